@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/navigation/app_router_state.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace inkvale {
+
+class AppLocalizations;
+class AppServiceRegistry;
+
+struct AppManifest {
+    QString id;          // the bootstrap step of the module is "module:" + id
+    QString name;        // descriptive only
+    QString homeRoute;
+    QString description; // descriptive only
+};
+
+struct AppRouteSpec {
+    using Builder = std::function<QWidget *(QWidget *context, AppServiceRegistry &registry, const AppRouterState &state)>;
+
+    QString name;  // unique across all modules
+    QString path;  // ":name" segments are parameters
+    Builder builder;
+};
+
+class AppRouteGuard {
+public:
+    virtual ~AppRouteGuard() = default;
+    // The address to go to instead, or nothing to let the navigation pass. `location` is
+    // the requested path without query.
+    virtual std::optional<QString> redirect(AppServiceRegistry &registry, const QString &location,
+                                            const AppRouterState &state) = 0;
+};
+
+enum class AppSettingsGroup { account, workspace, desktop, modules };
+
+struct AppSettingsContributionItem {
+    QString id;
+    std::function<QString(const AppLocalizations &)> titleBuilder;
+    std::function<QString(const AppLocalizations &)> subtitleBuilder;
+    QString icon;
+    std::optional<QString> routeName;
+};
+
+struct AppSettingsContribution {
+    QString id;
+    std::function<QString(const AppLocalizations &)> titleBuilder;
+    QList<AppSettingsContributionItem> items;
+    AppSettingsGroup group = AppSettingsGroup::modules;
+    int order = 0;
+};
+
+struct AccountSecurityContributionItem {
+    QString id;
+    std::function<QString(const AppLocalizations &)> titleBuilder;
+    std::function<QString(const AppLocalizations &)> subtitleBuilder;
+    QString routeName;
+    QString icon;
+    int order = 0;
+};
+
+// The settings sections of all modules, in module order (the settings page sorts them).
+struct AppSettingsContributionRegistry {
+    QList<AppSettingsContribution> contributions;
+};
+
+struct AppRouteGuardRegistry {
+    QList<std::shared_ptr<AppRouteGuard>> guards;
+};
+
+struct AccountSecurityContributionRegistry {
+    QList<AccountSecurityContributionItem> items;
+    // Sorted by order, ascending; equal orders keep their registration order.
+    QList<AccountSecurityContributionItem> orderedItems() const;
+};
+
+// One feature module: what it registers, routes and contributes. Every contribution
+// defaults to none.
+class AppModule {
+public:
+    virtual ~AppModule() = default;
+
+    virtual AppManifest manifest() const = 0;
+    // The tab branch (0 to 4) that receives the module's routes.
+    virtual int shellBranch() const = 0;
+
+    virtual QCoro::Task<> registerServices(AppServiceRegistry &registry);
+    virtual QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry);
+    virtual QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry);
+    virtual QList<std::shared_ptr<AppRouteGuard>> buildRouteGuards();
+    virtual QList<AccountSecurityContributionItem> buildAccountSecurityContributions(AppServiceRegistry &registry);
+};
+
+} // namespace inkvale

@@ -1,0 +1,71 @@
+#include "app/modular/app_registry.h"
+
+#include "app/modular/default_app_modules.h"
+
+namespace inkvale {
+
+QCoro::Task<> AppRuntime::dispose() { co_await _services->dispose(); }
+
+AppRegistry::AppRegistry(QList<std::shared_ptr<AppModule>> modules, QString homeModuleId)
+    : _modules(std::move(modules)), _homeModuleId(std::move(homeModuleId)) {}
+
+std::shared_ptr<AppModule> AppRegistry::homeModule() const {
+    for (const auto &module : _modules) {
+        if (module->manifest().id == _homeModuleId) {
+            return module;
+        }
+    }
+    throw StateError(QStringLiteral("Home module not found: ") + _homeModuleId);
+}
+
+namespace {
+// Holds the module and the registry for as long as the step runs: a step that outlives
+// its time limit goes on in the background.
+QCoro::Task<> registerModuleServices(std::shared_ptr<AppModule> module, std::shared_ptr<AppServiceRegistry> registry) {
+    co_await module->registerServices(*registry);
+}
+} // namespace
+
+QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
+    auto registry = std::make_shared<AppServiceRegistry>();
+
+    // Coroutine arguments are bound to named locals first: a temporary built inside a
+    // co_await expression can be destroyed twice by this compiler.
+    const QString shellStep = QStringLiteral("shell-services");
+    QCoro::Task<ShellServices> shellTask = shellServicesFactory();
+    const ShellServices shell = co_await _awaitBootstrapStep<ShellServices>(std::move(shellTask), shellStep);
+    registry->registerSingleton<PlatformProfile>(std::make_shared<PlatformProfile>(shell.platformProfile));
+
+    for (const auto &module : _modules) {
+        const QString step = QStringLiteral("module:") + module->manifest().id;
+        QCoro::Task<> registration = registerModuleServices(module, registry);
+        co_await _awaitBootstrapStep<void>(std::move(registration), step);
+    }
+
+    auto settings = std::make_shared<AppSettingsContributionRegistry>();
+    for (const auto &module : _modules) {
+        settings->contributions += module->buildSettingsContributions(*registry);
+    }
+    registry->registerSingleton<AppSettingsContributionRegistry>(settings);
+
+    auto guards = std::make_shared<AppRouteGuardRegistry>();
+    for (const auto &module : _modules) {
+        guards->guards += module->buildRouteGuards();
+    }
+    registry->registerSingleton<AppRouteGuardRegistry>(guards);
+
+    auto security = std::make_shared<AccountSecurityContributionRegistry>();
+    for (const auto &module : _modules) {
+        security->items += module->buildAccountSecurityContributions(*registry);
+    }
+    registry->registerSingleton<AccountSecurityContributionRegistry>(security);
+
+    co_return std::make_shared<AppRuntime>(registry);
+}
+
+AppRegistry buildDefaultAppRegistry() { return AppRegistry(defaultAppModules(), QStringLiteral("library")); }
+
+// Nothing holds the first frame back, so there is nothing to let go of.
+void LaunchGate::release() {}
+
+} // namespace inkvale

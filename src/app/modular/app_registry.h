@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/modular/app_module.h"
+#include "app/modular/app_service_registry.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/shell_services.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace inkvale {
+
+// What a successful bootstrap leaves: the filled service registry.
+class AppRuntime {
+public:
+    explicit AppRuntime(std::shared_ptr<AppServiceRegistry> services) : _services(std::move(services)) {}
+
+    AppServiceRegistry &services() const { return *_services; }
+    std::shared_ptr<AppServiceRegistry> servicesPointer() const { return _services; }
+
+    QCoro::Task<> dispose();
+
+private:
+    std::shared_ptr<AppServiceRegistry> _services;
+};
+
+// The ordered feature modules and the bootstrap that turns them into a runtime.
+class AppRegistry {
+public:
+    using ShellServicesFactory = std::function<QCoro::Task<ShellServices>()>;
+
+    AppRegistry(QList<std::shared_ptr<AppModule>> modules, QString homeModuleId);
+
+    const QList<std::shared_ptr<AppModule>> &modules() const { return _modules; }
+    const QString &homeModuleId() const { return _homeModuleId; }
+
+    // The first module whose id is the home module id; a StateError when there is none.
+    std::shared_ptr<AppModule> homeModule() const;
+
+    // Every step that may wait on the platform or storage is bounded by this limit.
+    std::chrono::milliseconds stepLimit = std::chrono::seconds(15);
+    ShellServicesFactory shellServicesFactory = &ShellServices::create;
+
+    QCoro::Task<std::shared_ptr<AppRuntime>> bootstrap();
+
+    template <typename T>
+    QCoro::Task<T> _awaitBootstrapStep(QCoro::Task<T> operation, QString stepName) {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await withTimeout(std::move(operation), stepLimit);
+            } else {
+                co_return co_await withTimeout(std::move(operation), stepLimit);
+            }
+        } catch (const TimeoutException &timeout) {
+            throw StateError(QStringLiteral("Bootstrap timeout at ") + stepName + QStringLiteral(": ") +
+                             timeout.toString());
+        } catch (const std::exception &error) {
+            throw StateError(QStringLiteral("Bootstrap failed at ") + stepName + QStringLiteral(": ") +
+                             describeException(error));
+        }
+    }
+
+private:
+    QList<std::shared_ptr<AppModule>> _modules;
+    QString _homeModuleId;
+};
+
+// The eighteen feature modules in their fixed order; the home module is "library".
+AppRegistry buildDefaultAppRegistry();
+
+// Can hold back the first frame until the application releases it. Nothing holds it in
+// this application, so release returns at once.
+class LaunchGate {
+public:
+    static void release();
+};
+
+} // namespace inkvale

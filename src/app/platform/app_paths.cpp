@@ -1,0 +1,39 @@
+#include "app/platform/app_paths.h"
+
+#include <QStandardPaths>
+
+namespace inkvale {
+
+namespace {
+QString &overriddenRoot() {
+    static QString root;
+    return root;
+}
+} // namespace
+
+void AppPaths::setDataRoot(const QString &root) { overriddenRoot() = root; }
+
+QString AppPaths::dataRoot() {
+    if (!overriddenRoot().isEmpty()) {
+        return overriddenRoot();
+    }
+    return qEnvironmentVariable("INKVALE_DATA_ROOT");
+}
+
+QString AppPaths::applicationSupportDirectory() {
+    const QString root = dataRoot();
+    if (!root.isEmpty()) {
+        return root;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString AppPaths::preferencesDirectory() {
+    const QString root = dataRoot();
+    if (!root.isEmpty()) {
+        return root + QStringLiteral("/config");
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+} // namespace inkvale

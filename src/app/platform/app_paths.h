@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace inkvale {
+
+// Where the application keeps its data. One root can be set (the INKVALE_DATA_ROOT
+// environment variable, or setDataRoot in tests and benchmarks) so nothing touches the
+// user's own folders.
+class AppPaths {
+public:
+    // The application-support folder: database, workspace, logs.
+    static QString applicationSupportDirectory();
+    // The folder of the key-value preferences file.
+    static QString preferencesDirectory();
+
+    static void setDataRoot(const QString &root);
+    static QString dataRoot();
+};
+
+} // namespace inkvale

@@ -1,0 +1,171 @@
+#include "app/platform/app_preferences.h"
+
+#include "app/platform/app_paths.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace inkvale {
+
+std::optional<QString> AppPreferences::getString(const QString &key) const {
+    const auto v = value(key);
+    if (!v || v->typeId() != QMetaType::QString) {
+        return std::nullopt;
+    }
+    return v->toString();
+}
+
+std::optional<bool> AppPreferences::getBool(const QString &key) const {
+    const auto v = value(key);
+    if (!v || v->typeId() != QMetaType::Bool) {
+        return std::nullopt;
+    }
+    return v->toBool();
+}
+
+std::optional<qint64> AppPreferences::getInt(const QString &key) const {
+    const auto v = value(key);
+    if (!v) {
+        return std::nullopt;
+    }
+    switch (v->typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v->toLongLong();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> AppPreferences::getDouble(const QString &key) const {
+    const auto v = value(key);
+    if (!v) {
+        return std::nullopt;
+    }
+    switch (v->typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return v->toDouble();
+    default:
+        return std::nullopt;
+    }
+}
+
+namespace {
+std::shared_ptr<AppPreferences> &sharedSlot() {
+    static std::shared_ptr<AppPreferences> slot;
+    return slot;
+}
+} // namespace
+
+std::shared_ptr<AppPreferences> AppPreferences::shared() {
+    auto &slot = sharedSlot();
+    if (!slot) {
+        slot = std::make_shared<FileAppPreferences>(AppPaths::preferencesDirectory() +
+                                                    QStringLiteral("/preferences.ini"));
+    }
+    return slot;
+}
+
+void AppPreferences::setShared(std::shared_ptr<AppPreferences> preferences) { sharedSlot() = std::move(preferences); }
+
+// QSettings' INI form reads every value back as text, so each value is stored with its type.
+FileAppPreferences::FileAppPreferences(const QString &filePath) {
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    _settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+FileAppPreferences::~FileAppPreferences() = default;
+
+namespace {
+// Keys may hold "/" or "\" which QSettings treats as groups; percent-encode them.
+QString encodeKey(const QString &key) {
+    return QString::fromLatin1(key.toUtf8().toPercentEncoding(".-_~"));
+}
+QString decodeKey(const QString &stored) { return QString::fromUtf8(QByteArray::fromPercentEncoding(stored.toLatin1())); }
+} // namespace
+
+std::optional<QVariant> FileAppPreferences::value(const QString &key) const {
+    const QVariant stored = _settings->value(encodeKey(key));
+    if (!stored.isValid()) {
+        return std::nullopt;
+    }
+    const QVariantList pair = stored.toList();
+    if (pair.size() != 2) {
+        return std::nullopt;
+    }
+    const QString type = pair.at(0).toString();
+    const QVariant raw = pair.at(1);
+    if (type == QLatin1String("s")) return raw.toString();
+    if (type == QLatin1String("b")) return raw.toString() == QLatin1String("true");
+    if (type == QLatin1String("i")) return raw.toString().toLongLong();
+    if (type == QLatin1String("d")) return raw.toString().toDouble();
+    if (type == QLatin1String("l")) return raw.toStringList();
+    return std::nullopt;
+}
+
+void FileAppPreferences::setValue(const QString &key, const QVariant &value) {
+    QString type;
+    QVariant raw;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        type = QStringLiteral("b");
+        raw = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        type = QStringLiteral("i");
+        raw = QString::number(value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        type = QStringLiteral("d");
+        raw = QString::number(value.toDouble(), 'g', 17);
+        break;
+    case QMetaType::QStringList:
+        type = QStringLiteral("l");
+        raw = value.toStringList();
+        break;
+    default:
+        type = QStringLiteral("s");
+        raw = value.toString();
+        break;
+    }
+    _settings->setValue(encodeKey(key), QVariantList{type, raw});
+    _settings->sync();
+}
+
+void FileAppPreferences::remove(const QString &key) {
+    _settings->remove(encodeKey(key));
+    _settings->sync();
+}
+
+QStringList FileAppPreferences::keys() const {
+    QStringList result;
+    for (const QString &stored : _settings->allKeys()) {
+        result << decodeKey(stored);
+    }
+    return result;
+}
+
+std::optional<QVariant> MemoryAppPreferences::value(const QString &key) const {
+    const auto it = _values.constFind(key);
+    if (it == _values.constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+void MemoryAppPreferences::setValue(const QString &key, const QVariant &value) { _values.insert(key, value); }
+
+void MemoryAppPreferences::remove(const QString &key) { _values.remove(key); }
+
+QStringList MemoryAppPreferences::keys() const { return _values.keys(); }
+
+} // namespace inkvale

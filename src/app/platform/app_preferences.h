@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace inkvale {
+
+// The key-value preferences store: small user-interface state under dotted, versioned keys.
+// Values keep their type (text, integer, number, boolean, list of texts).
+class AppPreferences {
+public:
+    virtual ~AppPreferences() = default;
+
+    virtual std::optional<QVariant> value(const QString &key) const = 0;
+    virtual void setValue(const QString &key, const QVariant &value) = 0;
+    virtual void remove(const QString &key) = 0;
+    virtual QStringList keys() const = 0;
+
+    std::optional<QString> getString(const QString &key) const;
+    std::optional<bool> getBool(const QString &key) const;
+    std::optional<qint64> getInt(const QString &key) const;
+    std::optional<double> getDouble(const QString &key) const;
+    bool containsKey(const QString &key) const { return value(key).has_value(); }
+
+    // The process-wide store the application uses; tests may replace it.
+    static std::shared_ptr<AppPreferences> shared();
+    static void setShared(std::shared_ptr<AppPreferences> preferences);
+};
+
+// An INI file in the preferences folder. Keys are stored verbatim, dots included.
+class FileAppPreferences final : public AppPreferences {
+public:
+    explicit FileAppPreferences(const QString &filePath);
+    ~FileAppPreferences() override;
+
+    std::optional<QVariant> value(const QString &key) const override;
+    void setValue(const QString &key, const QVariant &value) override;
+    void remove(const QString &key) override;
+    QStringList keys() const override;
+
+private:
+    std::unique_ptr<QSettings> _settings;
+};
+
+class MemoryAppPreferences final : public AppPreferences {
+public:
+    std::optional<QVariant> value(const QString &key) const override;
+    void setValue(const QString &key, const QVariant &value) override;
+    void remove(const QString &key) override;
+    QStringList keys() const override;
+
+private:
+    QVariantMap _values;
+};
+
+} // namespace inkvale

@@ -1,0 +1,84 @@
+#include "app/startup/app_engine.h"
+
+#include "app/app_loom.h"
+#include "app/desktop/desktop_platform_bootstrap.h"
+#include "app/diagnostics/app_diagnostics.h"
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "l10n/localization_runtime.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+// The page colour of the default theme preset, painted behind the root view.
+constexpr QRgb launchBackground = 0xFFF8F1E5;
+} // namespace
+
+AppEngine::AppEngine(QWidget *parent) : QWidget(parent), _messenger(new MethodChannelMessenger(this)) {
+    setObjectName(QStringLiteral("appEngine"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+AppEngine::~AppEngine() {
+    if (LocalizationRuntime::current() == _localization) {
+        LocalizationRuntime::setCurrent(nullptr);
+    }
+}
+
+void AppEngine::run() { detachTask(main(), QStringLiteral("platform")); }
+
+QCoro::Task<> AppEngine::main() {
+    QPointer<AppEngine> self(this);
+    co_await AppDiagnostics::install();
+
+    ResourceAssetBundle::ensureRegistered();
+    auto *localization = new LocalizationRuntime(AppPreferences::shared(), AppAssetBundle::shared(), this);
+    _localization = localization;
+    LocalizationRuntime::setCurrent(localization);
+    co_await localization->initialize(QLocale::system().name());
+
+    co_await prepareDesktopPlatformBootstrap();
+    if (!self) {
+        co_return;
+    }
+    _mountRoot(QColor::fromRgba(launchBackground));
+}
+
+void AppEngine::_mountRoot(const QColor &background) {
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("app-root-background-color"));
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, background);
+    box->setPalette(palette);
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+
+    if (_localization && _localization->loadError()) {
+        // Without the language's table no screen can be shown; say why instead.
+        auto *error = new QLabel(*_localization->loadError(), box);
+        error->setObjectName(QStringLiteral("appLocalizationErrorView"));
+        error->setWordWrap(true);
+        error->setAlignment(Qt::AlignCenter);
+        boxLayout->addWidget(error);
+    } else {
+        _root = new AppLoom(&buildDefaultAppRegistry, box);
+        boxLayout->addWidget(_root);
+    }
+    layout()->addWidget(box);
+    emit rootViewMounted();
+}
+
+QCoro::Task<> AppEngine::shutdown() {
+    if (_root) {
+        co_await _root->disposeRuntime();
+    }
+}
+
+} // namespace inkvale

@@ -1,0 +1,107 @@
+#include "l10n/localization_runtime.h"
+
+#include "app/diagnostics/app_diagnostics.h"
+#include "app/platform/platform_profile.h"
+#include "shared/domain/app_exception.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace inkvale {
+
+namespace {
+QPointer<LocalizationRuntime> &installed() {
+    static QPointer<LocalizationRuntime> runtime;
+    return runtime;
+}
+
+// "zh_Hant_TW" or "zh-Hant-TW": only the language decides the choice.
+QString languageOf(const QString &localeText) {
+    static const QRegularExpression separators(QStringLiteral("[_-]"));
+    return AppLanguage::canonicalLanguageCode(localeText.split(separators).value(0));
+}
+} // namespace
+
+LocalizationRuntime *LocalizationRuntime::current() { return installed().data(); }
+
+void LocalizationRuntime::setCurrent(LocalizationRuntime *runtime) { installed() = runtime; }
+
+LocalizationRuntime::LocalizationRuntime(std::shared_ptr<AppPreferences> preferences,
+                                         std::shared_ptr<AppAssetBundle> bundle, QObject *parent)
+    : QObject(parent), _preferences(std::move(preferences)), _loader(std::move(bundle)) {}
+
+QString LocalizationRuntime::selectSupportedLocale(const std::optional<QString> &saved, const QString &system) {
+    const QString chosen = (saved && !saved->isEmpty()) ? *saved : system;
+    const QString language = languageOf(chosen);
+    for (const QString &supported : supportedLocales) {
+        if (supported == language) {
+            return supported;
+        }
+    }
+    return fallbackLocale;
+}
+
+QCoro::Task<> LocalizationRuntime::initialize(const QString &systemLocaleName) {
+    _device = systemLocaleName;
+    const auto saved = _preferences->getString(savedLocaleKey);
+    _current = selectSupportedLocale(saved, systemLocaleName);
+    co_await _load(_current);
+}
+
+QCoro::Task<bool> LocalizationRuntime::_load(const QString &locale) {
+    try {
+        _table = co_await _loader.load(QStringLiteral("assets/l10n"), locale);
+        _loadError.reset();
+        co_return true;
+    } catch (const std::exception &error) {
+        _table = {};
+        _loadError = describeException(error);
+        AppDiagnostics::debugConsole(QStringLiteral("[l10n] ") + *_loadError);
+        co_return false;
+    }
+}
+
+QCoro::Task<> LocalizationRuntime::setLocale(const QString &locale) {
+    const QString selected = selectSupportedLocale(locale, locale);
+    co_await _load(selected);
+    _current = selected;
+    _preferences->setValue(savedLocaleKey, selected);
+    emit localeChanged(selected);
+}
+
+QCoro::Task<> LocalizationRuntime::resetLocale() {
+    co_await setLocale(selectSupportedLocale(std::nullopt, _device));
+}
+
+QString LocalizationRuntime::lookup(const QString &key, const QHash<QString, QString> &named,
+                                    const QStringList &positional) const {
+    const QString *found = _table.find(key);
+    if (!found) {
+        if (!_warnedKeys.contains(key)) {
+            _warnedKeys.insert(key);
+            AppDiagnostics::debugConsole(QStringLiteral("[l10n] missing key: ") + key);
+        }
+        return key;
+    }
+    QString text = *found;
+    for (auto it = named.constBegin(); it != named.constEnd(); ++it) {
+        text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
+    }
+    qsizetype from = 0;
+    for (const QString &argument : positional) {
+        const qsizetype at = text.indexOf(QStringLiteral("{}"), from);
+        if (at < 0) {
+            break;
+        }
+        text.replace(at, 2, argument);
+        from = at + argument.size();
+    }
+    return text;
+}
+
+QString appText(const QString &key, const QHash<QString, QString> &named, const QStringList &positional) {
+    const auto *runtime = LocalizationRuntime::current();
+    return runtime ? runtime->lookup(key, named, positional) : key;
+}
+
+} // namespace inkvale

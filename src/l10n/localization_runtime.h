@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_preferences.h"
+#include "l10n/inkvale_asset_loader.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace inkvale {
+
+// Tracks and persists the UI language and answers message lookups from the loaded table.
+// One runtime is installed at the root of the application.
+class LocalizationRuntime : public QObject {
+    Q_OBJECT
+public:
+    static inline const QStringList supportedLocales = {QStringLiteral("en"), QStringLiteral("zh")};
+    static inline const QString fallbackLocale = QStringLiteral("zh");
+    static inline const QString savedLocaleKey = QStringLiteral("locale");
+
+    LocalizationRuntime(std::shared_ptr<AppPreferences> preferences, std::shared_ptr<AppAssetBundle> bundle,
+                        QObject *parent = nullptr);
+
+    // Chooses the locale (saved, else the system's) and loads its table. A table that
+    // cannot be loaded leaves loadError() set; the application then shows it instead of
+    // any screen.
+    QCoro::Task<> initialize(const QString &systemLocaleName);
+
+    QString currentLocale() const { return _current; }
+    QString deviceLocale() const { return _device; }
+    const std::optional<QString> &loadError() const { return _loadError; }
+
+    // Loads the locale's table, stores it under "locale" and tells every dependant view.
+    QCoro::Task<> setLocale(const QString &locale);
+    // Chooses again from the device locale, as at start-up, then sets it.
+    QCoro::Task<> resetLocale();
+
+    // The key's text with named placeholders ("{name}") and then positional ones ("{}")
+    // filled; a missing key yields the key itself.
+    QString lookup(const QString &key, const QHash<QString, QString> &named = {},
+                   const QStringList &positional = {}) const;
+
+    // Picks a supported locale for a stored or system locale text ("en_GB", "zh_Hant_TW").
+    static QString selectSupportedLocale(const std::optional<QString> &saved, const QString &system);
+
+    static LocalizationRuntime *current();
+    static void setCurrent(LocalizationRuntime *runtime);
+
+signals:
+    void localeChanged(const QString &locale);
+
+private:
+    QCoro::Task<bool> _load(const QString &locale);
+
+    std::shared_ptr<AppPreferences> _preferences;
+    InkvaleAssetLoader _loader;
+    QString _current;
+    QString _device;
+    MessageTable _table;
+    std::optional<QString> _loadError;
+    mutable QSet<QString> _warnedKeys;
+};
+
+// Direct lookup by key through the installed runtime; without one the key itself.
+QString appText(const QString &key, const QHash<QString, QString> &named = {}, const QStringList &positional = {});
+
+} // namespace inkvale

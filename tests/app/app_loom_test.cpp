@@ -1,0 +1,54 @@
+#include "app/platform/app_tasks.h"
+#include "app/app_loom.h"
+#include "app/platform/app_preferences.h"
+#include "l10n/localization_runtime.h"
+#include "test_support.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+class ThrowingModule : public AppModule {
+public:
+    AppManifest manifest() const override { return {QStringLiteral("library"), {}, QStringLiteral("/home"), {}}; }
+    int shellBranch() const override { return 2; }
+    QCoro::Task<> registerServices(AppServiceRegistry &) override {
+        throw StateError(QStringLiteral("Service not registered: AppDatabase"));
+        co_return;
+    }
+};
+
+TEST(AppLoomTest, BootstrapFailureShowsTheErrorPageInTheCurrentLanguage) {
+    test::TempDataRoot root;
+    LocalizationRuntime runtime(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
+    inkvale::blockingWait(runtime.initialize(QStringLiteral("en_US")));
+    LocalizationRuntime::setCurrent(&runtime);
+
+    AppLoom loom([] { return AppRegistry({std::make_shared<ThrowingModule>()}, QStringLiteral("library")); });
+    ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }));
+    EXPECT_EQ(loom.phase(), AppLoom::Phase::failed);
+    auto *text = loom.findChild<QLabel *>(QStringLiteral("appBootstrapErrorText"));
+    ASSERT_TRUE(text);
+    const QString expected = QStringLiteral("Bootstrap failed at module:library: Service not registered: AppDatabase");
+    EXPECT_EQ(text->text(), runtime.lookup(QStringLiteral("appBootstrapFailed"), {{QStringLiteral("error"), expected}}));
+    EXPECT_TRUE(text->text().contains(expected));
+
+    inkvale::blockingWait(runtime.setLocale(QStringLiteral("zh")));
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("砚川")));
+    LocalizationRuntime::setCurrent(nullptr);
+}
+
+TEST(AppLoomTest, DefaultModulesBootstrapToTheRoutedView) {
+    test::TempDataRoot root;
+    AppLoom loom;
+    ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }));
+    EXPECT_EQ(loom.phase(), AppLoom::Phase::ready) << loom.bootstrapError().value_or(QString()).toStdString();
+    EXPECT_TRUE(loom.findChild<QWidget *>(QStringLiteral("appRoutedView")));
+    inkvale::blockingWait(loom.disposeRuntime());
+}
+
+} // namespace

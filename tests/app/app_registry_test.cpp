@@ -1,0 +1,209 @@
+#include "app/diagnostics/app_diagnostics.h"
+#include "app/modular/app_registry.h"
+#include "app/platform/app_tasks.h"
+#include "test_support.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Behaviour { registers, hangs, throwsState, throwsOther };
+
+struct Marker {
+    QString by;
+};
+
+struct NamedGuard : AppRouteGuard {
+    explicit NamedGuard(QString name) : name(std::move(name)) {}
+    std::optional<QString> redirect(AppServiceRegistry &, const QString &, const AppRouterState &) override {
+        return std::nullopt;
+    }
+    QString name;
+};
+
+class FakeModule : public AppModule {
+public:
+    FakeModule(QString id, Behaviour behaviour, QStringList *log) : _id(std::move(id)), _behaviour(behaviour), _log(log) {}
+
+    AppManifest manifest() const override { return {_id, _id, QLatin1Char('/') + _id, {}}; }
+    int shellBranch() const override { return 2; }
+
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
+        // What this module sees of the ones before it.
+        *_log << _id + QLatin1Char(':') + (registry.contains<Marker>() ? registry.get<Marker>()->by : QStringLiteral("-"));
+        switch (_behaviour) {
+        case Behaviour::hangs:
+            co_await QCoro::sleepFor(10s);
+            break;
+        case Behaviour::throwsState:
+            throw StateError(QStringLiteral("Service not registered: Thing"));
+        case Behaviour::throwsOther:
+            throw std::runtime_error("disk full");
+        case Behaviour::registers:
+            break;
+        }
+        registry.registerSingleton<Marker>(std::make_shared<Marker>(Marker{_id}));
+    }
+
+    QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &) override {
+        AppSettingsContribution contribution;
+        contribution.id = _id + QStringLiteral(".settings");
+        return {contribution};
+    }
+    QList<std::shared_ptr<AppRouteGuard>> buildRouteGuards() override { return {std::make_shared<NamedGuard>(_id)}; }
+
+private:
+    QString _id;
+    Behaviour _behaviour;
+    QStringList *_log;
+};
+
+class SilentModule : public AppModule {
+public:
+    AppManifest manifest() const override { return {QStringLiteral("silent"), {}, QStringLiteral("/silent"), {}}; }
+    int shellBranch() const override { return 0; }
+};
+
+struct BootstrapCase {
+    const char *name;
+    std::vector<Behaviour> behaviours;
+    QString expectedError; // empty: succeeds
+    QStringList expectedRun;
+};
+
+class BootstrapTest : public ::testing::TestWithParam<BootstrapCase> {};
+
+TEST_P(BootstrapTest, Outcome) {
+    const auto c = GetParam();
+    QStringList log;
+    QList<std::shared_ptr<AppModule>> modules;
+    int index = 0;
+    for (Behaviour behaviour : c.behaviours) {
+        modules << std::make_shared<FakeModule>(QStringLiteral("m%1").arg(++index), behaviour, &log);
+    }
+    AppRegistry registry(modules, QStringLiteral("m1"));
+    registry.stepLimit = 100ms;
+
+    std::shared_ptr<AppRuntime> runtime;
+    QString error;
+    try {
+        runtime = inkvale::blockingWait(registry.bootstrap());
+    } catch (const StateError &failure) {
+        error = failure.message();
+    }
+    EXPECT_EQ(error, c.expectedError);
+    EXPECT_EQ(log, c.expectedRun);
+    if (c.expectedError.isEmpty()) {
+        ASSERT_TRUE(runtime);
+        auto &services = runtime->services();
+        EXPECT_TRUE(services.contains<PlatformProfile>());
+        QStringList settings;
+        for (const auto &s : services.get<AppSettingsContributionRegistry>()->contributions) settings << s.id;
+        EXPECT_EQ(settings, (QStringList{QStringLiteral("m1.settings"), QStringLiteral("m2.settings")}));
+        QStringList guards;
+        for (const auto &g : services.get<AppRouteGuardRegistry>()->guards) guards << static_cast<NamedGuard &>(*g).name;
+        EXPECT_EQ(guards, (QStringList{QStringLiteral("m1"), QStringLiteral("m2")}));
+        EXPECT_TRUE(services.get<AccountSecurityContributionRegistry>()->items.isEmpty());
+        EXPECT_EQ(services.get<Marker>()->by, QStringLiteral("m2"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, BootstrapTest,
+    ::testing::Values(
+        BootstrapCase{"AllRegisterInOrder", {Behaviour::registers, Behaviour::registers}, {},
+                      {QStringLiteral("m1:-"), QStringLiteral("m2:m1")}},
+        BootstrapCase{"HangingModuleTimesOut",
+                      {Behaviour::registers, Behaviour::hangs, Behaviour::registers},
+                      QStringLiteral("Bootstrap timeout at module:m2: timed out after 100 ms"),
+                      {QStringLiteral("m1:-"), QStringLiteral("m2:m1")}},
+        BootstrapCase{"StateErrorIsWrapped",
+                      {Behaviour::throwsState, Behaviour::registers},
+                      QStringLiteral("Bootstrap failed at module:m1: Service not registered: Thing"),
+                      {QStringLiteral("m1:-")}},
+        BootstrapCase{"OtherErrorIsWrapped",
+                      {Behaviour::registers, Behaviour::throwsOther},
+                      QStringLiteral("Bootstrap failed at module:m2: disk full"),
+                      {QStringLiteral("m1:-"), QStringLiteral("m2:m1")}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AppRegistryTest, ShellServicesFailureNamesItsStep) {
+    AppRegistry registry({}, QStringLiteral("library"));
+    registry.shellServicesFactory = []() -> QCoro::Task<ShellServices> {
+        throw StateError(QStringLiteral("no clipboard"));
+        co_return ShellServices{};
+    };
+    try {
+        inkvale::blockingWait(registry.bootstrap());
+        FAIL();
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Bootstrap failed at shell-services: no clipboard"));
+    }
+}
+
+TEST(AppRegistryTest, SilentModuleContributesNothing) {
+    AppRegistry registry({std::make_shared<SilentModule>()}, QStringLiteral("silent"));
+    const auto runtime = inkvale::blockingWait(registry.bootstrap());
+    EXPECT_TRUE(runtime->services().get<AppSettingsContributionRegistry>()->contributions.isEmpty());
+    EXPECT_TRUE(runtime->services().get<AppRouteGuardRegistry>()->guards.isEmpty());
+    EXPECT_EQ(registry.homeModule()->manifest().id, QStringLiteral("silent"));
+}
+
+TEST(AppRegistryTest, DefaultRegistryHoldsTheEighteenModulesInOrder) {
+    const AppRegistry registry = buildDefaultAppRegistry();
+    QStringList ids;
+    QList<int> branches;
+    for (const auto &module : registry.modules()) {
+        ids << module->manifest().id;
+        branches << module->shellBranch();
+    }
+    EXPECT_EQ(ids, QStringList({"onboarding", "library", "cover", "reader", "user", "cloud-backup", "legacy-migration",
+                                "notifications", "wallet", "settings", "community", "growth", "reading", "message",
+                                "invite", "call_for_works", "desktop", "stats"}));
+    EXPECT_EQ(branches, QList<int>({2, 2, 2, 2, 4, 4, 4, 4, 4, 4, 1, 4, 0, 4, 4, 3, 4, 2}));
+    EXPECT_EQ(registry.homeModule()->manifest().homeRoute, QStringLiteral("/home"));
+
+    AppRegistry missing({}, QStringLiteral("library"));
+    try {
+        missing.homeModule();
+        FAIL();
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Home module not found: library"));
+    }
+}
+
+QCoro::Task<> failLater() {
+    co_await QCoro::sleepFor(1ms);
+    throw StateError(QStringLiteral("late failure"));
+}
+
+TEST(AppTasksTest, DetachedFailureIsLoggedWithPlatformSource) {
+    test::TempDataRoot root;
+    test::ConsoleCapture console;
+    AppDiagnostics::resetForTesting();
+    inkvale::blockingWait(AppDiagnostics::install());
+    detachTask(failLater());
+    ASSERT_TRUE(test::waitUntil([&] { return !console.lines().filter(QStringLiteral("late failure")).isEmpty(); }));
+    const QString log = QString::fromUtf8(test::readFile(root.file(QStringLiteral("logs/app.log"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("[E] [platform] late failure type=StateError")));
+    AppDiagnostics::resetForTesting();
+}
+
+TEST(AppTasksTest, TimedOutTaskRunsOnAndItsResultIsDropped) {
+    bool finished = false;
+    auto slow = [&]() -> QCoro::Task<int> {
+        co_await QCoro::sleepFor(50ms);
+        finished = true;
+        co_return 7;
+    };
+    EXPECT_THROW(inkvale::blockingWait(withTimeout(slow(), 5ms)), TimeoutException);
+    EXPECT_TRUE(test::waitUntil([&] { return finished; }));
+    EXPECT_EQ(inkvale::blockingWait(withTimeout(slow(), 1s)), 7);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "app/platform/app_tasks.h"
+#include "app/platform/app_preferences.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+struct SelectionCase {
+    std::optional<QString> saved;
+    QString system;
+    QString expected;
+};
+
+TEST(LocalizationRuntimeTest, LocaleSelection) {
+    const std::vector<SelectionCase> cases = {
+        {std::nullopt, QStringLiteral("en_GB"), QStringLiteral("en")},
+        {std::nullopt, QStringLiteral("zh_Hant_TW"), QStringLiteral("zh")},
+        {std::nullopt, QStringLiteral("zh-Hant-TW"), QStringLiteral("zh")},
+        {std::nullopt, QStringLiteral("fr_FR"), QStringLiteral("zh")},
+        {std::nullopt, QStringLiteral("C"), QStringLiteral("zh")},
+        {QStringLiteral("en"), QStringLiteral("zh_CN"), QStringLiteral("en")},
+        {QStringLiteral("fr_FR"), QStringLiteral("en_US"), QStringLiteral("zh")},
+        {QStringLiteral(""), QStringLiteral("en_US"), QStringLiteral("en")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(LocalizationRuntime::selectSupportedLocale(c.saved, c.system), c.expected)
+            << c.saved.value_or(QStringLiteral("-")).toStdString() << " " << c.system.toStdString();
+    }
+}
+
+class RuntimeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bundle->put(QStringLiteral("assets/l10n/en.json"), R"({
+            "greeting": "Hello {name}, {name}!",
+            "count": "{count} of {count}",
+            "positional": "{} then {}",
+            "onlyEnglish": "English only",
+            "growth": {"title": "Growth", "level": {"name": "Level"}},
+            "growth.title": "Top-level wins",
+            "leftAlone": "Keep {missing}"
+        })");
+        bundle->put(QStringLiteral("assets/l10n/zh.json"), R"({"greeting": "你好 {name}", "onlyChinese": "只有中文"})");
+    }
+
+    LocalizationRuntime &start(const QString &system) {
+        runtime = std::make_unique<LocalizationRuntime>(preferences, bundle);
+        inkvale::blockingWait(runtime->initialize(system));
+        return *runtime;
+    }
+
+    std::shared_ptr<MemoryAppPreferences> preferences = std::make_shared<MemoryAppPreferences>();
+    std::shared_ptr<test::MapAssetBundle> bundle = std::make_shared<test::MapAssetBundle>();
+    std::unique_ptr<LocalizationRuntime> runtime;
+    test::ConsoleCapture console;
+};
+
+TEST_F(RuntimeFixture, LookupRules) {
+    auto &r = start(QStringLiteral("en_US"));
+    const std::vector<std::tuple<QString, QHash<QString, QString>, QStringList, QString>> cases = {
+        {QStringLiteral("greeting"), {{QStringLiteral("name"), QStringLiteral("Ann")}}, {}, QStringLiteral("Hello Ann, Ann!")},
+        {QStringLiteral("count"), {{QStringLiteral("count"), QStringLiteral("3")}}, {}, QStringLiteral("3 of 3")},
+        {QStringLiteral("positional"), {}, {QStringLiteral("a"), QStringLiteral("b")}, QStringLiteral("a then b")},
+        {QStringLiteral("positional"), {}, {QStringLiteral("{}")}, QStringLiteral("{} then {}")},
+        {QStringLiteral("growth.title"), {}, {}, QStringLiteral("Top-level wins")},
+        {QStringLiteral("growth.level.name"), {}, {}, QStringLiteral("Level")},
+        {QStringLiteral("leftAlone"), {}, {}, QStringLiteral("Keep {missing}")},
+        {QStringLiteral("onlyChinese"), {}, {}, QStringLiteral("onlyChinese")},
+        {QStringLiteral("growth"), {}, {}, QStringLiteral("growth")},
+    };
+    for (const auto &[key, named, positional, expected] : cases) {
+        EXPECT_EQ(r.lookup(key, named, positional), expected) << key.toStdString();
+    }
+    EXPECT_EQ(console.lines().filter(QStringLiteral("[l10n] missing key: onlyChinese")).size(), 1);
+}
+
+TEST_F(RuntimeFixture, SavedLocaleWinsAndSettingPersists) {
+    preferences->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    auto &r = start(QStringLiteral("zh_CN"));
+    EXPECT_EQ(r.currentLocale(), QStringLiteral("en"));
+
+    int changes = 0;
+    QObject::connect(&r, &LocalizationRuntime::localeChanged, [&] { ++changes; });
+    inkvale::blockingWait(r.setLocale(QStringLiteral("zh")));
+    EXPECT_EQ(r.lookup(QStringLiteral("onlyChinese")), QStringLiteral("只有中文"));
+    EXPECT_EQ(preferences->getString(QStringLiteral("locale")), QStringLiteral("zh"));
+    EXPECT_EQ(changes, 1);
+
+    inkvale::blockingWait(r.resetLocale()); // back to the device's Chinese
+    EXPECT_EQ(r.currentLocale(), QStringLiteral("zh"));
+}
+
+TEST_F(RuntimeFixture, UnloadableTableIsReported) {
+    const std::vector<std::pair<const char *, QByteArray>> cases = {
+        {"missing", QByteArray()},
+        {"notJson", QByteArray("{nope")},
+        {"array", QByteArray("[1,2]")},
+    };
+    for (const auto &[name, bytes] : cases) {
+        bundle = std::make_shared<test::MapAssetBundle>();
+        if (!bytes.isEmpty()) bundle->put(QStringLiteral("assets/l10n/zh.json"), bytes);
+        auto &r = start(QStringLiteral("zh_CN"));
+        EXPECT_TRUE(r.loadError().has_value()) << name;
+    }
+}
+
+TEST_F(RuntimeFixture, FacadeReadsTheInstalledRuntime) {
+    EXPECT_FALSE(AppLocalizations::of().has_value());
+    auto &r = start(QStringLiteral("en_US"));
+    LocalizationRuntime::setCurrent(&r);
+    const auto l10n = AppLocalizations::of();
+    ASSERT_TRUE(l10n.has_value());
+    EXPECT_EQ(l10n->localeName(), QStringLiteral("en"));
+    EXPECT_EQ(l10n->_translate(QStringLiteral("greeting"), {{QStringLiteral("name"), AppLocalizations::_int(-2)}}),
+              QStringLiteral("Hello -2, -2!"));
+    EXPECT_EQ(AppLocalizations::_int(1000), QStringLiteral("1000"));
+    EXPECT_EQ(appText(QStringLiteral("nope")), QStringLiteral("nope"));
+    LocalizationRuntime::setCurrent(nullptr);
+}
+
+TEST(ShippedTablesTest, BothLanguagesLoadFromResources) {
+    for (const QString locale : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        LocalizationRuntime runtime(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
+        inkvale::blockingWait(runtime.initialize(locale));
+        EXPECT_FALSE(runtime.loadError().has_value()) << runtime.loadError().value_or(QString()).toStdString();
+        EXPECT_NE(runtime.lookup(QStringLiteral("appTitleDual")), QStringLiteral("appTitleDual"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "test_support.h"
+
+#include "app/diagnostics/app_diagnostics.h"
+#include "app/platform/app_paths.h"
+#include "app/platform/app_preferences.h"
+#include "shared/domain/app_exception.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace inkvale::test {
+
+TempDataRoot::TempDataRoot() {
+    AppPaths::setDataRoot(_dir.path());
+    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
+}
+
+TempDataRoot::~TempDataRoot() { AppPaths::setDataRoot({}); }
+
+QByteArray MapAssetBundle::load(const QString &path) const {
+    _reads[path] += 1;
+    const auto it = _assets.constFind(path);
+    if (it == _assets.constEnd()) {
+        throw AppException(QStringLiteral("asset_missing"), QStringLiteral("Unable to load asset: ") + path);
+    }
+    return *it;
+}
+
+ConsoleCapture::ConsoleCapture() : _lines(std::make_shared<QStringList>()) {
+    auto lines = _lines;
+    AppDiagnostics::setDebugConsoleSink([lines](const QString &text) { lines->append(text); });
+}
+
+ConsoleCapture::~ConsoleCapture() { AppDiagnostics::setDebugConsoleSink(nullptr); }
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace inkvale::test

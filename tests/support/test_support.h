@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/platform/app_asset_bundle.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace inkvale::test {
+
+// A fresh data root for one test: logs, database, workspace and preferences live here.
+class TempDataRoot {
+public:
+    TempDataRoot();
+    ~TempDataRoot();
+    QString path() const { return _dir.path(); }
+    QString file(const QString &relative) const { return _dir.filePath(relative); }
+
+private:
+    QTemporaryDir _dir;
+};
+
+// Assets served from memory, counting the reads of each path.
+class MapAssetBundle : public AppAssetBundle {
+public:
+    QByteArray load(const QString &path) const override;
+    void put(const QString &path, const QByteArray &bytes) { _assets.insert(path, bytes); }
+    int reads(const QString &path) const { return _reads.value(path); }
+
+private:
+    QHash<QString, QByteArray> _assets;
+    mutable QHash<QString, int> _reads;
+};
+
+// Collects "[diagnostics] ..." and other debug-console lines for the life of the object.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    const QStringList &lines() const { return *_lines; }
+
+private:
+    std::shared_ptr<QStringList> _lines;
+};
+
+void writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// Runs the event loop until the condition holds or the limit passes.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+
+} // namespace inkvale::test
