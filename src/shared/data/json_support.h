@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace inkvale {
+
+// JSON everywhere is nlohmann's ordered form: it keeps member order (request bodies,
+// stored formats and content hashes depend on it) and tells integers from decimals.
+using Json = nlohmann::ordered_json;
+
+namespace json {
+
+inline std::string toStd(const QString &text) { return text.toStdString(); }
+inline QString toQString(const std::string &text) { return QString::fromStdString(text); }
+inline Json string(const QString &text) { return Json(text.toStdString()); }
+
+// Parses text; throws an AppException with the code "json_invalid".
+Json parse(const QString &text);
+Json parseBytes(const QByteArray &bytes);
+// Nothing when the text is not JSON.
+std::optional<Json> tryParse(const QString &text);
+
+// Compact form (no spaces), non-ASCII written as is.
+QString dump(const Json &value);
+QString dumpPretty(const Json &value, int indent = 2);
+
+// Tolerant readers of an object's member: the default when missing or of another type.
+QString readString(const Json &object, const char *key, const QString &fallback = {});
+std::optional<QString> readOptionalString(const Json &object, const char *key);
+qint64 readInt(const Json &object, const char *key, qint64 fallback = 0);
+std::optional<qint64> readOptionalInt(const Json &object, const char *key);
+double readDouble(const Json &object, const char *key, double fallback = 0.0);
+bool readBool(const Json &object, const char *key, bool fallback = false);
+QStringList readStringList(const Json &object, const char *key);
+// The member when it is an object, else an empty object.
+Json readObject(const Json &object, const char *key);
+
+} // namespace json
+} // namespace inkvale
