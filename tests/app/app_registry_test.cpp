@@ -134,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AppRegistryTest, ShellServicesFailureNamesItsStep) {
     AppRegistry registry({}, QStringLiteral("library"));
-    registry.shellServicesFactory = []() -> QCoro::Task<ShellServices> {
+    registry.shellServicesFactory = []() -> QCoro::Task<ShellServiceBundle> {
         throw StateError(QStringLiteral("no clipboard"));
-        co_return ShellServices{};
+        co_return ShellServiceBundle{};
     };
     try {
         inkvale::blockingWait(registry.bootstrap());

@@ -32,9 +32,18 @@ QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
     // Coroutine arguments are bound to named locals first: a temporary built inside a
     // co_await expression can be destroyed twice by this compiler.
     const QString shellStep = QStringLiteral("shell-services");
-    QCoro::Task<ShellServices> shellTask = shellServicesFactory();
-    const ShellServices shell = co_await _awaitBootstrapStep<ShellServices>(std::move(shellTask), shellStep);
+    QCoro::Task<ShellServiceBundle> shellTask = shellServicesFactory();
+    const ShellServiceBundle shell = co_await _awaitBootstrapStep<ShellServiceBundle>(std::move(shellTask), shellStep);
     registry->registerSingleton<PlatformProfile>(std::make_shared<PlatformProfile>(shell.platformProfile));
+    registry->registerSingleton<AppPackageInfo>(shell.packageInfo);
+    registry->registerSingleton<AppUrlLauncher>(shell.urlLauncher);
+    registry->registerSingleton<AppClipboardService>(shell.clipboard);
+    registry->registerSingleton<AppSecureStore>(shell.secureStore);
+    registry->registerSingleton<AppDeepLinkService>(shell.deepLinks);
+    registry->registerSingleton<AppDeviceInfoService>(shell.deviceInfo);
+    registry->registerSingleton<AppFilePicker>(shell.filePicker);
+    registry->registerSingleton<AppToastService>(shell.toast);
+    registry->registerSingleton<AppShareService>(shell.share);
 
     for (const auto &module : _modules) {
         const QString step = QStringLiteral("module:") + module->manifest().id;

@@ -33,7 +33,7 @@ private:
 // The ordered feature modules and the bootstrap that turns them into a runtime.
 class AppRegistry {
 public:
-    using ShellServicesFactory = std::function<QCoro::Task<ShellServices>()>;
+    using ShellServicesFactory = std::function<QCoro::Task<ShellServiceBundle>()>;
 
     AppRegistry(QList<std::shared_ptr<AppModule>> modules, QString homeModuleId);
 

@@ -1,11 +1,42 @@
 #include "app/shell/shell_services.h"
 
+#include "app/platform/app_host.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/method_channel.h"
+#include "app/platform/runtime_environment.h"
+
 namespace inkvale {
 
-QCoro::Task<ShellServices> ShellServices::create() {
-    ShellServices services;
-    services.platformProfile = PlatformProfile::current();
-    co_return services;
+namespace {
+std::shared_ptr<MethodChannel> clipboardChannel() {
+    return std::make_shared<MethodChannel>(ShellServices::clipboardChannelName, AppHost::messenger(),
+                                           MethodChannelMessenger::Side::application);
+}
+} // namespace
+
+QCoro::Task<ShellServiceBundle> ShellServices::create() {
+    ShellServiceBundle bundle;
+    bundle.platformProfile = PlatformProfile::current();
+    bundle.urlLauncher = std::make_shared<DesktopUrlLauncher>();
+    bundle.filePicker = std::make_shared<DialogFilePicker>();
+    bundle.toast = std::make_shared<AppToastService>();
+    bundle.share = std::make_shared<SystemShareService>();
+    bundle.clipboard = LoomAppClipboardService::system(clipboardChannel());
+
+    if (RuntimeEnvironment::isTestHarness()) {
+        bundle.packageInfo = std::make_shared<AppPackageInfo>(AppPackageInfo::testHarness());
+        bundle.secureStore = std::make_shared<MemoryAppSecureStore>();
+        bundle.deepLinks = std::make_shared<AppDeepLinkService>(nullptr);
+        bundle.deviceInfo = AppDeviceInfoService::fallback(bundle.platformProfile);
+        co_return bundle;
+    }
+
+    bundle.packageInfo = std::make_shared<AppPackageInfo>(AppPackageInfo::load());
+    bundle.secureStore =
+        std::make_shared<LoomAppSecureStore>(std::make_shared<QtKeychainBackend>(AppPreferences::shared()));
+    bundle.deepLinks = std::make_shared<AppDeepLinkService>(AppLinkSource::instance());
+    bundle.deviceInfo = co_await AppDeviceInfoService::load(bundle.platformProfile);
+    co_return bundle;
 }
 
 } // namespace inkvale

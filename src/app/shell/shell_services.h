@@ -1,16 +1,43 @@
 #pragma once
 
 #include "app/platform/platform_profile.h"
+#include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_deep_link_service.h"
+#include "app/shell/app_device_info_service.h"
+#include "app/shell/app_file_picker.h"
+#include "app/shell/app_package_info.h"
+#include "app/shell/app_secure_store.h"
+#include "app/shell/app_share_service.h"
+#include "app/shell/app_toast_service.h"
+#include "app/shell/app_url_launcher.h"
 
 #include <qcoro/qcorotask.h>
+
+#include <memory>
 
 namespace inkvale {
 
 // The platform services every module may use, created before the first module runs.
-struct ShellServices {
+struct ShellServiceBundle {
+    std::shared_ptr<AppPackageInfo> packageInfo;
     PlatformProfile platformProfile;
+    std::shared_ptr<AppUrlLauncher> urlLauncher;
+    std::shared_ptr<AppClipboardService> clipboard;
+    std::shared_ptr<AppSecureStore> secureStore;
+    std::shared_ptr<AppDeepLinkService> deepLinks;
+    std::shared_ptr<AppDeviceInfoService> deviceInfo;
+    std::shared_ptr<AppFilePicker> filePicker;
+    std::shared_ptr<AppToastService> toast;
+    std::shared_ptr<AppShareService> share;
+};
 
-    static QCoro::Task<ShellServices> create();
+class ShellServices {
+public:
+    static inline const QString clipboardChannelName = QStringLiteral("inkvale/clipboard");
+
+    // Under the test harness: no platform call, an in-memory secure store, no link source
+    // and the fallback device information.
+    static QCoro::Task<ShellServiceBundle> create();
 };
 
 } // namespace inkvale

@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_platform_bootstrap.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_host.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "l10n/localization_runtime.h"
@@ -31,7 +32,11 @@ AppEngine::~AppEngine() {
     }
 }
 
-void AppEngine::run() { detachTask(main(), QStringLiteral("platform")); }
+void AppEngine::run() {
+    AppHost::setWindow(window());
+    AppHost::setMessenger(_messenger);
+    detachTask(main(), QStringLiteral("platform"));
+}
 
 QCoro::Task<> AppEngine::main() {
     QPointer<AppEngine> self(this);

@@ -1,0 +1,26 @@
+#include "app/platform/app_host.h"
+
+#include "app/platform/method_channel.h"
+
+namespace inkvale {
+
+namespace {
+QPointer<QWidget> &hostWindow() {
+    static QPointer<QWidget> window;
+    return window;
+}
+QPointer<MethodChannelMessenger> &hostMessenger() {
+    static QPointer<MethodChannelMessenger> messenger;
+    return messenger;
+}
+} // namespace
+
+QWidget *AppHost::window() { return hostWindow().data(); }
+
+void AppHost::setWindow(QWidget *window) { hostWindow() = window; }
+
+MethodChannelMessenger *AppHost::messenger() { return hostMessenger().data(); }
+
+void AppHost::setMessenger(MethodChannelMessenger *messenger) { hostMessenger() = messenger; }
+
+} // namespace inkvale

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace inkvale {
+
+class MethodChannelMessenger;
+
+// What the host program gives the application: its main window (overlays and the window
+// service attach to it) and the messenger of the method channels. Both are absent in tests
+// that run without a host.
+class AppHost {
+public:
+    static QWidget *window();
+    static void setWindow(QWidget *window);
+    static MethodChannelMessenger *messenger();
+    static void setMessenger(MethodChannelMessenger *messenger);
+};
+
+} // namespace inkvale

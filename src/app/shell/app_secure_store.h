@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace inkvale {
+
+class AppPreferences;
+
+// A small store of secrets (tokens) under dotted keys.
+class AppSecureStore {
+public:
+    virtual ~AppSecureStore() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+    virtual QCoro::Task<> deleteAll() = 0;
+};
+
+class MemoryAppSecureStore final : public AppSecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<> deleteAll() override;
+
+private:
+    QHash<QString, QString> _values;
+};
+
+// The system keychain as the secure store sees it; every call throws on failure.
+class SecureKeychainBackend {
+public:
+    virtual ~SecureKeychainBackend() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+    // Every item of this application's service.
+    virtual QCoro::Task<> removeAll() = 0;
+};
+
+// The keychain through the desktop's secret service, under the service name
+// "loom_secure_storage_service". The secret service cannot list an application's items,
+// so the key names (never the values) are kept in the preferences store for deleteAll.
+class QtKeychainBackend final : public SecureKeychainBackend {
+public:
+    explicit QtKeychainBackend(std::shared_ptr<AppPreferences> preferences);
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<> removeAll() override;
+
+    static inline const QString serviceName = QStringLiteral("loom_secure_storage_service");
+    static inline const QString keyIndexPreference = QStringLiteral("secure_store.keys.v1");
+
+private:
+    void _remember(const QString &key, bool present);
+    std::shared_ptr<AppPreferences> _preferences;
+};
+
+// The keychain first; when a keychain call fails, the same operation on an in-memory map
+// that lives until the program ends. Failures are not reported to callers, but each key's
+// first failure is logged (by name only), and a failed write removes the keychain's older
+// value so a later read cannot bring back a stale token.
+class LoomAppSecureStore final : public AppSecureStore {
+public:
+    explicit LoomAppSecureStore(std::shared_ptr<SecureKeychainBackend> keychain);
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<> deleteAll() override;
+
+private:
+    void _logFailure(const QString &operation, const QString &key, const QString &error);
+
+    std::shared_ptr<SecureKeychainBackend> _keychain;
+    QHash<QString, QString> _fallback;
+    QSet<QString> _loggedKeys;
+};
+
+} // namespace inkvale

@@ -1,0 +1,71 @@
+#include "app/shell/app_deep_link_resolver.h"
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+struct LinkCase {
+    const char *link;
+    std::optional<QString> expected;
+};
+
+QString token(int length) { return QString(length, QLatin1Char('a')); }
+
+TEST(AppDeepLinkResolverTest, ResolvesLinksAndRefusesHostileOnes) {
+    const AppDeepLinkResolver resolver(QStringLiteral("inkvale.app"));
+    const QString t30 = token(30), t64 = token(64), t29 = token(29), t65 = token(65);
+    const std::vector<std::pair<QString, std::optional<QString>>> cases = {
+        // Hand-off tokens of the scheme: 30 to 64 characters of [A-Za-z0-9_-].
+        {QStringLiteral("inkvale://writing/handoff/") + t29, std::nullopt},
+        {QStringLiteral("inkvale://writing/handoff/") + t30, QStringLiteral("/writing-handoff/") + t30},
+        {QStringLiteral("inkvale://writing/handoff/") + t64, QStringLiteral("/writing-handoff/") + t64},
+        {QStringLiteral("inkvale://writing/handoff/") + t65, std::nullopt},
+        {QStringLiteral("inkvale://writing/handoff/") + token(31) + QStringLiteral("."), std::nullopt},
+        {QStringLiteral("https://inkvale.app/writing/handoff/") + t30, QStringLiteral("/writing-handoff/") + t30},
+        // Registration keeps only its four keys, trimmed, blank ones dropped.
+        {QStringLiteral("inkvale://register?invite=ABC&utm=x&from=%20"), QStringLiteral("/user/register?invite=ABC")},
+        {QStringLiteral("inkvale://register?from=/home&communityName=Night%20Owls"),
+         QStringLiteral("/user/register?communityName=Night+Owls&from=%2Fhome")},
+        // A return address must be an in-app path.
+        {QStringLiteral("inkvale://register?from=https://evil.example/x"), QStringLiteral("/user/register")},
+        {QStringLiteral("inkvale://register?from=//evil.example"), QStringLiteral("/user/register")},
+        {QStringLiteral("inkvale://invite"), QStringLiteral("/invite")},
+        {QStringLiteral("inkvale://invite/share?x=1"), QStringLiteral("/invite/share?x=1")},
+        {QStringLiteral("inkvale://community"), std::nullopt},
+        {QStringLiteral("inkvale://community/42/members"), QStringLiteral("/community/42/members")},
+        {QStringLiteral("inkvale://work/s-9"), QStringLiteral("/work/s-9")},
+        {QStringLiteral("inkvale://settings"), std::nullopt},
+        // Website links.
+        {QStringLiteral("https://www.inkvale.app/?path=/work/77&invite=%20K1%20"), QStringLiteral("/work/77?invite=K1")},
+        {QStringLiteral("https://inkvale.app/?path=/settings"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/?path=//evil.example/work/1"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/community/a%20b"), QStringLiteral("/community/a%20b")},
+        {QStringLiteral("https://inkvale.app/community/a/b"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/community/a/b?invite=Z9"), QStringLiteral("/invite/entry?invite=Z9")},
+        {QStringLiteral("https://inkvale.app/invite/entry?invite=Q%20R"), QStringLiteral("/invite/entry?invite=Q+R")},
+        {QStringLiteral("https://inkvale.app/community-forum-article/5?communityId=2"),
+         QStringLiteral("/community-forum-article/5?communityId=2")},
+        // Hostile shapes: normalised paths, encoded separators, queries and parent steps.
+        {QStringLiteral("https://inkvale.app/?path=/community/../settings"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/?path=/work/1%3Ftab%3Dx"), std::nullopt},
+        {QStringLiteral("inkvale://community/x%3Ftab%3Dmembers"), std::nullopt},
+        {QStringLiteral("inkvale://work/..%2F..%2Fsettings"), std::nullopt},
+        {QStringLiteral("inkvale://work/%2E%2E"), std::nullopt},
+        {QStringLiteral("inkvale://community/a%23frag"), std::nullopt},
+        {QStringLiteral("https://other.example/work/3"), QStringLiteral("/work/3")},
+    };
+    for (const auto &[link, expected] : cases) {
+        EXPECT_EQ(resolver.resolve(QUrl(link)), expected) << link.toStdString();
+    }
+}
+
+TEST(AppDeepLinkResolverTest, ReturnLocations) {
+    EXPECT_TRUE(AppDeepLinkResolver::isInAppReturnLocation(QStringLiteral("/home?x=1")));
+    for (const char *bad : {"", "home", "//evil.example", "https://evil.example", "/\\evil"}) {
+        EXPECT_FALSE(AppDeepLinkResolver::isInAppReturnLocation(QString::fromLatin1(bad))) << bad;
+    }
+}
+
+} // namespace

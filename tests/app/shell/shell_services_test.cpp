@@ -1,0 +1,196 @@
+#include "app/desktop/app_desktop_window_service.h"
+#include "app/desktop/app_hotkey_registry.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_device_info_service.h"
+#include "app/shell/app_sheet.h"
+#include "app/shell/app_share_service.h"
+#include "app/shell/app_url_launcher.h"
+#include "app/shell/shell_services.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace inkvale;
+
+namespace {
+
+class FakeWindow : public DesktopWindowBackend {
+public:
+    void setTitleBarHidden(bool hidden) override { calls << QStringLiteral("titlebar:%1").arg(hidden); }
+    void leaveFullScreen() override {}
+    void unmaximize() override {}
+    void restore() override {}
+    void setSize(QSize s) override { size_ = s; }
+    void center() override { position = QPoint(100, 50); calls << QStringLiteral("center"); }
+    void setMinimumSize(QSize s) override { minimum = s; }
+    void setTitle(const QString &t) override { title = t; }
+    void showAndFocus() override { calls << QStringLiteral("show"); }
+    void setAlwaysOnTop(bool) override {}
+    void setPosition(QPoint p) override { position = p; }
+    void maximize() override { calls << QStringLiteral("maximize"); }
+    QSize size() const override { return size_; }
+    QList<QRect> availableScreenAreas() const override { return screens; }
+
+    QSize size_, minimum;
+    QPoint position;
+    QString title;
+    QStringList calls;
+    QList<QRect> screens{QRect(0, 0, 1920, 1080)};
+};
+
+struct RestoreCase {
+    const char *name;
+    QVariantMap stored;
+    QSize size;
+    QPoint position;
+    bool maximized;
+};
+
+TEST(WindowManagerDesktopWindowServiceTest, RestoresWithinLimitsAndOntoAScreen) {
+    const double nan = std::nan("");
+    const RestoreCase cases[] = {
+        {"nothingStored", {}, {1280, 820}, {100, 50}, false},
+        {"narrowClamped", {{"desktop.window.width.v1", 800}, {"desktop.window.height.v1", 900}}, {1080, 900}, {100, 50}, false},
+        {"tallClamped", {{"desktop.window.width.v1", 1500}, {"desktop.window.height.v1", 50000}}, {1500, 10000}, {100, 50}, false},
+        {"widthWithoutHeight", {{"desktop.window.width.v1", 1500}}, {1280, 820}, {100, 50}, false},
+        {"nanSize", {{"desktop.window.width.v1", nan}, {"desktop.window.height.v1", 900}}, {1280, 820}, {100, 50}, false},
+        {"storedPosition", {{"desktop.window.x.v1", 300}, {"desktop.window.y.v1", 40}}, {1280, 820}, {300, 40}, false},
+        {"xWithoutY", {{"desktop.window.x.v1", 300}}, {1280, 820}, {100, 50}, false},
+        {"nanPosition", {{"desktop.window.x.v1", nan}, {"desktop.window.y.v1", 40}}, {1280, 820}, {100, 50}, false},
+        // Far off every screen: brought back onto the nearest one.
+        {"offScreen", {{"desktop.window.x.v1", -20000}, {"desktop.window.y.v1", 5000}}, {1280, 820}, {0, 260}, false},
+        {"negativeButVisible", {{"desktop.window.x.v1", -200}, {"desktop.window.y.v1", 10}}, {1280, 820}, {-200, 10}, false},
+        {"maximized", {{"desktop.window.maximized.v1", true}}, {1280, 820}, {100, 50}, true},
+    };
+    for (const auto &c : cases) {
+        auto preferences = std::make_shared<MemoryAppPreferences>();
+        for (auto it = c.stored.constBegin(); it != c.stored.constEnd(); ++it) preferences->setValue(it.key(), it.value());
+        auto window = std::make_shared<FakeWindow>();
+        WindowManagerDesktopWindowService service(PlatformProfile::current(), AppDesktopWindowConfig{}, window, preferences);
+        blockingWait(service.initialize());
+        blockingWait(service.initialize());
+        EXPECT_EQ(window->size_, c.size) << c.name;
+        EXPECT_EQ(window->position, c.position) << c.name;
+        EXPECT_EQ(window->calls.contains(QStringLiteral("maximize")), c.maximized) << c.name;
+        EXPECT_EQ(window->calls.count(QStringLiteral("show")), 1) << c.name;
+        EXPECT_EQ(window->minimum, QSize(1080, 720));
+        EXPECT_EQ(window->title, QStringLiteral("砚川 Inkvale"));
+        EXPECT_TRUE(service.state().supported);
+    }
+    PlatformProfile web = PlatformProfile::current();
+    web.isWeb = true;
+    auto window = std::make_shared<FakeWindow>();
+    WindowManagerDesktopWindowService offDesktop(web, {}, window, std::make_shared<MemoryAppPreferences>());
+    blockingWait(offDesktop.initialize());
+    EXPECT_TRUE(window->calls.isEmpty());
+    EXPECT_FALSE(offDesktop.state().supported);
+}
+
+class RecordingHotkeys : public HotkeyBackend {
+public:
+    void unregisterAll() override { ++cleared; }
+    void registerHotkey(const QString &identifier, const AppHotkeyDefinition &, std::function<void()>) override {
+        live << identifier;
+    }
+    void unregisterHotkey(const QString &identifier) override { live.removeAll(identifier); }
+    QStringList live;
+    int cleared = 0;
+};
+
+TEST(HotkeyManagerRegistryTest, ReRegisteringAnIdReplacesTheEarlierHotkey) {
+    auto backend = std::make_shared<RecordingHotkeys>();
+    HotkeyManagerRegistry registry(PlatformProfile::current(), backend);
+    AppHotkeyDefinition definition{QStringLiteral("desktop.open-settings"), QStringLiteral("Settings"), Qt::Key_Comma,
+                                   {AppHotkeyModifier::control}, AppHotkeyScope::inApp};
+    blockingWait(registry.registerHotkey(definition, [] {}));
+    blockingWait(registry.registerHotkey(definition, [] {}));
+    EXPECT_EQ(registry.registeredHotkeys().size(), 1);
+    EXPECT_EQ(backend->live.size(), 1);
+    EXPECT_EQ(backend->cleared, 1);
+    EXPECT_EQ(ShortcutHotkeyBackend::sequenceOf(definition), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    NoopHotkeyRegistry noop;
+    blockingWait(noop.registerHotkey(definition, [] {}));
+    EXPECT_TRUE(noop.registeredHotkeys().isEmpty());
+    EXPECT_FALSE(noop.supported());
+}
+
+TEST(AppSheetTest, FormChoiceAndContentHeight) {
+    EXPECT_EQ(AppSheet::formFor(false, 759), AppSheetForm::bottomSheet);
+    EXPECT_EQ(AppSheet::formFor(false, 760), AppSheetForm::dialog);
+    EXPECT_EQ(AppSheet::formFor(true, 400), AppSheetForm::dialog);
+    EXPECT_DOUBLE_EQ(appSheetContentHeightFraction(true, 800, 0.7), (560.0 - 48.0) / 800.0);
+    EXPECT_DOUBLE_EQ(appSheetContentHeightFraction(false, 800, 0.7), 0.7);
+    EXPECT_DOUBLE_EQ(appSheetContentHeightFraction(true, 800, 0.01), 0.0);
+}
+
+TEST(AppSheetTest, ContentPopsAResultAndANonDismissibleBarrierStaysOpen) {
+    QWidget window;
+    window.resize(1280, 820);
+    window.show();
+    AppSheetConfig config;
+    config.title = QStringLiteral("Review");
+    config.dismissible = false;
+    QPointer<AppSheetFrame> opened;
+    auto task = AppSheet::show(&window, config, [&](AppSheetFrame &frame) {
+        opened = &frame;
+        auto *button = new QPushButton(QStringLiteral("Done"));
+        QObject::connect(button, &QPushButton::clicked, &frame, [&frame] { frame.pop(42); });
+        return button;
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->form(), AppSheetForm::dialog);
+    QTest::mouseClick(opened.data(), Qt::LeftButton, {}, QPoint(5, 5)); // the barrier
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_EQ(opened->findChild<QLabel *>(QStringLiteral("appSheetTitle"))->text(), QStringLiteral("Review"));
+    opened->findChild<QPushButton *>()->click();
+    const auto result = blockingWait(std::move(task));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->toInt(), 42);
+}
+
+TEST(ShellServicesTest, SmallRules) {
+    const std::vector<std::pair<QString, std::optional<QString>>> hints = {
+        {QStringLiteral("Linux Device"), std::nullopt}, {QStringLiteral("Browser"), QStringLiteral("Browser")},
+        {QStringLiteral("Mac"), std::nullopt},          {QStringLiteral("Xiaomi 23127PN0CC"), QStringLiteral("23127PN0CC")},
+        {QStringLiteral("Ann's Air"), std::nullopt},   {QStringLiteral("   "), std::nullopt},
+    };
+    for (const auto &[name, hint] : hints) {
+        EXPECT_EQ(AppDeviceInfoService(AppDeviceProfile{QStringLiteral("x"), name}).modelHint(), hint) << name.toStdString();
+    }
+    EXPECT_EQ(SystemShareService::composeLinkText(QStringLiteral(" Read this "), QStringLiteral("https://a.b/c ")),
+              QStringLiteral("Read this\nhttps://a.b/c"));
+    EXPECT_EQ(SystemShareService::composeLinkText(QStringLiteral("  "), QStringLiteral("https://a.b")), QStringLiteral("https://a.b"));
+    EXPECT_EQ(SystemShareService::composeLinkText(QStringLiteral("https://a.b"), QStringLiteral("https://a.b")),
+              QStringLiteral("https://a.b"));
+    for (const char *url : {"https://inkvale.app/help", "http://localhost/x", "mailto:help@example.com"}) {
+        EXPECT_TRUE(DesktopUrlLauncher::isLaunchable(QString::fromLatin1(url))) << url;
+    }
+    for (const char *url : {"", "not a url", "file:///etc/passwd", "javascript:alert(1)", "inkvale://work/1", "https://"}) {
+        EXPECT_FALSE(DesktopUrlLauncher::isLaunchable(QString::fromLatin1(url))) << url;
+    }
+}
+
+TEST(ShellServicesTest, ClipboardReadsPlainTextWithoutTheHtmlPlugIn) {
+    const auto bundle = blockingWait(ShellServices::create());
+    EXPECT_EQ(bundle.packageInfo->version, QStringLiteral("test"));
+    EXPECT_EQ(bundle.deviceInfo->profile().deviceName, QStringLiteral("Linux Device"));
+    blockingWait(bundle.clipboard->copyText(QStringLiteral("第一章")));
+    const AppClipboardContent content = blockingWait(bundle.clipboard->readContent());
+    EXPECT_EQ(content.plainText, QStringLiteral("第一章"));
+    EXPECT_FALSE(content.htmlText.has_value());
+    EXPECT_EQ(blockingWait(bundle.share->share(SharePayload{})), ShareResult::unavailable);
+    EXPECT_FALSE(blockingWait(bundle.deepLinks->getInitialLink()).has_value());
+
+    LoomAppClipboardService empty([](const QString &) {}, [] { return std::nullopt; },
+                                  []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+    EXPECT_FALSE(blockingWait(empty.readContent()).hasContent());
+}
+
+} // namespace
