@@ -3,6 +3,8 @@
 #include "app/platform/app_tasks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -32,9 +34,7 @@ AppLoom::AppLoom(RegistryFactory registryFactory, QWidget *parent)
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);
     _showPage(loadingPage());
-    if (auto *runtime = LocalizationRuntime::current()) {
-        connect(runtime, &LocalizationRuntime::localeChanged, this, &AppLoom::_retranslate);
-    }
+    connectRetranslate(this, [this] { _retranslate(); });
     detachTask(_initRuntime(), QStringLiteral("platform"));
 }
 
@@ -99,7 +99,7 @@ void AppLoom::_showPage(QWidget *page) {
 
 void AppLoom::_retranslate() {
     if (_errorText && _error) {
-        _errorText->setText(appText(QStringLiteral("appBootstrapFailed"), {{QStringLiteral("error"), *_error}}));
+        _errorText->setText(appText(MessageKeys::appBootstrapFailed, {{QStringLiteral("error"), *_error}}));
     }
     if (_title) {
         if (const auto l10n = AppLocalizations::of(this)) {

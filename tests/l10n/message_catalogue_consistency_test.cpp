@@ -1,0 +1,183 @@
+// The guard over the shipped message tables: every key of the inventory has a text in both
+// languages whose placeholders are exactly the ones the code fills, and the tables hold
+// nothing the inventory does not know.
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "l10n/localization_runtime.h"
+#include "shared/data/json_support.h"
+#include "test_support.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+struct InventoryKey {
+    QString key;
+    QString kind;
+    QSet<QString> placeholders;
+    int positional = 0;
+};
+
+struct CatalogueTexts {
+    std::vector<InventoryKey> keys;
+    QHash<QString, int> index;
+    QHash<QString, Json> tables; // language -> parsed table
+};
+
+const CatalogueTexts &catalogueTexts() {
+    static const CatalogueTexts texts = [] {
+        CatalogueTexts t;
+        const Json inventory = json::parseBytes(test::readFile(QStringLiteral(INKVALE_SOURCE_DIR) +
+                                                               QStringLiteral("/src/l10n/inventory/message_keys.json")));
+        for (const Json &entry : inventory.at("keys")) {
+            if (entry.contains("keyPrefix")) {
+                continue; // builds its key from an identifier; those keys are listed on their own
+            }
+            InventoryKey k;
+            k.key = json::readString(entry, "key");
+            k.kind = json::readString(entry, "kind");
+            for (const QString &name : json::readStringList(entry, "placeholders")) {
+                k.placeholders.insert(name);
+            }
+            for (const Json &arg : entry.value("args", Json::array())) {
+                k.placeholders.insert(json::readString(arg, "name"));
+            }
+            k.positional = int(json::readInt(entry, "positional"));
+            t.index.insert(k.key, int(t.keys.size()));
+            t.keys.push_back(k);
+        }
+        for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            t.tables.insert(lang, json::parseBytes(ResourceAssetBundle().load(QStringLiteral("assets/l10n/%1.json").arg(lang))));
+        }
+        return t;
+    }();
+    return texts;
+}
+
+const QRegularExpression &namedPlaceholder() {
+    static const QRegularExpression pattern(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+    return pattern;
+}
+
+QSet<QString> namedPlaceholdersOf(const QString &text) {
+    QSet<QString> names;
+    for (auto it = namedPlaceholder().globalMatch(text); it.hasNext();) {
+        names.insert(it.next().captured(1));
+    }
+    return names;
+}
+
+QString sortedNames(const QSet<QString> &names) {
+    QStringList list(names.begin(), names.end());
+    list.sort();
+    return QLatin1Char('{') + list.join(QStringLiteral(", ")) + QLatin1Char('}');
+}
+
+void expectNoFaults(const QStringList &faults) {
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.mid(0, 60).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(MessageCatalogueConsistencyTest, InventoryKeysAreUniqueAndDottedKeysCannotBeShadowed) {
+    const auto &t = catalogueTexts();
+    QStringList faults;
+    QSet<QString> seen;
+    for (const auto &k : t.keys) {
+        if (seen.contains(k.key)) faults << QStringLiteral("duplicate key ") + k.key;
+        seen.insert(k.key);
+    }
+    // A flat key named like the first segment of a dotted key would hide the nested texts
+    // that the dotted key addresses.
+    for (const auto &k : t.keys) {
+        if (k.key.contains(QLatin1Char('.')) && seen.contains(k.key.section(QLatin1Char('.'), 0, 0))) {
+            faults << QStringLiteral("dotted key collides with a flat key: ") + k.key;
+        }
+    }
+    expectNoFaults(faults);
+}
+
+TEST(MessageCatalogueConsistencyTest, EveryKeyHasATextWithItsPlaceholdersInBothLanguages) {
+    const auto &t = catalogueTexts();
+    QStringList faults;
+    for (const auto &k : t.keys) {
+        QHash<QString, QSet<QString>> namesByLanguage;
+        for (auto it = t.tables.constBegin(); it != t.tables.constEnd(); ++it) {
+            const QString where = it.key() + QLatin1Char(' ') + k.key + QStringLiteral(": ");
+            const std::string key = k.key.toStdString();
+            if (!it.value().contains(key)) {
+                faults << where + QStringLiteral("missing");
+                continue;
+            }
+            if (!it.value().at(key).is_string()) {
+                faults << where + QStringLiteral("not a text");
+                continue;
+            }
+            const QString text = json::toQString(it.value().at(key).get<std::string>());
+            const QSet<QString> names = namedPlaceholdersOf(text);
+            namesByLanguage.insert(it.key(), names);
+            if (text.trimmed().isEmpty() || text == k.key) {
+                faults << where + QStringLiteral("no real text");
+            }
+            if (names != k.placeholders) {
+                faults << where + QStringLiteral("placeholders %1, expected %2").arg(sortedNames(names), sortedNames(k.placeholders));
+            }
+            if (text.count(QStringLiteral("{}")) != k.positional) {
+                faults << where + QStringLiteral("%1 positional placeholders, expected %2")
+                                      .arg(text.count(QStringLiteral("{}")))
+                                      .arg(k.positional);
+            }
+            QString rest = text;
+            rest.remove(namedPlaceholder()).remove(QStringLiteral("{}"));
+            if (rest.contains(QLatin1Char('{')) || rest.contains(QLatin1Char('}'))) {
+                faults << where + QStringLiteral("stray brace in \"%1\"").arg(text);
+            }
+        }
+        if (namesByLanguage.size() == 2 && namesByLanguage.value(QStringLiteral("en")) != namesByLanguage.value(QStringLiteral("zh"))) {
+            faults << k.key + QStringLiteral(": en and zh placeholders differ");
+        }
+    }
+    expectNoFaults(faults);
+}
+
+TEST(MessageCatalogueConsistencyTest, TablesHoldOnlyInventoryKeys) {
+    const auto &t = catalogueTexts();
+    QStringList faults;
+    for (auto it = t.tables.constBegin(); it != t.tables.constEnd(); ++it) {
+        if (!it.value().is_object()) {
+            faults << it.key() + QStringLiteral(": the table is not an object");
+            continue;
+        }
+        for (const auto &[key, value] : it.value().items()) {
+            if (!t.index.contains(json::toQString(key))) {
+                faults << it.key() + QStringLiteral(": key not in the inventory: ") + json::toQString(key);
+            }
+        }
+    }
+    expectNoFaults(faults);
+}
+
+TEST(MessageCatalogueConsistencyTest, RuntimeFindsEveryKeyOfTheShippedTables) {
+    const auto &t = catalogueTexts();
+    QStringList faults;
+    for (const QString &lang : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        LocalizationRuntime runtime(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
+        inkvale::blockingWait(runtime.initialize(lang));
+        ASSERT_FALSE(runtime.loadError().has_value()) << runtime.loadError().value_or(QString()).toStdString();
+        const Json &table = t.tables.value(lang);
+        for (const auto &k : t.keys) {
+            const std::string key = k.key.toStdString();
+            if (table.contains(key) && table.at(key).is_string() &&
+                runtime.lookup(k.key) != json::toQString(table.at(key).get<std::string>())) {
+                faults << lang + QLatin1Char(' ') + k.key + QStringLiteral(": the runtime reads another text");
+            }
+        }
+    }
+    expectNoFaults(faults);
+}
+
+} // namespace
