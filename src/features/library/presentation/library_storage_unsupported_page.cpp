@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -43,8 +44,13 @@ LibraryStorageUnsupportedPage::LibraryStorageUnsupportedPage(QWidget *parent) : 
         layout->addWidget(label);
     }
 
+    // Centred and at most 640 wide; no alignment flag, so the wrapped labels get their full height.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
     outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
 
     connectRetranslate(this, [this] { _retranslate(); });
