@@ -8,6 +8,7 @@
 #include "app/platform/runtime_environment.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 namespace inkvale {
 
@@ -43,7 +44,7 @@ QCoro::Task<> DesktopAppModule::registerServices(AppServiceRegistry &registry) {
     if (hotkeys->supported()) {
         AppHotkeyDefinition openSettings;
         openSettings.id = openSettingsHotkeyId;
-        openSettings.label = appText(QStringLiteral("desktopOpenSettings"));
+        openSettings.label = appText(MessageKeys::desktopOpenSettings);
         openSettings.key = Qt::Key_Comma;
         openSettings.modifiers = {AppHotkeyModifier::control};
         openSettings.scope = AppHotkeyScope::inApp;
@@ -64,41 +65,35 @@ QList<AppSettingsContribution> DesktopAppModule::buildSettingsContributions(AppS
     section.id = QStringLiteral("desktop.runtime");
     section.group = AppSettingsGroup::desktop;
     section.order = 90;
-    section.titleBuilder = [](const AppLocalizations &l10n) { return l10n._translate(QStringLiteral("desktopSettingsSection")); };
+    section.titleBuilder = [](const AppLocalizations &l10n) { return l10n.desktopSettingsSection(); };
 
     AppSettingsContributionItem windowItem;
     windowItem.id = QStringLiteral("desktop.window");
-    windowItem.titleBuilder = [](const AppLocalizations &l10n) { return l10n._translate(QStringLiteral("desktopWindowTitle")); };
+    windowItem.titleBuilder = [](const AppLocalizations &l10n) { return l10n.desktopWindowTitle(); };
     windowItem.subtitleBuilder = [state, config](const AppLocalizations &l10n) {
-        if (!state.supported) return l10n._translate(QStringLiteral("desktopUnsupportedDescription"));
-        return l10n._translate(QStringLiteral("desktopWindowDescription"),
-                               {{QStringLiteral("title"), config.title},
-                                {QStringLiteral("initialWidth"), AppLocalizations::_int(config.initialSize.width())},
-                                {QStringLiteral("initialHeight"), AppLocalizations::_int(config.initialSize.height())},
-                                {QStringLiteral("minWidth"), AppLocalizations::_int(config.minimumSize.width())},
-                                {QStringLiteral("minHeight"), AppLocalizations::_int(config.minimumSize.height())}});
+        if (!state.supported) return l10n.desktopUnsupportedDescription();
+        return l10n.desktopWindowDescription(config.title, config.initialSize.width(), config.initialSize.height(),
+                                             config.minimumSize.width(), config.minimumSize.height());
     };
     windowItem.icon = state.supported ? QStringLiteral("desktop_windows_outlined") : QStringLiteral("devices_outlined");
 
     AppSettingsContributionItem titleBarItem;
     titleBarItem.id = QStringLiteral("desktop.titlebar");
-    titleBarItem.titleBuilder = [](const AppLocalizations &l10n) { return l10n._translate(QStringLiteral("desktopTitleBarTitle")); };
+    titleBarItem.titleBuilder = [](const AppLocalizations &l10n) { return l10n.desktopTitleBarTitle(); };
     titleBarItem.subtitleBuilder = [state](const AppLocalizations &l10n) {
-        return l10n._translate(state.titleBarStyle == AppDesktopTitleBarStyle::hidden ? QStringLiteral("desktopTitleBarHidden")
-                                                                                     : QStringLiteral("desktopTitleBarSystem"));
+        return state.titleBarStyle == AppDesktopTitleBarStyle::hidden ? l10n.desktopTitleBarHidden()
+                                                                      : l10n.desktopTitleBarSystem();
     };
     titleBarItem.icon = QStringLiteral("web_asset_outlined");
 
     AppSettingsContributionItem hotkeyItem;
     hotkeyItem.id = QStringLiteral("desktop.hotkeys");
-    hotkeyItem.titleBuilder = [](const AppLocalizations &l10n) { return l10n._translate(QStringLiteral("desktopHotkeyTitle")); };
+    hotkeyItem.titleBuilder = [](const AppLocalizations &l10n) { return l10n.desktopHotkeyTitle(); };
     hotkeyItem.subtitleBuilder = [hotkeys, web](const AppLocalizations &l10n) {
         if (hotkeys->supported()) {
-            return l10n._translate(QStringLiteral("desktopHotkeyDescription"),
-                                   {{QStringLiteral("count"), AppLocalizations::_int(hotkeys->registeredHotkeys().size())}});
+            return l10n.desktopHotkeyDescription(hotkeys->registeredHotkeys().size());
         }
-        return l10n._translate(web ? QStringLiteral("desktopHotkeyWebDescription")
-                                   : QStringLiteral("desktopHotkeyUnsupportedDescription"));
+        return web ? l10n.desktopHotkeyWebDescription() : l10n.desktopHotkeyUnsupportedDescription();
     };
     hotkeyItem.icon = QStringLiteral("keyboard_command_key_outlined");
 
