@@ -216,13 +216,14 @@ QCoro::Task<std::optional<QString>> ChapterDocumentFileStore::persistChapterAsse
         chapterStoreMakeRoot(root);
         const QFileInfo source(sourcePath);
         if (!source.isFile()) return std::nullopt;
-        const QString target = QDir::cleanPath(chapterStoreWorkFolder(root, workId) + QLatin1Char('/') +
-                                               chapterStoreAssetFolder + QLatin1Char('/') + chapterId +
-                                               QLatin1Char('/') + ChapterDocumentFileStore::assetFileNameFor(sourcePath));
-        // Inserting the stored copy again must not copy it onto itself.
-        if (QDir::cleanPath(source.absoluteFilePath()) != target) {
-            AtomicFile::replaceWithCopyOf(target, sourcePath);
-        }
+        const QString folder = QDir::cleanPath(chapterStoreWorkFolder(root, workId) + QLatin1Char('/') +
+                                               chapterStoreAssetFolder + QLatin1Char('/') + chapterId);
+        // An image that already is one of this chapter's stored copies stays as it is: its
+        // own path would hash to a new name and copy it again under that name.
+        const QString absoluteSource = QDir::cleanPath(source.absoluteFilePath());
+        if (QFileInfo(absoluteSource).path() == folder) return QDir::fromNativeSeparators(absoluteSource);
+        const QString target = folder + QLatin1Char('/') + ChapterDocumentFileStore::assetFileNameFor(sourcePath);
+        AtomicFile::replaceWithCopyOf(target, sourcePath);
         return QDir::fromNativeSeparators(target);
     };
     co_return co_await runFileTask(work);
