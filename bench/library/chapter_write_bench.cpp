@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/library/data/chapter_document_file_store.h"
 #include "shared/data/atomic_file.h"
+#include "shared/data/file_task.h"
 #include "shared/domain/text_rules.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,17 @@ static void BM_PlainWriteAndFsync(benchmark::State &state) {
 }
 BENCHMARK(BM_PlainWriteAndFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Like for like with the plain write: the same bytes, already encoded.
+static void BM_AtomicReplaceBytes(benchmark::State &state) {
+    const QByteArray bytes[] = {TextRules::encodeUtf8(chapterWriteText(0)), TextRules::encodeUtf8(chapterWriteText(1))};
+    const QString path = chapterWriteFolder() + QStringLiteral("/atomic-bytes.md");
+    int round = 0;
+    for (auto _ : state) AtomicFile::replace(path, bytes[round++ % 2]);
+    state.SetBytesProcessed(state.iterations() * bytes[0].size());
+}
+BENCHMARK(BM_AtomicReplaceBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Encoding the text (surrogate check and UTF-8) included.
 static void BM_AtomicReplace(benchmark::State &state) {
     const QString texts[] = {chapterWriteText(0), chapterWriteText(1)};
     const QString path = chapterWriteFolder() + QStringLiteral("/atomic.md");
@@ -82,6 +94,13 @@ static void BM_StoreWriteChapterContent(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * TextRules::encodeUtf8(texts[0]).size());
 }
 BENCHMARK(BM_StoreWriteChapterContent)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The hop from the UI thread to a file task and back, with no file work.
+static void BM_FileTaskRoundTrip(benchmark::State &state) {
+    const std::function<int()> work = [] { return 1; };
+    for (auto _ : state) benchmark::DoNotOptimize(blockingWait(runFileTask(work)));
+}
+BENCHMARK(BM_FileTaskRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
