@@ -1,0 +1,273 @@
+#include "features/library/data/chapter_document_file_store.h"
+
+#include "app/diagnostics/app_diagnostics.h"
+#include "features/story/domain/story_content_hash.h"
+#include "shared/data/atomic_file.h"
+#include "shared/data/file_system_exception.h"
+#include "shared/data/file_task.h"
+#include "shared/data/path_segment.h"
+#include "shared/domain/text_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace inkvale {
+
+namespace {
+
+const QString chapterStoreAssetFolder = QStringLiteral("chapter_assets");
+
+void chapterStoreMakeRoot(const QString &root) {
+    if (!QDir().mkpath(root)) {
+        throw FileSystemException(QStringLiteral("create folder"), root, QStringLiteral("cannot create"));
+    }
+}
+
+QString chapterStoreWorkFolder(const QString &root, const QString &workId) {
+    return QDir::cleanPath(root + QStringLiteral("/works/") + workId);
+}
+
+QString chapterStoreAssetPathInvalidCode() { return QStringLiteral("portable_backup_asset_path_invalid"); }
+
+// A relative asset path from a backup, checked to stay inside the work's asset folder;
+// the absolute path it names.
+QString chapterStoreCheckedAssetPath(const QString &workFolder, const QString &assetPath) {
+    QString relative = assetPath;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    relative = QDir::cleanPath(relative);
+    bool accepted = relative.startsWith(chapterStoreAssetFolder + QLatin1Char('/'));
+    if (accepted) {
+        for (const QString &segment : relative.split(QLatin1Char('/'))) {
+            if (!isValidPathSegment(segment)) {
+                accepted = false;
+                break;
+            }
+        }
+    }
+    const QString assetFolder = workFolder + QLatin1Char('/') + chapterStoreAssetFolder;
+    const QString absolute = QDir::cleanPath(workFolder + QLatin1Char('/') + relative);
+    if (!accepted || !absolute.startsWith(assetFolder + QLatin1Char('/'))) {
+        throw AppException(chapterStoreAssetPathInvalidCode(), chapterStoreAssetPathInvalidCode());
+    }
+    return absolute;
+}
+
+QByteArray chapterStoreReadBytes(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemException(QStringLiteral("open"), path, file.errorString());
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemException(QStringLiteral("read"), path, file.errorString());
+    }
+    return bytes;
+}
+
+} // namespace
+
+namespace detail {
+struct ChapterStoreReadOutcome {
+    std::optional<QString> text;
+    bool fromBackup = false;
+};
+} // namespace detail
+
+ChapterDocumentFileStore::ChapterDocumentFileStore(RootResolver rootResolver)
+    : _rootResolver(std::move(rootResolver)) {}
+
+QString ChapterDocumentFileStore::_root() const { return QDir::cleanPath(_rootResolver()); }
+
+ChapterDocumentRef ChapterDocumentFileStore::_ref(const QString &root, const QString &documentId,
+                                                  ChapterContentFormat format, const QString &workId) const {
+    validatePathSegment(workId, QStringLiteral("work id"));
+    validatePathSegment(documentId, QStringLiteral("document id"));
+    const QString relative =
+        QStringLiteral("works/") + workId + QStringLiteral("/chapters/") + documentId + extensionOf(format);
+    return ChapterDocumentRef{documentId, format, root + QLatin1Char('/') + relative, relative};
+}
+
+QCoro::Task<ChapterDocumentRef> ChapterDocumentFileStore::resolveRef(QString documentId, ChapterContentFormat format,
+                                                                     QString workId) {
+    const QString root = _root();
+    const ChapterDocumentRef ref = _ref(root, documentId, format, workId);
+    const std::function<void()> work = [root] { chapterStoreMakeRoot(root); };
+    co_await runFileTask(work);
+    co_return ref;
+}
+
+QCoro::Task<std::optional<QString>> ChapterDocumentFileStore::readChapterContent(QString documentId, QString workId,
+                                                                                 ChapterContentFormat format) {
+    const QString root = _root();
+    const ChapterDocumentRef ref = _ref(root, documentId, format, workId);
+    const std::function<detail::ChapterStoreReadOutcome()> work = [root, ref, workId]() -> detail::ChapterStoreReadOutcome {
+        chapterStoreMakeRoot(root);
+        const auto readable = AtomicFile::readablePath(ref.absolutePath);
+        if (!readable) return {};
+        QString text;
+        try {
+            text = TextRules::decodeUtf8Strict(chapterStoreReadBytes(*readable));
+        } catch (const AppException &error) {
+            throw ChapterContentFileReadException(workId, ref.documentId, ref.format, *readable, error.message());
+        }
+        return {std::move(text), *readable != ref.absolutePath};
+    };
+    detail::ChapterStoreReadOutcome outcome = co_await runFileTask(work);
+    if (outcome.fromBackup) {
+        AppDiagnostics::debugConsole(QStringLiteral("[chapter-store] %1 was missing; read its .bak instead")
+                                         .arg(ref.relativePath));
+    }
+    co_return std::move(outcome.text);
+}
+
+QCoro::Task<ChapterDocumentRef> ChapterDocumentFileStore::writeChapterContent(QString documentId, QString text,
+                                                                              QString workId,
+                                                                              ChapterContentFormat format) {
+    const QString root = _root();
+    const ChapterDocumentRef ref = _ref(root, documentId, format, workId);
+    const std::function<void()> work = [root, path = ref.absolutePath, text = std::move(text)] {
+        chapterStoreMakeRoot(root);
+        AtomicFile::replaceText(path, text);
+    };
+    co_await runFileTask(work);
+    co_return ref;
+}
+
+QCoro::Task<ChapterDocumentRef> ChapterDocumentFileStore::ensureChapterFile(QString documentId, QString initialText,
+                                                                            QString workId) {
+    const QString root = _root();
+    const ChapterDocumentRef ref = _ref(root, documentId, ChapterContentFormat::markdown, workId);
+    const std::function<void()> work = [root, path = ref.absolutePath, text = std::move(initialText)] {
+        chapterStoreMakeRoot(root);
+        // A ".bak" left without its target still holds the chapter: never write over it.
+        if (!AtomicFile::readablePath(path)) AtomicFile::replaceText(path, text);
+    };
+    co_await runFileTask(work);
+    co_return ref;
+}
+
+QCoro::Task<bool> ChapterDocumentFileStore::chapterExists(QString documentId, ChapterContentFormat format,
+                                                          QString workId) {
+    const QString root = _root();
+    const ChapterDocumentRef ref = _ref(root, documentId, format, workId);
+    const std::function<bool()> work = [root, path = ref.absolutePath] {
+        chapterStoreMakeRoot(root);
+        return AtomicFile::readablePath(path).has_value();
+    };
+    co_return co_await runFileTask(work);
+}
+
+QCoro::Task<> ChapterDocumentFileStore::deleteChapterFile(QString documentId, QString workId,
+                                                          ChapterContentFormat format) {
+    const QString root = _root();
+    const ChapterDocumentRef ref = _ref(root, documentId, format, workId);
+    const std::function<void()> work = [root, path = ref.absolutePath] {
+        chapterStoreMakeRoot(root);
+        // The ".bak" goes too, or a later read would bring the chapter back.
+        AtomicFile::remove(path);
+    };
+    co_await runFileTask(work);
+}
+
+QCoro::Task<> ChapterDocumentFileStore::deleteWorkFiles(QString workId) {
+    validatePathSegment(workId, QStringLiteral("work id"));
+    const QString root = _root();
+    const std::function<void()> work = [root, workId] {
+        chapterStoreMakeRoot(root);
+        const QString folder = chapterStoreWorkFolder(root, workId);
+        QDir dir(folder);
+        if (dir.exists() && !dir.removeRecursively()) {
+            throw FileSystemException(QStringLiteral("delete folder"), folder, QStringLiteral("cannot delete"));
+        }
+    };
+    co_await runFileTask(work);
+}
+
+QString ChapterDocumentFileStore::assetFileNameFor(const QString &sourcePath) {
+    const QString fileName = QFileInfo(sourcePath).fileName();
+    // As path tools split names: the last dot starts the extension, unless it leads the name.
+    const qsizetype lastDot = fileName.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = lastDot > 0 && fileName != QLatin1String("..");
+    QString extension = hasExtension ? fileName.mid(lastDot) : QString();
+    if (TextRules::isBlank(extension)) extension = QStringLiteral(".bin");
+    QString stem = TextRules::trim(hasExtension ? fileName.left(lastDot) : fileName);
+    if (stem.isEmpty()) stem = QStringLiteral("chapter-image");
+    static const QRegularExpression unsafeRun(QStringLiteral("[^A-Za-z0-9._-]+"));
+    static const QRegularExpression hyphenRun(QStringLiteral("-{2,}"));
+    static const QRegularExpression edgeHyphens(QStringLiteral("^-+|-+\\z"));
+    stem.replace(unsafeRun, QStringLiteral("-"));
+    stem.replace(hyphenRun, QStringLiteral("-"));
+    stem.remove(edgeHyphens);
+    const quint32 hash = fnv1a32(sourcePath) & 0x7FFFFFFFu;
+    return stem + QLatin1Char('-') + QString::number(hash, 16) + extension;
+}
+
+QCoro::Task<std::optional<QString>> ChapterDocumentFileStore::persistChapterAsset(QString chapterId,
+                                                                                  QString sourcePath,
+                                                                                  QString workId) {
+    validatePathSegment(workId, QStringLiteral("work id"));
+    validatePathSegment(chapterId, QStringLiteral("chapter id"));
+    const QString root = _root();
+    const std::function<std::optional<QString>()> work = [root, chapterId, sourcePath, workId]() -> std::optional<QString> {
+        chapterStoreMakeRoot(root);
+        const QFileInfo source(sourcePath);
+        if (!source.isFile()) return std::nullopt;
+        const QString folder = QDir::cleanPath(chapterStoreWorkFolder(root, workId) + QLatin1Char('/') +
+                                               chapterStoreAssetFolder + QLatin1Char('/') + chapterId);
+        // An image that already is one of this chapter's stored copies stays as it is: its
+        // own path would hash to a new name and copy it again under that name.
+        const QString absoluteSource = QDir::cleanPath(source.absoluteFilePath());
+        if (QFileInfo(absoluteSource).path() == folder) return QDir::fromNativeSeparators(absoluteSource);
+        const QString target = folder + QLatin1Char('/') + ChapterDocumentFileStore::assetFileNameFor(sourcePath);
+        AtomicFile::replaceWithCopyOf(target, sourcePath);
+        return QDir::fromNativeSeparators(target);
+    };
+    co_return co_await runFileTask(work);
+}
+
+QCoro::Task<std::optional<ChapterDocumentAsset>> ChapterDocumentFileStore::readWorkAsset(QString assetPath,
+                                                                                         QString workId) {
+    validatePathSegment(workId, QStringLiteral("work id"));
+    const QString root = _root();
+    const std::function<std::optional<ChapterDocumentAsset>()> work = [root, assetPath, workId]() -> std::optional<ChapterDocumentAsset> {
+        chapterStoreMakeRoot(root);
+        const QString workFolder = chapterStoreWorkFolder(root, workId);
+        const QString assetFolder = workFolder + QLatin1Char('/') + chapterStoreAssetFolder;
+        const QString path = QDir::cleanPath(assetPath);
+        if (!path.startsWith(assetFolder + QLatin1Char('/'))) return std::nullopt;
+        const auto readable = AtomicFile::readablePath(path);
+        if (!readable) return std::nullopt;
+        return ChapterDocumentAsset{QDir::fromNativeSeparators(path.mid(workFolder.size() + 1)),
+                                    chapterStoreReadBytes(*readable)};
+    };
+    co_return co_await runFileTask(work);
+}
+
+QCoro::Task<QString> ChapterDocumentFileStore::writeWorkAsset(QByteArray bytes, QString assetPath, QString workId) {
+    validatePathSegment(workId, QStringLiteral("work id"));
+    const QString root = _root();
+    const QString target = chapterStoreCheckedAssetPath(chapterStoreWorkFolder(root, workId), assetPath);
+    const std::function<QString()> work = [root, target, bytes = std::move(bytes)] {
+        chapterStoreMakeRoot(root);
+        AtomicFile::replace(target, bytes);
+        return QDir::fromNativeSeparators(target);
+    };
+    co_return co_await runFileTask(work);
+}
+
+QCoro::Task<> ChapterDocumentFileStore::deleteWorkAsset(QString assetPath, QString workId) {
+    validatePathSegment(workId, QStringLiteral("work id"));
+    const QString root = _root();
+    const QString target = chapterStoreCheckedAssetPath(chapterStoreWorkFolder(root, workId), assetPath);
+    const std::function<void()> work = [root, target] {
+        chapterStoreMakeRoot(root);
+        AtomicFile::remove(target);
+    };
+    co_await runFileTask(work);
+}
+
+} // namespace inkvale

@@ -1,0 +1,65 @@
+#include "features/library/data/chapter_document_store.h"
+
+namespace inkvale {
+
+QString toStorage(ChapterContentFormat format) {
+    switch (format) {
+    case ChapterContentFormat::markdown: return QStringLiteral("markdown");
+    case ChapterContentFormat::rawText: return QStringLiteral("rawtext");
+    case ChapterContentFormat::paragraphJson: return QStringLiteral("paragraph_json");
+    }
+    return QStringLiteral("markdown");
+}
+
+QString extensionOf(ChapterContentFormat format) {
+    switch (format) {
+    case ChapterContentFormat::markdown: return QStringLiteral(".md");
+    case ChapterContentFormat::rawText: return QStringLiteral(".txt");
+    case ChapterContentFormat::paragraphJson: return QStringLiteral(".json");
+    }
+    return QStringLiteral(".md");
+}
+
+QString enumText(ChapterContentFormat format) {
+    switch (format) {
+    case ChapterContentFormat::markdown: return QStringLiteral("ChapterContentFormat.markdown");
+    case ChapterContentFormat::rawText: return QStringLiteral("ChapterContentFormat.rawText");
+    case ChapterContentFormat::paragraphJson: return QStringLiteral("ChapterContentFormat.paragraphJson");
+    }
+    return {};
+}
+
+std::optional<ChapterContentFormat> tryParseChapterContentFormat(const std::optional<QString> &name) {
+    if (!name || name->isEmpty()) return std::nullopt;
+    for (const auto format :
+         {ChapterContentFormat::markdown, ChapterContentFormat::rawText, ChapterContentFormat::paragraphJson}) {
+        if (toStorage(format) == *name) return format;
+    }
+    return std::nullopt;
+}
+
+ChapterContentFileReadException::ChapterContentFileReadException(QString workId, QString chapterId,
+                                                                 ChapterContentFormat format, QString path,
+                                                                 QString cause)
+    : AppException(
+          QStringLiteral("chapter_content_file_read_failed"),
+          QStringLiteral("ChapterContentFileReadException(workId: %1, chapterId: %2, format: %3, path: %4, cause: %5)")
+              .arg(workId, chapterId, enumText(format), path, cause)),
+      _workId(std::move(workId)), _chapterId(std::move(chapterId)), _format(format), _path(std::move(path)),
+      _cause(std::move(cause)) {}
+
+QString ChapterDocumentStore::chapterDocumentIdForRead(const QString &chapterId,
+                                                       const std::optional<QString> &contentPath,
+                                                       ChapterContentFormat format) {
+    if (!contentPath) return chapterId;
+    QString normalized = *contentPath;
+    normalized.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString fileName = normalized.section(QLatin1Char('/'), -1);
+    const QString extension = extensionOf(format);
+    if (fileName.startsWith(chapterId + QStringLiteral(".restore.")) && fileName.endsWith(extension)) {
+        return fileName.chopped(extension.size());
+    }
+    return chapterId;
+}
+
+} // namespace inkvale

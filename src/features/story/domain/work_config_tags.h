@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace inkvale {
+
+// The configuration forms a work's tag list carries beside its free tags, each at most once.
+struct WorkConfigTags {
+    static inline const QString typePrefix = QStringLiteral("type:");
+    static inline const QString estimatedWordsPrefix = QStringLiteral("estimated_words:");
+    static inline const QString autoChapterNumbering = QStringLiteral("config:auto_chapter_numbering");
+    static inline const QString chapterNumberStylePrefix = QStringLiteral("config:chapter_number_style:");
+};
+
+// The text elements of the JSON array in `tags_json`, in order; anything else gives none.
+QStringList decodeWorkTags(const QString &tagsJson);
+
+// The trimmed rest of the first tag that starts with the prefix and leaves a non-empty value.
+std::optional<QString> extractTaggedValue(const QStringList &tags, const QString &prefix);
+
+} // namespace inkvale
