@@ -42,6 +42,18 @@ TEST_F(AppDiagnosticsTest, InstallWritesOneBannerAsFirstLine) {
     EXPECT_FALSE(lines.first().contains(QStringLiteral("  ")));
 }
 
+TEST_F(AppDiagnosticsTest, VersionIsReadOnceAndCached) {
+    int reads = 0;
+    AppDiagnostics::setPackageVersionReader([&reads] {
+        ++reads;
+        return QStringLiteral("2.0.0+7");
+    });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(blockingWait(AppDiagnostics::resolveVersion()), QStringLiteral("2.0.0+7"));
+    }
+    EXPECT_EQ(reads, 1);
+}
+
 TEST_F(AppDiagnosticsTest, UnreadablePackageInformationGivesUnknownVersion) {
     AppDiagnostics::setPackageVersionReader([]() -> QString { throw StateError(QStringLiteral("no package")); });
     inkvale::blockingWait(AppDiagnostics::install());

@@ -173,7 +173,8 @@ void AppDiagnostics::reportToolkitError(std::exception_ptr error) {
 QCoro::Task<std::optional<QString>> AppDiagnostics::resolveVersion() {
     auto &s = state();
     if (s.version) {
-        co_return s.version;
+        // A copy: the task's promise moves from whatever it is given.
+        co_return std::optional<QString>(s.version);
     }
     try {
         s.version = s.versionReader ? s.versionReader() : defaultVersion();
@@ -182,7 +183,7 @@ QCoro::Task<std::optional<QString>> AppDiagnostics::resolveVersion() {
                      describeException(std::current_exception()));
         s.version.reset();
     }
-    co_return s.version;
+    co_return std::optional<QString>(s.version);
 }
 
 QString AppDiagnostics::startupBanner(const std::optional<QString> &version) {
