@@ -79,11 +79,16 @@ EditorOperation EditorOperation::replaceDocument(DocumentNode root) {
 // Text entering the document never carries a lone surrogate: it would be written as U+FFFD
 // and the saved chapter would no longer hash like the open one.
 static TextDelta editorOperationCleanDelta(const TextDelta &delta) {
-    bool clean = true;
-    for (const TextInsert &run : delta.inserts()) clean = clean && !TextRules::hasLoneSurrogate(run.text);
-    if (clean) return delta;
+    const QString plain = delta.toPlainText();
+    if (!TextRules::hasLoneSurrogate(plain)) return delta;
+    // Runs keep their lengths; a pair split across two runs is not lone.
+    const QString fixed = TextRules::replaceLoneSurrogates(plain);
     TextDelta out;
-    for (const TextInsert &run : delta.inserts()) out.append(TextRules::replaceLoneSurrogates(run.text), run.attributes);
+    qsizetype position = 0;
+    for (const TextInsert &run : delta.inserts()) {
+        out.append(fixed.mid(position, run.text.size()), run.attributes);
+        position += run.text.size();
+    }
     return out;
 }
 
