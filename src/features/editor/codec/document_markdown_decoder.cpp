@@ -254,9 +254,11 @@ private:
         _links.clear();
     }
 
-    // Text outside any leaf block: the text of a tight list item.
+    // Text outside any leaf block: the text of a tight list item. Spans may already be open.
     void _ensureCollector() {
-        if (!_collector) _open(DocumentMarkdownCollector::Kind::itemText);
+        if (_collector) return;
+        _collector.emplace();
+        _collector->kind = DocumentMarkdownCollector::Kind::itemText;
     }
 
     void _closeItemText() {

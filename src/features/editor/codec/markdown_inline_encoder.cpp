@@ -156,13 +156,24 @@ QString MarkdownInlineEncoder::destination(const QString &url) {
 QString MarkdownInlineEncoder::escaped(const TextDelta &delta, bool singleLine) {
     const QString plain = delta.toPlainText();
     const qsizetype n = plain.size();
-    // The "." or ")" after a number that starts a line would make it an ordered list item.
-    std::vector<bool> listMarker(static_cast<size_t>(n), false);
+    // Characters to escape where they stand: the "." or ")" after a number that starts a line
+    // (an ordered list item), and the "!" before a link (below).
+    std::vector<bool> escapeHere(static_cast<size_t>(n), false);
     for (qsizetype i = 0; i < n; ++i) {
         if (i != 0 && plain.at(i - 1) != u'\n') continue;
         qsizetype j = i;
         while (j < n && plain.at(j) >= u'0' && plain.at(j) <= u'9') ++j;
-        if (j > i && j - i <= 9 && j < n && (plain.at(j) == u'.' || plain.at(j) == u')')) listMarker[j] = true;
+        if (j > i && j - i <= 9 && j < n && (plain.at(j) == u'.' || plain.at(j) == u')')) escapeHere[j] = true;
+    }
+    // A "!" right before a link would turn the link into an image.
+    {
+        qsizetype start = 0;
+        for (const TextInsert &run : delta.inserts()) {
+            if (start > 0 && plain.at(start - 1) == u'!' && run.attributes.contains(InlineAttributes::href)) {
+                escapeHere[static_cast<size_t>(start - 1)] = true;
+            }
+            start += run.text.size();
+        }
     }
     const auto encodeSpan = [&](qsizetype from, qsizetype to) {
         QString out;
@@ -179,7 +190,7 @@ QString MarkdownInlineEncoder::escaped(const TextDelta &delta, bool singleLine) 
                 out += QStringLiteral("&#13;");
             } else if (QStringView(u"\\`*_[]<>~|$").contains(c) || (c == u'&' && markdownInlineEntityAt(plain, i)) ||
                        (c == u'#' && (lineStart || singleLine)) ||
-                       ((c == u'-' || c == u'+' || c == u'=') && lineStart) || listMarker[static_cast<size_t>(i)]) {
+                       ((c == u'-' || c == u'+' || c == u'=') && lineStart) || escapeHere[static_cast<size_t>(i)]) {
                 out += QLatin1Char('\\');
                 out += c;
             } else {
@@ -234,7 +245,9 @@ QString MarkdownInlineEncoder::escaped(const TextDelta &delta, bool singleLine) 
         }
         const QChar insideFirst = nested ? QChar(u'~') : core.front();
         const QChar insideLast = nested ? QChar(u'~') : core.back();
-        const bool delimited = !previousDelimited && markdownInlineLeftFlanking(before, insideFirst) &&
+        // The inner "~~" of a nested pair sits between punctuation: only blanks inside stop it.
+        const bool innerFits = !nested || (!core.front().isSpace() && !core.back().isSpace());
+        const bool delimited = !previousDelimited && innerFits && markdownInlineLeftFlanking(before, insideFirst) &&
                                markdownInlineRightFlanking(insideLast, after);
         QString written = core;
         if (delimited) {

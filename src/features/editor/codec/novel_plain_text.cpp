@@ -13,7 +13,7 @@ static void novelPlainTextAddPart(EditorDocument &document, const QString &text,
 }
 
 EditorDocument novelPlainTextToDocument(const QString &input) {
-    QString text = input;
+    QString text = TextRules::replaceLoneSurrogates(input);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.remove(QChar(0xFEFF));

@@ -69,12 +69,16 @@ public:
                                                                                       : QStringLiteral("[ ] ");
             }
         }
-        const QString indent(marker.size(), QLatin1Char(' '));
+        const QString indent(marker.size(), QLatin1Char(0x20));
         QString text = standardMarkdownInline(node, encoder);
-        if (text.isEmpty() && !node.children.empty() && standardMarkdownEscaped(encoder)) text = QStringLiteral("<br>");
+        // An empty item is written as an empty paragraph ("<br>"): a bare marker followed by a
+        // blank line would end the lists around it. After a task box the box holds the place.
+        if (text.isEmpty() && box.isEmpty() && standardMarkdownEscaped(encoder)) {
+            text = QStringLiteral("<br>");
+        }
         QString out;
-        if (text.isEmpty() && box.isEmpty()) {
-            out = marker.trimmed();
+        if (text.isEmpty()) {
+            out = (marker + box).trimmed();
         } else {
             const QStringList lines = text.split(QLatin1Char('\n'));
             out = marker + box + lines.front();
@@ -124,7 +128,9 @@ public:
         }
         const QString fence(std::max(3, longest + 1), QLatin1Char('`'));
         const QString language = node.attributes.value(BlockAttributes::language).toString();
-        return fence + language + QLatin1Char('\n') + text + QLatin1Char('\n') + fence + QLatin1Char('\n') +
+        // An empty block has no content line at all (a lone blank line there confuses lists).
+        const QString body = text.isEmpty() ? QString() : text + QLatin1Char('\n');
+        return fence + language + QLatin1Char('\n') + body + fence + QLatin1Char('\n') +
                standardMarkdownFollowingChildren(node, encoder);
     }
 };
