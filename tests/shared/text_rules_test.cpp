@@ -31,6 +31,13 @@ TEST(TextRulesTest, ScriptPatternsMatchLikeScriptRegexes) {
         {QStringLiteral("^\\S+$"), QStringLiteral("a") + QChar(0xFEFF), false},
         {QStringLiteral("^a\\$b$"), QStringLiteral("a$b"), true},
         {QStringLiteral("^[$]$"), QStringLiteral("$"), true},
+        {QStringLiteral("^a.b$"), QStringLiteral("a\u2028b"), false}, // "." stops at every line terminator
+        {QStringLiteral("^a.b$"), QStringLiteral("a\rb"), false},
+        {QStringLiteral("^a.b$"), QStringLiteral("a中b"), true},
+        {QStringLiteral("^a[.]b$"), QStringLiteral("a.b"), true},
+        {QStringLiteral("^a\\.b$"), QStringLiteral("axb"), false},
+        {QStringLiteral("^[\\u4e00-\\u9fff]+$"), QStringLiteral("中文"), true},
+        {QStringLiteral("^\\uFF08$"), QStringLiteral("（"), true},
     };
     for (const auto &c : cases) {
         const QRegularExpression re(TextRules::scriptPattern(c.pattern));

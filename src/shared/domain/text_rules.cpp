@@ -53,6 +53,15 @@ const QString &TextRules::whitespaceClassBody() {
     return body;
 }
 
+static bool textRulesIsHex4(const QString &text, qsizetype from) {
+    for (qsizetype k = from; k < from + 4; ++k) {
+        const char16_t c = text.at(k).unicode();
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!hex) return false;
+    }
+    return true;
+}
+
 QString TextRules::scriptPattern(const QString &pattern) {
     QString out;
     out.reserve(pattern.size() + 32);
@@ -61,6 +70,11 @@ QString TextRules::scriptPattern(const QString &pattern) {
         const QChar c = pattern.at(i);
         if (c == QLatin1Char('\\') && i + 1 < pattern.size()) {
             const QChar next = pattern.at(i + 1);
+            if (next == QLatin1Char('u') && i + 5 < pattern.size() && textRulesIsHex4(pattern, i + 2)) {
+                out += QStringLiteral("\\x{") + pattern.mid(i + 2, 4) + QLatin1Char('}');
+                i += 5;
+                continue;
+            }
             if (next == QLatin1Char('s')) {
                 out += inClass ? whitespaceClassBody() : QLatin1Char('[') + whitespaceClassBody() + QLatin1Char(']');
             } else if (next == QLatin1Char('S') && !inClass) {
@@ -83,6 +97,9 @@ QString TextRules::scriptPattern(const QString &pattern) {
             if (i + 1 < pattern.size() && pattern.at(i + 1) == QLatin1Char(']')) { out += QLatin1Char(']'); ++i; }
         } else if (c == QLatin1Char('$')) {
             out += QStringLiteral("\\z");
+        } else if (c == QLatin1Char('.')) {
+            // A script's "." stops at every line terminator, PCRE2's only at the line feed.
+            out += QStringLiteral("[^\\n\\r\\x{2028}\\x{2029}]");
         } else {
             out += c;
         }

@@ -21,8 +21,9 @@ public:
     static const QString &whitespaceClassBody();
 
     // Rewrites a script-style pattern for QRegularExpression: "\s" and "\S" use the set
-    // above, and an unescaped "$" outside a class becomes "\z", because PCRE2's "$" also
-    // matches before a final line feed. Not for patterns meant to be multi-line.
+    // above, an unescaped "$" outside a class becomes "\z" (PCRE2's "$" also matches
+    // before a final line feed), "." excludes every line terminator and "\uXXXX" becomes
+    // "\x{XXXX}". Not for patterns meant to be multi-line.
     static QString scriptPattern(const QString &pattern);
 
     // Strict UTF-8: the byte offset of the first invalid sequence, or nothing when the

@@ -1,0 +1,218 @@
+#include "features/editor/codec/standard_markdown_encoders.h"
+
+#include "features/editor/codec/markdown_inline_encoder.h"
+#include "features/editor/domain/editor_keys.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace inkvale {
+
+static QString standardMarkdownInline(const DocumentNode &node, const MarkdownEncoder &encoder, bool singleLine = false) {
+    if (!node.delta) return {};
+    return encoder.inlineStyle() == MarkdownEncoder::InlineStyle::raw ? MarkdownInlineEncoder::raw(*node.delta)
+                                                                      : MarkdownInlineEncoder::escaped(*node.delta, singleLine);
+}
+
+static bool standardMarkdownEscaped(const MarkdownEncoder &encoder) {
+    return encoder.inlineStyle() == MarkdownEncoder::InlineStyle::escaped;
+}
+
+// Children written as blocks that follow the block (the document profile has no Markdown
+// for children of a paragraph).
+static QString standardMarkdownFollowingChildren(const DocumentNode &node, const MarkdownEncoder &encoder) {
+    if (node.children.empty()) return {};
+    return QStringLiteral("\n") + encoder.convertNodes(node.children);
+}
+
+QString encodeMarkdownParagraph(const DocumentNode &node, const MarkdownEncoder &encoder) {
+    QString out = standardMarkdownInline(node, encoder);
+    if (standardMarkdownEscaped(encoder)) {
+        // A blank line would end nothing and the paragraph would vanish on reading.
+        if (out.isEmpty()) out = QStringLiteral("<br>");
+        return out + QLatin1Char('\n') + standardMarkdownFollowingChildren(node, encoder);
+    }
+    out += QLatin1Char('\n');
+    if (!node.children.empty()) out += MarkdownEncoder::indentLines(encoder.convertNodes(node.children), QStringLiteral("\t"));
+    return out;
+}
+
+namespace {
+
+class StandardParagraphEncoder : public MarkdownBlockEncoder {
+public:
+    QString identifier() const override { return BlockTypes::paragraph; }
+    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
+        return encodeMarkdownParagraph(node, encoder);
+    }
+};
+
+// A list item: marker, text (continuation lines indented to the text), then the children
+// indented the same way after an empty line.
+class StandardListItemEncoder : public MarkdownBlockEncoder {
+public:
+    explicit StandardListItemEncoder(QLatin1String type) : _type(type) {}
+    QString identifier() const override { return _type; }
+    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder,
+                   const MarkdownBlockContext &context) const override {
+        QString marker;
+        QString box;
+        if (_type == BlockTypes::numberedList) {
+            int number = 1;
+            for (size_t k = context.index; k > 0 && context.siblings[k - 1].type == BlockTypes::numberedList; --k) ++number;
+            marker = QString::number(number) + QStringLiteral(". ");
+        } else {
+            marker = QStringLiteral("- ");
+            if (_type == BlockTypes::todoList) {
+                const QVariant checked = node.attributes.value(BlockAttributes::checked);
+                box = checked.metaType().id() == QMetaType::Bool && checked.toBool() ? QStringLiteral("[x] ")
+                                                                                      : QStringLiteral("[ ] ");
+            }
+        }
+        const QString indent(marker.size(), QLatin1Char(0x20));
+        QString text = standardMarkdownInline(node, encoder);
+        // An empty item is written as an empty paragraph ("<br>"): a bare marker followed by a
+        // blank line would end the lists around it. After a task box the box holds the place.
+        if (text.isEmpty() && box.isEmpty() && standardMarkdownEscaped(encoder)) {
+            text = QStringLiteral("<br>");
+        }
+        QString out;
+        if (text.isEmpty()) {
+            out = (marker + box).trimmed();
+        } else {
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            out = marker + box + lines.front();
+            for (qsizetype k = 1; k < lines.size(); ++k) {
+                out += QLatin1Char('\n');
+                if (!lines.at(k).isEmpty()) out += indent + lines.at(k);
+            }
+        }
+        out += QLatin1Char('\n');
+        if (!node.children.empty()) {
+            out += QLatin1Char('\n') + MarkdownEncoder::indentLines(encoder.convertNodes(node.children), indent);
+        }
+        return out;
+    }
+
+private:
+    QLatin1String _type;
+};
+
+class StandardQuoteEncoder : public MarkdownBlockEncoder {
+public:
+    QString identifier() const override { return BlockTypes::quote; }
+    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
+        QString body = standardMarkdownInline(node, encoder);
+        if (!node.children.empty()) {
+            if (body.isEmpty() && standardMarkdownEscaped(encoder)) body = QStringLiteral("<br>");
+            QString children = encoder.convertNodes(node.children);
+            if (children.endsWith(QLatin1Char('\n'))) children.chop(1);
+            body += QStringLiteral("\n\n") + children;
+        }
+        QStringList lines = body.split(QLatin1Char('\n'));
+        for (QString &line : lines) line = line.isEmpty() ? QStringLiteral(">") : QStringLiteral("> ") + line;
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+};
+
+class StandardCodeEncoder : public MarkdownBlockEncoder {
+public:
+    QString identifier() const override { return BlockTypes::code; }
+    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
+        const QString text = node.plainText();
+        int longest = 0;
+        int current = 0;
+        for (const QChar c : text) {
+            current = c == u'`' ? current + 1 : 0;
+            longest = std::max(longest, current);
+        }
+        const QString fence(std::max(3, longest + 1), QLatin1Char('`'));
+        const QString language = node.attributes.value(BlockAttributes::language).toString();
+        // An empty block has no content line at all (a lone blank line there confuses lists).
+        const QString body = text.isEmpty() ? QString() : text + QLatin1Char('\n');
+        return fence + language + QLatin1Char('\n') + body + fence + QLatin1Char('\n') +
+               standardMarkdownFollowingChildren(node, encoder);
+    }
+};
+
+class StandardHeadingEncoder : public MarkdownBlockEncoder {
+public:
+    QString identifier() const override { return BlockTypes::heading; }
+    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
+        const int level = std::clamp(node.attributes.value(BlockAttributes::level, 1).toInt(), 1, 6);
+        return QString(level, QLatin1Char('#')) + QLatin1Char(' ') + standardMarkdownInline(node, encoder, true) +
+               QLatin1Char('\n') + standardMarkdownFollowingChildren(node, encoder);
+    }
+};
+
+class StandardImageEncoder : public MarkdownBlockEncoder {
+public:
+    QString identifier() const override { return BlockTypes::image; }
+    QString encode(const DocumentNode &node, const MarkdownEncoder &, const MarkdownBlockContext &) const override {
+        const QString url = node.attributes.value(BlockAttributes::url).toString();
+        return QStringLiteral("![](") + MarkdownInlineEncoder::destination(url) + QStringLiteral(")\n");
+    }
+};
+
+// Row 0 is the header row; each cell shows the text of its first paragraph.
+class StandardTableEncoder : public MarkdownBlockEncoder {
+public:
+    QString identifier() const override { return BlockTypes::table; }
+    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
+        int columns = node.attributes.value(BlockAttributes::columnCount).toInt();
+        int rows = node.attributes.value(BlockAttributes::rowCount).toInt();
+        QHash<QPair<int, int>, const DocumentNode *> cells;
+        for (const DocumentNode &cell : node.children) {
+            const int column = cell.attributes.value(BlockAttributes::columnPosition).toInt();
+            const int row = cell.attributes.value(BlockAttributes::rowPosition).toInt();
+            cells.insert({column, row}, &cell);
+            columns = std::max(columns, column + 1);
+            rows = std::max(rows, row + 1);
+        }
+        if (columns <= 0 || rows <= 0) return {};
+        const auto cellText = [&](int column, int row) {
+            const DocumentNode *cell = cells.value({column, row});
+            if (!cell) return QString();
+            const DocumentNode *holder = cell->delta ? cell : (cell->children.empty() ? nullptr : &cell->children.front());
+            if (!holder) return QString();
+            return standardMarkdownInline(*holder, encoder, true);
+        };
+        QString out;
+        for (int row = 0; row < rows; ++row) {
+            out += QLatin1Char('|');
+            for (int column = 0; column < columns; ++column) out += QLatin1Char(' ') + cellText(column, row) + QStringLiteral(" |");
+            out += QLatin1Char('\n');
+            if (row == 0) {
+                out += QLatin1Char('|');
+                for (int column = 0; column < columns; ++column) out += QStringLiteral(" --- |");
+                out += QLatin1Char('\n');
+            }
+        }
+        return out;
+    }
+};
+
+class StandardDividerEncoder : public MarkdownBlockEncoder {
+public:
+    QString identifier() const override { return BlockTypes::divider; }
+    QString encode(const DocumentNode &, const MarkdownEncoder &, const MarkdownBlockContext &) const override {
+        return QStringLiteral("---\n");
+    }
+};
+
+} // namespace
+
+std::vector<std::shared_ptr<const MarkdownBlockEncoder>> standardMarkdownBlockEncoders() {
+    return {std::make_shared<StandardParagraphEncoder>(),
+            std::make_shared<StandardListItemEncoder>(BlockTypes::bulletedList),
+            std::make_shared<StandardListItemEncoder>(BlockTypes::numberedList),
+            std::make_shared<StandardListItemEncoder>(BlockTypes::todoList),
+            std::make_shared<StandardQuoteEncoder>(),
+            std::make_shared<StandardCodeEncoder>(),
+            std::make_shared<StandardHeadingEncoder>(),
+            std::make_shared<StandardImageEncoder>(),
+            std::make_shared<StandardTableEncoder>(),
+            std::make_shared<StandardDividerEncoder>()};
+}
+
+} // namespace inkvale

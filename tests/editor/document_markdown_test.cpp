@@ -1,0 +1,210 @@
+#include "features/editor/codec/editor_markdown_codec.h"
+#include "features/editor/domain/editor_keys.h"
+
+#include "editor_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace inkvale;
+
+namespace {
+
+QString decoded(const QString &markdown) {
+    return test::describeDocument(decodeEditorDocumentFromMarkdown(markdown, EditorProfile::document));
+}
+
+} // namespace
+
+TEST(DocumentMarkdownTest, DecodesTheStandardBlocks) {
+    const struct {
+        QString markdown;
+        QString document;
+    } cases[] = {
+        {QStringLiteral("# 标题\n\n正文 **粗体** 与 [链接](https://a.b)。\n"),
+         QStringLiteral("page\n  heading level=1 |标题|\n  paragraph |正文 {bold:粗体} 与 {href:链接}。|")},
+        {QStringLiteral("Setext\n======\n\n### H3 ###"),
+         QStringLiteral("page\n  heading level=1 |Setext|\n  heading level=3 |H3|")},
+        {QStringLiteral("- a\n- b\n  - c\n\n1. one\n2. two\n"),
+         QStringLiteral("page\n  bulleted_list |a|\n  bulleted_list |b|\n    bulleted_list |c|\n"
+                        "  numbered_list |one|\n  numbered_list |two|")},
+        {QStringLiteral("- [ ] todo\n- [x] done\n"),
+         QStringLiteral("page\n  todo_list checked=false |todo|\n  todo_list checked=true |done|")},
+        {QStringLiteral("> quoted\n> line\n>\n> more\n"),
+         QStringLiteral("page\n  quote |quoted\\nline|\n    paragraph |more|")},
+        {QStringLiteral("text ![alt](img.png) after\n\n![](/abs/p.jpg)\n"),
+         QStringLiteral("page\n  paragraph |text |\n  image url=img.png\n  paragraph | after|\n  image url=/abs/p.jpg")},
+        {QStringLiteral("```cpp\nint x;\n```\n\n---\n"),
+         QStringLiteral("page\n  code language=cpp |int x;|\n  divider")},
+        {QStringLiteral("a  \nb\\\nc\nd"), QStringLiteral("page\n  paragraph |a\\nb\\nc\\nd|")},
+        {QStringLiteral("&amp; &#32;x&#x4E2D; &copy; <b>b</b><u>u</u><s>s</s><span>h</span>"),
+         QStringLiteral("page\n  paragraph |&  x中 &copy; {bold:b}{underline:u}{strikethrough:s}<span>h</span>|")},
+        {QStringLiteral("*i* ~~s~~ `c` $x^2$"),
+         QStringLiteral("page\n  paragraph |{italic:i} {strikethrough:s} {code:c} {formula:x^2}|")},
+        {QStringLiteral("<br>\n\ntext"), QStringLiteral("page\n  paragraph ||\n  paragraph |text|")},
+        {QStringLiteral("| a | b |\n| --- | --- |\n| c | d |\n"),
+         QStringLiteral("page\n  table colsLen=2 rowsLen=2\n"
+                        "    table/cell colPosition=0 rowPosition=0\n      paragraph |a|\n"
+                        "    table/cell colPosition=0 rowPosition=1\n      paragraph |c|\n"
+                        "    table/cell colPosition=1 rowPosition=0\n      paragraph |b|\n"
+                        "    table/cell colPosition=1 rowPosition=1\n      paragraph |d|")},
+        {QString(), QStringLiteral("page")},
+    };
+    for (const auto &c : cases) EXPECT_EQ(decoded(c.markdown), c.document) << c.markdown.toStdString();
+}
+
+TEST(DocumentMarkdownTest, EscapesWhatWouldReadAsSyntax) {
+    const auto encode = [](const TextDelta &delta) {
+        EditorDocument document;
+        document.root().children.push_back(DocumentNode::textBlock(BlockTypes::paragraph, delta));
+        return encodeEditorDocumentToMarkdown(document, EditorProfile::document);
+    };
+    const struct {
+        TextDelta delta;
+        QString markdown;
+    } cases[] = {
+        {TextDelta(QStringLiteral("# no heading")), QStringLiteral("\\# no heading\n")},
+        {TextDelta(QStringLiteral("1. not a list")), QStringLiteral("1\\. not a list\n")},
+        {TextDelta(QStringLiteral("a *b* [c]")), QStringLiteral("a \\*b\\* \\[c\\]\n")},
+        {TextDelta(QStringLiteral("  indent")), QStringLiteral("&#32; indent\n")},
+        {TextDelta(QStringLiteral("a\n\nb")), QStringLiteral("a<br><br>b\n")},
+        {TextDelta(QStringLiteral("a\nb")), QStringLiteral("a\nb\n")},
+        {TextDelta(), QStringLiteral("<br>\n")},
+        {TextDelta(QStringLiteral("粗"), {{InlineAttributes::bold, true}}), QStringLiteral("**粗**\n")},
+    };
+    for (const auto &c : cases) EXPECT_EQ(encode(c.delta), c.markdown);
+    // Emphasis next to punctuation inside a word cannot use delimiters: it falls back to tags.
+    TextDelta quoted(QStringLiteral("他说"));
+    quoted.append(QStringLiteral("“好”"), {{InlineAttributes::bold, true}});
+    quoted.append(QStringLiteral("吧"));
+    EXPECT_EQ(encode(quoted), QStringLiteral("他说<b>“好”</b>吧\n"));
+}
+
+namespace {
+
+// Random documents of every block the document profile writes, with text full of Markdown
+// syntax characters, blanks at line ends, CJK punctuation and emoji.
+class RandomDocumentProfile {
+public:
+    explicit RandomDocumentProfile(unsigned seed) : _random(seed) {}
+
+    int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(_random); }
+    bool chance(int percent) { return number(1, 100) <= percent; }
+    QString pick(const QStringList &list) { return list.at(number(0, static_cast<int>(list.size()) - 1)); }
+
+    QString text(bool lineBreaks) {
+        static const QStringList pieces{
+            QStringLiteral("word"), QStringLiteral("中文"), QStringLiteral("“引号”"), QStringLiteral("，"),
+            QStringLiteral("。"), QStringLiteral("😀"), QStringLiteral(" "), QStringLiteral("  "), QStringLiteral("\t"),
+            QStringLiteral("*"), QStringLiteral("_"), QStringLiteral("**"), QStringLiteral("#"), QStringLiteral("- "),
+            QStringLiteral("1. "), QStringLiteral("> "), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("),
+            QStringLiteral("`"), QStringLiteral("~"), QStringLiteral("|"), QStringLiteral("$"), QStringLiteral("&amp;"),
+            QStringLiteral("&"), QStringLiteral("<b>"), QStringLiteral("\\"), QStringLiteral("!"), QStringLiteral("="),
+            QStringLiteral("+"), QStringLiteral("---"), QStringLiteral("a_b"), QStringLiteral("x") + QChar(0x00A0),
+            QStringLiteral("http://x.y")};
+        QString out;
+        const int count = number(1, 6);
+        for (int k = 0; k < count; ++k) {
+            out += pick(pieces);
+            if (lineBreaks && chance(12)) out += QLatin1Char('\n');
+        }
+        return out;
+    }
+
+    TextDelta delta(bool lineBreaks = true) {
+        TextDelta out;
+        const int runs = number(1, 4);
+        for (int k = 0; k < runs; ++k) {
+            QVariantMap attributes;
+            if (chance(25)) attributes.insert(InlineAttributes::bold, true);
+            if (chance(20)) attributes.insert(InlineAttributes::italic, true);
+            if (chance(10)) attributes.insert(InlineAttributes::strikethrough, true);
+            if (chance(10)) attributes.insert(InlineAttributes::underline, true);
+            if (chance(10)) attributes.insert(InlineAttributes::href, pick({QStringLiteral("https://a.b/c"), QStringLiteral("path with space"),
+                                                                             QStringLiteral("x(1)"), QStringLiteral("q?a=1&b=2")}));
+            if (chance(8)) {
+                attributes.insert(InlineAttributes::code, true);
+                out.append(pick({QStringLiteral("code"), QStringLiteral("a`b"), QStringLiteral("x*y")}), attributes);
+                continue;
+            }
+            out.append(text(lineBreaks), attributes);
+        }
+        return out;
+    }
+
+    DocumentNode block(int depth) {
+        const int kind = number(0, 9);
+        DocumentNode node;
+        switch (kind) {
+        case 0: {
+            node = DocumentNode::textBlock(BlockTypes::heading, delta(false));
+            node.attributes.insert(BlockAttributes::level, number(1, 6));
+            return node;
+        }
+        case 1:
+        case 2:
+        case 3: {
+            const QLatin1String type = kind == 1 ? BlockTypes::bulletedList : kind == 2 ? BlockTypes::numberedList : BlockTypes::todoList;
+            node = DocumentNode::textBlock(type, chance(10) ? TextDelta() : delta());
+            if (kind == 3) node.attributes.insert(BlockAttributes::checked, chance(50));
+            if (depth < 2) {
+                while (chance(25)) node.children.push_back(block(depth + 1));
+            }
+            return node;
+        }
+        case 4:
+            node = DocumentNode::textBlock(BlockTypes::quote, chance(10) ? TextDelta() : delta());
+            if (depth < 2 && chance(25)) node.children.push_back(DocumentNode::textBlock(BlockTypes::paragraph, delta()));
+            return node;
+        case 5:
+            node = DocumentNode(BlockTypes::image);
+            node.attributes.insert(BlockAttributes::url, pick({QStringLiteral("https://img.example/a.png"),
+                                                               QStringLiteral("/home/u/图片 1.png"), QStringLiteral("a(b).jpg")}));
+            return node;
+        case 6: return DocumentNode(BlockTypes::divider);
+        case 7:
+            node = DocumentNode::textBlock(BlockTypes::code, pick({QStringLiteral("int x = 1;\nreturn x;"), QStringLiteral("```\nfence"),
+                                                                   QString(), QStringLiteral("\nx"), QStringLiteral("x\n\n"),
+                                                                   QStringLiteral("\n")}));
+            if (chance(50)) node.attributes.insert(BlockAttributes::language, QStringLiteral("cpp"));
+            return node;
+        default:
+            return DocumentNode::textBlock(BlockTypes::paragraph, chance(10) ? TextDelta() : delta());
+        }
+    }
+
+    DocumentNode table() {
+        const int columns = number(1, 3);
+        const int rows = number(1, 3);
+        DocumentNode table(BlockTypes::table, {{BlockAttributes::columnCount, columns}, {BlockAttributes::rowCount, rows}});
+        for (int column = 0; column < columns; ++column) {
+            for (int row = 0; row < rows; ++row) {
+                DocumentNode cell(BlockTypes::tableCell, {{BlockAttributes::columnPosition, column}, {BlockAttributes::rowPosition, row}});
+                cell.children.push_back(DocumentNode::textBlock(BlockTypes::paragraph, chance(20) ? TextDelta() : delta()));
+                table.children.push_back(cell);
+            }
+        }
+        return table;
+    }
+
+private:
+    std::mt19937 _random;
+};
+
+} // namespace
+
+TEST(DocumentMarkdownTest, OwnOutputReadsBackIdentically) {
+    for (unsigned seed = 1; seed <= 600; ++seed) {
+        RandomDocumentProfile random(seed);
+        EditorDocument document;
+        const int count = random.number(1, 6);
+        for (int k = 0; k < count; ++k) {
+            document.root().children.push_back(random.chance(8) ? random.table() : random.block(0));
+        }
+        const QString markdown = encodeEditorDocumentToMarkdown(document, EditorProfile::document);
+        const EditorDocument back = decodeEditorDocumentFromMarkdown(markdown, EditorProfile::document);
+        ASSERT_EQ(back, document) << "seed " << seed << "\n" << markdown.toStdString();
+        EXPECT_EQ(encodeEditorDocumentToMarkdown(back, EditorProfile::document), markdown);
+    }
+}
