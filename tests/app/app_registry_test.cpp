@@ -88,6 +88,7 @@ TEST_P(BootstrapTest, Outcome) {
     }
     AppRegistry registry(modules, QStringLiteral("m1"));
     registry.stepLimit = 100ms;
+    registry.allowEmptyShellBranches = true; // these modules have no routes
 
     std::shared_ptr<AppRuntime> runtime;
     QString error;
@@ -148,6 +149,7 @@ TEST(AppRegistryTest, ShellServicesFailureNamesItsStep) {
 
 TEST(AppRegistryTest, SilentModuleContributesNothing) {
     AppRegistry registry({std::make_shared<SilentModule>()}, QStringLiteral("silent"));
+    registry.allowEmptyShellBranches = true;
     const auto runtime = inkvale::blockingWait(registry.bootstrap());
     EXPECT_TRUE(runtime->services().get<AppSettingsContributionRegistry>()->contributions.isEmpty());
     EXPECT_TRUE(runtime->services().get<AppRouteGuardRegistry>()->guards.isEmpty());

@@ -17,6 +17,7 @@ namespace inkvale {
 
 class AppLocalizations;
 class AppServiceRegistry;
+struct AppRouterRoute;
 
 struct AppManifest {
     QString id;          // the bootstrap step of the module is "module:" + id
@@ -31,6 +32,11 @@ struct AppRouteSpec {
     QString name;  // unique across all modules
     QString path;  // ":name" segments are parameters
     Builder builder;
+
+    // The router's form of the route. With the root navigator (the application's router)
+    // the desktop sign-in pages become a dialog above every branch; without it (the
+    // utility navigator) every page is ordinary.
+    AppRouterRoute toRouterRoute(const std::shared_ptr<AppServiceRegistry> &registry, bool withRootNavigator) const;
 };
 
 class AppRouteGuard {

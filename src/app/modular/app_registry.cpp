@@ -1,6 +1,7 @@
 #include "app/modular/app_registry.h"
 
 #include "app/modular/default_app_modules.h"
+#include "app/navigation/app_router.h"
 
 namespace inkvale {
 
@@ -69,10 +70,17 @@ QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
     }
     registry->registerSingleton<AccountSecurityContributionRegistry>(security);
 
-    co_return std::make_shared<AppRuntime>(registry);
+    std::shared_ptr<AppRouter> router = AppRuntime::_buildRouter(*this, registry);
+    co_return std::make_shared<AppRuntime>(registry, std::move(router));
 }
 
-AppRegistry buildDefaultAppRegistry() { return AppRegistry(defaultAppModules(), QStringLiteral("library")); }
+AppRegistry buildDefaultAppRegistry() {
+    AppRegistry registry(defaultAppModules(), QStringLiteral("library"));
+    // The feature modules add their routes as their pages are built; until every branch
+    // has some, the router starts and shows its error page for the missing ones.
+    registry.allowEmptyShellBranches = true;
+    return registry;
+}
 
 // Nothing holds the first frame back, so there is nothing to let go of.
 void LaunchGate::release() {}

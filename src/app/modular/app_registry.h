@@ -16,18 +16,31 @@
 
 namespace inkvale {
 
-// What a successful bootstrap leaves: the filled service registry.
+class AppRegistry;
+class AppRouter;
+
+// What a successful bootstrap leaves: the filled service registry and the router.
 class AppRuntime {
 public:
-    explicit AppRuntime(std::shared_ptr<AppServiceRegistry> services) : _services(std::move(services)) {}
+    AppRuntime(std::shared_ptr<AppServiceRegistry> services, std::shared_ptr<AppRouter> router)
+        : _services(std::move(services)), _router(std::move(router)) {}
 
     AppServiceRegistry &services() const { return *_services; }
     std::shared_ptr<AppServiceRegistry> servicesPointer() const { return _services; }
+    AppRouter *router() const { return _router.get(); }
 
+    // Disposes the services; the router is not disposed.
     QCoro::Task<> dispose();
+
+    // The router over every module's routes: five tab branches, the desktop sign-in pages
+    // above them, the redirect chain and the error page. Its own checks fail with state
+    // errors that the bootstrap passes on unchanged.
+    static std::shared_ptr<AppRouter> _buildRouter(const AppRegistry &modules,
+                                                   const std::shared_ptr<AppServiceRegistry> &services);
 
 private:
     std::shared_ptr<AppServiceRegistry> _services;
+    std::shared_ptr<AppRouter> _router;
 };
 
 // The ordered feature modules and the bootstrap that turns them into a runtime.
@@ -45,6 +58,9 @@ public:
 
     // Every step that may wait on the platform or storage is bounded by this limit.
     std::chrono::milliseconds stepLimit = std::chrono::seconds(15);
+    // A tab branch without routes fails the router's build unless this is set; its
+    // locations then show the router's error page.
+    bool allowEmptyShellBranches = false;
     ShellServicesFactory shellServicesFactory = &ShellServices::create;
 
     QCoro::Task<std::shared_ptr<AppRuntime>> bootstrap();

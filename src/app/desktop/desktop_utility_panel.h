@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace inkvale {
+
+// The utility dialogs through which the desktop workspace reaches the "My", "Settings"
+// and "Academy" areas.
+enum class DesktopUtilityPanel { user, settings, academy };
+
+QString desktopUtilityPanelName(DesktopUtilityPanel panel);
+
+// Marks the content of a utility dialog, so pages can adapt their layout.
+class DesktopUtilityDialogScope {
+public:
+    static void mark(QWidget *content);
+    static bool isInside(const QWidget *context);
+};
+
+} // namespace inkvale

@@ -1,0 +1,43 @@
+#include "app/navigation/app_auth_navigation.h"
+
+#include "app/modular/app_service_registry.h"
+#include "app/navigation/app_router.h"
+#include "app/shell/app_snack_bar.h"
+#include "features/user/application/user_session_controller.h"
+#include "l10n/app_localizations.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace inkvale {
+
+void AppAuthNavigation::pushLoginRequired(QWidget *context, const std::optional<QString> &from) {
+    AppRouter *router = AppRouter::of(context);
+    if (!router) return;
+    const QString location = from.value_or(router->currentLocation());
+    router->pushNamed(QStringLiteral("user-login"), {}, {{QStringLiteral("from"), location}});
+}
+
+QCoro::Task<bool> openLoginRequiredPage(QWidget *context) {
+    const QPointer<QWidget> view(context);
+    if (!view) co_return false;
+    bool signedIn = false;
+    try {
+        AppRouter *router = AppRouter::of(view);
+        const auto services = router ? router->services() : nullptr;
+        signedIn = services && services->get<UserSessionController>()->state().isAuthenticated();
+    } catch (...) {
+        signedIn = false;
+    }
+    if (!signedIn) {
+        AppAuthNavigation::pushLoginRequired(view);
+        co_return true;
+    }
+    // Signed in, so the refusal had another cause.
+    const auto l10n = AppLocalizations::of(view);
+    AppSnackBar::show(view, l10n ? l10n->_translate(QStringLiteral("communityRetryTitle"))
+                                 : QStringLiteral("Something went wrong. Please retry."));
+    co_return false;
+}
+
+} // namespace inkvale

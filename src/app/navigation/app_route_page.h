@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/navigation/app_router_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+
+namespace inkvale {
+
+// One page of a navigator: the route's view and how it stacks. An opaque page hides the
+// pages below it; a page that is not opaque (a dialog) lets them show through.
+class AppRoutePage : public QWidget {
+    Q_OBJECT
+public:
+    AppRoutePage(AppRouterState state, QWidget *content, bool opaque = true, QWidget *parent = nullptr);
+
+    const AppRouterState &state() const { return _state; }
+    bool isOpaque() const { return _opaque; }
+    QWidget *content() const { return _content; }
+
+protected:
+    AppRouterState _state;
+    bool _opaque;
+    QPointer<QWidget> _content;
+};
+
+// The desktop sign-in pages: a dimmed, undismissable barrier over the current page with
+// the page in a centred dialog, keyed "desktop-auth-modal".
+class AppDesktopAuthModalPage : public AppRoutePage {
+    Q_OBJECT
+public:
+    AppDesktopAuthModalPage(AppRouterState state, QWidget *content, QWidget *parent = nullptr);
+
+    // The dialog box for a window of that size: 32 less each way, clamped to 320..560 by
+    // 360..680.
+    static QSize boxSizeFor(const QSize &window);
+    QWidget *dialog() const { return _dialog; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *_dialog = nullptr;
+};
+
+// The router's page for an address that leads nowhere: "routeNotFound: <address>".
+class AppRouteErrorPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppRouteErrorPage(QString address, QWidget *parent = nullptr);
+    QString text() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void _retranslate();
+    QString _address;
+    QLabel *_label = nullptr;
+};
+
+} // namespace inkvale

@@ -1,0 +1,143 @@
+#include "app/shell/app_shell.h"
+
+#include "app/desktop/desktop_work_route_cache.h"
+#include "app/desktop/desktop_workspace_shell.h"
+#include "app/modular/app_service_registry.h"
+#include "app/navigation/app_location.h"
+#include "app/navigation/app_router.h"
+#include "app/navigation/app_shell_tabs.h"
+#include "app/platform/platform_profile.h"
+#include "app/shell/desktop_mobile_utility_navigator.h"
+#include "app/shell/shell_bottom_toolbar.h"
+#include "app/shell/shell_chrome_scope.h"
+#include "features/message/application/message_unread_notifier.h"
+#include "features/settings/application/app_update_notifier.h"
+#include "features/user/application/user_session_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServiceRegistry> services,
+                   AppRegistry modules, QWidget *parent)
+    : QWidget(parent), _navigationShell(navigationShell), _services(std::move(services)), _modules(std::move(modules)) {
+    setObjectName(QStringLiteral("appShell"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    AppRouter *router = navigationShell->router();
+
+    // The frame follows the platform, never the window width.
+    const PlatformProfile platform =
+        _services->contains<PlatformProfile>() ? *_services->get<PlatformProfile>() : PlatformProfile::current();
+    _desktop = platform.isDesktopPlatform();
+    if (_desktop) {
+        DesktopWorkspaceShellConfig config;
+        config.currentLocation = router->currentLocation();
+        config.goToLocation = [router = QPointer<AppRouter>(router)](const QString &location) {
+            if (router) router->go(location);
+        };
+        config.navigationShell = navigationShell;
+        if (_services->contains<DesktopWorkRouteCache>()) config.workRouteCache = _services->get<DesktopWorkRouteCache>();
+        if (_services->contains<UserSessionController>()) {
+            config.sessionController = _services->get<UserSessionController>();
+        }
+        config.openLocation = [router = QPointer<AppRouter>(router)](const QString &location) {
+            if (router) router->push(location);
+        };
+        config.utilityPanelBuilder = [this](DesktopUtilityPanel panel) { return buildUtilityPanel(panel); };
+        _workspace = new DesktopWorkspaceShell(std::move(config));
+        _scope = new ShellChromeScope(0, _workspace, this);
+        layout->addWidget(_scope);
+    } else {
+        _scope = new ShellChromeScope(0, navigationShell, this);
+        layout->addWidget(_scope);
+        std::shared_ptr<MessageUnreadNotifier> unread;
+        if (_services->contains<MessageUnreadNotifier>()) unread = _services->get<MessageUnreadNotifier>();
+        std::shared_ptr<AppUpdateNotifier> update;
+        if (_services->contains<AppUpdateNotifier>()) update = _services->get<AppUpdateNotifier>();
+        _toolbar = new ShellBottomToolbar(unread, update, this);
+        connect(_toolbar, &ShellBottomToolbar::tabSelected, this, &AppShell::_selectTab);
+        if (auto *runtime = LocalizationRuntime::current()) {
+            connect(runtime, &LocalizationRuntime::localeChanged, this, &AppShell::_refresh);
+        }
+    }
+    connect(router, &AppRouter::locationChanged, this, &AppShell::_refresh);
+    _refresh();
+}
+
+QString AppShell::utilityInitialLocation(DesktopUtilityPanel panel) {
+    switch (panel) {
+    case DesktopUtilityPanel::user:
+        return QStringLiteral("/mine");
+    case DesktopUtilityPanel::settings:
+        return QStringLiteral("/settings");
+    case DesktopUtilityPanel::academy:
+        return QStringLiteral("/community-home");
+    }
+    return QStringLiteral("/mine");
+}
+
+QWidget *AppShell::buildUtilityPanel(DesktopUtilityPanel panel) const {
+    auto *navigator = new DesktopMobileUtilityNavigator(_modules, _services, utilityInitialLocation(panel));
+    navigator->setObjectName(QStringLiteral("desktop-mobile-route-stack-") + desktopUtilityPanelName(panel));
+    return navigator;
+}
+
+void AppShell::_refresh() {
+    if (!_navigationShell) return;
+    AppRouter *router = _navigationShell->router();
+    if (_desktop) {
+        if (_workspace && router) _workspace->setCurrentLocation(router->currentLocation());
+        return;
+    }
+    const QString path = router ? AppLocation::parse(router->currentLocation()).path : QString();
+    const QList<int> &visible = AppShellTabs::visibleShellTabIndexes();
+    const QList<AppShellTab> &rows = AppShellTabs::tabs();
+    bool onTabRoot = false;
+    for (int branch : visible) onTabRoot = onTabRoot || rows.at(branch).rootLocation == path;
+    const int active = _navigationShell->currentIndex();
+    const int position = int(visible.indexOf(active));
+    const bool showToolbar = onTabRoot && position >= 0;
+
+    // No system inset at the bottom of a window here: the overlap is the toolbar itself.
+    _scope->setBottomOverlap(showToolbar ? ShellBottomToolbar::height : 0);
+    _toolbar->setVisible(showToolbar);
+    if (showToolbar) {
+        const auto l10n = AppLocalizations::of(this);
+        QList<ShellToolbarTab> tabs;
+        for (int branch : visible) {
+            const AppShellTab &row = rows.at(branch);
+            const AppShellTabIcon icon = branch == active && row.selectedIcon ? *row.selectedIcon : row.icon;
+            tabs << ShellToolbarTab{branch, icon.shellAsset ? icon.name : QString(),
+                                    l10n ? row.label(*l10n) : row.labelKey, row.isMine};
+        }
+        _toolbar->setTabs(tabs, position);
+        _placeToolbar();
+        _toolbar->raise();
+    }
+}
+
+void AppShell::_selectTab(int position) {
+    const QList<int> &visible = AppShellTabs::visibleShellTabIndexes();
+    if (position < 0 || position >= visible.size() || !_navigationShell) return;
+    const int branch = visible.at(position);
+    if (branch == _navigationShell->currentIndex()) {
+        // The active tab stays where it is.
+        _navigationShell->goBranch(branch);
+    } else if (AppRouter *router = _navigationShell->router()) {
+        router->go(AppShellTabs::tabs().at(branch).rootLocation);
+    }
+}
+
+void AppShell::_placeToolbar() {
+    if (_toolbar) _toolbar->setGeometry(0, height() - ShellBottomToolbar::height, width(), ShellBottomToolbar::height);
+}
+
+void AppShell::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _placeToolbar();
+}
+
+} // namespace inkvale

@@ -1,0 +1,313 @@
+#include "app/desktop/desktop_work_route_cache.h"
+#include "app/navigation/app_route_observer.h"
+#include "app/navigation/app_route_transitions.h"
+#include "app/shell/app_deep_link_navigation.h"
+#include "features/migration/application/legacy_direct_upgrade_coordinator.h"
+#include "router_fixture.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::routerfixture;
+
+namespace {
+
+struct RedirectCase {
+    const char *name;
+    QString location;
+    bool signedIn;
+    QString expected;      // the router's location afterwards
+    bool errorPage = false; // the expected location is then the address on the error page
+};
+
+class RouterRedirectTest : public ::testing::TestWithParam<RedirectCase> {};
+
+TEST_P(RouterRedirectTest, EndsWhereExpected) {
+    const RedirectCase c = GetParam();
+    auto session = std::make_shared<Session>();
+    session->signedIn = c.signedIn;
+    const auto runtime = bootstrap(standardModules(session));
+    AppRouter &router = *runtime->router();
+    router.view();
+    router.go(c.location);
+    const std::optional<QString> error = errorText(router);
+    if (c.errorPage) {
+        ASSERT_TRUE(error.has_value()) << router.currentLocation().toStdString();
+        EXPECT_EQ(*error, QStringLiteral("routeNotFound: ") + c.expected);
+    } else {
+        EXPECT_FALSE(error.has_value()) << error.value_or(QString()).toStdString();
+        EXPECT_EQ(router.currentLocation(), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locations, RouterRedirectTest,
+    ::testing::Values(
+        RedirectCase{"Home", QStringLiteral("/home"), false, QStringLiteral("/home")},
+        RedirectCase{"TrailingSlash", QStringLiteral("/home/"), false, QStringLiteral("/home")},
+        RedirectCase{"DoubleSlashViaRoot", QStringLiteral("//"), false, QStringLiteral("/home")},
+        RedirectCase{"Root", QStringLiteral("/"), false, QStringLiteral("/home")},
+        RedirectCase{"Empty", QString(), false, QStringLiteral("/home")},
+        // Disabled tab roots go home before any guard is asked (the sign-in guard would
+        // send them to the sign-in page).
+        RedirectCase{"DisabledReadingRoot", QStringLiteral("/reading-home"), false, QStringLiteral("/home")},
+        RedirectCase{"DisabledCallsRoot", QStringLiteral("/calls"), false, QStringLiteral("/home")},
+        RedirectCase{"TrailingSlashKeepsQuery", QStringLiteral("/invite/entry/?invite=CODE"), false,
+                     QStringLiteral("/invite/entry?invite=CODE")},
+        RedirectCase{"GuardSendsGuestToSignIn", QStringLiteral("/user/security"), false,
+                     QStringLiteral("/login?from=%2Fuser%2Fsecurity")},
+        RedirectCase{"GuardLetsMemberPass", QStringLiteral("/user/security"), true, QStringLiteral("/user/security")},
+        RedirectCase{"EchoingGuardCountsAsNoAnswer", QStringLiteral("/mine"), false, QStringLiteral("/mine")},
+        RedirectCase{"FiveRedirectsAreAllowed", QStringLiteral("/hop1"), false, QStringLiteral("/home")},
+        RedirectCase{"SixRedirectsEndOnTheErrorPage", QStringLiteral("/hop0"), false, QStringLiteral("/hop0"), true},
+        RedirectCase{"LoopEndsOnTheErrorPage", QStringLiteral("/loop-a"), true, QStringLiteral("/loop-a"), true},
+        RedirectCase{"UnknownPath", QStringLiteral("/nowhere?x=1"), false, QStringLiteral("/nowhere?x=1"), true},
+        RedirectCase{"UnknownPathLosesItsSlash", QStringLiteral("/nowhere/"), false, QStringLiteral("/nowhere"), true},
+        RedirectCase{"EmptySegmentMatchesNothing", QStringLiteral("//x"), false, QStringLiteral("//x"), true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RouterTest, PathParametersAreDecodedAndQueriesParsed) {
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session));
+    AppRouter &router = *runtime->router();
+    router.go(QStringLiteral("/community/a%20b?tab=works&q=x+y"));
+    const AppRouterState state = router.currentState();
+    EXPECT_EQ(state.name, QStringLiteral("community-detail"));
+    EXPECT_EQ(state.pathParameters.value(QStringLiteral("id")), QStringLiteral("a b"));
+    EXPECT_EQ(state.queryParameters.value(QStringLiteral("q")), QStringLiteral("x y"));
+    EXPECT_EQ(router.namedLocation(QStringLiteral("community-detail"), {{QStringLiteral("id"), QStringLiteral("a b/c")}},
+                                   {{QStringLiteral("from"), QStringLiteral("/home x")}}),
+              QStringLiteral("/community/a%20b%2Fc?from=%2Fhome+x"));
+    EXPECT_THROW(router.namedLocation(QStringLiteral("community-detail")), StateError);
+    EXPECT_THROW(router.namedLocation(QStringLiteral("no-such-route")), StateError);
+}
+
+TEST(RouterTest, BranchesKeepTheirPagesAndCrossBranchPushReturns) {
+    auto session = std::make_shared<Session>();
+    session->signedIn = true;
+    const auto runtime = bootstrap(standardModules(session), androidPhone());
+    AppRouter &router = *runtime->router();
+    router.view();
+    ASSERT_EQ(router.currentLocation(), QStringLiteral("/home"));
+    router.push(QStringLiteral("/settings"));
+    router.go(QStringLiteral("/mine"));
+    router.push(QStringLiteral("/user/security"));
+    EXPECT_EQ(router.branchStack(2), QStringList({"/home", "/settings"}));
+    EXPECT_EQ(router.branchStack(4), QStringList({"/mine", "/user/security"}));
+
+    // Switching back shows the branch as it was left.
+    router.goBranch(2);
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings"));
+    EXPECT_TRUE(router.canPop());
+
+    // A route of another branch switches to it and is pushed there; popping it comes back.
+    router.push(QStringLiteral("/community/c1"));
+    EXPECT_EQ(router.activeBranch(), 1);
+    EXPECT_EQ(router.branchStack(1), QStringList({"/community/c1"}));
+    EXPECT_TRUE(router.canPop());
+    router.pop();
+    EXPECT_EQ(router.activeBranch(), 2);
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings"));
+    router.pop();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/home"));
+    EXPECT_FALSE(router.canPop());
+
+    // An empty branch starts at its root.
+    router.goBranch(1);
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/community-home"));
+}
+
+TEST(RouterTest, ObserverHearsPushCoverPopAndUncover) {
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session));
+    AppRouter &router = *runtime->router();
+    router.view();
+    QStringList events;
+    AppRouteObserver *observer = appRouteObserver();
+    auto name = [](QWidget *page) { return page ? static_cast<AppRoutePage *>(page)->state().uri : QStringLiteral("-"); };
+    const auto c1 = QObject::connect(observer, &AppRouteObserver::didPush, [&](QWidget *p, QWidget *b) { events << "push " + name(p) + " on " + name(b); });
+    const auto c2 = QObject::connect(observer, &AppRouteObserver::didPop, [&](QWidget *p, QWidget *b) { events << "pop " + name(p) + " to " + name(b); });
+    const auto c3 = QObject::connect(observer, &AppRouteObserver::covered, [&](QWidget *p) { events << "covered " + name(p); });
+    const auto c4 = QObject::connect(observer, &AppRouteObserver::uncovered, [&](QWidget *p) { events << "uncovered " + name(p); });
+    router.push(QStringLiteral("/settings"));
+    router.pop();
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    QObject::disconnect(c3);
+    QObject::disconnect(c4);
+    EXPECT_EQ(events, QStringList({"push /settings on /home", "covered /home", "pop /settings to /home", "uncovered /home"}));
+}
+
+struct PlacementCase {
+    const char *name;
+    bool desktop;
+    QString location;
+    int branch; // -1: above every branch
+};
+
+class RoutePlacementTest : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(RoutePlacementTest, PushedPageLandsOnItsNavigator) {
+    const PlacementCase c = GetParam();
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session), c.desktop ? linuxDesktop() : androidPhone());
+    AppRouter &router = *runtime->router();
+    router.view();
+    router.push(c.location);
+    if (c.branch < 0) {
+        EXPECT_EQ(router.rootStack(), QStringList({c.location}));
+        EXPECT_EQ(router.activeBranch(), 2); // the page under the dialog stays
+        EXPECT_TRUE(router.currentPage()->findChild<QWidget *>(QStringLiteral("desktop-auth-modal")));
+    } else {
+        EXPECT_TRUE(router.rootStack().isEmpty());
+        EXPECT_EQ(router.activeBranch(), c.branch);
+        EXPECT_EQ(router.branchStack(c.branch).last(), c.location);
+        EXPECT_FALSE(router.currentPage()->findChild<QWidget *>(QStringLiteral("desktop-auth-modal")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, RoutePlacementTest,
+    ::testing::Values(PlacementCase{"DesktopSignInIsADialog", true, QStringLiteral("/user/login"), -1},
+                      PlacementCase{"DesktopLoginIsADialog", true, QStringLiteral("/login"), -1},
+                      PlacementCase{"PhoneSignInIsAPage", false, QStringLiteral("/user/login"), 4},
+                      PlacementCase{"DesktopOtherPageStaysInItsBranch", true, QStringLiteral("/mine"), 4},
+                      PlacementCase{"CommunityPageGoesToItsBranch", true, QStringLiteral("/community/x"), 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RouterTest, SignInDialogSizeFollowsTheWindowWithinBounds) {
+    EXPECT_EQ(AppDesktopAuthModalPage::boxSizeFor({340, 300}), QSize(320, 360));
+    EXPECT_EQ(AppDesktopAuthModalPage::boxSizeFor({600, 500}), QSize(560, 468));
+    EXPECT_EQ(AppDesktopAuthModalPage::boxSizeFor({1400, 900}), QSize(560, 680));
+
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session));
+    AppRouter &router = *runtime->router();
+    QWidget *view = router.view();
+    view->resize(500, 600);
+    view->show();
+    router.push(QStringLiteral("/user/login"));
+    auto *dialog = router.currentPage()->findChild<QWidget *>(QStringLiteral("desktop-auth-modal"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->size(), QSize(468, 568));
+    // The page below the dialog is still shown.
+    EXPECT_TRUE(view->findChild<QWidget *>(QStringLiteral("appShellPage"))->isVisible());
+    router.pop();
+    EXPECT_TRUE(router.rootStack().isEmpty());
+}
+
+TEST(RouterTest, BranchChecksFailWithTheirTexts) {
+    auto session = std::make_shared<Session>();
+    QList<std::shared_ptr<AppModule>> modules = standardModules(session);
+    modules.removeAt(3); // the calls module: branch 3 is left empty
+    try {
+        bootstrap(modules);
+        FAIL();
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("Shell branch 3 (/calls) has no routes; every branch needs at least one module route."));
+    }
+
+    modules = standardModules(session);
+    modules << std::make_shared<RouteModule>(QStringLiteral("stray"), 5, QList<Route>{});
+    try {
+        bootstrap(modules);
+        FAIL();
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Module stray declares unknown shellBranch 5; expected 0..4."));
+    }
+}
+
+TEST(RouterTest, EmptyBranchesAllowedShowTheErrorPage) {
+    AppRegistry registry({std::make_shared<RouteModule>(QStringLiteral("library"), 2, QList<Route>{})},
+                         QStringLiteral("library"));
+    registry.allowEmptyShellBranches = true;
+    const auto runtime = blockingWait(registry.bootstrap());
+    AppRouter &router = *runtime->router();
+    router.view();
+    EXPECT_EQ(errorText(router), QStringLiteral("routeNotFound: /home"));
+}
+
+class RecordingWorkCache : public DesktopWorkRouteCache {
+public:
+    bool update(const QString &fullLocation, QWidget *page, const QString &path, const QString &workId) override {
+        calls << fullLocation + QLatin1Char('|') + path + QLatin1Char('|') + workId;
+        pages.emplace_back(page);
+        return true;
+    }
+    QStringList calls;
+    std::vector<std::unique_ptr<QWidget>> pages;
+};
+
+TEST(RouterTest, WorkPagesGoToTheDesktopCache) {
+    auto session = std::make_shared<Session>();
+    auto cache = std::make_shared<RecordingWorkCache>();
+    auto modules = standardModules(session);
+    static_cast<RouteModule &>(*modules.first()).onRegister = [cache](AppServiceRegistry &registry) {
+        registry.registerSingleton<DesktopWorkRouteCache>(cache);
+    };
+    const auto runtime = bootstrap(modules);
+    AppRouter &router = *runtime->router();
+    router.view();
+    router.go(QStringLiteral("/library/work/w1?tab=chapters"));
+    EXPECT_EQ(cache->calls, QStringList({"/library/work/w1?tab=chapters|/library/work/w1|w1"}));
+    EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("appWorkCachePlaceholder"));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/library/work/w1?tab=chapters"));
+}
+
+class FixedUpgradeCoordinator : public LegacyDirectUpgradeCoordinator {
+public:
+    explicit FixedUpgradeCoordinator(bool start) : start(start) {}
+    bool shouldStart() const override { return start; }
+    bool start;
+};
+
+TEST(RouterTest, LegacyUpgradeTakesOverHomeOnly) {
+    auto session = std::make_shared<Session>();
+    auto coordinator = std::make_shared<FixedUpgradeCoordinator>(true);
+    auto modules = standardModules(session);
+    static_cast<RouteModule &>(*modules.first()).onRegister = [coordinator](AppServiceRegistry &registry) {
+        registry.registerSingleton<LegacyDirectUpgradeCoordinator>(coordinator);
+    };
+    const auto runtime = bootstrap(modules);
+    AppRouter &router = *runtime->router();
+    router.view();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/migration/legacy/direct-upgrade"));
+    router.go(QStringLiteral("/settings"));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings"));
+    // A guard that answers first wins over the upgrade.
+    router.go(QStringLiteral("/hop5"));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/migration/legacy/direct-upgrade"));
+    coordinator->start = false;
+    router.go(QStringLiteral("/home"));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/home"));
+}
+
+TEST(RouterTest, BackFallbacks) {
+    EXPECT_EQ(AppRouteTransitions::_fallbackForRoute(QStringLiteral("/growth")), QStringLiteral("/mine"));
+    EXPECT_EQ(AppRouteTransitions::_fallbackForRoute(QStringLiteral("/community/abc")), QStringLiteral("/community-home"));
+    EXPECT_EQ(AppRouteTransitions::_fallbackForRoute(QStringLiteral("/work/abc")), QStringLiteral("/community-home"));
+    EXPECT_EQ(AppRouteTransitions::_fallbackForRoute(QStringLiteral("/invite/entry")), QStringLiteral("/community-home"));
+    EXPECT_EQ(AppRouteTransitions::_fallbackForRoute(QStringLiteral("/settings")), QStringLiteral("/home"));
+    EXPECT_EQ(AppRouteTransitions::_fallbackForRoute(QStringLiteral("/home")), std::nullopt);
+    EXPECT_EQ(AppRouteTransitions::_fallbackForRoute(QStringLiteral("/community-home")), std::nullopt);
+}
+
+TEST(RouterTest, ExternalLocationsOpenAboveTheCommunityHome) {
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session));
+    AppRouter &router = *runtime->router();
+    router.view();
+    openExternalAppLocation(router, QStringLiteral("/writing-handoff/abc"));
+    EXPECT_EQ(router.branchStack(1), QStringList({"/community-home"}));
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/writing-handoff/abc"));
+    router.pop();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/community-home"));
+
+    openExternalAppLocation(router, QStringLiteral("/community-home"));
+    EXPECT_EQ(router.branchStack(1), QStringList({"/community-home"}));
+    EXPECT_FALSE(router.canPop());
+}
+
+} // namespace
