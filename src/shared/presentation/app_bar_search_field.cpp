@@ -1,0 +1,34 @@
+#include "shared/presentation/app_bar_search_field.h"
+
+#include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_scheme_colors.h"
+
+#include <QAction>
+#include <QTimer>
+
+namespace inkvale {
+
+AppBarSearchField::AppBarSearchField(QString hint, std::function<void(const QString &)> onSubmitted,
+                                     std::function<void(const QString &)> onChanged, bool autofocus, QWidget *parent)
+    : QLineEdit(parent), _autofocus(autofocus) {
+    setObjectName(QStringLiteral("appBarSearchField"));
+    setPlaceholderText(hint);
+    setFrame(false);
+    setTextMargins(0, 0, 0, 0);
+    setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    setStyleSheet(QStringLiteral("QLineEdit#appBarSearchField { background: transparent; border: none; padding: 0px; }"));
+    addAction(sharedLineIcon(QStringLiteral("search"), SharedSchemeColors::of(this).onSurfaceVariant, 18),
+              QLineEdit::LeadingPosition);
+    if (onChanged) connect(this, &QLineEdit::textEdited, this, [onChanged](const QString &text) { onChanged(text); });
+    if (onSubmitted) connect(this, &QLineEdit::returnPressed, this, [this, onSubmitted] { onSubmitted(text()); });
+}
+
+void AppBarSearchField::showEvent(QShowEvent *event) {
+    QLineEdit::showEvent(event);
+    if (_autofocus) {
+        _autofocus = false;
+        QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    }
+}
+
+} // namespace inkvale

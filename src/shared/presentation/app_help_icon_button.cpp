@@ -1,0 +1,69 @@
+#include "shared/presentation/app_help_icon_button.h"
+
+#include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
+#include "app/shell/app_deep_link_resolver.h"
+#include "app/shell/app_snack_bar.h"
+#include "app/shell/app_url_launcher.h"
+#include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_scheme_colors.h"
+
+#include <QPointer>
+
+namespace inkvale {
+
+namespace {
+QCoro::Task<bool> appHelpTryOpen(std::shared_ptr<AppUrlLauncher> launcher, QString url, bool inApp) {
+    try {
+        if (inApp) co_return co_await launcher->launchInAppBrowserView(url);
+        co_return co_await launcher->launchExternal(url);
+    } catch (...) {
+        co_return false;
+    }
+}
+} // namespace
+
+QString helpArticlePath(AppHelpArticle article) {
+    switch (article) {
+    case AppHelpArticle::aiAnalysis:
+        return QStringLiteral("tools/ai-analysis.html");
+    case AppHelpArticle::submission:
+        return QStringLiteral("publish/submission.html");
+    }
+    return {};
+}
+
+QString helpCenterUrlForLanguageCode(const QString &languageCode) {
+    const QString website = QStringLiteral("https://") + AppDeepLinkResolver::defaultWebsiteHost();
+    return website + (languageCode.toLower().startsWith(QLatin1String("en")) ? QStringLiteral("/help/en/")
+                                                                            : QStringLiteral("/help/"));
+}
+
+QString urlForLanguageCode(AppHelpArticle article, const QString &languageCode) {
+    return helpCenterUrlForLanguageCode(languageCode) + helpArticlePath(article);
+}
+
+AppHelpIconButton::AppHelpIconButton(AppHelpArticle article, QString tooltip, QString failureText,
+                                     std::shared_ptr<AppUrlLauncher> launcher, QWidget *parent)
+    : QToolButton(parent), _article(article), _failureText(std::move(failureText)), _launcher(std::move(launcher)) {
+    setObjectName(QStringLiteral("appHelpIconButton"));
+    setToolTip(tooltip);
+    setAutoRaise(true);
+    setIcon(sharedLineIcon(QStringLiteral("help"), SharedSchemeColors::of(this).onSurface));
+    setIconSize(QSize(24, 24));
+    connect(this, &QToolButton::clicked, this, [this] { detachTask(openArticle()); });
+}
+
+QCoro::Task<> AppHelpIconButton::openArticle() {
+    QPointer<AppHelpIconButton> self(this);
+    const QString language =
+        AppLanguage::canonicalLanguageCode(AppLanguage::current().name().section(QLatin1Char('_'), 0, 0));
+    const QString url = urlForLanguageCode(_article, language);
+    const std::shared_ptr<AppUrlLauncher> launcher = _launcher;
+    const QString failureText = _failureText;
+    bool opened = co_await appHelpTryOpen(launcher, url, true);
+    if (!opened) opened = co_await appHelpTryOpen(launcher, url, false);
+    if (!opened && self) AppSnackBar::show(self, failureText);
+}
+
+} // namespace inkvale

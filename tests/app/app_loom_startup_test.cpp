@@ -1,0 +1,342 @@
+#include "app/app_loom.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_preferences.h"
+#include "app/shell/shell_services.h"
+#include "features/invite/application/invite_first_launch.h"
+#include "features/invite/data/invite_repository.h"
+#include "features/message/application/message_unread_notifier.h"
+#include "features/message/data/message_repository.h"
+#include "features/settings/application/app_settings_notifier.h"
+#include "features/settings/application/app_update_notifier.h"
+#include "features/settings/data/app_settings_repository.h"
+#include "features/settings/data/settings_update_service.h"
+#include "features/user/application/user_session_controller.h"
+#include "l10n/localization_runtime.h"
+#include "test_support.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+using LoomEvents = std::shared_ptr<QStringList>;
+
+class LoomSettingsRepository : public AppSettingsRepository {
+public:
+    LoomSettingsRepository(LoomEvents events, AppSettingsState state) : events(std::move(events)), state(state) {}
+    QCoro::Task<AppSettingsState> load() override {
+        *events << QStringLiteral("settings:load");
+        co_return state;
+    }
+    LoomEvents events;
+    AppSettingsState state;
+};
+
+class LoomSettingsNotifier : public AppSettingsNotifier {
+public:
+    explicit LoomSettingsNotifier(LoomEvents events) : events(std::move(events)) {}
+    AppSettingsState value() const override { return state; }
+    void seed(std::shared_ptr<AppSettingsRepository>, AppSettingsState seeded) override {
+        *events << QStringLiteral("settings:seed");
+        state = seeded;
+    }
+    QCoro::Task<> updateAccountDisplayName(QString name) override {
+        *events << QStringLiteral("settings:name=") + name;
+        state.accountDisplayName = name;
+        emit changed();
+        co_return;
+    }
+    void setLocaleSetting(AppLocaleSetting setting) {
+        state.localeSetting = setting;
+        emit changed();
+    }
+    LoomEvents events;
+    AppSettingsState state;
+};
+
+class LoomSessionController : public UserSessionController {
+public:
+    explicit LoomSessionController(LoomEvents events) : events(std::move(events)) {}
+    UserSessionState state() const override { return current; }
+    bool startBackgroundRestore() override {
+        *events << QStringLiteral("session:restore");
+        return true;
+    }
+    void signIn(const QString &id, const QString &name) {
+        current = {UserSessionStatus::authenticated, UserIdentity{UserIdentityKind::authenticated, id, name},
+                   QStringLiteral("tok-") + id};
+        emit stateChanged();
+    }
+    void signOut() {
+        current = {UserSessionStatus::anonymous, std::nullopt, std::nullopt};
+        emit stateChanged();
+    }
+    LoomEvents events;
+    UserSessionState current;
+};
+
+class LoomMessageRepository : public MessageRepository {};
+
+class LoomUnreadNotifier : public MessageUnreadNotifier {
+public:
+    explicit LoomUnreadNotifier(LoomEvents events) : events(std::move(events)) {}
+    QCoro::Task<> init(std::shared_ptr<MessageRepository>) override {
+        *events << QStringLiteral("unread:init");
+        co_return;
+    }
+    void setUserId(std::optional<QString> userId) override {
+        *events << QStringLiteral("unread:user=") + userId.value_or(QStringLiteral("-"));
+    }
+    int totalUnread() const override { return 0; }
+    LoomEvents events;
+};
+
+class LoomInviteRepository : public InviteRepository {};
+
+class LoomInviteStore : public InviteAttributionStore {
+public:
+    explicit LoomInviteStore(LoomEvents events) : events(std::move(events)) {}
+    QCoro::Task<> markDeepLinkHandled() override {
+        *events << QStringLiteral("invite:deepLinkHandled");
+        co_return;
+    }
+    LoomEvents events;
+};
+
+class LoomInviteController : public InviteFirstLaunchController {
+public:
+    explicit LoomInviteController(LoomEvents events) : events(std::move(events)) {}
+    bool started() const override { return hasStarted; }
+    QCoro::Task<> runOnce(QString token) override {
+        if (hasStarted) co_return;
+        hasStarted = true;
+        *events << QStringLiteral("invite:run=") + token;
+    }
+    LoomEvents events;
+    bool hasStarted = false;
+};
+
+class LoomInviteFactory : public InviteFirstLaunchFactory {
+public:
+    explicit LoomInviteFactory(LoomEvents events) : events(std::move(events)) {}
+    QCoro::Task<std::shared_ptr<InviteAttributionStore>> createAttributionStore() override {
+        *events << QStringLiteral("invite:store");
+        co_return std::make_shared<LoomInviteStore>(events);
+    }
+    std::shared_ptr<InviteFirstLaunchController> createController(std::shared_ptr<InviteRepository>,
+                                                                  std::shared_ptr<AppClipboardService>,
+                                                                  std::shared_ptr<InviteAttributionStore>,
+                                                                  std::optional<QString>, std::function<QWidget *()>,
+                                                                  std::function<void(bool)>) override {
+        *events << QStringLiteral("invite:controller");
+        return std::make_shared<LoomInviteController>(events);
+    }
+    LoomEvents events;
+};
+
+class LoomUpdateService : public SettingsUpdateService {};
+
+class LoomUpdateNotifier : public AppUpdateNotifier {
+public:
+    explicit LoomUpdateNotifier(LoomEvents events) : events(std::move(events)) {}
+    AppUpdateState state() const override { return current; }
+    QCoro::Task<> init(QString version, std::shared_ptr<SettingsUpdateService>, std::shared_ptr<AppSecureStore>) override {
+        *events << QStringLiteral("update:init=") + version;
+        co_return;
+    }
+    QCoro::Task<> checkOnStartup() override {
+        *events << QStringLiteral("update:check");
+        current.phase = AppUpdatePhase::available;
+        current.version = QStringLiteral("2.0");
+        co_return;
+    }
+    QCoro::Task<> markSeen() override {
+        *events << QStringLiteral("update:seen");
+        current.dismissedVersion = current.version;
+        co_return;
+    }
+    QCoro::Task<> showUpdateDialog(QWidget *, std::shared_ptr<AppUrlLauncher>) override {
+        *events << QStringLiteral("update:dialog");
+        co_return;
+    }
+    LoomEvents events;
+    AppUpdateState current;
+};
+
+struct LoomServices {
+    LoomEvents events = std::make_shared<QStringList>();
+    AppSettingsState loaded;
+    std::shared_ptr<LoomSettingsNotifier> settings = std::make_shared<LoomSettingsNotifier>(events);
+    std::shared_ptr<LoomSessionController> session = std::make_shared<LoomSessionController>(events);
+    std::shared_ptr<AppLinkSource> links = std::make_shared<AppLinkSource>();
+};
+
+class LoomModule : public AppModule {
+public:
+    explicit LoomModule(LoomServices *services) : _services(services) {}
+    AppManifest manifest() const override { return {QStringLiteral("library"), {}, QStringLiteral("/home"), {}}; }
+    int shellBranch() const override { return 2; }
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
+        const LoomEvents events = _services->events;
+        registry.registerSingleton<AppSettingsRepository>(std::make_shared<LoomSettingsRepository>(events, _services->loaded));
+        registry.registerSingleton<AppSettingsNotifier>(_services->settings);
+        registry.registerSingleton<UserSessionController>(_services->session);
+        registry.registerSingleton<MessageRepository>(std::make_shared<LoomMessageRepository>());
+        registry.registerSingleton<MessageUnreadNotifier>(std::make_shared<LoomUnreadNotifier>(events));
+        registry.registerSingleton<InviteRepository>(std::make_shared<LoomInviteRepository>());
+        registry.registerSingleton<InviteFirstLaunchFactory>(std::make_shared<LoomInviteFactory>(events));
+        registry.registerSingleton<SettingsUpdateService>(std::make_shared<LoomUpdateService>());
+        registry.registerSingleton<AppUpdateNotifier>(std::make_shared<LoomUpdateNotifier>(events));
+        registry.registerSingleton<AppDeepLinkService>(std::make_shared<AppDeepLinkService>(_services->links.get()));
+        co_return;
+    }
+    QList<AppRouteSpec> buildRoutes(AppServiceRegistry &) override {
+        auto page = [](QWidget *, AppServiceRegistry &, const AppRouterState &state) -> QWidget * {
+            return new QLabel(state.uri);
+        };
+        return {{QStringLiteral("library"), QStringLiteral("/home"), page},
+                {QStringLiteral("community-home"), QStringLiteral("/community-home"), page},
+                {QStringLiteral("community-detail"), QStringLiteral("/community/:id"), page}};
+    }
+
+private:
+    LoomServices *_services;
+};
+
+// A clock that fires its timers only when told to.
+struct LoomClock {
+    struct Pending {
+        std::chrono::milliseconds delay;
+        QPointer<QObject> handle;
+        std::function<void()> fire;
+    };
+    QList<Pending> pending;
+
+    AppLoom::TimerFactory factory() {
+        return [this](std::chrono::milliseconds delay, QObject *owner, std::function<void()> fire) -> QObject * {
+            auto *handle = new QObject(owner);
+            pending.append({delay, handle, std::move(fire)});
+            return handle;
+        };
+    }
+    void advance(std::chrono::milliseconds by) {
+        const QList<Pending> due = pending;
+        pending.clear();
+        for (const Pending &timer : due) {
+            if (!timer.handle) continue;
+            if (timer.delay <= by) {
+                timer.fire();
+            } else {
+                pending.append({timer.delay - by, timer.handle, timer.fire});
+            }
+        }
+    }
+};
+
+AppRegistry loomRegistry(LoomServices *services) {
+    AppRegistry registry({std::make_shared<LoomModule>(services)}, QStringLiteral("library"));
+    registry.allowEmptyShellBranches = true;
+    return registry;
+}
+
+TEST(AppLoomStartupTest, InitialisersRunOnceEachAfterTheFirstFrame) {
+    test::TempDataRoot root;
+    LoomServices services;
+    services.links->setInitialLink(QUrl(QStringLiteral("inkvale://community/c1?invite=ABC")));
+    LoomClock clock;
+    AppLoom loom([&] { return loomRegistry(&services); }, clock.factory());
+    loom.resize(800, 600);
+    QStringList &events = *services.events;
+
+    // Nothing waits for a frame before one is drawn; the invitation set-up does not wait.
+    ASSERT_TRUE(test::waitUntil([&] { return loom.phase() == AppLoom::Phase::ready; }));
+    QTest::qWait(20);
+    EXPECT_EQ(events, QStringList({"settings:load", "invite:store", "invite:controller"}));
+
+    loom.show();
+    const QStringList expected = {
+        "settings:load", "invite:store", "invite:controller",
+        // after the first frame, in the order of the build
+        "settings:seed", "session:restore", "unread:init", "invite:store", "invite:deepLinkHandled",
+        "update:init=test", "unread:user=-"};
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() >= expected.size(); })) << events.join(", ").toStdString();
+    EXPECT_EQ(events, expected);
+
+    // The incoming link opened above the community home page.
+    AppRouter *router = loom.router();
+    ASSERT_TRUE(router);
+    EXPECT_EQ(router->currentLocation(), QStringLiteral("/community/c1?invite=ABC"));
+    EXPECT_EQ(router->branchStack(2), QStringList({"/community-home", "/community/c1?invite=ABC"}));
+
+    // The update check waits a minute, then shows the dialog once and remembers it.
+    events.clear();
+    ASSERT_EQ(clock.pending.size(), 1);
+    EXPECT_EQ(clock.pending.first().delay, std::chrono::milliseconds(60000));
+    clock.advance(std::chrono::milliseconds(59999));
+    EXPECT_TRUE(events.isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() >= 3; }));
+    EXPECT_EQ(events, QStringList({"update:check", "update:dialog", "update:seen"}));
+
+    // Signing in runs the attribution once, starts the polling for the user and takes the
+    // account's name; later builds start no initialiser again.
+    events.clear();
+    services.session->signIn(QStringLiteral("u1"), QStringLiteral(" Ann "));
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() >= 3; })) << events.join(", ").toStdString();
+    EXPECT_EQ(events, QStringList({"invite:run=tok-u1", "unread:user=u1", "settings:name=Ann"}));
+
+    events.clear();
+    services.session->signOut();
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() >= 2; })) << events.join(", ").toStdString();
+    services.session->signIn(QStringLiteral("u2"), QStringLiteral("Bo"));
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() >= 4; })) << events.join(", ").toStdString();
+    EXPECT_EQ(events, QStringList({"unread:user=-", "settings:name=", "unread:user=u2", "settings:name=Bo"}));
+    EXPECT_TRUE(clock.pending.isEmpty());
+}
+
+TEST(AppLoomStartupTest, LanguageFollowsTheSettingOneFrameLater) {
+    test::TempDataRoot root;
+    LocalizationRuntime localization(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
+    blockingWait(localization.initialize(QStringLiteral("en_US")));
+    LocalizationRuntime::setCurrent(&localization);
+    QStringList changes;
+    QObject::connect(&localization, &LocalizationRuntime::localeChanged, [&](const QString &locale) { changes << locale; });
+
+    LoomServices services;
+    LoomClock clock;
+    AppLoom loom([&] { return loomRegistry(&services); }, clock.factory());
+    loom.show();
+    ASSERT_TRUE(test::waitUntil([&] { return services.events->contains(QStringLiteral("settings:seed")); }));
+    // Following the device, whose language the runtime already has: nothing changes.
+    QTest::qWait(20);
+    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_EQ(AppLanguage::current().name().left(2), QStringLiteral("en"));
+
+    services.settings->setLocaleSetting(AppLocaleSetting::zh);
+    ASSERT_TRUE(test::waitUntil([&] { return localization.currentLocale() == QLatin1String("zh"); }));
+    services.settings->setLocaleSetting(AppLocaleSetting::system);
+    ASSERT_TRUE(test::waitUntil([&] { return localization.currentLocale() == QLatin1String("en"); }));
+    EXPECT_EQ(changes, QStringList({"zh", "en"}));
+    LocalizationRuntime::setCurrent(nullptr);
+    AppLanguage::setOverride(std::nullopt);
+}
+
+TEST(AppLoomStartupTest, WithoutTheFeaturesTheAppStillStarts) {
+    test::TempDataRoot root;
+    AppRegistry registry = buildDefaultAppRegistry();
+    AppLoom loom([&] { return registry; });
+    loom.show();
+    ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }));
+    ASSERT_EQ(loom.phase(), AppLoom::Phase::ready) << loom.bootstrapError().value_or(QString()).toStdString();
+    // No module has routes yet: the router shows its error page for its first location.
+    auto *error = loom.findChild<AppRouteErrorPage *>();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->text().endsWith(QStringLiteral(": /home")));
+    blockingWait(loom.disposeRuntime());
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "app/navigation/app_router.h"
+#include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
+#include "app/shell/app_deep_link_resolver.h"
+#include "app/shell/app_url_launcher.h"
+#include "shared/presentation/app_help_icon_button.h"
+#include "shared/presentation/safe_detail_pop_scope.h"
+#include "shared/presentation/shared_agreement_checkbox.h"
+#include "shared/presentation/shared_feature_page.h"
+#include "shared/presentation/shared_horizontal_scroll.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+TEST(SharedHelpTest, HelpCentreRootByLanguage) {
+    const QString website = QStringLiteral("https://") + AppDeepLinkResolver::defaultWebsiteHost();
+    for (const char *english : {"en", "EN", "en-GB", "en_US"}) {
+        EXPECT_EQ(helpCenterUrlForLanguageCode(QString::fromLatin1(english)), website + QStringLiteral("/help/en/")) << english;
+    }
+    for (const char *other : {"zh", "ja", ""}) {
+        EXPECT_EQ(helpCenterUrlForLanguageCode(QString::fromLatin1(other)), website + QStringLiteral("/help/")) << other;
+    }
+    EXPECT_EQ(urlForLanguageCode(AppHelpArticle::submission, QStringLiteral("en")),
+              website + QStringLiteral("/help/en/publish/submission.html"));
+    EXPECT_EQ(urlForLanguageCode(AppHelpArticle::aiAnalysis, QStringLiteral("zh")),
+              website + QStringLiteral("/help/tools/ai-analysis.html"));
+}
+
+class ScriptedLauncher : public AppUrlLauncher {
+public:
+    QCoro::Task<bool> launchExternal(QString url) override {
+        calls << QStringLiteral("external ") + url;
+        if (externalThrows) throw StateError(QStringLiteral("no browser"));
+        co_return externalOpens;
+    }
+    QCoro::Task<bool> launchInAppBrowserView(QString url) override {
+        calls << QStringLiteral("inApp ") + url;
+        co_return false;
+    }
+    bool externalOpens = true;
+    bool externalThrows = false;
+    QStringList calls;
+};
+
+TEST(SharedHelpTest, ButtonFallsBackToTheBrowserThenToAMessage) {
+    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
+    QWidget window;
+    window.resize(400, 300);
+    auto launcher = std::make_shared<ScriptedLauncher>();
+    auto *button = new AppHelpIconButton(AppHelpArticle::submission, QStringLiteral("Help"), QStringLiteral("Cannot open"),
+                                         launcher, &window);
+    window.show();
+    blockingWait(button->openArticle());
+    EXPECT_EQ(launcher->calls.size(), 2);
+    EXPECT_TRUE(launcher->calls.at(1).endsWith(QStringLiteral("/help/en/publish/submission.html")));
+    EXPECT_FALSE(window.findChild<QLabel *>(QStringLiteral("appSnackBar")));
+
+    launcher->externalThrows = true;
+    blockingWait(button->openArticle());
+    auto *snack = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+    ASSERT_TRUE(snack);
+    EXPECT_EQ(snack->text(), QStringLiteral("Cannot open"));
+    AppLanguage::setOverride(std::nullopt);
+}
+
+struct WheelCase {
+    const char *name;
+    QPoint pixelDelta; // as Qt reports it: turning the wheel towards the user is negative
+    int startOffset;
+    int expectedOffset;
+    bool handled;
+};
+
+class HorizontalScrollTest : public ::testing::TestWithParam<WheelCase> {};
+
+TEST_P(HorizontalScrollTest, WheelScrollsSideways) {
+    const WheelCase c = GetParam();
+    SharedHorizontalScroll scroll([](QWidget *) {
+        auto *area = new QScrollArea;
+        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new QWidget;
+        content->setFixedSize(1000, 50);
+        area->setWidget(content);
+        return area;
+    });
+    scroll.resize(300, 80);
+    scroll.show();
+    QScrollBar *bar = scroll.scrollView()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(c.startOffset == -1 ? bar->maximum() : c.startOffset);
+    const int before = bar->value();
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), c.pixelDelta, c.pixelDelta * 3, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    EXPECT_EQ(scroll.handleWheel(&event), c.handled);
+    EXPECT_EQ(bar->value(), c.expectedOffset == -1 ? bar->maximum() : c.expectedOffset) << before;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wheels, HorizontalScrollTest,
+    ::testing::Values(WheelCase{"PlainWheelScrollsSideways", {0, -40}, 0, 40, true},
+                      WheelCase{"LargerHorizontalDeltaWins", {-30, -20}, 100, 130, true},
+                      WheelCase{"EqualDeltasTakeTheVertical", {-30, 30}, 100, 70, true},
+                      WheelCase{"StaysAtTheEnd", {0, -40}, -1, -1, true},
+                      WheelCase{"ZeroStepIsIgnored", {0, 0}, 100, 100, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HorizontalScrollTest, ContentThatFitsLeavesTheWheelToOthers) {
+    SharedHorizontalScroll scroll([](QWidget *) {
+        auto *area = new QScrollArea;
+        auto *content = new QWidget;
+        content->setFixedSize(100, 50);
+        area->setWidget(content);
+        return area;
+    });
+    scroll.resize(300, 80);
+    scroll.show();
+    QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(0, -40), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    EXPECT_FALSE(scroll.handleWheel(&event));
+}
+
+TEST(SafeDetailTest, BackFromADetailOpenedByALinkGoesToTheFallback) {
+    AppRouterConfig config;
+    auto page = [](const QString &name, bool detail) {
+        return AppRouterRoute{name, QLatin1Char('/') + name, false,
+                              [name, detail](QWidget *, const AppRouterState &state) -> AppRoutePage * {
+                                  auto *label = new QLabel(name);
+                                  QWidget *content = detail ? new SafeDetailPopScope(QStringLiteral("/list"), label)
+                                                            : static_cast<QWidget *>(label);
+                                  return new AppRoutePage(state, content);
+                              }};
+    };
+    config.rootRoutes = {page(QStringLiteral("list"), false), page(QStringLiteral("detail"), true)};
+    config.initialLocation = QStringLiteral("/detail");
+    AppRouter router(config);
+    router.view();
+    ASSERT_EQ(router.currentLocation(), QStringLiteral("/detail"));
+    EXPECT_FALSE(router.canPop());
+    // The system back: refused by the scope, which goes to the fallback instead.
+    EXPECT_FALSE(router.maybePop());
+    EXPECT_EQ(router.rootStack(), QStringList({"/list"}));
+
+    router.push(QStringLiteral("/detail"));
+    EXPECT_TRUE(router.maybePop());
+    EXPECT_EQ(router.rootStack(), QStringList({"/list"}));
+
+    router.push(QStringLiteral("/detail"));
+    returnFromDetail(router.currentPage(), QStringLiteral("/list"));
+    EXPECT_EQ(router.rootStack(), QStringList({"/list"}));
+}
+
+TEST(SharedControlsTest, AgreementLinksLeaveTheBoxAlone) {
+    QStringList calls;
+    SharedAgreementCheckbox agreement(
+        false, [&](bool value) { calls << QStringLiteral("changed %1").arg(value); },
+        {QStringLiteral("I agree to "), QStringLiteral("the terms"), QStringLiteral(" and "), QStringLiteral("privacy")},
+        [&] { calls << QStringLiteral("terms"); }, [&] { calls << QStringLiteral("privacy"); });
+    emit agreement.paragraph()->linkActivated(QStringLiteral("terms"));
+    EXPECT_FALSE(agreement.isChecked());
+    agreement.setCallbacks([&](bool value) { calls << QStringLiteral("now %1").arg(value); },
+                           [&] { calls << QStringLiteral("new terms"); }, [&] { calls << QStringLiteral("new privacy"); });
+    emit agreement.paragraph()->linkActivated(QStringLiteral("privacy"));
+    agreement.checkBox()->click();
+    EXPECT_EQ(calls, QStringList({"terms", "new privacy", "now 1"}));
+    EXPECT_TRUE(agreement.paragraph()->text().contains(QStringLiteral("I agree to ")));
+}
+
+TEST(SharedControlsTest, ActionTileHidesABlankSubtitleAndIsInertWithoutATap) {
+    SharedFeatureActionTile blank(nullptr, QStringLiteral("Title"), QStringLiteral(" \u3000 "), nullptr, {});
+    EXPECT_FALSE(blank.subtitleLabel());
+    EXPECT_FALSE(blank.isTappable());
+    int taps = 0;
+    SharedFeatureActionTile tile(nullptr, QStringLiteral("Title"), QStringLiteral("More"), nullptr, [&] { ++taps; });
+    tile.resize(200, 80);
+    QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(taps, 1);
+    ASSERT_TRUE(tile.subtitleLabel());
+    EXPECT_EQ(tile.subtitleLabel()->text(), QStringLiteral("More"));
+}
+
+} // namespace
