@@ -381,8 +381,8 @@ QCoro::Task<> AppLoom::_setUpInviteAttribution() {
         const auto toast = services.get<AppToastService>();
         const auto store = co_await factory->createAttributionStore();
         if (!self) co_return;
-        auto currentContext = [self]() -> QWidget * { return self ? self->window() : nullptr; };
-        auto onResult = [self, toast](bool bound) {
+        std::function<QWidget *()> currentContext = [self]() -> QWidget * { return self ? self->window() : nullptr; };
+        std::function<void(bool)> onResult = [self, toast](bool bound) {
             if (!self || !toast) return;
             const auto l10n = AppLocalizations::of(self);
             if (!l10n) return;

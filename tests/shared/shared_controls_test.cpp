@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WheelCase{"ZeroStepIsIgnored", {0, 0}, 100, 100, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(HorizontalScrollTest, ContentThatFitsLeavesTheWheelToOthers) {
+TEST(HorizontalScrollFitTest, ContentThatFitsLeavesTheWheelToOthers) {
     SharedHorizontalScroll scroll([](QWidget *) {
         auto *area = new QScrollArea;
         auto *content = new QWidget;

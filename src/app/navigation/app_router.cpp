@@ -10,11 +10,11 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace inkvale {
 
 namespace {
-const char *const appRouterProperty = "inkvaleAppRouter";
-
 bool appRouterPageIsOpaque(const QWidget *page) {
     const auto *routePage = qobject_cast<const AppRoutePage *>(page);
     return !routePage || routePage->isOpaque();
@@ -41,14 +41,22 @@ bool appRouterMatch(const QString &pattern, const QStringList &segments, QHash<Q
 
 AppNavigatorView::AppNavigatorView(AppRouter *router, QWidget *parent) : QWidget(parent), _router(router) {
     setObjectName(QStringLiteral("appNavigator"));
-    setProperty(appRouterProperty, QVariant::fromValue(static_cast<QObject *>(router)));
 }
 
-void AppNavigatorView::addPage(QWidget *page) {
+void AppNavigatorView::addPage(QWidget *page) { insertPage(_pages.size(), page); }
+
+void AppNavigatorView::insertPage(qsizetype index, QWidget *page) {
     page->setParent(this);
     page->setGeometry(rect());
-    _pages.append(page);
+    _pages.insert(std::clamp<qsizetype>(index, 0, _pages.size()), page);
     refresh();
+}
+
+bool AppNavigatorView::hasPage(const QWidget *page) const {
+    for (const auto &candidate : _pages) {
+        if (candidate == page) return true;
+    }
+    return false;
 }
 
 void AppNavigatorView::removePage(QWidget *page) {
@@ -121,10 +129,7 @@ QWidget *AppRouter::view() {
 
 AppRouter *AppRouter::of(const QWidget *context) {
     for (const QWidget *widget = context; widget; widget = widget->parentWidget()) {
-        const QVariant value = widget->property(appRouterProperty);
-        if (value.isValid()) {
-            if (auto *router = qobject_cast<AppRouter *>(value.value<QObject *>())) return router;
-        }
+        if (const auto *navigator = qobject_cast<const AppNavigatorView *>(widget)) return navigator->router();
     }
     return nullptr;
 }
@@ -297,10 +302,9 @@ void AppRouter::_clearRootPages() {
 
 void AppRouter::_refreshViews() {
     if (_shellPage) {
-        if (_shellVisible && _shellPage->parent() != _view) {
-            _view->addPage(_shellPage);
-            _shellPage->lower();
-        } else if (!_shellVisible && _shellPage->parent() == _view) {
+        if (_shellVisible && !_view->hasPage(_shellPage)) {
+            _view->insertPage(0, _shellPage);
+        } else if (!_shellVisible && _view->hasPage(_shellPage)) {
             _view->removePage(_shellPage);
         }
     }

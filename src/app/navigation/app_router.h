@@ -40,7 +40,9 @@ public:
 
     AppRouter *router() const { return _router; }
     void addPage(QWidget *page);
+    void insertPage(qsizetype index, QWidget *page);
     void removePage(QWidget *page);
+    bool hasPage(const QWidget *page) const;
     void refresh();
 
 protected:

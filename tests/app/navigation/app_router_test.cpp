@@ -219,6 +219,28 @@ TEST(RouterTest, BranchChecksFailWithTheirTexts) {
     }
 }
 
+TEST(RouterTest, ErrorPageCoversTheBranchesUntilTheNextNavigation) {
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session));
+    AppRouter &router = *runtime->router();
+    QWidget *view = router.view();
+    view->resize(400, 300);
+    view->show();
+    QWidget *shellPage = view->findChild<QWidget *>(QStringLiteral("appShellPage"));
+    router.go(QStringLiteral("/nowhere"));
+    EXPECT_FALSE(shellPage->isVisible());
+    EXPECT_FALSE(router.canPop());
+    router.go(QStringLiteral("/mine"));
+    EXPECT_TRUE(shellPage->isVisible());
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/mine"));
+    // A pushed address that leads nowhere can be popped.
+    router.push(QStringLiteral("/nowhere"));
+    EXPECT_EQ(errorText(router), QStringLiteral("routeNotFound: /nowhere"));
+    router.pop();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/mine"));
+    EXPECT_TRUE(shellPage->isVisible());
+}
+
 TEST(RouterTest, EmptyBranchesAllowedShowTheErrorPage) {
     AppRegistry registry({std::make_shared<RouteModule>(QStringLiteral("library"), 2, QList<Route>{})},
                          QStringLiteral("library"));
@@ -282,6 +304,27 @@ TEST(RouterTest, LegacyUpgradeTakesOverHomeOnly) {
     coordinator->start = false;
     router.go(QStringLiteral("/home"));
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/home"));
+}
+
+TEST(RouterTest, LegacyUpgradeOpensOnceItShouldStart) {
+    auto session = std::make_shared<Session>();
+    auto coordinator = std::make_shared<FixedUpgradeCoordinator>(false);
+    auto modules = standardModules(session);
+    static_cast<RouteModule &>(*modules.first()).onRegister = [coordinator](AppServiceRegistry &registry) {
+        registry.registerSingleton<LegacyDirectUpgradeCoordinator>(coordinator);
+    };
+    const auto runtime = bootstrap(modules);
+    AppRouter &router = *runtime->router();
+    router.view();
+    router.go(QStringLiteral("/mine"));
+    coordinator->start = true;
+    emit coordinator->changed();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/mine")); // not before the next frame
+    ASSERT_TRUE(test::waitUntil([&] { return router.currentLocation() == QLatin1String("/migration/legacy/direct-upgrade"); }));
+    router.go(QStringLiteral("/mine"));
+    emit coordinator->changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/mine")); // only the first time
 }
 
 TEST(RouterTest, BackFallbacks) {

@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"EndingWithALeftwardFling", 10, {150, 110}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(EdgeBackGestureTest, GoesToTheFallbackWhenNothingIsBelow) {
+TEST(EdgeBackFallbackTest, GoesToTheFallbackWhenNothingIsBelow) {
     auto session = std::make_shared<Session>();
     const auto runtime = bootstrap(standardModules(session));
     AppRouter &router = *runtime->router();
