@@ -387,9 +387,9 @@ QCoro::Task<> AppLoom::_setUpInviteAttribution() {
             const auto l10n = AppLocalizations::of(self);
             if (!l10n) return;
             if (bound) {
-                toast->showSuccess(l10n->_translate(QStringLiteral("inviteAttributionBoundSuccess")));
+                toast->showSuccess(l10n->inviteAttributionBoundSuccess());
             } else {
-                toast->showError(l10n->_translate(QStringLiteral("inviteAttributionBoundFailed")));
+                toast->showError(l10n->inviteAttributionBoundFailed());
             }
         };
         self->_inviteController = factory->createController(repository, clipboard, store, deviceInfo->modelHint(),

@@ -35,7 +35,7 @@ QCoro::Task<bool> openLoginRequiredPage(QWidget *context) {
     }
     // Signed in, so the refusal had another cause.
     const auto l10n = AppLocalizations::of(view);
-    AppSnackBar::show(view, l10n ? l10n->_translate(QStringLiteral("communityRetryTitle"))
+    AppSnackBar::show(view, l10n ? l10n->communityRetryTitle()
                                  : QStringLiteral("Something went wrong. Please retry."));
     co_return false;
 }

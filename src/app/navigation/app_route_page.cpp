@@ -1,7 +1,7 @@
 #include "app/navigation/app_route_page.h"
 
 #include "l10n/app_localizations.h"
-#include "l10n/localization_runtime.h"
+#include "l10n/retranslate.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -62,18 +62,10 @@ AppRouteErrorPage::AppRouteErrorPage(QString address, QWidget *parent) : QWidget
     _label->setLayoutDirection(Qt::LeftToRight);
     _label->setTextFormat(Qt::PlainText);
     layout->addWidget(_label);
-    _retranslate();
-    if (auto *runtime = LocalizationRuntime::current()) {
-        connect(runtime, &LocalizationRuntime::localeChanged, this, &AppRouteErrorPage::_retranslate);
-    }
+    connectRetranslate(this, [this] { _retranslate(); });
 }
 
 QString AppRouteErrorPage::text() const { return _label->text(); }
-
-void AppRouteErrorPage::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::LanguageChange) _retranslate();
-    QWidget::changeEvent(event);
-}
 
 void AppRouteErrorPage::_retranslate() {
     const auto l10n = AppLocalizations::of(this);

@@ -54,9 +54,6 @@ public:
     explicit AppRouteErrorPage(QString address, QWidget *parent = nullptr);
     QString text() const;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void _retranslate();
     QString _address;

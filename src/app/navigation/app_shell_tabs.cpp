@@ -4,20 +4,24 @@
 
 namespace inkvale {
 
-QString AppShellTab::label(const AppLocalizations &l10n) const { return l10n._translate(labelKey); }
+namespace {
+QString _readingTabLabel(const AppLocalizations &l10n) { return l10n.readingTab(); }
+QString _communityTabLabel(const AppLocalizations &l10n) { return l10n.communityTab(); }
+QString _creationTabLabel(const AppLocalizations &l10n) { return l10n.creationTab(); }
+QString _callTabLabel(const AppLocalizations &l10n) { return l10n.callTab(); }
+QString _mineTabLabel(const AppLocalizations &l10n) { return l10n.mineTab(); }
+} // namespace
 
 const QList<AppShellTab> &AppShellTabs::tabs() {
     static const QList<AppShellTab> rows = {
         {0, QStringLiteral("/reading-home"), {QStringLiteral("menu_book_outlined")},
-         AppShellTabIcon{QStringLiteral("menu_book")}, QStringLiteral("readingTab"), false, false},
-        {1, QStringLiteral("/community-home"), {QStringLiteral("academy"), true}, std::nullopt,
-         QStringLiteral("communityTab"), false, true},
-        {2, QStringLiteral("/home"), {QStringLiteral("creation"), true}, std::nullopt, QStringLiteral("creationTab"),
+         AppShellTabIcon{QStringLiteral("menu_book")}, &_readingTabLabel, false, false},
+        {1, QStringLiteral("/community-home"), {QStringLiteral("academy"), true}, std::nullopt, &_communityTabLabel,
          false, true},
+        {2, QStringLiteral("/home"), {QStringLiteral("creation"), true}, std::nullopt, &_creationTabLabel, false, true},
         {3, QStringLiteral("/calls"), {QStringLiteral("campaign_outlined")}, AppShellTabIcon{QStringLiteral("campaign")},
-         QStringLiteral("callTab"), false, false},
-        {4, QStringLiteral("/mine"), {QStringLiteral("profile"), true}, std::nullopt, QStringLiteral("mineTab"), true,
-         true},
+         &_callTabLabel, false, false},
+        {4, QStringLiteral("/mine"), {QStringLiteral("profile"), true}, std::nullopt, &_mineTabLabel, true, true},
     };
     return rows;
 }

@@ -23,11 +23,9 @@ struct AppShellTab {
     QString rootLocation;
     AppShellTabIcon icon;
     std::optional<AppShellTabIcon> selectedIcon;
-    QString labelKey;
+    QString (*label)(const AppLocalizations &l10n) = nullptr;
     bool isMine = false;
     bool enabled = true;
-
-    QString label(const AppLocalizations &l10n) const;
 };
 
 // The fixed layout of the router: the tab table and the locations it treats specially.

@@ -14,7 +14,7 @@
 #include "features/settings/application/app_update_notifier.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_runtime.h"
+#include "l10n/retranslate.h"
 
 #include <QVBoxLayout>
 
@@ -59,12 +59,9 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         if (_services->contains<AppUpdateNotifier>()) update = _services->get<AppUpdateNotifier>();
         _toolbar = new ShellBottomToolbar(unread, update, this);
         connect(_toolbar, &ShellBottomToolbar::tabSelected, this, &AppShell::_selectTab);
-        if (auto *runtime = LocalizationRuntime::current()) {
-            connect(runtime, &LocalizationRuntime::localeChanged, this, &AppShell::_refresh);
-        }
     }
     connect(router, &AppRouter::locationChanged, this, &AppShell::_refresh);
-    _refresh();
+    connectRetranslate(this, [this] { _refresh(); });
 }
 
 QString AppShell::utilityInitialLocation(DesktopUtilityPanel panel) {
@@ -110,8 +107,8 @@ void AppShell::_refresh() {
         for (int branch : visible) {
             const AppShellTab &row = rows.at(branch);
             const AppShellTabIcon icon = branch == active && row.selectedIcon ? *row.selectedIcon : row.icon;
-            tabs << ShellToolbarTab{branch, icon.shellAsset ? icon.name : QString(),
-                                    l10n ? row.label(*l10n) : row.labelKey, row.isMine};
+            tabs << ShellToolbarTab{branch, icon.shellAsset ? icon.name : QString(), l10n ? row.label(*l10n) : QString(),
+                                    row.isMine};
         }
         _toolbar->setTabs(tabs, position);
         _placeToolbar();
