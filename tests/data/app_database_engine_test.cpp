@@ -26,9 +26,10 @@ protected:
     }
     void TearDown() override { blockingWait(database->close()); }
 
-    QCoro::Task<qint64> addSetting(DatabaseExecutor &executor, QString key) {
+    // The key is a plain pointer so no temporary is built inside the callers' co_await.
+    QCoro::Task<qint64> addSetting(DatabaseExecutor &executor, const char *key) {
         const QString sql = QStringLiteral("INSERT INTO app_settings_entries VALUES (?, '1', 0)");
-        const SqlArgs args{SqlValue(key)};
+        const SqlArgs args{SqlValue(QString::fromUtf8(key))};
         const TableUpdates updates{TableUpdate::inserted(QStringLiteral("app_settings_entries"))};
         co_return co_await executor.insert(sql, args, updates);
     }
@@ -49,8 +50,11 @@ protected:
 
 TEST_F(AppDatabaseEngineTest, StatementsRunInTheOrderTheyWereSent) {
     std::vector<QCoro::Task<qint64>> pending;
+    std::vector<QByteArray> names;
+    names.reserve(50);
     for (int i = 0; i < 50; ++i) {
-        pending.push_back(addSetting(*database, QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0'))));
+        names.push_back(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')).toUtf8());
+        pending.push_back(addSetting(*database, names.back().constData()));
     }
     qint64 previous = 0;
     for (auto &task : pending) {
@@ -69,9 +73,9 @@ TEST_F(AppDatabaseEngineTest, OutsideWriteWaitsForTheCommitAndIsNotRolledBackWit
         blockingWait(database->execute(QStringLiteral("DELETE FROM app_settings_entries")));
         QStringList events;
         auto body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
-            co_await addSetting(tx, QStringLiteral("inside-1"));
+            co_await addSetting(tx, "inside-1");
             co_await QCoro::sleepFor(30ms);
-            co_await addSetting(tx, QStringLiteral("inside-2"));
+            co_await addSetting(tx, "inside-2");
             events << QStringLiteral("body done");
             if (failTransaction) {
                 throw StateError(QStringLiteral("abandoned"));
@@ -88,7 +92,7 @@ TEST_F(AppDatabaseEngineTest, OutsideWriteWaitsForTheCommitAndIsNotRolledBackWit
         auto outsider = [&]() -> QCoro::Task<> {
             co_await QCoro::sleepFor(10ms);
             events << QStringLiteral("outside sent");
-            co_await addSetting(*database, QStringLiteral("outside"));
+            co_await addSetting(*database, "outside");
             events << QStringLiteral("outside done");
         };
         QCoro::Task<> first = transaction();
@@ -108,11 +112,11 @@ TEST_F(AppDatabaseEngineTest, OutsideWriteWaitsForTheCommitAndIsNotRolledBackWit
 
 TEST_F(AppDatabaseEngineTest, NestedTransactionsJoinTheOuterOne) {
     auto inner = [&](DatabaseTransaction &tx) -> QCoro::Task<int> {
-        co_await addSetting(tx, QStringLiteral("inner"));
+        co_await addSetting(tx, "inner");
         co_return 7;
     };
     auto outer = [&](DatabaseTransaction &tx) -> QCoro::Task<int> {
-        co_await addSetting(tx, QStringLiteral("outer"));
+        co_await addSetting(tx, "outer");
         const int fromInner = co_await tx.transaction(inner);
         // The inner write is visible inside the same transaction.
         const QString sql = QStringLiteral("SELECT count(*) FROM app_settings_entries");
@@ -123,10 +127,10 @@ TEST_F(AppDatabaseEngineTest, NestedTransactionsJoinTheOuterOne) {
     EXPECT_EQ(keys(), QStringList({"outer", "inner"}));
 
     auto doomedInner = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
-        co_await addSetting(tx, QStringLiteral("doomed inner"));
+        co_await addSetting(tx, "doomed inner");
     };
     auto failingOuter = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
-        co_await addSetting(tx, QStringLiteral("doomed outer"));
+        co_await addSetting(tx, "doomed outer");
         co_await tx.transaction(doomedInner);
         throw StateError(QStringLiteral("outer fails"));
     };
@@ -181,7 +185,7 @@ TEST_F(AppDatabaseEngineTest, WatchEmitsAtOnceAndOnceAfterEachCommittedWrite) {
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen.last().isEmpty());
 
-    blockingWait(addSetting(*database, QStringLiteral("a")));
+    blockingWait(addSetting(*database, "a"));
     settle();
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen.last(), QStringList({"a"}));
@@ -204,7 +208,7 @@ TEST_F(AppDatabaseEngineTest, WatchEmitsAtOnceAndOnceAfterEachCommittedWrite) {
     EXPECT_EQ(seen.last(), QStringList({"b", "c", "d", "e"}));
 
     auto rolledBack = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
-        co_await addSetting(tx, QStringLiteral("x"));
+        co_await addSetting(tx, "x");
         throw StateError(QStringLiteral("no"));
     };
     EXPECT_THROW(blockingWait(database->transaction(rolledBack)), StateError);
@@ -212,8 +216,8 @@ TEST_F(AppDatabaseEngineTest, WatchEmitsAtOnceAndOnceAfterEachCommittedWrite) {
     EXPECT_EQ(seen.size(), 4);
 
     auto committed = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
-        co_await addSetting(tx, QStringLiteral("f"));
-        co_await addSetting(tx, QStringLiteral("g"));
+        co_await addSetting(tx, "f");
+        co_await addSetting(tx, "g");
     };
     blockingWait(database->transaction(committed));
     settle();
@@ -236,7 +240,7 @@ TEST_F(AppDatabaseEngineTest, WatchEmitsAtOnceAndOnceAfterEachCommittedWrite) {
     EXPECT_EQ(seen.size(), 6);
 
     watch.reset();
-    blockingWait(addSetting(*database, QStringLiteral("after")));
+    blockingWait(addSetting(*database, "after"));
     settle();
     EXPECT_EQ(seen.size(), 6);
 }
@@ -271,9 +275,9 @@ TEST_F(AppDatabaseEngineTest, DeletingAChapterRerunsWatchesOfChapterCardsUpdatin
 }
 
 TEST_F(AppDatabaseEngineTest, CloseLetsEarlierStatementsFinishAndRefusesLaterOnes) {
-    QCoro::Task<qint64> before = addSetting(*database, QStringLiteral("before"));
+    QCoro::Task<qint64> before = addSetting(*database, "before");
     QCoro::Task<> closing = database->close();
-    QCoro::Task<qint64> after = addSetting(*database, QStringLiteral("after"));
+    QCoro::Task<qint64> after = addSetting(*database, "after");
     EXPECT_GT(blockingWait(std::move(before)), 0);
     try {
         blockingWait(std::move(after));

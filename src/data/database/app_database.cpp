@@ -251,9 +251,13 @@ QCoro::Task<> AppDatabase::runTransaction(std::function<QCoro::Task<>(DatabaseTr
     auto state = std::make_shared<detail::DatabaseTransactionState>();
     state->token = ++_nextTransaction;
     const quint64 token = state->token;
+    // Named, not built inside the co_await expressions (a GCC 12 pitfall).
+    const QString begin = QStringLiteral("BEGIN IMMEDIATE");
+    const QString commit = QStringLiteral("COMMIT");
+    const QString rollback = QStringLiteral("ROLLBACK");
     std::exception_ptr failure;
     try {
-        co_await _control(0, QStringLiteral("BEGIN IMMEDIATE"), token);
+        co_await _control(0, begin, token);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -270,14 +274,14 @@ QCoro::Task<> AppDatabase::runTransaction(std::function<QCoro::Task<>(DatabaseTr
     }
     if (!failure) {
         try {
-            co_await _control(token, QStringLiteral("COMMIT"), 0);
+            co_await _control(token, commit, 0);
         } catch (...) {
             failure = std::current_exception();
         }
     }
     if (failure) {
         try {
-            co_await _control(token, QStringLiteral("ROLLBACK"), 0);
+            co_await _control(token, rollback, 0);
         } catch (...) {
             // The body's failure is the one worth reporting.
         }

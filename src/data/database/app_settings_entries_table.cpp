@@ -83,13 +83,7 @@ QCoro::Task<qint64> AppSettingsEntriesTable::upsertRecord(DatabaseExecutor &exec
 
 QCoro::Task<> AppSettingsEntriesTable::insertOrReplaceAll(DatabaseExecutor &executor,
                                                           const QList<AppSettingsEntriesCompanion> &changes) const {
-    QList<SqlStatement> statements;
-    statements.reserve(changes.size());
-    for (const AppSettingsEntriesCompanion &change : changes) {
-        requireIntegrity(change, true);
-        statements.append(table_writes::insertStatement(spec(), change.toColumns(), InsertMode::insertOrReplace));
-    }
-    return executor.batch(std::move(statements));
+    return insertAll(executor, changes, InsertMode::insertOrReplace);
 }
 
 QCoro::Task<qint64> AppSettingsEntriesTable::deleteKeys(DatabaseExecutor &executor, const QStringList &keys) const {

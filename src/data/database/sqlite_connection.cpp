@@ -47,7 +47,10 @@ void SqliteConnection::_fail(int code, const QString &sql) const {
     throw SqliteException(code & 0xff, sqlite3_extended_errcode(_db), QString::fromUtf8(sqlite3_errmsg(_db)), sql);
 }
 
-sqlite3_stmt *SqliteConnection::_prepare(const QString &sql, const SqlArgs &args) {
+sqlite3_stmt *SqliteConnection::_cached(const QString &sql) {
+    if (_lastStatement && sql.constData() == _lastSql.constData() && sql.size() == _lastSql.size()) {
+        return _lastStatement;
+    }
     sqlite3_stmt *statement = _statements.value(sql);
     if (!statement) {
         if (_statements.size() >= sqliteConnectionStatementCacheLimit) {
@@ -55,6 +58,7 @@ sqlite3_stmt *SqliteConnection::_prepare(const QString &sql, const SqlArgs &args
                 sqlite3_finalize(old);
             }
             _statements.clear();
+            _lastStatement = nullptr;
         }
         const QByteArray utf8 = sql.toUtf8();
         const int code = sqlite3_prepare_v3(_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
@@ -67,11 +71,20 @@ sqlite3_stmt *SqliteConnection::_prepare(const QString &sql, const SqlArgs &args
         }
         _statements.insert(sql, statement);
     }
+    _lastSql = sql;
+    _lastStatement = statement;
+    return statement;
+}
+
+sqlite3_stmt *SqliteConnection::_prepare(const QString &sql, const SqlArgs &args) {
+    sqlite3_stmt *statement = _cached(sql);
     const int expected = sqlite3_bind_parameter_count(statement);
     if (expected != args.size()) {
         throw SqliteException(SQLITE_RANGE, SQLITE_RANGE,
                               QStringLiteral("%1 values bound to %2 parameters").arg(args.size()).arg(expected), sql);
     }
+    _boundTexts.clear();
+    _boundTexts.reserve(size_t(args.size()));
     for (int i = 0; i < args.size(); ++i) {
         const SqlValue &arg = args[i];
         int code = SQLITE_OK;
@@ -86,13 +99,14 @@ sqlite3_stmt *SqliteConnection::_prepare(const QString &sql, const SqlArgs &args
             code = sqlite3_bind_double(statement, i + 1, arg.real());
             break;
         case SqlValue::Type::text: {
-            // sqlite3 copies the text (SQLITE_TRANSIENT), so the UTF-8 temporary may go.
-            const QByteArray utf8 = arg.text().toUtf8();
-            code = sqlite3_bind_text(statement, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            // Kept alive until the statement is reset, so SQLite need not copy it.
+            _boundTexts.push_back(arg.text().toUtf8());
+            const QByteArray &utf8 = _boundTexts.back();
+            code = sqlite3_bind_text(statement, i + 1, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
             break;
         }
         case SqlValue::Type::blob:
-            code = sqlite3_bind_blob(statement, i + 1, arg.blob().constData(), int(arg.blob().size()), SQLITE_TRANSIENT);
+            code = sqlite3_bind_blob(statement, i + 1, arg.blob().constData(), int(arg.blob().size()), SQLITE_STATIC);
             break;
         }
         if (code != SQLITE_OK) {
@@ -106,6 +120,7 @@ sqlite3_stmt *SqliteConnection::_prepare(const QString &sql, const SqlArgs &args
 void SqliteConnection::_release(sqlite3_stmt *statement) {
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
+    _boundTexts.clear();
 }
 
 SqlRows SqliteConnection::select(const QString &sql, const SqlArgs &args) {

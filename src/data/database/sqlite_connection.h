@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -46,12 +47,18 @@ private:
     SqliteConnection(sqlite3 *db, QString path) : _db(db), _path(std::move(path)) {}
 
     sqlite3_stmt *_prepare(const QString &sql, const SqlArgs &args);
+    sqlite3_stmt *_cached(const QString &sql);
     void _release(sqlite3_stmt *statement);
     [[noreturn]] void _fail(int code, const QString &sql) const;
 
     sqlite3 *_db;
     QString _path;
     QHash<QString, sqlite3_stmt *> _statements;
+    // The last statement used: batches repeat one SQL text (shared, so compared by pointer).
+    QString _lastSql;
+    sqlite3_stmt *_lastStatement = nullptr;
+    // UTF-8 copies of the bound texts, alive until the statement is reset.
+    std::vector<QByteArray> _boundTexts;
 };
 
 } // namespace inkvale

@@ -157,6 +157,25 @@ SqlStatement insertStatement(const TableSpec &spec, const ColumnWrites &columns,
     return statement;
 }
 
+QString insertSql(const TableSpec &spec, quint64 columns, InsertMode mode) {
+    QString sql = mode == InsertMode::insertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO ")
+                                                      : QStringLiteral("INSERT INTO ");
+    sql += AppSchema::quoted(spec.name);
+    if (columns == 0) {
+        return sql + QStringLiteral(" DEFAULT VALUES");
+    }
+    QStringList names;
+    QStringList marks;
+    for (int i = 0; i < spec.columns.size(); ++i) {
+        if (columns & (quint64(1) << i)) {
+            names << AppSchema::quoted(spec.columns[i].name);
+            marks << QStringLiteral("?");
+        }
+    }
+    return sql + QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 SqlStatement upsertStatement(const TableSpec &spec, const ColumnWrites &columns) {
     SqlStatement statement = insertStatement(spec, columns, InsertMode::insert);
     const ColumnWrites ordered = tableWritesInColumnOrder(spec, columns);

@@ -6,6 +6,7 @@
 #include "data/database/sql_value.h"
 #include "shared/data/json_support.h"
 
+#include <QHash>
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
@@ -271,6 +272,9 @@ enum class InsertMode { insert, insertOrReplace };
 namespace table_writes {
 // INSERT [OR REPLACE] INTO "t" (...) VALUES (...), or DEFAULT VALUES when nothing is present.
 SqlStatement insertStatement(const TableSpec &spec, const ColumnWrites &columns, InsertMode mode);
+// The SQL of an insert of the columns whose bits are set in `columns` (bit i: column i), in
+// declaration order, with one placeholder each.
+QString insertSql(const TableSpec &spec, quint64 columns, InsertMode mode);
 // The insert above plus ON CONFLICT (key) DO UPDATE SET every given column to its new value.
 SqlStatement upsertStatement(const TableSpec &spec, const ColumnWrites &columns);
 // UPDATE "t" SET ... WHERE <where>; the where clause's values follow the set values.
@@ -359,8 +363,19 @@ public:
     QCoro::Task<qint64> insert(DatabaseExecutor &executor, const Companion &change,
                                InsertMode mode = InsertMode::insert) const {
         requireIntegrity(change, true);
-        return table_writes::run(executor, table_writes::insertStatement(spec(), companionToColumns(change), mode),
-                                 true);
+        return table_writes::run(executor, _insertStatement(change, mode), true);
+    }
+    // Inserts many rows as one batch (all or none, one announcement): the fast path of
+    // imports and restores.
+    QCoro::Task<> insertAll(DatabaseExecutor &executor, const QList<Companion> &changes,
+                            InsertMode mode = InsertMode::insert) const {
+        QList<SqlStatement> statements;
+        statements.reserve(changes.size());
+        for (const Companion &change : changes) {
+            requireIntegrity(change, true);
+            statements.append(_insertStatement(change, mode));
+        }
+        return executor.batch(std::move(statements));
     }
     // Inserts, or on a primary-key conflict sets every given column of the existing row.
     QCoro::Task<qint64> insertOnConflictUpdate(DatabaseExecutor &executor, const Companion &change) const {
@@ -404,6 +419,37 @@ public:
     }
 
 private:
+    // The insert of the present columns. Plain values (the usual case) reuse the SQL text
+    // built for the same set of columns before.
+    SqlStatement _insertStatement(const Companion &change, InsertMode mode) const {
+        quint64 present = 0;
+        bool plain = true;
+        SqlArgs args;
+        args.reserve(spec().columns.size());
+        int index = 0;
+        Companion::forEachColumn(change, [&](const auto &value) {
+            if (value.isExpression()) {
+                plain = false;
+            } else if (value.isPresent()) {
+                present |= quint64(1) << index;
+                args.append(table_mapping::toSql(value.value()));
+            }
+            ++index;
+        });
+        if (!plain) {
+            return table_writes::insertStatement(spec(), companionToColumns(change), mode);
+        }
+        const quint64 key = present | (mode == InsertMode::insertOrReplace ? quint64(1) << 63 : 0);
+        auto sql = _insertSql.constFind(key);
+        if (sql == _insertSql.constEnd()) {
+            sql = _insertSql.insert(key, table_writes::insertSql(spec(), present, mode));
+        }
+        if (_inserted.isEmpty()) {
+            _inserted.insert(TableUpdate::inserted(entityName()));
+        }
+        return SqlStatement{*sql, std::move(args), _inserted};
+    }
+
     QString _keyWhere() const { return AppSchema::quoted(primaryKey().first()) + QStringLiteral(" = ?"); }
 
     static QCoro::Task<std::optional<Record>> _selectFirst(DatabaseExecutor *executor, QString sql, SqlArgs args) {
@@ -424,6 +470,9 @@ private:
         }
         co_return records;
     }
+
+    mutable QHash<quint64, QString> _insertSql;
+    mutable TableUpdates _inserted;
 };
 
 } // namespace inkvale
