@@ -25,12 +25,12 @@ QByteArray seedDatabaseBytes(int version) {
     return test::readFile(path);
 }
 
-enum class FolderState { nothing, emptyWorkspace, filledWorkspace, existingDatabase, leftoverStaging };
+enum class SeedFolderState { nothing, emptyWorkspace, filledWorkspace, existingDatabase, leftoverStaging };
 
 struct SeedCase {
     const char *name;
     QList<test::ZipEntry> entries;
-    FolderState folder;
+    SeedFolderState folder;
     bool installed;
     QStringList present; // paths under the support folder that must exist afterwards
     QStringList absent;  // and that must not
@@ -43,31 +43,31 @@ QList<SeedCase> seedCases() {
     return {
         {"first start installs database and workspace",
          {{"plumet_workspace/", {}, false, true}, chapter, seedDb},
-         FolderState::nothing,
+         SeedFolderState::nothing,
          true,
          {"app_loom.sqlite", "plumet_workspace/works/w1/chapters/c1.md"},
          {".seed_install"}},
         {"an empty workspace folder is replaced",
          {chapter, seedDb},
-         FolderState::emptyWorkspace,
+         SeedFolderState::emptyWorkspace,
          true,
          {"app_loom.sqlite", "plumet_workspace/works/w1/chapters/c1.md"},
          {".seed_install"}},
         {"a workspace with entries means no first start",
          {chapter, seedDb},
-         FolderState::filledWorkspace,
+         SeedFolderState::filledWorkspace,
          false,
          {"plumet_workspace/mine.md"},
          {"app_loom.sqlite", "plumet_workspace/works"}},
         {"an existing database means no first start",
          {chapter, seedDb},
-         FolderState::existingDatabase,
+         SeedFolderState::existingDatabase,
          false,
          {"app_loom.sqlite"},
          {"plumet_workspace"}},
         {"a database-only archive",
          {seedDb},
-         FolderState::nothing,
+         SeedFolderState::nothing,
          true,
          {"app_loom.sqlite"},
          {"plumet_workspace", ".seed_install"}},
@@ -80,45 +80,45 @@ QList<SeedCase> seedCases() {
           {"plumet_workspace/a/..b", "dots"},
           {"plumet_workspace/link", "/etc/passwd", true},
           seedDb},
-         FolderState::nothing,
+         SeedFolderState::nothing,
          true,
          {"app_loom.sqlite", "plumet_workspace/works/w2/chapters/c2.md", "plumet_workspace/a/..b"},
          {"plumet_workspace/link", "absolute.txt", "backslash.txt", "escaped2.txt", ".seed_install"}},
         {"no database at the archive's root moves nothing",
          {chapter, {"nested/app_loom.sqlite", database}},
-         FolderState::nothing,
+         SeedFolderState::nothing,
          false,
          {},
          {"app_loom.sqlite", "plumet_workspace", ".seed_install"}},
         {"a staging folder left by an interrupted run is cleared first",
          {seedDb},
-         FolderState::leftoverStaging,
+         SeedFolderState::leftoverStaging,
          true,
          {"app_loom.sqlite"},
          {".seed_install", "plumet_workspace/stale.md"}},
         {"a symbolic link in place of the database is not taken",
          {{"app_loom.sqlite", "/etc/passwd", true}},
-         FolderState::nothing,
+         SeedFolderState::nothing,
          false,
          {},
          {"app_loom.sqlite", ".seed_install"}},
     };
 }
 
-void prepareFolder(const QString &root, FolderState state) {
+void seedPrepareFolder(const QString &root, SeedFolderState state) {
     switch (state) {
-    case FolderState::nothing:
+    case SeedFolderState::nothing:
         break;
-    case FolderState::emptyWorkspace:
+    case SeedFolderState::emptyWorkspace:
         QDir(root).mkpath(QStringLiteral("plumet_workspace"));
         break;
-    case FolderState::filledWorkspace:
+    case SeedFolderState::filledWorkspace:
         test::writeFile(root + QStringLiteral("/plumet_workspace/mine.md"), "mine");
         break;
-    case FolderState::existingDatabase:
+    case SeedFolderState::existingDatabase:
         test::createFixtureAtVersion(root + QStringLiteral("/app_loom.sqlite"), 16);
         break;
-    case FolderState::leftoverStaging:
+    case SeedFolderState::leftoverStaging:
         test::writeFile(root + QStringLiteral("/.seed_install/plumet_workspace/stale.md"), "old");
         break;
     }
@@ -130,7 +130,7 @@ TEST(BundledSeedInstallerTest, ArchiveEntriesAndFolderStateDecideWhatIsInstalled
         QTemporaryDir parent;
         const QString root = parent.filePath(QStringLiteral("support"));
         QDir().mkpath(root);
-        prepareFolder(root, entry.folder);
+        seedPrepareFolder(root, entry.folder);
         const QByteArray existing = test::readFile(root + QStringLiteral("/app_loom.sqlite"));
 
         auto assets = std::make_shared<test::MapAssetBundle>();
@@ -146,7 +146,7 @@ TEST(BundledSeedInstallerTest, ArchiveEntriesAndFolderStateDecideWhatIsInstalled
         // Nothing ever lands outside the support folder.
         EXPECT_FALSE(QFileInfo::exists(parent.filePath(QStringLiteral("escaped.txt"))));
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/absolute.txt")));
-        if (entry.folder == FolderState::existingDatabase) {
+        if (entry.folder == SeedFolderState::existingDatabase) {
             EXPECT_EQ(test::readFile(root + QStringLiteral("/app_loom.sqlite")), existing);
         }
     }

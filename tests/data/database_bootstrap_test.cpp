@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::shared_ptr<AppRuntime> bootstrapWith(QList<std::shared_ptr<AppModule>> modules,
+std::shared_ptr<AppRuntime> bootstrapDatabaseModules(QList<std::shared_ptr<AppModule>> modules,
                                           std::chrono::milliseconds limit = 15s) {
     AppRegistry registry(std::move(modules), QStringLiteral("library"));
     registry.stepLimit = limit;
@@ -37,7 +37,7 @@ TEST(DatabaseBootstrapTest, WhicheverModuleRunsFirstOpensTheDatabaseOnce) {
     for (const Modules &modules : orders) {
         test::TempDataRoot root;
         test::ConsoleCapture console;
-        const auto runtime = bootstrapWith(modules);
+        const auto runtime = bootstrapDatabaseModules(modules);
         ASSERT_TRUE(runtime->services().contains<AppDatabase>());
         const std::shared_ptr<AppDatabase> database = runtime->services().get<AppDatabase>();
         EXPECT_EQ(console.lines().filter(QStringLiteral("[seed] bundled seed installed=")).size(), 1);
@@ -51,7 +51,7 @@ TEST(DatabaseBootstrapTest, WhicheverModuleRunsFirstOpensTheDatabaseOnce) {
 // meet does not fail the start.
 TEST(DatabaseBootstrapTest, OpeningTheDatabaseIsNotBoundByTheStepLimit) {
     test::TempDataRoot root;
-    const auto runtime = bootstrapWith({std::make_shared<LibraryAppModule>()}, 0ms);
+    const auto runtime = bootstrapDatabaseModules({std::make_shared<LibraryAppModule>()}, 0ms);
     EXPECT_TRUE(runtime->services().contains<AppDatabase>());
     blockingWait(runtime->dispose());
 }

@@ -73,8 +73,8 @@ void fixtureLegacyTables(SqliteConnection &connection, int version) {
             "CREATE TABLE plumet_works (id TEXT NOT NULL PRIMARY KEY, library_id TEXT NOT NULL, title TEXT NOT NULL);"
             "CREATE TABLE plumet_chapters (id TEXT NOT NULL PRIMARY KEY, work_id TEXT NOT NULL, title TEXT NOT NULL);"
             "INSERT INTO plumet_libraries VALUES ('l1', 'Shelf');"));
-        QString documents = QStringLiteral(
-            "CREATE TABLE plumet_documents (id TEXT NOT NULL PRIMARY KEY, chapter_id TEXT NOT NULL, body TEXT NOT NULL");
+        QString documents = QStringLiteral("CREATE TABLE plumet_documents (id TEXT NOT NULL PRIMARY KEY, "
+                                           "chapter_id TEXT NOT NULL, body TEXT NOT NULL");
         if (version >= 2) {
             documents += QStringLiteral(", content_path TEXT NULL, content_format TEXT NULL, content_hash TEXT NULL, "
                                         "content_schema_version INTEGER NOT NULL DEFAULT 1");
@@ -131,8 +131,8 @@ void createFixtureAtVersion(const QString &path, int version) {
 }
 
 QStringList tableNames(SqliteConnection &connection) {
-    const SqlRows rows = connection.select(QStringLiteral(
-        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    const SqlRows rows = connection.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                          "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
     QStringList names;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         names << rows.at(i, 0).text();

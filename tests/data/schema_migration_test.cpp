@@ -17,7 +17,7 @@ using namespace inkvale;
 
 namespace {
 
-const QStringList allTableNames = {
+const QStringList migrationTableNames = {
     "app_settings_entries",   "sync_queue_entries",   "story_works",           "story_work_covers",
     "story_chapters",         "story_chapter_cards",  "story_blocks",          "story_graphs",
     "story_graph_nodes",      "story_graph_edges",    "story_projections",     "story_suggestions",
@@ -25,7 +25,7 @@ const QStringList allTableNames = {
     "story_published_revisions", "story_published_units", "story_published_assets"};
 
 // The shape of every table of a new file: what each upgraded file must end with.
-QHash<QString, QStringList> currentShapes() {
+QHash<QString, QStringList> migrationCurrentShapes() {
     static const QHash<QString, QStringList> shapes = [] {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("fresh.sqlite"));
@@ -34,7 +34,7 @@ QHash<QString, QStringList> currentShapes() {
         blockingWait(database->close());
         auto raw = test::rawConnection(path);
         QHash<QString, QStringList> result;
-        for (const QString &table : allTableNames) {
+        for (const QString &table : migrationTableNames) {
             result.insert(table, test::columnShapes(*raw, table));
         }
         return result;
@@ -43,7 +43,7 @@ QHash<QString, QStringList> currentShapes() {
 }
 
 // Opens through the engine (schema check included); rethrows the opening's failure.
-void openAndClose(const QString &path) {
+void migrationOpenAndClose(const QString &path) {
     auto database = test::openDatabaseAt(path);
     std::exception_ptr failure;
     try {
@@ -60,7 +60,7 @@ void openAndClose(const QString &path) {
 void expectCurrentSchemaWithRows(const QString &path, int from, bool keptMemories = false) {
     auto raw = test::rawConnection(path);
     EXPECT_EQ(raw->userVersion(), 16) << "from " << from;
-    QStringList expectedTables = allTableNames;
+    QStringList expectedTables = migrationTableNames;
     QStringList tables = test::tableNames(*raw);
     if (keptMemories) {
         // Group 13 runs only for version 13: tables of that name in another file stay.
@@ -69,14 +69,14 @@ void expectCurrentSchemaWithRows(const QString &path, int from, bool keptMemorie
     std::sort(expectedTables.begin(), expectedTables.end());
     std::sort(tables.begin(), tables.end());
     EXPECT_EQ(tables, expectedTables) << "from " << from;
-    const auto shapes = currentShapes();
-    for (const QString &table : allTableNames) {
+    const auto shapes = migrationCurrentShapes();
+    for (const QString &table : migrationTableNames) {
         EXPECT_EQ(test::columnShapes(*raw, table), shapes.value(table)) << table.toStdString() << " from " << from;
     }
 
-    const SqlRows settings = raw->select(QStringLiteral("SELECT key, value_json, updated_at FROM app_settings_entries"));
+    const SqlRows settings = raw->select(QStringLiteral("SELECT value_json FROM app_settings_entries"));
     ASSERT_EQ(settings.size(), 1);
-    EXPECT_EQ(settings.at(0, 1).text(), QStringLiteral("\"Ink\""));
+    EXPECT_EQ(settings.at(0, 0).text(), QStringLiteral("\"Ink\""));
     if (from < 3) {
         EXPECT_TRUE(raw->select(QStringLiteral("SELECT * FROM story_works")).isEmpty());
         return;
@@ -130,10 +130,10 @@ TEST(SchemaMigrationTest, EachVersionRunsExactlyItsGroups) {
 TEST(SchemaMigrationTest, NewFileGetsTheNineteenTablesInOrderAndVersionSixteen) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nested/folder/app_loom.sqlite"));
-    openAndClose(path);
+    migrationOpenAndClose(path);
     auto raw = test::rawConnection(path);
     EXPECT_EQ(raw->userVersion(), 16);
-    EXPECT_EQ(test::tableNames(*raw), allTableNames);
+    EXPECT_EQ(test::tableNames(*raw), migrationTableNames);
     // No index beyond the primary keys, no view, no trigger.
     EXPECT_TRUE(raw->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('view', 'trigger') OR "
                                            "(type = 'index' AND name NOT LIKE 'sqlite_autoindex_%')"))
@@ -149,7 +149,7 @@ TEST(SchemaMigrationTest, EveryOlderVersionUpgradesToTodaysSchemaKeepingItsRows)
         if (from == 12) {
             test::rawConnection(path)->execute(QStringLiteral("CREATE TABLE story_memories (id TEXT NOT NULL)"));
         }
-        ASSERT_NO_THROW(openAndClose(path)) << "from " << from;
+        ASSERT_NO_THROW(migrationOpenAndClose(path)) << "from " << from;
         expectCurrentSchemaWithRows(path, from, from == 12);
     }
 }
@@ -165,7 +165,7 @@ TEST(SchemaMigrationTest, FailureMidUpgradeLeavesTheFileUntouchedAndTheNextOpenS
         int totalWrites = 0;
         {
             test::FailingWritesVfs counting(-1);
-            openAndClose(probe);
+            migrationOpenAndClose(probe);
             totalWrites = counting.writes();
         }
         ASSERT_GT(totalWrites, 2) << "from " << from;
@@ -182,7 +182,7 @@ TEST(SchemaMigrationTest, FailureMidUpgradeLeavesTheFileUntouchedAndTheNextOpenS
             }
             {
                 test::FailingWritesVfs failing(failAfter);
-                EXPECT_THROW(openAndClose(path), SqliteException) << "from " << from << " after " << failAfter;
+                EXPECT_THROW(migrationOpenAndClose(path), SqliteException) << "from " << from << " after " << failAfter;
             }
             {
                 auto raw = test::rawConnection(path);
@@ -193,11 +193,11 @@ TEST(SchemaMigrationTest, FailureMidUpgradeLeavesTheFileUntouchedAndTheNextOpenS
                 }
                 EXPECT_EQ(after, before) << "from " << from << " after " << failAfter;
             }
-            ASSERT_NO_THROW(openAndClose(path)) << "from " << from << " after " << failAfter;
+            ASSERT_NO_THROW(migrationOpenAndClose(path)) << "from " << from << " after " << failAfter;
             if (from > 0) {
                 expectCurrentSchemaWithRows(path, from);
             } else {
-                EXPECT_EQ(test::tableNames(*test::rawConnection(path)), allTableNames);
+                EXPECT_EQ(test::tableNames(*test::rawConnection(path)), migrationTableNames);
             }
         }
     }
@@ -232,9 +232,9 @@ TEST(SchemaMigrationTest, UpgradeRecreatesMissingSettingsAndSyncTables) {
     test::createFixtureAtVersion(path, 14);
     test::rawConnection(path)->executeScript(
         QStringLiteral("DROP TABLE app_settings_entries; DROP TABLE sync_queue_entries;"));
-    openAndClose(path);
+    migrationOpenAndClose(path);
     auto raw = test::rawConnection(path);
-    const auto shapes = currentShapes();
+    const auto shapes = migrationCurrentShapes();
     EXPECT_EQ(test::columnShapes(*raw, QStringLiteral("app_settings_entries")),
               shapes.value(QStringLiteral("app_settings_entries")));
     EXPECT_EQ(test::columnShapes(*raw, QStringLiteral("sync_queue_entries")),

@@ -16,11 +16,14 @@
 
 using namespace inkvale;
 
-namespace {
-
+// Short spellings for the table of expected rows below.
+namespace records_defaults {
 SqlValue t(const char *text) { return SqlValue(QString::fromUtf8(text)); }
 SqlValue n(qint64 number) { return SqlValue(number); }
 const SqlValue null;
+} // namespace records_defaults
+
+namespace {
 
 struct DefaultsCase {
     QString table;
@@ -31,6 +34,7 @@ struct DefaultsCase {
 // Each table with only its required columns inserted reads back as the table Parts say.
 // Written out by hand, so a typo in a type, a default or the column order shows up here.
 QList<DefaultsCase> defaultsCases() {
+    using namespace records_defaults;
     return {
         {"app_settings_entries", {"key", "value_json", "updated_at"},
          {{"key", t("k")}, {"value_json", t("{}")}, {"updated_at", n(1)}}},
@@ -325,7 +329,8 @@ TEST_F(TableRecordsTest, SettingsPrefixReadsTreatUnderscoreAndPercentAsPlainChar
     };
     EXPECT_EQ(keysOf(blockingWait(settings.getByPrefix(*database, QStringLiteral("cloud_backup.v1.work.")))),
               QStringList({"cloud_backup.v1.work.a", "cloud_backup.v1.work.b"}));
-    EXPECT_EQ(keysOf(blockingWait(settings.getByPrefix(*database, QStringLiteral("100%")))), QStringList({"100%.done"}));
+    EXPECT_EQ(keysOf(blockingWait(settings.getByPrefix(*database, QStringLiteral("100%")))),
+              QStringList({"100%.done"}));
     QStringList byKeys = keysOf(blockingWait(settings.getByKeys(*database, {"100x.done", "missing", "100%.done"})));
     byKeys.sort();
     EXPECT_EQ(byKeys, QStringList({"100%.done", "100x.done"}));

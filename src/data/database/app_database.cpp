@@ -324,7 +324,7 @@ QCoro::Task<> AppDatabase::close() {
 }
 
 std::unique_ptr<DatabaseWatch> AppDatabase::watch(QString sql, SqlArgs args, QSet<QString> readsFrom) {
-    return std::unique_ptr<DatabaseWatch>(new DatabaseWatch(this, std::move(sql), std::move(args), std::move(readsFrom)));
+    return std::make_unique<DatabaseWatch>(this, std::move(sql), std::move(args), std::move(readsFrom));
 }
 
 DatabaseTable *AppDatabase::_table(int index) {

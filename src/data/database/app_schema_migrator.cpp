@@ -93,12 +93,13 @@ const QList<AppUpgradeGroup> &appUpgradeGroups() {
          }},
         {11, [](int from) { return appUpgradeBetween(from, 4, 10); },
          [](SqliteConnection &c) {
-             appUpgradeRunAll(c, {QStringLiteral(
-                                     "ALTER TABLE story_published_units ADD COLUMN kind TEXT NOT NULL DEFAULT 'chapter'")});
+             appUpgradeRunAll(c, {QStringLiteral("ALTER TABLE story_published_units ADD COLUMN kind TEXT NOT NULL "
+                                                 "DEFAULT 'chapter'")});
          }},
         {12, [](int from) { return appUpgradeBetween(from, 3, 11); },
          [](SqliteConnection &c) {
-             appUpgradeRunAll(c, {QStringLiteral("ALTER TABLE story_works ADD COLUMN author TEXT NOT NULL DEFAULT ''")});
+             appUpgradeRunAll(
+                 c, {QStringLiteral("ALTER TABLE story_works ADD COLUMN author TEXT NOT NULL DEFAULT ''")});
          }},
         {13, [](int from) { return from == 13; },
          [](SqliteConnection &c) {

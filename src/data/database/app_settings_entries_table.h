@@ -80,7 +80,8 @@ public:
     QCoro::Task<qint64> upsertRecord(DatabaseExecutor &executor, const AppSettingsEntry &entry) const;
     // One batch of INSERT OR REPLACE rows: all are written or none; watched queries run
     // again once, after the whole batch.
-    QCoro::Task<> insertOrReplaceAll(DatabaseExecutor &executor, const QList<AppSettingsEntriesCompanion> &changes) const;
+    QCoro::Task<> insertOrReplaceAll(DatabaseExecutor &executor,
+                                     const QList<AppSettingsEntriesCompanion> &changes) const;
     QCoro::Task<qint64> deleteKeys(DatabaseExecutor &executor, const QStringList &keys) const;
 };
 

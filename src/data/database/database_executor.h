@@ -58,7 +58,8 @@ public:
     // end, so awaiting it there never finishes.
     template <typename Fn>
     auto transaction(const Fn &body) {
-        using Result = typename detail::DatabaseTaskValue<std::invoke_result_t<const Fn &, DatabaseTransaction &>>::type;
+        using Body = std::invoke_result_t<const Fn &, DatabaseTransaction &>;
+        using Result = typename detail::DatabaseTaskValue<Body>::type;
         std::function<QCoro::Task<Result>(DatabaseTransaction &)> wrapped = body;
         if constexpr (std::is_void_v<Result>) {
             return runTransaction(std::move(wrapped));

@@ -23,8 +23,9 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const QString &path) {
     }
     sqlite3 *db = nullptr;
     const QByteArray name = QFile::encodeName(path);
-    const int code =
-        sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Only the owning thread uses the connection, so SQLite's own locking of it is off.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int code = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (code != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
         const int extended = db ? sqlite3_extended_errcode(db) : code;

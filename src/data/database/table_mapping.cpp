@@ -129,7 +129,8 @@ ColumnWrites tableWritesInColumnOrder(const TableSpec &spec, const ColumnWrites 
         }
     }
     if (ordered.size() != columns.size()) {
-        throw StateError(QStringLiteral("A change names a column that ") + spec.name + QStringLiteral(" does not have"));
+        throw StateError(QStringLiteral("A change names a column that ") + spec.name +
+                         QStringLiteral(" does not have"));
     }
     return ordered;
 }

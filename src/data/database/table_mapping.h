@@ -78,8 +78,8 @@ using IntegrityFailures = QList<IntegrityFailure>;
 namespace table_mapping {
 
 inline const QString &notNullableMessage() {
-    static const QString text =
-        QStringLiteral("This column is not nullable and doesn't have a default value. Null fields thus can't be inserted.");
+    static const QString text = QStringLiteral("This column is not nullable and doesn't have a default value. "
+                                               "Null fields thus can't be inserted.");
     return text;
 }
 inline const QString &requiredMessage() {
