@@ -56,8 +56,10 @@ TEST(DatabaseBootstrapTest, OpeningTheDatabaseIsNotBoundByTheStepLimit) {
     blockingWait(runtime->dispose());
 }
 
+// With the application's own assets: the seed archive built with the application installs.
 TEST(DatabaseBootstrapTest, StartingOnAnEmptyFolderLeavesAVersionSixteenDatabase) {
     test::TempDataRoot root;
+    test::ConsoleCapture console;
     {
         AppLoom loom;
         ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }, 20000));
@@ -68,6 +70,7 @@ TEST(DatabaseBootstrapTest, StartingOnAnEmptyFolderLeavesAVersionSixteenDatabase
     EXPECT_EQ(raw->userVersion(), 16);
     EXPECT_EQ(test::tableNames(*raw).size(), 19);
     EXPECT_FALSE(QFileInfo::exists(root.file(QStringLiteral(".seed_install"))));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("[seed]")), QStringList({"[seed] bundled seed installed=true"}));
 }
 
 TEST(DatabaseBootstrapTest, NewerDatabaseStopsTheStartWithItsCodeAndStaysUntouched) {
