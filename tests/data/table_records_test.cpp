@@ -31,7 +31,7 @@ struct DefaultsCase {
     QList<std::pair<QString, SqlValue>> row; // the whole row, in declaration order
 };
 
-// Each table with only its required columns inserted reads back as the table Parts say.
+// Each table with only its required columns inserted reads back with its documented defaults.
 // Written out by hand, so a typo in a type, a default or the column order shows up here.
 QList<DefaultsCase> defaultsCases() {
     using namespace records_defaults;

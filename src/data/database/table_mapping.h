@@ -87,7 +87,7 @@ inline const QString &requiredMessage() {
     return text;
 }
 
-// Reading a stored value as a field's type (Part of every row mapping): TEXT takes the text
+// Reading a stored value as a field's type, as every row mapping does: TEXT takes the text
 // form of whatever is stored, INTEGER truncates reals and parses decimal text, REAL takes any
 // number. NULL in a NOT NULL column fails.
 void readField(QString &field, const SqlValue &value, const ColumnSpec &column, const QString &table);
