@@ -11,6 +11,8 @@ QList<AccountSecurityContributionItem> AccountSecurityContributionRegistry::orde
     return sorted;
 }
 
+QCoro::Task<> AppModule::prepareServices(AppServiceRegistry &) { co_return; }
+
 QCoro::Task<> AppModule::registerServices(AppServiceRegistry &) { co_return; }
 
 QList<AppRouteSpec> AppModule::buildRoutes(AppServiceRegistry &) { return {}; }

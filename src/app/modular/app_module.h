@@ -100,6 +100,12 @@ public:
     // The tab branch (0 to 4) that receives the module's routes.
     virtual int shellBranch() const = 0;
 
+    // Work that must be done before the module's services can exist and whose length grows
+    // with the user's data (opening the local database: unpacking the seed archive on a
+    // first start, upgrading an older file). The bootstrap awaits it right before
+    // registerServices, under the same step name but without the step limit, so a slow
+    // first start does not fail the start.
+    virtual QCoro::Task<> prepareServices(AppServiceRegistry &registry);
     virtual QCoro::Task<> registerServices(AppServiceRegistry &registry);
     virtual QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry);
     virtual QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry);

@@ -25,6 +25,10 @@ namespace {
 QCoro::Task<> registerModuleServices(std::shared_ptr<AppModule> module, std::shared_ptr<AppServiceRegistry> registry) {
     co_await module->registerServices(*registry);
 }
+
+QCoro::Task<> prepareModuleServices(std::shared_ptr<AppModule> module, std::shared_ptr<AppServiceRegistry> registry) {
+    co_await module->prepareServices(*registry);
+}
 } // namespace
 
 QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
@@ -48,6 +52,8 @@ QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
 
     for (const auto &module : _modules) {
         const QString step = QStringLiteral("module:") + module->manifest().id;
+        QCoro::Task<> preparation = prepareModuleServices(module, registry);
+        co_await _awaitBootstrapStep<void>(std::move(preparation), step, false);
         QCoro::Task<> registration = registerModuleServices(module, registry);
         co_await _awaitBootstrapStep<void>(std::move(registration), step);
     }

@@ -56,7 +56,8 @@ public:
     // The first module whose id is the home module id; a StateError when there is none.
     std::shared_ptr<AppModule> homeModule() const;
 
-    // Every step that may wait on the platform or storage is bounded by this limit.
+    // Every step that may wait on the platform or storage is bounded by this limit (a
+    // module's preparation is not; see AppModule::prepareServices).
     std::chrono::milliseconds stepLimit = std::chrono::seconds(15);
     // A tab branch without routes fails the router's build unless this is set; its
     // locations then show the router's error page.
@@ -66,12 +67,19 @@ public:
     QCoro::Task<std::shared_ptr<AppRuntime>> bootstrap();
 
     template <typename T>
-    QCoro::Task<T> _awaitBootstrapStep(QCoro::Task<T> operation, QString stepName) {
+    QCoro::Task<T> _awaitBootstrapStep(QCoro::Task<T> operation, QString stepName, bool bounded = true) {
         try {
             if constexpr (std::is_void_v<T>) {
-                co_await withTimeout(std::move(operation), stepLimit);
+                if (bounded) {
+                    co_await withTimeout(std::move(operation), stepLimit);
+                } else {
+                    co_await std::move(operation);
+                }
             } else {
-                co_return co_await withTimeout(std::move(operation), stepLimit);
+                if (bounded) {
+                    co_return co_await withTimeout(std::move(operation), stepLimit);
+                }
+                co_return co_await std::move(operation);
             }
         } catch (const TimeoutException &timeout) {
             throw StateError(QStringLiteral("Bootstrap timeout at ") + stepName + QStringLiteral(": ") +

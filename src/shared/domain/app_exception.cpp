@@ -1,5 +1,7 @@
 #include "shared/domain/app_exception.h"
 
+#include <QStringList>
+
 #include <cxxabi.h>
 #include <execinfo.h>
 

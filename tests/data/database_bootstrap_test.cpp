@@ -1,0 +1,97 @@
+#include "database_test_support.h"
+
+#include "app/app_loom.h"
+#include "app/modular/app_registry.h"
+#include "app/platform/app_tasks.h"
+#include "features/library/library_app_module.h"
+#include "features/settings/settings_app_module.h"
+#include "l10n/localization_runtime.h"
+#include "app/platform/app_preferences.h"
+#include "test_support.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace inkvale;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::shared_ptr<AppRuntime> bootstrapDatabaseModules(QList<std::shared_ptr<AppModule>> modules,
+                                          std::chrono::milliseconds limit = 15s) {
+    AppRegistry registry(std::move(modules), QStringLiteral("library"));
+    registry.stepLimit = limit;
+    return blockingWait(registry.bootstrap());
+}
+
+TEST(DatabaseBootstrapTest, WhicheverModuleRunsFirstOpensTheDatabaseOnce) {
+    using Modules = QList<std::shared_ptr<AppModule>>;
+    const QList<Modules> orders = {
+        {std::make_shared<LibraryAppModule>(), std::make_shared<SettingsAppModule>()},
+        {std::make_shared<SettingsAppModule>(), std::make_shared<LibraryAppModule>()},
+        {std::make_shared<SettingsAppModule>()},
+    };
+    for (const Modules &modules : orders) {
+        test::TempDataRoot root;
+        test::ConsoleCapture console;
+        const auto runtime = bootstrapDatabaseModules(modules);
+        ASSERT_TRUE(runtime->services().contains<AppDatabase>());
+        const std::shared_ptr<AppDatabase> database = runtime->services().get<AppDatabase>();
+        EXPECT_EQ(console.lines().filter(QStringLiteral("[seed] bundled seed installed=")).size(), 1);
+        EXPECT_EQ(database->filePath(), root.file(QStringLiteral("app_loom.sqlite")));
+        blockingWait(runtime->dispose());
+        EXPECT_TRUE(database->isClosed());
+    }
+}
+
+// The open runs outside the bounded part of the step: even a step limit no real open can
+// meet does not fail the start.
+TEST(DatabaseBootstrapTest, OpeningTheDatabaseIsNotBoundByTheStepLimit) {
+    test::TempDataRoot root;
+    const auto runtime = bootstrapDatabaseModules({std::make_shared<LibraryAppModule>()}, 0ms);
+    EXPECT_TRUE(runtime->services().contains<AppDatabase>());
+    blockingWait(runtime->dispose());
+}
+
+// With the application's own assets: the seed archive built with the application installs.
+TEST(DatabaseBootstrapTest, StartingOnAnEmptyFolderLeavesAVersionSixteenDatabase) {
+    test::TempDataRoot root;
+    test::ConsoleCapture console;
+    {
+        AppLoom loom;
+        ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }, 20000));
+        ASSERT_EQ(loom.phase(), AppLoom::Phase::ready) << loom.bootstrapError().value_or(QString()).toStdString();
+        blockingWait(loom.disposeRuntime());
+    }
+    auto raw = test::rawConnection(root.file(QStringLiteral("app_loom.sqlite")));
+    EXPECT_EQ(raw->userVersion(), 16);
+    EXPECT_EQ(test::tableNames(*raw).size(), 19);
+    EXPECT_FALSE(QFileInfo::exists(root.file(QStringLiteral(".seed_install"))));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("[seed]")), QStringList({"[seed] bundled seed installed=true"}));
+}
+
+TEST(DatabaseBootstrapTest, NewerDatabaseStopsTheStartWithItsCodeAndStaysUntouched) {
+    test::TempDataRoot root;
+    const QString path = root.file(QStringLiteral("app_loom.sqlite"));
+    test::createFixtureAtVersion(path, 16);
+    test::rawConnection(path)->setUserVersion(20);
+    LocalizationRuntime localization(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
+    blockingWait(localization.initialize(QStringLiteral("en_US")));
+    LocalizationRuntime::setCurrent(&localization);
+    AppLoom loom([] { return AppRegistry({std::make_shared<LibraryAppModule>()}, QStringLiteral("library")); });
+    ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }, 20000));
+    EXPECT_EQ(loom.phase(), AppLoom::Phase::failed);
+    const QString error = loom.bootstrapError().value_or(QString());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Bootstrap failed at module:library: database_version_newer: ")))
+        << error.toStdString();
+    auto *text = loom.findChild<QLabel *>(QStringLiteral("appBootstrapErrorText"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().contains(QStringLiteral("database_version_newer")));
+    EXPECT_EQ(test::rawConnection(path)->userVersion(), 20);
+    LocalizationRuntime::setCurrent(nullptr);
+}
+
+} // namespace
