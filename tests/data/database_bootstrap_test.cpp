@@ -24,6 +24,8 @@ std::shared_ptr<AppRuntime> bootstrapDatabaseModules(QList<std::shared_ptr<AppMo
                                           std::chrono::milliseconds limit = 15s) {
     AppRegistry registry(std::move(modules), QStringLiteral("library"));
     registry.stepLimit = limit;
+    // These modules contribute no routes; only the database is under test.
+    registry.allowEmptyShellBranches = true;
     return blockingWait(registry.bootstrap());
 }
 
