@@ -1,0 +1,164 @@
+#include "app/app_theme.h"
+
+#include "app/platform/platform_profile.h"
+#include "shared/data/app_font_catalog.h"
+
+#include <cmath>
+
+namespace inkvale {
+
+namespace {
+
+QString appThemeCss(const QColor &color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QString appThemePx(double value) { return QString::number(std::lround(value)) + QStringLiteral("px"); }
+
+} // namespace
+
+AppTheme AppTheme::fromAppearance(const AppAppearanceState &appearance, double textScale) {
+    const AppThemePreset &preset = AppThemePresets::byId(appearance.presetId);
+    AppTheme theme;
+    theme.presetId = preset.id;
+    theme.scheme = preset.colorScheme;
+    theme.tokens = preset.resolveTokens(appearance);
+    PlatformProfile macOS;
+    macOS.isMacOS = true;
+    theme.metrics = AppChromeMetrics::forPlatform(macOS);
+    theme.fontFamily = AppFontCatalog::normalizeFontFamily(appearance.fontFamilyId);
+    theme.barIconsLight = AppThemeContrast::isDark(theme.tokens.pageBackground);
+    theme.chromeSurface = resolveChromeSurface(theme.tokens, theme.scheme.dark, preset.id);
+    theme.textScale = (std::isfinite(textScale) && textScale > 0) ? textScale : 1.0;
+    return theme;
+}
+
+QColor AppTheme::resolveChromeSurface(const AppThemeTokens &tokens, bool dark, const QString &presetId) {
+    if (presetId == QLatin1String("classic_light") || presetId == QLatin1String("warm_paper") ||
+        presetId == QLatin1String("fresh_morning")) {
+        return AppColors::atAlpha(tokens.pageBackground, 0.6);
+    }
+    return AppColors::atAlpha(tokens.tileSurface, dark ? 0.72 : 0.6);
+}
+
+AppTextStyle AppTheme::textStyle(AppTextRole role) const {
+    switch (role) {
+    case AppTextRole::headlineMedium:
+        return {30 * textScale, 700, 1.15, scheme.onSurface};
+    case AppTextRole::titleLarge:
+        return {22 * textScale, 700, 1.2, scheme.onSurface};
+    case AppTextRole::titleMedium:
+        return {16 * textScale, 600, 1.25, scheme.onSurface};
+    case AppTextRole::bodyMedium:
+        return {14 * textScale, 400, 1.5, scheme.onSurface};
+    case AppTextRole::bodySmall:
+        return {12 * textScale, 400, 1.4, scheme.onSurfaceVariant.isValid() ? scheme.onSurfaceVariant : scheme.onSurface};
+    }
+    return {};
+}
+
+QFont AppTheme::font(AppTextRole role, const QFont &base) const {
+    const AppTextStyle style = textStyle(role);
+    QFont font = base;
+    font.setPixelSize(std::max(1, int(std::lround(style.pixelSize))));
+    font.setWeight(QFont::Weight(style.weight));
+    return font;
+}
+
+QPalette AppTheme::palette() const {
+    QPalette palette;
+    const auto set = [&palette](QPalette::ColorRole role, const QColor &color) {
+        palette.setColor(QPalette::All, role, color);
+    };
+    set(QPalette::Window, tokens.pageBackground);
+    set(QPalette::WindowText, scheme.onSurface);
+    set(QPalette::Base, scheme.surface);
+    set(QPalette::AlternateBase, scheme.surfaceContainer);
+    set(QPalette::Text, scheme.onSurface);
+    set(QPalette::Button, scheme.surfaceContainerHigh);
+    set(QPalette::ButtonText, scheme.onSurface);
+    set(QPalette::BrightText, scheme.error);
+    set(QPalette::Highlight, scheme.primary);
+    set(QPalette::HighlightedText, scheme.onPrimary);
+    set(QPalette::Link, scheme.primary);
+    set(QPalette::LinkVisited, scheme.tertiary);
+    set(QPalette::PlaceholderText, scheme.onSurfaceVariant);
+    set(QPalette::ToolTipBase, scheme.surfaceContainerHighest);
+    set(QPalette::ToolTipText, scheme.onSurface);
+    set(QPalette::Light, scheme.surfaceContainerLowest);
+    set(QPalette::Midlight, scheme.surfaceContainerHigh);
+    set(QPalette::Mid, scheme.outlineVariant);
+    set(QPalette::Dark, scheme.outline);
+    set(QPalette::Shadow, scheme.scrim);
+    const QColor disabledText = AppColors::atAlpha(scheme.onSurface, 0.38);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+    return palette;
+}
+
+QString AppTheme::styleSheet() const {
+    const AppTextStyle headline = textStyle(AppTextRole::headlineMedium);
+    const AppTextStyle titleLarge = textStyle(AppTextRole::titleLarge);
+    const AppTextStyle titleMedium = textStyle(AppTextRole::titleMedium);
+    const AppTextStyle body = textStyle(AppTextRole::bodyMedium);
+    const AppTextStyle small = textStyle(AppTextRole::bodySmall);
+    const auto label = [](const char *role, const AppTextStyle &style) {
+        return QStringLiteral("QLabel[appText=\"%1\"] { font-size: %2; font-weight: %3; color: %4; }\n")
+            .arg(QLatin1String(role), appThemePx(style.pixelSize))
+            .arg(style.weight)
+            .arg(appThemeCss(style.color));
+    };
+    // Content height that, with the padding, gives the minimum button height.
+    const int buttonContent = buttonMinHeight - 2 * buttonPaddingVertical;
+    const QColor disabledFill = AppColors::atAlpha(scheme.onSurface, 0.12);
+    const QColor disabledText = AppColors::atAlpha(scheme.onSurface, 0.38);
+    const QColor hoverFilled = AppColors::over(AppColors::atAlpha(scheme.onPrimary, 0.08), scheme.primary);
+    const QColor hoverOutlined = AppColors::atAlpha(scheme.primary, 0.08);
+
+    QString css;
+    css += QStringLiteral("QFrame[appCard=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: %3px; }\n")
+               .arg(appThemeCss(tokens.cardSurface), appThemeCss(scheme.outlineVariant))
+               .arg(cardRadius);
+    css += QStringLiteral(
+               "QPushButton[appButton=\"filled\"], QPushButton[appButton=\"outlined\"] { min-height: %1px; "
+               "padding: %2px %3px; border-radius: %4px; font-size: %5; font-weight: 600; }\n")
+               .arg(buttonContent)
+               .arg(buttonPaddingVertical)
+               .arg(buttonPaddingHorizontal)
+               .arg(buttonRadius)
+               .arg(appThemePx(body.pixelSize));
+    css += QStringLiteral("QPushButton[appButton=\"filled\"] { background-color: %1; color: %2; border: none; }\n"
+                          "QPushButton[appButton=\"filled\"]:hover { background-color: %3; }\n"
+                          "QPushButton[appButton=\"filled\"]:disabled { background-color: %4; color: %5; }\n")
+               .arg(appThemeCss(scheme.primary), appThemeCss(scheme.onPrimary), appThemeCss(hoverFilled),
+                    appThemeCss(disabledFill), appThemeCss(disabledText));
+    css += QStringLiteral("QPushButton[appButton=\"outlined\"] { background-color: transparent; color: %1; "
+                          "border: 1px solid %2; }\n"
+                          "QPushButton[appButton=\"outlined\"]:hover { background-color: %3; }\n"
+                          "QPushButton[appButton=\"outlined\"]:disabled { color: %4; border-color: %5; }\n")
+               .arg(appThemeCss(scheme.primary), appThemeCss(scheme.outline), appThemeCss(hoverOutlined),
+                    appThemeCss(disabledText), appThemeCss(disabledFill));
+    css += QStringLiteral("QLineEdit, QAbstractSpinBox, QTextEdit[appField=\"true\"], QPlainTextEdit[appField=\"true\"] { "
+                          "background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px; "
+                          "padding: 10px 14px; selection-background-color: %5; selection-color: %6; }\n"
+                          "QLineEdit:focus, QAbstractSpinBox:focus, QTextEdit[appField=\"true\"]:focus, "
+                          "QPlainTextEdit[appField=\"true\"]:focus { border-color: %5; }\n")
+               .arg(appThemeCss(scheme.surface), appThemeCss(scheme.onSurface), appThemeCss(scheme.outline))
+               .arg(fieldRadius)
+               .arg(appThemeCss(scheme.primary), appThemeCss(scheme.onPrimary));
+    css += QStringLiteral("QToolBar[appChrome=\"true\"] { background-color: %1; border: none; min-height: %2; }\n")
+               .arg(appThemeCss(chromeSurface), appThemePx(metrics.toolbarHeight));
+    css += label("headlineMedium", headline);
+    css += label("titleLarge", titleLarge);
+    css += label("titleMedium", titleMedium);
+    css += label("bodyMedium", body);
+    css += label("bodySmall", small);
+    return css;
+}
+
+} // namespace inkvale
