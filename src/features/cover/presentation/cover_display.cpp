@@ -1,0 +1,104 @@
+#include "features/cover/presentation/cover_display.h"
+
+#include "app/platform/app_preferences.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace inkvale {
+
+void CoverDisplayEffect::setPreferences(const CoverDisplayPreferences &preferences) {
+    _preferences = preferences;
+    update();
+}
+
+QPainterPath CoverDisplayEffect::outline(const QSizeF &size, const CoverDisplayPreferences &preferences) {
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal limit = std::min(w, h) / 2.0;
+    const qreal left = std::clamp(w * preferences.leftCornerRatio, 0.0, limit);
+    const qreal right = std::clamp(w * preferences.rightCornerRatio, 0.0, limit);
+    QPainterPath path;
+    path.moveTo(left, 0);
+    path.lineTo(w - right, 0);
+    path.arcTo(QRectF(w - 2 * right, 0, 2 * right, 2 * right), 90, -90);
+    path.lineTo(w, h - right);
+    path.arcTo(QRectF(w - 2 * right, h - 2 * right, 2 * right, 2 * right), 0, -90);
+    path.lineTo(left, h);
+    path.arcTo(QRectF(0, h - 2 * left, 2 * left, 2 * left), 270, -90);
+    path.lineTo(0, left);
+    path.arcTo(QRectF(0, 0, 2 * left, 2 * left), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QTransform CoverDisplayEffect::perspective(const QSizeF &size) {
+    // A 4x4 perspective (w = 1 + 0.001 z) after a -0.05 rad turn about the vertical axis,
+    // projected onto the page, about the left-centre point.
+    const double angle = -0.05;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const QTransform turn(c, 0, -0.001 * s, 0, 1, 0, 0, 0, 1);
+    return QTransform::fromTranslate(0, -size.height() / 2.0) * turn * QTransform::fromTranslate(0, size.height() / 2.0);
+}
+
+void CoverDisplayEffect::draw(QPainter *painter) {
+    QPoint offset;
+    const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    if (source.isNull()) {
+        return;
+    }
+    const qreal ratio = source.devicePixelRatio();
+    const QSizeF size = QSizeF(source.size()) / ratio;
+    QImage frame(source.size(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    {
+        QPainter p(&frame);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        if (_preferences.spineMode == CoverSpineMode::perspective) {
+            p.setTransform(perspective(size));
+        }
+        p.drawPixmap(0, 0, source);
+        p.resetTransform();
+        if (_preferences.spineMode == CoverSpineMode::gradient) {
+            const qreal strip = size.width() * 0.02;
+            QLinearGradient gradient(0, 0, strip, 0);
+            gradient.setColorAt(0.0, QColor(0, 0, 0, 0x42));
+            gradient.setColorAt(0.5, QColor(0, 0, 0, 0x1F));
+            gradient.setColorAt(1.0, QColor(0, 0, 0, 0));
+            p.fillRect(QRectF(0, 0, strip, size.height()), gradient);
+        } else if (_preferences.spineMode == CoverSpineMode::solid) {
+            p.fillRect(QRectF(0, 0, 4, size.height()), QColor(0, 0, 0, 0x61));
+        }
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.fillPath(outline(size, _preferences), Qt::black);
+    }
+    painter->drawImage(QPointF(offset), frame);
+}
+
+CoverDisplay::CoverDisplay(QWidget *child, QWidget *parent)
+    : QWidget(parent), _child(child), _effect(new CoverDisplayEffect(this)) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (child) {
+        layout->addWidget(child);
+    }
+    setGraphicsEffect(_effect);
+    reloadPreferences();
+}
+
+void CoverDisplay::reloadPreferences() {
+    const auto preferences = AppPreferences::shared();
+    _effect->setPreferences(preferences ? CoverDisplayPreferences::read(*preferences) : CoverDisplayPreferences());
+}
+
+void CoverDisplay::showEvent(QShowEvent *event) {
+    reloadPreferences();
+    QWidget::showEvent(event);
+}
+
+} // namespace inkvale

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "features/cover/domain/cover_display_preferences.h"
+
+#include <QGraphicsEffect>
+#include <QPainterPath>
+#include <QWidget>
+
+namespace inkvale {
+
+// Draws a cover the way the user framed covers: rounded corners that follow the cover's
+// width (smaller on the spine side) and the spine effect along the left edge.
+class CoverDisplayEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    explicit CoverDisplayEffect(QObject *parent = nullptr) : QGraphicsEffect(parent) {}
+
+    void setPreferences(const CoverDisplayPreferences &preferences);
+    const CoverDisplayPreferences &preferences() const { return _preferences; }
+
+    // The cover outline in a box of the given size.
+    static QPainterPath outline(const QSizeF &size, const CoverDisplayPreferences &preferences);
+    // The slight turn of the cover about its left edge for the perspective spine.
+    static QTransform perspective(const QSizeF &size);
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    CoverDisplayPreferences _preferences;
+};
+
+// Frames any cover view. Reads the display preferences each time it is shown, so a change
+// on the settings page shows the next time a cover appears.
+class CoverDisplay : public QWidget {
+    Q_OBJECT
+public:
+    explicit CoverDisplay(QWidget *child, QWidget *parent = nullptr);
+
+    QWidget *child() const { return _child; }
+    CoverDisplayEffect *effect() const { return _effect; }
+    void reloadPreferences();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *_child;
+    CoverDisplayEffect *_effect;
+};
+
+} // namespace inkvale

@@ -1,0 +1,160 @@
+#include "features/cover/presentation/cover_resolved_image.h"
+
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_tasks.h"
+#include "features/cover/data/cover_session_image_cache.h"
+#include "features/cover/domain/cover_asset_resolver.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace inkvale {
+
+namespace {
+// Network pictures larger than this are refused rather than held in memory.
+constexpr qint64 coverNetworkImageMaxBytes = 32LL * 1024 * 1024;
+
+QCoro::Task<QByteArray> coverFetchNetworkImage(QString address) {
+    QNetworkRequest request{QUrl(address)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(30000);
+    std::unique_ptr<QNetworkReply> reply(CoverResolvedImage::network()->get(request));
+    QNetworkReply *raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64) {
+        if (received > coverNetworkImageMaxBytes) {
+            raw->abort();
+        }
+    });
+    co_await raw;
+    if (raw->error() != QNetworkReply::NoError) {
+        co_return QByteArray();
+    }
+    const QByteArray bytes = raw->readAll();
+    co_return bytes;
+}
+} // namespace
+
+CoverResolvedImage::CoverResolvedImage(QWidget *parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QNetworkAccessManager *CoverResolvedImage::network() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+    return manager;
+}
+
+void CoverResolvedImage::setSource(const QString &source) {
+    if (source == _source && (hasPicture() || _generation > 0)) {
+        return;
+    }
+    _source = source;
+    const quint64 generation = ++_generation;
+    _setPicture(QImage(), generation);
+    if (!source.isEmpty()) {
+        detachTask(_resolve(QPointer<CoverResolvedImage>(this), source, generation), QStringLiteral("platform"));
+    }
+}
+
+void CoverResolvedImage::setFit(Fit fit) {
+    _fit = fit;
+    _scaled = QPixmap();
+    update();
+}
+
+void CoverResolvedImage::setFallback(QWidget *fallback) {
+    if (_fallback) {
+        _fallback->deleteLater();
+    }
+    _fallback = fallback;
+    if (fallback) {
+        fallback->setParent(this);
+        _layoutFallback();
+        fallback->setVisible(!hasPicture());
+    }
+}
+
+void CoverResolvedImage::setOpacity(double opacity) {
+    _opacity = qBound(0.0, std::isfinite(opacity) ? opacity : 0.0, 1.0);
+    update();
+}
+
+QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation) {
+    QImage image;
+    if (const auto asset = CoverAssetResolver::resolveBundledPath(source)) {
+        try {
+            image = QImage::fromData(AppAssetBundle::shared()->load(*asset));
+        } catch (const AppException &) {
+            image = QImage();
+        }
+    } else if (const auto cached = CoverSessionImageCache::get(source)) {
+        image = QImage::fromData(*cached);
+    } else if (!source.startsWith(QLatin1String("http://")) && !source.startsWith(QLatin1String("https://"))) {
+        const auto bytes = co_await readPlatformCoverBinaryAsset(source);
+        if (bytes && !bytes->isEmpty()) {
+            CoverSessionImageCache::put(source, *bytes);
+            image = QImage::fromData(*bytes);
+        }
+    } else {
+        const QByteArray bytes = co_await coverFetchNetworkImage(source);
+        image = QImage::fromData(bytes);
+    }
+    if (self) {
+        self->_setPicture(image, generation);
+    }
+}
+
+void CoverResolvedImage::_setPicture(const QImage &picture, quint64 generation) {
+    if (generation != _generation) {
+        return;
+    }
+    const bool changed = !(picture.isNull() && _picture.isNull());
+    _picture = picture;
+    _scaled = QPixmap();
+    if (_fallback) {
+        _fallback->setVisible(_picture.isNull());
+    }
+    update();
+    if (changed) {
+        emit pictureChanged();
+    }
+}
+
+void CoverResolvedImage::_layoutFallback() {
+    if (_fallback) {
+        _fallback->setGeometry(rect());
+    }
+}
+
+void CoverResolvedImage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _scaled = QPixmap();
+    _layoutFallback();
+}
+
+void CoverResolvedImage::paintEvent(QPaintEvent *) {
+    if (_picture.isNull() || _opacity <= 0.0 || width() <= 0 || height() <= 0) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize target = (QSizeF(size()) * ratio).toSize();
+    if (_scaled.isNull()) {
+        const auto mode = _fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+        _scaled = QPixmap::fromImage(_picture.scaled(target, mode, Qt::SmoothTransformation));
+        _scaled.setDevicePixelRatio(ratio);
+    }
+    QPainter painter(this);
+    painter.setOpacity(_opacity);
+    const QSizeF drawn = QSizeF(_scaled.size()) / ratio;
+    const QPointF origin((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0);
+    painter.drawPixmap(origin, _scaled);
+}
+
+} // namespace inkvale
