@@ -1,0 +1,136 @@
+#include "features/reader/domain/reader_style_state.h"
+
+#include "shared/data/app_font_catalog.h"
+
+#include <array>
+#include <cmath>
+
+namespace inkvale {
+
+namespace {
+constexpr std::array readerThemePresetNames{
+    "followApp", "classicLight", "warmPaper", "freshMorning", "greenField", "cherryRain", "skyNote",
+    "nightVoyage", "highContrast", "fresh", "warm", "dark", "gray", "sepia", "grass", "cherry", "sky",
+    "solarized", "gruvbox", "contrast",
+};
+} // namespace
+
+QString toWire(ReaderThemePreset preset) { return QString::fromLatin1(readerThemePresetNames[int(preset)]); }
+
+QString toWire(ReaderFontFamilyPreset preset) {
+    static const std::array names{"system", "readingSerif", "modernSans"};
+    return QString::fromLatin1(names[int(preset)]);
+}
+
+QString toWire(ReaderTextAlign align) {
+    static const std::array names{"left", "center", "right", "justify"};
+    return QString::fromLatin1(names[int(align)]);
+}
+
+QString toWire(ReaderBackgroundTexture texture) {
+    static const std::array names{"none", "paper", "parchment", "linen", "sand", "concrete"};
+    return QString::fromLatin1(names[int(texture)]);
+}
+
+QString toWire(ReaderProgressMode mode) {
+    static const std::array names{"percentage", "chapterPage", "remainingPages"};
+    return QString::fromLatin1(names[int(mode)]);
+}
+
+ReaderThemePreset normalizeReaderThemePreset(ReaderThemePreset preset) {
+    switch (preset) {
+    case ReaderThemePreset::fresh:
+        return ReaderThemePreset::freshMorning;
+    case ReaderThemePreset::warm:
+        return ReaderThemePreset::warmPaper;
+    case ReaderThemePreset::dark:
+        return ReaderThemePreset::nightVoyage;
+    case ReaderThemePreset::grass:
+        return ReaderThemePreset::greenField;
+    case ReaderThemePreset::cherry:
+        return ReaderThemePreset::cherryRain;
+    case ReaderThemePreset::sky:
+        return ReaderThemePreset::skyNote;
+    case ReaderThemePreset::contrast:
+        return ReaderThemePreset::highContrast;
+    default:
+        return preset;
+    }
+}
+
+ReaderThemePreset readerThemePresetByName(const std::optional<QString> &name, ReaderThemePreset fallback) {
+    if (!name || name->isEmpty()) {
+        return fallback;
+    }
+    for (size_t i = 0; i < readerThemePresetNames.size(); ++i) {
+        if (*name == QLatin1String(readerThemePresetNames[i])) {
+            return normalizeReaderThemePreset(ReaderThemePreset(i));
+        }
+    }
+    return fallback;
+}
+
+double normalizeReaderParagraphSpacingEm(double value) {
+    if (!std::isfinite(value)) {
+        return 1.0;
+    }
+    if (value <= 4) {
+        return std::clamp(value, 0.0, 2.0);
+    }
+    if (value <= 14) {
+        return 1.0;
+    }
+    if (value > 22) {
+        return 2.0;
+    }
+    return 1.5;
+}
+
+double resolveReaderParagraphSpacingPixelsFromValues(double fontSize, double paragraphSpacing) {
+    const double size = (std::isfinite(fontSize) && fontSize > 0) ? fontSize : 24.0;
+    return normalizeReaderParagraphSpacingEm(paragraphSpacing) * size;
+}
+
+std::optional<QString> resolvePersistedReaderCustomFontFamily(const Json &storedStyle) {
+    if (!storedStyle.is_object() || !storedStyle.contains("customFontFamily")) {
+        return QStringLiteral("openkai");
+    }
+    const Json &value = storedStyle["customFontFamily"];
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    return AppFontCatalog::normalizeFontId(json::toQString(value.get<std::string>()));
+}
+
+ReaderStyleState ReaderStyleState::copyWith(const ReaderStyleChanges &c) const {
+    ReaderStyleState s = *this;
+    if (c.backgroundImagePath) s.backgroundImagePath = *c.backgroundImagePath;
+    if (c.backgroundOpacity) s.backgroundOpacity = *c.backgroundOpacity;
+    if (c.customFontFamily) s.customFontFamily = *c.customFontFamily;
+    if (c.fontFamilyPreset) s.fontFamilyPreset = *c.fontFamilyPreset;
+    if (c.fontSize) s.fontSize = *c.fontSize;
+    if (c.fontWeight) s.fontWeight = *c.fontWeight;
+    if (c.immersive) s.immersive = *c.immersive;
+    if (c.letterSpacing) s.letterSpacing = *c.letterSpacing;
+    if (c.lineHeight) s.lineHeight = *c.lineHeight;
+    if (c.marginBottom) s.marginBottom = *c.marginBottom;
+    if (c.marginLeft) s.marginLeft = *c.marginLeft;
+    if (c.marginRight) s.marginRight = *c.marginRight;
+    if (c.marginTop) s.marginTop = *c.marginTop;
+    if (c.maxColumnCount) s.maxColumnCount = *c.maxColumnCount;
+    if (c.pageBrightness) s.pageBrightness = *c.pageBrightness;
+    if (c.paragraphSpacing) s.paragraphSpacing = *c.paragraphSpacing;
+    if (c.showFooter) s.showFooter = *c.showFooter;
+    if (c.showHeader) s.showHeader = *c.showHeader;
+    if (c.textAlign) s.textAlign = *c.textAlign;
+    if (c.textIndent) s.textIndent = *c.textIndent;
+    if (c.textIndentEnabled) s.textIndentEnabled = *c.textIndentEnabled;
+    if (c.themePreset) s.themePreset = *c.themePreset;
+    if (c.ttsHighlightEnabled) s.ttsHighlightEnabled = *c.ttsHighlightEnabled;
+    if (c.ttsRate) s.ttsRate = *c.ttsRate;
+    if (c.ttsVoiceName) s.ttsVoiceName = *c.ttsVoiceName;
+    if (c.wordSpacing) s.wordSpacing = *c.wordSpacing;
+    return s;
+}
+
+} // namespace inkvale
