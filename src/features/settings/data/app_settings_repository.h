@@ -6,12 +6,15 @@
 
 namespace inkvale {
 
-// The application settings rows, registered by the settings or the library module.
+// Where the application settings are kept.
 class AppSettingsRepository {
 public:
     virtual ~AppSettingsRepository() = default;
-    // Each missing or unreadable value takes its default.
+    // Every missing or unreadable value takes its default; fails only when the store
+    // cannot be read.
     virtual QCoro::Task<AppSettingsState> load() = 0;
+    // Writes every setting, all or none.
+    virtual QCoro::Task<> save(AppSettingsState state) = 0;
 };
 
 } // namespace inkvale
