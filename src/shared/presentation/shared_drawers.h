@@ -1,0 +1,120 @@
+#pragma once
+
+#include "shared/presentation/shared_panel_colors.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QList>
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QStackedWidget;
+class QTabBar;
+
+namespace inkvale {
+
+struct SharedDrawerTabSpec {
+    QString label;
+    QWidget *body = nullptr;
+};
+
+// A tab bar over one page per spec. The number of tabs is fixed for the life of the
+// scaffold; the initial index is clamped to the tabs there are.
+class SharedDrawerTabScaffold : public QWidget {
+    Q_OBJECT
+public:
+    SharedDrawerTabScaffold(int initialIndex, const SharedDrawerColors &colors, const QList<SharedDrawerTabSpec> &tabs,
+                            int topGap = 0, bool keepBottomClear = true, QWidget *parent = nullptr);
+
+    int currentIndex() const;
+    void setCurrentIndex(int index);
+    QTabBar *tabBar() const { return _tabs; }
+    QStackedWidget *pages() const { return _pages; }
+
+private:
+    QTabBar *_tabs;
+    QStackedWidget *_pages;
+};
+
+// A list tile for bookmarks, annotations and similar records: the title, then the trimmed
+// meta and body lines when they are not blank. While selected the title takes the accent.
+class SharedDrawerRecordTile : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QString title{};
+        QString meta{};
+        QString body{};
+        QWidget *leading = nullptr;
+        QWidget *trailing = nullptr;
+        bool selected = false;
+        QMargins contentPadding = QMargins(16, 8, 16, 8);
+        int titleMaxLines = 2;
+        std::function<void()> onTap{};
+        std::function<void()> onLongPress{};
+    };
+
+    SharedDrawerRecordTile(const SharedDrawerColors &colors, Options options, QWidget *parent = nullptr);
+
+    QLabel *titleLabel() const { return _title; }
+    QLabel *metaLabel() const { return _meta; }
+    QLabel *bodyLabel() const { return _body; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _elide();
+
+    Options _options;
+    QLabel *_title;
+    QLabel *_meta = nullptr;
+    QLabel *_body = nullptr;
+    qint64 _pressedAt = -1;
+};
+
+// An empty-state message in the muted colour.
+class SharedDrawerEmpty : public QLabel {
+    Q_OBJECT
+public:
+    SharedDrawerEmpty(const SharedDrawerColors &colors, const QString &message, QWidget *parent = nullptr);
+};
+
+// A 38 by 38 rounded badge holding an icon in the accent (highlighted) or muted colour.
+class SharedDrawerIconBadge : public QWidget {
+    Q_OBJECT
+public:
+    SharedDrawerIconBadge(const SharedDrawerColors &colors, const QIcon &icon, bool highlighted,
+                          QWidget *parent = nullptr);
+    QColor color() const { return _color; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor _color;
+    QIcon _icon;
+    double _fillAlpha;
+};
+
+// A 38 by 38 rounded badge holding a short text (a count, an index).
+class SharedDrawerTextBadge : public QWidget {
+    Q_OBJECT
+public:
+    SharedDrawerTextBadge(const QString &text, const QColor &color, double fillAlpha = 0.16, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _text;
+    QColor _color;
+    double _fillAlpha;
+};
+
+} // namespace inkvale
