@@ -73,7 +73,9 @@ void AppFontCatalog::setBundle(std::shared_ptr<AppAssetBundle> bundle) {
 
 QCoro::Task<QList<AppFontCatalogEntry>> AppFontCatalog::load() {
     if (_entries) {
-        co_return *_entries;
+        // QCoro moves from the expression of co_return: hand it a copy of the cache.
+        QList<AppFontCatalogEntry> cached = *_entries;
+        co_return cached;
     }
     const auto bundle = _bundle ? _bundle : AppAssetBundle::shared();
     // Asset reads are asynchronous for callers: let them overlap as they would on disk.

@@ -81,7 +81,9 @@ QCoro::Task<std::optional<QString>> RuntimeFontLoader::ensureFamily(std::optiona
     if (!pending->done) {
         co_await qCoro(pending.get(), &detail::PendingFontLoad::finished);
     }
-    co_return pending->family;
+    // QCoro moves from the expression of co_return: hand it a copy, never the shared value.
+    std::optional<QString> family = pending->family;
+    co_return family;
 }
 
 QCoro::Task<> RuntimeFontLoader::_load(QPointer<RuntimeFontLoader> self, QString id,

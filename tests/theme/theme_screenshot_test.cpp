@@ -1,0 +1,102 @@
+#include "app/app_background.h"
+#include "app/theme_service.h"
+#include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/presentation/shared_kit_sample_page.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+// Colours of widgets drawn on the offscreen platform, for one preset at a time.
+class ThemeScreenshotTest : public ::testing::Test {
+protected:
+    void TearDown() override { ThemeService::instance()->apply(AppAppearanceState::defaults()); }
+
+    static QImage shot(QWidget &widget) {
+        widget.resize(1100, 760);
+        widget.show();
+        test::waitUntil([] { return false; }, 50);
+        return widget.grab().toImage();
+    }
+
+    static bool near(const QColor &a, const QColor &b, int tolerance = 2) {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+               std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+};
+
+TEST_F(ThemeScreenshotTest, NightVoyageSamplePagePaintsItsColours) {
+    ThemeService *service = ThemeService::instance();
+    const auto appearance = AppAppearanceState::defaults().copyWith(
+        {.presetId = QStringLiteral("night_voyage"), .background = AppBackgroundSpec::noBackground()});
+    service->apply(appearance);
+    const AppTheme &theme = service->theme();
+
+    AppRootBackground root(new SharedKitSamplePage());
+    const QImage image = shot(root);
+
+    EXPECT_EQ(image.pixelColor(3, image.height() - 3), QColor(0x14, 0x14, 0x14));
+    auto *button = root.findChild<QPushButton *>(QStringLiteral("sampleFilledButton"));
+    ASSERT_TRUE(button);
+    EXPECT_GE(button->height(), AppTheme::buttonMinHeight);
+    const QPoint inButton = button->mapTo(&root, QPoint(6, button->height() / 2));
+    EXPECT_TRUE(near(image.pixelColor(inButton), theme.scheme.primary)) << image.pixelColor(inButton).name().toStdString();
+    auto *card = root.findChild<QWidget *>(QStringLiteral("sampleCard"));
+    ASSERT_TRUE(card);
+    const QPoint inCard = card->mapTo(&root, QPoint(card->width() / 2, 6));
+    EXPECT_TRUE(near(image.pixelColor(inCard), theme.tokens.cardSurface)) << image.pixelColor(inCard).name().toStdString();
+    // The rounded corner leaves the page colour showing.
+    const QPoint corner = card->mapTo(&root, QPoint(1, 1));
+    EXPECT_TRUE(near(image.pixelColor(corner), theme.tokens.pageBackground, 4)) << image.pixelColor(corner).name().toStdString();
+}
+
+TEST_F(ThemeScreenshotTest, ChangingThePresetRepaintsAndTheTextureShowsAtItsOpacity) {
+    ThemeService *service = ThemeService::instance();
+    service->apply(AppAppearanceState::defaults().copyWith({.background = AppBackgroundSpec::noBackground()}));
+    AppRootBackground root(new QWidget);
+    QImage image = shot(root);
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(0xF8, 0xF1, 0xE5));
+
+    QSignalSpy changes(service, &ThemeService::changed);
+    service->apply(AppAppearanceState::defaults().copyWith(
+        {.presetId = QStringLiteral("sky_note"), .background = AppBackgroundSpec::noBackground()}));
+    EXPECT_EQ(changes.count(), 1);
+    image = root.grab().toImage();
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(0xCE, 0xDE, 0xF5));
+
+    // The night sky at 0.18 over the page: darker than the sky colour alone, lighter than black.
+    service->apply(AppAppearanceState::defaults().copyWith({.presetId = QStringLiteral("sky_note"),
+                                                            .background = AppBackgroundSpec::image(
+                                                                AppBackgroundTextures::path(QStringLiteral("night-sky.webp")), 0.18)}));
+    ASSERT_TRUE(test::waitUntil([&] { return root.image()->hasPicture(); }));
+    image = root.grab().toImage();
+    const QColor blended = image.pixelColor(root.width() / 2, root.height() / 2);
+    EXPECT_LT(blended.red(), 0xCE);
+    EXPECT_GT(blended.red(), int(0xCE * 0.8));
+
+    // An opacity above 1 draws the picture alone.
+    service->apply(AppAppearanceState::defaults().copyWith({.presetId = QStringLiteral("sky_note"),
+                                                            .background = AppBackgroundSpec::image(
+                                                                AppBackgroundTextures::path(QStringLiteral("night-sky.webp")), 3.0)}));
+    image = root.grab().toImage();
+    EXPECT_LT(image.pixelColor(root.width() / 2, root.height() / 2).red(), 0x60);
+}
+
+TEST_F(ThemeScreenshotTest, ApplyingTheSameAppearanceTwiceChangesNothing) {
+    ThemeService *service = ThemeService::instance();
+    service->apply(AppAppearanceState::defaults().copyWith({.presetId = QStringLiteral("green_field")}));
+    QSignalSpy changes(service, &ThemeService::changed);
+    service->apply(AppAppearanceState::defaults().copyWith({.presetId = QStringLiteral("green_field")}));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xD7, 0xDB, 0xBD));
+    EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("border-radius: 20px")));
+}
+
+} // namespace
