@@ -74,10 +74,23 @@ void CoverDisplayEffect::draw(QPainter *painter) {
         } else if (_preferences.spineMode == CoverSpineMode::solid) {
             p.fillRect(QRectF(0, 0, 4, size.height()), QColor(0, 0, 0, 0x61));
         }
+        // Keep only what lies inside the outline (DestinationIn with a full-size mask, since
+        // composition touches only the pixels a draw covers).
+        QImage mask(frame.size(), QImage::Format_ARGB32_Premultiplied);
+        mask.setDevicePixelRatio(ratio);
+        mask.fill(Qt::transparent);
+        {
+            QPainter m(&mask);
+            m.setRenderHint(QPainter::Antialiasing);
+            m.fillPath(outline(size, _preferences), Qt::black);
+        }
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        p.fillPath(outline(size, _preferences), Qt::black);
+        p.drawImage(0, 0, mask);
     }
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->drawImage(QPointF(offset), frame);
+    painter->restore();
 }
 
 CoverDisplay::CoverDisplay(QWidget *child, QWidget *parent)
@@ -85,6 +98,12 @@ CoverDisplay::CoverDisplay(QWidget *child, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (child) {
+        // Qt paints nothing under an opaque child, so the rounded corners would show garbage:
+        // the frame paints the child's background itself instead.
+        if (child->autoFillBackground()) {
+            _childBackground = child->palette().brush(child->backgroundRole());
+            child->setAutoFillBackground(false);
+        }
         layout->addWidget(child);
     }
     setGraphicsEffect(_effect);
@@ -94,6 +113,13 @@ CoverDisplay::CoverDisplay(QWidget *child, QWidget *parent)
 void CoverDisplay::reloadPreferences() {
     const auto preferences = AppPreferences::shared();
     _effect->setPreferences(preferences ? CoverDisplayPreferences::read(*preferences) : CoverDisplayPreferences());
+}
+
+void CoverDisplay::paintEvent(QPaintEvent *) {
+    if (_childBackground.style() != Qt::NoBrush) {
+        QPainter painter(this);
+        painter.fillRect(rect(), _childBackground);
+    }
 }
 
 void CoverDisplay::showEvent(QShowEvent *event) {

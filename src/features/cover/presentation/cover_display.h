@@ -43,9 +43,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QWidget *_child;
+    QBrush _childBackground = Qt::NoBrush;
     CoverDisplayEffect *_effect;
 };
 

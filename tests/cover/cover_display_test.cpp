@@ -1,0 +1,103 @@
+#include "app/platform/app_preferences.h"
+#include "features/cover/presentation/cover_display.h"
+#include "test_support.h"
+
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+TEST(CoverDisplayPreferencesTest, LeftRatioRuleAndSpineModes) {
+    struct Row {
+        QVariantMap stored;
+        double right, left;
+        CoverSpineMode spine;
+    };
+    const Row rows[] = {
+        {{}, 0.04, 0.02, CoverSpineMode::gradient},
+        {{{"cover_cornerRatio", 0.06}, {"cover_halfCorner", false}}, 0.06, 0.06, CoverSpineMode::gradient},
+        {{{"cover_cornerRatio", 0.06}, {"cover_halfCorner", true}}, 0.06, 0.02, CoverSpineMode::gradient},
+        {{{"cover_cornerRatio", 0.06}, {"cover_halfCorner", false}, {"cover_leftCornerRatio", 0.01}}, 0.06, 0.01,
+         CoverSpineMode::gradient},
+        {{{"cover_leftCornerRatio", QStringLiteral("wide")}}, 0.04, 0.02, CoverSpineMode::gradient},
+        {{{"cover_spineMode", QStringLiteral("none")}}, 0.04, 0.02, CoverSpineMode::off},
+        {{{"cover_spineMode", QStringLiteral("solid")}}, 0.04, 0.02, CoverSpineMode::solid},
+        // A value of the wrong type keeps every framing default.
+        {{{"cover_cornerRatio", QStringLiteral("0.07")}, {"cover_spineMode", QStringLiteral("solid")}}, 0.04, 0.02,
+         CoverSpineMode::gradient},
+    };
+    for (const auto &row : rows) {
+        MemoryAppPreferences preferences;
+        for (auto it = row.stored.begin(); it != row.stored.end(); ++it) {
+            preferences.setValue(it.key(), it.value());
+        }
+        const auto read = CoverDisplayPreferences::read(preferences);
+        EXPECT_DOUBLE_EQ(read.rightCornerRatio, row.right) << row.stored.keys().join(',').toStdString();
+        EXPECT_DOUBLE_EQ(read.leftCornerRatio, row.left) << row.stored.keys().join(',').toStdString();
+        EXPECT_EQ(read.spineMode, row.spine) << row.stored.keys().join(',').toStdString();
+    }
+}
+
+QImage coverDisplayShot(CoverSpineMode mode) {
+    auto *child = new QWidget;
+    child->setAutoFillBackground(true);
+    QPalette palette = child->palette();
+    palette.setColor(QPalette::Window, QColor(200, 40, 40));
+    child->setPalette(palette);
+    AppPreferences::shared()->setValue(CoverDisplayPreferences::spineModeKey, toWire(mode));
+    QWidget frame;
+    frame.setAutoFillBackground(true);
+    QPalette green = frame.palette();
+    green.setColor(QPalette::Window, QColor(0, 255, 0));
+    frame.setPalette(green);
+    auto *display = new CoverDisplay(child, &frame);
+    frame.resize(300, 400);
+    display->resize(300, 400);
+    frame.show();
+    test::waitUntil([] { return false; }, 30);
+    return frame.screen()->grabWindow(frame.winId()).toImage();
+}
+
+TEST(CoverDisplayTest, RoundsTheCornersByTheWidthAndDrawsTheSpine) {
+    test::TempDataRoot root;
+    const QImage gradient = coverDisplayShot(CoverSpineMode::gradient);
+    ASSERT_EQ(gradient.width(), 300);
+    // Radii 6 (left) and 12 (right) at a width of 300: corners outside them stay empty.
+    const QColor outside(0, 255, 0);
+    EXPECT_EQ(gradient.pixelColor(0, 0), outside);
+    EXPECT_EQ(gradient.pixelColor(299, 0), outside);
+    EXPECT_EQ(gradient.pixelColor(296, 2), outside);
+    EXPECT_NE(gradient.pixelColor(5, 3), outside);
+    EXPECT_EQ(gradient.pixelColor(150, 0).green(), 40);
+    // The 6-pixel strip darkens the left edge and fades out.
+    EXPECT_LT(gradient.pixelColor(0, 200).red(), gradient.pixelColor(3, 200).red());
+    EXPECT_LT(gradient.pixelColor(3, 200).red(), 200);
+    EXPECT_EQ(gradient.pixelColor(8, 200), QColor(200, 40, 40));
+
+    const QImage solid = coverDisplayShot(CoverSpineMode::solid);
+    EXPECT_EQ(solid.pixelColor(2, 200), solid.pixelColor(0, 200));
+    EXPECT_LT(solid.pixelColor(2, 200).red(), 140);
+    EXPECT_EQ(solid.pixelColor(5, 200), QColor(200, 40, 40));
+
+    const QImage off = coverDisplayShot(CoverSpineMode::off);
+    EXPECT_EQ(off.pixelColor(0, 200), QColor(200, 40, 40));
+
+    // Turned in perspective, the far (right) edge comes nearer the middle.
+    const QImage turned = coverDisplayShot(CoverSpineMode::perspective);
+    EXPECT_EQ(turned.pixelColor(1, 200), QColor(200, 40, 40));
+    EXPECT_EQ(turned.pixelColor(298, 200), QColor(0, 255, 0));
+}
+
+TEST(CoverDisplayTest, PerspectiveKeepsTheLeftEdgeInPlace) {
+    const QTransform turn = CoverDisplayEffect::perspective(QSizeF(300, 400));
+    EXPECT_NEAR(turn.map(QPointF(0, 200)).x(), 0, 1e-9);
+    EXPECT_NEAR(turn.map(QPointF(0, 200)).y(), 200, 1e-9);
+    const QPointF farEdge = turn.map(QPointF(300, 0));
+    EXPECT_LT(farEdge.x(), 296);
+    EXPECT_GT(farEdge.y(), 0);
+}
+
+} // namespace

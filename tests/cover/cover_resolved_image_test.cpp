@@ -1,0 +1,72 @@
+#include "app/platform/app_tasks.h"
+#include "features/cover/data/cover_session_image_cache.h"
+#include "features/cover/presentation/cover_resolved_image.h"
+#include "test_support.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+QByteArray coverPng(const QColor &color) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(CoverResolvedImageTest, LocalFilesAreReadOnceThenServedFromTheCache) {
+    test::TempDataRoot root;
+    const QString path = root.file(QStringLiteral("bg.png"));
+    test::writeFile(path, coverPng(Qt::blue));
+
+    CoverResolvedImage first;
+    first.setFallback(new QLabel(QStringLiteral("fallback")));
+    first.setSource(path);
+    ASSERT_TRUE(test::waitUntil([&] { return first.hasPicture(); }));
+    EXPECT_EQ(first.picture().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_FALSE(first.findChild<QLabel *>()->isVisibleTo(&first));
+
+    // Gone from disk: a later view still shows it, from the session cache.
+    QFile::remove(path);
+    CoverResolvedImage second;
+    second.setSource(path);
+    ASSERT_TRUE(test::waitUntil([&] { return second.hasPicture(); }));
+
+    CoverResolvedImage missing;
+    missing.setFallback(new QLabel(QStringLiteral("fallback")));
+    missing.setSource(root.file(QStringLiteral("nothing.png")));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_FALSE(missing.hasPicture());
+    EXPECT_TRUE(missing.findChild<QLabel *>()->isVisibleTo(&missing));
+    EXPECT_FALSE(blockingWait(readPlatformCoverBinaryAsset(QStringLiteral("https://example.test/x.png"))).has_value());
+}
+
+TEST(CoverResolvedImageTest, AssetsAndOldCataloguePathsComeFromTheBundle) {
+    CoverResolvedImage view;
+    view.setSource(QStringLiteral("assets/images/cover/novel-backgrounds/moon-sky.webp"));
+    ASSERT_TRUE(test::waitUntil([&] { return view.hasPicture(); }));
+    EXPECT_GT(view.picture().width(), 100);
+
+    CoverResolvedImage broken;
+    broken.setSource(QStringLiteral("assets/cover/legacy/images/nothing-here.webp"));
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(broken.hasPicture());
+
+    // Cached bytes that do not decode show the fallback.
+    CoverSessionImageCache::put(QStringLiteral("/cached/garbage"), QByteArray("not an image"));
+    CoverResolvedImage garbage;
+    garbage.setSource(QStringLiteral("/cached/garbage"));
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(garbage.hasPicture());
+}
+
+} // namespace
