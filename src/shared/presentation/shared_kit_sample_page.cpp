@@ -55,6 +55,7 @@ void SharedKitSamplePage::_rebuild() {
     scroll->setObjectName(QStringLiteral("sharedKitSampleScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -69,8 +70,9 @@ void SharedKitSamplePage::_rebuild() {
     caption->setProperty("appText", QStringLiteral("bodySmall"));
     column->addWidget(caption);
 
-    auto *presets = new QHBoxLayout;
+    auto *presets = new QGridLayout;
     presets->setSpacing(8);
+    int index = 0;
     for (const AppThemePreset &preset : AppThemePresets::all()) {
         auto *button = new QPushButton(appText(preset.labelKey), body);
         button->setObjectName(QStringLiteral("preset-") + preset.id);
@@ -81,12 +83,13 @@ void SharedKitSamplePage::_rebuild() {
                 _onAppearanceChosen(ThemeService::instance()->appearance().copyWith({.presetId = id}));
             }
         });
-        presets->addWidget(button);
+        presets->addWidget(button, index / 4, index % 4);
+        ++index;
     }
-    presets->addStretch();
     column->addLayout(presets);
 
     auto *grid = new QGridLayout;
+    grid->setAlignment(Qt::AlignTop);
     grid->setHorizontalSpacing(18);
     grid->setVerticalSpacing(18);
 

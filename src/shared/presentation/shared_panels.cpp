@@ -46,9 +46,9 @@ SharedPanelCard::SharedPanelCard(const QString &title, const QString &subtitle, 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     if (!leading.isNull()) {
-        auto *icon = new QLabel(this);
-        icon->setPixmap(leading.pixmap(24, 24));
-        row->addWidget(icon, 0, Qt::AlignVCenter);
+        _leading = leading;
+        _icon = new QLabel(this);
+        row->addWidget(_icon, 0, Qt::AlignVCenter);
     }
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -78,6 +78,9 @@ void SharedPanelCard::_restyle() {
     const QColor line = scheme.outlineVariant.isValid() ? scheme.outlineVariant : scheme.onBackground;
     setLook(fill, AppColors::atAlpha(line, 0.5), 20);
     sharedPanelRecolor(_title, scheme.onSurface);
+    if (_icon) {
+        _icon->setPixmap(sharedTintedIcon(_leading, scheme.onSurfaceVariant, 24).pixmap(24, 24));
+    }
     if (_subtitle) {
         sharedPanelRecolor(_subtitle, scheme.onSurfaceVariant);
     }

@@ -34,6 +34,8 @@ private:
 
     QLabel *_title;
     QLabel *_subtitle = nullptr;
+    QLabel *_icon = nullptr;
+    QIcon _leading;
 };
 
 // A section of a panel in the given colours, with an optional header row (title and
