@@ -1,3 +1,4 @@
+#include "app/app_background.h"
 #include "app/app_theme.h"
 #include "app/theme_service.h"
 #include "app/platform/platform_profile.h"
@@ -148,6 +149,8 @@ TEST(AppChromeMetricsTest, DesktopAndIosHeights) {
     EXPECT_EQ(AppChromeMetrics::forPlatform(ios), (AppChromeMetrics{44, 48}));
     EXPECT_EQ(AppChromeMetrics::forPlatform(desktop), (AppChromeMetrics{52, 48}));
     EXPECT_EQ(AppTheme::fromAppearance(AppAppearanceState::defaults()).metrics, AppChromeMetrics::current());
+    EXPECT_DOUBLE_EQ(glassTopBarOffset(std::nullopt, 28, 28), 80);
+    EXPECT_DOUBLE_EQ(glassTopBarOffset(44, 0, 90), 90);
 }
 
 } // namespace
