@@ -34,7 +34,12 @@ void AppAppearanceSync::apply(const AppSettingsState &settings) {
 }
 
 void AppAppearanceSync::follow(AppSettingsNotifier *notifier) {
-    connect(notifier, &AppSettingsNotifier::changed, this, &AppAppearanceSync::apply);
+    QPointer<AppSettingsNotifier> source(notifier);
+    connect(notifier, &AppSettingsNotifier::changed, this, [this, source] {
+        if (source) {
+            apply(source->value());
+        }
+    });
 }
 
 void AppAppearanceSync::_ensureFontLoaded(const QString &fontId) {

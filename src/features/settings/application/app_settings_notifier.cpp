@@ -10,25 +10,17 @@ namespace inkvale {
 
 AppSettingsNotifier::AppSettingsNotifier(QObject *parent) : QObject(parent) {}
 
-AppSettingsNotifier *appSettingsProvider() {
-    static QPointer<AppSettingsNotifier> notifier;
-    if (!notifier) {
-        notifier = new AppSettingsNotifier(QCoreApplication::instance());
-    }
-    return notifier;
-}
-
 void AppSettingsNotifier::seed(std::shared_ptr<AppSettingsRepository> repository, AppSettingsState state) {
     _repository = std::move(repository);
     _value = std::move(state);
-    emit changed(_value);
+    emit changed();
 }
 
 QCoro::Task<> AppSettingsNotifier::_commit(AppSettingsChanges changes) {
     _value = _value.copyWith(changes);
     const AppSettingsState published = _value;
     const auto repository = _repository;
-    emit changed(published);
+    emit changed();
     if (repository) {
         co_await repository->save(published);
     }

@@ -13,24 +13,26 @@ namespace inkvale {
 
 class AppFilePicker;
 
-// Holds the application settings for the life of the application. Every update publishes
-// the new value at once (changed) and then, once seeded with a repository, saves the whole
-// value; a failed save fails the update while the new value stays published.
+// Holds the application settings for the life of the runtime; registered by the settings
+// module and watched by the root view and the screens. Every update publishes the new value
+// at once (changed) and then, once seeded with a repository, saves the whole value; a failed
+// save fails the update while the new value stays published.
 class AppSettingsNotifier : public QObject {
     Q_OBJECT
 public:
     explicit AppSettingsNotifier(QObject *parent = nullptr);
 
-    const AppSettingsState &value() const { return _value; }
+    virtual AppSettingsState value() const { return _value; }
     bool isSeeded() const { return _repository != nullptr; }
 
     // Attaches the repository (replacing an earlier one) and publishes the state without saving it.
-    void seed(std::shared_ptr<AppSettingsRepository> repository, AppSettingsState state);
+    virtual void seed(std::shared_ptr<AppSettingsRepository> repository, AppSettingsState state);
 
     QCoro::Task<> updateAppearance(AppAppearanceState appearance);
     QCoro::Task<> updateLocaleSetting(AppLocaleSetting setting);
     QCoro::Task<> updatePenName(QString name);
-    QCoro::Task<> updateAccountDisplayName(QString name);
+    // Stores the trimmed name and saves the settings.
+    virtual QCoro::Task<> updateAccountDisplayName(QString name);
     QCoro::Task<> updateAutosaveEnabled(bool enabled);
     QCoro::Task<> updateAutosaveDelayMillis(qint64 millis);
     QCoro::Task<> updateSnapshotRetentionCount(qint64 count);
@@ -46,7 +48,7 @@ public:
     QCoro::Task<> clearWorkspaceRootPath();
 
 signals:
-    void changed(const inkvale::AppSettingsState &settings);
+    void changed();
 
 private:
     QCoro::Task<> _commit(AppSettingsChanges changes);
@@ -54,8 +56,5 @@ private:
     AppSettingsState _value;
     std::shared_ptr<AppSettingsRepository> _repository;
 };
-
-// The application-wide settings value, read and watched by every screen.
-AppSettingsNotifier *appSettingsProvider();
 
 } // namespace inkvale
