@@ -32,6 +32,10 @@ public:
         *events << QStringLiteral("settings:load");
         co_return state;
     }
+    QCoro::Task<> save(AppSettingsState saved) override {
+        state = saved;
+        co_return;
+    }
     LoomEvents events;
     AppSettingsState state;
 };

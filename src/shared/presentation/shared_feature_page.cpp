@@ -1,7 +1,7 @@
 #include "shared/presentation/shared_feature_page.h"
 
 #include "shared/domain/text_rules.h"
-#include "shared/presentation/shared_panel_section_card.h"
+#include "shared/presentation/shared_panels.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QEnterEvent>
@@ -38,7 +38,7 @@ SharedFeatureSectionCard::SharedFeatureSectionCard(QString title, QWidget *trail
     for (QWidget *child : children) column->addWidget(child);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SharedPanelSectionCard(panelColorsOf(this), std::move(title), trailing, true, content));
+    layout->addWidget(new SharedPanelSectionCard(panelColorsOf(this), title, content, trailing, true));
 }
 
 SharedFeatureActionTile::SharedFeatureActionTile(QWidget *leading, QString title, QString subtitle, QWidget *trailing,
