@@ -1,5 +1,7 @@
 #include "app/app_loom.h"
 
+#include "app/app_appearance_sync.h"
+#include "app/app_background.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
@@ -93,8 +95,16 @@ AppLoom::AppLoom(RegistryFactory registryFactory, QWidget *parent)
 AppLoom::AppLoom(RegistryFactory registryFactory, TimerFactory timerFactory, QWidget *parent)
     : QWidget(parent), _registryFactory(std::move(registryFactory)), _timerFactory(std::move(timerFactory)) {
     setObjectName(QStringLiteral("appLoom"));
-    _stack = new QStackedLayout(this);
+    // Until the settings are loaded, the default appearance.
+    _appearance = new AppAppearanceSync(nullptr, nullptr, this);
+    _appearance->apply(AppSettingsState());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *pages = new QWidget;
+    _stack = new QStackedLayout(pages);
     _stack->setContentsMargins(0, 0, 0, 0);
+    // Every page, the loading and error pages too, is drawn over the root background.
+    layout->addWidget(new AppRootBackground(pages, this));
     _showPage(appLoomLoadingPage());
     connectRetranslate(this, [this] { _retranslate(); });
     detachTask(_initRuntime(), QStringLiteral("platform"));
@@ -208,10 +218,9 @@ void AppLoom::_build() {
         layout->addWidget(_runtime->router()->view());
         _showPage(_routedView);
     }
-    // The editor font scale replaces the system's text scaling for the whole application.
-    QFont font = QApplication::font();
-    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * settings.editorFontScale);
-    _routedView->setFont(font);
+    // Theme, font and the editor font scale (in place of the system's text scaling) of the
+    // whole application follow the settings in effect.
+    _appearance->apply(settings);
 }
 
 void AppLoom::_showPage(QWidget *page) {

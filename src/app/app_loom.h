@@ -20,6 +20,7 @@ class QLabel;
 
 namespace inkvale {
 
+class AppAppearanceSync;
 class AppRouter;
 class AppSettingsRepository;
 class InviteFirstLaunchController;
@@ -98,6 +99,7 @@ private:
     std::shared_ptr<AppSettingsRepository> _settingsRepository;
     AppSettingsState _loadedSettings;
 
+    AppAppearanceSync *_appearance = nullptr;
     QStackedLayout *_stack = nullptr;
     QPointer<QLabel> _errorText;
     QPointer<QWidget> _routedView;
