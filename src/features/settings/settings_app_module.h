@@ -12,6 +12,9 @@ public:
     // Reuses the registered local database; when this module runs before any other that
     // opens it, opens it (seed first) and registers it with a disposer that closes it.
     QCoro::Task<> prepareServices(AppServiceRegistry &registry) override;
+    // AppSettingsRepository: the settings rows of the database (replacing an earlier one);
+    // AppSettingsNotifier: the settings value the root view seeds and every screen watches.
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
 };
 
 } // namespace inkvale
