@@ -80,4 +80,32 @@ TEST(AppLoomAppearanceTest, TheLoadedAppearanceIsShownAndAChangeRepaintsTheWindo
     ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
+// The default modules keep the appearance in the settings table: it comes back after a
+// restart, the preset's own background included.
+TEST(AppLoomAppearanceTest, TheAppearanceSurvivesARestart) {
+    test::TempDataRoot root;
+    {
+        AppLoom loom;
+        loom.show();
+        ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }, 20000));
+        ASSERT_EQ(loom.phase(), AppLoom::Phase::ready) << loom.bootstrapError().value_or(QString()).toStdString();
+        auto notifier = loom.runtime()->services().get<AppSettingsNotifier>();
+        ASSERT_TRUE(test::waitUntil([&] { return notifier->isSeeded(); }));
+        EXPECT_EQ(notifier->value().appearance, AppAppearanceState::defaults());
+        const auto night = notifier->value().appearance.copyWith(
+            {.presetId = QStringLiteral("night_voyage"), .clearBackground = true});
+        inkvale::blockingWait(notifier->updateAppearance(night));
+        inkvale::blockingWait(loom.disposeRuntime());
+    }
+    AppLoom loom;
+    ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }, 20000));
+    ASSERT_EQ(loom.phase(), AppLoom::Phase::ready);
+    const AppThemeTokens &tokens = ThemeService::instance()->tokens();
+    EXPECT_EQ(ThemeService::instance()->theme().presetId, QStringLiteral("night_voyage"));
+    EXPECT_EQ(tokens.defaultBackground.assetPath, AppBackgroundTextures::path(QStringLiteral("night-sky.webp")));
+    EXPECT_DOUBLE_EQ(tokens.defaultBackground.opacity, 0.18);
+    inkvale::blockingWait(loom.disposeRuntime());
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+}
+
 } // namespace
