@@ -1,6 +1,7 @@
 #include "app/startup/app_engine.h"
 
 #include "app/app_loom.h"
+#include "app/app_theme_presets.h"
 #include "app/desktop/desktop_platform_bootstrap.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_asset_bundle.h"
@@ -14,11 +15,6 @@
 #include <QVBoxLayout>
 
 namespace inkvale {
-
-namespace {
-// The page colour of the default theme preset, painted behind the root view.
-constexpr QRgb launchBackground = 0xFFF8F1E5;
-} // namespace
 
 AppEngine::AppEngine(QWidget *parent) : QWidget(parent), _messenger(new MethodChannelMessenger(this)) {
     setObjectName(QStringLiteral("appEngine"));
@@ -52,12 +48,13 @@ QCoro::Task<> AppEngine::main() {
     if (!self) {
         co_return;
     }
-    _mountRoot(QColor::fromRgba(launchBackground));
+    // The page colour of the default theme preset, painted behind the root view.
+    _mountRoot(AppThemePresets::byId(AppThemePresets::defaultId).tokens.pageBackground);
 }
 
 void AppEngine::_mountRoot(const QColor &background) {
     auto *box = new QWidget(this);
-    box->setObjectName(QStringLiteral("app-root-background-color"));
+    box->setObjectName(QStringLiteral("appLaunchBackground"));
     box->setAutoFillBackground(true);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, background);
