@@ -5,7 +5,42 @@
 #include "app/startup/app_application.h"
 #include "app/startup/app_engine.h"
 
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(terminationPipe[1], &byte, 1);
+}
+
+// A termination request (session logout, kill) closes the window the normal way, so
+// everything open is saved and disposed before the process ends.
+void closeWindowOnTermination(QWidget *window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0) return;
+    auto *notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
+        char byte;
+        [[maybe_unused]] const auto read = ::read(terminationPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        window->close();
+        QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+} // namespace
 
 int main(int argc, char **argv) {
     if (!inkvale::AppApplication::hasDisplay()) {
@@ -29,6 +64,7 @@ int main(int argc, char **argv) {
         window.raise();
         window.activateWindow();
     });
+    closeWindowOnTermination(&window);
     window.engine()->run();
     window.show();
     const int code = app.exec();
