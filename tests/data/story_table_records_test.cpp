@@ -63,9 +63,9 @@ protected:
                 break;
             }
         }
-        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(AppSchema::quoted(spec.name), names.join(QLatin1Char(',')),
-                                        marks.join(QLatin1Char(',')));
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(AppSchema::quoted(spec.name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         blockingWait(database->execute(insert, args));
         const QString select = QStringLiteral("SELECT * FROM ") + AppSchema::quoted(spec.name);
         const SqlRows rows = blockingWait(database->select(select));
@@ -121,8 +121,8 @@ TEST_F(StoryTableRecordsTest, InsertFormsWriteTheRequiredColumnsAndTheRestTakeTh
                        StoryChapterCardsCompanion::insert(QStringLiteral("c1"), QStringLiteral("w1"), 5)),
          R"({"chapterId":"c1","workId":"w1","functionKind":"","signalsJson":"{}","openThreadsJson":"[]",)"
          R"("contentHash":"","updatedAt":5})"},
-        {insertAndRead(database->storyWorkCovers(), StoryWorkCoversCompanion::insert(QStringLiteral("w1"),
-                                                                                     QStringLiteral("cv"), 1, 2)),
+        {insertAndRead(database->storyWorkCovers(),
+                       StoryWorkCoversCompanion::insert(QStringLiteral("w1"), QStringLiteral("cv"), 1, 2)),
          R"({"workId":"w1","coverId":"cv","designPath":null,"imagePath":null,"thumbnailPath":null,)"
          R"("storageType":"local","metadataJson":"{}","createdAt":1,"updatedAt":2})"},
         {insertAndRead(database->storyBlocks(), StoryBlocksCompanion::insert(QStringLiteral("b1"), QStringLiteral("w1"),
@@ -137,8 +137,8 @@ TEST_F(StoryTableRecordsTest, InsertFormsWriteTheRequiredColumnsAndTheRestTakeTh
          R"({"id":"s1","workId":"w1","chapterId":"c1","snapshotPath":"/a/c1.md","contentHash":"811c9dc5",)"
          R"("reason":"autosave","createdAt":6})"},
         {insertAndRead(database->storyGraphs(),
-                       StoryGraphsCompanion::insert(QStringLiteral("g1"), QStringLiteral("w1"),
-                                                    QStringLiteral("bond"), QStringLiteral("人物关系"), 7, 7)),
+                       StoryGraphsCompanion::insert(QStringLiteral("g1"), QStringLiteral("w1"), QStringLiteral("bond"),
+                                                    QStringLiteral("人物关系"), 7, 7)),
          R"({"id":"g1","workId":"w1","kind":"bond","title":"人物关系","status":"draft","revision":1,)"
          R"("activeSnapshotId":null,"payloadJson":"{}","createdAt":7,"updatedAt":7})"},
         {insertAndRead(database->storyGraphNodes(),
@@ -147,8 +147,9 @@ TEST_F(StoryTableRecordsTest, InsertFormsWriteTheRequiredColumnsAndTheRestTakeTh
          R"({"id":"n1","graphId":"g1","blockId":null,"nodeType":"bond_timeline","label":"Time","payloadJson":"{}",)"
          R"("sortOrder":0,"createdAt":8,"updatedAt":8})"},
         {insertAndRead(database->storyGraphEdges(),
-                       StoryGraphEdgesCompanion::insert(QStringLiteral("e1"), QStringLiteral("g1"), QStringLiteral("n1"),
-                                                        QStringLiteral("n2"), QStringLiteral("has_event"), 9, 9)),
+                       StoryGraphEdgesCompanion::insert(QStringLiteral("e1"), QStringLiteral("g1"),
+                                                        QStringLiteral("n1"), QStringLiteral("n2"),
+                                                        QStringLiteral("has_event"), 9, 9)),
          R"({"id":"e1","graphId":"g1","fromNodeId":"n1","toNodeId":"n2","edgeType":"has_event","label":"",)"
          R"("payloadJson":"{}","createdAt":9,"updatedAt":9})"},
         {insertAndRead(database->storyProjections(),

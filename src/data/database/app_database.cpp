@@ -402,7 +402,9 @@ AiAnalysisRunsTable &AppDatabase::aiAnalysisRuns() { return _typedTable<AiAnalys
 AiAnalysisRunItemsTable &AppDatabase::aiAnalysisRunItems() { return _typedTable<AiAnalysisRunItemsTable>(); }
 StoryContentSnapshotsTable &AppDatabase::storyContentSnapshots() { return _typedTable<StoryContentSnapshotsTable>(); }
 StoryPublishedWorksTable &AppDatabase::storyPublishedWorks() { return _typedTable<StoryPublishedWorksTable>(); }
-StoryPublishedRevisionsTable &AppDatabase::storyPublishedRevisions() { return _typedTable<StoryPublishedRevisionsTable>(); }
+StoryPublishedRevisionsTable &AppDatabase::storyPublishedRevisions() {
+    return _typedTable<StoryPublishedRevisionsTable>();
+}
 StoryPublishedUnitsTable &AppDatabase::storyPublishedUnits() { return _typedTable<StoryPublishedUnitsTable>(); }
 StoryPublishedAssetsTable &AppDatabase::storyPublishedAssets() { return _typedTable<StoryPublishedAssetsTable>(); }
 
