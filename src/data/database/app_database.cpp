@@ -2,13 +2,29 @@
 
 #include "data/database/app_schema.h"
 #include "data/database/app_schema_migrator.h"
+#include "data/database/ai_analysis_run_items_table.h"
+#include "data/database/ai_analysis_runs_table.h"
 #include "data/database/app_settings_entries_table.h"
 #include "data/database/database_watch.h"
 #include "data/database/sqlite_connection.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapter_cards_table.h"
 #include "data/database/story_chapters_table.h"
+#include "data/database/story_content_snapshots_table.h"
+#include "data/database/story_graph_edges_table.h"
+#include "data/database/story_graph_nodes_table.h"
+#include "data/database/story_graphs_table.h"
+#include "data/database/story_projections_table.h"
+#include "data/database/story_published_assets_table.h"
+#include "data/database/story_published_revisions_table.h"
+#include "data/database/story_published_units_table.h"
+#include "data/database/story_published_works_table.h"
+#include "data/database/story_suggestions_table.h"
+#include "data/database/story_work_covers_table.h"
 #include "data/database/story_works_table.h"
 #include "data/database/sync_queue_entries_table.h"
 
+#include <QHash>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -29,6 +45,30 @@ int appDatabaseTableIndex(const QString &name) {
         }
     }
     throw StateError(QStringLiteral("No table in the schema: ") + name);
+}
+
+using AppDatabaseTableFactory = std::unique_ptr<DatabaseTable> (*)(AppDatabase *);
+
+template <typename Table>
+std::unique_ptr<DatabaseTable> appDatabaseMakeTable(AppDatabase *database) {
+    return std::make_unique<Table>(database);
+}
+
+template <typename... Tables>
+QHash<QString, AppDatabaseTableFactory> appDatabaseFactoriesOf() {
+    return {{Tables::Record::tableSpec().name, &appDatabaseMakeTable<Tables>}...};
+}
+
+// The table class of every table of the schema, by table name.
+const QHash<QString, AppDatabaseTableFactory> &appDatabaseTableFactories() {
+    static const QHash<QString, AppDatabaseTableFactory> factories =
+        appDatabaseFactoriesOf<AppSettingsEntriesTable, SyncQueueEntriesTable, StoryWorksTable, StoryWorkCoversTable,
+                               StoryChaptersTable, StoryChapterCardsTable, StoryBlocksTable, StoryGraphsTable,
+                               StoryGraphNodesTable, StoryGraphEdgesTable, StoryProjectionsTable,
+                               StorySuggestionsTable, AiAnalysisRunsTable, AiAnalysisRunItemsTable,
+                               StoryContentSnapshotsTable, StoryPublishedWorksTable, StoryPublishedRevisionsTable,
+                               StoryPublishedUnitsTable, StoryPublishedAssetsTable>();
+    return factories;
 }
 
 void appDatabaseRollbackQuietly(SqliteConnection &connection) {
@@ -331,40 +371,42 @@ DatabaseTable *AppDatabase::_table(int index) {
     auto &slot = _tables[size_t(index)];
     if (!slot) {
         const QString &name = AppSchema::tables()[index].name;
-        if (name == QLatin1String("app_settings_entries")) {
-            slot = std::make_unique<AppSettingsEntriesTable>(this);
-        } else if (name == QLatin1String("sync_queue_entries")) {
-            slot = std::make_unique<SyncQueueEntriesTable>(this);
-        } else if (name == QLatin1String("story_works")) {
-            slot = std::make_unique<StoryWorksTable>(this);
-        } else if (name == QLatin1String("story_chapters")) {
-            slot = std::make_unique<StoryChaptersTable>(this);
-        } else {
-            slot = std::make_unique<DatabaseTable>(this, AppSchema::tables()[index]);
+        const auto factory = appDatabaseTableFactories().constFind(name);
+        if (factory == appDatabaseTableFactories().constEnd()) {
+            throw StateError(QStringLiteral("No table class for ") + name);
         }
+        slot = (*factory)(this);
     }
     return slot.get();
 }
 
-AppSettingsEntriesTable &AppDatabase::appSettingsEntries() {
-    static const int index = appDatabaseTableIndex(QStringLiteral("app_settings_entries"));
-    return static_cast<AppSettingsEntriesTable &>(*_table(index));
+template <typename Table>
+Table &AppDatabase::_typedTable() {
+    static const int index = appDatabaseTableIndex(Table::Record::tableSpec().name);
+    return static_cast<Table &>(*_table(index));
 }
 
-SyncQueueEntriesTable &AppDatabase::syncQueueEntries() {
-    static const int index = appDatabaseTableIndex(QStringLiteral("sync_queue_entries"));
-    return static_cast<SyncQueueEntriesTable &>(*_table(index));
+AppSettingsEntriesTable &AppDatabase::appSettingsEntries() { return _typedTable<AppSettingsEntriesTable>(); }
+SyncQueueEntriesTable &AppDatabase::syncQueueEntries() { return _typedTable<SyncQueueEntriesTable>(); }
+StoryWorksTable &AppDatabase::storyWorks() { return _typedTable<StoryWorksTable>(); }
+StoryWorkCoversTable &AppDatabase::storyWorkCovers() { return _typedTable<StoryWorkCoversTable>(); }
+StoryChaptersTable &AppDatabase::storyChapters() { return _typedTable<StoryChaptersTable>(); }
+StoryChapterCardsTable &AppDatabase::storyChapterCards() { return _typedTable<StoryChapterCardsTable>(); }
+StoryBlocksTable &AppDatabase::storyBlocks() { return _typedTable<StoryBlocksTable>(); }
+StoryGraphsTable &AppDatabase::storyGraphs() { return _typedTable<StoryGraphsTable>(); }
+StoryGraphNodesTable &AppDatabase::storyGraphNodes() { return _typedTable<StoryGraphNodesTable>(); }
+StoryGraphEdgesTable &AppDatabase::storyGraphEdges() { return _typedTable<StoryGraphEdgesTable>(); }
+StoryProjectionsTable &AppDatabase::storyProjections() { return _typedTable<StoryProjectionsTable>(); }
+StorySuggestionsTable &AppDatabase::storySuggestions() { return _typedTable<StorySuggestionsTable>(); }
+AiAnalysisRunsTable &AppDatabase::aiAnalysisRuns() { return _typedTable<AiAnalysisRunsTable>(); }
+AiAnalysisRunItemsTable &AppDatabase::aiAnalysisRunItems() { return _typedTable<AiAnalysisRunItemsTable>(); }
+StoryContentSnapshotsTable &AppDatabase::storyContentSnapshots() { return _typedTable<StoryContentSnapshotsTable>(); }
+StoryPublishedWorksTable &AppDatabase::storyPublishedWorks() { return _typedTable<StoryPublishedWorksTable>(); }
+StoryPublishedRevisionsTable &AppDatabase::storyPublishedRevisions() {
+    return _typedTable<StoryPublishedRevisionsTable>();
 }
-
-StoryWorksTable &AppDatabase::storyWorks() {
-    static const int index = appDatabaseTableIndex(QStringLiteral("story_works"));
-    return static_cast<StoryWorksTable &>(*_table(index));
-}
-
-StoryChaptersTable &AppDatabase::storyChapters() {
-    static const int index = appDatabaseTableIndex(QStringLiteral("story_chapters"));
-    return static_cast<StoryChaptersTable &>(*_table(index));
-}
+StoryPublishedUnitsTable &AppDatabase::storyPublishedUnits() { return _typedTable<StoryPublishedUnitsTable>(); }
+StoryPublishedAssetsTable &AppDatabase::storyPublishedAssets() { return _typedTable<StoryPublishedAssetsTable>(); }
 
 QList<const DatabaseTable *> AppDatabase::allTables() {
     QList<const DatabaseTable *> tables;

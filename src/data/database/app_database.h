@@ -16,11 +16,26 @@
 namespace inkvale {
 
 class AppDatabase;
+class AiAnalysisRunItemsTable;
+class AiAnalysisRunsTable;
 class AppSettingsEntriesTable;
 class DatabaseTable;
 class DatabaseWatch;
 class SqliteConnection;
+class StoryBlocksTable;
+class StoryChapterCardsTable;
 class StoryChaptersTable;
+class StoryContentSnapshotsTable;
+class StoryGraphEdgesTable;
+class StoryGraphNodesTable;
+class StoryGraphsTable;
+class StoryProjectionsTable;
+class StoryPublishedAssetsTable;
+class StoryPublishedRevisionsTable;
+class StoryPublishedUnitsTable;
+class StoryPublishedWorksTable;
+class StorySuggestionsTable;
+class StoryWorkCoversTable;
 class StoryWorksTable;
 class SyncQueueEntriesTable;
 
@@ -113,7 +128,22 @@ public:
     AppSettingsEntriesTable &appSettingsEntries();
     SyncQueueEntriesTable &syncQueueEntries();
     StoryWorksTable &storyWorks();
+    StoryWorkCoversTable &storyWorkCovers();
     StoryChaptersTable &storyChapters();
+    StoryChapterCardsTable &storyChapterCards();
+    StoryBlocksTable &storyBlocks();
+    StoryGraphsTable &storyGraphs();
+    StoryGraphNodesTable &storyGraphNodes();
+    StoryGraphEdgesTable &storyGraphEdges();
+    StoryProjectionsTable &storyProjections();
+    StorySuggestionsTable &storySuggestions();
+    AiAnalysisRunsTable &aiAnalysisRuns();
+    AiAnalysisRunItemsTable &aiAnalysisRunItems();
+    StoryContentSnapshotsTable &storyContentSnapshots();
+    StoryPublishedWorksTable &storyPublishedWorks();
+    StoryPublishedRevisionsTable &storyPublishedRevisions();
+    StoryPublishedUnitsTable &storyPublishedUnits();
+    StoryPublishedAssetsTable &storyPublishedAssets();
     // The 19 tables in declaration order.
     QList<const DatabaseTable *> allTables();
     QList<const DatabaseTable *> allSchemaEntities() { return allTables(); }
@@ -146,6 +176,8 @@ private:
                          QList<SqlStatement> statements);
     QCoro::Task<> _control(quint64 transaction, QString sql, quint64 opens);
     DatabaseTable *_table(int index);
+    template <typename Table>
+    Table &_typedTable();
 
     std::unique_ptr<DatabaseWorker> _worker;
     QString _filePath;

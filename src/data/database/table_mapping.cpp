@@ -2,6 +2,8 @@
 
 #include "data/database/database_errors.h"
 
+#include <QSet>
+
 namespace inkvale {
 
 namespace table_mapping {
@@ -103,7 +105,45 @@ QString integrityMessage(const QString &changeText, const IntegrityFailures &fai
     return text;
 }
 
+QString placeholders(qsizetype count) {
+    QString marks;
+    marks.reserve(count * 3);
+    for (qsizetype i = 0; i < count; ++i) {
+        marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    }
+    return marks;
+}
+
+QList<SqlArgs> inListChunks(const QStringList &values) {
+    QList<SqlArgs> chunks;
+    QSet<QString> seen;
+    for (const QString &value : values) {
+        if (seen.contains(value)) {
+            continue;
+        }
+        seen.insert(value);
+        if (chunks.isEmpty() || chunks.last().size() >= inListChunkSize) {
+            chunks.append(SqlArgs());
+        }
+        chunks.last().append(SqlValue(value));
+    }
+    return chunks;
+}
+
+QString whereIn(const QString &column, qsizetype count, const QString &where) {
+    const QString in = AppSchema::quoted(column) + QStringLiteral(" IN (") + placeholders(count) + QLatin1Char(')');
+    return where.isEmpty() ? in : QLatin1Char('(') + where + QStringLiteral(") AND ") + in;
+}
+
 } // namespace table_mapping
+
+Json jsonObjectColumn(const QString &text) {
+    std::optional<Json> value = json::tryParse(text);
+    if (!value || !value->is_object()) {
+        return Json::object();
+    }
+    return std::move(*value);
+}
 
 namespace table_writes {
 

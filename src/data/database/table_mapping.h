@@ -156,7 +156,20 @@ QList<int> columnPositions(const SqlRows &rows, const TableSpec &spec, const QSt
 // The refusal text of a failed integrity check.
 QString integrityMessage(const QString &changeText, const IntegrityFailures &failures);
 
+// Values bound in one IN list at most: well below SQLite's cap on bound values per statement.
+inline constexpr qsizetype inListChunkSize = 500;
+// "?, ?, ?" for `count` values.
+QString placeholders(qsizetype count);
+// The values in chunks of at most inListChunkSize, each value once (its first place kept).
+QList<SqlArgs> inListChunks(const QStringList &values);
+// `where` (when given) AND "column" IN (one placeholder per value).
+QString whereIn(const QString &column, qsizetype count, const QString &where);
+
 } // namespace table_mapping
+
+// The object a JSON column holds: an empty object when the text is blank, not JSON or not a
+// JSON object. Readers of object columns go through this, so a damaged value never fails them.
+Json jsonObjectColumn(const QString &text);
 
 // Row records: `forEachField(record, f)` visits the fields in column order and
 // `tableSpec()` names the table. These turn any such record into its other forms.
@@ -365,6 +378,11 @@ public:
         requireIntegrity(change, true);
         return table_writes::run(executor, _insertStatement(change, mode), true);
     }
+    // The checked insert statement of a change, for batches that write several tables at once.
+    SqlStatement insertStatement(const Companion &change, InsertMode mode = InsertMode::insert) const {
+        requireIntegrity(change, true);
+        return _insertStatement(change, mode);
+    }
     // Inserts many rows as one batch (all or none, one announcement): the fast path of
     // imports and restores.
     QCoro::Task<> insertAll(DatabaseExecutor &executor, const QList<Companion> &changes,
@@ -401,6 +419,40 @@ public:
     }
     QCoro::Task<qint64> deleteByKey(DatabaseExecutor &executor, const SqlValue &key) const {
         return deleteWhere(executor, _keyWhere(), SqlArgs{key});
+    }
+    // The rows whose `column` holds one of `values` and that meet `where` (when given), read in
+    // chunks of bound values. Each chunk comes in `orderBy`; callers that need one order over
+    // every row sort the result.
+    QCoro::Task<QList<Record>> selectWhereIn(DatabaseExecutor &executor, const QString &column,
+                                             const QStringList &values, const QString &where = {},
+                                             const SqlArgs &whereArgs = {}, const QString &orderBy = {}) const {
+        return _selectIn(&executor, column, values, where, whereArgs, orderBy);
+    }
+    // Deletes the rows whose `column` holds one of `values` (and that meet `where`), chunk by
+    // chunk; run it inside a transaction to delete all or nothing. Returns how many went.
+    QCoro::Task<qint64> deleteWhereIn(DatabaseExecutor &executor, const QString &column, const QStringList &values,
+                                      const QString &where = {}, const SqlArgs &whereArgs = {}) const {
+        return _deleteIn(&executor, column, values, where, whereArgs);
+    }
+    // The one row `where` selects. A state error "No element" when there is none, "Too many
+    // elements" when there are several.
+    QCoro::Task<Record> selectSingle(DatabaseExecutor &executor, const QString &where,
+                                     const SqlArgs &whereArgs = {}) const {
+        return _selectSingle(&executor, selectSql(where) + QStringLiteral(" LIMIT 2"), whereArgs);
+    }
+    // The one row `where` selects, or nothing; "Too many elements" when there are several.
+    QCoro::Task<std::optional<Record>> selectSingleOrNull(DatabaseExecutor &executor, const QString &where,
+                                                          const SqlArgs &whereArgs = {}) const {
+        return _selectSingleOrNull(&executor, selectSql(where) + QStringLiteral(" LIMIT 2"), whereArgs);
+    }
+    // The row whose primary key is `key`; "No element" when there is none.
+    QCoro::Task<Record> getByKeyOrThrow(DatabaseExecutor &executor, const SqlValue &key) const {
+        return _selectSingle(&executor, selectSql(_keyWhere()), SqlArgs{key});
+    }
+    // The first row that selectWhere would give, or nothing.
+    QCoro::Task<std::optional<Record>> selectFirst(DatabaseExecutor &executor, const QString &where,
+                                                   const SqlArgs &whereArgs = {}, const QString &orderBy = {}) const {
+        return _selectFirst(&executor, selectSql(where, orderBy) + QStringLiteral(" LIMIT 1"), whereArgs);
     }
     // SELECT * FROM the table WHERE `where` (all rows when empty) ORDER BY `orderBy`.
     QCoro::Task<QList<Record>> selectWhere(DatabaseExecutor &executor, const QString &where = {},
@@ -469,6 +521,57 @@ private:
             records.append(mapRecord<Record>(rows, row, positions));
         }
         co_return records;
+    }
+
+    static QCoro::Task<std::optional<Record>> _selectSingleOrNull(DatabaseExecutor *executor, QString sql,
+                                                                  SqlArgs args) {
+        const SqlRows rows = co_await executor->select(sql, args);
+        if (rows.size() > 1) {
+            throw StateError(QStringLiteral("Too many elements"));
+        }
+        if (rows.isEmpty()) {
+            co_return std::nullopt;
+        }
+        co_return mapRecord<Record>(rows, 0, table_mapping::columnPositions(rows, Record::tableSpec(), {}));
+    }
+
+    static QCoro::Task<Record> _selectSingle(DatabaseExecutor *executor, QString sql, SqlArgs args) {
+        std::optional<Record> record = co_await _selectSingleOrNull(executor, sql, args);
+        if (!record) {
+            throw StateError(QStringLiteral("No element"));
+        }
+        co_return std::move(*record);
+    }
+
+    static QCoro::Task<QList<Record>> _selectIn(DatabaseExecutor *executor, QString column, QStringList values,
+                                                QString where, SqlArgs whereArgs, QString orderBy) {
+        const TableSpec &table = Record::tableSpec();
+        QList<Record> records;
+        for (const SqlArgs &chunk : table_mapping::inListChunks(values)) {
+            QString sql = QStringLiteral("SELECT * FROM ") + AppSchema::quoted(table.name) + QStringLiteral(" WHERE ") +
+                          table_mapping::whereIn(column, chunk.size(), where);
+            if (!orderBy.isEmpty()) {
+                sql += QStringLiteral(" ORDER BY ") + orderBy;
+            }
+            const SqlArgs args = whereArgs + chunk;
+            const SqlRows rows = co_await executor->select(sql, args);
+            const QList<int> positions = table_mapping::columnPositions(rows, table, {});
+            for (qsizetype row = 0; row < rows.size(); ++row) {
+                records.append(mapRecord<Record>(rows, row, positions));
+            }
+        }
+        co_return records;
+    }
+
+    static QCoro::Task<qint64> _deleteIn(DatabaseExecutor *executor, QString column, QStringList values,
+                                         QString where, SqlArgs whereArgs) {
+        qint64 deleted = 0;
+        for (const SqlArgs &chunk : table_mapping::inListChunks(values)) {
+            SqlStatement statement = table_writes::deleteStatement(
+                Record::tableSpec(), table_mapping::whereIn(column, chunk.size(), where), whereArgs + chunk);
+            deleted += co_await table_writes::run(*executor, std::move(statement), false);
+        }
+        co_return deleted;
     }
 
     mutable QHash<quint64, QString> _insertSql;
