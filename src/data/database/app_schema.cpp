@@ -327,6 +327,19 @@ const QList<TableSpec> &AppSchema::tables() {
     return all;
 }
 
+const QStringList &AppSchema::indexStatements() {
+    static const QStringList statements = {
+        // Chapter lists, placement and shifting by position; with the word count it also
+        // answers a work's statistics without reading the table.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"story_chapters_work_order\" "
+                       "ON \"story_chapters\" (\"work_id\", \"sort_order\", \"word_count\")"),
+        // The preface and appendix of a work.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"story_chapters_work_kind\" "
+                       "ON \"story_chapters\" (\"work_id\", \"kind\", \"sort_order\")"),
+    };
+    return statements;
+}
+
 const TableSpec &AppSchema::table(const QString &name) {
     static const QHash<QString, qsizetype> byName = [] {
         QHash<QString, qsizetype> map;

@@ -173,6 +173,8 @@ void AppSchemaMigrator::ensureSchema(SqliteConnection &connection) {
     // The common case reads the version without taking the write lock.
     const int seen = connection.userVersion();
     if (seen == AppSchema::version) {
+        // An index that exists already costs a schema lookup, no write.
+        appUpgradeRunAll(connection, AppSchema::indexStatements());
         return;
     }
     if (seen > AppSchema::version) {
@@ -193,6 +195,7 @@ void AppSchemaMigrator::ensureSchema(SqliteConnection &connection) {
         if (stored != AppSchema::version) {
             connection.setUserVersion(AppSchema::version);
         }
+        appUpgradeRunAll(connection, AppSchema::indexStatements());
         connection.executeScript(QStringLiteral("COMMIT"));
     } catch (...) {
         appSchemaRollbackQuietly(connection);

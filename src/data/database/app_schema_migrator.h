@@ -16,7 +16,9 @@ public:
     // version needs. Creation or upgrade and the new version are written in one
     // transaction, so a failure (or a crash) leaves the file exactly as it was and the next
     // open starts again from the same version. A file of a newer version is refused with
-    // DatabaseVersionNewerException and never written.
+    // DatabaseVersionNewerException and never written. The indexes of
+    // AppSchema::indexStatements are made where missing (with the creation or upgrade, in
+    // its transaction).
     static void ensureSchema(SqliteConnection &connection);
 
     // The creation step: every table, in declaration order.
