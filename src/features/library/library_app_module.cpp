@@ -1,6 +1,10 @@
 #include "features/library/library_app_module.h"
 
+#include "app/modular/app_service_registry.h"
 #include "data/database/database_connection.h"
+#include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
 
 namespace inkvale {
 
@@ -10,7 +14,14 @@ AppManifest LibraryAppModule::manifest() const {
 }
 
 QCoro::Task<> LibraryAppModule::prepareServices(AppServiceRegistry &registry) {
-    co_await obtainRegisteredAppDatabase(registry);
+    std::shared_ptr<AppDatabase> database = co_await obtainRegisteredAppDatabase(registry);
+    std::shared_ptr<ChapterDocumentStore> documentStore = createPlatformChapterDocumentStore();
+    // Without chapter files there is no workspace to build repositories over.
+    if (!documentStore) co_return;
+    auto storyRepository = std::make_shared<StoryRepository>(database, documentStore);
+    auto workspaceRepository = std::make_shared<StoryWorkspaceRepository>(database, storyRepository);
+    co_await workspaceRepository->initialize();
+    registry.registerSingleton<StoryWorkspaceRepository>(workspaceRepository);
 }
 
 } // namespace inkvale

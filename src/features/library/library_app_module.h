@@ -10,7 +10,9 @@ public:
     int shellBranch() const override { return 2; }
 
     // Opens the local database (installing the seed archive on a first start) unless one
-    // is registered, and registers it with a disposer that closes it.
+    // is registered, and registers it with a disposer that closes it. Where chapter files
+    // can be kept, builds the one StoryRepository over the database and the chapter document
+    // store, and registers the StoryWorkspaceRepository that holds it.
     QCoro::Task<> prepareServices(AppServiceRegistry &registry) override;
 };
 

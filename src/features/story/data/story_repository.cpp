@@ -1,0 +1,77 @@
+#include "features/story/data/story_repository.h"
+
+#include "data/database/app_database.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace inkvale {
+
+StoryRepository::StoryRepository(std::shared_ptr<AppDatabase> database,
+                                 std::shared_ptr<ChapterDocumentStore> documentStore)
+    : _database(std::move(database)), _documentStore(std::move(documentStore)) {}
+
+qint64 StoryRepository::_now() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QString StoryRepository::_newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+std::shared_ptr<ChapterSourceMutex> StoryRepository::_chapterSourceMutex(const QString &chapterId) {
+    auto found = _chapterSourceLocks.constFind(chapterId);
+    if (found != _chapterSourceLocks.constEnd()) return *found;
+    auto mutex = std::make_shared<ChapterSourceMutex>();
+    _chapterSourceLocks.insert(chapterId, mutex);
+    return mutex;
+}
+
+QCoro::Task<StoryWork> StoryRepository::_workOrThrow(DatabaseExecutor &executor, QString workId) {
+    const SqlValue key(workId);
+    std::optional<StoryWork> work = co_await _database->storyWorks().findByKey(executor, key);
+    if (!work) throw StoryRowNotFoundException();
+    co_return std::move(*work);
+}
+
+QCoro::Task<StoryChapter> StoryRepository::_chapterOrThrow(DatabaseExecutor &executor, QString chapterId) {
+    const SqlValue key(chapterId);
+    std::optional<StoryChapter> chapter = co_await _database->storyChapters().findByKey(executor, key);
+    if (!chapter) throw StoryRowNotFoundException();
+    co_return std::move(*chapter);
+}
+
+QCoro::Task<StoryWork> StoryRepository::getWorkOrThrow(QString workId) {
+    co_return co_await _workOrThrow(*_database, workId);
+}
+
+QCoro::Task<StoryChapter> StoryRepository::getChapterOrThrow(QString chapterId) {
+    co_return co_await _chapterOrThrow(*_database, chapterId);
+}
+
+QCoro::Task<QList<StoryChapter>> StoryRepository::listChapters(QString workId) {
+    co_return co_await _database->storyChapters().listByWork(*_database, workId);
+}
+
+QCoro::Task<> StoryRepository::_refreshWorkStats(DatabaseExecutor &executor, QString workId, qint64 updatedAt) {
+    // One statement over the work's chapters, so adding chapter n costs no read of the
+    // n - 1 before it on the UI side.
+    const QString sql = QStringLiteral(
+        "UPDATE \"story_works\" SET "
+        "\"chapter_count\" = (SELECT COUNT(*) FROM \"story_chapters\" WHERE \"work_id\" = ?1), "
+        "\"word_count\" = (SELECT COALESCE(SUM(\"word_count\"), 0) FROM \"story_chapters\" WHERE \"work_id\" = ?1), "
+        "\"updated_at\" = ?2 WHERE \"id\" = ?1");
+    const SqlArgs args{SqlValue(workId), SqlValue(updatedAt)};
+    const TableUpdates updates{TableUpdate::updated(QStringLiteral("story_works"))};
+    co_await executor.execute(sql, args, updates);
+}
+
+QCoro::Task<> StoryRepository::syncRhythmRangeAfterChapterAppend(qint64 chapterNumber, QString workId) {
+    if (!_rhythmRangeSync) co_return;
+    std::shared_ptr<RhythmRangeSync> sync = _rhythmRangeSync;
+    co_await sync->syncRhythmRangeAfterChapterAppend(*this, chapterNumber, workId);
+}
+
+QCoro::Task<> StoryRepository::syncRhythmRangeAfterChapterInsert(qint64 chapterNumber, QString workId) {
+    if (!_rhythmRangeSync) co_return;
+    std::shared_ptr<RhythmRangeSync> sync = _rhythmRangeSync;
+    co_await sync->syncRhythmRangeAfterChapterInsert(*this, chapterNumber, workId);
+}
+
+} // namespace inkvale

@@ -1,0 +1,93 @@
+#include "features/story/data/story_repository.h"
+
+#include "data/database/app_database.h"
+#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/story_content_hash.h"
+#include "shared/domain/text_rules.h"
+
+namespace inkvale {
+
+namespace {
+const QString &storyBodiesSourceChangedMessage() {
+    static const QString text = QStringLiteral("Chapter source changed while preparing analysis.");
+    return text;
+}
+} // namespace
+
+QCoro::Task<> StoryRepository::saveChapterMarkdown(QString chapterId, QString markdown,
+                                                   std::optional<QString> plainTextForWordCount) {
+    auto action = [this, chapterId, markdown, plainTextForWordCount]() {
+        return _saveChapterMarkdownUnlocked(chapterId, markdown, plainTextForWordCount);
+    };
+    co_await withChapterSourceLock(chapterId, action);
+}
+
+QCoro::Task<> StoryRepository::_saveChapterMarkdownUnlocked(QString chapterId, QString markdown,
+                                                            std::optional<QString> plainTextForWordCount) {
+    const StoryChapter chapter = co_await _chapterOrThrow(*_database, chapterId);
+    const QString hash = storyContentHash(markdown);
+    const qint64 count = countMixedLanguageWords(plainTextForWordCount ? *plainTextForWordCount : markdown);
+
+    if (chapter.contentPath && chapter.contentHash == hash && chapter.wordCount == count) {
+        // The hash has 32 bits and the file may have been removed behind our back: skip only
+        // when the body file the row names is really there.
+        const ChapterContentFormat format = _resolveChapterContentFormatForMarkdownRead(chapter);
+        const QString documentId =
+            ChapterDocumentStore::chapterDocumentIdForRead(chapter.id, chapter.contentPath, format);
+        const bool present = co_await _documentStore->chapterExists(documentId, format, chapter.workId);
+        if (present) co_return;
+    }
+
+    const qint64 now = _now();
+    // File first: a failing write leaves the row and the counters as they were.
+    const ChapterDocumentRef ref = co_await _documentStore->writeChapterContent(chapter.id, markdown, chapter.workId,
+                                                                               ChapterContentFormat::markdown);
+    auto body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
+        StoryChaptersCompanion change;
+        change.contentPath = ref.relativePath;
+        change.contentFormat = toStorage(ChapterContentFormat::markdown);
+        change.contentHash = hash;
+        change.wordCount = count;
+        // Saves of one chapter are serialised by its lock, so the revision read above is current.
+        change.revision = chapter.revision + 1;
+        change.lastEditedAt = now;
+        change.updatedAt = now;
+        const SqlValue key(chapter.id);
+        co_await _database->storyChapters().updateByKey(tx, change, key);
+        co_await _refreshWorkStats(tx, chapter.workId, now);
+    };
+    co_await _database->transaction(body);
+}
+
+ChapterContentFormat StoryRepository::_resolveChapterContentFormatForMarkdownRead(const StoryChapter &chapter) {
+    if (const auto format = tryParseChapterContentFormat(chapter.contentFormat)) return *format;
+    const QString path = chapter.contentPath.value_or(QString()).toLower();
+    if (path.endsWith(QStringLiteral(".txt"))) return ChapterContentFormat::rawText;
+    if (path.endsWith(QStringLiteral(".json"))) return ChapterContentFormat::paragraphJson;
+    return ChapterContentFormat::markdown;
+}
+
+QCoro::Task<std::optional<QString>> StoryRepository::readChapterMarkdown(QString chapterId) {
+    const StoryChapter chapter = co_await _chapterOrThrow(*_database, chapterId);
+    const ChapterContentFormat format = _resolveChapterContentFormatForMarkdownRead(chapter);
+    if (format == ChapterContentFormat::paragraphJson) co_return std::nullopt;
+    const QString documentId = ChapterDocumentStore::chapterDocumentIdForRead(chapter.id, chapter.contentPath, format);
+    co_return co_await _documentStore->readChapterContent(documentId, chapter.workId, format);
+}
+
+QCoro::Task<StoryChapterSourceSnapshot> StoryRepository::readVerifiedChapterSource(QString chapterId) {
+    const StoryChapter first = co_await _chapterOrThrow(*_database, chapterId);
+    const std::optional<QString> body = co_await readChapterMarkdown(chapterId);
+    const QString markdown = body.value_or(QString());
+    const QString expected = TextRules::trim(first.contentHash.value_or(QString()));
+    if (expected.isEmpty() || storyContentHash(markdown) != expected) {
+        throw StateError(storyBodiesSourceChangedMessage());
+    }
+    StoryChapter second = co_await _chapterOrThrow(*_database, chapterId);
+    if (second.contentHash.value_or(QString()) != expected || second.revision != first.revision) {
+        throw StateError(storyBodiesSourceChangedMessage());
+    }
+    co_return StoryChapterSourceSnapshot{std::move(second), markdown};
+}
+
+} // namespace inkvale

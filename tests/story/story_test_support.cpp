@@ -1,0 +1,169 @@
+#include "story_test_support.h"
+
+#include "app/platform/app_tasks.h"
+#include "data/database/app_schema_migrator.h"
+#include "data/database/database_worker.h"
+#include "features/library/data/chapter_document_store_factory.h"
+
+#include <QDir>
+
+namespace inkvale::test {
+
+QCoro::Task<ChapterDocumentRef> HookedChapterDocumentStore::resolveRef(QString documentId, ChapterContentFormat format,
+                                                                       QString workId) {
+    co_return co_await _inner->resolveRef(documentId, format, workId);
+}
+
+QCoro::Task<std::optional<QString>> HookedChapterDocumentStore::readChapterContent(QString documentId, QString workId,
+                                                                                   ChapterContentFormat format) {
+    ++reads;
+    std::optional<QString> text = co_await _inner->readChapterContent(documentId, workId, format);
+    if (afterRead) co_await afterRead(documentId);
+    co_return text;
+}
+
+QCoro::Task<ChapterDocumentRef> HookedChapterDocumentStore::writeChapterContent(QString documentId, QString text,
+                                                                                QString workId,
+                                                                                ChapterContentFormat format) {
+    ++writes;
+    if (beforeWrite) co_await beforeWrite(documentId, text);
+    co_return co_await _inner->writeChapterContent(documentId, text, workId, format);
+}
+
+QCoro::Task<ChapterDocumentRef> HookedChapterDocumentStore::ensureChapterFile(QString documentId, QString initialText,
+                                                                              QString workId) {
+    co_return co_await _inner->ensureChapterFile(documentId, initialText, workId);
+}
+
+QCoro::Task<bool> HookedChapterDocumentStore::chapterExists(QString documentId, ChapterContentFormat format,
+                                                            QString workId) {
+    co_return co_await _inner->chapterExists(documentId, format, workId);
+}
+
+QCoro::Task<> HookedChapterDocumentStore::deleteChapterFile(QString documentId, QString workId,
+                                                            ChapterContentFormat format) {
+    deletedDocuments << documentId;
+    co_await _inner->deleteChapterFile(documentId, workId, format);
+}
+
+QCoro::Task<> HookedChapterDocumentStore::deleteWorkFiles(QString workId) { co_await _inner->deleteWorkFiles(workId); }
+
+QCoro::Task<std::optional<QString>> HookedChapterDocumentStore::persistChapterAsset(QString chapterId,
+                                                                                    QString sourcePath,
+                                                                                    QString workId) {
+    co_return co_await _inner->persistChapterAsset(chapterId, sourcePath, workId);
+}
+
+QCoro::Task<std::optional<ChapterDocumentAsset>> HookedChapterDocumentStore::readWorkAsset(QString assetPath,
+                                                                                           QString workId) {
+    co_return co_await _inner->readWorkAsset(assetPath, workId);
+}
+
+QCoro::Task<QString> HookedChapterDocumentStore::writeWorkAsset(QByteArray bytes, QString assetPath, QString workId) {
+    co_return co_await _inner->writeWorkAsset(bytes, assetPath, workId);
+}
+
+QCoro::Task<> HookedChapterDocumentStore::deleteWorkAsset(QString assetPath, QString workId) {
+    co_await _inner->deleteWorkAsset(assetPath, workId);
+}
+
+StoryFixture::StoryFixture() {
+    database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
+        root.file(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
+    blockingWait(database->ensureOpen());
+    store = std::make_shared<HookedChapterDocumentStore>(createPlatformChapterDocumentStore());
+    repository = std::make_shared<StoryRepository>(database, store);
+}
+
+StoryFixture::~StoryFixture() {
+    repository.reset();
+    blockingWait(database->close());
+}
+
+QString StoryFixture::workspaceRoot() const { return root.file(QStringLiteral("plumet_workspace")); }
+
+QString StoryFixture::chaptersFolder(const QString &workId) const {
+    return workspaceRoot() + QStringLiteral("/works/") + workId + QStringLiteral("/chapters");
+}
+
+QString StoryFixture::bodyPath(const QString &workId, const QString &documentId, const QString &extension) const {
+    return chaptersFolder(workId) + QLatin1Char('/') + documentId + extension;
+}
+
+QStringList StoryFixture::chapterFiles(const QString &workId) const {
+    return QDir(chaptersFolder(workId)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+StoryWork StoryFixture::newWork(const QString &title) {
+    StoryWorkDraft draft;
+    draft.title = title;
+    draft.primaryGenre = QStringLiteral("long-novel");
+    draft.sourceType = QStringLiteral("user");
+    return blockingWait(repository->createWork(draft));
+}
+
+StoryChapter StoryFixture::putChapter(const QString &workId, PlumetChapterKind kind, qint64 sortOrder,
+                                      qint64 wordCount) {
+    const QString id = StoryRepository::_newId();
+    StoryChaptersCompanion change = StoryChaptersCompanion::insert(id, workId, QStringLiteral("T%1").arg(sortOrder),
+                                                                   sortOrder, 1, 1);
+    change.kind = toStorage(kind);
+    change.wordCount = wordCount;
+    blockingWait(database->storyChapters().insert(*database, change));
+    return chapter(id);
+}
+
+StoryChapter StoryFixture::chapter(const QString &chapterId) { return blockingWait(repository->getChapterOrThrow(chapterId)); }
+
+StoryWork StoryFixture::work(const QString &workId) { return blockingWait(repository->getWorkOrThrow(workId)); }
+
+void StoryFixture::exec(const QString &sql, const SqlArgs &args) {
+    const TableUpdates updates;
+    blockingWait(database->execute(sql, args, updates));
+}
+
+qint64 StoryFixture::count(const QString &sql, const SqlArgs &args) {
+    return blockingWait(database->select(sql, args)).at(0, 0).integer();
+}
+
+QStringList findOrphans(AppDatabase &database) {
+    // child table, its id column, the reference column, the parent table. A NULL reference
+    // is no reference.
+    struct Reference {
+        const char *table;
+        const char *id;
+        const char *column;
+        const char *parent;
+    };
+    static const Reference references[] = {
+        {"story_chapters", "id", "work_id", "story_works"},
+        {"story_chapter_cards", "chapter_id", "chapter_id", "story_chapters"},
+        {"story_chapter_cards", "chapter_id", "work_id", "story_works"},
+        {"story_blocks", "id", "work_id", "story_works"},
+        {"story_blocks", "id", "chapter_id", "story_chapters"},
+        {"story_graphs", "id", "work_id", "story_works"},
+        {"story_graph_nodes", "id", "graph_id", "story_graphs"},
+        {"story_graph_nodes", "id", "block_id", "story_blocks"},
+        {"story_graph_edges", "id", "graph_id", "story_graphs"},
+        {"story_graph_edges", "id", "from_node_id", "story_graph_nodes"},
+        {"story_graph_edges", "id", "to_node_id", "story_graph_nodes"},
+        {"story_projections", "id", "chapter_id", "story_chapters"},
+        {"story_suggestions", "id", "chapter_id", "story_chapters"},
+        {"story_content_snapshots", "id", "chapter_id", "story_chapters"},
+    };
+    QStringList orphans;
+    for (const Reference &reference : references) {
+        const QString sql = QStringLiteral("SELECT c.\"%1\" FROM \"%2\" c WHERE c.\"%3\" IS NOT NULL AND NOT EXISTS "
+                                           "(SELECT 1 FROM \"%4\" p WHERE p.\"id\" = c.\"%3\")")
+                                .arg(QLatin1String(reference.id), QLatin1String(reference.table),
+                                     QLatin1String(reference.column), QLatin1String(reference.parent));
+        const SqlRows rows = blockingWait(database.select(sql));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            orphans << QStringLiteral("%1 %2 -> missing %3").arg(QLatin1String(reference.table), rows.at(i, 0).text(),
+                                                                 QLatin1String(reference.column));
+        }
+    }
+    return orphans;
+}
+
+} // namespace inkvale::test
