@@ -141,7 +141,7 @@ TEST_F(StoryBodiesTest, ReadResolvesTheFormatFromTheRow) {
     QFile::remove(fx.bodyPath(work.id, chapter.id));
     fx.exec(QStringLiteral("UPDATE story_chapters SET content_format = 'markdown'"));
     EXPECT_EQ(read(), std::nullopt);
-    EXPECT_THROW(blockingWait(fx.repository->readChapterMarkdown(QStringLiteral("nope"))), StoryRowNotFoundException);
+    EXPECT_THROW(blockingWait(fx.repository->readChapterMarkdown(QStringLiteral("nope"))), StateError);
 }
 
 TEST_F(StoryBodiesTest, InvalidUtf8BodyFailsTheRead) {
@@ -174,7 +174,8 @@ TEST_F(StoryBodiesTest, VerifiedSourceMatchesTheRowOrFails) {
     expectChanged("no hash");
     fx.exec(QStringLiteral("UPDATE story_chapters SET content_hash = '  '"));
     expectChanged("blank hash");
-    fx.exec(QStringLiteral("UPDATE story_chapters SET content_hash = ?"), {SqlValue(storyContentHash(QStringLiteral("正文")))});
+    fx.exec(QStringLiteral("UPDATE story_chapters SET content_hash = ?"),
+            {SqlValue(storyContentHash(QStringLiteral("正文")))});
     test::writeFile(fx.bodyPath(work.id, chapter.id), "changed on disk");
     expectChanged("body does not match");
 
@@ -186,8 +187,7 @@ TEST_F(StoryBodiesTest, VerifiedSourceMatchesTheRowOrFails) {
         co_await fx.db().execute(sql);
     };
     expectChanged("revision raised between the reads");
-    EXPECT_THROW(blockingWait(fx.repository->readVerifiedChapterSource(QStringLiteral("nope"))),
-                 StoryRowNotFoundException);
+    EXPECT_THROW(blockingWait(fx.repository->readVerifiedChapterSource(QStringLiteral("nope"))), StateError);
 }
 
 TEST_F(StoryBodiesTest, AFailedFileWriteLeavesRowAndCounters) {
@@ -237,8 +237,8 @@ TEST_F(StoryBodiesTest, OverlappingSavesRunInCallOrderAndAFailureDoesNotBlockThe
     blockingWait(std::move(first));
     EXPECT_THROW(blockingWait(std::move(second)), AppException);
     blockingWait(std::move(third));
-    EXPECT_EQ(events, (QStringList{"start first", "end first", "start second", "fail second", "start third",
-                                   "end third"}));
+    EXPECT_EQ(events,
+              (QStringList{"start first", "end first", "start second", "fail second", "start third", "end third"}));
     EXPECT_EQ(body(), QStringLiteral("third"));
     EXPECT_EQ(row().revision, 3);
 }
@@ -296,7 +296,7 @@ TEST_F(StoryBodiesTest, AHolderOfOneChapterCanTakeAnother) {
 
 TEST_F(StoryBodiesTest, SavingAMissingChapterFailsBeforeAnyWrite) {
     EXPECT_THROW(blockingWait(fx.repository->saveChapterMarkdown(QStringLiteral("nope"), QStringLiteral("x"))),
-                 StoryRowNotFoundException);
+                 StateError);
     EXPECT_EQ(fx.store->writes, 0);
 }
 

@@ -202,7 +202,7 @@ TEST_F(StoryChaptersTest, OverlappingAddsNeverShareAPlaceOrBothBecomePrefaces) {
 }
 
 TEST_F(StoryChaptersTest, AddingToAMissingWorkFailsWithoutARow) {
-    EXPECT_THROW(add(QStringLiteral("no-such-work"), PlumetChapterKind::chapter), StoryRowNotFoundException);
+    EXPECT_THROW(add(QStringLiteral("no-such-work"), PlumetChapterKind::chapter), StateError);
     EXPECT_EQ(fx.count(QStringLiteral("SELECT COUNT(*) FROM story_chapters")), 0);
     EXPECT_TRUE(rhythm->calls.isEmpty());
 }
@@ -226,7 +226,7 @@ TEST_F(StoryChaptersTest, RenameKeepsTheTitleAsGivenAndTheRevision) {
     EXPECT_GE(renamed.updatedAt, chapter.updatedAt);
     EXPECT_EQ(fx.work(work.id).updatedAt, renamed.updatedAt);
     EXPECT_THROW(blockingWait(fx.repository->renameChapter(QStringLiteral("missing"), QStringLiteral("x"))),
-                 StoryRowNotFoundException);
+                 StateError);
 }
 
 TEST_F(StoryChaptersTest, WorkStatisticsCountEveryKindAndEmptyWorks) {
@@ -258,8 +258,8 @@ TEST_F(StoryChaptersTest, WorkStatisticsCountEveryKindAndEmptyWorks) {
 }
 
 TEST_F(StoryChaptersTest, LookupsOfMissingRowsFail) {
-    EXPECT_THROW(fx.work(QStringLiteral("nope")), StoryRowNotFoundException);
-    EXPECT_THROW(fx.chapter(QStringLiteral("nope")), StoryRowNotFoundException);
+    EXPECT_THROW(fx.work(QStringLiteral("nope")), StateError);
+    EXPECT_THROW(fx.chapter(QStringLiteral("nope")), StateError);
     try {
         fx.chapter(QStringLiteral("nope"));
     } catch (const StateError &error) {
@@ -274,10 +274,12 @@ TEST_F(StoryChaptersTest, NumberingSettingsComeFromTheWorkTags) {
     };
     const QList<Case> cases = {
         {"[\"config:chapter_number_style: hui-cn \"]", {false, ChapterNumberStyle::huiCn}},
-        {"[\"config:auto_chapter_numbering\",\"config:chapter_number_style:\"]", {true, ChapterNumberStyle::chapterArabic}},
+        {"[\"config:auto_chapter_numbering\",\"config:chapter_number_style:\"]",
+         {true, ChapterNumberStyle::chapterArabic}},
         {"{\"config:auto_chapter_numbering\":1}", {false, ChapterNumberStyle::chapterArabic}},
         {"not json", {false, ChapterNumberStyle::chapterArabic}},
-        {"[\"config:chapter_number_style:  \",\"config:chapter_number_style:ke-cn\"]", {false, ChapterNumberStyle::keCn}},
+        {"[\"config:chapter_number_style:  \",\"config:chapter_number_style:ke-cn\"]",
+         {false, ChapterNumberStyle::keCn}},
         {"[\"config:chapter_number_style:unknown\"]", {false, ChapterNumberStyle::chapterArabic}},
     };
     const StoryWork work = fx.newWork();
@@ -287,8 +289,7 @@ TEST_F(StoryChaptersTest, NumberingSettingsComeFromTheWorkTags) {
                 {SqlValue(c.tagsJson), SqlValue(work.id)});
         EXPECT_EQ(blockingWait(fx.repository->getChapterNumberingSettings(work.id)), c.expected);
     }
-    EXPECT_THROW(blockingWait(fx.repository->getChapterNumberingSettings(QStringLiteral("nope"))),
-                 StoryRowNotFoundException);
+    EXPECT_THROW(blockingWait(fx.repository->getChapterNumberingSettings(QStringLiteral("nope"))), StateError);
 }
 
 TEST(StoryPlannedChapterCount, DividesRoundingUpAndTreatsMissingValuesAsNone) {
@@ -304,8 +305,8 @@ TEST(StoryPlannedChapterCount, DividesRoundingUpAndTreatsMissingValuesAsNone) {
 TEST_F(StoryChaptersTest, UpdateChapterOutlineChangesTheSourceOnlyWithTheSummary) {
     const StoryWork work = fx.newWork();
     const StoryChapter chapter = add(work.id, PlumetChapterKind::chapter);
-    const StoryChapter first = blockingWait(
-        fx.repository->updateChapterOutline(chapter.id, QStringLiteral("概要"), QStringLiteral("标题"), QStringLiteral("ai")));
+    const StoryChapter first = blockingWait(fx.repository->updateChapterOutline(
+        chapter.id, QStringLiteral("概要"), QStringLiteral("标题"), QStringLiteral("ai")));
     EXPECT_EQ(first.summary, QStringLiteral("概要"));
     EXPECT_EQ(first.title, QStringLiteral("标题"));
     EXPECT_EQ(first.summarySource, QStringLiteral("ai"));
@@ -321,12 +322,12 @@ TEST_F(StoryChaptersTest, UpdateChapterOutlineChangesTheSourceOnlyWithTheSummary
     EXPECT_EQ(fx.work(work.id).updatedAt, renamed.updatedAt);
 
     // A trailing space is a change.
-    const StoryChapter edited =
-        blockingWait(fx.repository->updateChapterOutline(chapter.id, QStringLiteral("概要 "), QStringLiteral("新标题")));
+    const StoryChapter edited = blockingWait(
+        fx.repository->updateChapterOutline(chapter.id, QStringLiteral("概要 "), QStringLiteral("新标题")));
     EXPECT_EQ(edited.summarySource, QStringLiteral("manual"));
     EXPECT_NE(edited.summaryUpdatedAt, 7);
     EXPECT_THROW(blockingWait(fx.repository->updateChapterOutline(QStringLiteral("nope"), QString(), QString())),
-                 StoryRowNotFoundException);
+                 StateError);
 }
 
 } // namespace

@@ -48,9 +48,8 @@ QCoro::Task<> HookedChapterDocumentStore::deleteChapterFile(QString documentId, 
 
 QCoro::Task<> HookedChapterDocumentStore::deleteWorkFiles(QString workId) { co_await _inner->deleteWorkFiles(workId); }
 
-QCoro::Task<std::optional<QString>> HookedChapterDocumentStore::persistChapterAsset(QString chapterId,
-                                                                                    QString sourcePath,
-                                                                                    QString workId) {
+QCoro::Task<std::optional<QString>>
+HookedChapterDocumentStore::persistChapterAsset(QString chapterId, QString sourcePath, QString workId) {
     co_return co_await _inner->persistChapterAsset(chapterId, sourcePath, workId);
 }
 
@@ -105,17 +104,54 @@ StoryWork StoryFixture::newWork(const QString &title) {
 StoryChapter StoryFixture::putChapter(const QString &workId, PlumetChapterKind kind, qint64 sortOrder,
                                       qint64 wordCount) {
     const QString id = StoryRepository::_newId();
-    StoryChaptersCompanion change = StoryChaptersCompanion::insert(id, workId, QStringLiteral("T%1").arg(sortOrder),
-                                                                   sortOrder, 1, 1);
+    StoryChaptersCompanion change =
+        StoryChaptersCompanion::insert(id, workId, QStringLiteral("T%1").arg(sortOrder), sortOrder, 1, 1);
     change.kind = toStorage(kind);
     change.wordCount = wordCount;
     blockingWait(database->storyChapters().insert(*database, change));
     return chapter(id);
 }
 
-StoryChapter StoryFixture::chapter(const QString &chapterId) { return blockingWait(repository->getChapterOrThrow(chapterId)); }
+StoryChapter StoryFixture::chapter(const QString &chapterId) {
+    return blockingWait(repository->getChapterOrThrow(chapterId));
+}
 
 StoryWork StoryFixture::work(const QString &workId) { return blockingWait(repository->getWorkOrThrow(workId)); }
+
+QString StoryFixture::addSuggestion(const QString &workId, const std::optional<QString> &chapterId,
+                                    const QString &targetType, const std::optional<QString> &targetId) {
+    const QString id = StoryRepository::_newId();
+    exec(QStringLiteral("INSERT INTO story_suggestions (id, work_id, chapter_id, kind, target_type, target_id, "
+                        "created_at, updated_at) VALUES (?, ?, ?, 'ai_analyzeChapter', ?, ?, 1, 1)"),
+         {SqlValue(id), SqlValue(workId), chapterId ? SqlValue(*chapterId) : SqlValue(), SqlValue(targetType),
+          targetId ? SqlValue(*targetId) : SqlValue()});
+    return id;
+}
+
+QString StoryFixture::addProjection(const QString &workId, const QString &chapterId) {
+    const QString id = StoryRepository::_newId();
+    exec(QStringLiteral("INSERT INTO story_projections (id, work_id, chapter_id, kind, input_hash, generated_at) "
+                        "VALUES (?, ?, ?, 'chapter_context', 'h', 1)"),
+         {SqlValue(id), SqlValue(workId), SqlValue(chapterId)});
+    return id;
+}
+
+QString StoryFixture::addSnapshot(const QString &workId, const QString &chapterId, const QString &snapshotPath) {
+    const QString id = StoryRepository::_newId();
+    exec(QStringLiteral("INSERT INTO story_content_snapshots (id, work_id, chapter_id, snapshot_path, content_hash, "
+                        "created_at) VALUES (?, ?, ?, ?, 'h', 1)"),
+         {SqlValue(id), SqlValue(workId), SqlValue(chapterId), SqlValue(snapshotPath)});
+    return id;
+}
+
+void StoryFixture::addCard(const QString &chapterId, const QString &workId) {
+    exec(QStringLiteral("INSERT INTO story_chapter_cards (chapter_id, work_id, updated_at) VALUES (?, ?, 1)"),
+         {SqlValue(chapterId), SqlValue(workId)});
+}
+
+qint64 StoryFixture::rows(const QString &table) {
+    return count(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table));
+}
 
 void StoryFixture::exec(const QString &sql, const SqlArgs &args) {
     const TableUpdates updates;
@@ -159,8 +195,8 @@ QStringList findOrphans(AppDatabase &database) {
                                      QLatin1String(reference.column), QLatin1String(reference.parent));
         const SqlRows rows = blockingWait(database.select(sql));
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            orphans << QStringLiteral("%1 %2 -> missing %3").arg(QLatin1String(reference.table), rows.at(i, 0).text(),
-                                                                 QLatin1String(reference.column));
+            orphans << QStringLiteral("%1 %2 -> missing %3")
+                           .arg(QLatin1String(reference.table), rows.at(i, 0).text(), QLatin1String(reference.column));
         }
     }
     return orphans;

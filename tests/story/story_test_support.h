@@ -37,8 +37,7 @@ public:
                                                            ChapterContentFormat format) override;
     QCoro::Task<ChapterDocumentRef> writeChapterContent(QString documentId, QString text, QString workId,
                                                         ChapterContentFormat format) override;
-    QCoro::Task<ChapterDocumentRef> ensureChapterFile(QString documentId, QString initialText,
-                                                      QString workId) override;
+    QCoro::Task<ChapterDocumentRef> ensureChapterFile(QString documentId, QString initialText, QString workId) override;
     QCoro::Task<bool> chapterExists(QString documentId, ChapterContentFormat format, QString workId) override;
     QCoro::Task<> deleteChapterFile(QString documentId, QString workId, ChapterContentFormat format) override;
     QCoro::Task<> deleteWorkFiles(QString workId) override;
@@ -68,10 +67,17 @@ public:
     // A work made with createWork and the given title.
     StoryWork newWork(const QString &title = QStringLiteral("Work"));
     // A chapter row written directly (no file), for arranging orders and gaps.
-    StoryChapter putChapter(const QString &workId, PlumetChapterKind kind, qint64 sortOrder,
-                            qint64 wordCount = 0);
+    StoryChapter putChapter(const QString &workId, PlumetChapterKind kind, qint64 sortOrder, qint64 wordCount = 0);
     StoryChapter chapter(const QString &chapterId);
     StoryWork work(const QString &workId);
+    // Rows of the other story tables, written directly. Each returns the new row's id.
+    QString addSuggestion(const QString &workId, const std::optional<QString> &chapterId, const QString &targetType,
+                          const std::optional<QString> &targetId);
+    QString addProjection(const QString &workId, const QString &chapterId);
+    QString addSnapshot(const QString &workId, const QString &chapterId, const QString &snapshotPath);
+    void addCard(const QString &chapterId, const QString &workId);
+    qint64 rows(const QString &table);
+
     // Raw SQL on the test's database.
     void exec(const QString &sql, const SqlArgs &args = {});
     qint64 count(const QString &sql, const SqlArgs &args = {});

@@ -11,9 +11,7 @@ bool ChapterSourceMutex::Acquire::await_ready() noexcept {
     return true;
 }
 
-void ChapterSourceMutex::Acquire::await_suspend(std::coroutine_handle<> waiter) {
-    _mutex->_waiters.push_back(waiter);
-}
+void ChapterSourceMutex::Acquire::await_suspend(std::coroutine_handle<> waiter) { _mutex->_waiters.push_back(waiter); }
 
 ChapterSourceLockHold ChapterSourceMutex::Acquire::await_resume() noexcept {
     // Either taken in await_ready or handed over by the releasing holder.

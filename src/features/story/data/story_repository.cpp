@@ -25,16 +25,12 @@ std::shared_ptr<ChapterSourceMutex> StoryRepository::_chapterSourceMutex(const Q
 
 QCoro::Task<StoryWork> StoryRepository::_workOrThrow(DatabaseExecutor &executor, QString workId) {
     const SqlValue key(workId);
-    std::optional<StoryWork> work = co_await _database->storyWorks().findByKey(executor, key);
-    if (!work) throw StoryRowNotFoundException();
-    co_return std::move(*work);
+    co_return co_await _database->storyWorks().getByKeyOrThrow(executor, key);
 }
 
 QCoro::Task<StoryChapter> StoryRepository::_chapterOrThrow(DatabaseExecutor &executor, QString chapterId) {
     const SqlValue key(chapterId);
-    std::optional<StoryChapter> chapter = co_await _database->storyChapters().findByKey(executor, key);
-    if (!chapter) throw StoryRowNotFoundException();
-    co_return std::move(*chapter);
+    co_return co_await _database->storyChapters().getByKeyOrThrow(executor, key);
 }
 
 QCoro::Task<StoryWork> StoryRepository::getWorkOrThrow(QString workId) {

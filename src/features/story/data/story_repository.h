@@ -1,10 +1,13 @@
 #pragma once
 
+#include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
+#include "data/database/story_content_snapshots_table.h"
 #include "data/database/story_works_table.h"
 #include "features/library/data/chapter_document_store.h"
 #include "features/story/data/chapter_source_lock.h"
 #include "features/story/data/story_drafts.h"
+#include "features/story/data/story_list_watch.h"
 
 #include <QHash>
 #include <QString>
@@ -20,7 +23,12 @@ namespace inkvale {
 
 class AppDatabase;
 class DatabaseExecutor;
+class DatabaseTransaction;
 class StoryRepository;
+
+// The body of a repository transaction.
+template <typename T = void>
+using StoryTransactionBody = std::function<QCoro::Task<T>(DatabaseTransaction &)>;
 
 // Keeps a work's rhythm tree in step when a body chapter is added. The rhythm tree brings
 // the implementation; without one the story repository leaves the tree alone.
@@ -33,12 +41,6 @@ public:
     // A body chapter went in before existing chapters with this storage number.
     virtual QCoro::Task<> syncRhythmRangeAfterChapterInsert(StoryRepository &repository, qint64 chapterNumber,
                                                             QString workId) = 0;
-};
-
-// A single-row read found nothing.
-class StoryRowNotFoundException : public StateError {
-public:
-    StoryRowNotFoundException() : StateError(QStringLiteral("No element")) {}
 };
 
 // The one repository over the story tables: works, chapters and their bodies, blocks and
@@ -62,7 +64,7 @@ public:
     void setRhythmRangeSync(std::shared_ptr<RhythmRangeSync> sync) { _rhythmRangeSync = std::move(sync); }
 
     // ---- Lookups and work statistics
-    // Fail with StoryRowNotFoundException when there is no such row.
+    // Fail with the lookup's state error "No element" when there is no such row.
     QCoro::Task<StoryWork> getWorkOrThrow(QString workId);
     QCoro::Task<StoryChapter> getChapterOrThrow(QString chapterId);
     // By sort order ascending.
@@ -77,6 +79,9 @@ public:
     // below 1.
     static std::optional<qint64> _derivePlannedChapterCount(std::optional<qint64> plannedWordCount,
                                                             std::optional<qint64> plannedWordsPerChapter);
+    // The work's "world_rule" block whose payload has "ruleType" "writing"; created (the
+    // default writing norms) when there is none. Found and created in one transaction.
+    QCoro::Task<StoryBlock> ensureDefaultWritingNorms(QString workId);
     QCoro::Task<ChapterNumberingSettings> getChapterNumberingSettings(QString workId);
     // A preface goes before every chapter, an appendix after every chapter, a body chapter
     // before the appendix or at the end. A second preface or appendix fails with
@@ -85,6 +90,10 @@ public:
     QCoro::Task<StoryChapter> addChapter(StoryChapterDraft draft, QString workId);
     // The title is stored as given (no trimming); revision and body stay.
     QCoro::Task<StoryChapter> renameChapter(QString chapterId, QString title);
+    // Removes the chapter with everything that hangs on it (graph nodes of its blocks, its
+    // suggestions, projections, blocks, snapshot rows and card) in one transaction, then its
+    // body and snapshot files. Other chapters keep their places (a gap remains).
+    QCoro::Task<> deleteChapter(QString chapterId);
 
     // ---- Chapter bodies and the source lock
     // Runs `action` (a callable returning QCoro::Task<T>) alone for that chapter, after every
@@ -105,7 +114,87 @@ public:
     // while preparing analysis." otherwise.
     QCoro::Task<StoryChapterSourceSnapshot> readVerifiedChapterSource(QString chapterId);
 
+    // ---- Blocks
+    // A "world_rule" block must pass validateWorldEntry (title and the payload's "content",
+    // else the summary); its message is the StateError's.
+    QCoro::Task<StoryBlock> createBlock(StoryBlockDraft draft);
+    QCoro::Task<StoryBlock> _createBlock(DatabaseExecutor &executor, StoryBlockDraft draft);
+    // Sets the given values (a payload replaces the old one whole), raises the revision by one
+    // and sets updated_at; fails when the block is missing or a world rule would break.
+    QCoro::Task<> updateBlock(QString blockId, std::optional<Json> payload,
+                              std::optional<QString> sourceType = std::nullopt,
+                              std::optional<QString> summary = std::nullopt,
+                              std::optional<QString> title = std::nullopt);
+    QCoro::Task<> _updateBlockRecord(QString blockId, std::optional<Json> payload, std::optional<QString> sourceType,
+                                     std::optional<QString> summary, std::optional<QString> title);
+    QCoro::Task<std::optional<StoryBlock>> getBlock(QString blockId);
+    // The block, the nodes that stand for it and their edges, in one transaction.
+    QCoro::Task<> deleteBlockCascade(QString blockId);
+    // The work's "event" blocks by their chapter's place (events without a chapter last),
+    // newest first within a chapter.
+    QCoro::Task<QList<StoryBlock>> listEventBlocks(QString workId);
+
+    // ---- Graphs, nodes and edges
+    QCoro::Task<StoryGraph> createGraph(StoryGraphDraft draft);
+    QCoro::Task<StoryGraph> createManualGraph(QString workId, QString kind, QString title);
+    // By creation, every kind.
+    QCoro::Task<QList<StoryGraph>> listGraphs(QString workId);
+    // Fails when the graph is missing.
+    QCoro::Task<StoryGraphBundle> getGraphBundle(QString graphId);
+    // Reads the graph (failing when it is missing), makes the node's block when the draft
+    // names none, and inserts the node, all in one transaction.
+    QCoro::Task<StoryGraphNode> createGraphNode(StoryGraphNodeDraft draft);
+    // A "bond_timeline" node without a block.
+    QCoro::Task<StoryGraphNode> createRawGraphNode(QString graphId, QString label);
+    QCoro::Task<StoryGraphEdge> createGraphEdge(StoryGraphEdgeDraft draft);
+    // Sets what is given and updated_at; the node as stored afterwards.
+    QCoro::Task<StoryGraphNode> updateGraphNode(QString nodeId, std::optional<QString> label = std::nullopt,
+                                                std::optional<Json> payload = std::nullopt,
+                                                std::optional<qint64> sortOrder = std::nullopt);
+    // Removes the suggestions aimed at the node, its edges (both directions), its block when
+    // no other node stands for it, and the node, in one transaction. A missing node is nothing.
+    QCoro::Task<> deleteGraphNode(QString nodeId);
+    // The same on an executor: inside a transaction it joins it.
+    QCoro::Task<> _deleteGraphNode(DatabaseExecutor &executor, QString nodeId);
+    // The blocks the graph's nodes stand for, each once.
+    QCoro::Task<QList<StoryBlock>> listGraphBlocks(QString graphId);
+    // The nodes of the chapter's work that concern it: by the payload's "chapterId", or by a
+    // block of the work whose chapter range holds the chapter's number. By sort order.
+    QCoro::Task<QList<StoryGraphNode>> listGraphNodesForChapter(QString chapterId);
+    QCoro::Task<QList<StoryGraphNode>> _listGraphNodesForChapter(QString chapterId);
+    QCoro::Task<std::optional<QString>> _graphIdOfBlock(StoryBlock block);
+    QCoro::Task<std::optional<StoryGraphBundle>> _loadGraphBundleForNode(QString nodeId);
+    QCoro::Task<QString> _createBlockForGraphNodeDraft(DatabaseExecutor &executor, StoryGraphNodeDraft draft,
+                                                       StoryGraph graph);
+    static QString _normalizeNodeSourceType(const QString &source);
+
+    // Watched lists.
+    std::unique_ptr<StoryListWatch<StoryGraph>> watchGraphs(QString workId);
+    std::unique_ptr<StoryListWatch<StoryGraphNode>> watchGraphNodes(QString graphId);
+    std::unique_ptr<StoryListWatch<StoryGraphEdge>> watchGraphEdges(QString graphId);
+    // The blocks of the graph's nodes, one per node that has one (a block two nodes stand for
+    // comes twice); follows both tables.
+    std::unique_ptr<StoryListWatch<StoryBlock>> watchGraphBlocks(QString graphId);
+
+    // ---- JSON routines shared by every method group
+    // An object's members; any other JSON value gives an empty object. Text that is not
+    // JSON fails with the decoder's "json_invalid" error.
+    static Json _decodeObject(const QString &text);
+    // An object as it is; anything else an empty object.
+    static Json _coerceObjectMap(const Json &value);
+    // A map's "description" (or "text"), or the value itself, as trimmed text; none when
+    // null or blank.
+    static std::optional<QString> _openThreadText(const Json &value);
+    // The first three non-blank _openThreadText of a list's items; anything else none.
+    static QStringList _stringList(const Json &value);
+
     // ---- Rhythm-tree helpers
+    // The block's chapter range when its payload holds integer "startChapter" >= 1 and
+    // "endChapter" >= start; fails only on a payload that is not JSON.
+    static std::optional<RhythmTreeChapterRange> _rangeFromBlockPayload(const StoryBlock &block);
+    // The trimmed summary of the work's first "rhythm_book" block (by creation) that has a
+    // non-blank one; empty when none.
+    QCoro::Task<QString> loadOutlineBookSummary(QString workId);
     // Sets title and summary; summary_source and summary_updated_at change only when the
     // summary does. The work's counters are refreshed in the same transaction.
     QCoro::Task<StoryChapter> updateChapterOutline(QString chapterId, QString summary, QString title,
@@ -125,6 +214,8 @@ public:
 private:
     QCoro::Task<StoryWork> _workOrThrow(DatabaseExecutor &executor, QString workId);
     QCoro::Task<StoryChapter> _chapterOrThrow(DatabaseExecutor &executor, QString chapterId);
+    // Deletes what files a deleted chapter leaves, logging failures.
+    QCoro::Task<> _deleteChapterFiles(StoryChapter chapter, QList<StoryContentSnapshot> snapshots);
     // Places, files and inserts a new chapter; returns its sort order.
     QCoro::Task<qint64> _addChapterRow(DatabaseExecutor &executor, StoryChapterDraft draft, QString workId,
                                        QString chapterId, qint64 now, bool *insertsBefore);

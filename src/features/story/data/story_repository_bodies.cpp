@@ -16,7 +16,7 @@ const QString &storyBodiesSourceChangedMessage() {
 
 QCoro::Task<> StoryRepository::saveChapterMarkdown(QString chapterId, QString markdown,
                                                    std::optional<QString> plainTextForWordCount) {
-    auto action = [this, chapterId, markdown, plainTextForWordCount]() {
+    const std::function<QCoro::Task<>()> action = [this, chapterId, markdown, plainTextForWordCount]() {
         return _saveChapterMarkdownUnlocked(chapterId, markdown, plainTextForWordCount);
     };
     co_await withChapterSourceLock(chapterId, action);
@@ -41,8 +41,8 @@ QCoro::Task<> StoryRepository::_saveChapterMarkdownUnlocked(QString chapterId, Q
     const qint64 now = _now();
     // File first: a failing write leaves the row and the counters as they were.
     const ChapterDocumentRef ref = co_await _documentStore->writeChapterContent(chapter.id, markdown, chapter.workId,
-                                                                               ChapterContentFormat::markdown);
-    auto body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
+                                                                                ChapterContentFormat::markdown);
+    const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
         StoryChaptersCompanion change;
         change.contentPath = ref.relativePath;
         change.contentFormat = toStorage(ChapterContentFormat::markdown);

@@ -1,6 +1,7 @@
 #include "features/story/data/story_repository.h"
 
 #include "data/database/app_database.h"
+#include "shared/domain/text_rules.h"
 
 namespace inkvale {
 
@@ -9,7 +10,7 @@ QCoro::Task<StoryChapter> StoryRepository::updateChapterOutline(QString chapterI
     const qint64 now = _now();
     // The comparison with the stored summary runs in the transaction that writes, so a
     // summary written meanwhile is not mistaken for the old one.
-    auto body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
+    const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
         const StoryChapter chapter = co_await _chapterOrThrow(tx, chapterId);
         StoryChaptersCompanion change;
         change.title = title;
@@ -25,6 +26,32 @@ QCoro::Task<StoryChapter> StoryRepository::updateChapterOutline(QString chapterI
     };
     co_await _database->transaction(body);
     co_return co_await _chapterOrThrow(*_database, chapterId);
+}
+
+std::optional<RhythmTreeChapterRange> StoryRepository::_rangeFromBlockPayload(const StoryBlock &block) {
+    const Json payload = _decodeObject(block.payloadJson);
+    const auto start = payload.find("startChapter");
+    const auto end = payload.find("endChapter");
+    // JSON integers only: 3.0 is a real and does not count.
+    if (start == payload.end() || end == payload.end() || !start->is_number_integer() || !end->is_number_integer()) {
+        return std::nullopt;
+    }
+    const qint64 first = start->is_number_unsigned() ? qint64(std::min<quint64>(start->get<quint64>(), INT64_MAX))
+                                                     : start->get<qint64>();
+    const qint64 last =
+        end->is_number_unsigned() ? qint64(std::min<quint64>(end->get<quint64>(), INT64_MAX)) : end->get<qint64>();
+    if (first < 1 || last < first) return std::nullopt;
+    return RhythmTreeChapterRange{first, last};
+}
+
+QCoro::Task<QString> StoryRepository::loadOutlineBookSummary(QString workId) {
+    const QString kind = QStringLiteral("rhythm_book");
+    const QList<StoryBlock> books = co_await _database->storyBlocks().listByWorkAndKind(*_database, workId, kind);
+    for (const StoryBlock &book : books) {
+        const QString summary = TextRules::trim(book.summary);
+        if (!summary.isEmpty()) co_return summary;
+    }
+    co_return QString();
 }
 
 } // namespace inkvale

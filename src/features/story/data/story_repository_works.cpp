@@ -1,6 +1,11 @@
 #include "features/story/data/story_repository.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
+#include "data/database/story_chapter_cards_table.h"
+#include "data/database/story_content_snapshots_table.h"
+#include "data/database/story_projections_table.h"
+#include "data/database/story_suggestions_table.h"
 #include "features/story/domain/story_content_hash.h"
 #include "features/story/domain/work_config_tags.h"
 #include "shared/data/json_support.h"
@@ -38,13 +43,44 @@ std::optional<qint64> StoryRepository::_derivePlannedChapterCount(std::optional<
     return (*plannedWordCount + *plannedWordsPerChapter - 1) / *plannedWordsPerChapter;
 }
 
+QCoro::Task<StoryBlock> StoryRepository::ensureDefaultWritingNorms(QString workId) {
+    // Looked up and created in one transaction: two callers cannot both find none and
+    // both create one.
+    const StoryTransactionBody<StoryBlock> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryBlock> {
+        const QString kind = QStringLiteral("world_rule");
+        const QList<StoryBlock> rules = co_await _database->storyBlocks().listByWorkAndKind(tx, workId, kind);
+        for (const StoryBlock &rule : rules) {
+            const Json payload = _decodeObject(rule.payloadJson);
+            const auto type = payload.find("ruleType");
+            if (type != payload.end() && *type == "writing") co_return StoryBlock(rule);
+        }
+        StoryBlockDraft draft;
+        draft.workId = workId;
+        draft.kind = kind;
+        draft.title = QStringLiteral("AI 写作基础规范");
+        draft.summary = QStringLiteral(
+            "已确认的人物、设定与大纲为准，不新增未确认事实；保持人物语气与关系一致，不擅自改变立场；"
+            "使用简体中文，长短句交错，避免堆砌形容词；单章结尾留一个可续写的钩子，不写超出本章目标的情节。");
+        draft.payload = Json::object();
+        draft.payload["ruleType"] = "writing";
+        draft.payload["category"] = "rule";
+        draft.payload["scope"] = "global";
+        draft.payload["enabled"] = true;
+        draft.payload["importance"] = "core";
+        draft.payload["isDefault"] = true;
+        draft.sourceType = QStringLiteral("system");
+        co_return co_await _createBlock(tx, draft);
+    };
+    co_return co_await _database->transaction(body);
+}
+
 QCoro::Task<ChapterNumberingSettings> StoryRepository::getChapterNumberingSettings(QString workId) {
     const StoryWork work = co_await _workOrThrow(*_database, workId);
     const QStringList tags = decodeWorkTags(work.tagsJson);
     ChapterNumberingSettings settings;
     settings.autoNumbering = tags.contains(WorkConfigTags::autoChapterNumbering);
-    const QString style = extractTaggedValue(tags, WorkConfigTags::chapterNumberStylePrefix)
-                              .value_or(QStringLiteral("chapter-arabic"));
+    const QString style =
+        extractTaggedValue(tags, WorkConfigTags::chapterNumberStylePrefix).value_or(QStringLiteral("chapter-arabic"));
     settings.style = chapterNumberStyleFromStorage(style);
     co_return settings;
 }
@@ -55,7 +91,7 @@ QCoro::Task<StoryChapter> StoryRepository::addChapter(StoryChapterDraft draft, Q
     bool insertsBefore = false;
     // The place is read and taken in the same transaction: two adds cannot both see the
     // same last position or both find no preface.
-    auto body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<qint64> {
+    const StoryTransactionBody<qint64> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<qint64> {
         co_return co_await _addChapterRow(tx, draft, workId, chapterId, now, &insertsBefore);
     };
     const qint64 position = co_await _database->transaction(body);
@@ -71,9 +107,8 @@ QCoro::Task<StoryChapter> StoryRepository::addChapter(StoryChapterDraft draft, Q
     co_return co_await _chapterOrThrow(*_database, chapterId);
 }
 
-QCoro::Task<qint64> StoryRepository::_addChapterRow(DatabaseExecutor &executor, StoryChapterDraft draft,
-                                                    QString workId, QString chapterId, qint64 now,
-                                                    bool *insertsBefore) {
+QCoro::Task<qint64> StoryRepository::_addChapterRow(DatabaseExecutor &executor, StoryChapterDraft draft, QString workId,
+                                                    QString chapterId, qint64 now, bool *insertsBefore) {
     // A chapter of no work would be an orphan row.
     co_await _workOrThrow(executor, workId);
 
@@ -140,7 +175,7 @@ QCoro::Task<qint64> StoryRepository::_addChapterRow(DatabaseExecutor &executor, 
 
 QCoro::Task<StoryChapter> StoryRepository::renameChapter(QString chapterId, QString title) {
     const qint64 now = _now();
-    auto body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
+    const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
         const StoryChapter chapter = co_await _chapterOrThrow(tx, chapterId);
         StoryChaptersCompanion change;
         change.title = title;
@@ -151,6 +186,64 @@ QCoro::Task<StoryChapter> StoryRepository::renameChapter(QString chapterId, QStr
     };
     co_await _database->transaction(body);
     co_return co_await _chapterOrThrow(*_database, chapterId);
+}
+
+QCoro::Task<> StoryRepository::deleteChapter(QString chapterId) {
+    const qint64 now = _now();
+    StoryChapter chapter;
+    QList<StoryContentSnapshot> snapshots;
+    const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
+        chapter = co_await _chapterOrThrow(tx, chapterId);
+        const SqlValue key(chapterId);
+        const QString blocksSql = QStringLiteral("SELECT \"id\" FROM \"story_blocks\" WHERE \"chapter_id\" = ?");
+        const SqlArgs blocksArgs{key};
+        const SqlRows blockRows = co_await tx.select(blocksSql, blocksArgs);
+        if (!blockRows.isEmpty()) {
+            QStringList blockIds;
+            for (qsizetype i = 0; i < blockRows.size(); ++i) blockIds << blockRows.at(i, 0).text();
+            const QList<StoryGraphNode> nodes = co_await _database->storyGraphNodes().listByBlocks(tx, blockIds);
+            for (const StoryGraphNode &node : nodes) co_await _deleteGraphNode(tx, node.id);
+        }
+        co_await _database->storySuggestions().deleteByChapter(tx, chapterId);
+        co_await _database->storyProjections().deleteByChapter(tx, chapterId);
+        co_await _database->storyBlocks().deleteByChapter(tx, chapterId);
+        snapshots = co_await _database->storyContentSnapshots().listByChapter(tx, chapterId);
+        co_await _database->storyContentSnapshots().deleteByChapter(tx, chapterId);
+        co_await _database->storyChapterCards().deleteByKey(tx, key);
+        co_await _database->storyChapters().deleteByKey(tx, key);
+        co_await _refreshWorkStats(tx, chapter.workId, now);
+    };
+    co_await _database->transaction(body);
+    // Only now that no row names them: the body and the history snapshots of the chapter.
+    co_await _deleteChapterFiles(chapter, snapshots);
+}
+
+QCoro::Task<> StoryRepository::_deleteChapterFiles(StoryChapter chapter, QList<StoryContentSnapshot> snapshots) {
+    // (document id, format) of every file that held this chapter's text.
+    QList<std::pair<QString, ChapterContentFormat>> documents{{chapter.id, ChapterContentFormat::markdown}};
+    const ChapterContentFormat format = _resolveChapterContentFormatForMarkdownRead(chapter);
+    const QString bodyId = ChapterDocumentStore::chapterDocumentIdForRead(chapter.id, chapter.contentPath, format);
+    if (bodyId != chapter.id || format != ChapterContentFormat::markdown) documents.append({bodyId, format});
+    // Snapshot documents are "<chapterId>.snapshot.<uuid>.md" in the chapter folder; a path
+    // of any other shape is not ours to delete.
+    const QString snapshotPrefix = chapter.id + QStringLiteral(".snapshot.");
+    for (const StoryContentSnapshot &snapshot : snapshots) {
+        const QString name =
+            QString(snapshot.snapshotPath).replace(QLatin1Char('\\'), QLatin1Char('/')).section(QLatin1Char('/'), -1);
+        if (name.startsWith(snapshotPrefix) && name.endsWith(QStringLiteral(".md"))) {
+            documents.append({name.chopped(3), ChapterContentFormat::markdown});
+        }
+    }
+    for (const auto &document : documents) {
+        std::exception_ptr failure;
+        try {
+            co_await _documentStore->deleteChapterFile(document.first, chapter.workId, document.second);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The chapter is gone either way; a file left behind is only logged.
+        if (failure) AppDiagnostics::logError(failure, std::nullopt, QStringLiteral("story_repository"));
+    }
 }
 
 } // namespace inkvale
