@@ -27,8 +27,13 @@ void ChapterSourceMutex::_release() {
     // before that waiter resumes still queues behind it.
     const std::coroutine_handle<> next = _waiters.front();
     _waiters.pop_front();
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        next.resume(); // no event loop to hand over through (process exit)
+        return;
+    }
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+        application, [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
 ChapterSourceLockHold &ChapterSourceLockHold::operator=(ChapterSourceLockHold &&other) noexcept {

@@ -46,13 +46,13 @@ QCoro::Task<QList<StoryChapter>> StoryRepository::listChapters(QString workId) {
 }
 
 QCoro::Task<> StoryRepository::_refreshWorkStats(DatabaseExecutor &executor, QString workId, qint64 updatedAt) {
-    // One statement over the work's chapters, so adding chapter n costs no read of the
-    // n - 1 before it on the UI side.
+    // One statement and one pass over the work's entries in the chapter index (it carries the
+    // word counts), so adding chapter n reads no chapter row.
     const QString sql = QStringLiteral(
-        "UPDATE \"story_works\" SET "
-        "\"chapter_count\" = (SELECT COUNT(*) FROM \"story_chapters\" WHERE \"work_id\" = ?1), "
-        "\"word_count\" = (SELECT COALESCE(SUM(\"word_count\"), 0) FROM \"story_chapters\" WHERE \"work_id\" = ?1), "
-        "\"updated_at\" = ?2 WHERE \"id\" = ?1");
+        "UPDATE \"story_works\" SET \"chapter_count\" = \"stats\".\"chapters\", "
+        "\"word_count\" = \"stats\".\"words\", \"updated_at\" = ?2 "
+        "FROM (SELECT COUNT(*) AS \"chapters\", COALESCE(SUM(\"word_count\"), 0) AS \"words\" "
+        "FROM \"story_chapters\" WHERE \"work_id\" = ?1) AS \"stats\" WHERE \"story_works\".\"id\" = ?1");
     const SqlArgs args{SqlValue(workId), SqlValue(updatedAt)};
     const TableUpdates updates{TableUpdate::updated(QStringLiteral("story_works"))};
     co_await executor.execute(sql, args, updates);
