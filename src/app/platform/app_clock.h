@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+namespace inkvale {
+
+// A pending one-shot timer; destroying the handle cancels it.
+class AppTimerHandle {
+public:
+    virtual ~AppTimerHandle() = default;
+};
+
+// Wall time and one-shot timers, injected into objects whose behaviour hangs on debounces
+// and delays so that tests can drive them in virtual time. Everything runs on the thread
+// that owns the clock's user (the UI thread).
+class AppClock {
+public:
+    virtual ~AppClock() = default;
+
+    // Milliseconds since the epoch.
+    virtual qint64 nowMs() const = 0;
+    // Calls `fire` once, `delayMs` from now (0 or less: on the next turn of the event loop),
+    // unless the handle is destroyed first. `fire` may destroy the handle.
+    virtual std::unique_ptr<AppTimerHandle> schedule(qint64 delayMs, std::function<void()> fire) = 0;
+
+    // Completes `delayMs` from now on `clock`.
+    static QCoro::Task<> sleep(std::shared_ptr<AppClock> clock, qint64 delayMs);
+
+    // The real clock: QDateTime and QTimer.
+    static std::shared_ptr<AppClock> system();
+};
+
+} // namespace inkvale

@@ -1,0 +1,343 @@
+#pragma once
+
+#include "app/platform/app_clock.h"
+#include "features/editor/domain/editor_profile.h"
+#include "features/editor/domain/editor_state.h"
+#include "features/library/application/chapter_editor_repository.h"
+#include "features/library/application/chapter_editor_viewport.h"
+#include "features/library/data/writing_session_store.h"
+#include "features/story/domain/chapter_numbering.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace inkvale {
+
+namespace detail {
+// One run of a load or a save that several callers may wait for.
+class ChapterEditorFlight : public QObject {
+    Q_OBJECT
+public:
+    bool isDone() const { return _done; }
+    void finish(std::exception_ptr error);
+    // Completes with the run; rethrows its failure.
+    static QCoro::Task<> wait(std::shared_ptr<ChapterEditorFlight> flight);
+
+signals:
+    void finished();
+
+private:
+    bool _done = false;
+    std::exception_ptr _error;
+};
+
+// Runs a task nobody awaits and drops its failure (it has logged or reported it itself).
+QCoro::Task<> chapterEditorContentUnawaited(QCoro::Task<> task);
+} // namespace detail
+
+// How a work is edited, read from the work itself before any chapter of it is opened: the
+// editor profile of its genre, whether it is a read-only sample (a model essay) and how its
+// chapters are numbered.
+struct ChapterEditorWorkSetup {
+    QString workId;
+    EditorProfile profile = EditorProfile::novel;
+    bool readOnly = false;
+    bool autoChapterNumbering = false;
+    ChapterNumberStyle chapterNumberStyle = ChapterNumberStyle::chapterArabic;
+
+    static ChapterEditorWorkSetup fromWork(const StoryWork &work);
+    // Fails when the work cannot be read or does not exist: a chapter is never opened with a
+    // guessed profile.
+    static QCoro::Task<ChapterEditorWorkSetup> resolve(std::shared_ptr<ChapterEditorRepository> repository,
+                                                       QString workId);
+
+    bool operator==(const ChapterEditorWorkSetup &) const = default;
+};
+
+// The application settings and page choices the content follows.
+struct ChapterEditorContentOptions {
+    bool autosaveEnabled = true;
+    // Clamped to 300..2,000 when armed.
+    int autosaveDelayMillis = 800;
+    // Put the caret and viewport back where the author left this chapter.
+    bool restoreLastPosition = true;
+    // "en", "zh", ...; empty: the language of the installed localization runtime.
+    QString languageCode;
+    // Writes a document as Markdown; replaceable so that a failing encoder can be tested.
+    std::function<QString(const EditorDocument &, EditorProfile)> encodeMarkdown;
+};
+
+// The working copy of one chapter, without widgets: it loads the chapter and its body into
+// an editor state, saves edits after a pause (one save at a time, retried after a failure),
+// writes what is unsaved when it is closed or switched to another chapter, keeps history
+// snapshots, remembers the writing position and derives the chapter's text views. The page
+// and the editor view drive it; every delay runs on the injected clock.
+//
+// Everything runs on the UI thread. Work that outlives a reset (a chapter switch or close)
+// sees the generation changed and leaves the state alone.
+class ChapterEditorContent : public QObject {
+    Q_OBJECT
+
+public:
+    enum class LoadState { idle, loading, loaded, failed };
+
+    struct LoadResult {
+        StoryChapter chapter;
+        EditorDocument document;
+        std::optional<StoryContentSnapshot> latestSnapshot;
+        bool restoredFromSnapshot = false;
+    };
+
+    static constexpr qint64 retryDelayMs = 2000;
+    static constexpr qint64 wordCountDelayMs = 500;
+    static constexpr qint64 writingPositionDelayMs = 350;
+    static constexpr qint64 historySnapshotDelayMs = 120000;
+    static constexpr qint64 strictDecodeRetryDelayMs = 80;
+    static constexpr int strictDecodeAttempts = 3;
+    static constexpr qint64 activeSavePollMs = 50;
+    static constexpr int activeSavePolls = 40;
+
+    ChapterEditorContent(std::shared_ptr<ChapterEditorRepository> repository, ChapterEditorWorkSetup setup,
+                         QString chapterId, ChapterEditorContentOptions options = {},
+                         std::shared_ptr<AppClock> clock = AppClock::system(), QObject *parent = nullptr);
+    // Without a close first, unsaved edits are still written (not awaited).
+    ~ChapterEditorContent() override;
+
+    // ---- Load (the first call starts it; later calls wait for the same load)
+    // Fails with the load's error; the content then shows the load-failed state.
+    QCoro::Task<> load();
+    LoadState loadState() const { return _loadState; }
+    const std::optional<QString> &loadError() const { return _loadError; }
+
+    // ---- Lifecycle
+    // Moves to another chapter: unsaved edits are saved first and the switch waits for it.
+    // When they cannot be saved the content stays on its chapter, keeps a recovery draft and
+    // fails; otherwise the new chapter loads (awaited).
+    QCoro::Task<> showChapter(QString chapterId);
+    // Ends the content; unsaved edits are written to their chapter after any save in flight.
+    // Fails when that write fails (a recovery draft is kept and `teardownSaveFailed` fires).
+    QCoro::Task<> close();
+    bool isDisposed() const { return _disposed; }
+    void setAutosaveEnabled(bool enabled);
+    void setAutosaveDelayMillis(int delayMillis);
+    // The view of the editor; nullptr when it goes away.
+    void attachViewport(ChapterEditorViewport *viewport) { _viewport = viewport; }
+
+    // ---- State
+    const QString &chapterId() const { return _chapterId; }
+    const ChapterEditorWorkSetup &setup() const { return _setup; }
+    const std::optional<StoryChapter> &chapter() const { return _chapter; }
+    const std::optional<QString> &localTitle() const { return _localTitle; }
+    EditorState *editorState() const { return _editorState.get(); }
+    int wordCount() const { return _wordCount; }
+    bool isDirty() const { return _dirty; }
+    bool isSaving() const { return _saving; }
+    bool documentParseIntegrityFailed() const { return _documentParseIntegrityFailed; }
+    // The last save report: what the page and the backup registry show.
+    bool reportedSaving() const { return _reportedSaving; }
+    bool reportedUnsaved() const { return _reportedUnsaved; }
+
+    // ---- Saving
+    // Starts a save; a failure is logged.
+    void saveDocument();
+    // Waits until everything is written (writing position included); fails with
+    // "chapter_save_incomplete" when changes remain.
+    QCoro::Task<> flushPendingSave();
+    // The Markdown the content would save now, under a "# " title line; none without an
+    // editor state.
+    std::optional<QString> currentDraftMarkdown() const;
+    // Takes a title the caller has already stored.
+    void syncChapterTitle(const QString &title);
+
+    // ---- History
+    // Replaces the document with an earlier version after a "before_restore" snapshot and
+    // saves it; fails when that save fails.
+    QCoro::Task<> restoreSnapshotMarkdown(QString markdown);
+    // The same with imported text and a "before_import" snapshot.
+    QCoro::Task<> importText(QString text);
+
+    // ---- Text views
+    QString exportPlainText() const;
+    QString exportMarkdown() const;
+    // World entries of the work's world graph that are places or factions, by label; never
+    // fails (what was read before a failure is returned).
+    QCoro::Task<QHash<QString, QString>> loadDesktopSceneTagCategories(QString workId);
+
+    // ---- Rules
+    static int _autosaveDebounceDuration(int autosaveDelayMillis);
+    // The block the caret goes back to: the stored path when its text still starts with the
+    // anchor, else the first block (depth first) whose text does, else the stored path's
+    // block; none without a block with text.
+    static std::optional<NodePath> _resolveWritingNode(const WritingSession &record, const EditorDocument &document);
+    static bool _isPersistableLocalAssetPath(const QString &source);
+
+signals:
+    void titleChanged(const QString &title);
+    void wordCountChanged(int wordCount);
+    void chapterNumberLabelChanged(const QString &label);
+    // Save progress: (true, true) a save starts; (false, false) everything is written;
+    // (false, true) changes are waiting, or a save failed or was refused.
+    void saveStateChanged(bool saving, bool hasUnsavedChanges);
+    // Load state, flags or the word count changed: views redraw.
+    void changed();
+    // A new editor state exists (load, restore, import).
+    void editorStateReplaced();
+    void focusRequested();
+    // A save was refused because the chapter could not be read faithfully (snack bar text).
+    void saveRefused(const QString &message);
+    // The body was written but the new title could not be stored.
+    void chapterRenameFailed(const QString &chapterId, const QString &message);
+    // Edits of a chapter being closed or left could not be written; they are kept in the
+    // recovery draft at `recoveryDraftPath` (empty when that failed too).
+    void teardownSaveFailed(const QString &chapterId, const QString &message, const QString &recoveryDraftPath);
+
+private:
+    struct LoadToken {
+        QString chapterId;
+        ChapterEditorRepository *repository = nullptr;
+        int generation = 0;
+    };
+    // What one write of the body needs, taken at once so the written text is the document
+    // as it was when the write began.
+    struct WritePlan {
+        std::shared_ptr<ChapterEditorRepository> repository;
+        QString chapterId;
+        QString workId;
+        std::optional<QString> storedTitle;
+        QString localTitle;
+        EditorProfile profile = EditorProfile::novel;
+        bool chapterLoaded = false;
+        QString markdown;
+        QString plainText;
+        qint64 wordCount = 0;
+        // Saves of the chapter are refused (its body could not be decoded faithfully).
+        bool blocked = false;
+        // Document profile: the Markdown could not be written (`markdown` then holds the
+        // plain text, for a recovery draft only).
+        std::exception_ptr encodeError;
+    };
+
+    // Load
+    void _startLoad();
+    QCoro::Task<LoadResult> _load();
+    QCoro::Task<LoadResult> _loadSteps(LoadToken token);
+    bool _isLoadCurrent(const LoadToken &token) const;
+    QCoro::Task<EditorDocument> _decodeDocumentMarkdownWithRetry(LoadToken token, QString text, bool fromBody,
+                                                                 QSet<QString> candidates,
+                                                                 std::optional<QString> summary);
+    QString _languageCode() const;
+    void _applyLoadResult(LoadResult result);
+    void _applyLoadFailure(std::exception_ptr error);
+    static QCoro::Task<> _runLoadFlight(QPointer<ChapterEditorContent> self,
+                                        std::shared_ptr<detail::ChapterEditorFlight> flight, int generation,
+                                        QCoro::Task<LoadResult> task);
+
+    // Editor state
+    void _ensureEditorState(const EditorDocument &document);
+    void _releaseEditorState();
+    void _onTransactionApplied();
+    void _onSelectionChanged();
+    void _resetEditorRuntimeState();
+    void _afterNextFrame(std::function<void()> callback);
+    QCoro::Task<> _nextFrame();
+
+    // Saving
+    void _report(bool saving, bool hasUnsavedChanges);
+    void _scheduleAutoSave(std::optional<qint64> delayMs = std::nullopt);
+    QCoro::Task<> _saveDocument();
+    QCoro::Task<> _performSaveLoop(int generation);
+    QCoro::Task<> _saveDocumentSnapshot(int generation);
+    WritePlan _planWrite() const;
+    QString _encode(const EditorDocument &document, EditorProfile profile) const;
+    static QCoro::Task<QString> _persistDocumentMarkdownAssets(std::shared_ptr<ChapterEditorRepository> repository,
+                                                               QString markdown, QString chapterId, QString workId,
+                                                               bool chapterLoaded);
+    static QCoro::Task<WritePlan> _preparePlanImages(WritePlan plan);
+    static QCoro::Task<> _writePlanBody(WritePlan plan);
+    static QCoro::Task<> _renameAfterWrite(QPointer<ChapterEditorContent> self, WritePlan plan, int generation);
+    QCoro::Task<> _teardownSave();
+    static QCoro::Task<QString> _keepRecoveryDraft(QPointer<ChapterEditorContent> self, WritePlan plan,
+                                                   std::exception_ptr failure);
+    void _syncLocalChapterTitle(const StoryChapter &chapter);
+    std::optional<QString> _saveBlockCode() const;
+
+    // History
+    void _scheduleHistorySnapshot();
+    QCoro::Task<> _saveHistorySnapshotIfNeeded(bool force, QString reason);
+    QCoro::Task<> _waitForActiveSaveToFinish();
+    QCoro::Task<> _replaceDocumentFromImport(EditorDocument document);
+    bool _canReplaceDocument() const;
+
+    // Writing position
+    void _scheduleWritingPositionSave();
+    std::optional<WritingSession> _writingSessionRecord(bool force) const;
+    QCoro::Task<> _persistWritingPosition(bool force);
+    QCoro::Task<> _restoreWritingPosition(int generation);
+
+    static void _log(const QString &line);
+    static void _logFailure(const QString &line, std::exception_ptr error);
+    static QCoro::Task<> _logged(QCoro::Task<> task, QString prefix);
+
+    std::shared_ptr<ChapterEditorRepository> _repository;
+    ChapterEditorWorkSetup _setup;
+    QString _chapterId;
+    ChapterEditorContentOptions _options;
+    std::shared_ptr<AppClock> _clock;
+    ChapterEditorViewport *_viewport = nullptr;
+
+    // Load
+    LoadState _loadState = LoadState::idle;
+    std::optional<QString> _loadError;
+    std::shared_ptr<detail::ChapterEditorFlight> _loadFlight;
+    bool _loadStarted = false;
+    int _generation = 0;
+    bool _disposed = false;
+    std::optional<StoryChapter> _chapter;
+    int _chapterSortOrder = 0;
+    std::optional<QString> _localTitle;
+    int _wordCount = 0;
+    bool _dirty = false;
+    bool _pendingInitialSave = false;
+    bool _documentParseIntegrityFailed = false;
+    std::shared_ptr<EditorState> _editorState;
+    QList<QMetaObject::Connection> _editorConnections;
+    NodePath _lastSelectionPath;
+    int _lastSelectionOffset = 0;
+    quint64 _nextFrameId = 0;
+    std::map<quint64, std::unique_ptr<AppTimerHandle>> _frameTimers;
+
+    // Saving
+    bool _saving = false;
+    bool _changedDuringSave = false;
+    std::shared_ptr<detail::ChapterEditorFlight> _activeSave;
+    std::unique_ptr<AppTimerHandle> _autosaveTimer;
+    std::unique_ptr<AppTimerHandle> _wordCountTimer;
+    bool _reportedSaving = false;
+    bool _reportedUnsaved = false;
+
+    // History
+    std::unique_ptr<AppTimerHandle> _historySnapshotTimer;
+    qint64 _lastHistorySnapshotAt = 0;
+    QString _lastHistorySnapshotHash;
+    qint64 _lastHistorySnapshotWordCount = 0;
+
+    // Writing position
+    std::unique_ptr<AppTimerHandle> _writingPositionTimer;
+    bool _restoringWritingPosition = false;
+    bool _writingPositionReady = false;
+};
+
+} // namespace inkvale

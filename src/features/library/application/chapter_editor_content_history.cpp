@@ -1,0 +1,303 @@
+#include "features/library/application/chapter_editor_content.h"
+
+#include "features/editor/codec/editor_markdown_codec.h"
+#include "features/editor/codec/novel_plain_text.h"
+#include "features/editor/domain/editor_keys.h"
+#include "features/library/domain/chapter_text_views.h"
+#include "features/library/domain/word_count_calculator.h"
+#include "features/story/domain/story_content_hash.h"
+#include "shared/data/json_support.h"
+#include "shared/domain/text_rules.h"
+
+#include <algorithm>
+
+namespace inkvale {
+
+// ---- History snapshots
+
+void ChapterEditorContent::_scheduleHistorySnapshot() {
+    if (_setup.readOnly || !_options.autosaveEnabled) return;
+    _historySnapshotTimer.reset();
+    QPointer<ChapterEditorContent> self(this);
+    _historySnapshotTimer = _clock->schedule(historySnapshotDelayMs, [self] {
+        if (!self || self->_disposed) return;
+        QCoro::Task<> snapshot = self->_saveHistorySnapshotIfNeeded(false, QStringLiteral("idle_checkpoint"));
+        detail::chapterEditorContentUnawaited(std::move(snapshot));
+    });
+}
+
+QCoro::Task<> ChapterEditorContent::_waitForActiveSaveToFinish() {
+    QPointer<ChapterEditorContent> self(this);
+    std::shared_ptr<AppClock> clock = _clock;
+    for (int poll = 0; poll < activeSavePolls; ++poll) {
+        if (!self || self->_disposed || !self->_saving) co_return;
+        co_await AppClock::sleep(clock, activeSavePollMs);
+    }
+}
+
+QCoro::Task<> ChapterEditorContent::_saveHistorySnapshotIfNeeded(bool force, QString reason) {
+    if (!_editorState || _disposed) co_return;
+    QPointer<ChapterEditorContent> self(this);
+    const std::shared_ptr<EditorState> state = _editorState;
+    const int generation = _generation;
+    co_await _waitForActiveSaveToFinish();
+    if (!self || self->_disposed) co_return;
+    std::shared_ptr<ChapterEditorRepository> repository = _repository;
+    const QString chapterId = _chapterId;
+    const EditorProfile profile = _setup.profile;
+    try {
+        QString markdown = _encode(state->document(), profile);
+        if (profile == EditorProfile::document) {
+            const QString workId = _chapter ? _chapter->workId : QString();
+            markdown = co_await _persistDocumentMarkdownAssets(repository, markdown, chapterId, workId,
+                                                               _chapter.has_value());
+            if (!self || self->_disposed) co_return;
+        }
+        if (TextRules::isBlank(markdown)) co_return;
+        const qint64 words = countMixedLanguageWords(ChapterTextViews::_collectPlainText(state->document()));
+        const QString hash = storyContentHash(markdown);
+        const qint64 now = _clock->nowMs();
+        if (!repository->shouldPersistSnapshot(hash, words, force, _lastHistorySnapshotAt, _lastHistorySnapshotHash,
+                                               _lastHistorySnapshotWordCount, now)) {
+            co_return;
+        }
+        co_await repository->saveChapterSnapshot(chapterId, markdown, reason);
+        if (self && self->_generation == generation) {
+            self->_lastHistorySnapshotAt = now;
+            self->_lastHistorySnapshotHash = hash;
+            self->_lastHistorySnapshotWordCount = words;
+        }
+    } catch (...) {
+        // A snapshot is a convenience: its failure changes nothing, the next one tries again.
+        const std::exception_ptr error = std::current_exception();
+        _logFailure(QStringLiteral("[LibraryChapterEditor] history snapshot failed chapterId=%1 reason=%2 error=%3")
+                        .arg(chapterId, reason, describeException(error)),
+                    error);
+    }
+}
+
+QCoro::Task<> ChapterEditorContent::restoreSnapshotMarkdown(QString markdown) {
+    if (_setup.readOnly) co_return;
+    QPointer<ChapterEditorContent> self(this);
+    co_await _saveHistorySnapshotIfNeeded(true, QStringLiteral("before_restore"));
+    if (!self || self->_disposed) co_return;
+    // A version comes back exactly as a load would read it: its paragraphs are not split
+    // again at single line breaks.
+    EditorDocument document = decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(markdown),
+                                                               self->_setup.profile);
+    co_await self->_replaceDocumentFromImport(std::move(document));
+}
+
+QCoro::Task<> ChapterEditorContent::importText(QString text) {
+    if (_setup.readOnly) co_return;
+    QPointer<ChapterEditorContent> self(this);
+    co_await _saveHistorySnapshotIfNeeded(true, QStringLiteral("before_import"));
+    if (!self || self->_disposed) co_return;
+    EditorDocument document =
+        self->_setup.profile == EditorProfile::novel
+            ? novelPlainTextToDocument(ChapterTextViews::_preprocessImportContent(text))
+            : decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(text), EditorProfile::document);
+    co_await self->_replaceDocumentFromImport(std::move(document));
+}
+
+bool ChapterEditorContent::_canReplaceDocument() const {
+    if (_disposed || _setup.readOnly || !_chapter) return false;
+    // A chapter whose body could not be read at all is never replaced (and so never written
+    // over); one that failed only the strict decode may be, with its saves still refused.
+    return _editorState != nullptr || _documentParseIntegrityFailed;
+}
+
+QCoro::Task<> ChapterEditorContent::_replaceDocumentFromImport(EditorDocument document) {
+    if (!_canReplaceDocument()) throw StateError(QStringLiteral("chapter_not_loaded"));
+    _releaseEditorState();
+    const bool wasClean = !_dirty && !_saving;
+    _ensureEditorState(document);
+    _loadState = LoadState::loaded;
+    _dirty = true;
+    if (_saving) _changedDuringSave = true;
+    _wordCount = static_cast<int>(countMixedLanguageWords(ChapterTextViews::_collectPlainText(_editorState->document())));
+    if (wasClean) _report(false, true);
+    emit changed();
+    co_await _saveDocument();
+}
+
+// ---- Writing position
+
+void ChapterEditorContent::_scheduleWritingPositionSave() {
+    if (!_writingPositionReady || _restoringWritingPosition || _setup.readOnly || !_chapter) return;
+    _writingPositionTimer.reset();
+    QPointer<ChapterEditorContent> self(this);
+    _writingPositionTimer = _clock->schedule(writingPositionDelayMs, [self] {
+        if (!self || self->_disposed) return;
+        QCoro::Task<> persist = self->_persistWritingPosition(false);
+        detail::chapterEditorContentUnawaited(std::move(persist));
+    });
+}
+
+std::optional<WritingSession> ChapterEditorContent::_writingSessionRecord(bool force) const {
+    if (_setup.readOnly || !_chapter) return std::nullopt;
+    if (!force && (!_writingPositionReady || _restoringWritingPosition)) return std::nullopt;
+    const bool alive = _editorState && !_editorState->isDisposed();
+    const std::optional<TextSelection> selection = alive ? _editorState->selection() : std::nullopt;
+    const NodePath path = selection ? selection->start.path : _lastSelectionPath;
+    const DocumentNode *node = alive && !path.isEmpty() ? _editorState->document().nodeAt(path) : nullptr;
+
+    int firstVisible = -1;
+    double alignment = 0.0;
+    if (_viewport) {
+        firstVisible = _viewport->firstVisibleIndex().value_or(-1);
+        QList<ChapterEditorViewport::ItemPosition> positions;
+        for (const ChapterEditorViewport::ItemPosition &item : _viewport->itemPositions()) {
+            if (item.leadingEdge >= 0.0 && item.leadingEdge < 1.0 && item.trailingEdge > 0.0) positions.append(item);
+        }
+        if (!positions.isEmpty()) {
+            const auto first = std::min_element(positions.cbegin(), positions.cend(),
+                                                [](const auto &a, const auto &b) { return a.index < b.index; });
+            firstVisible = first->index;
+            alignment = first->leadingEdge;
+        }
+    }
+    if (firstVisible < 0) firstVisible = path.isEmpty() ? 0 : std::max(0, path.first());
+
+    WritingSession record;
+    record.workId = _chapter->workId;
+    record.chapterId = _chapter->id;
+    for (const int index : path) record.nodePath.append(index);
+    record.cursorOffset = std::max(0, selection ? selection->start.offset : _lastSelectionOffset);
+    record.paragraphAnchor = ChapterTextViews::anchorOf(node);
+    record.firstVisibleBlock = firstVisible;
+    record.firstVisibleAlignment = std::isfinite(alignment) ? qBound(0.0, alignment, 1.0) : 0.0;
+    record.updatedAt = _clock->nowMs();
+    return record;
+}
+
+QCoro::Task<> ChapterEditorContent::_persistWritingPosition(bool force) {
+    const std::optional<WritingSession> record = _writingSessionRecord(force);
+    if (!record) co_return;
+    try {
+        co_await WritingSessionStore::write(*record);
+    } catch (...) {
+    }
+}
+
+std::optional<NodePath> ChapterEditorContent::_resolveWritingNode(const WritingSession &record,
+                                                                 const EditorDocument &document) {
+    NodePath path;
+    for (const qint64 index : record.nodePath) path.append(static_cast<int>(index));
+    const DocumentNode *pathNode = path.isEmpty() ? nullptr : document.nodeAt(path);
+    const QString &anchor = record.paragraphAnchor;
+    if (pathNode && pathNode->hasText()) {
+        if (anchor.isEmpty() || pathNode->plainText().startsWith(anchor)) return path;
+    }
+    if (!anchor.isEmpty()) {
+        std::optional<NodePath> found;
+        document.walk([&](const DocumentNode &node, const NodePath &at) {
+            if (node.hasText() && node.plainText().startsWith(anchor)) {
+                found = at;
+                return false;
+            }
+            return true;
+        });
+        if (found) return found;
+        if (pathNode && pathNode->hasText()) return path;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> ChapterEditorContent::_restoreWritingPosition(int generation) {
+    QPointer<ChapterEditorContent> self(this);
+    const auto finish = [&self, generation] {
+        if (self && self->_generation == generation) {
+            self->_restoringWritingPosition = false;
+            self->_writingPositionReady = true;
+        }
+    };
+    if (!_chapter || !_editorState || _setup.readOnly) {
+        finish();
+        co_return;
+    }
+    const std::shared_ptr<EditorState> state = _editorState;
+    const QString chapterId = _chapter->id;
+    const QString workId = _chapter->workId;
+    const auto stillHere = [&] {
+        return self && !self->_disposed && self->_generation == generation && self->_editorState == state &&
+               self->_chapter && self->_chapter->id == chapterId;
+    };
+    try {
+        const std::optional<WritingSession> record = co_await WritingSessionStore::read(workId);
+        if (stillHere() && record && record->chapterId == chapterId) {
+            co_await self->_nextFrame();
+            if (stillHere()) {
+                const EditorDocument &document = state->document();
+                if (const std::optional<NodePath> path = _resolveWritingNode(*record, document)) {
+                    const DocumentNode *node = document.nodeAt(*path);
+                    const int length = node ? static_cast<int>(node->plainText().size()) : 0;
+                    TextPosition position{*path, static_cast<int>(std::clamp<qint64>(record->cursorOffset, 0, length))};
+                    if (!document.isValidPosition(position)) {
+                        position = document.nearestValidPosition(position).value_or(position);
+                    }
+                    state->updateSelection(TextSelection::collapsed(position), SelectionUpdateReason::searchHighlight,
+                                           SelectionExtras::quiet());
+                }
+                const int blocks = static_cast<int>(document.root().children.size());
+                ChapterEditorViewport *viewport = self->_viewport;
+                if (blocks > 0 && viewport) {
+                    const int index = static_cast<int>(std::clamp<qint64>(record->firstVisibleBlock, 0, blocks - 1));
+                    if (viewport->isListAttached()) {
+                        viewport->jumpTo(index, qBound(0.0, record->firstVisibleAlignment, 1.0));
+                    } else {
+                        viewport->jumpToIndex(index);
+                    }
+                }
+                if (stillHere() && (!self->_viewport || self->_viewport->isActiveSurface())) emit self->focusRequested();
+            }
+        }
+    } catch (...) {
+    }
+    finish();
+}
+
+// ---- Text views
+
+QString ChapterEditorContent::exportPlainText() const {
+    if (!_editorState) return {};
+    return ChapterTextViews::_collectPreviewText(_editorState->document());
+}
+
+QString ChapterEditorContent::exportMarkdown() const {
+    if (!_editorState) return {};
+    try {
+        return _encode(_editorState->document(), _setup.profile);
+    } catch (...) {
+        return ChapterTextViews::_collectPlainText(_editorState->document());
+    }
+}
+
+QCoro::Task<QHash<QString, QString>> ChapterEditorContent::loadDesktopSceneTagCategories(QString workId) {
+    const bool english = _languageCode().toLower() == QLatin1String("en");
+    const QString location = english ? QStringLiteral("Location") : QStringLiteral("地点");
+    const QString faction = english ? QStringLiteral("Faction") : QStringLiteral("势力");
+    std::shared_ptr<ChapterEditorRepository> repository = _repository;
+    QHash<QString, QString> categories;
+    try {
+        const QList<StoryGraph> graphs = co_await repository->listGraphs(workId);
+        const auto world = std::find_if(graphs.cbegin(), graphs.cend(),
+                                        [](const StoryGraph &graph) { return graph.kind == QLatin1String("world"); });
+        if (world == graphs.cend()) co_return categories;
+        const StoryGraphBundle bundle = co_await repository->getGraphBundle(world->id);
+        for (const StoryGraphNode &node : bundle.nodes) {
+            if (node.nodeType != QLatin1String("world_rule")) continue;
+            const std::optional<Json> payload = json::tryParse(node.payloadJson);
+            if (!payload || !payload->is_object()) continue;
+            const QString category = json::readOptionalString(*payload, "category").value_or(QStringLiteral("rule"));
+            const QString label = TextRules::trim(node.label);
+            if (label.isEmpty()) continue;
+            if (category == QLatin1String("region")) categories.insert(label, location);
+            if (category == QLatin1String("faction")) categories.insert(label, faction);
+        }
+    } catch (...) {
+    }
+    co_return QHash<QString, QString>(categories);
+}
+
+} // namespace inkvale
