@@ -251,7 +251,7 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
     _chapterSortOrder = static_cast<int>(found->sortOrder);
     const StoryChapter chapter = *found;
 
-    const std::optional<StoryContentSnapshot> latestSnapshot =
+    const std::optional<ChapterSnapshotVersion> latestSnapshot =
         co_await repository->getLatestChapterSnapshotVersion(chapterId);
     ensureCurrent();
 

@@ -97,7 +97,7 @@ public:
     struct LoadResult {
         StoryChapter chapter;
         EditorDocument document;
-        std::optional<StoryContentSnapshot> latestSnapshot;
+        std::optional<ChapterSnapshotVersion> latestSnapshot;
         bool restoredFromSnapshot = false;
     };
 

@@ -1,13 +1,14 @@
 #include "features/library/application/chapter_editor_repository.h"
 
 #include "data/database/app_database.h"
+#include "features/library/domain/chapter_history_snapshot_policy.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
 
 namespace inkvale {
 
-ChapterEditorRepository::ChapterEditorRepository(std::shared_ptr<StoryRepository> storyRepository,
-                                                 std::shared_ptr<ChapterEditorWorksLibrary> worksLibrary)
-    : _storyRepository(std::move(storyRepository)), _worksLibrary(std::move(worksLibrary)) {}
+ChapterEditorRepository::ChapterEditorRepository(std::shared_ptr<StoryWorkspaceRepository> workspace)
+    : _workspace(std::move(workspace)), _storyRepository(_workspace->sharedStoryRepository()) {}
 
 QString ChapterEditorRepository::recoveryDocumentId(const QString &chapterId) {
     return chapterId + QStringLiteral(".recovery");
@@ -42,7 +43,7 @@ QCoro::Task<ChapterBodyRead> ChapterEditorRepository::readChapterBody(QString ch
 QCoro::Task<> ChapterEditorRepository::saveChapterMarkdownDocument(QString chapterId, QString markdown,
                                                                    QString plainText, std::optional<qint64> wordCount,
                                                                    std::optional<QString> workId) {
-    std::shared_ptr<ChapterEditorWorksLibrary> library = _worksLibrary;
+    std::shared_ptr<StoryWorkspaceRepository> library = _workspace;
     co_await library->saveChapterMarkdownDocument(chapterId, markdown, plainText, wordCount, workId);
 }
 
@@ -51,26 +52,33 @@ QCoro::Task<StoryChapter> ChapterEditorRepository::renameChapter(QString chapter
 }
 
 QCoro::Task<> ChapterEditorRepository::saveChapterSnapshot(QString chapterId, QString markdown, QString reason) {
-    std::shared_ptr<ChapterEditorWorksLibrary> library = _worksLibrary;
+    std::shared_ptr<StoryWorkspaceRepository> library = _workspace;
     co_await library->saveChapterSnapshot(chapterId, markdown, reason);
 }
 
-QCoro::Task<std::optional<StoryContentSnapshot>> ChapterEditorRepository::getLatestChapterSnapshotVersion(
+QCoro::Task<std::optional<ChapterSnapshotVersion>> ChapterEditorRepository::getLatestChapterSnapshotVersion(
     QString chapterId) {
-    std::shared_ptr<ChapterEditorWorksLibrary> library = _worksLibrary;
+    std::shared_ptr<StoryWorkspaceRepository> library = _workspace;
     co_return co_await library->getLatestChapterSnapshotVersion(chapterId);
 }
 
 QCoro::Task<std::optional<QString>> ChapterEditorRepository::getLatestChapterSnapshotMarkdown(QString chapterId) {
-    std::shared_ptr<ChapterEditorWorksLibrary> library = _worksLibrary;
+    std::shared_ptr<StoryWorkspaceRepository> library = _workspace;
     co_return co_await library->getLatestChapterSnapshotMarkdown(chapterId);
 }
 
 bool ChapterEditorRepository::shouldPersistSnapshot(const QString &contentHash, qint64 wordCount, bool force,
                                                     qint64 lastSnapshotAt, const QString &lastSnapshotHash,
                                                     qint64 lastSnapshotWordCount, qint64 now) const {
-    return _worksLibrary->shouldPersistSnapshot(contentHash, wordCount, force, lastSnapshotAt, lastSnapshotHash,
-                                                lastSnapshotWordCount, now);
+    ChapterHistorySnapshotPolicy::Inputs inputs;
+    inputs.currentHash = contentHash;
+    inputs.currentWordCount = wordCount;
+    inputs.force = force;
+    inputs.lastSnapshotAtMs = lastSnapshotAt;
+    inputs.lastHash = lastSnapshotHash;
+    inputs.lastWordCount = lastSnapshotWordCount;
+    inputs.nowMs = now;
+    return ChapterHistorySnapshotPolicy::standard.shouldPersist(inputs);
 }
 
 QCoro::Task<std::optional<QString>> ChapterEditorRepository::persistChapterAsset(QString chapterId,

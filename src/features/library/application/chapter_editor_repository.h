@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/database/story_chapters_table.h"
-#include "data/database/story_content_snapshots_table.h"
 #include "data/database/story_works_table.h"
 #include "features/library/data/chapter_document_store.h"
+#include "features/library/domain/plumet_chapter.h"
 #include "features/story/data/story_drafts.h"
 
 #include <QList>
@@ -17,6 +17,7 @@
 namespace inkvale {
 
 class StoryRepository;
+class StoryWorkspaceRepository;
 
 // A chapter's stored body as the editor reads it.
 struct ChapterBodyRead {
@@ -29,38 +30,17 @@ struct ChapterBodyRead {
     bool operator==(const ChapterBodyRead &) const = default;
 };
 
-// The works-library repository's chapter operations that the chapter editor needs and the
-// story repository does not offer: the body save that also records writing statistics, the
-// history snapshots and their policy. StoryWorkspaceRepository provides them.
-class ChapterEditorWorksLibrary {
-public:
-    virtual ~ChapterEditorWorksLibrary() = default;
-
-    virtual QCoro::Task<> saveChapterMarkdownDocument(QString chapterId, QString markdown, QString plainText,
-                                                      std::optional<qint64> wordCount,
-                                                      std::optional<QString> workId) = 0;
-    // Writes nothing when the newest stored snapshot has the same content hash.
-    virtual QCoro::Task<> saveChapterSnapshot(QString chapterId, QString markdown, QString reason) = 0;
-    // The newest snapshot (id, content hash, reason, creation time), or none.
-    virtual QCoro::Task<std::optional<StoryContentSnapshot>> getLatestChapterSnapshotVersion(QString chapterId) = 0;
-    virtual QCoro::Task<std::optional<QString>> getLatestChapterSnapshotMarkdown(QString chapterId) = 0;
-    // ChapterHistorySnapshotPolicy.shouldPersist.
-    virtual bool shouldPersistSnapshot(const QString &contentHash, qint64 wordCount, bool force,
-                                       qint64 lastSnapshotAt, const QString &lastSnapshotHash,
-                                       qint64 lastSnapshotWordCount, qint64 now) const = 0;
-};
-
 // Everything the chapter editor content reads and writes: chapters, their bodies, titles,
-// images, world graphs and a recovery draft through the story repository, and the
-// works-library operations through `ChapterEditorWorksLibrary`. Operations are virtual so a
-// test can slow one down or make it fail.
+// images, world graphs and a recovery draft through the story repository; body saves (with
+// the day's writing statistics) and history snapshots through the workspace repository.
+// Operations are virtual so a test can slow one down or make it fail.
 class ChapterEditorRepository {
 public:
-    ChapterEditorRepository(std::shared_ptr<StoryRepository> storyRepository,
-                            std::shared_ptr<ChapterEditorWorksLibrary> worksLibrary);
+    explicit ChapterEditorRepository(std::shared_ptr<StoryWorkspaceRepository> workspace);
     virtual ~ChapterEditorRepository() = default;
 
     StoryRepository &storyRepository() const { return *_storyRepository; }
+    StoryWorkspaceRepository &workspace() const { return *_workspace; }
 
     virtual QCoro::Task<std::optional<StoryWork>> getWork(QString workId);
     virtual QCoro::Task<std::optional<StoryChapter>> getChapter(QString chapterId);
@@ -74,8 +54,9 @@ public:
                                                       std::optional<qint64> wordCount, std::optional<QString> workId);
     virtual QCoro::Task<StoryChapter> renameChapter(QString chapterId, QString title);
     virtual QCoro::Task<> saveChapterSnapshot(QString chapterId, QString markdown, QString reason);
-    virtual QCoro::Task<std::optional<StoryContentSnapshot>> getLatestChapterSnapshotVersion(QString chapterId);
+    virtual QCoro::Task<std::optional<ChapterSnapshotVersion>> getLatestChapterSnapshotVersion(QString chapterId);
     virtual QCoro::Task<std::optional<QString>> getLatestChapterSnapshotMarkdown(QString chapterId);
+    // ChapterHistorySnapshotPolicy.shouldPersist.
     virtual bool shouldPersistSnapshot(const QString &contentHash, qint64 wordCount, bool force, qint64 lastSnapshotAt,
                                        const QString &lastSnapshotHash, qint64 lastSnapshotWordCount,
                                        qint64 now) const;
@@ -92,8 +73,8 @@ public:
     static QString recoveryDocumentId(const QString &chapterId);
 
 private:
+    std::shared_ptr<StoryWorkspaceRepository> _workspace;
     std::shared_ptr<StoryRepository> _storyRepository;
-    std::shared_ptr<ChapterEditorWorksLibrary> _worksLibrary;
 };
 
 } // namespace inkvale
