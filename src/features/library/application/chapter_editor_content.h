@@ -161,6 +161,9 @@ public:
     std::optional<QString> currentDraftMarkdown() const;
     // Takes a title the caller has already stored.
     void syncChapterTitle(const QString &title);
+    // A title typed in the editor's own header: kept locally and stored after the body by the
+    // next save. A blank title does nothing.
+    void setLocalTitle(const QString &title);
 
     // ---- History
     // Replaces the document with an earlier version after a "before_restore" snapshot and

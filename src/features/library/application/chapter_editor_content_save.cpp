@@ -97,6 +97,19 @@ void ChapterEditorContent::syncChapterTitle(const QString &title) {
     _syncLocalChapterTitle(record);
 }
 
+void ChapterEditorContent::setLocalTitle(const QString &title) {
+    const QString trimmed = TextRules::trim(title);
+    if (trimmed.isEmpty() || _setup.readOnly || trimmed == _localTitle) return;
+    _localTitle = trimmed;
+    emit titleChanged(trimmed);
+    const bool wasClean = !_dirty && !_saving;
+    _dirty = true;
+    if (_saving) _changedDuringSave = true;
+    if (wasClean) _report(false, true);
+    emit changed();
+    _scheduleAutoSave();
+}
+
 void ChapterEditorContent::_syncLocalChapterTitle(const StoryChapter &chapter) {
     _chapter = chapter;
     _localTitle = TextRules::trim(chapter.title);

@@ -1,0 +1,268 @@
+#include "chapter_content_fixture.h"
+
+#include "app/platform/app_tasks.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+ChapterEditorContentOptions saveOptions(int delay = 800, bool autosave = true) {
+    ChapterEditorContentOptions options;
+    options.autosaveDelayMillis = delay;
+    options.autosaveEnabled = autosave;
+    options.restoreLastPosition = false;
+    return options;
+}
+
+using Reports = QList<std::pair<bool, bool>>;
+
+} // namespace
+
+// The debounce is the setting clamped to 300..2,000 ms; typing re-arms it; one write per pause.
+TEST(ChapterContentSaveLoop, WritesOnceAfterTheClampedDebounce) {
+    const struct {
+        int setting;
+        qint64 expected;
+    } cases[] = {{100, 300}, {800, 800}, {5000, 2000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        ChapterContentFixture f;
+        const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+        auto content = f.openLoaded(id, saveOptions(c.setting));
+        SaveReports reports(*content);
+
+        ChapterContentFixture::type(*content, QStringLiteral(" Rain"));
+        // The first edit after a clean state is reported at once, before any save starts.
+        EXPECT_EQ(reports.all, (Reports{{false, true}}));
+        f.clock->advance(c.expected - 1);
+        ChapterContentFixture::type(*content, QStringLiteral(" fell."));
+        f.clock->advance(c.expected - 1);
+        EXPECT_TRUE(f.repository->writes.isEmpty());
+        f.clock->advance(1);
+        ASSERT_TRUE(f.settle([&] { return !content->isSaving() && f.repository->writesDone == 1; }));
+        EXPECT_EQ(f.repository->writes.size(), 1);
+        EXPECT_EQ(f.body(id), QStringLiteral("Dawn. Rain fell.\n"));
+        EXPECT_EQ(reports.all, (Reports{{false, true}, {true, true}, {false, false}}));
+        EXPECT_FALSE(content->isDirty());
+    }
+}
+
+TEST(ChapterContentSaveLoop, AnEditDuringAWriteGivesExactlyOneMoreWrite) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    auto content = f.openLoaded(id, saveOptions());
+    SaveReports reports(*content);
+    const ContentGate gate = makeContentGate();
+    f.repository->holdWrites = gate;
+
+    ChapterContentFixture::type(*content, QStringLiteral(" A"));
+    f.clock->advance(800);
+    ASSERT_TRUE(f.settle([&] { return f.repository->writes.size() == 1; }));
+    ChapterContentFixture::type(*content, QStringLiteral(" B"));
+    ChapterContentFixture::type(*content, QStringLiteral(" C"));
+    f.repository->holdWrites.reset();
+    gate->finish(nullptr);
+    // The loop writes again by itself; the debounce armed by the edits finds nothing to do.
+    ASSERT_TRUE(f.settle([&] { return !content->isSaving() && f.repository->writesDone == 2; }));
+    f.clock->advance(2000);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.repository->writes.size(), 2);
+    EXPECT_EQ(f.repository->writes[0].markdown, QStringLiteral("Dawn. A\n"));
+    EXPECT_EQ(f.repository->writes[1].markdown, QStringLiteral("Dawn. A B C\n"));
+    EXPECT_EQ(reports.all, (Reports{{false, true}, {true, true}, {false, false}}));
+    EXPECT_EQ(f.body(id), QStringLiteral("Dawn. A B C\n"));
+}
+
+TEST(ChapterContentSaveLoop, AFailedWriteIsReportedAndRetriedTwoSecondsLater) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    auto content = f.openLoaded(id, saveOptions());
+    SaveReports reports(*content);
+    f.repository->failWrites = 1;
+
+    ChapterContentFixture::type(*content, QStringLiteral(" A"));
+    f.clock->advance(800);
+    ASSERT_TRUE(f.settle([&] { return reports.all.size() == 3; }));
+    EXPECT_EQ(reports.all.back(), std::make_pair(false, true));
+    EXPECT_TRUE(content->isDirty());
+    f.clock->advance(1999);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.repository->writes.size(), 1);
+    f.clock->advance(1);
+    ASSERT_TRUE(f.settle([&] { return f.repository->writesDone == 1 && !content->isSaving(); }));
+    EXPECT_EQ(reports.all,
+              (Reports{{false, true}, {true, true}, {false, true}, {true, true}, {false, false}}));
+    EXPECT_EQ(f.body(id), QStringLiteral("Dawn. A\n"));
+}
+
+TEST(ChapterContentSaveLoop, WithAutosaveOffEditsStayUnsavedAndAFailedFlushIsNotRetried) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    auto content = f.openLoaded(id, saveOptions(800, false));
+    SaveReports reports(*content);
+
+    ChapterContentFixture::type(*content, QStringLiteral(" A"));
+    f.clock->advance(10 * 60 * 1000);
+    EXPECT_TRUE(f.repository->writes.isEmpty());
+    // Nothing may read this editor as clean while the edit waits for a manual save.
+    EXPECT_TRUE(content->reportedUnsaved());
+    EXPECT_EQ(f.clock->pendingTimers(), 0);
+
+    f.repository->failWrites = 1;
+    EXPECT_THROW(blockingWait(content->flushPendingSave()), AppException);
+    f.clock->advance(10000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.repository->writes.size(), 1);
+    EXPECT_TRUE(content->isDirty());
+    blockingWait(content->flushPendingSave());
+    EXPECT_EQ(f.body(id), QStringLiteral("Dawn. A\n"));
+    EXPECT_EQ(reports.all.back(), std::make_pair(false, false));
+}
+
+// Closing, or switching to another chapter, within the debounce writes the edit to the
+// chapter it was made in.
+TEST(ChapterContentSaveLoop, TeardownWithinTheDebounceWritesToTheOutgoingChapter) {
+    ChapterContentFixture f;
+    const QString first = f.addChapter(QStringLiteral("One"), QStringLiteral("First."));
+    const QString second = f.addChapter(QStringLiteral("Two"), QStringLiteral("Second."));
+    auto content = f.openLoaded(first, saveOptions());
+
+    ChapterContentFixture::type(*content, QStringLiteral(" Edited"));
+    f.clock->advance(100);
+    blockingWait(content->showChapter(second));
+    EXPECT_EQ(f.body(first), QStringLiteral("First. Edited\n"));
+    EXPECT_EQ(content->chapterId(), second);
+    EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("Second.")});
+    EXPECT_FALSE(content->isDirty());
+
+    ChapterContentFixture::type(*content, QStringLiteral(" Also"));
+    blockingWait(content->close());
+    EXPECT_EQ(f.body(second), QStringLiteral("Second. Also\n"));
+    EXPECT_EQ(f.body(first), QStringLiteral("First. Edited\n"));
+}
+
+TEST(ChapterContentSaveLoop, TeardownBehindAnInFlightSaveWritesAfterIt) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    auto content = f.openLoaded(id, saveOptions());
+    const ContentGate gate = makeContentGate();
+    f.repository->holdWrites = gate;
+
+    ChapterContentFixture::type(*content, QStringLiteral(" A"));
+    f.clock->advance(800);
+    ASSERT_TRUE(f.settle([&] { return f.repository->writes.size() == 1; }));
+    ChapterContentFixture::type(*content, QStringLiteral(" B"));
+    QCoro::Task<> closing = content->close();
+    f.repository->holdWrites.reset();
+    gate->finish(nullptr);
+    blockingWait(std::move(closing));
+    ASSERT_EQ(f.repository->writes.size(), 2);
+    EXPECT_EQ(f.repository->writes[1].markdown, QStringLiteral("Dawn. A B\n"));
+    EXPECT_EQ(f.body(id), QStringLiteral("Dawn. A B\n"));
+}
+
+// A teardown write that fails keeps the edits: a recovery draft in the workspace, a report,
+// and a chapter switch that stays on the chapter.
+TEST(ChapterContentSaveLoop, AFailingTeardownKeepsARecoveryDraftAndReportsIt) {
+    ChapterContentFixture f;
+    const QString first = f.addChapter(QStringLiteral("One"), QStringLiteral("First."));
+    const QString second = f.addChapter(QStringLiteral("Two"), QStringLiteral("Second."));
+    auto content = f.openLoaded(first, saveOptions());
+    QSignalSpy failed(content.get(), &ChapterEditorContent::teardownSaveFailed);
+
+    ChapterContentFixture::type(*content, QStringLiteral(" Kept"));
+    f.repository->failWrites = 100;
+    EXPECT_THROW(blockingWait(content->showChapter(second)), AppException);
+    EXPECT_EQ(content->chapterId(), first);
+    EXPECT_TRUE(content->isDirty());
+    EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("First. Kept")});
+
+    EXPECT_THROW(blockingWait(content->close()), AppException);
+    ASSERT_GE(failed.size(), 1);
+    const QString draftPath = failed.last().at(2).toString();
+    EXPECT_EQ(draftPath, f.bodyPath(first, QStringLiteral(".recovery.md")));
+    EXPECT_EQ(QString::fromUtf8(readFile(draftPath)), QStringLiteral("# One\n\nFirst. Kept\n"));
+    EXPECT_EQ(f.body(first), QStringLiteral("First."));
+}
+
+TEST(ChapterContentSaveLoop, ASampleWorkIsNeverWritten) {
+    ChapterContentFixture f(QStringLiteral("long-novel"), QStringLiteral("model_essay"));
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Sample."));
+    auto content = f.openLoaded(id, saveOptions());
+    ASSERT_TRUE(f.setup.readOnly);
+    ChapterContentFixture::type(*content, QStringLiteral(" X"));
+    EXPECT_FALSE(content->isDirty());
+    blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("Other")));
+    blockingWait(content->flushPendingSave());
+    f.clock->advance(200000);
+    blockingWait(content->close());
+    EXPECT_TRUE(f.repository->writes.isEmpty());
+    EXPECT_TRUE(f.repository->snapshots.isEmpty());
+    EXPECT_EQ(f.body(id), QStringLiteral("Sample."));
+}
+
+// When the novel encoder fails the chapter is saved as its plain text: blocks stay apart and
+// markers stay in place, so it reads back as the same paragraphs.
+TEST(ChapterContentSaveLoop, ANovelEncodingFailureSavesThePlainText) {
+    ChapterContentFixture f;
+    const QString id =
+        f.addChapter(QStringLiteral("One"), QStringLiteral("@主角（低声）：“走吧”\n\n#雨夜，#码头\n\nHe left."));
+    ChapterEditorContentOptions options = saveOptions();
+    options.encodeMarkdown = [](const EditorDocument &, EditorProfile) -> QString {
+        throw AppException(QStringLiteral("encode_failed"), QStringLiteral("encoder broke"));
+    };
+    auto content = f.openLoaded(id, options);
+    ChapterContentFixture::type(*content, QStringLiteral(" 然后"));
+    blockingWait(content->flushPendingSave());
+    EXPECT_EQ(f.body(id), QStringLiteral("@主角（低声）：“走吧” 然后\n\n#雨夜，#码头\n\nHe left."));
+
+    auto reopened = f.openLoaded(id, saveOptions());
+    EXPECT_EQ(ChapterContentFixture::blockTexts(*reopened),
+              (QStringList{QStringLiteral("@主角（低声）：“走吧” 然后"), QStringLiteral("#雨夜，#码头"),
+                           QStringLiteral("He left.")}));
+}
+
+// A title that cannot be stored never keeps the body from being saved.
+TEST(ChapterContentSaveLoop, AFailingRenameDoesNotBlockTheBody) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    auto content = f.openLoaded(id, saveOptions());
+    QSignalSpy renameFailed(content.get(), &ChapterEditorContent::chapterRenameFailed);
+    f.repository->failRename = true;
+
+    content->setLocalTitle(QStringLiteral("Dusk"));
+    ChapterContentFixture::type(*content, QStringLiteral(" A"));
+    blockingWait(content->flushPendingSave());
+    EXPECT_EQ(f.body(id), QStringLiteral("Dawn. A\n"));
+    EXPECT_EQ(renameFailed.size(), 1);
+    EXPECT_FALSE(content->reportedUnsaved());
+
+    f.repository->failRename = false;
+    ChapterContentFixture::type(*content, QStringLiteral(" B"));
+    blockingWait(content->flushPendingSave());
+    EXPECT_EQ(blockingWait(f.story->getChapterOrThrow(id)).title, QStringLiteral("Dusk"));
+    // Once stored, the title is not sent again.
+    const int renames = f.repository->renames;
+    ChapterContentFixture::type(*content, QStringLiteral(" C"));
+    blockingWait(content->flushPendingSave());
+    EXPECT_EQ(f.repository->renames, renames);
+}
+
+TEST(ChapterContentSaveLoop, DraftMarkdownCarriesTheTitle) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("Old Bridge"), QStringLiteral("Fog."));
+    auto content = f.openLoaded(id, saveOptions());
+    EXPECT_EQ(content->currentDraftMarkdown(), QStringLiteral("# Old Bridge\n\nFog.\n"));
+    content->syncChapterTitle(QStringLiteral("New Bridge"));
+    ChapterContentFixture::type(*content, QStringLiteral("!"));
+    blockingWait(content->flushPendingSave());
+    // The caller stored the title already: the save sends no rename.
+    EXPECT_EQ(f.repository->renames, 0);
+    EXPECT_EQ(content->currentDraftMarkdown(), QStringLiteral("# New Bridge\n\nFog.!\n"));
+}
