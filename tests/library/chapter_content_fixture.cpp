@@ -17,7 +17,10 @@ ContentGate makeContentGate() { return std::make_shared<detail::ChapterEditorFli
 QCoro::Task<> waitContentGate(ContentGate gate) { co_await detail::ChapterEditorFlight::wait(gate); }
 
 QCoro::Task<std::optional<StoryChapter>> ScriptedChapterRepository::getChapter(QString chapterId) {
-    if (ContentGate gate = holdGetChapter) co_await waitContentGate(gate);
+    if (ContentGate gate = holdGetChapter) {
+        holdGetChapter.reset();
+        co_await waitContentGate(gate);
+    }
     co_return co_await ChapterEditorRepository::getChapter(chapterId);
 }
 

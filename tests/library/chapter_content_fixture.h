@@ -49,7 +49,7 @@ public:
     bool failRename = false;
     int renames = 0;
     QList<Snapshot> snapshots;
-    // getChapter waits on this gate when set.
+    // The next getChapter waits on this gate.
     ContentGate holdGetChapter;
 
     QCoro::Task<std::optional<StoryChapter>> getChapter(QString chapterId) override;
