@@ -46,6 +46,7 @@ QCoro::Task<StoryChapter> ScriptedChapterRepository::renameChapter(QString chapt
 QCoro::Task<> ScriptedChapterRepository::saveChapterSnapshot(QString chapterId, QString markdown, QString reason) {
     snapshots.append(Snapshot{chapterId, markdown, reason});
     co_await ChapterEditorRepository::saveChapterSnapshot(chapterId, markdown, reason);
+    ++snapshotsDone;
 }
 
 ChapterContentFixture::ChapterContentFixture(const QString &genre, const QString &sourceType) {

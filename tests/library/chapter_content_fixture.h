@@ -49,6 +49,7 @@ public:
     bool failRename = false;
     int renames = 0;
     QList<Snapshot> snapshots;
+    int snapshotsDone = 0;
     // The next getChapter waits on this gate.
     ContentGate holdGetChapter;
 

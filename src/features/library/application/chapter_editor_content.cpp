@@ -330,13 +330,21 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
     _pendingInitialSave = restoredFromSnapshot;
     _dirty = restoredFromSnapshot;
 
-    // History baseline: the newest snapshot counts when it holds exactly the loaded text.
+    // History baseline: the newest snapshot counts when it holds exactly the loaded text. The
+    // editor writes its Markdown with a final line break that the trimmed body lacks, so the
+    // document as it would be written now is compared too.
+    QString encodedHash;
+    try {
+        encodedHash = storyContentHash(_encode(document, setup.profile));
+    } catch (...) {
+    }
     const QString loadedHash = bodyText && !TextRules::isBlank(*bodyText)
                                    ? storyContentHash(TextRules::trim(*bodyText))
-                                   : storyContentHash(_encode(document, setup.profile));
-    if (latestSnapshot && !latestSnapshot->contentHash.isEmpty() && latestSnapshot->contentHash == loadedHash) {
+                                   : encodedHash;
+    const QString snapshotHash = latestSnapshot ? latestSnapshot->contentHash : QString();
+    if (!snapshotHash.isEmpty() && (snapshotHash == loadedHash || snapshotHash == encodedHash)) {
         _lastHistorySnapshotAt = latestSnapshot->createdAt;
-        _lastHistorySnapshotHash = loadedHash;
+        _lastHistorySnapshotHash = snapshotHash;
         _lastHistorySnapshotWordCount = _wordCount;
     } else {
         _lastHistorySnapshotAt = 0;
