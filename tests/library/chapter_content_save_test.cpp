@@ -266,3 +266,40 @@ TEST(ChapterContentSaveLoop, DraftMarkdownCarriesTheTitle) {
     EXPECT_EQ(f.repository->renames, 0);
     EXPECT_EQ(content->currentDraftMarkdown(), QStringLiteral("# New Bridge\n\nFog.!\n"));
 }
+
+// A document chapter's image at a local path is copied into the chapter's asset folder and the
+// saved Markdown points at the copy; web, data and already stored images stay as they are.
+TEST(ChapterContentSaveLoop, DocumentImagesAtLocalPathsAreStoredWithTheChapter) {
+    ChapterContentFixture f(QStringLiteral("ebook"));
+    const QString picked = f.root.file(QStringLiteral("picked/harbour.png"));
+    writeFile(picked, QByteArray("\x89PNG-bytes"));
+    const QString body = QStringLiteral("Intro\n\n![pier](%1)\n\n![web](https://img.test/a.png)\n").arg(picked);
+    const QString id = f.addChapter(QStringLiteral("Doc"), body);
+    auto content = f.openLoaded(id, saveOptions());
+    ChapterContentFixture::type(*content, QStringLiteral(" more"));
+    blockingWait(content->flushPendingSave());
+
+    const QString saved = f.body(id);
+    EXPECT_FALSE(saved.contains(picked));
+    EXPECT_TRUE(saved.contains(QStringLiteral("](https://img.test/a.png)"))) << saved.toStdString();
+    const QString folder = f.root.file(QStringLiteral("plumet_workspace/works/%1/chapter_assets/%2/").arg(f.work.id, id));
+    const qsizetype start = saved.indexOf(QStringLiteral("](")) + 2;
+    const QString stored = saved.mid(start, saved.indexOf(QLatin1Char(')'), start) - start);
+    EXPECT_TRUE(stored.startsWith(folder)) << stored.toStdString();
+    EXPECT_EQ(readFile(stored), QByteArray("\x89PNG-bytes"));
+
+    const struct {
+        QString source;
+        bool persistable;
+    } sources[] = {
+        {picked, true},
+        {"https://img.test/a.png", false},
+        {"data:image/png;base64,AAAA", false},
+        {"relative/a.png", false},
+        {"/data/plumet_workspace/works/w/chapter_assets/c/a.png", false},
+        {"", false},
+    };
+    for (const auto &s : sources) {
+        EXPECT_EQ(ChapterEditorContent::_isPersistableLocalAssetPath(s.source), s.persistable) << s.source.toStdString();
+    }
+}
