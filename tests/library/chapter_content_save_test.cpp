@@ -84,12 +84,14 @@ TEST(ChapterContentSaveLoop, AFailedWriteIsReportedAndRetriedTwoSecondsLater) {
     const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
     auto content = f.openLoaded(id, saveOptions());
     SaveReports reports(*content);
+    QSignalSpy failures(content.get(), &ChapterEditorContent::saveFailed);
     f.repository->failWrites = 1;
 
     ChapterContentFixture::type(*content, QStringLiteral(" A"));
     f.clock->advance(800);
     ASSERT_TRUE(f.settle([&] { return reports.all.size() == 3; }));
     EXPECT_EQ(reports.all.back(), std::make_pair(false, true));
+    EXPECT_EQ(failures.size(), 1);
     EXPECT_TRUE(content->isDirty());
     f.clock->advance(1999);
     QCoreApplication::processEvents();

@@ -192,8 +192,11 @@ signals:
     void wordCountChanged(int wordCount);
     void chapterNumberLabelChanged(const QString &label);
     // Save progress: (true, true) a save starts; (false, false) everything is written;
-    // (false, true) changes are waiting, or a save failed or was refused.
+    // (false, true) changes are waiting: after the first edit following a clean state, or
+    // after a failed or refused save (which `saveFailed` tells apart).
     void saveStateChanged(bool saving, bool hasUnsavedChanges);
+    // A save of the open chapter failed or was refused; the edits are still unsaved.
+    void saveFailed(const QString &message);
     // Load state, flags or the word count changed: views redraw.
     void changed();
     // A new editor state exists (load, restore, import).

@@ -188,6 +188,7 @@ QCoro::Task<> ChapterEditorContent::_performSaveLoop(int generation) {
                 text = QStringLiteral("Document parse failed");
             }
             emit saveRefused(text);
+            emit saveFailed(*blocked);
             emit changed();
         }
         throw StateError(*blocked);
@@ -210,6 +211,7 @@ QCoro::Task<> ChapterEditorContent::_performSaveLoop(int generation) {
             self->_saving = false;
             self->_dirty = true;
             self->_report(false, true);
+            emit self->saveFailed(describeException(error));
             emit self->changed();
         }
         _logFailure(QStringLiteral("[LibraryChapterEditor] save failed chapterId=%1 error=%2")
