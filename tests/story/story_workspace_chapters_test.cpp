@@ -49,6 +49,12 @@ TEST(StoryWorkspaceChaptersTest, SingleBodyAndSpecialChapterRules) {
         blockingWait(f.ws().addChapter(QStringLiteral("序"), novel.id, PlumetChapterKind::preface));
     EXPECT_EQ(preface.kind, PlumetChapterKind::preface);
     EXPECT_EQ(preface.sortOrder, 0);
+    const auto watch = f.ws().watchChapters(novel.id);
+    ASSERT_TRUE(waitUntil([&] { return watch->current().has_value(); }));
+    const QList<PlumetChapter> listed = *watch->current();
+    ASSERT_EQ(listed.size(), 2);
+    EXPECT_EQ(listed.at(0).id, preface.id);
+    EXPECT_EQ(listed.at(1).title, QStringLiteral("第一章"));
     EXPECT_FALSE(preface.summary.has_value());
     const PlumetChapter described = blockingWait(
         f.ws().updateChapterMetadata(preface.id, QStringLiteral("摘要"), QStringLiteral("新序")));

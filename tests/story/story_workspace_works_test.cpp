@@ -1,5 +1,6 @@
 #include "app/platform/app_tasks.h"
 #include "features/settings/domain/local_author_name.h"
+#include "features/story/domain/story_work_source_types.h"
 
 #include "story_workspace_test_support.h"
 
@@ -47,6 +48,11 @@ TEST(StoryWorkspaceWorksTest, TheWorkRecordReadsGenreTagsAndStatusFromTheRow) {
         worksTestRow(QStringLiteral("ebook"), QStringLiteral("[]"), QStringLiteral("archived")));
     EXPECT_TRUE(archived.isArchived);
     EXPECT_FALSE(archived.trashedAt.has_value());
+
+    EXPECT_TRUE(isCloudBackupEligibleSourceType(QStringLiteral("user")));
+    EXPECT_TRUE(isCloudBackupEligibleSourceType(QStringLiteral("imported")));
+    EXPECT_FALSE(isCloudBackupEligibleSourceType(QStringLiteral("model_essay")));
+    EXPECT_FALSE(isCloudBackupEligibleSourceType(QStringLiteral("seed")));
 }
 
 TEST(StoryWorkspaceWorksTest, SingleBodyGenresStartWithOneBodyChapter) {
