@@ -2,6 +2,7 @@
 
 #include "app/modular/app_service_registry.h"
 #include "data/database/database_connection.h"
+#include "features/cover/data/cover_storage.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -19,9 +20,15 @@ QCoro::Task<> LibraryAppModule::prepareServices(AppServiceRegistry &registry) {
     // Without chapter files there is no workspace to build repositories over.
     if (!documentStore) co_return;
     auto storyRepository = std::make_shared<StoryRepository>(database, documentStore);
-    auto workspaceRepository = std::make_shared<StoryWorkspaceRepository>(database, storyRepository);
+    auto workspaceRepository =
+        std::make_shared<StoryWorkspaceRepository>(database, storyRepository, createPlatformCoverStorage());
     co_await workspaceRepository->initialize();
-    registry.registerSingleton<StoryWorkspaceRepository>(workspaceRepository);
+    // Disposers run last registered first: the pruning stops before the database closes.
+    std::function<QCoro::Task<>(std::shared_ptr<StoryWorkspaceRepository>)> stopPruning =
+        [](std::shared_ptr<StoryWorkspaceRepository> repository) { return repository->stopTrashPruning(); };
+    registry.registerSingleton<StoryWorkspaceRepository>(workspaceRepository, stopPruning);
+    // Trash older than 90 days goes at every start, without holding the start up.
+    workspaceRepository->startTrashPruning();
 }
 
 } // namespace inkvale

@@ -12,7 +12,8 @@ public:
     // Opens the local database (installing the seed archive on a first start) unless one
     // is registered, and registers it with a disposer that closes it. Where chapter files
     // can be kept, builds the one StoryRepository over the database and the chapter document
-    // store, and registers the StoryWorkspaceRepository that holds it.
+    // store, and registers the StoryWorkspaceRepository that holds it (with the cover
+    // storage), then starts its pruning of expired trash.
     QCoro::Task<> prepareServices(AppServiceRegistry &registry) override;
 };
 

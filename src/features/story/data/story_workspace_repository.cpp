@@ -1,13 +1,86 @@
 #include "features/story/data/story_workspace_repository.h"
 
+#include "app/diagnostics/app_diagnostics.h"
+#include "data/database/app_database.h"
+#include "features/stats/data/stats_repository.h"
+#include "features/stats/data/writing_stat_provider.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_work_source_types.h"
+#include "features/story/domain/work_config_tags.h"
+
+#include <chrono>
 
 namespace inkvale {
 
 StoryWorkspaceRepository::StoryWorkspaceRepository(std::shared_ptr<AppDatabase> database,
-                                                   std::shared_ptr<StoryRepository> storyRepository)
-    : _database(std::move(database)), _storyRepository(std::move(storyRepository)) {}
+                                                   std::shared_ptr<StoryRepository> storyRepository,
+                                                   std::shared_ptr<CoverStorage> coverStorage,
+                                                   std::optional<DevSeedConfig> devSeedConfig)
+    : _database(std::move(database)), _storyRepository(std::move(storyRepository)),
+      _coverStorage(std::move(coverStorage)), _devSeedConfig(devSeedConfig.value_or(DevSeedConfig::fromEnvironment())),
+      _writingStatProvider(std::make_shared<WritingStatProvider>(std::make_shared<StatsRepository>())) {}
+
+StoryWorkspaceRepository::~StoryWorkspaceRepository() = default;
 
 QCoro::Task<> StoryWorkspaceRepository::initialize() { co_return; }
+
+qint64 StoryWorkspaceRepository::_nowMicros() const {
+    if (_clock) return _clock();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+qint64 StoryWorkspaceRepository::_nowMs() const {
+    const qint64 micros = _nowMicros();
+    // Rounded toward negative infinity, also before 1970.
+    return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+}
+
+void StoryWorkspaceRepository::_logCleanupFailure(std::exception_ptr failure) {
+    if (failure) AppDiagnostics::logError(failure, std::nullopt, QStringLiteral("story_workspace_repository"));
+}
+
+QCoro::Task<std::optional<PlumetWork>> StoryWorkspaceRepository::getWork(QString workId) {
+    const SqlValue key(workId);
+    const std::optional<StoryWork> row = co_await _database->storyWorks().findByKey(*_database, key);
+    if (!row) co_return std::nullopt;
+    co_return _mapWork(*row);
+}
+
+PlumetWork StoryWorkspaceRepository::_mapWork(const StoryWork &row) {
+    const QStringList tags = decodeWorkTags(row.tagsJson);
+    PlumetWork work;
+    work.id = row.id;
+    work.title = row.title;
+    work.author = row.author;
+    work.primaryGenre = row.primaryGenre.isEmpty() ? toStorage(PlumetGenre::longNovel) : row.primaryGenre;
+    work.wordCount = row.wordCount;
+    work.isModelEssay = row.sourceType == StoryWorkSourceTypes::modelEssay;
+    work.typeTag = extractTaggedValue(tags, WorkConfigTags::typePrefix);
+    work.estimatedWords = extractTaggedValue(tags, WorkConfigTags::estimatedWordsPrefix);
+    work.autoChapterNumbering = tags.contains(WorkConfigTags::autoChapterNumbering);
+    work.chapterNumberStyle = extractTaggedValue(tags, WorkConfigTags::chapterNumberStylePrefix)
+                                  .value_or(QStringLiteral("chapter-arabic"));
+    work.plannedWordsPerChapter = row.plannedWordsPerChapter;
+    work.coverUri = row.coverUri.value_or(QString());
+    work.chapterCount = row.chapterCount;
+    work.currentChapterCount = row.chapterCount;
+    work.summary = row.summary;
+    work.isArchived = row.status == StoryWorkStatuses::archived;
+    if (row.status == StoryWorkStatuses::trash) work.trashedAt = row.updatedAt;
+    work.updatedAt = row.updatedAt;
+    return work;
+}
+
+bool StoryWorkspaceRepository::_requiresSingleBody(PlumetGenre genre) {
+    return !PlumetGenreCapabilities::of(genre).multipleChapters;
+}
+
+QStringList StoryWorkspaceRepository::_libraryVisibleSourceTypes() const {
+    QStringList types{StoryWorkSourceTypes::user};
+    if (_devSeedConfig.profile != DevSeedProfile::none) types << StoryWorkSourceTypes::seed;
+    return types;
+}
 
 } // namespace inkvale

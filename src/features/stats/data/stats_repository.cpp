@@ -1,0 +1,142 @@
+#include "features/stats/data/stats_repository.h"
+
+#include "app/platform/app_preferences.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+
+namespace inkvale {
+
+namespace {
+
+const QString &statsEntryInvalidCode() {
+    static const QString code = QStringLiteral("stats_entry_invalid");
+    return code;
+}
+
+// Integers add as integers; once a real number is involved the sum is real.
+Json statsAddNumbers(const Json &stored, const Json &added) {
+    if (stored.is_number_integer() && added.is_number_integer()) {
+        return Json(stored.get<qint64>() + added.get<qint64>());
+    }
+    return Json(stored.get<double>() + added.get<double>());
+}
+
+void statsMergeInto(Json &target, const Json &values) {
+    for (const auto &[metric, value] : values.items()) {
+        const auto stored = target.find(metric);
+        if (stored == target.end()) {
+            target[metric] = value;
+        } else {
+            *stored = statsAddNumbers(*stored, value);
+        }
+    }
+}
+
+} // namespace
+
+StatsRepository::StatsRepository(std::shared_ptr<AppPreferences> preferences, Clock clock)
+    : _preferences(std::move(preferences)), _clock(std::move(clock)) {}
+
+std::shared_ptr<AppPreferences> StatsRepository::_store() const {
+    return _preferences ? _preferences : AppPreferences::shared();
+}
+
+QDateTime StatsRepository::_now() const { return _clock ? _clock() : QDateTime::currentDateTime(); }
+
+QString StatsRepository::keyFor(const QDateTime &date, const QString &scope) {
+    QString key = keyPrefix;
+    if (!scope.isEmpty()) key += scope + QLatin1Char('.');
+    return key + statDatePart(date);
+}
+
+Json StatsRepository::_decodeEntry(const AppPreferences &store, const QString &key) {
+    const std::optional<QVariant> stored = store.value(key);
+    if (!stored) return Json::object();
+    if (stored->typeId() != QMetaType::QString) {
+        throw AppException(statsEntryInvalidCode(), QStringLiteral("Statistics entry %1 is not text").arg(key));
+    }
+    const QString text = stored->toString();
+    if (TextRules::isBlank(text)) return Json::object();
+    Json decoded = json::parse(text);
+    if (!decoded.is_object()) {
+        throw AppException(statsEntryInvalidCode(),
+                           QStringLiteral("Statistics entry %1 is not a JSON object").arg(key));
+    }
+    for (const auto &[metric, value] : decoded.items()) {
+        if (!value.is_number()) {
+            throw AppException(statsEntryInvalidCode(), QStringLiteral("Statistics entry %1 holds a non-number under %2")
+                                                            .arg(key, json::toQString(metric)));
+        }
+    }
+    return decoded;
+}
+
+Json StatsRepository::_aggregate(const AppPreferences &store, const QDateTime &date) {
+    const QString suffix = QLatin1Char('.') + statDatePart(date);
+    Json sums = Json::object();
+    for (const QString &key : store.keys()) {
+        if (!key.startsWith(keyPrefix) || !key.endsWith(suffix)) continue;
+        statsMergeInto(sums, _decodeEntry(store, key));
+    }
+    return sums;
+}
+
+QCoro::Task<> StatsRepository::saveToday(Json values, QString scope) {
+    const std::shared_ptr<AppPreferences> store = _store();
+    const QString key = keyFor(_now(), scope);
+    Json entry = _decodeEntry(*store, key);
+    statsMergeInto(entry, values);
+    store->setValue(key, json::dump(entry));
+    co_return;
+}
+
+QCoro::Task<QList<StatSnapshot>> StatsRepository::loadRecent(QString scope, int days) {
+    const std::shared_ptr<AppPreferences> store = _store();
+    const QDateTime now = _now();
+    QList<StatSnapshot> snapshots;
+    for (int i = days - 1; i >= 0; --i) {
+        // Calendar days back, so a day of 23 or 25 hours neither skips nor repeats a date.
+        const QDateTime date = now.addDays(-i);
+        snapshots.append(StatSnapshot{date, _decodeEntry(*store, keyFor(date, scope))});
+    }
+    co_return snapshots;
+}
+
+QCoro::Task<QList<StatSnapshot>> StatsRepository::loadRecentAggregated(int days) {
+    const std::shared_ptr<AppPreferences> store = _store();
+    const QDateTime now = _now();
+    QList<StatSnapshot> snapshots;
+    for (int i = days - 1; i >= 0; --i) {
+        const QDateTime date = now.addDays(-i);
+        snapshots.append(StatSnapshot{date, _aggregate(*store, date)});
+    }
+    co_return snapshots;
+}
+
+QCoro::Task<QList<StatSnapshot>> StatsRepository::loadRangeAggregated(QDateTime firstDay, QDateTime lastDay) {
+    const std::shared_ptr<AppPreferences> store = _store();
+    const QDate last = lastDay.toLocalTime().date();
+    QList<StatSnapshot> snapshots;
+    // Stepping by calendar date: adding 24 hours to a midnight lands on the same date again
+    // after a day of 25 hours.
+    for (QDate day = firstDay.toLocalTime().date(); day <= last; day = day.addDays(1)) {
+        const QDateTime midnight = day.startOfDay();
+        snapshots.append(StatSnapshot{midnight, _aggregate(*store, midnight)});
+    }
+    co_return snapshots;
+}
+
+QCoro::Task<double> StatsRepository::sumMetricAllTime(QString metric) {
+    const std::shared_ptr<AppPreferences> store = _store();
+    const std::string name = json::toStd(metric);
+    double sum = 0;
+    for (const QString &key : store->keys()) {
+        if (!key.startsWith(keyPrefix)) continue;
+        const Json entry = _decodeEntry(*store, key);
+        const auto value = entry.find(name);
+        if (value != entry.end()) sum += value->get<double>();
+    }
+    co_return sum;
+}
+
+} // namespace inkvale

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "features/stats/domain/stat_snapshot.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace inkvale {
+
+class AppPreferences;
+
+// The daily statistics of this device, kept in the key-value preferences store: one entry
+// per local calendar day and scope (a work id), under "stats." + (scope + "." when there is
+// one) + "YYYY-MM-DD", holding the JSON text of an object of numbers. Entries only grow and
+// are never deleted.
+//
+// Holds no state of its own: any number of instances read and write the same entries. An
+// entry that is not a JSON object of numbers (or not text) fails the operation that reads it.
+class StatsRepository {
+public:
+    // The local time now.
+    using Clock = std::function<QDateTime()>;
+
+    // Without a store, each operation takes the application's shared preferences store.
+    explicit StatsRepository(std::shared_ptr<AppPreferences> preferences = nullptr, Clock clock = {});
+
+    // Adds each value to today's entry of the scope (a metric not stored yet takes the value).
+    // The read, the merge and the write happen without waiting in between, so concurrent
+    // recordings lose no increment.
+    QCoro::Task<> saveToday(Json values, QString scope);
+    // The scope's last `days` days, oldest first, each dated now minus that many days.
+    QCoro::Task<QList<StatSnapshot>> loadRecent(QString scope, int days);
+    // As loadRecent, each day summed over every scope (the unscoped entry included).
+    QCoro::Task<QList<StatSnapshot>> loadRecentAggregated(int days);
+    // One snapshot per calendar day from the first day's midnight to the last day's,
+    // inclusive, each summed over every scope; empty when the first day is after the last.
+    QCoro::Task<QList<StatSnapshot>> loadRangeAggregated(QDateTime firstDay, QDateTime lastDay);
+    // The metric summed over every day and every scope.
+    QCoro::Task<double> sumMetricAllTime(QString metric);
+
+    // "stats." + (scope + "." when not empty) + the date part.
+    static QString keyFor(const QDateTime &date, const QString &scope);
+    static inline const QString keyPrefix = QStringLiteral("stats.");
+
+private:
+    std::shared_ptr<AppPreferences> _store() const;
+    QDateTime _now() const;
+    static Json _decodeEntry(const AppPreferences &store, const QString &key);
+    static Json _aggregate(const AppPreferences &store, const QDateTime &date);
+
+    std::shared_ptr<AppPreferences> _preferences;
+    Clock _clock;
+};
+
+} // namespace inkvale

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <functional>
+#include <optional>
+
+namespace inkvale {
+
+// Measures the wall-clock time a reader page has been open, handed out in whole seconds.
+// Nothing pauses it in the background: that time counts at the next consumption.
+class ReadingSessionClock {
+public:
+    using Clock = std::function<QDateTime()>;
+    static constexpr qint64 minimumSeconds = 5;
+
+    // The mark starts now.
+    explicit ReadingSessionClock(Clock clock = {});
+
+    // The whole seconds since the mark, moving the mark to now; nothing (and the mark
+    // stays, so the time keeps adding up) when fewer than 5 seconds have passed.
+    std::optional<qint64> consumeElapsedSeconds();
+    const QDateTime &lastMark() const { return _lastMark; }
+
+private:
+    QDateTime _now() const;
+
+    Clock _clock;
+    QDateTime _lastMark;
+};
+
+} // namespace inkvale

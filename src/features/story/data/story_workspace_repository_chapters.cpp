@@ -1,0 +1,174 @@
+#include "features/story/data/story_workspace_repository.h"
+
+#include "app/diagnostics/app_diagnostics.h"
+#include "data/database/app_database.h"
+#include "features/stats/data/writing_stat_provider.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/domain/story_work_source_types.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+
+namespace inkvale {
+
+PlumetChapter StoryWorkspaceRepository::_mapChapter(const StoryChapter &row) {
+    PlumetChapter chapter;
+    chapter.id = row.id;
+    chapter.workId = row.workId;
+    chapter.sortOrder = row.sortOrder;
+    chapter.title = row.title;
+    chapter.kind = plumetChapterKindFromStorage(row.kind);
+    chapter.wordCount = row.wordCount;
+    if (!row.summary.isEmpty()) chapter.summary = row.summary;
+    chapter.createdAt = row.createdAt;
+    chapter.updatedAt = row.updatedAt;
+    return chapter;
+}
+
+QList<PlumetChapter> StoryWorkspaceRepository::_mapChapters(const QList<StoryChapter> &rows) {
+    QList<PlumetChapter> chapters;
+    chapters.reserve(rows.size());
+    for (const StoryChapter &row : rows) chapters.append(_mapChapter(row));
+    return chapters;
+}
+
+QCoro::Task<QList<PlumetChapter>> StoryWorkspaceRepository::listChapters(QString workId) {
+    const QList<StoryChapter> rows = co_await _storyRepository->listChapters(workId);
+    co_return _mapChapters(rows);
+}
+
+std::unique_ptr<StoryListWatch<PlumetChapter>> StoryWorkspaceRepository::watchChapters(QString workId) {
+    const QString sql = _database->storyChapters().selectSql(QStringLiteral("\"work_id\" = ?"),
+                                                             QStringLiteral("\"sort_order\" ASC"));
+    const SqlArgs args{SqlValue(workId)};
+    const QSet<QString> readsFrom{QStringLiteral("story_chapters")};
+    StoryListWatch<PlumetChapter>::Mapper mapper = [](const SqlRows &rows) {
+        const QList<int> positions = table_mapping::columnPositions(rows, StoryChapter::tableSpec(), {});
+        QList<PlumetChapter> chapters;
+        chapters.reserve(rows.size());
+        for (qsizetype row = 0; row < rows.size(); ++row) {
+            chapters.append(_mapChapter(mapRecord<StoryChapter>(rows, row, positions)));
+        }
+        return chapters;
+    };
+    return std::make_unique<StoryListWatch<PlumetChapter>>(_database->watch(sql, args, readsFrom),
+                                                           std::move(mapper));
+}
+
+QCoro::Task<std::optional<PlumetChapter>> StoryWorkspaceRepository::getChapter(QString chapterId) {
+    const SqlValue key(chapterId);
+    const std::optional<StoryChapter> row = co_await _database->storyChapters().findByKey(*_database, key);
+    if (!row) co_return std::nullopt;
+    co_return _mapChapter(*row);
+}
+
+QCoro::Task<PlumetChapter> StoryWorkspaceRepository::addChapter(QString title, QString workId,
+                                                                PlumetChapterKind kind) {
+    const std::optional<PlumetWork> work = co_await getWork(workId);
+    if (work) {
+        const PlumetGenre genre = plumetGenreFromStorage(work->primaryGenre);
+        if (_requiresSingleBody(genre)) {
+            const QList<StoryChapter> existing = co_await _storyRepository->listChapters(workId);
+            if (!existing.isEmpty()) {
+                throw StateError(QStringLiteral("Single-body works can only keep one chapter. workId=") + workId +
+                                 QStringLiteral(" genre=") + toStorage(genre) + QStringLiteral(" existingChapters=") +
+                                 QString::number(existing.size()) + QStringLiteral(" requestedTitle=") + title);
+            }
+        }
+        if (kind != PlumetChapterKind::chapter && !PlumetGenreCapabilities::of(genre).specialChapters) {
+            throw StateError(QStringLiteral("This genre does not support special chapters."));
+        }
+    }
+    const StoryChapterDraft draft{title, kind};
+    const StoryChapter row = co_await _storyRepository->addChapter(draft, workId);
+    if (co_await _shouldRecordWritingStatsForWork(workId)) {
+        // The chapter is stored; a statistics entry that cannot be written must not turn
+        // that into a failure.
+        std::exception_ptr failure;
+        try {
+            co_await _writingStatProvider->recordChapterCreated(workId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) AppDiagnostics::logError(failure, std::nullopt, QStringLiteral("story_workspace_repository"));
+    }
+    co_return _mapChapter(row);
+}
+
+QCoro::Task<PlumetChapter> StoryWorkspaceRepository::renameChapter(QString chapterId, QString title) {
+    const StoryChapter row = co_await _storyRepository->renameChapter(chapterId, title);
+    co_return _mapChapter(row);
+}
+
+QCoro::Task<PlumetChapter> StoryWorkspaceRepository::updateChapterMetadata(QString chapterId, QString summary,
+                                                                           QString title) {
+    const QString summarySource = QStringLiteral("manual");
+    const StoryChapter row = co_await _storyRepository->updateChapterOutline(chapterId, summary, title, summarySource);
+    co_return _mapChapter(row);
+}
+
+QCoro::Task<> StoryWorkspaceRepository::deleteChapter(QString chapterId) {
+    co_await _storyRepository->deleteChapter(chapterId);
+}
+
+QCoro::Task<std::optional<PlumetDocument>> StoryWorkspaceRepository::getChapterDocument(QString chapterId) {
+    const SqlValue key(chapterId);
+    const std::optional<StoryChapter> row = co_await _database->storyChapters().findByKey(*_database, key);
+    if (!row) co_return std::nullopt;
+    co_return PlumetDocument{chapterId};
+}
+
+QCoro::Task<std::optional<QString>> StoryWorkspaceRepository::getChapterMarkdownDocument(QString chapterId) {
+    co_return co_await _storyRepository->readChapterMarkdown(chapterId);
+}
+
+QCoro::Task<QString> StoryWorkspaceRepository::loadOutlineBookSummary(QString workId) {
+    co_return co_await _storyRepository->loadOutlineBookSummary(workId);
+}
+
+QCoro::Task<bool> StoryWorkspaceRepository::_shouldRecordWritingStatsForWork(QString workId) {
+    if (TextRules::isBlank(workId)) co_return false;
+    const SqlValue key(workId);
+    const std::optional<StoryWork> row = co_await _database->storyWorks().findByKey(*_database, key);
+    if (!row) co_return false;
+    co_return row->sourceType != StoryWorkSourceTypes::modelEssay && row->sourceType != StoryWorkSourceTypes::seed;
+}
+
+QCoro::Task<std::optional<_WritingStatScope>> StoryWorkspaceRepository::_resolveWritingStatScope(
+    QString chapterId, std::optional<QString> workId) {
+    QString resolved = workId ? TextRules::trim(*workId) : QString();
+    if (resolved.isEmpty()) {
+        const std::optional<PlumetChapter> chapter = co_await getChapter(chapterId);
+        if (chapter) resolved = chapter->workId;
+    }
+    if (resolved.isEmpty()) co_return std::nullopt;
+    if (!co_await _shouldRecordWritingStatsForWork(resolved)) co_return std::nullopt;
+    co_return _WritingStatScope{resolved};
+}
+
+QCoro::Task<> StoryWorkspaceRepository::saveChapterMarkdownDocument(QString chapterId, QString markdown,
+                                                                    QString plainText, std::optional<qint64> wordCount,
+                                                                    std::optional<QString> workId) {
+    const std::optional<PlumetChapter> before = co_await getChapter(chapterId);
+    std::optional<QString> plainTextForWordCount;
+    if (!TextRules::isBlank(plainText)) plainTextForWordCount = plainText;
+    co_await _storyRepository->saveChapterMarkdown(chapterId, markdown, plainTextForWordCount);
+
+    const std::optional<_WritingStatScope> scope = co_await _resolveWritingStatScope(chapterId, workId);
+    const qint64 previous = before ? before->wordCount : 0;
+    if (!wordCount || *wordCount <= previous || !scope) co_return;
+    // The body is saved; a statistics entry that cannot be written is logged, not reported as
+    // a failed save (the editor would otherwise show every autosave as failed).
+    std::exception_ptr failure;
+    try {
+        co_await _writingStatProvider->recordWordCount(*wordCount, previous, scope->workId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        AppDiagnostics::logError(failure, std::nullopt, QStringLiteral("story_workspace_repository"));
+        co_return;
+    }
+    emit writingStatsChanges();
+}
+
+} // namespace inkvale
