@@ -186,6 +186,17 @@ QStringList findOrphans(AppDatabase &database) {
         {"story_projections", "id", "chapter_id", "story_chapters"},
         {"story_suggestions", "id", "chapter_id", "story_chapters"},
         {"story_content_snapshots", "id", "chapter_id", "story_chapters"},
+        {"story_content_snapshots", "id", "work_id", "story_works"},
+        {"story_projections", "id", "work_id", "story_works"},
+        {"story_suggestions", "id", "work_id", "story_works"},
+        {"story_work_covers", "work_id", "work_id", "story_works"},
+        {"story_published_works", "id", "work_id", "story_works"},
+        {"story_published_revisions", "id", "work_id", "story_works"},
+        {"story_published_revisions", "id", "published_work_id", "story_published_works"},
+        {"story_published_units", "id", "revision_id", "story_published_revisions"},
+        {"story_published_assets", "id", "revision_id", "story_published_revisions"},
+        {"ai_analysis_runs", "id", "work_id", "story_works"},
+        {"ai_analysis_run_items", "id", "run_id", "ai_analysis_runs"},
     };
     QStringList orphans;
     for (const Reference &reference : references) {

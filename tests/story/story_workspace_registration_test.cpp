@@ -1,12 +1,19 @@
 #include "app/modular/app_registry.h"
+#include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
 #include "data/database/app_database.h"
+#include "data/database/app_schema_migrator.h"
+#include "data/database/database_connection.h"
+#include "data/database/database_worker.h"
 #include "features/library/library_app_module.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 
+#include "story_workspace_test_support.h"
 #include "test_support.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -34,6 +41,32 @@ TEST(StoryWorkspaceRegistrationTest, TheLibraryModuleRegistersTheWorkspaceReposi
     StoryChapterDraft chapterDraft{QStringLiteral("第一章"), PlumetChapterKind::chapter};
     const StoryChapter chapter = blockingWait(stories.addChapter(chapterDraft, work.id));
     EXPECT_TRUE(QFileInfo::exists(root.file(QStringLiteral("plumet_workspace/") + *chapter.contentPath)));
+    blockingWait(runtime->dispose());
+}
+
+// Expired trash goes at start, after the repository is registered and without holding the
+// start up.
+TEST(StoryWorkspaceRegistrationTest, TheModuleStartsThePruningOfExpiredTrash) {
+    test::TempDataRoot root;
+    const QString file = AppPaths::applicationSupportDirectory() + QLatin1Char('/') + QLatin1String(appDatabaseFileName);
+    QDir().mkpath(AppPaths::applicationSupportDirectory());
+    {
+        AppDatabase database(std::make_unique<DatabaseWorker>(file, &AppSchemaMigrator::ensureSchema));
+        blockingWait(database.ensureOpen());
+        for (const char *id : {"expired", "recent"}) {
+            const qint64 updatedAt = QLatin1String(id) == QLatin1String("expired") ? 1 : QDateTime::currentMSecsSinceEpoch();
+            test::putRow(database, QStringLiteral("story_works"),
+                         {{"id", SqlValue(QLatin1String(id))}, {"status", SqlValue(QStringLiteral("trash"))},
+                          {"updated_at", SqlValue(updatedAt)}});
+        }
+        blockingWait(database.close());
+    }
+    AppRegistry registry({std::make_shared<LibraryAppModule>()}, QStringLiteral("library"));
+    registry.allowEmptyShellBranches = true;
+    const auto runtime = blockingWait(registry.bootstrap());
+    const auto workspace = runtime->services().get<StoryWorkspaceRepository>();
+    EXPECT_TRUE(test::waitUntil([&] { return !blockingWait(workspace->getWork(QStringLiteral("expired"))).has_value(); }));
+    EXPECT_TRUE(blockingWait(workspace->getWork(QStringLiteral("recent"))).has_value());
     blockingWait(runtime->dispose());
 }
 

@@ -4,6 +4,7 @@
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_graphs_table.h"
+#include "data/database/story_published_revisions_table.h"
 #include "shared/data/json_support.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/story/domain/chapter_numbering.h"
@@ -125,6 +126,67 @@ struct StoryGraphBundle {
     QList<StoryGraphEdge> edges;
 
     bool operator==(const StoryGraphBundle &) const = default;
+};
+
+// ---- AI-facing story data: projections, suggestions, publications
+
+// What saveProjection stores. "chapter_context" is the only kind.
+struct StoryProjectionDraft {
+    QString workId;
+    std::optional<QString> chapterId;
+    QString kind;
+    // Identifies the chapter text the projection was built from.
+    QString inputHash;
+    Json payload = Json::object();
+
+    bool operator==(const StoryProjectionDraft &) const = default;
+};
+
+// What createSuggestion stores. A new suggestion is always "proposed", whatever `status` says.
+struct StorySuggestionDraft {
+    QString workId;
+    std::optional<QString> chapterId;
+    // "ai_analyzeChapter", "character_extract", "ai_<function>", ...
+    QString kind;
+    QString targetType;
+    std::optional<QString> targetId;
+    Json prompt = Json::object();
+    // Its "mode" selects how the suggestion is applied.
+    Json payload = Json::object();
+    // The content hash of the chapter text the suggestion was derived from.
+    std::optional<QString> sourceContentHash;
+    QString status = QStringLiteral("proposed");
+
+    bool operator==(const StorySuggestionDraft &) const = default;
+};
+
+// Why a unit of a new publication holds no text.
+enum class StoryPublishedEmptyReason {
+    // The chapter's body file is missing.
+    bodyMissing,
+    // The body is stored in a form that is not Markdown (paragraph JSON).
+    bodyNotMarkdown,
+    // The body is there and empty (or only whitespace).
+    bodyBlank,
+};
+
+// A unit of a new publication that came out without text, for the submitting screen to warn about.
+struct StoryPublishedEmptyUnit {
+    QString unitId;
+    QString chapterId;
+    QString title;
+    StoryPublishedEmptyReason reason = StoryPublishedEmptyReason::bodyMissing;
+
+    bool operator==(const StoryPublishedEmptyUnit &) const = default;
+};
+
+// A new published revision with its units, and those of its units that came out empty.
+struct StoryPublishedRevisionCreated {
+    StoryPublishedRevisionBundle bundle;
+    // In unit order.
+    QList<StoryPublishedEmptyUnit> emptyUnits;
+
+    bool operator==(const StoryPublishedRevisionCreated &) const = default;
 };
 
 } // namespace inkvale

@@ -9,6 +9,14 @@
 #include "features/story/data/story_drafts.h"
 #include "features/story/data/story_list_watch.h"
 
+// AI-facing story data: cards, projections, publications, foreshadowing, suggestions.
+#include "data/database/story_chapter_cards_table.h"
+#include "data/database/story_projections_table.h"
+#include "data/database/story_suggestions_table.h"
+#include "features/story/domain/chapter_analysis_status.h"
+#include "features/story/domain/chapter_fact_snapshot.h"
+#include "features/story/domain/foreshadowing.h"
+
 #include <QHash>
 #include <QString>
 
@@ -175,6 +183,74 @@ public:
     // The blocks of the graph's nodes, one per node that has one (a block two nodes stand for
     // comes twice); follows both tables.
     std::unique_ptr<StoryListWatch<StoryBlock>> watchGraphBlocks(QString graphId);
+
+    // ---- Chapter cards and fact snapshots
+    // Writes the chapter's card. The caller's signals lose the two reserved fact keys; the
+    // current fact snapshot moves to "_previousChapterFactsV1" when the card now describes
+    // another text, and `factSnapshot` (which must belong to the chapter and be fresh for
+    // `contentHash`, else "Chapter facts do not match the target card.") becomes the current
+    // one. The card is read and written in one transaction.
+    QCoro::Task<> saveChapterCard(QString chapterId, QString contentHash, QString functionKind, QStringList openThreads,
+                                  Json signalMap, QString workId,
+                                  std::optional<ChapterFactSnapshot> factSnapshot = std::nullopt);
+    QCoro::Task<std::optional<StoryChapterCard>> getChapterCard(QString chapterId);
+    // Whether the card describes the text with this content hash (compared trimmed).
+    static bool chapterCardIsFresh(const std::optional<StoryChapterCard> &card,
+                                   const std::optional<QString> &contentHash);
+    QCoro::Task<QList<StoryChapterCard>> listChapterCards(QString workId);
+    // The card's current snapshot while it matches the chapter's text; fails when the
+    // chapter is missing.
+    QCoro::Task<std::optional<ChapterFactSnapshot>> getFreshChapterFactSnapshot(QString chapterId);
+    // The snapshot of the text analysed before the card's current one.
+    QCoro::Task<std::optional<ChapterFactSnapshot>> getPreviousChapterFactSnapshot(QString chapterId);
+    // Makes the snapshot the card's current one ("Cannot persist facts from an outdated
+    // chapter." when the chapter text moved on). A card of an older text keeps only its
+    // snapshot, as the previous one.
+    QCoro::Task<> saveChapterFactSnapshot(ChapterFactSnapshot snapshot);
+
+    // ---- Chapter projections and analysis statuses
+    // Projections kept per chapter: older ones go when a new one is stored, since each
+    // holds the whole chapter text and nothing reads them after the build.
+    static constexpr qint64 projectionsKeptPerChapter = 3;
+    // Snapshots the chapter with its work, body, blocks and graph nodes and stores it as a
+    // new "chapter_context" projection labelled "<contentHash>:<revision>".
+    QCoro::Task<StoryProjection> buildChapterProjection(QString chapterId);
+    // Stores the projection (pruning the chapter's older ones in the same transaction) and
+    // returns the stored row.
+    QCoro::Task<StoryProjection> saveProjection(StoryProjectionDraft draft);
+    // Chapter id -> status, for the ids that name a chapter; no query for an empty list.
+    QCoro::Task<QHash<QString, ChapterAnalysisStatusSnapshot>> getChapterAnalysisStatuses(QStringList chapterIds);
+    // `analyses`: the chapter's "ai_analyzeChapter" suggestions, newest first.
+    static ChapterAnalysisStatusSnapshot _deriveChapterAnalysisStatus(const StoryChapter &chapter,
+                                                                      const QList<StorySuggestion> &analyses);
+
+    // ---- Published revisions
+    // Freezes the work and every chapter body into a new numbered revision, all in one
+    // transaction. Units whose chapter body was missing, not Markdown or blank are listed
+    // in the result, so the caller can warn before submitting.
+    QCoro::Task<StoryPublishedRevisionCreated> createPublishedRevision(QString workId);
+    QCoro::Task<std::optional<StoryPublishedRevision>> getCurrentPublishedRevisionForWork(QString workId);
+    // Fails when the revision or its publication record is missing.
+    QCoro::Task<StoryPublishedRevisionBundle> getPublishedRevisionBundle(QString revisionId);
+    // Whether the work reads differently from the revision: title, summary, cover, the
+    // chapters' ids, kinds, titles, order and bodies. Word counts play no part; a corrupt
+    // revision snapshot counts as changed.
+    QCoro::Task<bool> hasReadingContentChanged(StoryPublishedRevisionBundle bundle, QString workId);
+    // "# <title>", then per unit "## <title>", an empty line and the body; trailing
+    // whitespace removed.
+    QCoro::Task<QString> exportPublishedRevisionMarkdown(QString revisionId);
+
+    // ---- Foreshadowing
+    // The work's "foreshadowing" blocks, newest first.
+    QCoro::Task<QList<StoryBlock>> listForeshadowingBlocks(QString workId);
+    // The block of the same description planted at the same place, or a new one
+    // ("伏笔描述不能为空" for a blank description). Found and created in one transaction.
+    QCoro::Task<StoryBlock> createForeshadowingBlock(ForeshadowingDraft draft);
+    QCoro::Task<> saveForeshadowingEntry(ForeshadowingEntry entry);
+
+    // ---- Suggestions
+    // Inserts a "proposed" suggestion and returns the stored row.
+    QCoro::Task<StorySuggestion> createSuggestion(StorySuggestionDraft draft);
 
     // ---- JSON routines shared by every method group
     // An object's members; any other JSON value gives an empty object. Text that is not

@@ -87,8 +87,9 @@ std::unique_ptr<StoryListWatch<PlumetWork>> StoryWorkspaceRepository::watchActiv
 
 std::unique_ptr<StoryListWatch<PlumetWork>> StoryWorkspaceRepository::watchRecentWorks() {
     SqlArgs args;
-    const QString where =
-        workspaceActiveFilter(args) + QStringLiteral(" AND ") + workspaceSourceTypeFilter(_libraryVisibleSourceTypes(), args);
+    // One statement each: the filters append their values in the order of their placeholders.
+    QString where = workspaceActiveFilter(args);
+    where += QStringLiteral(" AND ") + workspaceSourceTypeFilter(_libraryVisibleSourceTypes(), args);
     return _watchWorks(where, args, workspaceNewestFirst, 8);
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "features/story/domain/story_enumerations.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace inkvale {
+
+// Whether a chapter analysis matches a chapter's current text.
+struct ChapterAnalysisStatusSnapshot {
+    QString chapterId;
+    // Never `analyzing`: that state belongs to running analyses, not to stored rows.
+    ChapterAnalysisState state = ChapterAnalysisState::unanalyzed;
+    // The chapter's word count when the status was read.
+    qint64 wordCount = 0;
+    // For `analyzed`: the newest analysis suggestion of the current text.
+    std::optional<QString> matchedSuggestionId;
+
+    bool operator==(const ChapterAnalysisStatusSnapshot &) const = default;
+};
+
+} // namespace inkvale

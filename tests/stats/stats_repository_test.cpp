@@ -1,0 +1,111 @@
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "features/stats/application/stats_providers.h"
+#include "features/stats/data/reading_stat_provider.h"
+#include "features/stats/data/stats_repository.h"
+#include "features/stats/data/writing_stat_provider.h"
+#include "features/stats/domain/reading_session_clock.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+class StatsRepositoryTest : public ::testing::Test {
+protected:
+    test::TempDataRoot root;
+    std::shared_ptr<AppPreferences> prefs = AppPreferences::shared();
+    QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
+    std::shared_ptr<StatsRepository> stats = std::make_shared<StatsRepository>(prefs, [this] { return now; });
+
+    QString entry(const QString &key) const { return prefs->getString(key).value_or(QStringLiteral("<none>")); }
+};
+
+TEST_F(StatsRepositoryTest, RecordingsAddUpInTodaysEntryOfTheScope) {
+    WritingStatProvider writing(stats);
+    ReadingStatProvider reading(stats);
+    blockingWait(writing.recordWordCount(1450, 1200, QStringLiteral("w1")));
+    blockingWait(writing.recordWordCount(1000, 1450, QStringLiteral("w1")));
+    blockingWait(writing.recordWordCount(1000, 1000, QStringLiteral("w1")));
+    blockingWait(writing.recordChapterCreated(QStringLiteral("w1")));
+    blockingWait(writing.recordWordCount(10, 0, QStringLiteral("w1")));
+    blockingWait(reading.recordReadingSeconds(4, QStringLiteral("w1")));
+    blockingWait(reading.recordReadingSeconds(5, QStringLiteral("w1")));
+    Json fractional = Json::object();
+    fractional["reading_seconds"] = 0.5;
+    blockingWait(stats->saveToday(fractional, QString()));
+    blockingWait(stats->saveToday(fractional, QString()));
+
+    EXPECT_EQ(entry(QStringLiteral("stats.w1.2026-03-14")),
+              QStringLiteral(R"({"word_count":260,"chapters_created":1,"reading_seconds":5})"));
+    EXPECT_EQ(entry(QStringLiteral("stats.2026-03-14")), QStringLiteral(R"({"reading_seconds":1.0})"));
+    EXPECT_EQ(writing.id(), QStringLiteral("writing"));
+    EXPECT_EQ(reading.id(), QStringLiteral("reading"));
+}
+
+TEST_F(StatsRepositoryTest, LoadsBySCopeByDayAndOverAllTime) {
+    prefs->setValue(QStringLiteral("stats.w1.2026-03-14"), QStringLiteral(R"({"reading_seconds":30,"word_count":5})"));
+    prefs->setValue(QStringLiteral("stats.w2.2026-03-14"), QStringLiteral(R"({"reading_seconds":45})"));
+    prefs->setValue(QStringLiteral("stats.2026-03-14"), QStringLiteral(R"({"word_count":1})"));
+    prefs->setValue(QStringLiteral("stats.w1.2026-03-13"), QStringLiteral(R"({"word_count":7})"));
+    prefs->setValue(QStringLiteral("stats.w3.2026-02-01"), QStringLiteral(R"({"reading_seconds":0.6})"));
+    prefs->setValue(QStringLiteral("other.2026-03-14"), QStringLiteral("not json"));
+
+    const QList<StatSnapshot> recent = blockingWait(stats->loadRecent(QStringLiteral("w1"), 2));
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(recent.at(0).toJson().dump(), R"({"date":"2026-03-13","values":{"word_count":7}})");
+    EXPECT_EQ(recent.at(1).values["reading_seconds"], 30);
+
+    const QList<StatSnapshot> today = blockingWait(stats->loadRecentAggregated(1));
+    EXPECT_EQ(today.at(0).values["reading_seconds"], 75);
+    EXPECT_EQ(today.at(0).values["word_count"], 6);
+
+    const QList<StatSnapshot> month =
+        blockingWait(stats->loadRangeAggregated(QDateTime(QDate(2026, 3, 1), QTime(18, 0)), QDateTime(QDate(2026, 3, 31), QTime(1, 0))));
+    ASSERT_EQ(month.size(), 31);
+    EXPECT_EQ(month.at(12).values["word_count"], 7);
+    EXPECT_TRUE(month.at(30).values.empty());
+    EXPECT_TRUE(blockingWait(stats->loadRangeAggregated(now, now.addDays(-1))).isEmpty());
+
+    ReadingStatProvider reading(stats);
+    EXPECT_EQ(blockingWait(reading.loadTotalSeconds()), 76);
+}
+
+TEST_F(StatsRepositoryTest, ADamagedEntryFailsTheReadAndIsNotOverwritten) {
+    const QString key = QStringLiteral("stats.w1.2026-03-14");
+    for (const QString &text : {QStringLiteral("{broken"), QStringLiteral("[1]"), QStringLiteral(R"({"word_count":"5"})")}) {
+        prefs->setValue(key, text);
+        Json values = Json::object();
+        values["word_count"] = 1;
+        EXPECT_ANY_THROW(blockingWait(stats->saveToday(values, QStringLiteral("w1")))) << text.toStdString();
+        EXPECT_EQ(entry(key), text);
+        EXPECT_ANY_THROW(blockingWait(stats->loadRecentAggregated(1)));
+    }
+    prefs->setValue(key, QStringLiteral("  "));
+    EXPECT_TRUE(blockingWait(stats->loadRecent(QStringLiteral("w1"), 1)).at(0).values.empty());
+}
+
+TEST(ReadingSessionClockTest, ElapsedTimeAccumulatesUntilFiveSeconds) {
+    QDateTime now = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
+    ReadingSessionClock clock([&] { return now; });
+    now = now.addSecs(3);
+    EXPECT_FALSE(clock.consumeElapsedSeconds().has_value());
+    now = now.addMSecs(4900);
+    EXPECT_EQ(clock.consumeElapsedSeconds(), 7);
+    EXPECT_EQ(clock.lastMark(), now);
+    now = now.addSecs(4);
+    EXPECT_FALSE(clock.consumeElapsedSeconds().has_value());
+}
+
+TEST(StatsProvidersTest, TheReadingProviderFallsBackToANewStore) {
+    test::TempDataRoot root;
+    const auto reading = readingStatProvider(nullptr);
+    blockingWait(reading->recordReadingSeconds(9, QStringLiteral("w")));
+    EXPECT_EQ(blockingWait(reading->loadTotalSeconds()), 9);
+    EXPECT_EQ(blockingWait(readingStatProvider()->loadTotalSeconds()), 9);
+}
+
+} // namespace

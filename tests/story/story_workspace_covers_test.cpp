@@ -1,0 +1,132 @@
+#include "app/platform/app_tasks.h"
+#include "shared/domain/app_exception.h"
+
+#include "story_workspace_test_support.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+WorkCoverSave coversTestSave(const QString &workId, const QString &coverId, Json metadata = Json::object()) {
+    WorkCoverSave save;
+    save.workId = workId;
+    save.coverId = coverId;
+    save.designJson = QStringLiteral(R"({"layers":[]})");
+    save.imagePng = QByteArrayLiteral("image-") + coverId.toUtf8();
+    save.thumbnailPng = QByteArrayLiteral("thumb-") + coverId.toUtf8();
+    save.metadata = std::move(metadata);
+    return save;
+}
+
+TEST(StoryWorkspaceCoversTest, SavingIndexesTheFilesAndPointsTheWorkAtTheThumbnail) {
+    WorkspaceFixture f;
+    const PlumetWork work = f.createWork(QStringLiteral("W"));
+    Json metadata = Json::object();
+    metadata["source"] = "designer";
+    metadata["prompt"] = "sea";
+    const StoryWorkCover first = blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("c1"), metadata)));
+    EXPECT_EQ(first.coverId, QStringLiteral("c1"));
+    EXPECT_EQ(first.thumbnailPath, QStringLiteral("covers/") + work.id + QStringLiteral("/c1_thumb.png"));
+    EXPECT_EQ(first.storageType, QStringLiteral("file"));
+    EXPECT_EQ(first.createdAt, f.nowMs());
+    EXPECT_EQ(first.updatedAt, f.nowMs());
+    EXPECT_EQ(first.metadata(), metadata);
+    const StoryWork row = f.work(work.id);
+    EXPECT_EQ(row.coverUri, f.workspaceRoot() + QStringLiteral("/") + *first.thumbnailPath);
+    EXPECT_EQ(row.updatedAt, f.nowMs());
+    EXPECT_EQ(blockingWait(f.ws().readWorkCoverThumbnailBytes(work.id)), QByteArrayLiteral("thumb-c1"));
+    EXPECT_EQ(blockingWait(f.ws().readWorkCoverDesignJson(work.id)), QStringLiteral(R"({"layers":[]})"));
+
+    // The same id again: new files under a timed id, the first ones left on disk, metadata merged.
+    f.setNowMs(f.nowMs() + 7);
+    Json more = Json::object();
+    more["prompt"] = "mountain";
+    more["size"] = 2;
+    const StoryWorkCover second = blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("c1"), more)));
+    EXPECT_EQ(second.coverId, QStringLiteral("c1_") + QString::number(f.nowMicros));
+    EXPECT_EQ(second.createdAt, first.createdAt);
+    EXPECT_EQ(second.updatedAt, f.nowMs());
+    const Json merged = blockingWait(f.ws().readWorkCoverMetadata(work.id));
+    EXPECT_EQ(merged["source"], "designer");
+    EXPECT_EQ(merged["prompt"], "mountain");
+    EXPECT_EQ(merged["size"], 2);
+    EXPECT_TRUE(QFileInfo::exists(f.workspaceRoot() + QStringLiteral("/") + *first.imagePath));
+    EXPECT_EQ(blockingWait(f.ws().readWorkCoverImageBytes(work.id)), QByteArrayLiteral("image-c1"));
+
+    Json extra = Json::object();
+    extra["status"] = "submitted";
+    blockingWait(f.ws().mergeWorkCoverMetadata(work.id, extra));
+    EXPECT_EQ(blockingWait(f.ws().readWorkCoverMetadata(work.id)).size(), 4);
+    f.exec(QStringLiteral("UPDATE story_work_covers SET metadata_json = '[]'"));
+    EXPECT_EQ(blockingWait(f.ws().readWorkCoverMetadata(work.id)), Json::object());
+    blockingWait(f.ws().mergeWorkCoverMetadata(QStringLiteral("missing"), extra));
+    EXPECT_EQ(f.rows(QStringLiteral("story_work_covers")), 1);
+}
+
+TEST(StoryWorkspaceCoversTest, DeletingClearsTheRowThenRemovesTheFiles) {
+    WorkspaceFixture f;
+    const PlumetWork work = f.createWork(QStringLiteral("W"));
+    const StoryWorkCover cover = blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("c"))));
+    const QString image = f.workspaceRoot() + QStringLiteral("/") + *cover.imagePath;
+
+    // A commit that fails keeps the row and its files.
+    f.failWrites(QStringLiteral("story_work_covers"), QStringLiteral("DELETE"));
+    EXPECT_THROW(blockingWait(f.ws().deleteWorkCover(work.id)), AppException);
+    EXPECT_TRUE(QFileInfo::exists(image));
+    EXPECT_TRUE(f.work(work.id).coverUri.has_value());
+    f.allowWrites(QStringLiteral("story_work_covers"), QStringLiteral("DELETE"));
+
+    f.setNowMs(f.nowMs() + 5);
+    blockingWait(f.ws().deleteWorkCover(work.id));
+    EXPECT_FALSE(QFileInfo::exists(image));
+    EXPECT_FALSE(blockingWait(f.ws().getWorkCoverIndex(work.id)).has_value());
+    EXPECT_FALSE(f.work(work.id).coverUri.has_value());
+    EXPECT_EQ(f.work(work.id).updatedAt, f.nowMs());
+
+    // Without a cover nothing changes, not even the time.
+    f.setNowMs(f.nowMs() + 5);
+    blockingWait(f.ws().deleteWorkCover(work.id));
+    EXPECT_EQ(f.work(work.id).updatedAt, f.nowMs() - 5);
+}
+
+// A save whose transaction fails takes its new files away again; the work keeps its cover.
+TEST(StoryWorkspaceCoversTest, AFailedSaveRemovesItsNewFiles) {
+    WorkspaceFixture f;
+    const PlumetWork work = f.createWork(QStringLiteral("W"));
+    const StoryWorkCover kept = blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("old"))));
+    f.failWrites(QStringLiteral("story_work_covers"), QStringLiteral("UPDATE"));
+    EXPECT_THROW(blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("new")))), AppException);
+    EXPECT_FALSE(QFileInfo::exists(f.workspaceRoot() + QStringLiteral("/covers/") + work.id + QStringLiteral("/new.png")));
+    EXPECT_TRUE(QFileInfo::exists(f.workspaceRoot() + QStringLiteral("/") + *kept.imagePath));
+    EXPECT_EQ(blockingWait(f.ws().getWorkCoverIndex(work.id))->coverId, QStringLiteral("old"));
+    EXPECT_EQ(f.work(work.id).coverUri, f.workspaceRoot() + QStringLiteral("/") + *kept.thumbnailPath);
+    // A work that does not exist gets no cover row.
+    EXPECT_ANY_THROW(blockingWait(f.ws().saveWorkCover(coversTestSave(QStringLiteral("missing"), QStringLiteral("c")))));
+    EXPECT_EQ(f.rows(QStringLiteral("story_work_covers")), 1);
+}
+
+TEST(StoryWorkspaceCoversTest, WithoutACoverStorageSavesFailAndReadsGiveNothing) {
+    WorkspaceFixture f(false);
+    const PlumetWork work = f.createWork(QStringLiteral("W"));
+    try {
+        blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("c"))));
+        ADD_FAILURE() << "saved without a storage";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("CoverStorage unavailable on this platform"));
+    }
+    putRow(f.db(), QStringLiteral("story_work_covers"), {{"work_id", SqlValue(work.id)}, {"cover_id", SqlValue(QStringLiteral("c"))}});
+    f.exec(QStringLiteral("UPDATE story_works SET cover_uri = '/x/c_thumb.png' WHERE id = ?"), {SqlValue(work.id)});
+    EXPECT_FALSE(blockingWait(f.ws().readWorkCoverDesignJson(work.id)).has_value());
+    EXPECT_FALSE(blockingWait(f.ws().readWorkCoverImageBytes(work.id)).has_value());
+    EXPECT_FALSE(blockingWait(f.ws().readWorkCoverThumbnailBytes(work.id)).has_value());
+    blockingWait(f.ws().deleteWorkCover(work.id));
+    EXPECT_FALSE(blockingWait(f.ws().getWorkCoverIndex(work.id)).has_value());
+    EXPECT_FALSE(f.work(work.id).coverUri.has_value());
+}
+
+} // namespace
