@@ -1,11 +1,12 @@
 #include "app/platform/app_clock.h"
 
+#include "app/platform/app_tasks.h"
+
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
-#include <coroutine>
 #include <limits>
 
 namespace inkvale {
@@ -41,24 +42,11 @@ public:
 
 } // namespace
 
-namespace detail {
-// Suspends until the clock fires; the handle lives in the awaiting frame, so a frame that
-// is destroyed while suspended cancels its timer.
-struct AppClockSleepAwaiter {
-    AppClock *clock;
-    qint64 delayMs;
-    std::unique_ptr<AppTimerHandle> handle;
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) {
-        handle = clock->schedule(delayMs, [waiter] { waiter.resume(); });
-    }
-    void await_resume() noexcept {}
-};
-} // namespace detail
-
 QCoro::Task<> AppClock::sleep(std::shared_ptr<AppClock> clock, qint64 delayMs) {
-    co_await detail::AppClockSleepAwaiter{clock.get(), delayMs, nullptr};
+    // The handle lives in this frame: a frame destroyed while suspended cancels its timer.
+    auto fired = std::make_shared<detail::TaskRaceSignal>();
+    const std::unique_ptr<AppTimerHandle> handle = clock->schedule(delayMs, [fired] { emit fired->finished(); });
+    co_await qCoro(fired.get(), &detail::TaskRaceSignal::finished);
 }
 
 std::shared_ptr<AppClock> AppClock::system() {

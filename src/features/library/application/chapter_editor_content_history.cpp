@@ -79,7 +79,8 @@ QCoro::Task<> ChapterEditorContent::_saveHistorySnapshotIfNeeded(bool force, QSt
 QCoro::Task<> ChapterEditorContent::restoreSnapshotMarkdown(QString markdown) {
     if (_setup.readOnly) co_return;
     QPointer<ChapterEditorContent> self(this);
-    co_await _saveHistorySnapshotIfNeeded(true, QStringLiteral("before_restore"));
+    const QString reason = QStringLiteral("before_restore");
+    co_await _saveHistorySnapshotIfNeeded(true, reason);
     if (!self || self->_disposed) co_return;
     // A version comes back exactly as a load would read it: its paragraphs are not split
     // again at single line breaks.
@@ -91,7 +92,8 @@ QCoro::Task<> ChapterEditorContent::restoreSnapshotMarkdown(QString markdown) {
 QCoro::Task<> ChapterEditorContent::importText(QString text) {
     if (_setup.readOnly) co_return;
     QPointer<ChapterEditorContent> self(this);
-    co_await _saveHistorySnapshotIfNeeded(true, QStringLiteral("before_import"));
+    const QString reason = QStringLiteral("before_import");
+    co_await _saveHistorySnapshotIfNeeded(true, reason);
     if (!self || self->_disposed) co_return;
     EditorDocument document =
         self->_setup.profile == EditorProfile::novel

@@ -17,13 +17,15 @@ QString ChapterEditorRepository::recoveryDocumentId(const QString &chapterId) {
 QCoro::Task<std::optional<StoryWork>> ChapterEditorRepository::getWork(QString workId) {
     std::shared_ptr<AppDatabase> database = _storyRepository->sharedDatabase();
     const SqlArgs args{SqlValue(workId)};
-    co_return co_await database->storyWorks().selectSingleOrNull(*database, QStringLiteral("\"id\" = ?"), args);
+    const QString where = QStringLiteral("\"id\" = ?");
+    co_return co_await database->storyWorks().selectSingleOrNull(*database, where, args);
 }
 
 QCoro::Task<std::optional<StoryChapter>> ChapterEditorRepository::getChapter(QString chapterId) {
     std::shared_ptr<AppDatabase> database = _storyRepository->sharedDatabase();
     const SqlArgs args{SqlValue(chapterId)};
-    co_return co_await database->storyChapters().selectSingleOrNull(*database, QStringLiteral("\"id\" = ?"), args);
+    const QString where = QStringLiteral("\"id\" = ?");
+    co_return co_await database->storyChapters().selectSingleOrNull(*database, where, args);
 }
 
 QCoro::Task<QList<StoryChapter>> ChapterEditorRepository::listChapters(QString workId) {
