@@ -70,7 +70,8 @@ TEST(BookImporterTxtTest, HeadingTable) {
         {QStringLiteral("第 七章"), true},
         {QStringLiteral("第\u3000七章"), true},
         {QStringLiteral("第三百二十集"), true},
-        {QStringLiteral("第一万零一节"), false}, // 零 is no numeral of the pattern
+        {QStringLiteral("第一百零一章"), true},
+        {QStringLiteral("第一万零一节"), true},
         {QStringLiteral("第一万节"), true},
         {QStringLiteral("Chapter 7"), true},
         {QStringLiteral("CHAPTER7"), true},
@@ -160,9 +161,26 @@ TEST(BookImporterTxtTest, InvalidUtf8FailsAndIsNeverRepaired) {
             EXPECT_TRUE(error.message().contains(QStringLiteral("offset"))) << importerTestUtf8(error.message());
         }
     }
+    // A sequence cut off by the end of the file.
+    const QString cut = dir.filePath(QStringLiteral("cut.txt"));
+    test::writeFile(cut, QStringLiteral("你好").toUtf8().chopped(1));
+    EXPECT_THROW(BookImporterService::importTxt(cut), AppException);
+    EXPECT_THROW(BookImporterService::importTxtBytes(QStringLiteral("你好").toUtf8().chopped(1), QStringLiteral("x")), AppException);
+
     // A byte-order mark is no part of the text.
     const ImportedBook bom = BookImporterService::importTxtBytes(QByteArray("\xEF\xBB\xBF") + "abc", QStringLiteral("b.txt"));
     EXPECT_EQ(bom.chapters.at(0).content, QStringLiteral("abc"));
+    const QString bomFile = dir.filePath(QStringLiteral("bom.txt"));
+    test::writeFile(bomFile, QByteArray("\xEF\xBB\xBF") + "abc");
+    EXPECT_EQ(BookImporterService::importTxt(bomFile).chapters.at(0).content, QStringLiteral("abc"));
+
+    // Files are read in pieces: characters that straddle a piece boundary, and four-byte ones.
+    const QString big = QStringLiteral("你").repeated(349526) + QStringLiteral("😀尾");
+    const QString bigFile = dir.filePath(QStringLiteral("big.txt"));
+    test::writeFile(bigFile, big.toUtf8());
+    EXPECT_EQ(BookImporterService::importTxt(bigFile).chapters.at(0).content, big);
+    test::writeFile(bigFile, big.toUtf8() + "\xFF");
+    EXPECT_THROW(BookImporterService::importTxt(bigFile), AppException);
 }
 
 TEST(BookImporterTest, MergeChaptersToSingleBody) {

@@ -10,38 +10,126 @@
 #include <QImageReader>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <QStringDecoder>
+
 namespace inkvale {
 
 namespace {
 
+// 零 is among the numerals: without it "第一百零一章" would be no heading and chapter 101
+// would vanish into chapter 100.
 const QRegularExpression &bookImporterHeadingPattern() {
     static const QRegularExpression pattern(TextRules::scriptPattern(QStringLiteral(
-        "(?:\\u7b2c\\s*[0-9\\u4e00\\u4e8c\\u4e09\\u56db\\u4e94\\u516d\\u4e03\\u516b\\u4e5d\\u5341\\u767e\\u5343\\u4e07]+"
+        "(?:\\u7b2c\\s*[0-9\\u96f6\\u4e00\\u4e8c\\u4e09\\u56db\\u4e94\\u516d\\u4e03\\u516b\\u4e5d\\u5341\\u767e\\u5343\\u4e07]+"
         "[\\u7ae0\\u8282\\u56de\\u96c6]|Chapter\\s*[0-9]+|CHAPTER\\s*[0-9]+)")));
     return pattern;
 }
 
-QByteArray bookImporterReadFile(const QString &filePath) {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("read"), filePath, file.errorString());
+// Opens a book file for import, refusing files past the size limit before reading them.
+void bookImporterOpen(QFile &file) {
+    if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("read"), file.fileName(), file.errorString());
     if (file.size() > BookImporterService::maxImportFileBytes) {
         throw AppException(QStringLiteral("import_file_too_large"),
                            QStringLiteral("The file %1 is larger than the import limit of %2 MB.")
-                               .arg(filePath)
+                               .arg(file.fileName())
                                .arg(BookImporterService::maxImportFileBytes / (1024 * 1024)));
     }
+}
+
+QByteArray bookImporterReadAll(QFile &file) {
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw FileSystemException(QStringLiteral("read"), filePath, file.errorString());
+        throw FileSystemException(QStringLiteral("read"), file.fileName(), file.errorString());
     }
     return bytes;
 }
 
-QString bookImporterDecodeUtf8(const QByteArray &bytes) {
-    QString text = TextRules::decodeUtf8Strict(bytes);
-    // A byte-order mark marks the encoding; it is not part of the book.
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+// Strict UTF-8: malformed bytes fail with the shared decoder's error and offset. Valid text
+// is decoded into a buffer of exactly its UTF-16 length: a general decoder reserves one unit
+// per byte, three times what Chinese text needs. A byte-order mark is dropped: it marks the
+// encoding and is no part of the book.
+QString bookImporterDecodeUtf8(QByteArrayView bytes) {
+    const QByteArray raw = QByteArray::fromRawData(bytes.data(), bytes.size());
+    if (TextRules::firstInvalidUtf8Offset(raw)) TextRules::decodeUtf8Strict(raw);
+    qsizetype units = 0;
+    for (const char byte : bytes) {
+        const auto b = static_cast<unsigned char>(byte);
+        units += (b & 0xC0) != 0x80;
+        units += b >= 0xF0;
+    }
+    QString text(units, Qt::Uninitialized);
+    // Without the flag that keeps it, the decoder drops a leading byte-order mark.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QChar *end = decoder.appendToBuffer(text.data(), bytes);
+    text.truncate(end - text.constData());
     return text;
+}
+
+// Whether the bytes end in the middle of a multi-byte sequence.
+bool bookImporterEndsInsideSequence(QByteArrayView bytes) {
+    for (qsizetype back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        const auto b = static_cast<unsigned char>(bytes.at(bytes.size() - back));
+        if ((b & 0xC0) == 0x80) continue;
+        const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return back < length;
+    }
+    return false;
+}
+
+// Decodes a whole text file as strict UTF-8 without holding its bytes: a first pass through
+// one small buffer checks the bytes and counts the text's length, a second decodes into a
+// text of exactly that length. On malformed bytes the file is read whole once more so the
+// shared strict decoder raises its error with the offset.
+QString bookImporterDecodeUtf8File(QFile &file) {
+    constexpr qint64 chunkBytes = 1024 * 1024;
+    QByteArray chunk(chunkBytes, Qt::Uninitialized);
+    QString scratch(chunkBytes + 4, Qt::Uninitialized);
+    const auto readChunk = [&]() -> qint64 {
+        const qint64 n = file.read(chunk.data(), chunkBytes);
+        if (n < 0) throw FileSystemException(QStringLiteral("read"), file.fileName(), file.errorString());
+        return n;
+    };
+    QStringDecoder counter(QStringConverter::Utf8);
+    qsizetype units = 0;
+    QByteArrayView last;
+    for (qint64 n = readChunk(); n > 0; n = readChunk()) {
+        last = QByteArrayView(chunk.constData(), n);
+        units += counter.appendToBuffer(scratch.data(), last) - scratch.constData();
+    }
+    const auto rewind = [&] {
+        if (!file.seek(0)) throw FileSystemException(QStringLiteral("read"), file.fileName(), file.errorString());
+    };
+    // A sequence cut off by the end of the file is malformed too; the decoder keeps it
+    // pending instead of reporting it.
+    if (counter.hasError() || bookImporterEndsInsideSequence(last)) {
+        rewind();
+        TextRules::decodeUtf8Strict(bookImporterReadAll(file));
+    }
+    rewind();
+    QString text(units, Qt::Uninitialized);
+    QStringDecoder decoder(QStringConverter::Utf8);
+    qsizetype filled = 0;
+    // A file that changed since the first pass is cut at the length counted then.
+    for (qint64 n = readChunk(); n > 0 && filled < units; n = readChunk()) {
+        const QChar *end = decoder.appendToBuffer(scratch.data(), QByteArrayView(chunk.constData(), n));
+        const qsizetype count = std::min<qsizetype>(end - scratch.constData(), units - filled);
+        std::copy_n(scratch.constData(), count, text.data() + filled);
+        filled += count;
+    }
+    if (decoder.hasError()) {
+        rewind();
+        TextRules::decodeUtf8Strict(bookImporterReadAll(file));
+    }
+    text.truncate(filled);
+    return text;
+}
+
+// The stretch [start, end) of the text without surrounding whitespace, copied once.
+QString bookImporterTrimmedMid(const QString &text, qsizetype start, qsizetype end) {
+    while (start < end && TextRules::isWhitespace(text.at(start).unicode())) ++start;
+    while (end > start && TextRules::isWhitespace(text.at(end - 1).unicode())) --end;
+    return text.mid(start, end - start);
 }
 
 QString bookImporterLastPathSegment(const QString &path) {
@@ -113,10 +201,11 @@ ImportedBook bookImporterReadEpub(const QByteArray &bytes) {
 } // namespace
 
 ImportedBook BookImporterService::importTxt(const QString &filePath) {
-    const QByteArray bytes = bookImporterReadFile(filePath);
+    QFile file(filePath);
+    bookImporterOpen(file);
     QString titleSource = bookImporterLastPathSegment(filePath);
     if (titleSource.endsWith(QLatin1String(".txt"))) titleSource.chop(4);
-    return parseTxt(titleSource, bookImporterDecodeUtf8(bytes));
+    return parseTxt(titleSource, bookImporterDecodeUtf8File(file));
 }
 
 ImportedBook BookImporterService::importTxtBytes(const QByteArray &bytes, const QString &fileName) {
@@ -150,14 +239,15 @@ ImportedBook BookImporterService::parseTxt(const QString &titleSource, const QSt
     for (qsizetype i = 0; i < headings.size(); ++i) {
         const qsizetype start = headings.at(i).start;
         const qsizetype end = i + 1 < headings.size() ? headings.at(i + 1).start : text.size();
-        book.chapters.append(ImportedChapter{TextRules::trim(headings.at(i).text),
-                                             TextRules::trim(text.mid(start, end - start))});
+        book.chapters.append(ImportedChapter{TextRules::trim(headings.at(i).text), bookImporterTrimmedMid(text, start, end)});
     }
     return book;
 }
 
 ImportedBook BookImporterService::importEpub(const QString &filePath, const ImportProgressCallback &onProgress) {
-    return importEpubBytes(bookImporterReadFile(filePath), onProgress);
+    QFile file(filePath);
+    bookImporterOpen(file);
+    return importEpubBytes(bookImporterReadAll(file), onProgress);
 }
 
 ImportedBook BookImporterService::importEpubBytes(const QByteArray &bytes, const ImportProgressCallback &onProgress) {
