@@ -123,7 +123,8 @@ struct EpubBookReader::Impl {
             fail(QStringLiteral("EPUB entry \"%1\" cannot be read (zip error %2).").arg(path).arg(file.getZipError()));
         }
         QByteArray data;
-        data.reserve(qsizetype(std::min<qint64>(declared, limits.maxEntryBytes)));
+        // The declared size is only a hint: a hostile archive could claim the limit for every entry.
+        data.reserve(qsizetype(std::min<qint64>(declared, 4LL * 1024 * 1024)));
         char chunk[64 * 1024];
         while (true) {
             const qint64 n = file.read(chunk, sizeof chunk);
