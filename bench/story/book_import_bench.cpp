@@ -1,9 +1,15 @@
 // Importing whole books: a generated TXT novel of 3,000 chapters (10 MB and 30 MB of UTF-8)
-// parsed and stored, compared in the same run with pandoc converting the same file to
+// parsed and stored as a new work, compared in the same run with pandoc converting the same file to
 // Markdown; an EPUB of 500 chapters; and hostile HTML that must stay linear.
+#include "app/platform/app_tasks.h"
+#include "data/database/app_database.h"
+#include "data/database/app_schema_migrator.h"
+#include "features/library/data/chapter_document_file_store.h"
 #include "features/library/domain/chapter_title_formatter.h"
+#include "features/story/application/book_import_coordinator.h"
 #include "features/story/data/book_html_text.h"
 #include "features/story/data/book_importer_service.h"
+#include "features/story/data/story_repository.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -74,12 +80,47 @@ QString importBenchNovelFile(int megabytes) {
     return path;
 }
 
-double importBenchParseSeconds(const QString &path) {
+// A fresh database and chapter folder for one import, so every measurement stores into the
+// same empty state.
+struct ImportBenchStore {
+    QTemporaryDir dir{importBenchFolder().filePath(QStringLiteral("store-XXXXXX"))};
+    std::shared_ptr<AppDatabase> database;
+    std::shared_ptr<StoryRepository> repository;
+
+    ImportBenchStore() {
+        database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
+            dir.filePath(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
+        blockingWait(database->ensureOpen());
+        const QString root = dir.filePath(QStringLiteral("plumet_workspace"));
+        repository = std::make_shared<StoryRepository>(database, std::make_shared<ChapterDocumentFileStore>([root] { return root; }));
+    }
+    ~ImportBenchStore() {
+        repository.reset();
+        blockingWait(database->close());
+    }
+};
+
+struct ImportBenchTimes {
+    double parse = 0;
+    double store = 0;
+    bool ok = false;
+};
+
+// The whole import of a TXT file as the new-work page runs it: the parse off the UI thread,
+// then the work with all its chapters stored (bodies flushed, rows committed).
+ImportBenchTimes importBenchEndToEnd(const QString &path) {
+    ImportBenchStore store;
+    BookImportCoordinator coordinator(store.repository);
+    ImportBenchTimes times;
     QElapsedTimer timer;
     timer.start();
-    const ImportedBook book = BookImporterService::importTxt(path);
-    benchmark::DoNotOptimize(book.chapters.size());
-    return timer.nsecsElapsed() / 1e9;
+    const ImportedBook book = blockingWait(BookImportCoordinator::parseTxtFile(path));
+    times.parse = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    const StoryWork work = blockingWait(coordinator.storeBook(book, PlumetGenre::longNovel));
+    times.store = timer.nsecsElapsed() / 1e9;
+    times.ok = work.chapterCount == importBenchChapters;
+    return times;
 }
 
 // pandoc reading the novel as Markdown and writing Markdown; none when pandoc is absent.
@@ -152,34 +193,46 @@ static void BM_ParseTxtNovel(benchmark::State &state) {
 }
 BENCHMARK(BM_ParseTxtNovel)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
 
-// The 10 MB novel against pandoc converting the same file to Markdown, and the 30 MB novel
-// against the 10 MB one, each pair measured in the same iteration.
+// The 10 MB novel imported end to end (parse and store) against pandoc converting the same
+// file to Markdown, and the 30 MB novel against the 10 MB one, each pair measured in the same
+// iteration.
 static void BM_TxtImportAgainstPandocAndScaling(benchmark::State &state) {
     const QString ten = importBenchNovelFile(10);
     const QString thirty = importBenchNovelFile(30);
-    double importTen = 0;
-    double importThirty = 0;
+    ImportBenchTimes tenTotal;
+    ImportBenchTimes thirtyTotal;
     double pandocTen = 0;
     bool pandocMissing = false;
     for (auto _ : state) {
-        importTen += importBenchParseSeconds(ten);
-        importThirty += importBenchParseSeconds(thirty);
+        const ImportBenchTimes a = importBenchEndToEnd(ten);
+        const ImportBenchTimes b = importBenchEndToEnd(thirty);
+        if (!a.ok || !b.ok) state.SkipWithError("wrong chapter count");
+        tenTotal.parse += a.parse;
+        tenTotal.store += a.store;
+        thirtyTotal.parse += b.parse;
+        thirtyTotal.store += b.store;
         const auto pandoc = importBenchPandocSeconds(ten);
         pandocMissing = pandocMissing || !pandoc;
         if (pandoc) pandocTen += *pandoc;
     }
     const double n = double(state.iterations());
-    state.counters["import_10mb_s"] = importTen / n;
-    state.counters["import_30mb_s"] = importThirty / n;
+    const double importTen = (tenTotal.parse + tenTotal.store) / n;
+    const double importThirty = (thirtyTotal.parse + thirtyTotal.store) / n;
+    state.counters["parse_10mb_s"] = tenTotal.parse / n;
+    state.counters["store_10mb_s"] = tenTotal.store / n;
+    state.counters["import_10mb_s"] = importTen;
+    state.counters["parse_30mb_s"] = thirtyTotal.parse / n;
+    state.counters["store_30mb_s"] = thirtyTotal.store / n;
+    state.counters["import_30mb_s"] = importThirty;
     state.counters["ratio_30_to_10"] = importThirty / importTen;
     if (pandocMissing) {
-        state.SetLabel("pandoc not installed: no comparison");
+        state.SetLabel("pandoc not installed (scripts/setup installs it): no comparison");
     } else {
         state.counters["pandoc_10mb_s"] = pandocTen / n;
-        state.counters["import_to_pandoc"] = importTen / pandocTen;
+        state.counters["import_to_pandoc"] = importTen / (pandocTen / n);
     }
 }
-BENCHMARK(BM_TxtImportAgainstPandocAndScaling)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TxtImportAgainstPandocAndScaling)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_ImportEpubOf500Chapters(benchmark::State &state) {
     const QByteArray epub = importBenchEpub(500);
