@@ -1,8 +1,9 @@
-#include "test_support.h"
+#include "story_test_support.h"
 
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
+#include "features/story/domain/work_config_tags.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
 #include "features/story/presentation/chapter_meta_editor_sheet.h"
 #include "l10n/localization_runtime.h"
@@ -111,7 +112,9 @@ protected:
 
     void TearDown() override {
         if (auto *frame = detailTestOpenFrame(window)) frame->reject();
-        if (task) EXPECT_TRUE(waitClosed());
+        if (task) {
+            EXPECT_TRUE(waitClosed());
+        }
     }
 
     ChapterDetailSheet *open() {
@@ -208,6 +211,33 @@ TEST_F(ChapterDetailSheetTest, SummaryEditsAreSavedOnceAndOnlyWhenChanged) {
     QTest::keyClick(detailTestOpenFrame(window), Qt::Key_Escape);
     ASSERT_TRUE(waitClosed());
     ASSERT_TRUE(test::waitUntil([&] { return store->chapters.at(2).summary == QStringLiteral("关闭前"); }));
+}
+
+TEST_F(ChapterDetailSheetTest, TheStoryRepositoryServesTheSheet) {
+    test::StoryFixture fx;
+    StoryWorkDraft draft;
+    draft.title = QStringLiteral("作品");
+    draft.primaryGenre = toStorage(PlumetGenre::longNovel);
+    draft.sourceType = QStringLiteral("user");
+    draft.tags = {WorkConfigTags::autoChapterNumbering};
+    const StoryWork work = blockingWait(fx.repository->createWork(draft));
+    blockingWait(fx.repository->addChapter(StoryChapterDraft{QStringLiteral("开端")}, work.id));
+    const StoryChapter second = blockingWait(fx.repository->addChapter(StoryChapterDraft{QStringLiteral("夜行")}, work.id));
+
+    options.repository = std::make_shared<StoryRepositoryChapterDetailStore>(fx.repository);
+    options.workId = work.id;
+    options.chapter = second;
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->headingText() == QStringLiteral("第2章 · 夜行"); }));
+    QTest::mouseClick(find<QLabel>("chapter-detail-summary-card"), Qt::LeftButton);
+    auto *field = find<QPlainTextEdit>("chapter-detail-summary");
+    field->setPlainText(QStringLiteral(" 她夜里出城。 "));
+    detailTestLeaveField(field);
+    ASSERT_TRUE(test::waitUntil([&] { return changes == 1; }));
+    const StoryChapter stored = fx.chapter(second.id);
+    EXPECT_EQ(stored.summary, QStringLiteral("她夜里出城。"));
+    EXPECT_EQ(stored.title, QStringLiteral("夜行"));
+    EXPECT_EQ(sheet->chapter().summary, stored.summary);
 }
 
 TEST_F(ChapterDetailSheetTest, FailedSaveShowsTheErrorAndTriesAgainNextTime) {

@@ -8,7 +8,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace inkvale {
+
+class StoryRepository;
 
 // A work's chapter numbering choice, stored among its configuration tags.
 struct ChapterNumberingChoice {
@@ -30,6 +34,21 @@ public:
     virtual QCoro::Task<StoryChapter> getChapterOrThrow(QString chapterId) = 0;
     // Writes the title and summary; returns the row read again.
     virtual QCoro::Task<StoryChapter> updateChapterOutline(QString chapterId, QString summary, QString title) = 0;
+};
+
+// The sheet's store over the story repository; outline updates keep the summary source
+// "manual".
+class StoryRepositoryChapterDetailStore : public ChapterDetailStore {
+public:
+    explicit StoryRepositoryChapterDetailStore(std::shared_ptr<StoryRepository> repository);
+
+    QCoro::Task<ChapterNumberingChoice> getChapterNumberingSettings(QString workId) override;
+    QCoro::Task<QList<StoryChapter>> listChapters(QString workId) override;
+    QCoro::Task<StoryChapter> getChapterOrThrow(QString chapterId) override;
+    QCoro::Task<StoryChapter> updateChapterOutline(QString chapterId, QString summary, QString title) override;
+
+private:
+    std::shared_ptr<StoryRepository> _repository;
 };
 
 } // namespace inkvale
