@@ -149,9 +149,12 @@ TEST_F(BookImportStoreTest, CoordinatorParsesInTheBackgroundAndStoresByGenre) {
 
     // Failures and progress come back on the caller's thread.
     EXPECT_THROW(blockingWait(BookImportCoordinator::parseTxtBytes(QByteArray("\xff"), QStringLiteral("x.txt"))), AppException);
-    QList<QThread *> progressThreads;
-    EXPECT_THROW(blockingWait(BookImportCoordinator::parseEpubBytes(
-                     QByteArray("not a zip"), [&](const ImportProgress &) { progressThreads.append(QThread::currentThread()); })),
-                 BookFormatException);
-    EXPECT_EQ(progressThreads, QList<QThread *>{QCoreApplication::instance()->thread()});
+    // A parse this quick is often done before the await: the progress must still come first.
+    for (int round = 0; round < 20; ++round) {
+        QList<QThread *> progressThreads;
+        EXPECT_THROW(blockingWait(BookImportCoordinator::parseEpubBytes(
+                         QByteArray("not a zip"), [&](const ImportProgress &) { progressThreads.append(QThread::currentThread()); })),
+                     BookFormatException);
+        ASSERT_EQ(progressThreads, QList<QThread *>{QCoreApplication::instance()->thread()}) << round;
+    }
 }

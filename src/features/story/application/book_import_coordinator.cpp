@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace inkvale {
@@ -21,9 +23,21 @@ struct BookImportOutcome {
     std::exception_ptr error;
 };
 
+// Completes once the UI thread has handled every event posted to it before the call, among
+// them the progress the worker reported.
+QCoro::Task<> bookImportDrainPosted() {
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) co_return;
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> marker = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(application, [promise] { promise->finish(); }, Qt::QueuedConnection);
+    co_await marker;
+}
+
 // Runs a parse on the global thread pool and hands its book, or its failure, back to the
-// awaiting coroutine's thread.
-QCoro::Task<ImportedBook> bookImportInBackground(std::function<ImportedBook()> parse) {
+// awaiting coroutine's thread, after any progress the parse reported there.
+QCoro::Task<ImportedBook> bookImportInBackground(std::function<ImportedBook()> parse, bool reportsProgress) {
     QFuture<BookImportOutcome> future = QtConcurrent::run([parse = std::move(parse)]() {
         BookImportOutcome outcome;
         try {
@@ -34,6 +48,9 @@ QCoro::Task<ImportedBook> bookImportInBackground(std::function<ImportedBook()> p
         return outcome;
     });
     BookImportOutcome outcome = co_await future;
+    // A quick parse may be done before the await and resume without a turn of the event
+    // loop, ahead of its own progress.
+    if (reportsProgress) co_await bookImportDrainPosted();
     if (outcome.error) std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.book);
 }
@@ -56,26 +73,28 @@ BookImportCoordinator::BookImportCoordinator(std::shared_ptr<StoryRepository> re
 
 QCoro::Task<ImportedBook> BookImportCoordinator::parseTxtFile(QString filePath) {
     std::function<ImportedBook()> parse = [filePath] { return BookImporterService::importTxt(filePath); };
-    co_return co_await bookImportInBackground(std::move(parse));
+    co_return co_await bookImportInBackground(std::move(parse), false);
 }
 
 QCoro::Task<ImportedBook> BookImportCoordinator::parseTxtBytes(QByteArray bytes, QString fileName) {
     std::function<ImportedBook()> parse = [bytes, fileName] { return BookImporterService::importTxtBytes(bytes, fileName); };
-    co_return co_await bookImportInBackground(std::move(parse));
+    co_return co_await bookImportInBackground(std::move(parse), false);
 }
 
 QCoro::Task<ImportedBook> BookImportCoordinator::parseEpubFile(QString filePath, ImportProgressCallback onProgress) {
     std::function<ImportedBook()> parse = [filePath, progress = bookImportOnCallerThread(onProgress)] {
         return BookImporterService::importEpub(filePath, progress);
     };
-    co_return co_await bookImportInBackground(std::move(parse));
+    const bool reportsProgress = bool(onProgress);
+    co_return co_await bookImportInBackground(std::move(parse), reportsProgress);
 }
 
 QCoro::Task<ImportedBook> BookImportCoordinator::parseEpubBytes(QByteArray bytes, ImportProgressCallback onProgress) {
     std::function<ImportedBook()> parse = [bytes, progress = bookImportOnCallerThread(onProgress)] {
         return BookImporterService::importEpubBytes(bytes, progress);
     };
-    co_return co_await bookImportInBackground(std::move(parse));
+    const bool reportsProgress = bool(onProgress);
+    co_return co_await bookImportInBackground(std::move(parse), reportsProgress);
 }
 
 QCoro::Task<StoryWork> BookImportCoordinator::storeBook(ImportedBook book, PlumetGenre genre) {
