@@ -90,7 +90,6 @@ SharedPanelSectionCard::SharedPanelSectionCard(const SharedPanelColors &colors, 
                                                QWidget *content, QWidget *trailing, bool showHeader, QWidget *parent)
     : SharedRoundedBox(parent) {
     setObjectName(QStringLiteral("sharedPanelSectionCard"));
-    setLook(AppColors::atAlpha(colors.outline, 0.26), AppColors::atAlpha(colors.outline, 0.84), 20);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(14);
@@ -106,6 +105,14 @@ SharedPanelSectionCard::SharedPanelSectionCard(const SharedPanelColors &colors, 
     if (content) {
         column->addWidget(content);
     }
+    setColors(colors);
+}
+
+void SharedPanelSectionCard::setColors(const SharedPanelColors &colors) {
+    setLook(AppColors::atAlpha(colors.outline, 0.26), AppColors::atAlpha(colors.outline, 0.84), 20);
+    if (_title) {
+        sharedPanelRecolor(_title, colors.text);
+    }
 }
 
 SharedPanelSectionTitle::SharedPanelSectionTitle(const QString &text, const SharedPanelColors &colors, QWidget *parent)
@@ -118,13 +125,16 @@ SharedPanelSectionTitle::SharedPanelSectionTitle(const QString &text, const Shar
 }
 
 SharedPanelSheetBody::SharedPanelSheetBody(const QList<QWidget *> &children, int bottomPadding, bool scrollable,
-                                           QWidget *parent)
+                                           QWidget *parent, int spacing)
     : QWidget(parent) {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(20, 8, 20, bottomPadding);
+    if (spacing >= 0) {
+        layout->setSpacing(spacing);
+    }
     layout->setAlignment(Qt::AlignTop);
     for (QWidget *child : children) {
         layout->addWidget(child);
@@ -145,12 +155,16 @@ SharedPanelSheetBody::SharedPanelSheetBody(const QList<QWidget *> &children, int
 
 SharedPanelSliderCard::SharedPanelSliderCard(const SharedPanelColors &colors, QWidget *child, QWidget *parent)
     : SharedRoundedBox(parent) {
-    setLook(AppColors::atAlpha(colors.outline, 0.18), AppColors::atAlpha(colors.outline, 0.58), 20);
+    setColors(colors);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 10);
     if (child) {
         layout->addWidget(child);
     }
+}
+
+void SharedPanelSliderCard::setColors(const SharedPanelColors &colors) {
+    setLook(AppColors::atAlpha(colors.outline, 0.18), AppColors::atAlpha(colors.outline, 0.58), 20);
 }
 
 SharedPanelCompactSegmentPicker::SharedPanelCompactSegmentPicker(const QIcon &leading, const SharedPanelColors &colors,
