@@ -24,8 +24,6 @@ namespace {
 const QString pickerUnsplashKey = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 const QString pickerPixabayKey = QStringLiteral("1234567-0123456789abcdef0123456789");
 
-QByteArray pickerJson(const char *text) { return QByteArray(text); }
-
 struct PickerChoice {
     QString path;
     std::optional<QString> credit;

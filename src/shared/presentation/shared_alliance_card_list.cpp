@@ -322,7 +322,7 @@ SharedAllianceCardList::SharedAllianceCardList(QList<AllianceCardData> items, Al
                 area->setFrameShape(QFrame::NoFrame);
                 area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                area->viewport()->setAutoFillBackground(false);
+                sharedClearScrollBackground(area);
                 _pagerContent = new QWidget;
                 _pagerContent->setAutoFillBackground(false);
                 area->setWidget(_pagerContent);

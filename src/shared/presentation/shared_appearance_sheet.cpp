@@ -64,7 +64,7 @@ QWidget *appearanceStrip(const QList<QWidget *> &cards, QWidget *parent) {
             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             area->setWidgetResizable(true);
-            area->viewport()->setAutoFillBackground(false);
+            sharedClearScrollBackground(area);
             auto *strip = new QWidget;
             strip->setAutoFillBackground(false);
             auto *row = new QHBoxLayout(strip);
@@ -380,6 +380,15 @@ void SharedAppearanceSheet::_build() {
         }
         spaced.append(child);
     }
+    for (QWidget *child : spaced) {
+        if (child->sizePolicy().verticalPolicy() != QSizePolicy::Fixed) {
+            child->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        }
+    }
+    // The sections keep their own heights; what is left stays below them.
+    auto *rest = new QWidget;
+    rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    spaced.append(rest);
     auto *body = new SharedPanelSheetBody(spaced, 24, true, this, 0);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -391,6 +400,8 @@ void SharedAppearanceSheet::_restyle() {
     const SharedAppearancePreviewPalette palette = previewPalette();
     const SharedPanelColors themeColors = _themePanelColors();
     _themeSection->setColors(themeColors);
+    _backgroundSection->setColors(_config.panelColors);
+    _sliderCard->setColors(_config.panelColors);
 
     QPalette colors;
     const auto option = SharedAppearanceCatalog::byId(_selectedThemeId);
@@ -498,7 +509,17 @@ QCoro::Task<> showSharedAppearanceSheet(QWidget *context, SharedAppearanceSheetC
     sheet.maxHeightFraction = std::min(0.88, 760.0 / screenHeight);
     sheet.contentKey = QStringLiteral("sharedAppearanceSheetSurface");
     auto shared = std::make_shared<SharedAppearanceSheetConfig>(std::move(config));
-    const auto builder = [shared](AppSheetFrame &) -> QWidget * { return new SharedAppearanceSheet(*shared); };
+    auto refresh = std::move(shared->refresh);
+    const auto builder = [shared, refresh](AppSheetFrame &) -> QWidget * {
+        auto *content = new SharedAppearanceSheet(*shared);
+        if (refresh) {
+            QPointer<SharedAppearanceSheet> guarded(content);
+            QObject::connect(ThemeService::instance(), &ThemeService::changed, content, [guarded, refresh] {
+                if (guarded) guarded->updateConfig(refresh());
+            });
+        }
+        return content;
+    };
     co_await AppSheet::show(context, sheet, builder);
 }
 

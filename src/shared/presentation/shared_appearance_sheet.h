@@ -47,6 +47,9 @@ struct SharedAppearanceSheetConfig {
     // An image path, or nothing when the pick was cancelled.
     std::function<QCoro::Task<std::optional<QString>>()> onPickCustomBackground;
     std::function<void()> onRestoreDefaults;
+    // When given, the opened sheet asks it for the caller's current values after every
+    // change of the application's theme (the caller's panel colours follow the theme).
+    std::function<SharedAppearanceSheetConfig()> refresh;
 };
 
 // Where pages choose how they look: a strip of themes, a strip of page backgrounds with an

@@ -164,7 +164,7 @@ SharedFontSwiper::SharedFontSwiper(const QList<SharedFontSwiperOption> &options,
             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             area->setWidgetResizable(true);
-            area->viewport()->setAutoFillBackground(false);
+            sharedClearScrollBackground(area);
             auto *strip = new QWidget;
             strip->setAutoFillBackground(false);
             auto *row = new QHBoxLayout(strip);

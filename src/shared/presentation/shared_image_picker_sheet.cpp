@@ -8,6 +8,7 @@
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_horizontal_scroll.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_painted_layer.h"
@@ -98,7 +99,7 @@ QScrollArea *pickerScroll(QWidget *content, QWidget *parent) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    sharedClearScrollBackground(scroll);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
     return scroll;

@@ -143,6 +143,7 @@ SharedPanelSheetBody::SharedPanelSheetBody(const QList<QWidget *> &children, int
         auto *scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(column);
         scroll->viewport()->setAutoFillBackground(false);
         column->setAutoFillBackground(false);

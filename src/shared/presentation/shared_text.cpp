@@ -49,7 +49,8 @@ SharedText::SharedText(const QString &text, const QFont &font, const QColor &col
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (_maxLines > 1) {
-        QSizePolicy policy = sizePolicy();
+        // Room for as many lines as the width needs, up to the limit.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }

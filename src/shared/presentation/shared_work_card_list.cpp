@@ -425,7 +425,7 @@ SharedWorkCardList::SharedWorkCardList(QList<WorkCardData> items, SharedWorkCard
                 area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 area->setWidgetResizable(false);
-                area->viewport()->setAutoFillBackground(false);
+                sharedClearScrollBackground(area);
                 _pagerContent = new QWidget;
                 _pagerContent->setAutoFillBackground(false);
                 area->setWidget(_pagerContent);

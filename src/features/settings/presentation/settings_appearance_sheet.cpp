@@ -154,6 +154,7 @@ SharedAppearanceSheetConfig settingsAppearanceSheetConfig(AppSettingsNotifier *n
         next.background = defaults.background;
         settingsWriteAppearance(guarded, next);
     };
+    config.refresh = [guarded, picker] { return settingsAppearanceSheetConfig(guarded, picker); };
     return config;
 }
 
