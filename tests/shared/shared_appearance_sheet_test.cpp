@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -227,6 +229,24 @@ TEST_F(AppearanceSheetTest, ThemesRestoreAndCallerUpdates) {
     EXPECT_EQ(defaults.selectedThemeId(), QStringLiteral("warm_paper"));
     EXPECT_EQ(defaults.selectedBackgroundIds(), QStringList({"concrete"}));
     EXPECT_DOUBLE_EQ(defaults.backgroundOpacity(), 0.3);
+}
+
+TEST_F(AppearanceSheetTest, TheSheetAsksForItsWholeHeightSoItOpensWithoutScrolling) {
+    SharedAppearanceSheetConfig settings = config(SharedAppearanceScene::system);
+    settings.showTitle = true;
+    settings.onRestoreDefaults = [] {};
+    SharedAppearanceSheet sheet(settings);
+    sheet.resize(860, 300);
+    sheet.show();
+    sheet.resize(860, sheet.sizeHint().height());
+    QCoreApplication::processEvents();
+    QScrollArea *body = nullptr;
+    for (QScrollArea *area : sheet.findChildren<QScrollArea *>()) {
+        if (area->widget() && area->widget()->isAncestorOf(sheet.restoreButton())) body = area;
+    }
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(sheet.restoreButton()->visibleRegion().boundingRect().height() == sheet.restoreButton()->height());
 }
 
 TEST_F(AppearanceSheetTest, TheSettingsSheetWritesThroughTheSettingsNotifier) {

@@ -199,6 +199,48 @@ TEST(SharedWorkCardsTest, TheTextCoverStacksTheFirstFiveCharacters) {
     EXPECT_TRUE(empty.letters().isEmpty());
 }
 
+TEST(SharedWorkCardsTest, TheTextCoverKeepsItsLettersClearOfTheAuthorLine) {
+    const SharedCoverTextFallback withAuthor(QStringLiteral("山海长歌"), QStringLiteral("林清"));
+    const SharedCoverTextFallback anonymous(QStringLiteral("山海长歌"), std::nullopt);
+    // The small covers of the list tiles, and a grid cover where the letters keep their size.
+    for (const QSizeF size : {QSizeF(48, 68), QSizeF(56, 74), QSizeF(165, 220)}) {
+        const QRectF stack = withAuthor.stackRect(size);
+        EXPECT_LE(stack.bottom(), withAuthor.authorTop(size) + 1e-9) << size.width();
+        EXPECT_GT(stack.height(), 0) << size.width();
+        EXPECT_NEAR(stack.center().x(), size.width() / 2, 1e-9) << size.width();
+        const QRectF free = anonymous.stackRect(size);
+        EXPECT_NEAR(free.center().y(), size.height() / 2, 1e-9) << size.width();
+        EXPECT_LE(free.height(), size.height()) << size.width();
+    }
+    const QRectF large = withAuthor.stackRect(QSizeF(165, 220));
+    EXPECT_DOUBLE_EQ(large.height(), 4 * 18 * 1.25);
+    EXPECT_DOUBLE_EQ(large.center().y(), 110);
+}
+
+TEST(SharedWorkCardsTest, PagerTilesKeepTheirTextGapsInTheTallerPage) {
+    test::TempDataRoot root;
+    WorkCardData card = workCard(QStringLiteral("1"), QStringLiteral("山海长歌"), QStringLiteral("林清"), QStringLiteral("青石书院"));
+    card.summary = QStringLiteral("一座山城里的三代人。");
+    SharedWorkCardListConfig swiper;
+    swiper.mode = WorkCardMode::swiper;
+    swiper.communityStyle = true;
+    SharedWorkCardList list({card}, swiper);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_EQ(list.cards().size(), 1);
+    QWidget *tile = list.cards().first();
+    ASSERT_TRUE(test::waitUntil([&] { return tile->height() > 100; }));
+    SharedText *title = workText(tile, "sharedWorkTitle");
+    SharedText *summary = workText(tile, "sharedWorkSummary");
+    SharedText *author = workText(tile, "sharedWorkAuthorLine");
+    ASSERT_TRUE(title && summary && author);
+    EXPECT_EQ(summary->y() - title->geometry().bottom() - 1, 3);
+    EXPECT_EQ(author->y() - summary->geometry().bottom() - 1, 8);
+    const int above = title->y();
+    const int below = tile->height() - author->geometry().bottom() - 1;
+    EXPECT_LE(std::abs(above - below), 1);
+}
+
 TEST(SharedWorkCardsTest, ACoverThatCannotLoadFallsBackToTheTextAfterTheSecondAttempt) {
     test::TempDataRoot root;
     test::LoopbackHttpServer server;

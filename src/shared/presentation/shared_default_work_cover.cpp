@@ -26,6 +26,34 @@ SharedCoverTextFallback::SharedCoverTextFallback(const QString &title, const std
     }
 }
 
+double SharedCoverTextFallback::authorTop(const QSizeF &size) const {
+    if (_author.isEmpty()) return size.height();
+    return size.height() - 8 - QFontMetricsF(sharedSizedFont(8)).height() - 2;
+}
+
+QRectF SharedCoverTextFallback::stackRect(const QSizeF &size) const {
+    if (_letters.isEmpty()) return {};
+    const QFontMetricsF metrics(sharedSizedFont(18, 700));
+    double widest = 0;
+    for (const QString &letter : _letters) widest = std::max(widest, metrics.horizontalAdvance(letter));
+    const QSizeF stack(widest, 18 * 1.25 * _letters.size());
+    const auto fit = [&stack](const QSizeF &room) {
+        return std::min({1.0, room.width() / std::max(1.0, stack.width()), room.height() / std::max(1.0, stack.height())});
+    };
+    double scale = fit(size);
+    QPointF centre(size.width() / 2, size.height() / 2);
+    // On a small cover the stack would run into the author line: it then fits the band
+    // above that line instead.
+    const double top = authorTop(size);
+    if (centre.y() + stack.height() * scale / 2 > top) {
+        const QRectF band(0, 4, size.width(), std::max(1.0, top - 4));
+        scale = std::min(scale, fit(band.size()));
+        centre = band.center();
+    }
+    const QSizeF drawn = stack * scale;
+    return QRectF(centre.x() - drawn.width() / 2, centre.y() - drawn.height() / 2, drawn.width(), drawn.height());
+}
+
 void SharedCoverTextFallback::paintEvent(QPaintEvent *) {
     const SharedSchemeColors colors = SharedSchemeColors::current();
     QPainter painter(this);
@@ -39,21 +67,17 @@ void SharedCoverTextFallback::paintEvent(QPaintEvent *) {
 
     if (!_letters.isEmpty()) {
         const QFont font = sharedSizedFont(18, 700);
-        const QFontMetricsF metrics(font);
         const double line = 18 * 1.25;
-        double widest = 0;
-        for (const QString &letter : _letters) widest = std::max(widest, metrics.horizontalAdvance(letter));
-        const QSizeF stack(widest, line * _letters.size());
-        const double scale = std::min({1.0, box.width() / std::max(1.0, stack.width()),
-                                       box.height() / std::max(1.0, stack.height())});
+        const QRectF stack = stackRect(box.size());
+        const double scale = stack.height() / (line * _letters.size());
         painter.save();
-        painter.translate(box.center());
+        painter.translate(stack.topLeft());
         painter.scale(scale, scale);
         painter.setFont(font);
         painter.setPen(colors.onPrimaryContainer);
+        const double width = stack.width() / scale;
         for (int i = 0; i < _letters.size(); ++i) {
-            const QRectF cell(-stack.width() / 2, -stack.height() / 2 + i * line, stack.width(), line);
-            painter.drawText(cell, Qt::AlignCenter, _letters.at(i));
+            painter.drawText(QRectF(0, i * line, width, line), Qt::AlignCenter, _letters.at(i));
         }
         painter.restore();
     }

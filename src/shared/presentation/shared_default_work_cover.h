@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,10 @@ public:
     // The characters stacked on the cover, one per line.
     QStringList letters() const { return _letters; }
     QString author() const { return _author; }
+    // Where the stacked characters are drawn in a box of the given size, and the top of the
+    // author line (the box height when there is no author).
+    QRectF stackRect(const QSizeF &size) const;
+    double authorTop(const QSizeF &size) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

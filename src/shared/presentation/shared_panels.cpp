@@ -124,6 +124,25 @@ SharedPanelSectionTitle::SharedPanelSectionTitle(const QString &text, const Shar
     sharedPanelRecolor(this, colors.text);
 }
 
+namespace {
+// Asks for the whole height of its content, so a sheet grows to fit it before it scrolls
+// (a plain scroll area asks for a fixed few hundred pixels).
+class SharedPanelSheetScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        QWidget *content = widget();
+        if (!content) return QScrollArea::sizeHint();
+        const QMargins margins = contentsMargins();
+        QSize size = content->sizeHint();
+        if (content->hasHeightForWidth() && width() > 0) {
+            size.setHeight(content->heightForWidth(viewport()->width()));
+        }
+        return size.grownBy(margins);
+    }
+};
+} // namespace
+
 SharedPanelSheetBody::SharedPanelSheetBody(const QList<QWidget *> &children, int bottomPadding, bool scrollable,
                                            QWidget *parent, int spacing)
     : QWidget(parent) {
@@ -140,7 +159,7 @@ SharedPanelSheetBody::SharedPanelSheetBody(const QList<QWidget *> &children, int
         layout->addWidget(child);
     }
     if (scrollable) {
-        auto *scroll = new QScrollArea(this);
+        auto *scroll = new SharedPanelSheetScroll(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -231,6 +231,8 @@ SharedWorkListTile::SharedWorkListTile(const WorkCardData &card, qsizetype index
         column->addLayout(tags);
     }
     row->addLayout(column, 1);
+    // A pager page is taller than the tile needs: the text keeps its gaps and sits centred.
+    if (pagerTile) row->setAlignment(column, Qt::AlignVCenter);
 
     if (QWidget *actions = pagerTile ? nullptr : workCardsBuild(config.actionsBuilder, card)) {
         row->addSpacing(8);
