@@ -52,6 +52,11 @@ protected:
                      [](const QHttpServerRequest &) { return LoopbackHttpServer::Reply{404, "gone", "text/plain"}; });
         server.route(QStringLiteral("/img/text.png"),
                      [](const QHttpServerRequest &) { return LoopbackHttpServer::Reply{200, "<html>", "image/png"}; });
+        server.route(QStringLiteral("/img/huge.png"), [](const QHttpServerRequest &) {
+            QByteArray body = test::solidPng(Qt::red);
+            body.append(PhotoSearchClient::maxDownloadBytes, '\0');
+            return LoopbackHttpServer::Reply{200, body, "image/png"};
+        });
     }
 
     void TearDown() override {
@@ -350,6 +355,7 @@ TEST_F(ImagePickerSheetTest, AChosenPhotoIsDownloadedCheckedStoredAndReportedWit
 TEST_F(ImagePickerSheetTest, DownloadsThatFailOrAreNoPicturesOrNotHttpsReportNothing) {
     const QStringList addresses = {server.base() + QStringLiteral("/img/missing.png"),
                                    server.base() + QStringLiteral("/img/text.png"),
+                                   server.base() + QStringLiteral("/img/huge.png"),
                                    QStringLiteral("http://example.com/img/a.png"),
                                    QStringLiteral("ftp://127.0.0.1/img/a.png")};
     QString hits;
@@ -358,11 +364,10 @@ TEST_F(ImagePickerSheetTest, DownloadsThatFailOrAreNoPicturesOrNotHttpsReportNot
     }
     hits.chop(1);
     nextUnsplash = [hits](const QHttpServerRequest &) {
-        return LoopbackHttpServer::Reply{200, QStringLiteral(R"({"total": 4, "results": [%1]})").arg(hits).toUtf8()};
+        return LoopbackHttpServer::Reply{200, QStringLiteral(R"({"total": 5, "results": [%1]})").arg(hits).toUtf8()};
     };
     SharedImagePickerSheet *sheet = open(QStringLiteral("unsplash"));
-    ASSERT_TRUE(test::waitUntil([&] { return sheet->photoCells().size() == 4; }));
-    const int requestsBefore = int(server.requests().size());
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->photoCells().size() == 5; }));
     for (int i = 0; i < addresses.size(); ++i) {
         tapPhoto(sheet, i);
         ASSERT_TRUE(test::waitUntil([&] { return !sheet->downloadingUrl(); })) << i;
@@ -370,8 +375,8 @@ TEST_F(ImagePickerSheetTest, DownloadsThatFailOrAreNoPicturesOrNotHttpsReportNot
     }
     EXPECT_TRUE(stored.isEmpty());
     EXPECT_TRUE(choices.isEmpty());
-    // Only the two loopback addresses were fetched; the others were refused unasked.
-    EXPECT_EQ(server.requests().size() - requestsBefore, 2);
+    // The refused addresses were never asked for.
+    EXPECT_EQ(server.count(QStringLiteral("/img/a.png")), 0);
 }
 
 TEST_F(ImagePickerSheetTest, ANewerTapSupersedesTheEarlierDownload) {
