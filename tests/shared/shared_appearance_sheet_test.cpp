@@ -270,6 +270,11 @@ TEST_F(AppearanceSheetTest, TheSettingsSheetWritesThroughTheSettingsNotifier) {
     EXPECT_EQ(notifier.value().appearance.background->assetPath, appearanceTexture("concrete-texture.webp"));
     tap(sheet.backgroundCard(QStringLiteral("none")));
     ASSERT_TRUE(test::waitUntil([&] { return !notifier.value().appearance.background->hasImage(); }));
+    // A picture chosen after "no background" is not invisible: "sky_note" has no picture of
+    // its own, so the application's default strength applies.
+    tap(sheet.backgroundCard(QStringLiteral("paper")));
+    ASSERT_TRUE(test::waitUntil([&] { return notifier.value().appearance.background->hasImage(); }));
+    EXPECT_DOUBLE_EQ(notifier.value().appearance.background->opacity, 0.09);
     QTest::mouseClick(sheet.restoreButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return notifier.value().appearance == AppAppearanceState::defaults(); }));
 }

@@ -47,6 +47,16 @@ AppBackgroundSpec settingsEffectiveBackground(const AppAppearanceState &appearan
                                  : AppThemePresets::byId(appearance.presetId).defaultBackground;
 }
 
+// The strength of a newly chosen picture: that of the picture in force; after "no background"
+// (which keeps no strength) the theme's own default, so the picture does not arrive invisible.
+double settingsPictureOpacity(const AppAppearanceState &appearance) {
+    const AppBackgroundSpec current = settingsEffectiveBackground(appearance);
+    if (current.hasImage()) return current.opacity;
+    const AppBackgroundSpec themed = AppThemePresets::byId(appearance.presetId).defaultBackground;
+    if (themed.hasImage() && themed.opacity > 0) return themed.opacity;
+    return settingsEffectiveBackground(AppAppearanceState::defaults()).opacity;
+}
+
 void settingsWriteAppearance(AppSettingsNotifier *notifier, const AppAppearanceState &appearance) {
     if (notifier) detachTask(notifier->updateAppearance(appearance), QStringLiteral("settings"));
 }
@@ -133,7 +143,7 @@ SharedAppearanceSheetConfig settingsAppearanceSheetConfig(AppSettingsNotifier *n
     config.onBackgroundPathChanged = [guarded](const std::optional<QString> &path) {
         if (!guarded) return;
         AppAppearanceState next = guarded->value().appearance;
-        const double opacity = settingsEffectiveBackground(next).opacity;
+        const double opacity = settingsPictureOpacity(next);
         next.background = path && !path->isEmpty() ? AppBackgroundSpec::image(*path, opacity) : AppBackgroundSpec::noBackground();
         settingsWriteAppearance(guarded, next);
     };
