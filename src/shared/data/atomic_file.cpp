@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,6 +232,86 @@ void AtomicFile::replaceWithCopyOf(const QString &targetPath, const QString &sou
             atomicFileWriteAll(fd, buffer.constData(), got, temporary);
         }
     });
+}
+
+void AtomicFile::createTexts(const QList<std::pair<QString, QString>> &files) {
+    struct Pending {
+        QString target;
+        QString temporary;
+        QByteArray nativeTarget;
+        QByteArray nativeTemporary;
+        bool renamed = false;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(files.size());
+    QStringList folders;
+    qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    try {
+        for (const auto &[path, text] : files) {
+            Pending file;
+            file.target = QDir::cleanPath(path);
+            file.nativeTarget = atomicFileNative(file.target);
+            const QString folder = QFileInfo(file.target).absolutePath();
+            if (!folders.contains(folder)) {
+                atomicFileStep(Step::createFolder, file.target);
+                if (!QDir().mkpath(folder)) {
+                    throw FileSystemException(QStringLiteral("create folder"), folder, QStringLiteral("cannot create"));
+                }
+                folders.append(folder);
+            }
+            if (atomicFileExists(file.nativeTarget) || atomicFileExists(atomicFileNative(backupPath(file.target)))) {
+                throw FileSystemException(QStringLiteral("create"), file.target, EEXIST);
+            }
+            AtomicFileDescriptor fd;
+            for (int attempt = 0; fd.get() < 0; ++attempt, ++micros) {
+                file.temporary = file.target + QStringLiteral(".tmp-") + QString::number(micros);
+                file.nativeTemporary = atomicFileNative(file.temporary);
+                const int opened = ::open(file.nativeTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (opened >= 0) {
+                    fd.reset(opened);
+                } else if (errno != EEXIST || attempt > 64) {
+                    throw FileSystemException(QStringLiteral("create"), file.temporary, errno);
+                }
+            }
+            pending.push_back(file);
+            atomicFileStep(Step::writeTemporary, file.target);
+            const QByteArray bytes = TextRules::encodeUtf8(text);
+            atomicFileWriteAll(fd.get(), bytes.constData(), bytes.size(), file.temporary);
+#ifndef __linux__
+            atomicFileStep(Step::syncTemporary, file.target);
+            if (::fsync(fd.get()) != 0) throw FileSystemException(QStringLiteral("sync"), file.temporary, errno);
+#endif
+            fd.closeChecked(file.temporary);
+        }
+#ifdef __linux__
+        // One flush of each file system holding the batch writes every temporary file out.
+        for (const QString &folder : folders) {
+            if (!pending.empty()) atomicFileStep(Step::syncTemporary, pending.front().target);
+            const int fd = ::open(atomicFileNative(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) throw FileSystemException(QStringLiteral("open folder"), folder, errno);
+            AtomicFileDescriptor guard(fd);
+            if (::syncfs(fd) != 0) throw FileSystemException(QStringLiteral("sync"), folder, errno);
+        }
+#endif
+        for (Pending &file : pending) {
+            atomicFileStep(Step::replaceTarget, file.target);
+            if (::rename(file.nativeTemporary.constData(), file.nativeTarget.constData()) != 0) {
+                throw FileSystemException(QStringLiteral("rename"), file.target, errno);
+            }
+            file.renamed = true;
+        }
+        for (const QString &folder : folders) {
+            if (!pending.empty()) atomicFileStep(Step::syncFolder, pending.front().target);
+            atomicFileSyncFolder(folder);
+        }
+    } catch (const SimulatedCrash &) {
+        throw;
+    } catch (...) {
+        for (const Pending &file : pending) ::unlink((file.renamed ? file.nativeTarget : file.nativeTemporary).constData());
+        throw;
+    }
 }
 
 QString AtomicFile::backupPath(const QString &targetPath) { return targetPath + QStringLiteral(".bak"); }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace inkvale {
 
@@ -34,6 +36,13 @@ public:
     static void replaceText(const QString &targetPath, const QString &text);
     // Streams the source file's bytes into the target.
     static void replaceWithCopyOf(const QString &targetPath, const QString &sourcePath);
+
+    // Creates many new files (UTF-8 text) that are durable together: every file goes to its
+    // temporary sibling, all are flushed to the device in one go, then each is renamed into
+    // place and the folders are flushed. This costs two device flushes for the whole batch
+    // where replaceText costs two per file. A target (or its ".bak") that exists already is
+    // refused before anything is written. On failure no target of the batch is left behind.
+    static void createTexts(const QList<std::pair<QString, QString>> &files);
 
     static QString backupPath(const QString &targetPath);
     // The file a reader should open: the target, else its ".bak", else none.

@@ -11,6 +11,15 @@
 
 namespace inkvale {
 
+void sharedClearScrollBackground(QAbstractScrollArea *area) {
+    if (!area) return;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setAttribute(Qt::WA_TranslucentBackground);
+    area->setStyleSheet(QStringLiteral("QAbstractScrollArea, QAbstractScrollArea > QWidget, "
+                                       "QAbstractScrollArea > QWidget > QWidget { background: transparent; }"));
+    area->viewport()->setAutoFillBackground(false);
+}
+
 SharedHorizontalScroll::SharedHorizontalScroll(const Builder &builder, QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

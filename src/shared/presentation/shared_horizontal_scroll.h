@@ -10,6 +10,9 @@ class QWheelEvent;
 
 namespace inkvale {
 
+// Lets the page show through a scroll view and its content (no frame, no fill).
+void sharedClearScrollBackground(QAbstractScrollArea *area);
+
 // A sideways scroller that also answers the mouse wheel (a plain wheel scrolls it
 // sideways) and dragging with the mouse. The builder makes the horizontal scroll view.
 class SharedHorizontalScroll : public QWidget {

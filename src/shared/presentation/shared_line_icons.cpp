@@ -6,6 +6,145 @@
 
 namespace inkvale {
 
+namespace {
+
+void sharedLineIconPerson(QPainter &painter, double x, double scale) {
+    painter.drawEllipse(QPointF(x, 8), 3.5 * scale, 3.5 * scale);
+    QPainterPath body;
+    body.moveTo(x - 6.5 * scale, 19.5);
+    body.cubicTo(x - 6.5 * scale, 13.5, x + 6.5 * scale, 13.5, x + 6.5 * scale, 19.5);
+    painter.drawPath(body);
+}
+
+QPainterPath sharedLineIconHeart() {
+    QPainterPath heart;
+    heart.moveTo(12, 20);
+    heart.cubicTo(4, 14.5, 2.5, 11, 3.5, 8);
+    heart.cubicTo(4.8, 4.2, 9.8, 3.6, 12, 7.5);
+    heart.cubicTo(14.2, 3.6, 19.2, 4.2, 20.5, 8);
+    heart.cubicTo(21.5, 11, 20, 14.5, 12, 20);
+    return heart;
+}
+
+// The picture frame shared by the image icons: a rounded square with hills inside.
+void sharedLineIconFrame(QPainter &painter, bool hills) {
+    painter.drawRoundedRect(QRectF(3.5, 4.5, 17, 15), 2.5, 2.5);
+    if (hills) {
+        painter.drawPolyline(QPolygonF({QPointF(4, 17), QPointF(9, 12), QPointF(13, 15.5), QPointF(15.5, 13.5),
+                                        QPointF(20, 17)}));
+        painter.drawEllipse(QPointF(15.5, 8.8), 1.4, 1.4);
+    }
+}
+
+void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &color) {
+    if (name == QLatin1String("check")) {
+        painter.drawPolyline(QPolygonF({QPointF(5, 12.5), QPointF(10, 17.5), QPointF(19.5, 7)}));
+    } else if (name == QLatin1String("chevronRight")) {
+        painter.drawPolyline(QPolygonF({QPointF(9, 5), QPointF(16, 12), QPointF(9, 19)}));
+    } else if (name == QLatin1String("chevronDown")) {
+        painter.drawPolyline(QPolygonF({QPointF(5, 9), QPointF(12, 16), QPointF(19, 9)}));
+    } else if (name == QLatin1String("restart")) {
+        QPainterPath arc;
+        arc.arcMoveTo(QRectF(4.5, 5, 15, 15), 110);
+        arc.arcTo(QRectF(4.5, 5, 15, 15), 110, 290);
+        painter.drawPath(arc);
+        painter.drawPolyline(QPolygonF({QPointF(6.5, 3), QPointF(9.5, 5.7), QPointF(6.8, 8.8)}));
+    } else if (name == QLatin1String("paintRoller")) {
+        painter.drawRoundedRect(QRectF(4, 3.5, 14, 5.5), 1.5, 1.5);
+        painter.drawPolyline(QPolygonF({QPointF(18, 6.2), QPointF(20.5, 6.2), QPointF(20.5, 11.5), QPointF(12, 11.5),
+                                        QPointF(12, 14)}));
+        painter.drawRoundedRect(QRectF(10.5, 14, 3, 7), 1, 1);
+    } else if (name == QLatin1String("wallpaper")) {
+        painter.drawPolyline(QPolygonF({QPointF(3.5, 9), QPointF(3.5, 3.5), QPointF(9, 3.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(15, 3.5), QPointF(20.5, 3.5), QPointF(20.5, 9)}));
+        painter.drawPolyline(QPolygonF({QPointF(20.5, 15), QPointF(20.5, 20.5), QPointF(15, 20.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(9, 20.5), QPointF(3.5, 20.5), QPointF(3.5, 15)}));
+        painter.drawPolyline(QPolygonF({QPointF(7, 16.5), QPointF(10.5, 12.5), QPointF(13, 15), QPointF(14.5, 13.5),
+                                        QPointF(17, 16.5)}));
+        painter.drawEllipse(QPointF(15, 8.5), 1.3, 1.3);
+    } else if (name == QLatin1String("addPhoto")) {
+        painter.drawPolyline(QPolygonF({QPointF(13, 4.5), QPointF(4.5, 4.5), QPointF(4.5, 19.5), QPointF(19.5, 19.5),
+                                        QPointF(19.5, 11)}));
+        painter.drawPolyline(QPolygonF({QPointF(5, 17), QPointF(9.5, 12.5), QPointF(13, 16), QPointF(15, 14),
+                                        QPointF(19, 17.5)}));
+        painter.drawLine(QPointF(19, 2.5), QPointF(19, 8.5));
+        painter.drawLine(QPointF(16, 5.5), QPointF(22, 5.5));
+    } else if (name == QLatin1String("hideImage")) {
+        sharedLineIconFrame(painter, true);
+        painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+    } else if (name == QLatin1String("image")) {
+        sharedLineIconFrame(painter, true);
+    } else if (name == QLatin1String("brokenImage")) {
+        painter.drawPolyline(QPolygonF({QPointF(20.5, 11), QPointF(20.5, 4.5), QPointF(3.5, 4.5), QPointF(3.5, 13),
+                                        QPointF(7, 10), QPointF(11, 14), QPointF(15, 10), QPointF(20.5, 14)}));
+        painter.drawPolyline(QPolygonF({QPointF(3.5, 16), QPointF(3.5, 19.5), QPointF(20.5, 19.5), QPointF(20.5, 17)}));
+    } else if (name == QLatin1String("heart")) {
+        painter.drawPath(sharedLineIconHeart());
+    } else if (name == QLatin1String("heartFilled")) {
+        painter.setBrush(color);
+        painter.drawPath(sharedLineIconHeart());
+    } else if (name == QLatin1String("personOutline")) {
+        sharedLineIconPerson(painter, 12, 1.0);
+    } else if (name == QLatin1String("personAdd") || name == QLatin1String("personRemove")) {
+        sharedLineIconPerson(painter, 9.5, 1.0);
+        painter.drawLine(QPointF(17, 10), QPointF(22, 10));
+        if (name == QLatin1String("personAdd")) painter.drawLine(QPointF(19.5, 7.5), QPointF(19.5, 12.5));
+    } else if (name == QLatin1String("people")) {
+        sharedLineIconPerson(painter, 9, 0.9);
+        painter.drawArc(QRectF(13.2, 5, 6, 6), -90 * 16, 180 * 16);
+        QPainterPath side;
+        side.moveTo(16.5, 14);
+        side.cubicTo(19.5, 14, 21.5, 16, 21.5, 19.5);
+        painter.drawPath(side);
+    } else if (name == QLatin1String("book") || name == QLatin1String("openBook")) {
+        QPainterPath left;
+        left.moveTo(12, 6.5);
+        left.cubicTo(9.5, 4.8, 6, 4.5, 3, 5.5);
+        left.lineTo(3, 18.5);
+        left.cubicTo(6, 17.5, 9.5, 17.8, 12, 19.5);
+        QPainterPath right;
+        right.moveTo(12, 6.5);
+        right.cubicTo(14.5, 4.8, 18, 4.5, 21, 5.5);
+        right.lineTo(21, 18.5);
+        right.cubicTo(18, 17.5, 14.5, 17.8, 12, 19.5);
+        painter.drawPath(left);
+        painter.drawPath(right);
+        painter.drawLine(QPointF(12, 6.5), QPointF(12, 19.5));
+    } else if (name == QLatin1String("article") || name == QLatin1String("notes")) {
+        painter.drawRoundedRect(QRectF(4.5, 3.5, 15, 17), 2, 2);
+        painter.drawLine(QPointF(8, 8.5), QPointF(16, 8.5));
+        painter.drawLine(QPointF(8, 12), QPointF(16, 12));
+        painter.drawLine(QPointF(8, 15.5), QPointF(13, 15.5));
+    } else if (name == QLatin1String("shelf")) {
+        painter.drawRect(QRectF(4, 5, 4, 14));
+        painter.drawRect(QRectF(9.5, 3.5, 4, 15.5));
+        painter.drawLine(QPointF(15.5, 5.5), QPointF(19.5, 18.5));
+        painter.drawLine(QPointF(3, 20.5), QPointF(21, 20.5));
+    } else if (name == QLatin1String("globe")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        painter.drawEllipse(QPointF(12, 12), 3.8, 8.5);
+        painter.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
+    } else if (name == QLatin1String("lock")) {
+        painter.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        painter.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
+        painter.drawLine(QPointF(8, 9), QPointF(8, 10.5));
+        painter.drawLine(QPointF(16, 9), QPointF(16, 10.5));
+    } else if (name == QLatin1String("forum")) {
+        painter.drawRoundedRect(QRectF(3, 4, 13, 9.5), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(6, 13.5), QPointF(6, 16.5), QPointF(9, 13.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(18.5, 8), QPointF(21, 8), QPointF(21, 17), QPointF(18.5, 17),
+                                        QPointF(18.5, 20), QPointF(15.5, 17), QPointF(10, 17), QPointF(10, 15.5)}));
+    } else if (name == QLatin1String("checkCircle")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        painter.drawPolyline(QPolygonF({QPointF(8, 12.3), QPointF(11, 15.2), QPointF(16.3, 9.3)}));
+    } else if (name == QLatin1String("clock")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        painter.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+    }
+}
+
+} // namespace
+
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size) {
     QPixmap pixmap(size * 2, size * 2);
     pixmap.setDevicePixelRatio(2);
@@ -33,6 +172,8 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size) {
     } else if (name == QLatin1String("search")) {
         painter.drawEllipse(QPointF(10.5, 10.5), 6, 6);
         painter.drawLine(QPointF(15, 15), QPointF(20, 20));
+    } else {
+        sharedLineIconMore(painter, name, color);
     }
     painter.end();
     return QIcon(pixmap);

@@ -6,8 +6,11 @@
 
 namespace inkvale {
 
-// The few outline icons of the shared controls, drawn in one colour: "help", "back",
-// "close" and "search".
+// The outline icons of the shared controls, drawn in one colour: "help", "back", "close",
+// "search", "check", "chevronRight", "chevronDown", "restart", "paintRoller", "wallpaper",
+// "addPhoto", "hideImage", "image", "brokenImage", "heart", "heartFilled", "personOutline",
+// "personAdd", "personRemove", "people", "book", "openBook", "article", "notes", "shelf",
+// "globe", "lock", "forum", "checkCircle" and "clock". An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24);
 
 } // namespace inkvale

@@ -90,7 +90,6 @@ SharedPanelSectionCard::SharedPanelSectionCard(const SharedPanelColors &colors, 
                                                QWidget *content, QWidget *trailing, bool showHeader, QWidget *parent)
     : SharedRoundedBox(parent) {
     setObjectName(QStringLiteral("sharedPanelSectionCard"));
-    setLook(AppColors::atAlpha(colors.outline, 0.26), AppColors::atAlpha(colors.outline, 0.84), 20);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(14);
@@ -106,6 +105,14 @@ SharedPanelSectionCard::SharedPanelSectionCard(const SharedPanelColors &colors, 
     if (content) {
         column->addWidget(content);
     }
+    setColors(colors);
+}
+
+void SharedPanelSectionCard::setColors(const SharedPanelColors &colors) {
+    setLook(AppColors::atAlpha(colors.outline, 0.26), AppColors::atAlpha(colors.outline, 0.84), 20);
+    if (_title) {
+        sharedPanelRecolor(_title, colors.text);
+    }
 }
 
 SharedPanelSectionTitle::SharedPanelSectionTitle(const QString &text, const SharedPanelColors &colors, QWidget *parent)
@@ -117,22 +124,45 @@ SharedPanelSectionTitle::SharedPanelSectionTitle(const QString &text, const Shar
     sharedPanelRecolor(this, colors.text);
 }
 
+namespace {
+// Asks for the whole height of its content, so a sheet grows to fit it before it scrolls
+// (a plain scroll area asks for a fixed few hundred pixels).
+class SharedPanelSheetScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        QWidget *content = widget();
+        if (!content) return QScrollArea::sizeHint();
+        const QMargins margins = contentsMargins();
+        QSize size = content->sizeHint();
+        if (content->hasHeightForWidth() && width() > 0) {
+            size.setHeight(content->heightForWidth(viewport()->width()));
+        }
+        return size.grownBy(margins);
+    }
+};
+} // namespace
+
 SharedPanelSheetBody::SharedPanelSheetBody(const QList<QWidget *> &children, int bottomPadding, bool scrollable,
-                                           QWidget *parent)
+                                           QWidget *parent, int spacing)
     : QWidget(parent) {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(20, 8, 20, bottomPadding);
+    if (spacing >= 0) {
+        layout->setSpacing(spacing);
+    }
     layout->setAlignment(Qt::AlignTop);
     for (QWidget *child : children) {
         layout->addWidget(child);
     }
     if (scrollable) {
-        auto *scroll = new QScrollArea(this);
+        auto *scroll = new SharedPanelSheetScroll(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(column);
         scroll->viewport()->setAutoFillBackground(false);
         column->setAutoFillBackground(false);
@@ -145,12 +175,16 @@ SharedPanelSheetBody::SharedPanelSheetBody(const QList<QWidget *> &children, int
 
 SharedPanelSliderCard::SharedPanelSliderCard(const SharedPanelColors &colors, QWidget *child, QWidget *parent)
     : SharedRoundedBox(parent) {
-    setLook(AppColors::atAlpha(colors.outline, 0.18), AppColors::atAlpha(colors.outline, 0.58), 20);
+    setColors(colors);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 10, 14, 10);
     if (child) {
         layout->addWidget(child);
     }
+}
+
+void SharedPanelSliderCard::setColors(const SharedPanelColors &colors) {
+    setLook(AppColors::atAlpha(colors.outline, 0.18), AppColors::atAlpha(colors.outline, 0.58), 20);
 }
 
 SharedPanelCompactSegmentPicker::SharedPanelCompactSegmentPicker(const QIcon &leading, const SharedPanelColors &colors,

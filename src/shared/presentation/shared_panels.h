@@ -46,6 +46,8 @@ public:
     SharedPanelSectionCard(const SharedPanelColors &colors, const QString &title, QWidget *content,
                            QWidget *trailing = nullptr, bool showHeader = true, QWidget *parent = nullptr);
     QLabel *titleLabel() const { return _title; }
+    // Repaints the card and its title in other colours (a sheet previewing another theme).
+    void setColors(const SharedPanelColors &colors);
 
 private:
     QLabel *_title = nullptr;
@@ -59,12 +61,13 @@ public:
 };
 
 // The body of a panel sheet: its children in a column, padding 20 at the sides, 8 at the
-// top and the given bottom padding; scrolls when asked to.
+// top and the given bottom padding; scrolls when asked to. A spacing below 0 keeps the
+// style's own.
 class SharedPanelSheetBody : public QWidget {
     Q_OBJECT
 public:
     SharedPanelSheetBody(const QList<QWidget *> &children, int bottomPadding = 24, bool scrollable = false,
-                         QWidget *parent = nullptr);
+                         QWidget *parent = nullptr, int spacing = -1);
 };
 
 // A rounded box for a labelled slider row.
@@ -72,6 +75,7 @@ class SharedPanelSliderCard : public SharedRoundedBox {
     Q_OBJECT
 public:
     SharedPanelSliderCard(const SharedPanelColors &colors, QWidget *child, QWidget *parent = nullptr);
+    void setColors(const SharedPanelColors &colors);
 };
 
 // A leading icon and one icon-only segment per value; picking an unselected segment calls

@@ -57,7 +57,7 @@ void CoverResolvedImage::setSource(const QString &source) {
     }
     _source = source;
     const quint64 generation = ++_generation;
-    _setPicture(QImage(), generation);
+    _setPicture(QImage(), generation, false);
     if (!source.isEmpty()) {
         detachTask(_resolve(QPointer<CoverResolvedImage>(this), source, generation), QStringLiteral("platform"));
     }
@@ -107,11 +107,11 @@ QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QS
         image = QImage::fromData(bytes);
     }
     if (self) {
-        self->_setPicture(image, generation);
+        self->_setPicture(image, generation, true);
     }
 }
 
-void CoverResolvedImage::_setPicture(const QImage &picture, quint64 generation) {
+void CoverResolvedImage::_setPicture(const QImage &picture, quint64 generation, bool finished) {
     if (generation != _generation) {
         return;
     }
@@ -124,6 +124,9 @@ void CoverResolvedImage::_setPicture(const QImage &picture, quint64 generation) 
     update();
     if (changed) {
         emit pictureChanged();
+    }
+    if (finished) {
+        emit loadFinished(!_picture.isNull());
     }
 }
 

@@ -41,6 +41,8 @@ public:
 signals:
     // The picture appeared, changed or was dropped for the fallback.
     void pictureChanged();
+    // A load of the current source ended, with a picture or without one.
+    void loadFinished(bool hasPicture);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,7 +50,7 @@ protected:
 
 private:
     static QCoro::Task<> _resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation);
-    void _setPicture(const QImage &picture, quint64 generation);
+    void _setPicture(const QImage &picture, quint64 generation, bool finished);
     void _layoutFallback();
 
     QString _source;

@@ -137,6 +137,25 @@ QCoro::Task<ChapterDocumentRef> ChapterDocumentFileStore::writeChapterContent(QS
     co_return ref;
 }
 
+QCoro::Task<QList<ChapterDocumentRef>> ChapterDocumentFileStore::createChapterContents(QList<ChapterDocumentWrite> writes,
+                                                                                   QString workId) {
+    const QString root = _root();
+    QList<ChapterDocumentRef> refs;
+    QList<std::pair<QString, QString>> files;
+    refs.reserve(writes.size());
+    files.reserve(writes.size());
+    for (ChapterDocumentWrite &write : writes) {
+        refs.append(_ref(root, write.documentId, ChapterContentFormat::markdown, workId));
+        files.append({refs.constLast().absolutePath, std::move(write.text)});
+    }
+    const std::function<void()> work = [root, files = std::move(files)] {
+        chapterStoreMakeRoot(root);
+        AtomicFile::createTexts(files);
+    };
+    co_await runFileTask(work);
+    co_return refs;
+}
+
 QCoro::Task<ChapterDocumentRef> ChapterDocumentFileStore::ensureChapterFile(QString documentId, QString initialText,
                                                                             QString workId) {
     const QString root = _root();

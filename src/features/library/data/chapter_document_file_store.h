@@ -23,6 +23,8 @@ public:
     QCoro::Task<ChapterDocumentRef> writeChapterContent(
         QString documentId, QString text, QString workId,
         ChapterContentFormat format = ChapterContentFormat::markdown) override;
+    QCoro::Task<QList<ChapterDocumentRef>> createChapterContents(QList<ChapterDocumentWrite> writes,
+                                                                 QString workId) override;
     QCoro::Task<ChapterDocumentRef> ensureChapterFile(QString documentId, QString initialText, QString workId) override;
     QCoro::Task<bool> chapterExists(QString documentId, ChapterContentFormat format, QString workId) override;
     QCoro::Task<> deleteChapterFile(QString documentId, QString workId,

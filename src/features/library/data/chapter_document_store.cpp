@@ -1,5 +1,9 @@
 #include "features/library/data/chapter_document_store.h"
 
+#include "shared/data/file_system_exception.h"
+
+#include <cerrno>
+
 namespace inkvale {
 
 QString toStorage(ChapterContentFormat format) {
@@ -47,6 +51,24 @@ ChapterContentFileReadException::ChapterContentFileReadException(QString workId,
               .arg(workId, chapterId, enumText(format), path, cause)),
       _workId(std::move(workId)), _chapterId(std::move(chapterId)), _format(format), _path(std::move(path)),
       _cause(std::move(cause)) {}
+
+QCoro::Task<QList<ChapterDocumentRef>> ChapterDocumentStore::createChapterContents(QList<ChapterDocumentWrite> writes,
+                                                                               QString workId) {
+    for (const ChapterDocumentWrite &write : writes) {
+        const QString documentId = write.documentId;
+        if (co_await chapterExists(documentId, ChapterContentFormat::markdown, workId)) {
+            throw FileSystemException(QStringLiteral("create"), documentId, EEXIST);
+        }
+    }
+    QList<ChapterDocumentRef> refs;
+    refs.reserve(writes.size());
+    for (const ChapterDocumentWrite &write : writes) {
+        const QString documentId = write.documentId;
+        const QString text = write.text;
+        refs.append(co_await writeChapterContent(documentId, text, workId, ChapterContentFormat::markdown));
+    }
+    co_return refs;
+}
 
 QString ChapterDocumentStore::chapterDocumentIdForRead(const QString &chapterId,
                                                        const std::optional<QString> &contentPath,

@@ -3,6 +3,7 @@
 #include "shared/domain/app_exception.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -32,6 +33,14 @@ struct ChapterDocumentRef {
     QString relativePath;
 
     bool operator==(const ChapterDocumentRef &) const = default;
+};
+
+// One new body document of a batch.
+struct ChapterDocumentWrite {
+    QString documentId;
+    QString text;
+
+    bool operator==(const ChapterDocumentWrite &) const = default;
 };
 
 // An asset read for a backup: its path below the work's folder ("chapter_assets/c1/a.png").
@@ -84,6 +93,10 @@ public:
     // Replaces the file atomically; the old content stays if the write fails.
     virtual QCoro::Task<ChapterDocumentRef> writeChapterContent(
         QString documentId, QString text, QString workId, ChapterContentFormat format = ChapterContentFormat::markdown) = 0;
+    // Creates many new Markdown bodies of one work, durable together; a body that exists
+    // already is refused before anything is written. The references in the order given. This
+    // default writes them one by one; stores that can flush a batch at once do so.
+    virtual QCoro::Task<QList<ChapterDocumentRef>> createChapterContents(QList<ChapterDocumentWrite> writes, QString workId);
     // The Markdown document's reference; writes the initial text only when there is no file.
     virtual QCoro::Task<ChapterDocumentRef> ensureChapterFile(QString documentId, QString initialText,
                                                               QString workId) = 0;

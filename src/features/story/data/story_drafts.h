@@ -39,6 +39,14 @@ struct StoryChapterDraft {
     bool operator==(const StoryChapterDraft &) const = default;
 };
 
+// A chapter brought in whole by an import: its title and its Markdown body.
+struct StoryChapterImport {
+    QString title;
+    QString markdown;
+
+    bool operator==(const StoryChapterImport &) const = default;
+};
+
 // How a work numbers its chapter titles, from its configuration tags.
 struct ChapterNumberingSettings {
     bool autoNumbering = false;

@@ -83,6 +83,14 @@ public:
 
     // ---- Works and chapters
     QCoro::Task<StoryWork> createWork(StoryWorkDraft draft);
+    // A new work with its body chapters in the given order, all or nothing: the body files
+    // are created and flushed together first, then the work row, the chapter rows and the
+    // counters are written in one transaction. Each chapter ends as addChapter followed by
+    // saveChapterMarkdown would leave it, at a cost that does not grow with each chapter. On
+    // failure the files already created are removed again.
+    QCoro::Task<StoryWork> importWork(StoryWorkDraft draft, QList<StoryChapterImport> chapters);
+    // The insert of a new work row as createWork writes it.
+    static StoryWorksCompanion _newWorkRow(const StoryWorkDraft &draft, const QString &workId, qint64 now);
     // Planned words divided by words per chapter, rounded up; none when either is missing or
     // below 1.
     static std::optional<qint64> _derivePlannedChapterCount(std::optional<qint64> plannedWordCount,

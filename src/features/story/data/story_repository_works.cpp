@@ -18,9 +18,14 @@ QCoro::Task<StoryWork> StoryRepository::createWork(StoryWorkDraft draft) {
     const QString workId = draft.id.value_or(_newId());
     // The id names the work's folder of chapter files: refuse one that could not.
     validatePathSegment(workId, QStringLiteral("work id"));
+    const StoryWorksCompanion change = _newWorkRow(draft, workId, now);
+    co_await _database->storyWorks().insert(*_database, change);
+    co_return co_await _workOrThrow(*_database, workId);
+}
+
+StoryWorksCompanion StoryRepository::_newWorkRow(const StoryWorkDraft &draft, const QString &workId, qint64 now) {
     Json tags = Json::array();
     for (const QString &tag : draft.tags) tags.push_back(json::string(tag));
-
     StoryWorksCompanion change = StoryWorksCompanion::insert(workId, draft.title, now, now);
     change.author = draft.author;
     change.subtitle = draft.subtitle;
@@ -31,8 +36,7 @@ QCoro::Task<StoryWork> StoryRepository::createWork(StoryWorkDraft draft) {
     change.plannedWordCount = ColumnValue<qint64>::null();
     change.plannedWordsPerChapter = ColumnValue<qint64>::null();
     change.plannedChapterCount = ColumnValue<qint64>::null();
-    co_await _database->storyWorks().insert(*_database, change);
-    co_return co_await _workOrThrow(*_database, workId);
+    return change;
 }
 
 std::optional<qint64> StoryRepository::_derivePlannedChapterCount(std::optional<qint64> plannedWordCount,

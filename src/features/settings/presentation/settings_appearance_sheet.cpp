@@ -1,0 +1,177 @@
+#include "features/settings/presentation/settings_appearance_sheet.h"
+
+#include "app/app_theme_presets.h"
+#include "app/theme_service.h"
+#include "app/platform/app_paths.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_file_picker.h"
+#include "features/settings/application/app_settings_notifier.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "shared/data/atomic_file.h"
+#include "shared/data/file_task.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+
+namespace inkvale {
+
+namespace {
+
+constexpr qint64 settingsBackgroundMaxBytes = 20LL * 1024 * 1024;
+
+QString settingsBackgroundLabel(const SharedAppearanceBackgroundOption &option) {
+    static const QHash<QString, QLatin1StringView> keys = {
+        {QStringLiteral("follow_app_background"), MessageKeys::writerThemeFollowApp},
+        {QStringLiteral("none"), MessageKeys::settingsBackgroundNone},
+        {QStringLiteral("concrete"), MessageKeys::writerBackgroundConcrete},
+        {QStringLiteral("paper"), MessageKeys::settingsBackgroundPaper},
+        {QStringLiteral("sand"), MessageKeys::writerBackgroundSand},
+        {QStringLiteral("parchment"), MessageKeys::writerBackgroundParchment},
+        {QStringLiteral("scrapbook"), MessageKeys::readerScrapbookBackgroundPreset},
+        {QStringLiteral("leaves"), MessageKeys::writerBackgroundLeaves},
+        {QStringLiteral("moon"), MessageKeys::settingsBackgroundMoon},
+        {QStringLiteral("night_sky"), MessageKeys::settingsBackgroundNight},
+        {QStringLiteral("custom"), MessageKeys::readerCustomBackgroundPreset},
+    };
+    const auto it = keys.constFind(option.id);
+    return it == keys.constEnd() ? option.id : appText(QString(*it));
+}
+
+// The background in force: the stored one, or the preset's own default.
+AppBackgroundSpec settingsEffectiveBackground(const AppAppearanceState &appearance) {
+    return appearance.background ? *appearance.background
+                                 : AppThemePresets::byId(appearance.presetId).defaultBackground;
+}
+
+// The strength of a newly chosen picture: that of the picture in force; after "no background"
+// (which keeps no strength) the theme's own default, so the picture does not arrive invisible.
+double settingsPictureOpacity(const AppAppearanceState &appearance) {
+    const AppBackgroundSpec current = settingsEffectiveBackground(appearance);
+    if (current.hasImage()) return current.opacity;
+    const AppBackgroundSpec themed = AppThemePresets::byId(appearance.presetId).defaultBackground;
+    if (themed.hasImage() && themed.opacity > 0) return themed.opacity;
+    return settingsEffectiveBackground(AppAppearanceState::defaults()).opacity;
+}
+
+void settingsWriteAppearance(AppSettingsNotifier *notifier, const AppAppearanceState &appearance) {
+    if (notifier) detachTask(notifier->updateAppearance(appearance), QStringLiteral("settings"));
+}
+
+QCoro::Task<std::optional<QString>> settingsPickBackground(std::shared_ptr<AppFilePicker> picker) {
+    if (!picker) co_return std::nullopt;
+    const QStringList extensions;
+    const std::optional<FilePickResult> result = co_await picker->pickFiles(FilePickType::image, false, extensions);
+    if (!result || result->files.isEmpty()) co_return std::nullopt;
+    const PickedFile file = result->files.first();
+    QByteArray bytes = file.bytes.value_or(QByteArray());
+    if (bytes.isEmpty() && !file.path.isEmpty()) {
+        const QString path = file.path;
+        const auto read = [path] {
+            QFile source(path);
+            if (source.size() > settingsBackgroundMaxBytes || !source.open(QIODevice::ReadOnly)) return QByteArray();
+            return source.readAll();
+        };
+        bytes = co_await runFileTask(read);
+    }
+    const std::optional<QString> stored = co_await importAppearanceBackgroundImage(bytes);
+    co_return stored;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> importAppearanceBackgroundImage(QByteArray bytes) {
+    if (bytes.isEmpty() || bytes.size() > settingsBackgroundMaxBytes) co_return std::nullopt;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    static const QList<QByteArray> accepted = {"png", "jpeg", "jpg", "webp", "gif", "bmp"};
+    if (!accepted.contains(format) || reader.read().isNull()) co_return std::nullopt;
+    const QString extension = format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32)) +
+                         QLatin1Char('.') + extension;
+    const QString target = AppPaths::applicationSupportDirectory() + QStringLiteral("/appearance/backgrounds/") + name;
+    const auto write = [target, bytes] {
+        try {
+            if (!QFile::exists(target)) AtomicFile::replace(target, bytes);
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    const bool written = co_await runFileTask(write);
+    co_return written ? std::optional<QString>(target) : std::nullopt;
+}
+
+SharedAppearanceSheetConfig settingsAppearanceSheetConfig(AppSettingsNotifier *notifier,
+                                                          std::shared_ptr<AppFilePicker> picker) {
+    QPointer<AppSettingsNotifier> guarded(notifier);
+    const AppAppearanceState appearance = notifier ? notifier->value().appearance : AppAppearanceState::defaults();
+    const AppBackgroundSpec background = settingsEffectiveBackground(appearance);
+    const AppAppearanceState defaults = AppAppearanceState::defaults();
+    const AppBackgroundSpec defaultBackground = settingsEffectiveBackground(defaults);
+
+    SharedAppearanceSheetConfig config;
+    config.title = appText(QString(MessageKeys::settingsAppearanceSection));
+    config.scene = SharedAppearanceScene::system;
+    config.panelColors = SharedPanelColors::fromTheme(ThemeService::instance()->theme());
+    config.themeSectionTitle = appText(QString(MessageKeys::settingsThemePreset));
+    config.backgroundSectionTitle = appText(QString(MessageKeys::settingsBackground));
+    config.opacityLabel = appText(QString(MessageKeys::settingsBackgroundOpacity));
+    config.themeLabel = [](const SharedAppearanceThemeOption &option) {
+        return option.appPresetId ? appText(AppThemePresets::byId(*option.appPresetId).labelKey) : option.id;
+    };
+    config.backgroundLabel = settingsBackgroundLabel;
+    config.selectedThemeId = appearance.presetId;
+    config.backgroundPath = background.hasImage() ? background.assetPath : std::nullopt;
+    config.backgroundOpacity = background.opacity;
+    config.defaultThemeId = defaults.presetId;
+    config.defaultBackgroundPath = defaultBackground.hasImage() ? defaultBackground.assetPath : std::nullopt;
+    config.defaultBackgroundOpacity = defaultBackground.opacity;
+    config.showTitle = true;
+    config.restoreLabel = appText(QString(MessageKeys::settingsRestoreAppearance));
+    config.onThemeSelected = [guarded](const QString &themeId) {
+        if (!guarded) return;
+        AppAppearanceState next = guarded->value().appearance;
+        next.presetId = themeId;
+        settingsWriteAppearance(guarded, next);
+    };
+    config.onBackgroundPathChanged = [guarded](const std::optional<QString> &path) {
+        if (!guarded) return;
+        AppAppearanceState next = guarded->value().appearance;
+        const double opacity = settingsPictureOpacity(next);
+        next.background = path && !path->isEmpty() ? AppBackgroundSpec::image(*path, opacity) : AppBackgroundSpec::noBackground();
+        settingsWriteAppearance(guarded, next);
+    };
+    config.onBackgroundOpacityChanged = [guarded](double opacity) {
+        if (!guarded) return;
+        AppAppearanceState next = guarded->value().appearance;
+        const AppBackgroundSpec current = settingsEffectiveBackground(next);
+        if (!current.hasImage()) return;
+        next.background = AppBackgroundSpec::image(*current.assetPath, opacity);
+        settingsWriteAppearance(guarded, next);
+    };
+    config.onPickCustomBackground = [picker]() { return settingsPickBackground(picker); };
+    config.onRestoreDefaults = [guarded] {
+        if (!guarded) return;
+        AppAppearanceState next = guarded->value().appearance;
+        const AppAppearanceState defaults = AppAppearanceState::defaults();
+        next.presetId = defaults.presetId;
+        next.background = defaults.background;
+        settingsWriteAppearance(guarded, next);
+    };
+    config.refresh = [guarded, picker] { return settingsAppearanceSheetConfig(guarded, picker); };
+    return config;
+}
+
+QCoro::Task<> showSettingsAppearanceSheet(QWidget *context, AppSettingsNotifier *notifier,
+                                          std::shared_ptr<AppFilePicker> picker) {
+    SharedAppearanceSheetConfig config = settingsAppearanceSheetConfig(notifier, std::move(picker));
+    co_await showSharedAppearanceSheet(context, std::move(config));
+}
+
+} // namespace inkvale

@@ -1,0 +1,216 @@
+#include "features/story/data/book_html_text.h"
+
+#include "shared/domain/text_rules.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace inkvale {
+
+namespace {
+
+// Applies a replacement whose pattern ends in ">" only up to the last ">" of the text: past
+// it no match can start, and a regex engine would otherwise rescan the tail from every
+// "<" it finds there.
+QString bookHtmlReplaceBeforeLastBracket(const QString &text, const QRegularExpression &pattern, const QString &with) {
+    const qsizetype lastBracket = text.lastIndexOf(QLatin1Char('>'));
+    if (lastBracket < 0) return text;
+    QString head = text.left(lastBracket + 1);
+    head.replace(pattern, with);
+    head.append(QStringView(text).mid(lastBracket + 1));
+    return head;
+}
+
+const QRegularExpression &bookHtmlLineBreakPattern() {
+    static const QRegularExpression pattern(TextRules::scriptPattern(QStringLiteral("<br\\s*/?>")),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression &bookHtmlClosingBlockPattern() {
+    static const QRegularExpression pattern(
+        TextRules::scriptPattern(
+            QStringLiteral("</(?:p|div|section|article|h[1-6]|li|blockquote|tr|pre|figure)\\s*>")),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression &bookHtmlOpeningBlockPattern() {
+    static const QRegularExpression pattern(
+        TextRules::scriptPattern(
+            QStringLiteral("<(?:p|div|section|article|h[1-6]|li|blockquote|tr|pre|figure)(?:\\s[^>]*)?>")),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression &bookHtmlTagPattern() {
+    static const QRegularExpression pattern(QStringLiteral("<[^>]+>"));
+    return pattern;
+}
+
+const QRegularExpression &bookHtmlInlineSpacePattern() {
+    static const QRegularExpression pattern(QStringLiteral("[ \\t\\f\\x{0B}]+"));
+    return pattern;
+}
+
+const QRegularExpression &bookHtmlSpacesAroundBreakPattern() {
+    static const QRegularExpression pattern(QStringLiteral(" *\\n *"));
+    return pattern;
+}
+
+const QRegularExpression &bookHtmlBlankLinesPattern() {
+    static const QRegularExpression pattern(TextRules::scriptPattern(QStringLiteral("\\n\\s*\\n\\s*\\n+")));
+    return pattern;
+}
+
+bool bookHtmlIsHexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F') || (u >= u'0' && u <= u'9');
+}
+
+// Whether an "&" at `at` starts one of XML's own references (the five entities or a
+// character reference).
+bool bookHtmlStartsXmlReference(QStringView text, qsizetype at) {
+    static const QLatin1StringView predefined[] = {QLatin1StringView("&amp;"), QLatin1StringView("&lt;"),
+                                                   QLatin1StringView("&gt;"), QLatin1StringView("&quot;"),
+                                                   QLatin1StringView("&apos;")};
+    const QStringView rest = text.mid(at);
+    for (const auto &entity : predefined) {
+        if (rest.startsWith(entity)) return true;
+    }
+    if (!rest.startsWith(QLatin1StringView("&#"))) return false;
+    qsizetype i = 2;
+    const bool hex = i < rest.size() && rest.at(i) == QLatin1Char('x');
+    if (hex) ++i;
+    const qsizetype digitsStart = i;
+    while (i < rest.size() && i - digitsStart < 8) {
+        const QChar c = rest.at(i);
+        const bool digit = hex ? bookHtmlIsHexDigit(c) : (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (!digit) break;
+        ++i;
+    }
+    return i > digitsStart && i < rest.size() && rest.at(i) == QLatin1Char(';');
+}
+
+} // namespace
+
+// A document that declares its own entities is left alone so they expand as declared
+// (within the reader's expansion limit).
+QString BookHtmlText::escapeUnknownEntities(const QString &text) {
+    if (text.contains(QLatin1StringView("<!ENTITY"))) return text;
+    QString out;
+    qsizetype copied = 0;
+    qsizetype at = text.indexOf(QLatin1Char('&'));
+    while (at >= 0) {
+        if (!bookHtmlStartsXmlReference(text, at)) {
+            if (out.isEmpty()) out.reserve(text.size() + 64);
+            out += QStringView(text).mid(copied, at - copied);
+            out += QLatin1StringView("&amp;");
+            copied = at + 1;
+        }
+        at = text.indexOf(QLatin1Char('&'), at + 1);
+    }
+    if (copied == 0) return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+QString BookHtmlText::removeBlocks(const QString &html, QLatin1StringView tag) {
+    const QString open = QLatin1Char('<') + tag;
+    const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
+    QString out;
+    qsizetype copied = 0;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype start = html.indexOf(open, from, Qt::CaseInsensitive);
+        if (start < 0) break;
+        // With no ">" or no closing tag after this opening, no later opening can be
+        // closed either: the pass ends here instead of rescanning the rest.
+        const qsizetype openEnd = html.indexOf(QLatin1Char('>'), start + open.size());
+        if (openEnd < 0) break;
+        const qsizetype closeStart = html.indexOf(close, openEnd + 1, Qt::CaseInsensitive);
+        if (closeStart < 0) break;
+        if (out.isEmpty()) out.reserve(html.size());
+        out += QStringView(html).mid(copied, start - copied);
+        out += QLatin1Char(' ');
+        copied = closeStart + close.size();
+        from = copied;
+    }
+    if (copied == 0) return html;
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
+QString BookHtmlText::stripTags(const QString &html) {
+    return bookHtmlReplaceBeforeLastBracket(html, bookHtmlTagPattern(), QStringLiteral(" "));
+}
+
+std::optional<QString> BookHtmlText::xmlInnerText(const QString &xml) {
+    QXmlStreamReader reader(escapeUnknownEntities(xml));
+    reader.setNamespaceProcessing(false);
+    // The default, set here so it stays the bound on entity expansion whatever Qt's default.
+    reader.setEntityExpansionLimit(4096);
+    QString rootText;
+    QString bodyText;
+    bool bodyFound = false;
+    int depth = 0;
+    int bodyDepth = -1;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (!bodyFound && reader.qualifiedName() == QLatin1StringView("body")) {
+                bodyFound = true;
+                bodyDepth = depth;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == bodyDepth) bodyDepth = -1;
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth > 0) rootText += reader.text();
+            if (bodyDepth > 0) bodyText += reader.text();
+            break;
+        case QXmlStreamReader::EntityReference: {
+            const QString written = QLatin1Char('&') + reader.name().toString() + QLatin1Char(';');
+            if (depth > 0) rootText += written;
+            if (bodyDepth > 0) bodyText += written;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (reader.hasError()) return std::nullopt;
+    return bodyFound ? bodyText : rootText;
+}
+
+QString BookHtmlText::toPlainText(const QString &html) {
+    if (TextRules::isBlank(html)) return {};
+    QString text = removeBlocks(html, QLatin1StringView("style"));
+    text = removeBlocks(text, QLatin1StringView("script"));
+    text = removeBlocks(text, QLatin1StringView("head"));
+    text = bookHtmlReplaceBeforeLastBracket(text, bookHtmlLineBreakPattern(), QStringLiteral("\n"));
+    text = bookHtmlReplaceBeforeLastBracket(text, bookHtmlClosingBlockPattern(), QStringLiteral("\n\n"));
+    text = bookHtmlReplaceBeforeLastBracket(text, bookHtmlOpeningBlockPattern(), QStringLiteral("\n\n"));
+    if (const auto inner = xmlInnerText(text)) return normalize(*inner);
+    return normalize(stripTags(text));
+}
+
+QString BookHtmlText::normalize(const QString &text) {
+    QString out = text;
+    out.replace(QLatin1StringView("&nbsp;"), QLatin1StringView(" "));
+    out.replace(QLatin1StringView("&lt;"), QLatin1StringView("<"));
+    out.replace(QLatin1StringView("&gt;"), QLatin1StringView(">"));
+    out.replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    out.replace(QLatin1StringView("&quot;"), QLatin1StringView("\""));
+    out.replace(QLatin1StringView("&#39;"), QLatin1StringView("'"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    out.replace(bookHtmlInlineSpacePattern(), QStringLiteral(" "));
+    out.replace(bookHtmlSpacesAroundBreakPattern(), QStringLiteral("\n"));
+    out.replace(bookHtmlBlankLinesPattern(), QStringLiteral("\n\n"));
+    return TextRules::trim(out);
+}
+
+} // namespace inkvale

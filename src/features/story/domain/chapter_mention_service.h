@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace inkvale {
+
+class EditorDocument;
+
+// Counts keyed by text, keys kept in the order they first occurred.
+class OrderedTextCounts {
+public:
+    void add(const QString &key);
+    void clear();
+
+    const QStringList &keys() const { return _keys; }
+    int count(const QString &key) const { return _counts.value(key); }
+    bool contains(const QString &key) const { return _counts.contains(key); }
+    qsizetype size() const { return _keys.size(); }
+    bool isEmpty() const { return _keys.isEmpty(); }
+
+private:
+    QStringList _keys;
+    QHash<QString, int> _counts;
+};
+
+// Counts the "@name" character mentions and "#tag" tags of one chapter's editor document;
+// the chapter editor offers the names and tags found so far in its typing menu.
+class ChapterMentionService {
+public:
+    explicit ChapterMentionService(QSet<QString> existingCharacterNames = {});
+
+    // Empties both counts and scans every block of the document, parents before children.
+    void scanDocument(const EditorDocument &document);
+    // Counts the mentions and tags of one text into the current counts.
+    void scanText(const QString &text);
+    void replaceExistingCharacterNames(const QSet<QString> &names);
+
+    const QSet<QString> &existingCharacterNames() const { return _existingCharacterNames; }
+    const OrderedTextCounts &characterMentionCounts() const { return _characterMentionCounts; }
+    const OrderedTextCounts &tagCounts() const { return _tagCounts; }
+
+private:
+    QSet<QString> _existingCharacterNames;
+    OrderedTextCounts _characterMentionCounts;
+    OrderedTextCounts _tagCounts;
+};
+
+} // namespace inkvale

@@ -1,0 +1,277 @@
+#include "shared/data/photo_search_client.h"
+
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace inkvale {
+
+namespace {
+
+QString photoProviderName(PhotoSearchProvider provider) {
+    return provider == PhotoSearchProvider::unsplash ? QStringLiteral("Unsplash") : QStringLiteral("Pixabay");
+}
+
+[[noreturn]] void photoAnswerInvalid(const QString &what) {
+    throw AppException(QStringLiteral("photo_search_invalid_answer"), QStringLiteral("unexpected answer: ") + what);
+}
+
+// A member that is absent or null reads as nothing; one of another type fails the page.
+const Json *photoMember(const Json &object, const char *key, bool (Json::*isKind)() const noexcept, const char *kind) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    if (!((*it).*isKind)()) photoAnswerInvalid(QStringLiteral("\"%1\" is not %2").arg(QLatin1String(key), QLatin1String(kind)));
+    return &*it;
+}
+
+std::optional<QString> photoString(const Json &object, const char *key) {
+    const Json *value = photoMember(object, key, &Json::is_string, "a string");
+    return value ? std::optional<QString>(json::toQString(value->get<std::string>())) : std::nullopt;
+}
+
+std::optional<qint64> photoCount(const Json &object, const char *key) {
+    const Json *value = photoMember(object, key, &Json::is_number, "a number");
+    return value ? std::optional<qint64>(value->get<qint64>()) : std::nullopt;
+}
+
+const Json &photoObject(const Json &value) {
+    if (!value.is_object()) photoAnswerInvalid(QStringLiteral("a hit is not an object"));
+    return value;
+}
+
+SharedOnlinePicture photoUnsplashPicture(const Json &value) {
+    const Json &hit = photoObject(value);
+    const Json *urls = photoMember(hit, "urls", &Json::is_object, "an object");
+    const Json *user = photoMember(hit, "user", &Json::is_object, "an object");
+    SharedOnlinePicture picture;
+    picture.imageUrl = urls ? photoString(*urls, "regular").value_or(QString()) : QString();
+    picture.thumbnailUrl = urls ? photoString(*urls, "thumb").value_or(QString()) : QString();
+    if (!user) {
+        picture.credit = appText(QString(MessageKeys::coverWorkUnsplashName));
+    } else if (const auto name = photoString(*user, "name")) {
+        picture.credit = appText(QString(MessageKeys::coverWorkUnsplashCredit), {{QStringLiteral("user"), *name}});
+    } else {
+        picture.credit = appText(QString(MessageKeys::coverWorkUnknownAuthor));
+    }
+    const Json *links = photoMember(hit, "links", &Json::is_object, "an object");
+    picture.creditUrl = links ? photoString(*links, "html") : std::nullopt;
+    if (!picture.creditUrl && user) {
+        if (const Json *userLinks = photoMember(*user, "links", &Json::is_object, "an object")) {
+            picture.creditUrl = photoString(*userLinks, "html");
+        }
+    }
+    return picture;
+}
+
+SharedOnlinePicture photoPixabayPicture(const Json &value) {
+    const Json &hit = photoObject(value);
+    SharedOnlinePicture picture;
+    const auto large = photoString(hit, "largeImageURL");
+    const auto web = photoString(hit, "webformatURL");
+    const auto preview = photoString(hit, "previewURL");
+    picture.imageUrl = large.value_or(web.value_or(QString()));
+    picture.thumbnailUrl = preview.value_or(web.value_or(QString()));
+    if (const auto user = photoString(hit, "user")) {
+        picture.credit = appText(QString(MessageKeys::coverWorkPixabayCredit), {{QStringLiteral("user"), *user}});
+    } else {
+        picture.credit = appText(QString(MessageKeys::coverWorkUnknownAuthor));
+    }
+    picture.creditUrl = photoString(hit, "pageURL").value_or(QString());
+    return picture;
+}
+
+QList<SharedOnlinePicture> photoPictures(const Json &answer, const char *key, SharedOnlinePicture (*rule)(const Json &)) {
+    QList<SharedOnlinePicture> pictures;
+    if (const Json *hits = photoMember(answer, key, &Json::is_array, "a list")) {
+        for (const Json &hit : *hits) {
+            SharedOnlinePicture picture = rule(hit);
+            if (!picture.imageUrl.isEmpty()) pictures.append(std::move(picture));
+        }
+    }
+    return pictures;
+}
+
+QString photoNetworkErrorText(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError: return QStringLiteral("timed out");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("cancelled");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError: return QStringLiteral("network unavailable");
+    case QNetworkReply::InsecureRedirectError: return QStringLiteral("insecure redirect");
+    case QNetworkReply::TooManyRedirectsError: return QStringLiteral("too many redirects");
+    default: return QStringLiteral("network error %1").arg(int(error));
+    }
+}
+
+} // namespace
+
+PhotoSearchStatusError::PhotoSearchStatusError(PhotoSearchProvider provider, int status)
+    : AppException(QStringLiteral("photo_search_status"),
+                   QStringLiteral("%1 answered with status %2").arg(photoProviderName(provider)).arg(status), status),
+      _provider(provider) {}
+
+PhotoSearchClient::PhotoSearchClient(PhotoSearchConfig config, QObject *parent)
+    : QObject(parent), _config(std::move(config)), _network(new QNetworkAccessManager(this)) {}
+
+PhotoSearchClient::~PhotoSearchClient() { abortAll(); }
+
+void PhotoSearchClient::abortDownloads() {
+    const QSet<QNetworkReply *> replies = _downloads;
+    for (QNetworkReply *reply : replies) reply->abort();
+}
+
+void PhotoSearchClient::abortAll() {
+    const QSet<QNetworkReply *> replies = _replies;
+    for (QNetworkReply *reply : replies) reply->abort();
+}
+
+QUrl PhotoSearchClient::unsplashRequestUrl(const QString &query, int page) const {
+    QUrl url = _config.unsplash.baseUrl;
+    url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) + QStringLiteral("/search/photos"));
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("client_id"), _config.unsplash.accessKey);
+    parameters.addQueryItem(QStringLiteral("query"), query);
+    parameters.addQueryItem(QStringLiteral("order_by"), QStringLiteral("popular"));
+    parameters.addQueryItem(QStringLiteral("page"), QString::number(page));
+    parameters.addQueryItem(QStringLiteral("per_page"), QStringLiteral("28"));
+    url.setQuery(parameters.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+QUrl PhotoSearchClient::pixabayRequestUrl(const QString &query, int page) const {
+    QUrl url = _config.pixabay.baseUrl;
+    url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) + QStringLiteral("/api/"));
+    QUrlQuery parameters;
+    parameters.addQueryItem(QStringLiteral("key"), _config.pixabay.accessKey);
+    parameters.addQueryItem(QStringLiteral("q"), query);
+    parameters.addQueryItem(QStringLiteral("image_type"), QStringLiteral("photo"));
+    parameters.addQueryItem(QStringLiteral("safesearch"), QStringLiteral("true"));
+    parameters.addQueryItem(QStringLiteral("page"), QString::number(page));
+    parameters.addQueryItem(QStringLiteral("per_page"), QStringLiteral("32"));
+    parameters.addQueryItem(QStringLiteral("order"), QStringLiteral("popular"));
+    parameters.addQueryItem(QStringLiteral("lang"), QStringLiteral("zh"));
+    url.setQuery(parameters.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    return url;
+}
+
+QString PhotoSearchClient::_scrub(QString text) const {
+    for (const QString &key : {_config.unsplash.accessKey, _config.pixabay.accessKey}) {
+        if (!key.isEmpty()) text.replace(key, QStringLiteral("***"));
+    }
+    return text;
+}
+
+QCoro::Task<PhotoSearchClient::Answer> PhotoSearchClient::_get(QUrl url, qint64 maxBytes, QString secret,
+                                                               bool isDownload) {
+    QPointer<PhotoSearchClient> self(this);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = _network->get(request);
+    _replies.insert(reply);
+    if (isDownload) _downloads.insert(reply);
+    bool tooLarge = false;
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes, &tooLarge](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    co_await reply;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    if (self) {
+        self->_replies.remove(reply);
+        self->_downloads.remove(reply);
+    }
+    if (tooLarge) {
+        throw AppException(QStringLiteral("photo_download_too_large"), QStringLiteral("the answer is too large"));
+    }
+    Answer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && answer.status == 0) {
+        QString text = photoNetworkErrorText(reply->error());
+        if (!secret.isEmpty()) text.replace(secret, QStringLiteral("***"));
+        throw AppException(QStringLiteral("photo_search_network"), text);
+    }
+    answer.body = reply->readAll();
+    co_return answer;
+}
+
+PhotoSearchPage PhotoSearchClient::parseUnsplashPage(const Json &answer) {
+    if (!answer.is_object()) photoAnswerInvalid(QStringLiteral("the answer is not an object"));
+    PhotoSearchPage page;
+    page.pictures = photoPictures(answer, "results", &photoUnsplashPicture);
+    page.total = photoCount(answer, "total").value_or(0);
+    return page;
+}
+
+PhotoSearchPage PhotoSearchClient::parsePixabayPage(const Json &answer) {
+    if (!answer.is_object()) photoAnswerInvalid(QStringLiteral("the answer is not an object"));
+    PhotoSearchPage page;
+    page.pictures = photoPictures(answer, "hits", &photoPixabayPicture);
+    const auto totalHits = photoCount(answer, "totalHits");
+    page.total = totalHits ? *totalHits : photoCount(answer, "total").value_or(0);
+    return page;
+}
+
+QCoro::Task<PhotoSearchPage> PhotoSearchClient::searchUnsplash(QString query, int page) {
+    const QUrl url = unsplashRequestUrl(query, page);
+    const QString secret = _config.unsplash.accessKey;
+    const Answer answer = co_await _get(url, 8LL * 1024 * 1024, secret, false);
+    if (answer.status != 200) throw PhotoSearchStatusError(PhotoSearchProvider::unsplash, answer.status);
+    const std::optional<Json> decoded = json::tryParse(QString::fromUtf8(answer.body));
+    if (!decoded) photoAnswerInvalid(QStringLiteral("the answer is not JSON"));
+    co_return parseUnsplashPage(*decoded);
+}
+
+QCoro::Task<PhotoSearchPage> PhotoSearchClient::searchPixabay(QString query, int page) {
+    const QUrl url = pixabayRequestUrl(query, page);
+    const QString secret = _config.pixabay.accessKey;
+    const Answer answer = co_await _get(url, 8LL * 1024 * 1024, secret, false);
+    if (answer.status != 200) throw PhotoSearchStatusError(PhotoSearchProvider::pixabay, answer.status);
+    const std::optional<Json> decoded = json::tryParse(QString::fromUtf8(answer.body));
+    if (!decoded) photoAnswerInvalid(QStringLiteral("the answer is not JSON"));
+    co_return parsePixabayPage(*decoded);
+}
+
+QCoro::Task<PhotoDownload> PhotoSearchClient::download(QString imageUrl) {
+    const QUrl url(imageUrl, QUrl::StrictMode);
+    if (!_config.isAllowedAddress(url)) {
+        throw AppException(QStringLiteral("photo_download_refused"), QStringLiteral("only https addresses are fetched"));
+    }
+    const QString secret;
+    const Answer answer = co_await _get(url, maxDownloadBytes, secret, true);
+    if (answer.status != 200) {
+        throw AppException(QStringLiteral("photo_download_status"),
+                           QStringLiteral("the download answered with status %1").arg(answer.status), answer.status);
+    }
+    QByteArray bytes = answer.body;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    static const QHash<QByteArray, QString> types = {
+        {"jpeg", QStringLiteral("image/jpeg")}, {"jpg", QStringLiteral("image/jpeg")},
+        {"png", QStringLiteral("image/png")},   {"webp", QStringLiteral("image/webp")},
+        {"gif", QStringLiteral("image/gif")},
+    };
+    const auto type = types.constFind(format);
+    if (type == types.constEnd() || reader.read().isNull()) {
+        throw AppException(QStringLiteral("photo_download_not_image"), QStringLiteral("the download is not a picture"));
+    }
+    co_return PhotoDownload{answer.body, *type};
+}
+
+} // namespace inkvale

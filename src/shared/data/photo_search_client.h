@@ -1,0 +1,107 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+#include "shared/data/photo_search_config.h"
+#include "shared/domain/app_exception.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace inkvale {
+
+// One search hit, ready to show: never without a full-size address in a result list.
+struct SharedOnlinePicture {
+    QString imageUrl;
+    // May be empty; the grid then shows imageUrl.
+    QString thumbnailUrl;
+    // Already localized.
+    QString credit;
+    std::optional<QString> creditUrl;
+
+    bool operator==(const SharedOnlinePicture &) const = default;
+};
+
+enum class PhotoSearchProvider { unsplash, pixabay };
+
+struct PhotoSearchPage {
+    // Hits without a full-size address are left out.
+    QList<SharedOnlinePicture> pictures;
+    // The service's total ("totalHits" before "total" for Pixabay); 0 when it names none.
+    qint64 total = 0;
+};
+
+// A service answered with another status than 200 (searches) or a download failed.
+class PhotoSearchStatusError : public AppException {
+public:
+    PhotoSearchStatusError(PhotoSearchProvider provider, int status);
+    PhotoSearchProvider provider() const { return _provider; }
+
+private:
+    PhotoSearchProvider _provider;
+};
+
+// A downloaded photo, decoded once to prove it is a picture.
+struct PhotoDownload {
+    QByteArray bytes;
+    // "image/jpeg", "image/png", "image/webp" or "image/gif".
+    QString mimeType;
+};
+
+// Requests of the two photo services and downloads of the photos their answers name. Error
+// texts never hold a request address or a key. Abandoned requests are aborted by abortAll()
+// and when the client goes away.
+class PhotoSearchClient : public QObject {
+    Q_OBJECT
+public:
+    // Photos larger than this are refused.
+    static constexpr qint64 maxDownloadBytes = 15LL * 1024 * 1024;
+    static constexpr int timeoutMs = 30000;
+
+    explicit PhotoSearchClient(PhotoSearchConfig config, QObject *parent = nullptr);
+    ~PhotoSearchClient() override;
+
+    const PhotoSearchConfig &config() const { return _config; }
+
+    QUrl unsplashRequestUrl(const QString &query, int page) const;
+    QUrl pixabayRequestUrl(const QString &query, int page) const;
+
+    QCoro::Task<PhotoSearchPage> searchUnsplash(QString query, int page);
+    QCoro::Task<PhotoSearchPage> searchPixabay(QString query, int page);
+    // Only addresses the configuration allows (https); at most maxDownloadBytes; the bytes must
+    // decode as a raster picture.
+    QCoro::Task<PhotoDownload> download(QString imageUrl);
+    // Aborted requests fail with "cancelled".
+    void abortDownloads();
+    void abortAll();
+
+    // The answer rules, for one decoded page.
+    static PhotoSearchPage parseUnsplashPage(const Json &answer);
+    static PhotoSearchPage parsePixabayPage(const Json &answer);
+
+private:
+    struct Answer {
+        int status = 0;
+        QByteArray body;
+    };
+    QCoro::Task<Answer> _get(QUrl url, qint64 maxBytes, QString secret, bool isDownload);
+    QString _scrub(QString text) const;
+
+    PhotoSearchConfig _config;
+    QNetworkAccessManager *_network;
+    QSet<QNetworkReply *> _replies;
+    QSet<QNetworkReply *> _downloads;
+};
+
+} // namespace inkvale

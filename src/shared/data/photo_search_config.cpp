@@ -1,0 +1,58 @@
+#include "shared/data/photo_search_config.h"
+
+#include "app/platform/app_paths.h"
+#include "shared/domain/text_rules.h"
+
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSettings>
+
+namespace inkvale {
+
+namespace {
+QString photoSearchSetting(const QProcessEnvironment &environment, const char *variable, const QSettings *file,
+                           const char *key) {
+    const QString fromEnvironment = TextRules::trim(environment.value(QString::fromLatin1(variable)));
+    if (!fromEnvironment.isEmpty()) return fromEnvironment;
+    return file ? TextRules::trim(file->value(QString::fromLatin1(key)).toString()) : QString();
+}
+} // namespace
+
+PhotoSearchConfig PhotoSearchConfig::load() {
+    return fromSources(QProcessEnvironment::systemEnvironment(), AppPaths::preferencesDirectory() + QLatin1Char('/') + fileName);
+}
+
+PhotoSearchConfig PhotoSearchConfig::fromSources(const QProcessEnvironment &environment, const QString &filePath) {
+    std::unique_ptr<QSettings> file;
+    if (!filePath.isEmpty() && QFileInfo(filePath).isFile()) {
+        file = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    }
+    PhotoSearchConfig config;
+    const QString unsplashBase = photoSearchSetting(environment, "INKVALE_UNSPLASH_API_BASE", file.get(), "unsplash/base_url");
+    const QString pixabayBase = photoSearchSetting(environment, "INKVALE_PIXABAY_API_BASE", file.get(), "pixabay/base_url");
+    if (!unsplashBase.isEmpty()) config.unsplash.baseUrl = QUrl(unsplashBase, QUrl::StrictMode);
+    if (!pixabayBase.isEmpty()) config.pixabay.baseUrl = QUrl(pixabayBase, QUrl::StrictMode);
+    config.unsplash.accessKey = photoSearchSetting(environment, "INKVALE_UNSPLASH_ACCESS_KEY", file.get(), "unsplash/access_key");
+    config.pixabay.accessKey = photoSearchSetting(environment, "INKVALE_PIXABAY_API_KEY", file.get(), "pixabay/access_key");
+    return config;
+}
+
+bool PhotoSearchConfig::isAllowedAddress(const QUrl &url) const {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http") || !allowLoopbackHttp) return false;
+    const QHostAddress host(url.host());
+    return !host.isNull() && host.isLoopback();
+}
+
+bool PhotoSearchConfig::isUsable(const PhotoSearchProviderConfig &provider) const {
+    const QString &key = provider.accessKey;
+    if (key.isEmpty()) return false;
+    for (const QChar c : key) {
+        if (c.isSpace() || c.category() == QChar::Other_Control) return false;
+    }
+    return isAllowedAddress(provider.baseUrl);
+}
+
+} // namespace inkvale

@@ -1,0 +1,138 @@
+#include "shared/presentation/local_file_avatar.h"
+
+#include "app/platform/app_tasks.h"
+#include "features/cover/data/cover_session_image_cache.h"
+#include "features/cover/presentation/cover_resolved_image.h"
+
+#include <QCache>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace inkvale {
+
+namespace {
+
+QCache<QString, QByteArray> &avatarNetworkCache() {
+    static QCache<QString, QByteArray> cache(16 * 1024 * 1024);
+    return cache;
+}
+
+QCoro::Task<QByteArray> avatarFetch(QString address) {
+    if (const QByteArray *cached = avatarNetworkCache().object(address)) {
+        co_return QByteArray(*cached);
+    }
+    QNetworkRequest request{QUrl(address)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(30000);
+    std::unique_ptr<QNetworkReply> reply(CoverResolvedImage::network()->get(request));
+    QNetworkReply *raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64) {
+        if (received > SharedAvatarImage::maxNetworkBytes) raw->abort();
+    });
+    co_await raw;
+    if (raw->error() != QNetworkReply::NoError) {
+        co_return QByteArray();
+    }
+    const QByteArray bytes = raw->readAll();
+    if (!bytes.isEmpty()) {
+        avatarNetworkCache().insert(address, new QByteArray(bytes), int(std::min<qsizetype>(bytes.size(), INT_MAX)));
+    }
+    co_return bytes;
+}
+
+// The picture at the box's size, scaled to cover it and centred.
+QImage avatarCovering(const QImage &image, int size) {
+    if (image.isNull()) return {};
+    const QImage scaled = image.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - size) / 2, (scaled.height() - size) / 2, size, size);
+}
+
+QImage avatarDecode(const QByteArray &bytes, bool isSvg, int size) {
+    if (bytes.isEmpty()) return {};
+    if (!isSvg) return avatarCovering(QImage::fromData(bytes), size);
+    QSvgRenderer renderer(bytes);
+    if (!renderer.isValid()) return {};
+    QSizeF natural = renderer.defaultSize();
+    if (natural.isEmpty()) natural = QSizeF(size, size);
+    const QSizeF scaled = natural.scaled(size, size, Qt::KeepAspectRatioByExpanding);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF((size - scaled.width()) / 2.0, (size - scaled.height()) / 2.0, scaled.width(),
+                                     scaled.height()));
+    return image;
+}
+
+} // namespace
+
+SharedAvatarImage::SharedAvatarImage(Origin origin, const QString &source, bool isSvg, int size, QWidget *fallback,
+                                     QWidget *parent)
+    : QWidget(parent), _fallback(fallback) {
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (fallback) {
+        fallback->setParent(this);
+        fallback->setGeometry(rect());
+        fallback->show();
+    }
+    detachTask(_load(QPointer<SharedAvatarImage>(this), origin, source, isSvg, size), QStringLiteral("platform"));
+}
+
+QCoro::Task<> SharedAvatarImage::_load(QPointer<SharedAvatarImage> self, Origin origin, QString source, bool isSvg,
+                                       int size) {
+    QByteArray bytes;
+    if (origin == Origin::network) {
+        bytes = co_await avatarFetch(source);
+    } else {
+        const auto read = co_await readPlatformCoverBinaryAsset(source);
+        bytes = read.value_or(QByteArray());
+    }
+    const QImage picture = avatarDecode(bytes, isSvg, size);
+    if (self) self->_settle(picture);
+}
+
+void SharedAvatarImage::_settle(const QImage &picture) {
+    _picture = picture;
+    if (_fallback) _fallback->setVisible(_picture.isNull());
+    update();
+    emit settled();
+}
+
+void SharedAvatarImage::setCircular(bool circular) {
+    _circular = circular;
+    update();
+}
+
+void SharedAvatarImage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (_fallback) _fallback->setGeometry(rect());
+}
+
+void SharedAvatarImage::paintEvent(QPaintEvent *) {
+    if (_picture.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QImage shown = _picture.size() == size() ? _picture : avatarCovering(_picture, width());
+    if (!_circular) {
+        painter.drawImage(0, 0, shown);
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(shown));
+    painter.drawEllipse(QRectF(rect()));
+}
+
+QWidget *buildLocalFileAvatar(const QString &path, QWidget *fallback, bool isSvg, int size) {
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        return nullptr;
+    }
+    return new SharedAvatarImage(SharedAvatarImage::Origin::localFile, path, isSvg, size, fallback);
+}
+
+} // namespace inkvale

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "shared/presentation/shared_rounded_box.h"
+
+#include <QGraphicsEffect>
+#include <QTimer>
+
+namespace inkvale {
+
+// A rounded box that answers taps and long presses with an ink wash over its fill.
+class SharedInkBox : public SharedRoundedBox {
+    Q_OBJECT
+public:
+    explicit SharedInkBox(QWidget *parent = nullptr);
+
+    void setTappable(bool tappable);
+    void setLongPressable(bool longPressable);
+    bool isTappable() const { return _tappable; }
+    // The card shadow: the shadow colour at alpha 0.05, 4 pixels down, blur radius 10.
+    void setShadow(bool shadow);
+
+signals:
+    void tapped();
+    void longPressed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    bool _tappable = false;
+    bool _longPressable = false;
+    bool _pressed = false;
+    bool _hovered = false;
+    bool _longPressFired = false;
+    QTimer _longPress;
+};
+
+// Clips a widget and its children to a rounded rectangle, antialiased, with its own radius
+// for each corner.
+class SharedRoundedClipEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    explicit SharedRoundedClipEffect(qreal radius, QObject *parent = nullptr);
+    void setRadii(qreal topLeft, qreal topRight, qreal bottomRight, qreal bottomLeft);
+
+    static QPainterPath outline(const QSizeF &size, qreal topLeft, qreal topRight, qreal bottomRight, qreal bottomLeft);
+
+protected:
+    void draw(QPainter *painter) override;
+
+private:
+    qreal _topLeft, _topRight, _bottomRight, _bottomLeft;
+};
+
+} // namespace inkvale

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+namespace inkvale {
+
+// A small spinning ring that shows work in progress.
+class SharedProgressRing : public QWidget {
+    Q_OBJECT
+public:
+    explicit SharedProgressRing(int size = 16, QColor color = QColor(), QWidget *parent = nullptr);
+
+    void setColor(const QColor &color);
+    QSize sizeHint() const override { return {_size, _size}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    int _size;
+    QColor _color;
+    int _angle = 0;
+    QTimer _timer;
+};
+
+} // namespace inkvale

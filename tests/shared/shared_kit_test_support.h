@@ -1,0 +1,27 @@
+#pragma once
+
+#include "l10n/localization_runtime.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace inkvale::test {
+
+// The real message tables in one language, installed for the life of the object (also as
+// the interface language the views read).
+class LocaleScope {
+public:
+    explicit LocaleScope(const QString &locale);
+    ~LocaleScope();
+
+private:
+    std::unique_ptr<LocalizationRuntime> _runtime;
+};
+
+// Saves what the widget shows as "<name>.png" in the folder named by INKVALE_SCREENSHOT_DIR,
+// when that is set; returns the picture either way.
+QImage screenshot(QWidget &widget, const QString &name);
+
+} // namespace inkvale::test
