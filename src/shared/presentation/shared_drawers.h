@@ -21,7 +21,7 @@ struct SharedDrawerTabSpec {
     QWidget *body = nullptr;
 };
 
-// A tab bar over one page per spec. The number of tabs is fixed for the life of the
+// A tab bar over one page per tab. The number of tabs is fixed for the life of the
 // scaffold; the initial index is clamped to the tabs there are.
 class SharedDrawerTabScaffold : public QWidget {
     Q_OBJECT
