@@ -1,6 +1,7 @@
 #include "features/cover/presentation/cover_display.h"
 
 #include "app/platform/app_preferences.h"
+#include "shared/presentation/shared_ink_box.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,23 +17,10 @@ void CoverDisplayEffect::setPreferences(const CoverDisplayPreferences &preferenc
 }
 
 QPainterPath CoverDisplayEffect::outline(const QSizeF &size, const CoverDisplayPreferences &preferences) {
-    const qreal w = size.width();
-    const qreal h = size.height();
-    const qreal limit = std::min(w, h) / 2.0;
-    const qreal left = std::clamp(w * preferences.leftCornerRatio, 0.0, limit);
-    const qreal right = std::clamp(w * preferences.rightCornerRatio, 0.0, limit);
-    QPainterPath path;
-    path.moveTo(left, 0);
-    path.lineTo(w - right, 0);
-    path.arcTo(QRectF(w - 2 * right, 0, 2 * right, 2 * right), 90, -90);
-    path.lineTo(w, h - right);
-    path.arcTo(QRectF(w - 2 * right, h - 2 * right, 2 * right, 2 * right), 0, -90);
-    path.lineTo(left, h);
-    path.arcTo(QRectF(0, h - 2 * left, 2 * left, 2 * left), 270, -90);
-    path.lineTo(0, left);
-    path.arcTo(QRectF(0, 0, 2 * left, 2 * left), 180, -90);
-    path.closeSubpath();
-    return path;
+    // The left corners share one radius and the right corners another.
+    const qreal left = size.width() * preferences.leftCornerRatio;
+    const qreal right = size.width() * preferences.rightCornerRatio;
+    return SharedRoundedClipEffect::outline(size, left, right, right, left);
 }
 
 QTransform CoverDisplayEffect::perspective(const QSizeF &size) {
