@@ -26,6 +26,18 @@ QCoro::Task<> DatabaseReaderLocalStateRepository::_write(QString key, QString va
     co_await _database->appSettingsEntries().upsert(*_database, change);
 }
 
+// Replaces the entry with the same id and keeps the list newest first; equal times keep
+// the new entry ahead.
+template <typename Item, typename TimeOf>
+QList<Item> readerStateUpsertNewestFirst(const QList<Item> &stored, const Item &item, TimeOf timeOf) {
+    QList<Item> list{item};
+    for (const Item &old : stored) {
+        if (old.id != item.id) list << old;
+    }
+    std::stable_sort(list.begin(), list.end(), [&timeOf](const Item &a, const Item &b) { return timeOf(a) > timeOf(b); });
+    return list;
+}
+
 QCoro::Task<std::optional<ReaderProgressSnapshot>> DatabaseReaderLocalStateRepository::loadProgress(QString workId) {
     const std::optional<QString> text = co_await _read(progressKeyPrefix + workId);
     if (!text) co_return std::nullopt;
@@ -46,13 +58,8 @@ QCoro::Task<QList<ReaderBookmarkSnapshot>> DatabaseReaderLocalStateRepository::l
 
 QCoro::Task<> DatabaseReaderLocalStateRepository::upsertBookmark(ReaderBookmarkSnapshot bookmark) {
     const QList<ReaderBookmarkSnapshot> stored = co_await loadBookmarks(bookmark.workId);
-    QList<ReaderBookmarkSnapshot> list{bookmark};
-    for (const ReaderBookmarkSnapshot &old : stored) {
-        if (old.id != bookmark.id) list << old;
-    }
-    std::stable_sort(list.begin(), list.end(), [](const ReaderBookmarkSnapshot &a, const ReaderBookmarkSnapshot &b) {
-        return a.createdAt > b.createdAt;
-    });
+    const QList<ReaderBookmarkSnapshot> list = readerStateUpsertNewestFirst(
+        stored, bookmark, [](const ReaderBookmarkSnapshot &item) { return item.createdAt; });
     const QString key = bookmarksKeyPrefix + bookmark.workId;
     const QString value = json::dump(reader_state_json::bookmarksToJson(list));
     co_await _write(key, value);
@@ -74,14 +81,8 @@ QCoro::Task<QList<ReaderAnnotationSnapshot>> DatabaseReaderLocalStateRepository:
 
 QCoro::Task<> DatabaseReaderLocalStateRepository::upsertAnnotation(ReaderAnnotationSnapshot annotation) {
     const QList<ReaderAnnotationSnapshot> stored = co_await loadAnnotations(annotation.workId);
-    QList<ReaderAnnotationSnapshot> list{annotation};
-    for (const ReaderAnnotationSnapshot &old : stored) {
-        if (old.id != annotation.id) list << old;
-    }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ReaderAnnotationSnapshot &a, const ReaderAnnotationSnapshot &b) {
-                         return a.updatedAt > b.updatedAt;
-                     });
+    const QList<ReaderAnnotationSnapshot> list = readerStateUpsertNewestFirst(
+        stored, annotation, [](const ReaderAnnotationSnapshot &item) { return item.updatedAt; });
     const QString key = annotationsKeyPrefix + annotation.workId;
     const QString value = json::dump(reader_state_json::annotationsToJson(list));
     co_await _write(key, value);
