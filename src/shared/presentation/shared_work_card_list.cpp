@@ -51,6 +51,20 @@ std::optional<QString> workCardsText(const WorkCardTextBuilder &builder, const W
     return builder ? builder(card) : std::nullopt;
 }
 
+// Taps and long presses report the card and its place in the list.
+void workCardsWireTaps(SharedInkBox *box, const SharedWorkCardListConfig &config, const WorkCardData &card,
+                       qsizetype index) {
+    box->setTappable(bool(config.onTap));
+    box->setLongPressable(bool(config.onLongPress));
+    if (config.onTap) {
+        QObject::connect(box, &SharedInkBox::tapped, box, [onTap = config.onTap, card, index] { onTap(card, index); });
+    }
+    if (config.onLongPress) {
+        QObject::connect(box, &SharedInkBox::longPressed, box,
+                         [onLongPress = config.onLongPress, card, index] { onLongPress(card, index); });
+    }
+}
+
 QWidget *workCardsCover(const SharedWorkCardListConfig &config, const WorkCardData &card) {
     if (QWidget *cover = workCardsBuild(config.coverBuilder, card)) return cover;
     return new SharedDefaultWorkCover(card.coverUrl, card.title, card.authorName);
@@ -157,13 +171,7 @@ SharedWorkListTile::SharedWorkListTile(const WorkCardData &card, qsizetype index
     };
     restyle();
     connect(ThemeService::instance(), &ThemeService::changed, this, restyle);
-    setTappable(bool(config.onTap));
-    setLongPressable(bool(config.onLongPress));
-    if (config.onTap) connect(this, &SharedInkBox::tapped, this, [onTap = config.onTap, card, index] { onTap(card, index); });
-    if (config.onLongPress) {
-        connect(this, &SharedInkBox::longPressed, this,
-                [onLongPress = config.onLongPress, card, index] { onLongPress(card, index); });
-    }
+    workCardsWireTaps(this, config, card, index);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -285,13 +293,7 @@ SharedWorkGridCard::SharedWorkGridCard(const WorkCardData &card, qsizetype index
     const QString key = config.keyBuilder ? config.keyBuilder(card) : QString();
     setObjectName(key.isEmpty() ? QStringLiteral("shared-work-grid-") + card.id : key);
     setLook(Qt::transparent, Qt::transparent, 0);
-    setTappable(bool(config.onTap));
-    setLongPressable(bool(config.onLongPress));
-    if (config.onTap) connect(this, &SharedInkBox::tapped, this, [onTap = config.onTap, card, index] { onTap(card, index); });
-    if (config.onLongPress) {
-        connect(this, &SharedInkBox::longPressed, this,
-                [onLongPress = config.onLongPress, card, index] { onLongPress(card, index); });
-    }
+    workCardsWireTaps(this, config, card, index);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
