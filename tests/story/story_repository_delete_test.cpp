@@ -80,6 +80,8 @@ protected:
 
 TEST_F(StoryDeleteChapterTest, RemovesTheChapterWithEverythingThatHangsOnIt) {
     const StoryWork before = fx.work(work.id);
+    const QString recoveryFile = fx.bodyPath(work.id, ChapterDocumentStore::recoveryDocumentId(middle.id));
+    test::writeFile(recoveryFile, "unsaved edits");
     blockingWait(fx.repository->deleteChapter(middle.id));
 
     EXPECT_EQ(counts(), (QStringList{"story_chapters=2", "story_blocks=1", "story_graph_nodes=1", "story_graph_edges=0",
@@ -98,6 +100,7 @@ TEST_F(StoryDeleteChapterTest, RemovesTheChapterWithEverythingThatHangsOnIt) {
     // The files go once the rows are gone; the other chapters keep theirs.
     EXPECT_FALSE(QFileInfo::exists(fx.bodyPath(work.id, middle.id)));
     EXPECT_FALSE(QFileInfo::exists(snapshotFile));
+    EXPECT_FALSE(QFileInfo::exists(recoveryFile));
     EXPECT_TRUE(QFileInfo::exists(fx.bodyPath(work.id, chapters[0].id)));
     EXPECT_TRUE(QFileInfo::exists(fx.bodyPath(work.id, chapters[2].id)));
 }
@@ -143,7 +146,7 @@ TEST_F(StoryDeleteChapterTest, OnlyTheChaptersOwnDocumentsAreDeleted) {
     EXPECT_FALSE(QFileInfo::exists(fx.bodyPath(work.id, restored)));
     EXPECT_FALSE(QFileInfo::exists(fx.bodyPath(work.id, middle.id)));
     EXPECT_TRUE(QFileInfo::exists(foreign));
-    EXPECT_EQ(fx.store->deletedDocuments.size(), 3);
+    EXPECT_EQ(fx.store->deletedDocuments.size(), 4); // body, recovery draft, restored body, own snapshot
 }
 
 } // namespace

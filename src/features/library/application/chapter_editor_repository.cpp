@@ -11,7 +11,7 @@ ChapterEditorRepository::ChapterEditorRepository(std::shared_ptr<StoryWorkspaceR
     : _workspace(std::move(workspace)), _storyRepository(_workspace->sharedStoryRepository()) {}
 
 QString ChapterEditorRepository::recoveryDocumentId(const QString &chapterId) {
-    return chapterId + QStringLiteral(".recovery");
+    return ChapterDocumentStore::recoveryDocumentId(chapterId);
 }
 
 QCoro::Task<std::optional<StoryWork>> ChapterEditorRepository::getWork(QString workId) {

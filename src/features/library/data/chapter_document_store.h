@@ -83,6 +83,9 @@ class ChapterDocumentStore {
 public:
     virtual ~ChapterDocumentStore() = default;
 
+    // The document that keeps a chapter's unsaved edits when saving them failed.
+    static QString recoveryDocumentId(const QString &chapterId) { return chapterId + QStringLiteral(".recovery"); }
+
     // Touches no file but creates the root folder.
     virtual QCoro::Task<ChapterDocumentRef> resolveRef(QString documentId, ChapterContentFormat format,
                                                        QString workId) = 0;

@@ -224,7 +224,9 @@ QCoro::Task<> StoryRepository::deleteChapter(QString chapterId) {
 
 QCoro::Task<> StoryRepository::_deleteChapterFiles(StoryChapter chapter, QList<StoryContentSnapshot> snapshots) {
     // (document id, format) of every file that held this chapter's text.
-    QList<std::pair<QString, ChapterContentFormat>> documents{{chapter.id, ChapterContentFormat::markdown}};
+    QList<std::pair<QString, ChapterContentFormat>> documents{
+        {chapter.id, ChapterContentFormat::markdown},
+        {ChapterDocumentStore::recoveryDocumentId(chapter.id), ChapterContentFormat::markdown}};
     const ChapterContentFormat format = _resolveChapterContentFormatForMarkdownRead(chapter);
     const QString bodyId = ChapterDocumentStore::chapterDocumentIdForRead(chapter.id, chapter.contentPath, format);
     if (bodyId != chapter.id || format != ChapterContentFormat::markdown) documents.append({bodyId, format});
