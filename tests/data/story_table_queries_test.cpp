@@ -468,7 +468,7 @@ TEST_F(StoryTableQueriesTest, PublicationRecordsRevisionsUnitsAndBundles) {
 }
 
 TEST_F(StoryTableQueriesTest, DeletingAWorksPublicationsTakesChildrenOfItsRevisionsOnly) {
-    for (const QString work : {QStringLiteral("w1"), QStringLiteral("w2")}) {
+    for (const QString &work : {QStringLiteral("w1"), QStringLiteral("w2")}) {
         const QString record = QStringLiteral("pw-") + work;
         const QString revision = QStringLiteral("rev-") + work;
         blockingWait(database->storyPublishedWorks().insert(

@@ -124,7 +124,7 @@ TEST_F(RuntimeFixture, FacadeReadsTheInstalledRuntime) {
 }
 
 TEST(ShippedTablesTest, BothLanguagesLoadFromResources) {
-    for (const QString locale : {QStringLiteral("en"), QStringLiteral("zh")}) {
+    for (const QString &locale : {QStringLiteral("en"), QStringLiteral("zh")}) {
         LocalizationRuntime runtime(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
         inkvale::blockingWait(runtime.initialize(locale));
         EXPECT_FALSE(runtime.loadError().has_value()) << runtime.loadError().value_or(QString()).toStdString();

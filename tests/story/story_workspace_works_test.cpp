@@ -63,7 +63,9 @@ TEST(StoryWorkspaceWorksTest, SingleBodyGenresStartWithOneBodyChapter) {
         const bool single = genre == PlumetGenre::mediumShort || genre == PlumetGenre::article;
         const QList<PlumetChapter> chapters = blockingWait(f.ws().listChapters(work.id));
         ASSERT_EQ(chapters.size(), single ? 1 : 0) << enumText(genre).toStdString();
-        if (single) EXPECT_EQ(chapters.at(0).title, QStringLiteral("正文"));
+        if (single) {
+            EXPECT_EQ(chapters.at(0).title, QStringLiteral("正文"));
+        }
         // The record is the row as created, before that chapter.
         EXPECT_EQ(work.chapterCount, 0);
         EXPECT_EQ(work.primaryGenre, toStorage(genre));

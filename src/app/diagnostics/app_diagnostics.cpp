@@ -235,7 +235,7 @@ QString AppDiagnostics::_timeStamp() {
     const int fraction = static_cast<int>(micros % 1000000);
     std::tm local{};
     localtime_r(&seconds, &local);
-    char buffer[40];
+    char buffer[96]; // room for any int the compiler cannot rule out
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, fraction / 1000);
     QString stamp = QString::fromLatin1(buffer);

@@ -175,7 +175,7 @@ std::optional<QString> AppDeepLinkResolver::resolve(const QUrl &uri) const {
     }
     if (words.contains(QStringLiteral("register"))) {
         QList<std::pair<QString, QString>> parameters;
-        for (const QString key : {QStringLiteral("invite"), QStringLiteral("communityCode"),
+        for (const QString &key : {QStringLiteral("invite"), QStringLiteral("communityCode"),
                                   QStringLiteral("communityName"), QStringLiteral("from")}) {
             const QString value = TextRules::trim(queryValue(parts.query, key).value_or(QString()));
             if (value.isEmpty()) continue;

@@ -76,7 +76,9 @@ TEST(LoomAppSecureStoreTest, FallsBackToMemoryWithoutEverReturningAStaleToken) {
 
         const QString log = QString::fromUtf8(test::readFile(root.file(QStringLiteral("logs/app.log"))));
         EXPECT_FALSE(log.contains(QStringLiteral("new"))) << "a secret reached the log in " << c.name;
-        if (c.failWrite) EXPECT_EQ(log.count(QStringLiteral("failed for user.refresh_token")), 1) << c.name;
+        if (c.failWrite) {
+            EXPECT_EQ(log.count(QStringLiteral("failed for user.refresh_token")), 1) << c.name;
+        }
         AppDiagnostics::resetForTesting();
     }
 }
