@@ -3,12 +3,8 @@
 // text, Markdown, hash and word count, and the hand-over to the database and file threads),
 // measured as the UI thread's own CPU time while the write itself runs elsewhere.
 #include "app/platform/app_preferences.h"
-#include "app/platform/app_tasks.h"
-#include "data/database/app_database.h"
-#include "data/database/app_schema_migrator.h"
+#include "support/bench_story_store.h"
 #include "features/library/application/chapter_editor_content.h"
-#include "features/library/data/chapter_document_file_store.h"
-#include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 
 #include <QCoreApplication>
@@ -50,42 +46,27 @@ QString contentBenchChapter() {
     return text;
 }
 
-struct ContentBenchSetup {
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/content-bench-XXXXXX")};
-    std::shared_ptr<AppDatabase> database;
-    std::shared_ptr<ChapterEditorRepository> repository;
+struct ContentBenchSetup : bench::BenchStoryStore {
+    std::shared_ptr<ChapterEditorRepository> editorRepository;
     ChapterEditorWorkSetup setup;
     QString chapterId;
 
-    ContentBenchSetup() {
-        database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
-            dir.filePath(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
-        blockingWait(database->ensureOpen());
-        const QString root = dir.filePath(QStringLiteral("plumet_workspace"));
-        auto store = std::make_shared<ChapterDocumentFileStore>([root] { return root; });
-        auto story = std::make_shared<StoryRepository>(database, store);
-        auto workspace = std::make_shared<StoryWorkspaceRepository>(database, story);
-        repository = std::make_shared<ChapterEditorRepository>(workspace);
-        StoryWorkDraft draft;
-        draft.title = QStringLiteral("Long");
-        draft.primaryGenre = QStringLiteral("long-novel");
-        draft.sourceType = QStringLiteral("user");
-        const StoryWork work = blockingWait(story->createWork(draft));
+    ContentBenchSetup() : BenchStoryStore(QDir::currentPath() + QStringLiteral("/content-bench-XXXXXX")) {
+        auto workspace = std::make_shared<StoryWorkspaceRepository>(database, repository);
+        editorRepository = std::make_shared<ChapterEditorRepository>(workspace);
+        const StoryWork work = newLongNovel(QStringLiteral("Long"));
         setup = ChapterEditorWorkSetup::fromWork(work);
         StoryChapterDraft chapterDraft{QStringLiteral("第一章"), PlumetChapterKind::chapter};
-        chapterId = blockingWait(story->addChapter(chapterDraft, work.id)).id;
-        blockingWait(story->saveChapterMarkdown(chapterId, contentBenchChapter()));
+        chapterId = blockingWait(repository->addChapter(chapterDraft, work.id)).id;
+        blockingWait(repository->saveChapterMarkdown(chapterId, contentBenchChapter()));
     }
-    ~ContentBenchSetup() {
-        repository.reset();
-        blockingWait(database->close());
-    }
+    ~ContentBenchSetup() { editorRepository.reset(); }
 
     std::unique_ptr<ChapterEditorContent> content() const {
         ChapterEditorContentOptions options;
         options.restoreLastPosition = false;
         options.languageCode = QStringLiteral("zh");
-        return std::make_unique<ChapterEditorContent>(repository, setup, chapterId, options);
+        return std::make_unique<ChapterEditorContent>(editorRepository, setup, chapterId, options);
     }
 };
 

@@ -1,15 +1,11 @@
 // Importing whole books: a generated TXT novel of 3,000 chapters (10 MB and 30 MB of UTF-8)
 // parsed and stored as a new work, compared in the same run with pandoc converting the same file to
 // Markdown; an EPUB of 500 chapters; and hostile HTML that must stay linear.
-#include "app/platform/app_tasks.h"
-#include "data/database/app_database.h"
-#include "data/database/app_schema_migrator.h"
-#include "features/library/data/chapter_document_file_store.h"
+#include "support/bench_story_store.h"
 #include "features/library/domain/chapter_title_formatter.h"
 #include "features/story/application/book_import_coordinator.h"
 #include "features/story/data/book_html_text.h"
 #include "features/story/data/book_importer_service.h"
-#include "features/story/data/story_repository.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -82,22 +78,8 @@ QString importBenchNovelFile(int megabytes) {
 
 // A fresh database and chapter folder for one import, so every measurement stores into the
 // same empty state.
-struct ImportBenchStore {
-    QTemporaryDir dir{importBenchFolder().filePath(QStringLiteral("store-XXXXXX"))};
-    std::shared_ptr<AppDatabase> database;
-    std::shared_ptr<StoryRepository> repository;
-
-    ImportBenchStore() {
-        database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
-            dir.filePath(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
-        blockingWait(database->ensureOpen());
-        const QString root = dir.filePath(QStringLiteral("plumet_workspace"));
-        repository = std::make_shared<StoryRepository>(database, std::make_shared<ChapterDocumentFileStore>([root] { return root; }));
-    }
-    ~ImportBenchStore() {
-        repository.reset();
-        blockingWait(database->close());
-    }
+struct ImportBenchStore : bench::BenchStoryStore {
+    ImportBenchStore() : BenchStoryStore(importBenchFolder().filePath(QStringLiteral("store-XXXXXX"))) {}
 };
 
 struct ImportBenchTimes {

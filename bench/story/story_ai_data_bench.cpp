@@ -2,11 +2,7 @@
 // chapter built again and again (each build stores the whole chapter; only the newest few per
 // chapter are kept, so the database stays small), and freezing a work of 300 chapters into a
 // published revision, then comparing it with the work.
-#include "app/platform/app_tasks.h"
-#include "data/database/app_database.h"
-#include "data/database/app_schema_migrator.h"
-#include "features/library/data/chapter_document_file_store.h"
-#include "features/story/data/story_repository.h"
+#include "support/bench_story_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,28 +19,11 @@ using namespace inkvale;
 
 namespace {
 
-struct StoryAiBenchSetup {
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/story-ai-bench-XXXXXX")};
-    std::shared_ptr<AppDatabase> database;
-    std::shared_ptr<StoryRepository> repository;
+struct StoryAiBenchSetup : bench::BenchStoryStore {
     StoryWork work;
 
-    StoryAiBenchSetup() {
-        database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
-            dir.filePath(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
-        blockingWait(database->ensureOpen());
-        const QString root = dir.filePath(QStringLiteral("plumet_workspace"));
-        auto store = std::make_shared<ChapterDocumentFileStore>([root] { return root; });
-        repository = std::make_shared<StoryRepository>(database, store);
-        StoryWorkDraft draft;
-        draft.title = QStringLiteral("Long");
-        draft.primaryGenre = QStringLiteral("long-novel");
-        draft.sourceType = QStringLiteral("user");
-        work = blockingWait(repository->createWork(draft));
-    }
-    ~StoryAiBenchSetup() {
-        repository.reset();
-        blockingWait(database->close());
+    StoryAiBenchSetup() : BenchStoryStore(QDir::currentPath() + QStringLiteral("/story-ai-bench-XXXXXX")) {
+        work = newLongNovel(QStringLiteral("Long"));
     }
 
     StoryChapter addChapter(int number, const QString &body) {

@@ -2,11 +2,7 @@
 // chapter in a work of 3,000 chapters (unchanged text: one row read, a hash, a count and a
 // file check; changed text: the atomic file write with its flushes and one transaction),
 // and adding chapters one by one, which must stay linear in the number of chapters.
-#include "app/platform/app_tasks.h"
-#include "data/database/app_database.h"
-#include "data/database/app_schema_migrator.h"
-#include "features/library/data/chapter_document_file_store.h"
-#include "features/story/data/story_repository.h"
+#include "support/bench_story_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,32 +18,9 @@ using namespace inkvale;
 
 namespace {
 
-// On the disk the data folder uses, not tmpfs, so the flushes cost what they cost.
-struct StoryBenchSetup {
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/story-bench-XXXXXX")};
-    std::shared_ptr<AppDatabase> database;
-    std::shared_ptr<StoryRepository> repository;
-
-    StoryBenchSetup() {
-        database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
-            dir.filePath(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
-        blockingWait(database->ensureOpen());
-        const QString root = dir.filePath(QStringLiteral("plumet_workspace"));
-        auto store = std::make_shared<ChapterDocumentFileStore>([root] { return root; });
-        repository = std::make_shared<StoryRepository>(database, store);
-    }
-    ~StoryBenchSetup() {
-        repository.reset();
-        blockingWait(database->close());
-    }
-
-    StoryWork newWork(const QString &title) {
-        StoryWorkDraft draft;
-        draft.title = title;
-        draft.primaryGenre = QStringLiteral("long-novel");
-        draft.sourceType = QStringLiteral("user");
-        return blockingWait(repository->createWork(draft));
-    }
+struct StoryBenchSetup : bench::BenchStoryStore {
+    StoryBenchSetup() : BenchStoryStore(QDir::currentPath() + QStringLiteral("/story-bench-XXXXXX")) {}
+    StoryWork newWork(const QString &title) { return newLongNovel(title); }
 
     // Rows of earlier chapters written in one batch, as an import would leave them.
     void fillChapters(const QString &workId, int count) {
