@@ -85,26 +85,29 @@ QCoro::Task<std::optional<QString>> settingsPickBackground(std::shared_ptr<AppFi
 
 QCoro::Task<std::optional<QString>> importAppearanceBackgroundImage(QByteArray bytes) {
     if (bytes.isEmpty() || bytes.size() > settingsBackgroundMaxBytes) co_return std::nullopt;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format().toLower();
-    static const QList<QByteArray> accepted = {"png", "jpeg", "jpg", "webp", "gif", "bmp"};
-    if (!accepted.contains(format) || reader.read().isNull()) co_return std::nullopt;
-    const QString extension = format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32)) +
-                         QLatin1Char('.') + extension;
-    const QString target = AppPaths::applicationSupportDirectory() + QStringLiteral("/appearance/backgrounds/") + name;
-    const auto write = [target, bytes] {
+    const QString folder = AppPaths::applicationSupportDirectory() + QStringLiteral("/appearance/backgrounds/");
+    // Decoding a large picture and hashing it would stall the window: both run with the write.
+    const auto store = [folder, bytes]() -> std::optional<QString> {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QByteArray format = reader.format().toLower();
+        static const QList<QByteArray> accepted = {"png", "jpeg", "jpg", "webp", "gif", "bmp"};
+        if (!accepted.contains(format) || reader.read().isNull()) return std::nullopt;
+        const QString extension = format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+        const QString target =
+            folder + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32)) +
+            QLatin1Char('.') + extension;
         try {
             if (!QFile::exists(target)) AtomicFile::replace(target, bytes);
-            return true;
+            return target;
         } catch (const std::exception &) {
-            return false;
+            return std::nullopt;
         }
     };
-    const bool written = co_await runFileTask(write);
-    co_return written ? std::optional<QString>(target) : std::nullopt;
+    const std::optional<QString> stored = co_await runFileTask(store);
+    co_return stored;
 }
 
 SharedAppearanceSheetConfig settingsAppearanceSheetConfig(AppSettingsNotifier *notifier,
