@@ -2,6 +2,7 @@
 
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
+#include "shared/data/file_task.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -257,21 +258,26 @@ QCoro::Task<PhotoDownload> PhotoSearchClient::download(QString imageUrl) {
         throw AppException(QStringLiteral("photo_download_status"),
                            QStringLiteral("the download answered with status %1").arg(answer.status), answer.status);
     }
-    QByteArray bytes = answer.body;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format().toLower();
-    static const QHash<QByteArray, QString> types = {
-        {"jpeg", QStringLiteral("image/jpeg")}, {"jpg", QStringLiteral("image/jpeg")},
-        {"png", QStringLiteral("image/png")},   {"webp", QStringLiteral("image/webp")},
-        {"gif", QStringLiteral("image/gif")},
+    // Decoding a full-size photo to check it would stall the window: it runs on a worker.
+    const auto check = [bytes = answer.body] {
+        QByteArray data = bytes;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QByteArray format = reader.format().toLower();
+        static const QHash<QByteArray, QString> types = {
+            {"jpeg", QStringLiteral("image/jpeg")}, {"jpg", QStringLiteral("image/jpeg")},
+            {"png", QStringLiteral("image/png")},   {"webp", QStringLiteral("image/webp")},
+            {"gif", QStringLiteral("image/gif")},
+        };
+        const auto type = types.constFind(format);
+        return type == types.constEnd() || reader.read().isNull() ? QString() : *type;
     };
-    const auto type = types.constFind(format);
-    if (type == types.constEnd() || reader.read().isNull()) {
+    const QString mimeType = co_await runFileTask(check);
+    if (mimeType.isEmpty()) {
         throw AppException(QStringLiteral("photo_download_not_image"), QStringLiteral("the download is not a picture"));
     }
-    co_return PhotoDownload{answer.body, *type};
+    co_return PhotoDownload{answer.body, mimeType};
 }
 
 } // namespace inkvale
