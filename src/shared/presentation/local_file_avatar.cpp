@@ -3,6 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/cover/data/cover_session_image_cache.h"
 #include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/data/file_task.h"
 
 #include <QCache>
 #include <QFileInfo>
@@ -93,7 +94,9 @@ QCoro::Task<> SharedAvatarImage::_load(QPointer<SharedAvatarImage> self, Origin 
         const auto read = co_await readPlatformCoverBinaryAsset(source);
         bytes = read.value_or(QByteArray());
     }
-    const QImage picture = avatarDecode(bytes, isSvg, size);
+    // Decoding (and drawing a vector picture) runs on a worker, off the window's thread.
+    const auto decode = [bytes, isSvg, size] { return avatarDecode(bytes, isSvg, size); };
+    const QImage picture = co_await runFileTask(decode);
     if (self) self->_settle(picture);
 }
 
