@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/cover/data/cover_session_image_cache.h"
 #include "features/cover/domain/cover_asset_resolver.h"
+#include "shared/data/file_task.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -36,6 +37,13 @@ QCoro::Task<QByteArray> coverFetchNetworkImage(QString address) {
     }
     const QByteArray bytes = raw->readAll();
     co_return bytes;
+}
+// Pictures that arrive later anyway are decoded on a worker, off the window's thread.
+QCoro::Task<QImage> coverDecodeOffThread(QByteArray bytes) {
+    if (bytes.isEmpty()) co_return QImage();
+    const auto decode = [bytes] { return QImage::fromData(bytes); };
+    const QImage image = co_await runFileTask(decode);
+    co_return image;
 }
 } // namespace
 
@@ -100,11 +108,11 @@ QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QS
         const auto bytes = co_await readPlatformCoverBinaryAsset(source);
         if (bytes && !bytes->isEmpty()) {
             CoverSessionImageCache::put(source, *bytes);
-            image = QImage::fromData(*bytes);
+            image = co_await coverDecodeOffThread(*bytes);
         }
     } else {
         const QByteArray bytes = co_await coverFetchNetworkImage(source);
-        image = QImage::fromData(bytes);
+        image = co_await coverDecodeOffThread(bytes);
     }
     if (self) {
         self->_setPicture(image, generation, true);
