@@ -59,21 +59,13 @@ void appearanceIcon(QPainter &painter, const QRectF &card, const QString &name, 
 QWidget *appearanceStrip(const QList<QWidget *> &cards, QWidget *parent) {
     auto *scroll = new SharedHorizontalScroll(
         [&cards](QWidget *context) {
-            auto *area = new QScrollArea(context);
-            area->setFrameShape(QFrame::NoFrame);
-            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setWidgetResizable(true);
-            sharedClearScrollBackground(area);
             auto *strip = new QWidget;
-            strip->setAutoFillBackground(false);
             auto *row = new QHBoxLayout(strip);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(10);
             for (QWidget *card : cards) row->addWidget(card);
             row->addStretch(1);
-            area->setWidget(strip);
-            return area;
+            return sharedStripScrollArea(context, strip, true);
         },
         parent);
     scroll->setFixedHeight(appearanceCardHeight);

@@ -159,14 +159,7 @@ SharedFontSwiper::SharedFontSwiper(const QList<SharedFontSwiperOption> &options,
     layout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new SharedHorizontalScroll(
         [&](QWidget *context) {
-            auto *area = new QScrollArea(context);
-            area->setFrameShape(QFrame::NoFrame);
-            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setWidgetResizable(true);
-            sharedClearScrollBackground(area);
             auto *strip = new QWidget;
-            strip->setAutoFillBackground(false);
             auto *row = new QHBoxLayout(strip);
             row->setContentsMargins(2, 2, 2, 6);
             row->setSpacing(10);
@@ -177,8 +170,7 @@ SharedFontSwiper::SharedFontSwiper(const QList<SharedFontSwiperOption> &options,
                 _cards.append(card);
             }
             row->addStretch(1);
-            area->setWidget(strip);
-            return area;
+            return sharedStripScrollArea(context, strip, true);
         },
         this);
     layout->addWidget(scroll);

@@ -1,6 +1,7 @@
 #include "shared/presentation/shared_horizontal_scroll.h"
 
 #include <QAbstractScrollArea>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QVBoxLayout>
@@ -18,6 +19,17 @@ void sharedClearScrollBackground(QAbstractScrollArea *area) {
     area->setStyleSheet(QStringLiteral("QAbstractScrollArea, QAbstractScrollArea > QWidget, "
                                        "QAbstractScrollArea > QWidget > QWidget { background: transparent; }"));
     area->viewport()->setAutoFillBackground(false);
+}
+
+QScrollArea *sharedStripScrollArea(QWidget *context, QWidget *content, bool widgetResizable) {
+    auto *area = new QScrollArea(context);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(widgetResizable);
+    sharedClearScrollBackground(area);
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    return area;
 }
 
 SharedHorizontalScroll::SharedHorizontalScroll(const Builder &builder, QWidget *parent) : QWidget(parent) {

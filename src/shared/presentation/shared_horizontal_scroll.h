@@ -6,12 +6,17 @@
 
 #include <functional>
 
+class QScrollArea;
 class QWheelEvent;
 
 namespace inkvale {
 
 // Lets the page show through a scroll view and its content (no frame, no fill).
 void sharedClearScrollBackground(QAbstractScrollArea *area);
+
+// A bar-less scroll view over `content` (made transparent) that lets the page show through:
+// what a sideways strip of cards sits in.
+QScrollArea *sharedStripScrollArea(QWidget *context, QWidget *content, bool widgetResizable);
 
 // A sideways scroller that also answers the mouse wheel (a plain wheel scrolls it
 // sideways) and dragging with the mouse. The builder makes the horizontal scroll view.
