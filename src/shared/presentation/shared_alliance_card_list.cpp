@@ -5,7 +5,7 @@
 #include "features/library/presentation/library_word_count_format.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
-#include "shared/presentation/shared_horizontal_scroll.h"
+#include "shared/presentation/shared_card_list_layout.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_painted_layer.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -294,9 +294,7 @@ QRectF SharedAllianceGridGeometry::cellRect(qsizetype index) const {
 }
 
 double SharedAllianceGridGeometry::heightFor(qsizetype count) const {
-    if (count <= 0) return 0;
-    const qsizetype rows = (count + columns - 1) / columns;
-    return rows * cellHeight + (rows - 1) * 16.0;
+    return sharedCardGridHeight(count, columns, cellHeight);
 }
 
 SharedAllianceCardList::SharedAllianceCardList(QList<AllianceCardData> items, AllianceCardMode mode,
@@ -307,29 +305,14 @@ SharedAllianceCardList::SharedAllianceCardList(QList<AllianceCardData> items, Al
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     if (_items.isEmpty()) {
-        _empty = new SharedText(emptyText, sharedTextFont(SharedTextRole::bodyMedium), QColor(), 8, this);
-        _empty->setObjectName(QStringLiteral("sharedAllianceEmptyText"));
-        _empty->setAlignment(Qt::AlignCenter);
-        _empty->setColorSource([] { return SharedSchemeColors::current().onSurface; });
+        _empty = sharedCardListEmptyText(emptyText, QStringLiteral("sharedAllianceEmptyText"), this);
         return;
     }
     QWidget *host = this;
     if (_mode == AllianceCardMode::swiper) {
-        auto *scroll = new SharedHorizontalScroll(
-            [this](QWidget *context) {
-                auto *area = new QScrollArea(context);
-                area->setObjectName(QStringLiteral("sharedAlliancePager"));
-                area->setFrameShape(QFrame::NoFrame);
-                area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                sharedClearScrollBackground(area);
-                _pagerContent = new QWidget;
-                _pagerContent->setAutoFillBackground(false);
-                area->setWidget(_pagerContent);
-                return area;
-            },
-            this);
-        _pager = qobject_cast<QScrollArea *>(scroll->scrollView());
+        QScrollArea *area = nullptr;
+        sharedCardListPager(QStringLiteral("sharedAlliancePager"), &_pagerContent, &area, this);
+        _pager = area;
         host = _pagerContent;
     }
     for (qsizetype i = 0; i < _items.size(); ++i) {
@@ -349,15 +332,12 @@ SharedAllianceGridGeometry SharedAllianceCardList::gridGeometry() const {
 }
 
 int SharedAllianceCardList::heightForWidth(int width) const {
-    if (_empty) return _empty->heightForWidth(std::max(0, width - 48)) + 48;
+    if (_empty) return sharedCardListEmptyHeight(_empty, width);
     switch (_mode) {
     case AllianceCardMode::grid:
         return int(std::ceil(SharedAllianceGridGeometry::compute(width).heightFor(_cards.size())));
-    case AllianceCardMode::list: {
-        int total = 0;
-        for (QWidget *card : _cards) total += card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
-        return total + 12 * int(std::max<qsizetype>(0, _cards.size() - 1));
-    }
+    case AllianceCardMode::list:
+        return sharedCardListColumnHeight(_cards, width);
     case AllianceCardMode::swiper:
         return 180;
     }
@@ -377,7 +357,7 @@ void SharedAllianceCardList::resizeEvent(QResizeEvent *event) {
 void SharedAllianceCardList::_layoutCards() {
     const int w = width();
     if (_empty) {
-        _empty->setGeometry(rect().adjusted(24, 24, -24, -24));
+        sharedCardListPlaceEmpty(_empty, rect());
         return;
     }
     switch (_mode) {
@@ -385,23 +365,16 @@ void SharedAllianceCardList::_layoutCards() {
         const SharedAllianceGridGeometry geometry = gridGeometry();
         for (qsizetype i = 0; i < _cards.size(); ++i) {
             const QRectF cell = geometry.cellRect(i);
-            _cards.at(i)->setGeometry(QRect(QPoint(int(std::lround(cell.left())), int(std::lround(cell.top()))),
-                                            QPoint(int(std::lround(cell.right())) - 1, int(std::lround(cell.bottom())) - 1)));
+            _cards.at(i)->setGeometry(sharedCardGridBox(cell));
             if (auto *cover = _cards.at(i)->findChild<AllianceCoverPlaceholder *>()) {
                 cover->setFixedHeight(int(std::lround(geometry.coverHeight)));
             }
         }
         break;
     }
-    case AllianceCardMode::list: {
-        int y = 0;
-        for (QWidget *card : _cards) {
-            const int h = card->hasHeightForWidth() ? card->heightForWidth(w) : card->sizeHint().height();
-            card->setGeometry(0, y, w, h);
-            y += h + 12;
-        }
+    case AllianceCardMode::list:
+        sharedCardListPlaceColumn(_cards, w);
         break;
-    }
     case AllianceCardMode::swiper: {
         if (!_pager) break;
         _pager->parentWidget()->setGeometry(0, 0, w, 180);

@@ -3,6 +3,7 @@
 #include "app/theme_service.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_default_work_cover.h"
+#include "shared/presentation/shared_card_list_layout.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -141,9 +142,7 @@ QRectF SharedWorkGridGeometry::cellRect(qsizetype index) const {
 }
 
 double SharedWorkGridGeometry::heightFor(qsizetype count) const {
-    if (count <= 0) return 0;
-    const qsizetype rows = (count + columns - 1) / columns;
-    return rows * cellHeight + (rows - 1) * 16.0;
+    return sharedCardGridHeight(count, columns, cellHeight);
 }
 
 SharedWorkSwiperGeometry SharedWorkSwiperGeometry::compute(double width, bool communityStyle,
@@ -400,11 +399,7 @@ SharedWorkCardList::SharedWorkCardList(QList<WorkCardData> items, SharedWorkCard
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     if (_items.isEmpty()) {
-        auto *empty = new SharedText(_config.emptyText, sharedTextFont(SharedTextRole::bodyMedium), QColor(), 8, this);
-        empty->setObjectName(QStringLiteral("sharedWorkEmptyText"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setColorSource(workCardsTextColor());
-        _empty = empty;
+        _empty = sharedCardListEmptyText(_config.emptyText, QStringLiteral("sharedWorkEmptyText"), this);
         return;
     }
     for (qsizetype i = 0; i < _items.size(); ++i) {
@@ -421,23 +416,10 @@ SharedWorkCardList::SharedWorkCardList(QList<WorkCardData> items, SharedWorkCard
         }
     }
     if (_config.mode == WorkCardMode::swiper) {
-        auto *scroll = new SharedHorizontalScroll(
-            [this](QWidget *context) {
-                auto *area = new QScrollArea(context);
-                area->setObjectName(QStringLiteral("sharedWorkPager"));
-                area->setFrameShape(QFrame::NoFrame);
-                area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                area->setWidgetResizable(false);
-                sharedClearScrollBackground(area);
-                _pagerContent = new QWidget;
-                _pagerContent->setAutoFillBackground(false);
-                area->setWidget(_pagerContent);
-                return area;
-            },
-            this);
-        scroll->setObjectName(QStringLiteral("sharedWorkPagerScroll"));
-        _pager = qobject_cast<QScrollArea *>(scroll->scrollView());
+        QScrollArea *area = nullptr;
+        sharedCardListPager(QStringLiteral("sharedWorkPager"), &_pagerContent, &area, this)
+            ->setObjectName(QStringLiteral("sharedWorkPagerScroll"));
+        _pager = area;
         for (qsizetype i = 0; i < _items.size(); ++i) {
             if (_config.communityStyle) {
                 _cards.append(new SharedWorkListTile(_items.at(i), i, _config, true, _pagerContent));
@@ -467,22 +449,15 @@ SharedWorkSwiperGeometry SharedWorkCardList::swiperGeometry() const {
 bool SharedWorkCardList::hasHeightForWidth() const { return true; }
 
 int SharedWorkCardList::heightForWidth(int width) const {
-    if (_empty) {
-        return _empty->heightForWidth(std::max(0, width - 48)) + 48;
-    }
+    if (_empty) return sharedCardListEmptyHeight(_empty, width);
     switch (_config.mode) {
     case WorkCardMode::grid: {
         const auto geometry = SharedWorkGridGeometry::compute(width, _screenWidth(), _config.communityStyle,
                                                               _config.gridCrossAxisCount, _config.gridCaption);
         return int(std::ceil(geometry.heightFor(_cards.size())));
     }
-    case WorkCardMode::list: {
-        int total = 0;
-        for (QWidget *card : _cards) {
-            total += (card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height());
-        }
-        return total + 12 * int(std::max<qsizetype>(0, _cards.size() - 1));
-    }
+    case WorkCardMode::list:
+        return sharedCardListColumnHeight(_cards, width);
     case WorkCardMode::swiper:
         return int(std::ceil(SharedWorkSwiperGeometry::compute(width, _config.communityStyle, _config.gridCaption).pagerHeight));
     }
@@ -502,7 +477,7 @@ void SharedWorkCardList::resizeEvent(QResizeEvent *event) {
 void SharedWorkCardList::_layoutCards() {
     const int w = width();
     if (_empty) {
-        _empty->setGeometry(rect().adjusted(24, 24, -24, -24));
+        sharedCardListPlaceEmpty(_empty, rect());
         return;
     }
     switch (_config.mode) {
@@ -510,23 +485,16 @@ void SharedWorkCardList::_layoutCards() {
         const SharedWorkGridGeometry geometry = gridGeometry();
         for (qsizetype i = 0; i < _cards.size(); ++i) {
             const QRectF cell = geometry.cellRect(i);
-            const QRect box(QPoint(int(std::lround(cell.left())), int(std::lround(cell.top()))),
-                            QPoint(int(std::lround(cell.right())) - 1, int(std::lround(cell.bottom())) - 1));
+            const QRect box = sharedCardGridBox(cell);
             auto *card = static_cast<SharedWorkGridCard *>(_cards.at(i));
             card->setCoverHeight(int(std::lround(geometry.coverHeight)));
             card->setGeometry(box);
         }
         break;
     }
-    case WorkCardMode::list: {
-        int y = 0;
-        for (QWidget *card : _cards) {
-            const int h = card->hasHeightForWidth() ? card->heightForWidth(w) : card->sizeHint().height();
-            card->setGeometry(0, y, w, h);
-            y += h + 12;
-        }
+    case WorkCardMode::list:
+        sharedCardListPlaceColumn(_cards, w);
         break;
-    }
     case WorkCardMode::swiper: {
         if (!_pager) break;
         const SharedWorkSwiperGeometry geometry = swiperGeometry();
