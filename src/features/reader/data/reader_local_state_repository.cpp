@@ -26,20 +26,72 @@ QCoro::Task<> DatabaseReaderLocalStateRepository::_write(QString key, QString va
     co_await _database->appSettingsEntries().upsert(*_database, change);
 }
 
+namespace {
+
+struct ReaderStateBookmarkList {
+    using Item = ReaderBookmarkSnapshot;
+    static constexpr auto fromText = &reader_state_json::bookmarksFromText;
+    static constexpr auto toJson = &reader_state_json::bookmarksToJson;
+    static constexpr auto sortTime = &ReaderBookmarkSnapshot::createdAt;
+    static const QString &keyPrefix() { return DatabaseReaderLocalStateRepository::bookmarksKeyPrefix; }
+};
+
+struct ReaderStateAnnotationList {
+    using Item = ReaderAnnotationSnapshot;
+    static constexpr auto fromText = &reader_state_json::annotationsFromText;
+    static constexpr auto toJson = &reader_state_json::annotationsToJson;
+    static constexpr auto sortTime = &ReaderAnnotationSnapshot::updatedAt;
+    static const QString &keyPrefix() { return DatabaseReaderLocalStateRepository::annotationsKeyPrefix; }
+};
+
+template <typename Item>
+void readerStateRemoveId(QList<Item> &list, const QString &id) {
+    list.removeIf([&id](const Item &item) { return item.id == id; });
+}
+
+} // namespace
+
+template <typename Kind>
+QCoro::Task<QList<typename Kind::Item>> DatabaseReaderLocalStateRepository::_loadList(QString workId) {
+    const QString key = Kind::keyPrefix() + workId;
+    const std::optional<QString> text = co_await _read(key);
+    if (!text) co_return QList<typename Kind::Item>();
+    co_return Kind::fromText(*text, workId);
+}
+
+template <typename Kind>
+QCoro::Task<> DatabaseReaderLocalStateRepository::_writeList(QString workId, QList<typename Kind::Item> list) {
+    const QString key = Kind::keyPrefix() + workId;
+    const QString value = json::dump(Kind::toJson(list));
+    co_await _write(key, value);
+}
+
 // Replaces the entry with the same id and keeps the list newest first; equal times keep
 // the new entry ahead.
-template <typename Item, typename TimeOf>
-QList<Item> readerStateUpsertNewestFirst(const QList<Item> &stored, const Item &item, TimeOf timeOf) {
+template <typename Kind>
+QCoro::Task<> DatabaseReaderLocalStateRepository::_upsertInList(typename Kind::Item item) {
+    using Item = typename Kind::Item;
+    const QString workId = item.workId;
+    const QList<Item> stored = co_await _loadList<Kind>(workId);
     QList<Item> list{item};
     for (const Item &old : stored) {
         if (old.id != item.id) list << old;
     }
-    std::stable_sort(list.begin(), list.end(), [&timeOf](const Item &a, const Item &b) { return timeOf(a) > timeOf(b); });
-    return list;
+    std::stable_sort(list.begin(), list.end(),
+                     [](const Item &a, const Item &b) { return a.*Kind::sortTime > b.*Kind::sortTime; });
+    co_await _writeList<Kind>(workId, list);
+}
+
+template <typename Kind>
+QCoro::Task<> DatabaseReaderLocalStateRepository::_removeFromList(QString itemId, QString workId) {
+    QList<typename Kind::Item> list = co_await _loadList<Kind>(workId);
+    readerStateRemoveId(list, itemId);
+    co_await _writeList<Kind>(workId, list);
 }
 
 QCoro::Task<std::optional<ReaderProgressSnapshot>> DatabaseReaderLocalStateRepository::loadProgress(QString workId) {
-    const std::optional<QString> text = co_await _read(progressKeyPrefix + workId);
+    const QString key = progressKeyPrefix + workId;
+    const std::optional<QString> text = co_await _read(key);
     if (!text) co_return std::nullopt;
     co_return reader_state_json::progressFromText(*text, workId);
 }
@@ -51,49 +103,27 @@ QCoro::Task<> DatabaseReaderLocalStateRepository::saveProgress(ReaderProgressSna
 }
 
 QCoro::Task<QList<ReaderBookmarkSnapshot>> DatabaseReaderLocalStateRepository::loadBookmarks(QString workId) {
-    const std::optional<QString> text = co_await _read(bookmarksKeyPrefix + workId);
-    if (!text) co_return QList<ReaderBookmarkSnapshot>();
-    co_return reader_state_json::bookmarksFromText(*text, workId);
+    return _loadList<ReaderStateBookmarkList>(std::move(workId));
 }
 
 QCoro::Task<> DatabaseReaderLocalStateRepository::upsertBookmark(ReaderBookmarkSnapshot bookmark) {
-    const QList<ReaderBookmarkSnapshot> stored = co_await loadBookmarks(bookmark.workId);
-    const QList<ReaderBookmarkSnapshot> list = readerStateUpsertNewestFirst(
-        stored, bookmark, [](const ReaderBookmarkSnapshot &item) { return item.createdAt; });
-    const QString key = bookmarksKeyPrefix + bookmark.workId;
-    const QString value = json::dump(reader_state_json::bookmarksToJson(list));
-    co_await _write(key, value);
+    return _upsertInList<ReaderStateBookmarkList>(std::move(bookmark));
 }
 
 QCoro::Task<> DatabaseReaderLocalStateRepository::removeBookmark(QString bookmarkId, QString workId) {
-    QList<ReaderBookmarkSnapshot> list = co_await loadBookmarks(workId);
-    list.removeIf([&bookmarkId](const ReaderBookmarkSnapshot &bookmark) { return bookmark.id == bookmarkId; });
-    const QString key = bookmarksKeyPrefix + workId;
-    const QString value = json::dump(reader_state_json::bookmarksToJson(list));
-    co_await _write(key, value);
+    return _removeFromList<ReaderStateBookmarkList>(std::move(bookmarkId), std::move(workId));
 }
 
 QCoro::Task<QList<ReaderAnnotationSnapshot>> DatabaseReaderLocalStateRepository::loadAnnotations(QString workId) {
-    const std::optional<QString> text = co_await _read(annotationsKeyPrefix + workId);
-    if (!text) co_return QList<ReaderAnnotationSnapshot>();
-    co_return reader_state_json::annotationsFromText(*text, workId);
+    return _loadList<ReaderStateAnnotationList>(std::move(workId));
 }
 
 QCoro::Task<> DatabaseReaderLocalStateRepository::upsertAnnotation(ReaderAnnotationSnapshot annotation) {
-    const QList<ReaderAnnotationSnapshot> stored = co_await loadAnnotations(annotation.workId);
-    const QList<ReaderAnnotationSnapshot> list = readerStateUpsertNewestFirst(
-        stored, annotation, [](const ReaderAnnotationSnapshot &item) { return item.updatedAt; });
-    const QString key = annotationsKeyPrefix + annotation.workId;
-    const QString value = json::dump(reader_state_json::annotationsToJson(list));
-    co_await _write(key, value);
+    return _upsertInList<ReaderStateAnnotationList>(std::move(annotation));
 }
 
 QCoro::Task<> DatabaseReaderLocalStateRepository::removeAnnotation(QString annotationId, QString workId) {
-    QList<ReaderAnnotationSnapshot> list = co_await loadAnnotations(workId);
-    list.removeIf([&annotationId](const ReaderAnnotationSnapshot &annotation) { return annotation.id == annotationId; });
-    const QString key = annotationsKeyPrefix + workId;
-    const QString value = json::dump(reader_state_json::annotationsToJson(list));
-    co_await _write(key, value);
+    return _removeFromList<ReaderStateAnnotationList>(std::move(annotationId), std::move(workId));
 }
 
 QCoro::Task<std::optional<ReaderStyleState>> DatabaseReaderLocalStateRepository::loadStyle() {
@@ -130,13 +160,13 @@ QCoro::Task<QList<ReaderBookmarkSnapshot>> MemoryReaderLocalStateRepository::loa
 
 QCoro::Task<> MemoryReaderLocalStateRepository::upsertBookmark(ReaderBookmarkSnapshot bookmark) {
     QList<ReaderBookmarkSnapshot> &list = _bookmarks[bookmark.workId];
-    list.removeIf([&bookmark](const ReaderBookmarkSnapshot &old) { return old.id == bookmark.id; });
+    readerStateRemoveId(list, bookmark.id);
     list.prepend(bookmark);
     co_return;
 }
 
 QCoro::Task<> MemoryReaderLocalStateRepository::removeBookmark(QString bookmarkId, QString workId) {
-    _bookmarks[workId].removeIf([&bookmarkId](const ReaderBookmarkSnapshot &old) { return old.id == bookmarkId; });
+    readerStateRemoveId(_bookmarks[workId], bookmarkId);
     co_return;
 }
 
@@ -146,14 +176,13 @@ QCoro::Task<QList<ReaderAnnotationSnapshot>> MemoryReaderLocalStateRepository::l
 
 QCoro::Task<> MemoryReaderLocalStateRepository::upsertAnnotation(ReaderAnnotationSnapshot annotation) {
     QList<ReaderAnnotationSnapshot> &list = _annotations[annotation.workId];
-    list.removeIf([&annotation](const ReaderAnnotationSnapshot &old) { return old.id == annotation.id; });
+    readerStateRemoveId(list, annotation.id);
     list.prepend(annotation);
     co_return;
 }
 
 QCoro::Task<> MemoryReaderLocalStateRepository::removeAnnotation(QString annotationId, QString workId) {
-    _annotations[workId].removeIf(
-        [&annotationId](const ReaderAnnotationSnapshot &old) { return old.id == annotationId; });
+    readerStateRemoveId(_annotations[workId], annotationId);
     co_return;
 }
 

@@ -69,6 +69,17 @@ private:
     QCoro::Task<std::optional<QString>> _read(QString key);
     QCoro::Task<> _write(QString key, QString valueJson);
 
+    // Bookmarks and annotations are both a work's list under one key; `Kind` names the key
+    // prefix, the JSON forms and the time the list is sorted by.
+    template <typename Kind>
+    QCoro::Task<QList<typename Kind::Item>> _loadList(QString workId);
+    template <typename Kind>
+    QCoro::Task<> _writeList(QString workId, QList<typename Kind::Item> list);
+    template <typename Kind>
+    QCoro::Task<> _upsertInList(typename Kind::Item item);
+    template <typename Kind>
+    QCoro::Task<> _removeFromList(QString itemId, QString workId);
+
     std::shared_ptr<AppDatabase> _database;
 };
 

@@ -1,5 +1,6 @@
 #include "features/reader/domain/reader_records.h"
 
+#include "features/story/domain/story_content_hash.h"
 #include "shared/domain/app_exception.h"
 
 #include <algorithm>
@@ -86,15 +87,7 @@ std::optional<ReaderTextRange> ReaderTextLocator::resolveRangeIn(const QString &
     return ReaderTextRange{bestStart, bestStart + quote.size()};
 }
 
-QString readerTextContentHash(const QString &text) {
-    // FNV-1a over the UTF-16 code units.
-    quint32 hash = 0x811c9dc5u;
-    for (const QChar c : text) {
-        hash ^= c.unicode();
-        hash *= 16777619u;
-    }
-    return QString::number(hash);
-}
+QString readerTextContentHash(const QString &text) { return QString::number(fnv1a32(text)); }
 
 ReaderTextLocator _buildReaderTextLocator(const QString &chapterId, qint64 startOffset, qint64 endOffset,
                                           const QString &quote, const QString &text, qint64 contextLength) {

@@ -71,11 +71,17 @@ Json StatsRepository::_decodeEntry(const AppPreferences &store, const QString &k
     return decoded;
 }
 
-Json StatsRepository::_aggregate(const AppPreferences &store, const QDateTime &date) {
+QStringList StatsRepository::_entryKeys(const AppPreferences &store) {
+    QStringList keys = store.keys();
+    keys.removeIf([](const QString &key) { return !key.startsWith(keyPrefix); });
+    return keys;
+}
+
+Json StatsRepository::_aggregate(const AppPreferences &store, const QStringList &entryKeys, const QDateTime &date) {
     const QString suffix = QLatin1Char('.') + statDatePart(date);
     Json sums = Json::object();
-    for (const QString &key : store.keys()) {
-        if (!key.startsWith(keyPrefix) || !key.endsWith(suffix)) continue;
+    for (const QString &key : entryKeys) {
+        if (!key.endsWith(suffix)) continue;
         statsMergeInto(sums, _decodeEntry(store, key));
     }
     return sums;
@@ -104,24 +110,26 @@ QCoro::Task<QList<StatSnapshot>> StatsRepository::loadRecent(QString scope, int 
 
 QCoro::Task<QList<StatSnapshot>> StatsRepository::loadRecentAggregated(int days) {
     const std::shared_ptr<AppPreferences> store = _store();
+    const QStringList entryKeys = _entryKeys(*store);
     const QDateTime now = _now();
     QList<StatSnapshot> snapshots;
     for (int i = days - 1; i >= 0; --i) {
         const QDateTime date = now.addDays(-i);
-        snapshots.append(StatSnapshot{date, _aggregate(*store, date)});
+        snapshots.append(StatSnapshot{date, _aggregate(*store, entryKeys, date)});
     }
     co_return snapshots;
 }
 
 QCoro::Task<QList<StatSnapshot>> StatsRepository::loadRangeAggregated(QDateTime firstDay, QDateTime lastDay) {
     const std::shared_ptr<AppPreferences> store = _store();
+    const QStringList entryKeys = _entryKeys(*store);
     const QDate last = lastDay.toLocalTime().date();
     QList<StatSnapshot> snapshots;
     // Stepping by calendar date: adding 24 hours to a midnight lands on the same date again
     // after a day of 25 hours.
     for (QDate day = firstDay.toLocalTime().date(); day <= last; day = day.addDays(1)) {
         const QDateTime midnight = day.startOfDay();
-        snapshots.append(StatSnapshot{midnight, _aggregate(*store, midnight)});
+        snapshots.append(StatSnapshot{midnight, _aggregate(*store, entryKeys, midnight)});
     }
     co_return snapshots;
 }
@@ -130,8 +138,8 @@ QCoro::Task<double> StatsRepository::sumMetricAllTime(QString metric) {
     const std::shared_ptr<AppPreferences> store = _store();
     const std::string name = json::toStd(metric);
     double sum = 0;
-    for (const QString &key : store->keys()) {
-        if (!key.startsWith(keyPrefix)) continue;
+    const QStringList entryKeys = _entryKeys(*store);
+    for (const QString &key : entryKeys) {
         const Json entry = _decodeEntry(*store, key);
         const auto value = entry.find(name);
         if (value != entry.end()) sum += value->get<double>();

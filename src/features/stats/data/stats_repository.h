@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -53,7 +54,9 @@ private:
     std::shared_ptr<AppPreferences> _store() const;
     QDateTime _now() const;
     static Json _decodeEntry(const AppPreferences &store, const QString &key);
-    static Json _aggregate(const AppPreferences &store, const QDateTime &date);
+    // The keys of every statistics entry, read once per call rather than once per day.
+    static QStringList _entryKeys(const AppPreferences &store);
+    static Json _aggregate(const AppPreferences &store, const QStringList &entryKeys, const QDateTime &date);
 
     std::shared_ptr<AppPreferences> _preferences;
     Clock _clock;
