@@ -2,7 +2,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
-#include "features/settings/application/app_settings_notifier.h"
+#include "features/settings/domain/app_settings_state.h"
 #include "shared/data/runtime_font_loader.h"
 #include "shared/domain/text_rules.h"
 
@@ -31,15 +31,6 @@ void AppAppearanceSync::apply(const AppSettingsState &settings) {
     if (_theme) {
         _theme->apply(settings.appearance, settings.editorFontScale);
     }
-}
-
-void AppAppearanceSync::follow(AppSettingsNotifier *notifier) {
-    QPointer<AppSettingsNotifier> source(notifier);
-    connect(notifier, &AppSettingsNotifier::changed, this, [this, source] {
-        if (source) {
-            apply(source->value());
-        }
-    });
 }
 
 void AppAppearanceSync::_ensureFontLoaded(const QString &fontId) {

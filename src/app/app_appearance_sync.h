@@ -6,7 +6,6 @@
 
 namespace inkvale {
 
-class AppSettingsNotifier;
 class RuntimeFontLoader;
 class ThemeService;
 struct AppSettingsState;
@@ -22,8 +21,6 @@ public:
                                QObject *parent = nullptr);
 
     void apply(const AppSettingsState &settings);
-    // Applies every later value of the notifier.
-    void follow(AppSettingsNotifier *notifier);
 
 private:
     void _ensureFontLoaded(const QString &fontId);

@@ -201,8 +201,7 @@ void AppLoom::_build() {
     _syncLocalAuthorIdentity(session, settings);
 
     std::optional<QString> requested;
-    if (settings.localeSetting == AppLocaleSetting::en) requested = QStringLiteral("en");
-    if (settings.localeSetting == AppLocaleSetting::zh) requested = QStringLiteral("zh");
+    if (settings.localeSetting != AppLocaleSetting::system) requested = toWire(settings.localeSetting);
     _syncLocaleWithSettings(requested);
 
     const LocalizationRuntime *localization = LocalizationRuntime::current();

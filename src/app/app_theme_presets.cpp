@@ -50,13 +50,10 @@ struct AppThemePresetTable {
     PresetColumn onTertiaryContainer{0xFF0E3B2F, 0xFF1E3318, 0xFF173050, 0xFF103B35,
                                      0xFF352707, 0xFF31223D, 0xFFFFDFA9, 0xFF00241C};
     PresetColumn error{0xFFC64B50, 0xFFBA4B45, 0xFFC24A4F, 0xFFB94D43, 0xFFB84452, 0xFFC24A55, 0xFFFF8B8F, 0xFFB00020};
-    PresetColumn surface{0xFFFFFFFF, 0xFFFFF9ED, 0xFFFFFFFF, 0xFFE9EDCF, 0xFFFFF7F8, 0xFFF7FAFF, 0xFF1E1E1E, 0xFFFFFFFF};
     PresetColumn onSurface{0xFF1F2430, 0xFF2B241D, 0xFF20251F, 0xFF232C16, 0xFF4E1609, 0xFF262D48, 0xFFEDE9DF, 0xFF000000};
     PresetColumn onSurfaceVariant{0xFF6E7688, 0xFF827264, 0xFF6C7569, 0xFF5C6840,
                                   0xFF8B5A5A, 0xFF5A6A8C, 0xFFAAA49A, 0xFF303030};
     PresetColumn outline{0xFF9AA6C0, 0xFFB49B7F, 0xFFA3B199, 0xFF8D9A70, 0xFFB9858D, 0xFF8199BD, 0xFF5C5A54, 0xFF666666};
-    PresetColumn outlineVariant{0xFFE2E7F1, 0xFFEADBC7, 0xFFE3E8DE, 0xFFC5CAA7,
-                                0xFFE4C0C5, 0xFFBDCCE3, 0xFF343434, 0xFFD0D0D0};
 };
 
 constexpr int appThemeNightVoyageIndex = 6;
@@ -75,11 +72,13 @@ AppColorScheme appThemeSchemeRoles(const AppThemePresetTable &table, int i) {
     scheme.tertiaryContainer = appThemeColumn(table.tertiaryContainer, i);
     scheme.onTertiaryContainer = appThemeColumn(table.onTertiaryContainer, i);
     scheme.error = appThemeColumn(table.error, i);
-    scheme.surface = appThemeColumn(table.surface, i);
+    // Cards are drawn on the scheme's surface, and dividers in its faint outline.
+    scheme.surface = appThemeColumn(table.cardSurface, i);
     scheme.onSurface = appThemeColumn(table.onSurface, i);
     scheme.onSurfaceVariant = appThemeColumn(table.onSurfaceVariant, i);
     scheme.outline = appThemeColumn(table.outline, i);
-    scheme.outlineVariant = appThemeColumn(table.outlineVariant, i);
+    scheme.outlineVariant = appThemeColumn(table.divider, i);
+    scheme.surfaceTint = AppColors::atAlpha(scheme.primary, 0.18);
     return scheme;
 }
 
@@ -95,7 +94,6 @@ AppColorScheme appThemeLightScheme(const AppThemePresetTable &table, int i) {
     scheme.surfaceContainerHigh = AppColors::over(AppColors::atAlpha(page, 0.58), scheme.surface);
     scheme.surfaceContainerHighest = AppColors::over(AppColors::atAlpha(page, 0.72), scheme.surface);
     scheme.scrim = AppColors::atAlpha(QColor(0, 0, 0), 0.42);
-    scheme.surfaceTint = AppColors::atAlpha(scheme.primary, 0.18);
     scheme.background = white;
     scheme.onBackground = QColor(0, 0, 0);
     return scheme;
@@ -103,7 +101,8 @@ AppColorScheme appThemeLightScheme(const AppThemePresetTable &table, int i) {
 
 AppColorScheme appThemeDarkScheme(const AppThemePresetTable &table, int i) {
     AppColorScheme scheme = appThemeSchemeRoles(table, i);
-    const QColor lowest = AppColors::argb(0xFF141414);
+    // The containers rise from the page towards the surface.
+    const QColor lowest = appThemeColumn(table.pageBackground, i);
     scheme.dark = true;
     scheme.onPrimary = AppColors::argb(0xFF063B35);
     scheme.onSecondary = AppColors::argb(0xFF1B285F);
@@ -113,10 +112,8 @@ AppColorScheme appThemeDarkScheme(const AppThemePresetTable &table, int i) {
     scheme.surfaceContainerLow = AppColors::over(AppColors::atAlpha(scheme.surface, 0.72), lowest);
     scheme.surfaceContainer = AppColors::over(AppColors::atAlpha(scheme.surface, 0.82), lowest);
     scheme.surfaceContainerHigh = AppColors::over(AppColors::atAlpha(scheme.surface, 0.9), lowest);
-    scheme.surfaceContainerHighest =
-        AppColors::over(AppColors::atAlpha(AppColors::argb(0xFFEDE9DF), 0.1), AppColors::argb(0xFF1E1E1E));
+    scheme.surfaceContainerHighest = AppColors::over(AppColors::atAlpha(scheme.onSurface, 0.1), scheme.surface);
     scheme.scrim = AppColors::atAlpha(QColor(0, 0, 0), 0.66);
-    scheme.surfaceTint = AppColors::atAlpha(scheme.primary, 0.18);
     scheme.background = AppColors::argb(0xFF121212);
     scheme.onBackground = QColor(255, 255, 255);
     return scheme;
@@ -146,7 +143,7 @@ AppThemePreset appThemeBuildPreset(const AppThemePresetTable &table, int i) {
     tokens.onInfo = AppThemeContrast::preferredOnColor(tokens.info);
     tokens.border = appThemeColumn(table.border, i);
     tokens.divider = appThemeColumn(table.divider, i);
-    tokens.scrim = preset.colorScheme.scrim.isValid() ? preset.colorScheme.scrim : QColor(0, 0, 0);
+    tokens.scrim = preset.colorScheme.scrim;
     return preset;
 }
 

@@ -27,73 +27,59 @@ QCoro::Task<> AppSettingsNotifier::_commit(AppSettingsChanges changes) {
 }
 
 QCoro::Task<> AppSettingsNotifier::updateAppearance(AppAppearanceState appearance) {
-    AppSettingsChanges changes{.appearance = std::move(appearance)};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.appearance = std::move(appearance)});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateLocaleSetting(AppLocaleSetting setting) {
-    AppSettingsChanges changes{.localeSetting = setting};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.localeSetting = setting});
 }
 
 QCoro::Task<> AppSettingsNotifier::updatePenName(QString name) {
-    AppSettingsChanges changes{.penName = TextRules::trim(name)};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.penName = TextRules::trim(name)});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateAccountDisplayName(QString name) {
-    AppSettingsChanges changes{.accountDisplayName = TextRules::trim(name)};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.accountDisplayName = TextRules::trim(name)});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateAutosaveEnabled(bool enabled) {
-    AppSettingsChanges changes{.autosaveEnabled = enabled};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.autosaveEnabled = enabled});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateAutosaveDelayMillis(qint64 millis) {
-    AppSettingsChanges changes{.autosaveDelayMillis = millis};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.autosaveDelayMillis = millis});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateSnapshotRetentionCount(qint64 count) {
-    AppSettingsChanges changes{.snapshotRetentionCount = count};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.snapshotRetentionCount = count});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateEditorKeySoundEnabled(bool enabled) {
-    AppSettingsChanges changes{.editorKeySoundEnabled = enabled};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.editorKeySoundEnabled = enabled});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateEditorKeySoundStyle(EditorKeySoundStyle style) {
-    AppSettingsChanges changes{.editorKeySoundStyle = style};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.editorKeySoundStyle = style});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateEditorKeySoundVolume(double volume) {
-    AppSettingsChanges changes{.editorKeySoundVolume = volume};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.editorKeySoundVolume = volume});
 }
 
 QCoro::Task<> AppSettingsNotifier::updatePreferGridView(bool value) {
-    AppSettingsChanges changes{.preferGridView = value};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.preferGridView = value});
 }
 
 QCoro::Task<> AppSettingsNotifier::updatePreferDescendingSort(bool value) {
-    AppSettingsChanges changes{.preferDescendingSort = value};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.preferDescendingSort = value});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateShowStatsOverviewCard() {
-    AppSettingsChanges changes{.showStatsOverviewCard = false};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.showStatsOverviewCard = false});
 }
 
 QCoro::Task<> AppSettingsNotifier::updateShowTrashRetentionNoticeCard() {
-    AppSettingsChanges changes{.showTrashRetentionNoticeCard = false};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.showTrashRetentionNoticeCard = false});
 }
 
 QCoro::Task<WorkspaceDirectorySelectionResult> AppSettingsNotifier::chooseWorkspaceRoot(AppFilePicker &picker) {
@@ -112,8 +98,7 @@ QCoro::Task<WorkspaceDirectorySelectionResult> AppSettingsNotifier::chooseWorksp
 }
 
 QCoro::Task<> AppSettingsNotifier::clearWorkspaceRootPath() {
-    AppSettingsChanges changes{.clearWorkspaceRootPath = true};
-    co_await _commit(std::move(changes));
+    return _commit(AppSettingsChanges{.clearWorkspaceRootPath = true});
 }
 
 } // namespace inkvale
