@@ -18,14 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class AppDatabaseEngineTest : public ::testing::Test {
+class AppDatabaseEngineTest : public test::DatabaseTest {
 protected:
-    void SetUp() override {
-        database = test::openDatabaseAt(dir.filePath(QStringLiteral("app_loom.sqlite")));
-        blockingWait(database->ensureOpen());
-    }
-    void TearDown() override { blockingWait(database->close()); }
-
     // The key is a plain pointer so no temporary is built inside the callers' co_await.
     QCoro::Task<qint64> addSetting(DatabaseExecutor &executor, const char *key) {
         const QString sql = QStringLiteral("INSERT INTO app_settings_entries VALUES (?, '1', 0)");
@@ -43,9 +37,6 @@ protected:
         }
         return result;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> database;
 };
 
 TEST_F(AppDatabaseEngineTest, StatementsRunInTheOrderTheyWereSent) {

@@ -1,5 +1,6 @@
 #include "database_test_support.h"
 
+#include "app/platform/app_tasks.h"
 #include "data/database/app_schema.h"
 #include "data/database/app_schema_migrator.h"
 
@@ -20,6 +21,13 @@ namespace inkvale::test {
 std::unique_ptr<AppDatabase> openDatabaseAt(const QString &path) {
     return std::make_unique<AppDatabase>(std::make_unique<DatabaseWorker>(path, &AppSchemaMigrator::ensureSchema));
 }
+
+void DatabaseTest::SetUp() {
+    database = openDatabaseAt(dir.filePath(QStringLiteral("app_loom.sqlite")));
+    blockingWait(database->ensureOpen());
+}
+
+void DatabaseTest::TearDown() { blockingWait(database->close()); }
 
 std::unique_ptr<SqliteConnection> rawConnection(const QString &path) { return SqliteConnection::open(path); }
 

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
@@ -25,6 +28,16 @@ namespace inkvale::test {
 
 // A database over a file of a test's temporary folder, with the real schema check.
 std::unique_ptr<AppDatabase> openDatabaseAt(const QString &path);
+
+// A test over an open database in a file of its own temporary folder, closed after the test.
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> database;
+};
 
 // A plain connection for building fixtures and looking at files behind the engine's back.
 std::unique_ptr<SqliteConnection> rawConnection(const QString &path);

@@ -33,14 +33,8 @@ QStringList idsOf(const QList<Record> &records) {
     return ids;
 }
 
-class StoryTableQueriesTest : public ::testing::Test {
+class StoryTableQueriesTest : public test::DatabaseTest {
 protected:
-    void SetUp() override {
-        database = test::openDatabaseAt(dir.filePath(QStringLiteral("app_loom.sqlite")));
-        blockingWait(database->ensureOpen());
-    }
-    void TearDown() override { blockingWait(database->close()); }
-
     void exec(const QString &sql, const SqlArgs &args = {}) { blockingWait(database->execute(sql, args)); }
 
     struct SuggestionRow {
@@ -80,9 +74,6 @@ protected:
     AiAnalysisRun run(const QString &id) {
         return blockingWait(database->aiAnalysisRuns().getRunOrThrow(*database, id));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> database;
 };
 
 TEST_F(StoryTableQueriesTest, StuckAcceptancesRevertOnlyAfterSixtySecondsWithoutAnApplication) {

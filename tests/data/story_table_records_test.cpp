@@ -27,14 +27,8 @@ using namespace inkvale;
 
 namespace {
 
-class StoryTableRecordsTest : public ::testing::Test {
+class StoryTableRecordsTest : public test::DatabaseTest {
 protected:
-    void SetUp() override {
-        database = test::openDatabaseAt(dir.filePath(QStringLiteral("app_loom.sqlite")));
-        blockingWait(database->ensureOpen());
-    }
-    void TearDown() override { blockingWait(database->close()); }
-
     // Inserts a row in which every column holds a value of its own, then reads it through the
     // table's record: each field must carry its own column's value, in column order.
     template <typename Table>
@@ -92,9 +86,6 @@ protected:
             blockingWait(table.selectWhere(*database, QStringLiteral("rowid = ?"), SqlArgs{SqlValue(rowId)}));
         return rows.size() == 1 ? json::dump(rows.first().toJson()) : QStringLiteral("%1 rows").arg(rows.size());
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> database;
 };
 
 TEST_F(StoryTableRecordsTest, EveryRecordReadsEachColumnIntoItsOwnFieldInColumnOrder) {

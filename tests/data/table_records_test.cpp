@@ -112,18 +112,9 @@ QList<DefaultsCase> defaultsCases() {
     };
 }
 
-class TableRecordsTest : public ::testing::Test {
+class TableRecordsTest : public test::DatabaseTest {
 protected:
-    void SetUp() override {
-        database = test::openDatabaseAt(dir.filePath(QStringLiteral("app_loom.sqlite")));
-        blockingWait(database->ensureOpen());
-    }
-    void TearDown() override { blockingWait(database->close()); }
-
     SqlRows query(const QString &sql, const SqlArgs &args = {}) { return blockingWait(database->select(sql, args)); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<AppDatabase> database;
 };
 
 TEST_F(TableRecordsTest, EveryTableFilledWithOnlyItsRequiredColumnsReadsItsDefaults) {

@@ -23,8 +23,11 @@
 
 namespace {
 
+// The name the installer looks for at the archive's root.
+const QString seedBuilderDatabaseName = QStringLiteral("app_loom.sqlite");
+
 QByteArray buildSeedDatabase(const QString &folder) {
-    const QString path = QDir(folder).filePath(QStringLiteral("app_loom.sqlite"));
+    const QString path = QDir(folder).filePath(seedBuilderDatabaseName);
     {
         auto connection = inkvale::SqliteConnection::open(path);
         inkvale::AppSchemaMigrator::ensureSchema(*connection);
@@ -46,7 +49,7 @@ void writeArchive(const QString &output, const QByteArray &database) {
         }
         QuaZipFile entry(&zip);
         // A fixed time keeps the archive the same from build to build.
-        QuaZipNewInfo info(QStringLiteral("app_loom.sqlite"));
+        QuaZipNewInfo info(seedBuilderDatabaseName);
         info.dateTime = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
         if (!entry.open(QIODevice::WriteOnly, info) || entry.write(database) != database.size()) {
             throw std::runtime_error("cannot write the archive entry");

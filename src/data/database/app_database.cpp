@@ -70,17 +70,6 @@ const QHash<QString, AppDatabaseTableFactory> &appDatabaseTableFactories() {
                                StoryPublishedUnitsTable, StoryPublishedAssetsTable>();
     return factories;
 }
-
-void appDatabaseRollbackQuietly(SqliteConnection &connection) {
-    if (!connection.inTransaction()) {
-        return;
-    }
-    try {
-        connection.executeScript(QStringLiteral("ROLLBACK"));
-    } catch (const std::exception &) {
-        // The failure that led here is the one reported.
-    }
-}
 } // namespace
 
 bool DatabaseJobAwaiter::await_suspend(std::coroutine_handle<> waiter) {
@@ -242,7 +231,7 @@ QCoro::Task<> AppDatabase::_batch(std::shared_ptr<detail::DatabaseTransactionSta
             appDatabaseRunBatch(connection, statements);
             connection.executeScript(QStringLiteral("COMMIT"));
         } catch (...) {
-            appDatabaseRollbackQuietly(connection);
+            connection.rollbackQuietly();
             throw;
         }
     };
@@ -262,7 +251,7 @@ QCoro::Task<> AppDatabase::_control(quint64 transaction, QString sql, quint64 op
     job->work = [sql = std::move(sql), rollback](SqliteConnection &connection, DatabaseJob &) {
         if (rollback) {
             // A failed COMMIT may have ended the transaction already.
-            appDatabaseRollbackQuietly(connection);
+            connection.rollbackQuietly();
         } else {
             connection.executeScript(sql);
         }

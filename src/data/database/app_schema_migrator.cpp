@@ -129,17 +129,6 @@ const QList<AppUpgradeGroup> &appUpgradeGroups() {
     return groups;
 }
 
-void appSchemaRollbackQuietly(SqliteConnection &connection) {
-    if (!connection.inTransaction()) {
-        return;
-    }
-    try {
-        connection.executeScript(QStringLiteral("ROLLBACK"));
-    } catch (const std::exception &) {
-        // The original failure is the one worth reporting.
-    }
-}
-
 } // namespace
 
 void AppSchemaMigrator::create(SqliteConnection &connection) {
@@ -198,7 +187,7 @@ void AppSchemaMigrator::ensureSchema(SqliteConnection &connection) {
         appUpgradeRunAll(connection, AppSchema::indexStatements());
         connection.executeScript(QStringLiteral("COMMIT"));
     } catch (...) {
-        appSchemaRollbackQuietly(connection);
+        connection.rollbackQuietly();
         throw;
     }
 }

@@ -2,52 +2,6 @@
 
 namespace inkvale {
 
-namespace {
-// Well below SQLite's limit of bound values per statement.
-constexpr qsizetype appSettingsKeysPerQuery = 500;
-
-QString appSettingsPlaceholders(qsizetype count) {
-    QStringList marks;
-    marks.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        marks << QStringLiteral("?");
-    }
-    return marks.join(QStringLiteral(", "));
-}
-
-QCoro::Task<QList<AppSettingsEntry>> appSettingsSelectKeys(DatabaseExecutor *executor, QStringList keys) {
-    const AppSettingsEntriesTable table(nullptr);
-    QList<AppSettingsEntry> entries;
-    for (qsizetype start = 0; start < keys.size(); start += appSettingsKeysPerQuery) {
-        const QStringList chunk = keys.mid(start, appSettingsKeysPerQuery);
-        SqlArgs args;
-        for (const QString &key : chunk) {
-            args << SqlValue(key);
-        }
-        const QString sql = table.selectSql(QStringLiteral("\"key\" IN (") + appSettingsPlaceholders(chunk.size()) +
-                                            QLatin1Char(')'));
-        const SqlRows rows = co_await executor->select(sql, args);
-        entries += table.mapAll(rows);
-    }
-    co_return entries;
-}
-
-QCoro::Task<qint64> appSettingsDeleteKeys(DatabaseExecutor *executor, QStringList keys) {
-    const AppSettingsEntriesTable table(nullptr);
-    qint64 deleted = 0;
-    for (qsizetype start = 0; start < keys.size(); start += appSettingsKeysPerQuery) {
-        const QStringList chunk = keys.mid(start, appSettingsKeysPerQuery);
-        SqlArgs args;
-        for (const QString &key : chunk) {
-            args << SqlValue(key);
-        }
-        const QString where = QStringLiteral("\"key\" IN (") + appSettingsPlaceholders(chunk.size()) + QLatin1Char(')');
-        deleted += co_await table.deleteWhere(*executor, where, args);
-    }
-    co_return deleted;
-}
-} // namespace
-
 const TableSpec &AppSettingsEntry::tableSpec() {
     static const TableSpec &spec = AppSchema::table(QStringLiteral("app_settings_entries"));
     return spec;
@@ -65,7 +19,7 @@ AppSettingsEntriesCompanion AppSettingsEntriesCompanion::insert(QString key, QSt
 
 QCoro::Task<QList<AppSettingsEntry>> AppSettingsEntriesTable::getByKeys(DatabaseExecutor &executor,
                                                                         const QStringList &keys) const {
-    return appSettingsSelectKeys(&executor, keys);
+    return selectWhereIn(executor, QStringLiteral("key"), keys);
 }
 
 QCoro::Task<QList<AppSettingsEntry>> AppSettingsEntriesTable::getByPrefix(DatabaseExecutor &executor,
@@ -87,7 +41,7 @@ QCoro::Task<> AppSettingsEntriesTable::insertOrReplaceAll(DatabaseExecutor &exec
 }
 
 QCoro::Task<qint64> AppSettingsEntriesTable::deleteKeys(DatabaseExecutor &executor, const QStringList &keys) const {
-    return appSettingsDeleteKeys(&executor, keys);
+    return deleteWhereIn(executor, QStringLiteral("key"), keys);
 }
 
 } // namespace inkvale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/database/database_connection.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,7 +21,7 @@ class AppAssetBundle;
 class BundledSeedInstaller {
 public:
     static constexpr const char *assetPath = "assets/model_essays/seed/app_seed.zip";
-    static constexpr const char *databaseFileName = "app_loom.sqlite";
+    static constexpr const char *databaseFileName = appDatabaseFileName;
     static constexpr const char *workspaceFolderName = "plumet_workspace";
     static constexpr const char *stagingFolderName = ".seed_install";
     // An archive that unpacks to more than this is refused as a whole.

@@ -198,6 +198,17 @@ void SqliteConnection::executeScript(const QString &sql) {
 
 bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(_db) == 0; }
 
+void SqliteConnection::rollbackQuietly() {
+    if (!inTransaction()) {
+        return;
+    }
+    try {
+        executeScript(QStringLiteral("ROLLBACK"));
+    } catch (const std::exception &) {
+        // The failure that led here is the one reported.
+    }
+}
+
 int SqliteConnection::userVersion() {
     const SqlRows rows = select(QStringLiteral("PRAGMA user_version"));
     return rows.isEmpty() ? 0 : int(rows.at(0, 0).integer());

@@ -37,6 +37,9 @@ public:
 
     // Whether a transaction is open on this connection.
     bool inTransaction() const;
+    // Rolls back the open transaction, if any, ignoring a failure: used on a path that is
+    // already reporting an earlier one.
+    void rollbackQuietly();
     // "PRAGMA user_version".
     int userVersion();
     void setUserVersion(int version);
