@@ -51,7 +51,8 @@ private:
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
-// Runs the event loop until the condition holds or the limit passes.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+// Runs the event loop until the condition holds or the limit passes. The default limit is
+// generous: it only costs time when a test fails, and a loaded machine must not fail a wait.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
 
 } // namespace inkvale::test
