@@ -480,7 +480,7 @@ void AppLoom::_syncLocalAuthorIdentity(const UserSessionState &session, const Ap
     if (session.status == UserSessionStatus::bootstrapping) return;
     if (!_runtime->services().contains<AppSettingsNotifier>()) return;
     QString name;
-    if (session.isAuthenticated() && session.identity) name = TextRules::trim(session.identity->displayName.value_or(QString()));
+    if (session.isAuthenticated() && session.identity) name = TextRules::trim(session.identity->displayName);
     if (name == TextRules::trim(settings.accountDisplayName) || _authorSyncPending) return;
     _authorSyncPending = true;
     const auto notifier = _runtime->services().get<AppSettingsNotifier>();

@@ -163,7 +163,7 @@ TEST(AppShellTest, LoginRequiredPushesSignInOnlyForGuests) {
 
     router.pop();
     controller->current = {UserSessionStatus::authenticated,
-                           UserIdentity{UserIdentityKind::authenticated, QStringLiteral("u1"), std::nullopt},
+                           UserIdentity{UserIdentityKind::authenticated, QStringLiteral("u1")},
                            QStringLiteral("token")};
     EXPECT_FALSE(blockingWait(openLoginRequiredPage(router.currentPage())));
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/settings?x=1"));

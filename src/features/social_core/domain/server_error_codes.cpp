@@ -1,0 +1,24 @@
+#include "features/social_core/domain/server_error_codes.h"
+
+#include "app/platform/platform_profile.h"
+
+namespace inkvale {
+
+QString ServerErrorCodes::forStatus(int status) {
+    if (status >= 200 && status <= 299) return malformedResponse;
+    if (status == 401) return unauthorized;
+    if (status == 403) return forbidden;
+    if (status == 429) return rateLimited;
+    if (status >= 500 && status <= 599) return serverError;
+    return httpError;
+}
+
+bool ServerErrorCodes::isTransportCode(const QString &code) {
+    return code == networkTimeout || code == networkUnavailable || code == authRequired || code == backendNotConfigured;
+}
+
+QString ServerErrorCodes::backendNotConfiguredMessage() {
+    return AppLanguage::isChinese() ? QStringLiteral("未配置服务器。") : QStringLiteral("No server is configured.");
+}
+
+} // namespace inkvale

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace inkvale::socialjson {
+
+// The tolerant readers of the back end's answers. Each takes a JSON value, or an object and
+// a member name (a missing member, or a value that is not an object, reads as absent).
+
+// A string whose trimmed form is not empty, trimmed; anything else is nothing.
+std::optional<QString> readText(const Json &value);
+std::optional<QString> readText(const Json &object, const char *key);
+
+// The flags of the actor and community records: a boolean as is, a number when not zero,
+// a string when it is "1" or, lower-cased, "true"; anything else is false.
+bool readFlag(const Json &value);
+bool readFlag(const Json &object, const char *key);
+
+// The "bound" flag of an account binding: a boolean as is, a number when not zero, a string
+// when, trimmed and lower-cased, it is "true" (so "1" is false here); anything else is false.
+bool readBoundFlag(const Json &value);
+bool readBoundFlag(const Json &object, const char *key);
+
+// An integer as is, any other number truncated towards zero, a string holding a decimal
+// integer (surrounding blanks allowed); nothing for anything else or a value out of range.
+std::optional<qint64> readInteger(const Json &value);
+std::optional<qint64> readInteger(const Json &object, const char *key);
+
+} // namespace inkvale::socialjson
