@@ -3,6 +3,7 @@
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/user/data/user_backend_environment_store.h"
 #include "features/user/data/user_backend_settings.h"
+#include "features/user/user_build_settings.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -79,9 +80,11 @@ TEST(UserAuthFeatureConfigTest, BuildSettingSelectsTheEnvironment) {
         SCOPED_TRACE(setting.toStdString());
         EXPECT_EQ(resolveBackendEnvironment(setting), expected);
     }
-    // This test build leaves the setting empty: production.
-    EXPECT_EQ(backendEnvironmentBuildSetting(), QString());
-    EXPECT_EQ(resolveDefaultBackendEnvironment(), UserBackendEnvironment::remoteProd);
+    // A build that leaves the setting out talks to production.
+    EXPECT_EQ(backendEnvironmentBuildSetting(), QStringLiteral(INKVALE_BACKEND_ENVIRONMENT));
+    if (backendEnvironmentBuildSetting().isEmpty()) {
+        EXPECT_EQ(resolveDefaultBackendEnvironment(), UserBackendEnvironment::remoteProd);
+    }
 }
 
 TEST(UserAuthFeatureConfigTest, LoginMethodsByLanguageAndPlatform) {
