@@ -4,13 +4,6 @@
 
 namespace inkvale {
 
-namespace {
-bool shortcutFlag(const Json &object, const char *key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-}
-} // namespace
-
 std::optional<DesktopShortcutBinding> DesktopShortcutBinding::decode(const Json &value) {
     if (!value.is_object()) return std::nullopt;
     const auto keyId = value.find("keyId");
@@ -20,10 +13,10 @@ std::optional<DesktopShortcutBinding> DesktopShortcutBinding::decode(const Json 
     if (!DesktopLogicalKeys::isKnown(id)) return std::nullopt;
     DesktopShortcutBinding binding;
     binding.keyId = id;
-    binding.control = shortcutFlag(value, "control");
-    binding.meta = shortcutFlag(value, "meta");
-    binding.shift = shortcutFlag(value, "shift");
-    binding.alt = shortcutFlag(value, "alt");
+    binding.control = json::readBool(value, "control");
+    binding.meta = json::readBool(value, "meta");
+    binding.shift = json::readBool(value, "shift");
+    binding.alt = json::readBool(value, "alt");
     return binding;
 }
 

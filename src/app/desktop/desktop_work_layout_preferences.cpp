@@ -10,11 +10,6 @@ double layoutWidth(const Json &object, const char *key, double fallback, double 
     if (it == object.end() || !it->is_number()) return fallback;
     return std::clamp(it->get<double>(), lowest, highest);
 }
-
-bool layoutFlag(const Json &object, const char *key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-}
 } // namespace
 
 DesktopWorkLayoutPreferences DesktopWorkLayoutPreferences::decode(const std::optional<QString> &text) {
@@ -27,9 +22,9 @@ DesktopWorkLayoutPreferences DesktopWorkLayoutPreferences::decode(const std::opt
     const qint64 versionNumber =
         version != object.end() && version->is_number_integer() ? version->get<qint64>() : 1;
     layout.outlineWidth = layoutWidth(object, "outlineWidth", 260, 180, 400);
-    layout.outlineCollapsed = layoutFlag(object, "outlineCollapsed");
+    layout.outlineCollapsed = json::readBool(object, "outlineCollapsed");
     layout.inspectorWidth = versionNumber >= 2 ? layoutWidth(object, "inspectorWidth", 400, 360, 480) : 400;
-    layout.rightRailCollapsed = layoutFlag(object, "rightRailCollapsed");
+    layout.rightRailCollapsed = json::readBool(object, "rightRailCollapsed");
     layout.editorWidth = layoutWidth(object, "editorWidth", 760, 640, 1040);
     return layout;
 }
