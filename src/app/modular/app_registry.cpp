@@ -1,5 +1,7 @@
 #include "app/modular/app_registry.h"
 
+#include "app/desktop/desktop_work_route_cache.h"
+
 #include "app/modular/default_app_modules.h"
 #include "app/navigation/app_router.h"
 
@@ -40,6 +42,13 @@ QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
     QCoro::Task<ShellServiceBundle> shellTask = shellServicesFactory();
     const ShellServiceBundle shell = co_await _awaitBootstrapStep<ShellServiceBundle>(std::move(shellTask), shellStep);
     registry->registerSingleton<PlatformProfile>(std::make_shared<PlatformProfile>(shell.platformProfile));
+    if (shell.platformProfile.isDesktopPlatform()) {
+        registry->registerSingleton<DesktopWorkRouteCache>(
+            std::make_shared<DesktopWorkRouteCache>(), [](std::shared_ptr<DesktopWorkRouteCache> cache) -> QCoro::Task<> {
+                cache->dispose();
+                co_return;
+            });
+    }
     registry->registerSingleton<AppPackageInfo>(shell.packageInfo);
     registry->registerSingleton<AppUrlLauncher>(shell.urlLauncher);
     registry->registerSingleton<AppClipboardService>(shell.clipboard);

@@ -1,3 +1,4 @@
+#include "app/app_background.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/modular/app_module.h"
 #include "app/modular/app_service_registry.h"
@@ -25,16 +26,22 @@ AppRouterRoute AppRouteSpec::toRouterRoute(const std::shared_ptr<AppServiceRegis
                                                                  const AppRouterState &state) -> AppRoutePage * {
         const std::shared_ptr<AppServiceRegistry> services = weakRegistry.lock();
         if (!services) throw StateError(QStringLiteral("The runtime of this route has been disposed"));
-        QWidget *view = build(context, *services, state);
-        if (modal) return new AppDesktopAuthModalPage(state, view);
         const QString workId = state.pathParameters.value(QStringLiteral("workId"));
         if (workCache && !workId.isEmpty()) {
             // The desktop workspace shows the cached page; the router keeps an empty one.
-            services->get<DesktopWorkRouteCache>()->update(state.uri, view, state.path, workId);
+            // A page the cache already holds is not built again: building makes live
+            // objects (a chapter page opens its chapter), so a copy would be a second editor.
+            const auto cache = services->get<DesktopWorkRouteCache>();
+            if (!cache->holds(workId, state.path, state.uri) && !cache->relocate(workId, state.path, state.uri)) {
+                QWidget *view = build(context, *services, state);
+                cache->update(state.uri, new AppRootBackground(view), state.path, workId);
+            }
             auto *page = new AppRoutePage(state, nullptr, true);
             page->setObjectName(QStringLiteral("appWorkCachePlaceholder"));
             return page;
         }
+        QWidget *view = build(context, *services, state);
+        if (modal) return new AppDesktopAuthModalPage(state, view);
         const bool isIOS = services->contains<PlatformProfile>() && services->get<PlatformProfile>()->isIOS;
         return AppRouteTransitions::buildPage(view, state, isIOS);
     };

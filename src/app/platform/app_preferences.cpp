@@ -1,6 +1,7 @@
 #include "app/platform/app_preferences.h"
 
 #include "app/platform/app_paths.h"
+#include "shared/domain/app_exception.h"
 
 #include <QDir>
 #include <QSettings>
@@ -144,6 +145,20 @@ void FileAppPreferences::setValue(const QString &key, const QVariant &value) {
 void FileAppPreferences::remove(const QString &key) {
     _settings->remove(encodeKey(key));
     _settings->sync();
+}
+
+void FileAppPreferences::sync() {
+    _settings->sync();
+    switch (_settings->status()) {
+    case QSettings::NoError:
+        return;
+    case QSettings::AccessError:
+        throw AppException(QStringLiteral("preferences_sync_failed"),
+                           QStringLiteral("The preferences file cannot be written: ") + _settings->fileName());
+    case QSettings::FormatError:
+        throw AppException(QStringLiteral("preferences_sync_failed"),
+                           QStringLiteral("The preferences file is damaged: ") + _settings->fileName());
+    }
 }
 
 QStringList FileAppPreferences::keys() const {

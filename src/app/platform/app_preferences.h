@@ -22,6 +22,9 @@ public:
     virtual void setValue(const QString &key, const QVariant &value) = 0;
     virtual void remove(const QString &key) = 0;
     virtual QStringList keys() const = 0;
+    // Makes every value set so far durable; throws an AppException ("preferences_sync_failed")
+    // when the store cannot be written. Nothing to do for a store that keeps no file.
+    virtual void sync() {}
 
     std::optional<QString> getString(const QString &key) const;
     std::optional<bool> getBool(const QString &key) const;
@@ -44,6 +47,7 @@ public:
     void setValue(const QString &key, const QVariant &value) override;
     void remove(const QString &key) override;
     QStringList keys() const override;
+    void sync() override;
 
 private:
     std::unique_ptr<QSettings> _settings;

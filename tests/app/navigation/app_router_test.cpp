@@ -1,3 +1,4 @@
+#include "app/app_background.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/navigation/app_route_observer.h"
 #include "app/navigation/app_route_transitions.h"
@@ -251,31 +252,54 @@ TEST(RouterTest, EmptyBranchesAllowedShowTheErrorPage) {
     EXPECT_EQ(errorText(router), QStringLiteral("routeNotFound: /home"));
 }
 
-class RecordingWorkCache : public DesktopWorkRouteCache {
-public:
-    bool update(const QString &fullLocation, QWidget *page, const QString &path, const QString &workId) override {
-        calls << fullLocation + QLatin1Char('|') + path + QLatin1Char('|') + workId;
-        pages.emplace_back(page);
-        return true;
-    }
-    QStringList calls;
-    std::vector<std::unique_ptr<QWidget>> pages;
-};
-
-TEST(RouterTest, WorkPagesGoToTheDesktopCache) {
+TEST(RouterTest, WorkPagesAreBuiltOnceIntoTheDesktopCache) {
     auto session = std::make_shared<Session>();
-    auto cache = std::make_shared<RecordingWorkCache>();
-    auto modules = standardModules(session);
-    static_cast<RouteModule &>(*modules.first()).onRegister = [cache](AppServiceRegistry &registry) {
-        registry.registerSingleton<DesktopWorkRouteCache>(cache);
-    };
-    const auto runtime = bootstrap(modules);
+    const auto runtime = bootstrap(standardModules(session));
+    ASSERT_TRUE(runtime->services().contains<DesktopWorkRouteCache>());
+    const auto cache = runtime->services().get<DesktopWorkRouteCache>();
     AppRouter &router = *runtime->router();
     router.view();
+    const int before = builtPages.value(QStringLiteral("library-work"));
+
     router.go(QStringLiteral("/library/work/w1?tab=chapters"));
-    EXPECT_EQ(cache->calls, QStringList({"/library/work/w1?tab=chapters|/library/work/w1|w1"}));
     EXPECT_EQ(router.currentPage()->objectName(), QStringLiteral("appWorkCachePlaceholder"));
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/library/work/w1?tab=chapters"));
+    ASSERT_EQ(cache->entriesOf(QStringLiteral("w1")).size(), 1);
+    const DesktopWorkRouteEntry entry = cache->entriesOf(QStringLiteral("w1")).first();
+    EXPECT_EQ(entry.path, QStringLiteral("/library/work/w1"));
+    EXPECT_EQ(entry.location, QStringLiteral("/library/work/w1?tab=chapters"));
+    // The cached page is the built view on the root background.
+    auto *background = qobject_cast<AppRootBackground *>(entry.page.data());
+    ASSERT_TRUE(background);
+    auto *label = qobject_cast<QLabel *>(background->child());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("/library/work/w1?tab=chapters"));
+    EXPECT_EQ(builtPages.value(QStringLiteral("library-work")), before + 1);
+
+    // Coming back builds nothing; a change of the query keeps the page.
+    router.go(QStringLiteral("/home"));
+    router.go(QStringLiteral("/library/work/w1?tab=chapters"));
+    router.go(QStringLiteral("/library/work/w1?tab=plot"));
+    EXPECT_EQ(builtPages.value(QStringLiteral("library-work")), before + 1);
+    ASSERT_EQ(cache->entriesOf(QStringLiteral("w1")).size(), 1);
+    EXPECT_EQ(cache->entriesOf(QStringLiteral("w1")).first().page, entry.page);
+    EXPECT_EQ(cache->entriesOf(QStringLiteral("w1")).first().location, QStringLiteral("/library/work/w1?tab=plot"));
+
+    // The registry's disposal disposes the cache.
+    blockingWait(runtime->dispose());
+    EXPECT_TRUE(cache->isDisposed());
+    EXPECT_TRUE(cache->workIds().isEmpty());
+}
+
+TEST(RouterTest, WorkPagesAreOrdinaryPagesOffTheDesktop) {
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session), androidPhone());
+    EXPECT_FALSE(runtime->services().contains<DesktopWorkRouteCache>());
+    AppRouter &router = *runtime->router();
+    router.view();
+    router.go(QStringLiteral("/library/work/w1"));
+    EXPECT_NE(router.currentPage()->objectName(), QStringLiteral("appWorkCachePlaceholder"));
+    EXPECT_TRUE(router.currentPage()->findChild<QLabel *>(QStringLiteral("library-work")));
 }
 
 class FixedUpgradeCoordinator : public LegacyDirectUpgradeCoordinator {

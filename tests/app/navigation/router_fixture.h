@@ -14,6 +14,9 @@
 // guard over a settable session, and guards that loop or chain.
 namespace inkvale::routerfixture {
 
+// Pages built so far, by route name.
+inline QHash<QString, int> builtPages;
+
 struct Session {
     bool signedIn = false;
 };
@@ -35,6 +38,7 @@ public:
         for (const Route &route : _routes) {
             specs << AppRouteSpec{route.name, route.path,
                                   [](QWidget *, AppServiceRegistry &, const AppRouterState &state) -> QWidget * {
+                                      ++builtPages[state.name];
                                       auto *label = new QLabel(state.uri);
                                       label->setObjectName(state.name);
                                       return label;
@@ -122,6 +126,8 @@ inline QList<std::shared_ptr<AppModule>> standardModules(const std::shared_ptr<S
         std::make_shared<RouteModule>(QStringLiteral("library"), 2,
                                       QList<Route>{{QStringLiteral("library"), QStringLiteral("/home")},
                                                    {QStringLiteral("library-work"), QStringLiteral("/library/work/:workId")},
+                                                   {QStringLiteral("library-chapter"),
+                                                    QStringLiteral("/library/work/:workId/chapter/:chapterId")},
                                                    {QStringLiteral("settings"), QStringLiteral("/settings")}},
                                       guards),
         std::make_shared<RouteModule>(QStringLiteral("community"), 1,

@@ -1,5 +1,10 @@
 #include "../navigation/router_fixture.h"
+#include "app/app_background.h"
 #include "app/desktop/desktop_utility_panel.h"
+#include "app/desktop/desktop_work_page_stack.h"
+#include "app/desktop/desktop_work_route_cache.h"
+#include "app/desktop/desktop_workspace_shell.h"
+#include "app/navigation/app_route_observer.h"
 #include "app/navigation/app_auth_navigation.h"
 #include "app/shell/app_edge_back_gesture.h"
 #include "app/shell/app_shell.h"
@@ -40,6 +45,53 @@ TEST(AppShellTest, DesktopHandsEveryBranchToTheWorkspace) {
     std::unique_ptr<QWidget> panel(shell->buildUtilityPanel(DesktopUtilityPanel::settings));
     EXPECT_EQ(panel->objectName(), QStringLiteral("desktop-mobile-route-stack-settings"));
     EXPECT_TRUE(DesktopUtilityDialogScope::isInside(panel->findChild<QWidget *>(QStringLiteral("settings"))));
+}
+
+TEST(AppShellTest, DesktopShowsTheCachedPagesOfTheWorkAtTheLocation) {
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session), linuxDesktop());
+    AppRouter &router = *runtime->router();
+    AppShell *shell = shellOf(router);
+    ASSERT_TRUE(shell && shell->desktopWorkspace());
+    DesktopWorkspaceShell *workspace = shell->desktopWorkspace();
+    const auto cache = runtime->services().get<DesktopWorkRouteCache>();
+    QStringList observed;
+    const auto labelOf = [](QWidget *page) {
+        auto *background = qobject_cast<AppRootBackground *>(page);
+        auto *label = background ? qobject_cast<QLabel *>(background->child()) : nullptr;
+        return label ? label->text() : QStringLiteral("-");
+    };
+    QObject::connect(appRouteObserver(), &AppRouteObserver::didPush, workspace, [&](QWidget *page, QWidget *below) {
+        if (qobject_cast<AppRootBackground *>(page)) observed << "push " + labelOf(page) + " over " + labelOf(below);
+    });
+    QObject::connect(appRouteObserver(), &AppRouteObserver::didPop, workspace, [&](QWidget *page, QWidget *below) {
+        if (qobject_cast<AppRootBackground *>(page)) observed << "pop " + labelOf(page) + " to " + labelOf(below);
+    });
+
+    router.go(QStringLiteral("/library/work/w1"));
+    DesktopWorkPageStack *stack = workspace->workStack(QStringLiteral("w1"));
+    ASSERT_TRUE(stack);
+    EXPECT_TRUE(stack->isVisibleTo(workspace));
+    EXPECT_FALSE(router.navigationShell()->isVisibleTo(workspace));
+    router.push(QStringLiteral("/library/work/w1/chapter/c1"));
+    ASSERT_EQ(stack->pages().size(), 2);
+    EXPECT_EQ(stack->currentWidget(), stack->pages().last());
+    QPointer<QWidget> chapterPage = stack->pages().last();
+
+    // Going back drops the chapter page from the work's stack; it is deleted afterwards.
+    router.pop();
+    EXPECT_EQ(stack->pages().size(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return chapterPage.isNull(); }));
+    EXPECT_EQ(observed, QStringList({"push /library/work/w1 over -", "push /library/work/w1/chapter/c1 over /library/work/w1",
+                                     "pop /library/work/w1/chapter/c1 to /library/work/w1"}));
+
+    // Elsewhere the branches are shown; the work keeps its stack.
+    router.go(QStringLiteral("/mine"));
+    EXPECT_TRUE(router.navigationShell()->isVisibleTo(workspace));
+    EXPECT_FALSE(stack->isVisibleTo(workspace));
+    EXPECT_EQ(cache->entriesOf(QStringLiteral("w1")).size(), 1);
+    cache->remove(QStringLiteral("w1"));
+    ASSERT_TRUE(test::waitUntil([&] { return !workspace->workStack(QStringLiteral("w1")); }));
 }
 
 TEST(AppShellTest, PhoneToolbarShowsOnTabRootsOnly) {

@@ -1,0 +1,272 @@
+#include "app/desktop/desktop_chapter_tree_model.h"
+
+#include "features/story/domain/chapter_numbering.h"
+#include "features/story/domain/rhythm_tree_outline.h"
+#include "shared/domain/text_rules.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace inkvale {
+
+bool DesktopTreeNode::operator==(const DesktopTreeNode &other) const {
+    return id == other.id && title == other.title && kind == other.kind && subtitle == other.subtitle &&
+           chapterId == other.chapterId && chapterNumber == other.chapterNumber && wordCount == other.wordCount &&
+           children == other.children;
+}
+
+QString enumText(DesktopChapterTreeView view) {
+    switch (view) {
+    case DesktopChapterTreeView::chapters: return QStringLiteral("DesktopChapterTreeView.chapters");
+    case DesktopChapterTreeView::outline: return QStringLiteral("DesktopChapterTreeView.outline");
+    }
+    return {};
+}
+
+namespace {
+
+QString treeText(bool isEnglish, const QString &english, const QString &chinese) {
+    return isEnglish ? english : chinese;
+}
+
+QString chapterCountText(qsizetype count, bool isEnglish) {
+    return isEnglish ? QStringLiteral("%1 chapters").arg(count) : QStringLiteral("%1 章").arg(count);
+}
+
+ChapterNumbering treeNumbering(const QList<PlumetChapter> &chapters) {
+    QList<ChapterNumberingRow> rows;
+    for (const PlumetChapter &chapter : chapters) rows.append({chapter.id, int(chapter.sortOrder), toStorage(chapter.kind)});
+    return ChapterNumbering::fromRows(rows);
+}
+
+// The outline view calls an untitled appendix a note, the list view an appendix.
+DesktopTreeNode chapterTreeNode(const PlumetChapter &chapter, const ChapterNumbering &numbering, bool isEnglish,
+                                bool inOutline) {
+    DesktopTreeNode node;
+    node.id = chapter.id;
+    node.chapterId = chapter.id;
+    node.kind = QStringLiteral("chapter");
+    node.wordCount = chapter.wordCount;
+    node.title = TextRules::trim(chapter.title);
+    if (node.title.isEmpty()) {
+        switch (chapter.kind) {
+        case PlumetChapterKind::chapter:
+            node.title = treeText(isEnglish, QStringLiteral("Untitled chapter"), QStringLiteral("未命名章节"));
+            break;
+        case PlumetChapterKind::preface:
+            node.title = treeText(isEnglish, QStringLiteral("Preface"), QStringLiteral("序"));
+            break;
+        case PlumetChapterKind::appendix:
+            node.title = treeText(isEnglish, QStringLiteral("Appendix"),
+                                  inOutline ? QStringLiteral("附注") : QStringLiteral("附录"));
+            break;
+        }
+    }
+    node.chapterNumber = numbering.displayNumberOfId(chapter.id);
+    QStringList parts;
+    if (node.chapterNumber && *node.chapterNumber > 0) {
+        parts << (isEnglish ? QStringLiteral("Chapter %1").arg(*node.chapterNumber)
+                            : QStringLiteral("第 %1 章").arg(*node.chapterNumber));
+    }
+    if (chapter.wordCount > 0) {
+        parts << (isEnglish ? QStringLiteral("%1 words").arg(chapter.wordCount)
+                            : QStringLiteral("%1 字").arg(chapter.wordCount));
+    }
+    node.subtitle = parts.join(QStringLiteral(" · "));
+    return node;
+}
+
+QList<PlumetChapter> chaptersBySortOrder(QList<PlumetChapter> chapters) {
+    std::stable_sort(chapters.begin(), chapters.end(),
+                     [](const PlumetChapter &a, const PlumetChapter &b) { return a.sortOrder < b.sortOrder; });
+    return chapters;
+}
+
+QList<PlumetChapter> chaptersOfKind(const QList<PlumetChapter> &chapters, PlumetChapterKind kind) {
+    QList<PlumetChapter> result;
+    for (const PlumetChapter &chapter : chapters) {
+        if (chapter.kind == kind) result << chapter;
+    }
+    return result;
+}
+
+QString rangeSubtitle(const RhythmTreeOutlineNode &node, bool isEnglish) {
+    const QString label = node.chapterRangeLabel();
+    if (label.isEmpty()) return {};
+    return isEnglish ? QStringLiteral("Ch. ") + label : QStringLiteral("第 ") + label + QStringLiteral(" 章");
+}
+
+DesktopTreeNode structureNode(const QString &id, const QString &title, const QString &kind, const QString &subtitle) {
+    DesktopTreeNode node;
+    node.id = id;
+    node.title = title;
+    node.kind = kind;
+    node.subtitle = subtitle;
+    return node;
+}
+
+} // namespace
+
+QList<DesktopTreeNode> buildDesktopChapterListNodes(const QList<PlumetChapter> &chapters, bool descending,
+                                                    bool isEnglish) {
+    QList<PlumetChapter> ascending = chapters;
+    std::sort(ascending.begin(), ascending.end(), [](const PlumetChapter &a, const PlumetChapter &b) {
+        return a.sortOrder != b.sortOrder ? a.sortOrder < b.sortOrder : a.id < b.id;
+    });
+    const ChapterNumbering numbering = treeNumbering(ascending);
+    QList<PlumetChapter> shown = chapters;
+    std::sort(shown.begin(), shown.end(), [descending](const PlumetChapter &a, const PlumetChapter &b) {
+        if (a.sortOrder != b.sortOrder) return descending ? a.sortOrder > b.sortOrder : a.sortOrder < b.sortOrder;
+        return a.id < b.id;
+    });
+    QList<DesktopTreeNode> nodes;
+    for (const PlumetChapter &chapter : shown) nodes << chapterTreeNode(chapter, numbering, isEnglish, false);
+    return nodes;
+}
+
+QList<DesktopTreeNode> _buildTree(const QString &workId, const QList<PlumetChapter> &chapters,
+                                  const _DesktopOutlineData &data, bool isEnglish) {
+    const ChapterNumbering numbering = treeNumbering(chapters);
+    const QList<PlumetChapter> sorted = chaptersBySortOrder(chapters);
+    const QList<PlumetChapter> bodies = chaptersOfKind(sorted, PlumetChapterKind::chapter);
+    const QList<PlumetChapter> prefaces = chaptersOfKind(sorted, PlumetChapterKind::preface);
+    const QList<PlumetChapter> appendices = chaptersOfKind(sorted, PlumetChapterKind::appendix);
+    const auto chapterNodes = [&](const QList<PlumetChapter> &list) {
+        QList<DesktopTreeNode> nodes;
+        for (const PlumetChapter &chapter : list) nodes << chapterTreeNode(chapter, numbering, isEnglish, true);
+        return nodes;
+    };
+    const QString unassignedId = QStringLiteral("desktop-unassigned-") + workId;
+    const QString bookSubtitle = chapterCountText(chapters.size(), isEnglish);
+
+    // A damaged outline shows the chapters the way a work without one does.
+    std::optional<RhythmTreeOutline> outline;
+    if (data.bundle && !data.loadFailed) {
+        try {
+            outline = RhythmTreeOutline::fromData(data.blocks, *data.bundle, data.work, numbering);
+        } catch (const RhythmTreeOutlineDataError &) {
+        }
+    }
+
+    if (!outline) {
+        DesktopTreeNode book =
+            structureNode(QStringLiteral("desktop-book-") + workId, data.work.title, QStringLiteral("book"), bookSubtitle);
+        book.children << chapterNodes(prefaces);
+        if (!bodies.isEmpty()) {
+            DesktopTreeNode group = structureNode(unassignedId, treeText(isEnglish, QStringLiteral("Chapters"), QStringLiteral("章节")),
+                                                  QStringLiteral("group"), chapterCountText(bodies.size(), isEnglish));
+            group.children = chapterNodes(bodies);
+            book.children << group;
+        }
+        book.children << chapterNodes(appendices);
+        return {book};
+    }
+
+    const RhythmTreeOutlineNode &root = outline->root;
+    QList<const RhythmTreeOutlineNode *> stages;
+    QList<const RhythmTreeOutlineNode *> rootBeats;
+    for (const RhythmTreeOutlineNode &child : root.children) {
+        if (child.level == RhythmTreeOutlineLevel::stage) stages << &child;
+        if (child.level == RhythmTreeOutlineLevel::beat) rootBeats << &child;
+    }
+
+    // Each body chapter goes to the first beat that covers it: stages' beats first.
+    QList<const RhythmTreeOutlineNode *> beatWalk;
+    for (const RhythmTreeOutlineNode *stage : std::as_const(stages)) {
+        for (const RhythmTreeOutlineNode &beat : stage->children) {
+            if (beat.level == RhythmTreeOutlineLevel::beat) beatWalk << &beat;
+        }
+    }
+    beatWalk << rootBeats;
+    QHash<const RhythmTreeOutlineNode *, QList<PlumetChapter>> assigned;
+    QSet<QString> assignedIds;
+    for (const RhythmTreeOutlineNode *beat : std::as_const(beatWalk)) {
+        for (const PlumetChapter &chapter : bodies) {
+            const qint64 storageNumber = chapter.sortOrder + 1;
+            if (storageNumber < beat->startChapter || storageNumber > beat->endChapter) continue;
+            if (assignedIds.contains(chapter.id)) continue;
+            assignedIds.insert(chapter.id);
+            assigned[beat] << chapter;
+        }
+    }
+    const auto beatNode = [&](const RhythmTreeOutlineNode *beat) {
+        DesktopTreeNode node = structureNode(beat->id(), beat->title, QStringLiteral("beat"), rangeSubtitle(*beat, isEnglish));
+        node.children = chapterNodes(assigned.value(beat));
+        return node;
+    };
+
+    DesktopTreeNode book = structureNode(root.id(), root.title.isEmpty() ? data.work.title : root.title,
+                                         QStringLiteral("book"), bookSubtitle);
+    book.children << chapterNodes(prefaces);
+    for (const RhythmTreeOutlineNode *stage : std::as_const(stages)) {
+        DesktopTreeNode node =
+            structureNode(stage->id(), stage->title, QStringLiteral("stage"), rangeSubtitle(*stage, isEnglish));
+        for (const RhythmTreeOutlineNode &beat : stage->children) {
+            if (beat.level == RhythmTreeOutlineLevel::beat) node.children << beatNode(&beat);
+        }
+        book.children << node;
+    }
+    if (!rootBeats.isEmpty()) {
+        DesktopTreeNode group = structureNode(
+            QStringLiteral("desktop-root-beats-") + workId,
+            treeText(isEnglish, QStringLiteral("Minor beats without a major beat"), QStringLiteral("未归属大节奏的小节奏")),
+            QStringLiteral("group"),
+            isEnglish ? QStringLiteral("%1 items").arg(rootBeats.size()) : QStringLiteral("%1 个").arg(rootBeats.size()));
+        for (const RhythmTreeOutlineNode *beat : std::as_const(rootBeats)) group.children << beatNode(beat);
+        book.children << group;
+    }
+    QList<PlumetChapter> unassigned;
+    for (const PlumetChapter &chapter : bodies) {
+        if (!assignedIds.contains(chapter.id)) unassigned << chapter;
+    }
+    if (!unassigned.isEmpty()) {
+        DesktopTreeNode group = structureNode(
+            unassignedId, treeText(isEnglish, QStringLiteral("Unassigned chapters"), QStringLiteral("未分配章节")),
+            QStringLiteral("group"), chapterCountText(unassigned.size(), isEnglish));
+        group.children = chapterNodes(unassigned);
+        book.children << group;
+    }
+    book.children << chapterNodes(appendices);
+    return {book};
+}
+
+namespace {
+void flattenInto(QList<DesktopVisibleTreeRow> &rows, const QList<DesktopTreeNode> &nodes, int depth,
+                 const QSet<QString> &collapsedIds, bool expandAll) {
+    for (const DesktopTreeNode &node : nodes) {
+        rows.append({node, depth});
+        if (!node.children.isEmpty() && (expandAll || !collapsedIds.contains(node.id))) {
+            flattenInto(rows, node.children, depth + 1, collapsedIds, expandAll);
+        }
+    }
+}
+
+QList<DesktopTreeNode> filterNodes(const QList<DesktopTreeNode> &nodes, const QString &query) {
+    QList<DesktopTreeNode> kept;
+    for (const DesktopTreeNode &node : nodes) {
+        QList<DesktopTreeNode> children = filterNodes(node.children, query);
+        if (node.title.toLower().contains(query) || node.subtitle.toLower().contains(query) || !children.isEmpty()) {
+            DesktopTreeNode copy = node;
+            copy.children = std::move(children);
+            kept << copy;
+        }
+    }
+    return kept;
+}
+} // namespace
+
+QList<DesktopVisibleTreeRow> flattenDesktopTree(const QList<DesktopTreeNode> &nodes, const QSet<QString> &collapsedIds,
+                                                bool expandAll) {
+    QList<DesktopVisibleTreeRow> rows;
+    flattenInto(rows, nodes, 0, collapsedIds, expandAll);
+    return rows;
+}
+
+QList<DesktopTreeNode> filterDesktopTree(const QList<DesktopTreeNode> &nodes, const QString &query) {
+    const QString normalised = TextRules::trim(query).toLower();
+    if (normalised.isEmpty()) return nodes;
+    return filterNodes(nodes, normalised);
+}
+
+} // namespace inkvale

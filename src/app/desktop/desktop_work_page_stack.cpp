@@ -1,0 +1,62 @@
+#include "app/desktop/desktop_work_page_stack.h"
+
+#include "app/navigation/app_route_observer.h"
+
+namespace inkvale {
+
+DesktopWorkPageStack::DesktopWorkPageStack(QWidget *parent) : QStackedWidget(parent) {}
+
+QList<QWidget *> DesktopWorkPageStack::pages() const {
+    QList<QWidget *> result;
+    for (const auto &page : _pages) {
+        if (page) result << page;
+    }
+    return result;
+}
+
+void DesktopWorkPageStack::setPages(const QList<QWidget *> &next) {
+    const QList<QWidget *> previous = pages();
+    for (QWidget *page : next) {
+        if (indexOf(page) < 0) addWidget(page);
+    }
+    for (QWidget *page : previous) {
+        if (!next.contains(page)) removeWidget(page);
+    }
+    _pages.clear();
+    for (QWidget *page : next) _pages << page;
+    if (!next.isEmpty()) setCurrentWidget(next.last());
+
+    qsizetype common = 0;
+    while (common < previous.size() && common < next.size() && previous.at(common) == next.at(common)) ++common;
+    const bool onlyAdded = common == previous.size();
+    const bool onlyRemoved = common == next.size();
+    if (onlyAdded) {
+        for (qsizetype i = common; i < next.size(); ++i) emit pushed(next.at(i), i > 0 ? next.at(i - 1) : nullptr);
+    } else if (onlyRemoved) {
+        for (qsizetype i = previous.size() - 1; i >= common; --i) {
+            emit popped(previous.at(i), i > 0 ? previous.at(i - 1) : nullptr);
+        }
+    }
+}
+
+_RouteObserverForwarder::_RouteObserverForwarder(AppRouteObserver *observer, QObject *parent)
+    : QObject(parent), _observer(observer) {}
+
+void _RouteObserverForwarder::observe(DesktopWorkPageStack *stack) {
+    connect(stack, &DesktopWorkPageStack::pushed, this, &_RouteObserverForwarder::didPush);
+    connect(stack, &DesktopWorkPageStack::popped, this, &_RouteObserverForwarder::didPop);
+}
+
+void _RouteObserverForwarder::didPush(QWidget *page, QWidget *below) {
+    if (!_observer) return;
+    emit _observer->didPush(page, below);
+    if (below) emit _observer->covered(below);
+}
+
+void _RouteObserverForwarder::didPop(QWidget *page, QWidget *below) {
+    if (!_observer) return;
+    emit _observer->didPop(page, below);
+    if (below) emit _observer->uncovered(below);
+}
+
+} // namespace inkvale

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace inkvale {
+
+// What a location says about the work it shows: "/library/work/<workId>" and below.
+struct DesktopWorkRouteState {
+    QString workId;    // empty when the location names no work
+    QString chapterId; // empty when the location names no chapter
+    bool isWorkRoot = false; // exactly the work's bare location, without a query
+
+    static DesktopWorkRouteState fromLocation(const QString &location);
+
+    bool operator==(const DesktopWorkRouteState &) const = default;
+};
+
+// Percent-encodes a text as one URI component: everything but letters, digits and
+// "-_.!~*'()". Work ids in locations and preference keys are written this way.
+QString encodeUriComponent(const QString &text);
+
+} // namespace inkvale

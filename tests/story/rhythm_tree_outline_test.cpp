@@ -1,0 +1,185 @@
+#include "features/story/domain/rhythm_tree_outline.h"
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+// A rhythm graph written the way the tree stores it: one block and one node per element.
+struct OutlineFixture {
+    QList<StoryBlock> blocks;
+    StoryGraphBundle bundle;
+    StoryWork work;
+
+    OutlineFixture() {
+        work.id = "w1";
+        work.title = "Work Title";
+        work.summary = "Work summary";
+        work.chapterCount = 6;
+        bundle.graph.id = "g1";
+        bundle.graph.kind = "rhythm_tree";
+    }
+
+    // payload: the block payload's members after "level".
+    void add(const QString &id, const QString &kind, const QString &title, const QString &payload,
+             qint64 sortOrder = 0) {
+        StoryBlock block;
+        block.id = "b-" + id;
+        block.workId = work.id;
+        block.kind = kind;
+        block.title = title;
+        block.payloadJson = payload;
+        blocks << block;
+        StoryGraphNode node;
+        node.id = id;
+        node.graphId = bundle.graph.id;
+        node.blockId = block.id;
+        node.nodeType = kind;
+        node.label = "label-" + id;
+        node.payloadJson = R"({"source":"block"})";
+        node.sortOrder = sortOrder;
+        bundle.nodes << node;
+    }
+    void edge(const QString &from, const QString &to, const QString &type) {
+        StoryGraphEdge e;
+        e.id = from + "-" + to;
+        e.graphId = bundle.graph.id;
+        e.fromNodeId = from;
+        e.toNodeId = to;
+        e.edgeType = type;
+        e.payloadJson = "{}";
+        bundle.edges << e;
+    }
+    RhythmTreeOutline build(std::optional<ChapterNumbering> numbering = std::nullopt) const {
+        return RhythmTreeOutline::fromData(blocks, bundle, work, numbering);
+    }
+};
+
+// "<id> <title> <start>-<end>" per node, indented by depth.
+QStringList shape(const RhythmTreeOutlineNode &node, int depth = 0) {
+    QStringList lines = {QString(depth * 2, ' ') + node.id() + ' ' + node.title +
+                         QStringLiteral(" %1-%2").arg(node.startChapter).arg(node.endChapter)};
+    for (const auto &child : node.children) lines << shape(child, depth + 1);
+    return lines;
+}
+
+TEST(RhythmTreeOutlineTest, EmptyBundleGivesThePlaceholderBook) {
+    OutlineFixture f;
+    RhythmTreeOutline outline = f.build();
+    EXPECT_TRUE(outline.root.isPlaceholder());
+    EXPECT_EQ(outline.nodeIds, QStringList({"rhythm-placeholder-book-node"}));
+    EXPECT_EQ(shape(outline.root), QStringList({"rhythm-placeholder-book-node Work Title 1-6"}));
+    EXPECT_EQ(outline.root.summary, QStringLiteral("Work summary"));
+
+    f.work.plannedChapterCount = 40;
+    EXPECT_EQ(f.build().root.endChapter, 40);
+    f.work.plannedChapterCount.reset();
+    f.work.chapterCount = 0;
+    EXPECT_EQ(f.build().root.endChapter, 1);
+}
+
+TEST(RhythmTreeOutlineTest, ParentsSiblingOrderAndPostOrder) {
+    OutlineFixture f;
+    f.add("book", "rhythm_book", "Book", R"({"level":"book","order":0})");
+    f.add("s2", "rhythm_major", "Second", R"({"parentBlockId":"b-book","order":1,"startChapter":4,"endChapter":6})");
+    f.add("s1", "rhythm_major", "First", R"({"order":0,"startChapter":1,"endChapter":3})");
+    // Equal orders: by start chapter, then by title.
+    f.add("m3", "rhythm_minor", "Zeta", R"({"parentBlockId":"b-s1","order":0,"startChapter":2,"endChapter":3})");
+    f.add("m2", "rhythm_minor", "Beta", R"({"parentBlockId":"b-s1","order":0,"startChapter":1,"endChapter":1})");
+    f.add("m1", "rhythm_minor", "Alpha", R"({"parentBlockId":"b-s1","order":0,"startChapter":2,"endChapter":2})");
+    // No parent block id: the containment edge decides; a book_to_major edge is never read.
+    f.add("m4", "rhythm_minor", "Edge child", R"({"order":0,"startChapter":4.9,"endChapter":5})");
+    f.edge("s2", "m4", "major_to_minor");
+    f.edge("m4", "s1", "major_to_minor"); // from deeper to shallower: ignored
+    f.add("s3", "rhythm_major", "Book edge only", R"({"order":2})");
+    f.edge("book", "s3", "book_to_major");
+    // A parent block no node carries, without an edge: under the book.
+    f.add("m5", "rhythm_minor", "", R"({"parentBlockId":"b-missing","order":9})", 3);
+    // Stages naming each other: neither they nor their beats appear.
+    f.add("x1", "rhythm_major", "Loop 1", R"({"parentBlockId":"b-x2"})");
+    f.add("x2", "rhythm_major", "Loop 2", R"({"parentBlockId":"b-x1"})");
+    f.add("x3", "rhythm_minor", "Loop beat", R"({"parentBlockId":"b-x1"})");
+    // A beat whose block is not among the blocks read, and a block-less beat node.
+    f.add("gone", "rhythm_minor", "Gone", "{}");
+    f.blocks.removeLast();
+    StoryGraphNode bare;
+    bare.id = "bare";
+    bare.nodeType = "rhythm_minor";
+    f.bundle.nodes << bare;
+
+    const RhythmTreeOutline outline = f.build();
+    EXPECT_EQ(shape(outline.root), QStringList({
+                                       "book Book 1-1",
+                                       "  s1 First 1-3",
+                                       "    m2 Beta 1-1",
+                                       "    m1 Alpha 2-2",
+                                       "    m3 Zeta 2-3",
+                                       "  s2 Second 4-6",
+                                       "    m4 Edge child 4-5",
+                                       "  s3 Book edge only 1-1",
+                                       "  m5 label-m5 1-1",
+                                   }));
+    EXPECT_EQ(outline.nodeIds, QStringList({"m2", "m1", "m3", "s1", "m4", "s2", "s3", "m5", "book"}));
+    EXPECT_EQ(outline.nodesById.value("m4").parentId, QStringLiteral("s2"));
+    EXPECT_EQ(outline.nodesById.value("s1").level, RhythmTreeOutlineLevel::stage);
+    EXPECT_EQ(outline.nodesById.value("m1").blockId, QStringLiteral("b-m1"));
+    EXPECT_FALSE(outline.nodesById.contains("x3"));
+}
+
+TEST(RhythmTreeOutlineTest, BooksAndBlocklessBookNodes) {
+    OutlineFixture f;
+    StoryGraphNode book;
+    book.id = "nb";
+    book.nodeType = "rhythm_book";
+    book.payloadJson = R"({"summary":"Node summary","order":1})";
+    f.bundle.nodes << book;
+    f.add("other", "rhythm_book", "Other book", R"({"order":0})");
+    RhythmTreeOutline outline = f.build();
+    // The block book comes first in sibling order; the block-less one hangs under it.
+    EXPECT_EQ(shape(outline.root), QStringList({"other Other book 1-1", "  nb Work Title 1-6"}));
+    EXPECT_EQ(outline.nodesById.value("nb").summary, QStringLiteral("Node summary"));
+    EXPECT_FALSE(outline.nodesById.value("nb").blockId.has_value());
+}
+
+TEST(RhythmTreeOutlineTest, MistypedPayloadValuesAreDataErrors) {
+    for (const char *payload : {R"({"startChapter":"3"})", R"({"order":true})", R"({"content":5})",
+                                R"({"parentBlockId":7})", R"({"ancillaryKind":[]})"}) {
+        OutlineFixture f;
+        f.add("book", "rhythm_book", "Book", "{}");
+        f.add("m1", "rhythm_minor", "Beat", QString::fromUtf8(payload));
+        EXPECT_THROW(f.build(), RhythmTreeOutlineDataError) << payload;
+    }
+    // Unreadable payloads count as empty ones.
+    OutlineFixture f;
+    f.add("book", "rhythm_book", "Book", "not json");
+    f.add("m1", "rhythm_minor", "Beat", "[1,2]");
+    EXPECT_EQ(shape(f.build().root), QStringList({"book Book 1-1", "  m1 Beat 1-1"}));
+}
+
+TEST(RhythmTreeOutlineTest, ChapterRangeLabels) {
+    OutlineFixture f;
+    f.add("book", "rhythm_book", "Book", "{}");
+    f.add("s1", "rhythm_major", "Stage", R"({"startChapter":1,"endChapter":2})");
+    f.add("m1", "rhythm_minor", "A", R"({"parentBlockId":"b-s1","startChapter":5,"endChapter":9})");
+    f.add("m2", "rhythm_minor", "B", R"({"parentBlockId":"b-s1","order":1,"startChapter":10,"endChapter":12})");
+    f.add("s2", "rhythm_major", "Empty stage", R"({"order":1,"startChapter":3,"endChapter":4})");
+    f.add("m3", "rhythm_minor", "C", R"({"startChapter":7,"endChapter":7})");
+    RhythmTreeOutline outline = f.build();
+    EXPECT_EQ(outline.nodesById.value("s1").chapterRangeLabel(), QStringLiteral("5-12"));
+    EXPECT_EQ(outline.nodesById.value("s2").chapterRangeLabel(), QStringLiteral("3-4"));
+    EXPECT_EQ(outline.nodesById.value("m3").chapterRangeLabel(), QStringLiteral("7"));
+
+    // A preface before the chapters: stored 3 to 7 show as 2 to 6.
+    QList<ChapterNumberingRow> rows = {{"p", 0, "preface"}};
+    for (int i = 1; i <= 12; ++i) rows.append({QStringLiteral("c%1").arg(i), i, "chapter"});
+    const RhythmTreeOutline numbered = f.build(ChapterNumbering::fromRows(rows));
+    f.add("m4", "rhythm_minor", "D", R"({"startChapter":3,"endChapter":7})");
+    EXPECT_EQ(f.build(ChapterNumbering::fromRows(rows)).nodesById.value("m4").chapterRangeLabel(), QStringLiteral("2-6"));
+    EXPECT_EQ(numbered.nodesById.value("m3").chapterRangeLabel(), QStringLiteral("6"));
+    // A range with no body chapter keeps its stored numbers.
+    EXPECT_EQ(f.build(ChapterNumbering::fromRows({{"p", 0, "preface"}})).nodesById.value("m4").chapterRangeLabel(),
+              QStringLiteral("3-7"));
+}
+
+} // namespace
