@@ -85,3 +85,26 @@ TEST(TextRulesTest, GraphemeClusters) {
     EXPECT_EQ(TextRules::graphemePrefix(family + flag + QStringLiteral("abc"), 2), family + flag);
     EXPECT_EQ(TextRules::graphemeCount(QString()), 0);
 }
+
+TEST(TextRulesTest, Utf16CutsNeverLeaveHalfAPair) {
+    const QString grin = QString::fromUtf16(u"\U0001F600");
+    const QString text = QStringLiteral("ab") + grin + QStringLiteral("c"); // a b hi lo c
+    const struct {
+        qsizetype count;
+        QString head;
+        QString tail;
+    } cases[] = {
+        {0, QString(), QString()},
+        {2, QStringLiteral("ab"), QStringLiteral("c")},       // the tail would start on the low half
+        {3, QStringLiteral("ab"), grin + QStringLiteral("c")}, // the head would end on the high half
+        {4, QStringLiteral("ab") + grin, QStringLiteral("b") + grin + QStringLiteral("c")},
+        {5, text, text},
+        {9, text, text},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TextRules::cutUtf16(text, c.count), c.head) << c.count;
+        EXPECT_EQ(TextRules::cutUtf16Tail(text, c.count), c.tail) << c.count;
+        EXPECT_FALSE(TextRules::hasLoneSurrogate(TextRules::cutUtf16(text, c.count)));
+        EXPECT_FALSE(TextRules::hasLoneSurrogate(TextRules::cutUtf16Tail(text, c.count)));
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "shared/domain/app_exception.h"
 
+#include <limits>
+
 namespace inkvale::json {
 
 Json parseBytes(const QByteArray &bytes) {
@@ -84,6 +86,82 @@ QStringList readStringList(const Json &object, const char *key) {
 Json readObject(const Json &object, const char *key) {
     const Json *value = member(object, key);
     return value && value->is_object() ? *value : Json::object();
+}
+
+namespace {
+QString jsonValueKind(const Json &value) {
+    if (value.is_boolean()) return QStringLiteral("a boolean");
+    if (value.is_number_integer()) return QStringLiteral("an integer");
+    if (value.is_number()) return QStringLiteral("a decimal number");
+    if (value.is_string()) return QStringLiteral("a text");
+    if (value.is_array()) return QStringLiteral("a list");
+    if (value.is_object()) return QStringLiteral("an object");
+    return QStringLiteral("null");
+}
+
+[[noreturn]] void throwJsonTypeError(const char *key, const char *expected, const Json &value) {
+    throw AppException(QStringLiteral("json_type_error"),
+                       QStringLiteral("\"%1\" must be %2, not %3")
+                           .arg(QString::fromUtf8(key), QString::fromUtf8(expected), jsonValueKind(value)));
+}
+
+// The member, or null when it is missing or null.
+const Json *strictMember(const Json &object, const char *key) {
+    if (!object.is_object()) {
+        throw AppException(QStringLiteral("json_type_error"),
+                           QStringLiteral("Expected an object holding \"%1\", not %2")
+                               .arg(QString::fromUtf8(key), jsonValueKind(object)));
+    }
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+} // namespace
+
+bool strictBool(const Json &object, const char *key, bool fallback) {
+    const Json *value = strictMember(object, key);
+    if (!value) return fallback;
+    if (!value->is_boolean()) throwJsonTypeError(key, "a boolean", *value);
+    return value->get<bool>();
+}
+
+qint64 strictInt(const Json &object, const char *key, qint64 fallback) {
+    const Json *value = strictMember(object, key);
+    if (!value) return fallback;
+    if (!value->is_number_integer()) throwJsonTypeError(key, "an integer", *value);
+    if (value->is_number_unsigned()) {
+        const auto unsignedValue = value->get<quint64>();
+        return unsignedValue > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
+                                                                           : qint64(unsignedValue);
+    }
+    return value->get<qint64>();
+}
+
+double strictNumber(const Json &object, const char *key, double fallback) {
+    const Json *value = strictMember(object, key);
+    if (!value) return fallback;
+    if (!value->is_number()) throwJsonTypeError(key, "a number", *value);
+    return value->get<double>();
+}
+
+QString strictString(const Json &object, const char *key, const QString &fallback) {
+    const Json *value = strictMember(object, key);
+    if (!value) return fallback;
+    if (!value->is_string()) throwJsonTypeError(key, "a text", *value);
+    return toQString(value->get<std::string>());
+}
+
+Json strictObject(const Json &object, const char *key, const Json &fallback) {
+    const Json *value = strictMember(object, key);
+    if (!value) return fallback;
+    if (!value->is_object()) throwJsonTypeError(key, "an object", *value);
+    return *value;
+}
+
+Json strictList(const Json &object, const char *key, const Json &fallback) {
+    const Json *value = strictMember(object, key);
+    if (!value) return fallback;
+    if (!value->is_array()) throwJsonTypeError(key, "a list", *value);
+    return *value;
 }
 
 } // namespace inkvale::json

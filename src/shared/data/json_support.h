@@ -41,5 +41,17 @@ QStringList readStringList(const Json &object, const char *key);
 // The member when it is an object, else an empty object.
 Json readObject(const Json &object, const char *key);
 
+// Strict readers of an object's member: the fallback when the member is missing or null;
+// a member of another type, or an `object` that is no JSON object, raises an AppException
+// with the code "json_type_error" naming the key. An integer is never a decimal (5.0 is
+// not 5) and integers past the 64-bit range saturate.
+bool strictBool(const Json &object, const char *key, bool fallback);
+qint64 strictInt(const Json &object, const char *key, qint64 fallback);
+// Any number, integer or decimal.
+double strictNumber(const Json &object, const char *key, double fallback);
+QString strictString(const Json &object, const char *key, const QString &fallback = {});
+Json strictObject(const Json &object, const char *key, const Json &fallback = Json::object());
+Json strictList(const Json &object, const char *key, const Json &fallback = Json::array());
+
 } // namespace json
 } // namespace inkvale

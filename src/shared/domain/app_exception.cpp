@@ -18,6 +18,14 @@ AppException::AppException(QString code, QString message, std::optional<int> htt
     _frameCount = ::backtrace(_frames.data(), static_cast<int>(_frames.size()));
 }
 
+ArgumentError::ArgumentError(QString name, QString invalidValue, QString message)
+    : AppException(QStringLiteral("invalid_argument"), std::move(message)), _name(std::move(name)),
+      _invalidValue(std::move(invalidValue)) {}
+
+QString ArgumentError::toString() const {
+    return QStringLiteral("Invalid argument (%1): %2: %3").arg(_name, message(), _invalidValue);
+}
+
 const char *AppException::what() const noexcept {
     try {
         _what = toString().toStdString();

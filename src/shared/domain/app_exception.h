@@ -52,6 +52,22 @@ public:
     explicit TimeoutException(QString message) : AppException(QStringLiteral("timeout"), std::move(message)) {}
 };
 
+// A call with an argument outside what the operation accepts, naming the argument and the
+// offending value.
+class ArgumentError : public AppException {
+public:
+    ArgumentError(QString name, QString invalidValue, QString message);
+
+    const QString &name() const { return _name; }
+    const QString &invalidValue() const { return _invalidValue; }
+    // "Invalid argument (<name>): <message>: <value>"
+    QString toString() const override;
+
+private:
+    QString _name;
+    QString _invalidValue;
+};
+
 // The text form of any caught exception.
 QString describeException(const std::exception &error);
 QString describeException(std::exception_ptr error);

@@ -147,6 +147,21 @@ QString TextRules::decodeUtf8Strict(const QByteArray &bytes) {
     return QString::fromUtf8(bytes);
 }
 
+QString TextRules::cutUtf16(const QString &text, qsizetype count) {
+    if (count >= text.size()) return text;
+    if (count <= 0) return {};
+    if (QChar::isHighSurrogate(text.at(count - 1).unicode())) --count;
+    return text.left(count);
+}
+
+QString TextRules::cutUtf16Tail(const QString &text, qsizetype count) {
+    if (count >= text.size()) return text;
+    if (count <= 0) return {};
+    qsizetype start = text.size() - count;
+    if (QChar::isLowSurrogate(text.at(start).unicode())) ++start;
+    return text.mid(start);
+}
+
 bool TextRules::hasLoneSurrogate(const QString &text) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {

@@ -41,6 +41,12 @@ public:
     // UTF-8 bytes of the text after replacing unpaired surrogates.
     static QByteArray encodeUtf8(const QString &text);
 
+    // The first `count` UTF-16 units, one fewer when the cut would end on a high surrogate:
+    // a lone half would turn into "?" or U+FFFD once encoded.
+    static QString cutUtf16(const QString &text, qsizetype count);
+    // The last `count` UTF-16 units, one fewer when the cut would start on a low surrogate.
+    static QString cutUtf16Tail(const QString &text, qsizetype count);
+
     // Extended grapheme clusters, as a reader counts characters.
     static qsizetype graphemeCount(const QString &text);
     // The first `count` grapheme clusters.

@@ -1,0 +1,110 @@
+#include "features/ai/domain/ai_writing_action_spec.h"
+
+#include "shared/domain/app_exception.h"
+
+namespace inkvale {
+
+namespace {
+using SpecScope = AiPanelInputScope;
+
+const QList<AiPanelInputScope> rewriteScopes = {SpecScope::selection, SpecScope::paragraph, SpecScope::chapter};
+
+const AiWritingActionSpec expandSpec{
+    .function = AiFunctionType::expand,
+    .sourceMode = AiWritingSourceMode::rewriteRange,
+    .applyMode = AiWritingApplyMode::replaceRange,
+    .resultMode = AiWritingResultMode::singleText,
+    .scopes = rewriteScopes,
+    .lengthKind = AiWritingLengthKind::ratio,
+    .defaultLengthValue = 1.5,
+    .lengthPresets = {1.2, 1.5, 2, 2.5, 3},
+    .offersFocus = true,
+    .offersRetryPresets = true,
+    .retryPresetIds = {QStringLiteral("delicate"), QStringLiteral("action"), QStringLiteral("psychology"),
+                       QStringLiteral("dialogue"), QStringLiteral("visual")},
+    .resultCopy = AiWritingResultCopy::expand,
+};
+
+const AiWritingActionSpec condenseSpec{
+    .function = AiFunctionType::condense,
+    .sourceMode = AiWritingSourceMode::rewriteRange,
+    .applyMode = AiWritingApplyMode::replaceRange,
+    .resultMode = AiWritingResultMode::singleText,
+    .scopes = rewriteScopes,
+    .lengthKind = AiWritingLengthKind::ratio,
+    .defaultLengthValue = 0.6,
+    .lengthPresets = {0.8, 0.6, 0.4, 0.2},
+    .offersFocus = false,
+    .offersRetryPresets = true,
+    .retryPresetIds = {QStringLiteral("shorter"), QStringLiteral("dialogue"), QStringLiteral("action"),
+                       QStringLiteral("emotion")},
+    .resultCopy = AiWritingResultCopy::standard,
+    .ratioAsPercent = true,
+};
+
+const QStringList polishModeIds = {QStringLiteral("natural"), QStringLiteral("concise"), QStringLiteral("vivid"),
+                                   QStringLiteral("emotional")};
+
+const AiWritingActionSpec polishSpec{
+    .function = AiFunctionType::polish,
+    .sourceMode = AiWritingSourceMode::rewriteRange,
+    .applyMode = AiWritingApplyMode::replaceRange,
+    .resultMode = AiWritingResultMode::singleText,
+    .scopes = rewriteScopes,
+    .lengthKind = AiWritingLengthKind::unchanged,
+    .defaultLengthValue = 1,
+    .lengthPresets = {1},
+    .offersFocus = true,
+    .offersRetryPresets = true,
+    .retryPresetIds = polishModeIds,
+    .resultCopy = AiWritingResultCopy::standard,
+    .singleFocus = true,
+    .singleFocusIds = polishModeIds,
+};
+
+const AiWritingActionSpec continueWritingSpec{
+    .function = AiFunctionType::continueWriting,
+    .sourceMode = AiWritingSourceMode::caret,
+    .applyMode = AiWritingApplyMode::insertParagraph,
+    .resultMode = AiWritingResultMode::singleText,
+    .lengthKind = AiWritingLengthKind::approximateChars,
+    .defaultLengthValue = 500,
+    .lengthPresets = {300, 500, 800},
+    .offersFocus = true,
+    .offersRetryPresets = false,
+    .resultCopy = AiWritingResultCopy::standard,
+    .singleFocus = true,
+    .singleFocusIds = {QStringLiteral("auto"), QStringLiteral("plot"), QStringLiteral("dialogue"),
+                       QStringLiteral("atmosphere")},
+};
+
+const AiWritingActionSpec nextHintSpec{
+    .function = AiFunctionType::nextHint,
+    .sourceMode = AiWritingSourceMode::caret,
+    .applyMode = AiWritingApplyMode::insertInline,
+    .resultMode = AiWritingResultMode::lineCandidates,
+    .lengthKind = AiWritingLengthKind::fixedCandidates,
+    .defaultLengthValue = 3,
+    .lengthPresets = {3},
+    .offersFocus = false,
+    .offersRetryPresets = false,
+    .resultCopy = AiWritingResultCopy::standard,
+};
+} // namespace
+
+const AiWritingActionSpec &AiWritingActionSpec::forAction(AiFunctionType type) {
+    switch (type) {
+    case AiFunctionType::expand: return expandSpec;
+    case AiFunctionType::condense: return condenseSpec;
+    case AiFunctionType::polish: return polishSpec;
+    case AiFunctionType::continueWriting: return continueWritingSpec;
+    case AiFunctionType::nextHint: return nextHintSpec;
+    case AiFunctionType::analyzeChapter:
+    case AiFunctionType::summarize:
+        break;
+    }
+    throw ArgumentError(QStringLiteral("type"), enumText(type),
+                        QStringLiteral("Only editor writing actions have an AiWritingActionSpec."));
+}
+
+} // namespace inkvale

@@ -1,0 +1,71 @@
+#include "shared/data/json_support.h"
+#include "shared/domain/app_exception.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+using namespace inkvale;
+
+namespace {
+// The code and message of the failure a read raises, or nothing when it succeeds.
+std::optional<std::pair<QString, QString>> strictReadFailure(const std::function<void()> &read) {
+    try {
+        read();
+    } catch (const AppException &error) {
+        return std::make_pair(error.code(), error.message());
+    }
+    return std::nullopt;
+}
+} // namespace
+
+TEST(JsonStrictReadersTest, MissingOrNullGivesTheFallbackAndTypesAreExact) {
+    const Json object = Json::parse(R"({"flag": true, "count": 7, "ratio": 2, "half": 0.5, "name": "林",
+        "nothing": null, "map": {"a": 1}, "list": [1], "big": 18446744073709551615})");
+    EXPECT_TRUE(json::strictBool(object, "flag", false));
+    EXPECT_FALSE(json::strictBool(object, "missing", false));
+    EXPECT_EQ(json::strictInt(object, "count", 0), 7);
+    EXPECT_EQ(json::strictInt(object, "nothing", 5), 5);
+    EXPECT_EQ(json::strictInt(object, "big", 0), std::numeric_limits<qint64>::max());
+    EXPECT_DOUBLE_EQ(json::strictNumber(object, "ratio", 0), 2.0);
+    EXPECT_DOUBLE_EQ(json::strictNumber(object, "half", 0), 0.5);
+    EXPECT_EQ(json::strictString(object, "name"), QStringLiteral("林"));
+    EXPECT_EQ(json::strictString(object, "missing", QStringLiteral("默认")), QStringLiteral("默认"));
+    EXPECT_EQ(json::strictObject(object, "map"), Json::parse(R"({"a": 1})"));
+    EXPECT_EQ(json::strictObject(object, "nothing"), Json::object());
+    EXPECT_EQ(json::strictList(object, "list"), Json::parse("[1]"));
+    EXPECT_EQ(json::strictList(object, "missing"), Json::array());
+
+    const struct {
+        const char *key;
+        std::function<void()> read;
+    } wrong[] = {
+        {"half", [&] { json::strictInt(object, "half", 0); }},
+        {"name", [&] { json::strictInt(object, "name", 0); }},
+        {"count", [&] { json::strictBool(object, "count", false); }},
+        {"flag", [&] { json::strictNumber(object, "flag", 0); }},
+        {"count", [&] { json::strictString(object, "count"); }},
+        {"list", [&] { json::strictObject(object, "list"); }},
+        {"map", [&] { json::strictList(object, "map"); }},
+    };
+    for (const auto &c : wrong) {
+        const auto failure = strictReadFailure(c.read);
+        ASSERT_TRUE(failure.has_value()) << c.key;
+        EXPECT_EQ(failure->first, QStringLiteral("json_type_error"));
+        EXPECT_TRUE(failure->second.contains(QLatin1Char('"') + QLatin1String(c.key) + QLatin1Char('"')))
+            << failure->second.toStdString();
+    }
+    // A value that is no object has no members to read.
+    const auto notObject = strictReadFailure([] { json::strictInt(Json::array(), "count", 0); });
+    ASSERT_TRUE(notObject.has_value());
+    EXPECT_EQ(notObject->first, QStringLiteral("json_type_error"));
+}
+
+TEST(ArgumentErrorTest, NamesTheArgumentAndValue) {
+    const ArgumentError error(QStringLiteral("type"), QStringLiteral("AiFunctionType.summarize"),
+                              QStringLiteral("Only editor writing actions have an AiWritingActionSpec."));
+    EXPECT_EQ(error.code(), QStringLiteral("invalid_argument"));
+    EXPECT_EQ(error.toString(), QStringLiteral("Invalid argument (type): Only editor writing actions have an "
+                                               "AiWritingActionSpec.: AiFunctionType.summarize"));
+}
