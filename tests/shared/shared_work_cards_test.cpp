@@ -3,6 +3,7 @@
 
 #include "app/theme_service.h"
 #include "features/library/presentation/library_work_cover.h"
+#include "shared/data/network_image_loader.h"
 #include "shared/presentation/shared_default_work_cover.h"
 #include "shared/presentation/shared_managed_work_tile.h"
 #include "shared/presentation/shared_text.h"
@@ -244,6 +245,11 @@ TEST(SharedWorkCardsTest, PagerTilesKeepTheirTextGapsInTheTallerPage) {
 TEST(SharedWorkCardsTest, ACoverThatCannotLoadFallsBackToTheTextAfterTheSecondAttempt) {
     test::TempDataRoot root;
     test::LoopbackHttpServer server;
+    // The loader fetches plain http from the loopback server for this test only.
+    NetworkImagePolicy loopback;
+    loopback.allowLoopbackHttp = true;
+    NetworkImageLoader::shared().setPolicy(loopback);
+    const std::shared_ptr<void> restore(nullptr, [](void *) { NetworkImageLoader::shared().setPolicy(NetworkImagePolicy()); });
     server.route(QStringLiteral("/cover.png"),
                  [](const QHttpServerRequest &) { return test::LoopbackHttpServer::Reply{404, "no", "text/plain"}; });
     server.route(QStringLiteral("/good.png"), [](const QHttpServerRequest &) {
