@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -62,17 +63,20 @@ struct CardsBenchSetup : bench::BenchStoryStore {
 };
 
 struct CardList {
-    QWidget window;
+    QScrollArea scroll;
     QList<LibraryWorkCard *> cards;
 
     CardList(const QList<PlumetWork> &works, const std::shared_ptr<StoryWorkspaceRepository> &workspace) {
-        auto *layout = new QVBoxLayout(&window);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
         for (const PlumetWork &work : works) {
             auto *card = new LibraryWorkCard(work, PlumetGenre::longNovel, workspace);
             layout->addWidget(card);
             cards << card;
         }
-        window.resize(640, 100 * 150);
+        scroll.setWidgetResizable(true);
+        scroll.setWidget(content);
+        scroll.resize(640, 900);
     }
     int thumbnailReads() const {
         int reads = 0;
@@ -88,18 +92,23 @@ struct CardList {
     }
 };
 
+// Building the 100 cards and painting the first screenful of them (a 640 x 900 window whose
+// list scrolls); then the wait until every thumbnail is on its card.
 void BM_WorkCardsFirstPaint(benchmark::State &state) {
     CardsBenchSetup setup;
+    double buildMs = 0;
     double thumbnailsMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         CardList list(setup.works, setup.workspace);
-        list.window.grab();
+        buildMs += double(timer.nsecsElapsed()) / 1e6;
+        list.scroll.grab();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         while (list.thumbnailsShown() < 50) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         thumbnailsMs += double(timer.nsecsElapsed()) / 1e6;
     }
+    state.counters["build_ms"] = buildMs / double(state.iterations());
     state.counters["all_thumbnails_ms"] = thumbnailsMs / double(state.iterations());
 }
 BENCHMARK(BM_WorkCardsFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

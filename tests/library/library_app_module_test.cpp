@@ -1,3 +1,4 @@
+#include "library_test_support.h"
 #include "shared_kit_test_support.h"
 
 #include "app/modular/app_registry.h"
@@ -20,8 +21,6 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "test_support.h"
-
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -57,12 +56,6 @@ public:
     bool openAtClose = false;
 };
 
-std::shared_ptr<AppRuntime> bootstrap(QList<std::shared_ptr<AppModule>> modules) {
-    AppRegistry registry(std::move(modules), QStringLiteral("library"));
-    registry.allowEmptyShellBranches = true;
-    return blockingWait(registry.bootstrap());
-}
-
 std::shared_ptr<LibraryAppModule> withoutChapterFiles() {
     return std::make_shared<LibraryAppModule>([] { return std::shared_ptr<ChapterDocumentStore>(); });
 }
@@ -75,7 +68,7 @@ TEST(LibraryAppModuleTest, RegistrationsOnAFirstRunWithEarlierServicesAndWithout
         EXPECT_EQ(library->manifest().id, QStringLiteral("library"));
         EXPECT_EQ(library->manifest().homeRoute, QStringLiteral("/home"));
         EXPECT_EQ(library->shellBranch(), 2);
-        const auto runtime = bootstrap({library, std::make_shared<CloudBackupAppModule>()});
+        const auto runtime = test::bootstrapModules({library, std::make_shared<CloudBackupAppModule>()});
         AppServiceRegistry &services = runtime->services();
         EXPECT_EQ(*services.get<LibraryWorkspaceCapability>(), LibraryWorkspaceCapability::supported());
         const auto database = services.get<AppDatabase>();
@@ -91,7 +84,7 @@ TEST(LibraryAppModuleTest, RegistrationsOnAFirstRunWithEarlierServicesAndWithout
         // same graph registry with its own view.
         test::TempDataRoot root;
         const auto earlier = std::make_shared<EarlierModule>();
-        const auto runtime = bootstrap({earlier, std::make_shared<LibraryAppModule>()});
+        const auto runtime = test::bootstrapModules({earlier, std::make_shared<LibraryAppModule>()});
         AppServiceRegistry &services = runtime->services();
         EXPECT_EQ(services.get<AppDatabase>(), earlier->database);
         EXPECT_EQ(&services.get<StoryWorkspaceRepository>()->database(), earlier->database.get());
@@ -105,7 +98,7 @@ TEST(LibraryAppModuleTest, RegistrationsOnAFirstRunWithEarlierServicesAndWithout
         // Without chapter files only the flag is there: no database is opened, and the modules
         // after it find no works to back up.
         test::TempDataRoot root;
-        const auto runtime = bootstrap({withoutChapterFiles(), std::make_shared<CloudBackupAppModule>()});
+        const auto runtime = test::bootstrapModules({withoutChapterFiles(), std::make_shared<CloudBackupAppModule>()});
         AppServiceRegistry &services = runtime->services();
         const auto capability = services.get<LibraryWorkspaceCapability>();
         EXPECT_FALSE(capability->available);
@@ -146,12 +139,8 @@ TEST(LibraryAppModuleTest, NineteenRoutesOrTheSixteenThatExistWithoutChapterFile
 class LibraryRoutesTest : public ::testing::Test {
 protected:
     void open(std::shared_ptr<LibraryAppModule> library) {
-        runtime = bootstrap({std::move(library), std::make_shared<CloudBackupAppModule>()});
-        window.resize(1000, 700);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(runtime->router()->view());
-        window.show();
+        runtime = test::bootstrapModules({std::move(library), std::make_shared<CloudBackupAppModule>()});
+        test::showRouter(window, *runtime, QSize(1000, 700));
     }
     void TearDown() override {
         if (runtime) blockingWait(runtime->dispose());

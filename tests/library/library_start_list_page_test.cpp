@@ -1,3 +1,4 @@
+#include "library_test_support.h"
 #include "shared_kit_test_support.h"
 
 #include "app/modular/app_registry.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -28,11 +28,7 @@ protected:
     void SetUp() override {
         AppRegistry registry = buildDefaultAppRegistry();
         runtime = blockingWait(registry.bootstrap());
-        window.resize(1100, 760);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(runtime->router()->view());
-        window.show();
+        test::showRouter(window, *runtime, QSize(1100, 760));
     }
     void TearDown() override {
         window.close();

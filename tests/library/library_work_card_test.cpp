@@ -20,6 +20,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_text.h"
+#include "library_test_support.h"
 #include "test_support.h"
 
 #include <QPushButton>
@@ -44,9 +45,7 @@ public:
 class LibraryWorkCardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppRegistry registry({std::make_shared<LibraryAppModule>()}, QStringLiteral("library"));
-        registry.allowEmptyShellBranches = true;
-        runtime = blockingWait(registry.bootstrap());
+        runtime = test::bootstrapLibrary();
         repository = runtime->services().get<StoryWorkspaceRepository>();
         blockingWait(CommunityCategoryCatalog::instance().ensureLoaded(std::make_shared<FixedCategoryRepository>()));
     }

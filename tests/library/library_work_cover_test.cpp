@@ -6,6 +6,7 @@
 #include "features/library/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/data/network_image_loader.h"
+#include "library_test_support.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -43,9 +44,7 @@ QByteArray pngClaimingHugeSize() {
 class LibraryWorkCoverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppRegistry registry({std::make_shared<LibraryAppModule>()}, QStringLiteral("library"));
-        registry.allowEmptyShellBranches = true;
-        runtime = blockingWait(registry.bootstrap());
+        runtime = test::bootstrapLibrary();
         repository = runtime->services().get<StoryWorkspaceRepository>();
         NetworkImagePolicy policy;
         policy.allowLoopbackHttp = true;

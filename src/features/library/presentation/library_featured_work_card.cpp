@@ -153,15 +153,9 @@ LibraryFeaturedWorkCard::LibraryFeaturedWorkCard(const PlumetWork &work, PlumetG
                                                  LibraryFeaturedWorkFooter *footer, Options options, QWidget *parent)
     : QWidget(parent), _work(work), _genre(genre), _footer(footer) {
     setObjectName(options.key);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(1, 1, 1, 1);
-    outer->setSpacing(0);
-    _upper = new SharedInkBox(this);
+    _upper = libraryCardParts(this, _footer, options.onTap, 16);
     _upper->setObjectName(QStringLiteral("libraryFeaturedWorkTapArea"));
-    _upper->setTappable(bool(options.onTap));
     _upper->setAccessibleName(work.title);
-    if (options.onTap) connect(_upper, &SharedInkBox::tapped, this, [onTap = options.onTap] { onTap(); });
-    libraryFollowTheme(_upper, [this] { _upper->setLook(Qt::transparent, Qt::transparent, 16); });
     auto *row = new QHBoxLayout(_upper);
     row->setContentsMargins(16, 16, 16, 14);
     row->setSpacing(16);
@@ -191,11 +185,6 @@ LibraryFeaturedWorkCard::LibraryFeaturedWorkCard(const PlumetWork &work, PlumetG
     column->addWidget(meta);
     column->addStretch(1);
     row->addLayout(column, 1);
-    outer->addWidget(_upper);
-    if (_footer) {
-        _footer->setParent(this);
-        outer->addWidget(_footer);
-    }
     connectRetranslate(this, [this, meta] {
         const auto l10n = AppLocalizations::of(this);
         if (!l10n) return;
@@ -205,18 +194,12 @@ LibraryFeaturedWorkCard::LibraryFeaturedWorkCard(const PlumetWork &work, PlumetG
                        separator + l10n->chapterWords(formatWordCountCompact(_work.wordCount, libraryLanguageCode())) +
                            separator + chapterCountText(*l10n, _work.chapterCount, libraryIsChinese()));
     });
-    libraryFollowTheme(this, [this] { update(); });
 }
 
 QString LibraryFeaturedWorkCard::metaText() const { return static_cast<LibraryFeaturedMetaLine *>(_meta)->text(); }
 
 void LibraryFeaturedWorkCard::paintEvent(QPaintEvent *) {
-    const SharedSchemeColors colors = SharedSchemeColors::current();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colors.outlineVariant, 1));
-    painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    libraryPaintOutlinedCard(this, 16);
 }
 
 } // namespace inkvale

@@ -1,6 +1,7 @@
 #include "features/library/presentation/library_widgets.h"
 
 #include "features/library/presentation/library_theme.h"
+#include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_rounded_box.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
@@ -16,6 +17,32 @@ namespace {
 // Horizontal and vertical padding of a badge's text.
 QMargins libraryBadgePadding(bool compact) { return compact ? QMargins(8, 2, 8, 2) : QMargins(10, 4, 10, 4); }
 } // namespace
+
+void libraryPaintOutlinedCard(QWidget *card, qreal radius) {
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    QPainter painter(card);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colors.outlineVariant, 1));
+    painter.setBrush(colors.surface);
+    painter.drawRoundedRect(QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+SharedInkBox *libraryCardParts(QWidget *card, QWidget *footer, const std::function<void()> &onTap, qreal radius) {
+    auto *outer = new QVBoxLayout(card);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    auto *upper = new SharedInkBox(card);
+    upper->setTappable(bool(onTap));
+    if (onTap) QObject::connect(upper, &SharedInkBox::tapped, card, [onTap] { onTap(); });
+    libraryFollowTheme(upper, [upper, radius] { upper->setLook(Qt::transparent, Qt::transparent, radius); });
+    outer->addWidget(upper);
+    if (footer) {
+        footer->setParent(card);
+        outer->addWidget(footer);
+    }
+    libraryFollowTheme(card, [card] { card->update(); });
+    return upper;
+}
 
 LibraryWorkBadge::LibraryWorkBadge(const QString &text, bool compact, QWidget *parent)
     : QWidget(parent), _text(text), _compact(compact) {

@@ -8,7 +8,14 @@
 
 namespace inkvale {
 
+class SharedInkBox;
 class SharedText;
+
+// The outlined card of the library: the surface colour inside a rounded outline.
+void libraryPaintOutlinedCard(QWidget *card, qreal radius);
+// Lays out such a card: its upper part, which answers a tap when there is a handler and which
+// the caller fills, and the footer (when given) below it. The card repaints with the theme.
+SharedInkBox *libraryCardParts(QWidget *card, QWidget *footer, const std::function<void()> &onTap, qreal radius);
 
 // A short text on a fully rounded pill, one line with an ellipsis; compact is tighter with
 // an 11-pixel text.

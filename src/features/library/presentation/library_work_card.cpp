@@ -99,15 +99,8 @@ LibraryWorkCard::LibraryWorkCard(const PlumetWork &work, PlumetGenre genre,
                                  std::function<void()> onCoverTap, QWidget *footer, QWidget *parent)
     : QWidget(parent), _work(work), _genre(genre), _repository(std::move(repository)), _footer(footer) {
     setObjectName(QStringLiteral("work-card-") + work.id);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(1, 1, 1, 1);
-    outer->setSpacing(0);
-
-    _upper = new SharedInkBox(this);
+    _upper = libraryCardParts(this, _footer, onTap, 12);
     _upper->setObjectName(QStringLiteral("libraryWorkCardTapArea"));
-    _upper->setTappable(bool(onTap));
-    if (onTap) connect(_upper, &SharedInkBox::tapped, this, [onTap] { onTap(); });
-    libraryFollowTheme(_upper, [this] { _upper->setLook(Qt::transparent, Qt::transparent, 12); });
     auto *row = new QHBoxLayout(_upper);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
@@ -136,12 +129,6 @@ LibraryWorkCard::LibraryWorkCard(const PlumetWork &work, PlumetGenre genre,
     column->addWidget(_summary);
     column->addStretch(1);
     row->addLayout(column, 1);
-    outer->addWidget(_upper);
-    if (_footer) {
-        _footer->setParent(this);
-        outer->addWidget(_footer);
-    }
-    libraryFollowTheme(this, [this] { update(); });
     connectRetranslate(this, [this] { _retranslate(); });
 }
 
@@ -187,12 +174,7 @@ void LibraryWorkCard::_retranslate() {
 }
 
 void LibraryWorkCard::paintEvent(QPaintEvent *) {
-    const SharedSchemeColors colors = SharedSchemeColors::current();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colors.outlineVariant, 1));
-    painter.setBrush(colors.surface);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    libraryPaintOutlinedCard(this, 12);
 }
 
 } // namespace inkvale
