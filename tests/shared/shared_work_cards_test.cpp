@@ -272,6 +272,15 @@ TEST(SharedWorkCardsTest, ACoverThatCannotLoadFallsBackToTheTextAfterTheSecondAt
 
     SharedDefaultWorkCover none(std::nullopt, QStringLiteral("无封面"), std::nullopt);
     EXPECT_TRUE(none.textFallback());
+    // Addresses the loader does not fetch are never read as files.
+    const int before = server.requests().size();
+    for (const QString &address : {QStringLiteral("httpfoo"), QStringLiteral("file:///etc/hostname"), root.file(QStringLiteral("x.png"))}) {
+        test::writeFile(root.file(QStringLiteral("x.png")), test::solidPng(Qt::red));
+        SharedDefaultWorkCover local(address, QStringLiteral("山海经"), std::nullopt);
+        EXPECT_TRUE(local.textFallback()) << address.toStdString();
+        EXPECT_FALSE(local.showsPicture());
+    }
+    EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST(SharedWorkCardsTest, ManagedTileLeavesOutBlankLinesAndHasItsChevronOnlyWithATap) {
