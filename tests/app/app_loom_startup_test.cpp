@@ -3,6 +3,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/shell/shell_services.h"
 #include "features/invite/application/invite_first_launch.h"
+#include "features/library/presentation/library_start_list_page.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/message/data/message_repository.h"
@@ -336,10 +337,9 @@ TEST(AppLoomStartupTest, WithoutTheFeaturesTheAppStillStarts) {
     loom.show();
     ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }));
     ASSERT_EQ(loom.phase(), AppLoom::Phase::ready) << loom.bootstrapError().value_or(QString()).toStdString();
-    // No module has routes yet: the router shows its error page for its first location.
-    auto *error = loom.findChild<AppRouteErrorPage *>();
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->text().endsWith(QStringLiteral(": /home")));
+    // Its first location is the library's start list, not the router's error page.
+    EXPECT_TRUE(test::waitUntil([&] { return loom.findChild<LibraryStartListPage *>() != nullptr; }));
+    EXPECT_FALSE(loom.findChild<AppRouteErrorPage *>());
     blockingWait(loom.disposeRuntime());
 }
 

@@ -1,4 +1,8 @@
+#include "shared_kit_test_support.h"
+
+#include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_word_count_format.h"
+#include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +41,38 @@ TEST(LibraryWordCountFormatTest, CountsRoundHalfUpOnTheExactQuotient) {
     EXPECT_EQ(formatWordCountStandalone(1000, QStringLiteral("zh")), QStringLiteral("1.0k"));
     EXPECT_EQ(compactDecimal(999.999), QStringLiteral("1000"));
     EXPECT_EQ(compactDecimal(1.5), QStringLiteral("1.5"));
+}
+
+// The chapter count and the catalogue texts with their built-in fallbacks, per language.
+TEST(LibraryWordCountFormatTest, ChapterCountsAndCatalogueTextsFallBackPerLanguage) {
+    const QList<std::pair<QString, QString>> three = {{QStringLiteral("count"), QStringLiteral("3")}};
+    const struct {
+        const char *locale;
+        qint64 chapters;
+        const char *chapterText;
+    } rows[] = {
+        {"en", 0, "0 chapters"}, {"en", 1, "1 chapter"}, {"en", 2, "2 chapters"},
+        {"zh", 0, "0 章"},       {"zh", 1, "1 章"},      {"zh", 2, "2 章"},
+    };
+    for (const auto &row : rows) {
+        test::LocaleScope scope{QString::fromLatin1(row.locale)};
+        const auto l10n = AppLocalizations::of();
+        ASSERT_TRUE(l10n);
+        const bool chinese = libraryIsChinese();
+        EXPECT_EQ(chinese, QLatin1String(row.locale) == QLatin1String("zh"));
+        EXPECT_EQ(chapterCountText(*l10n, row.chapters, chinese), QString::fromUtf8(row.chapterText)) << row.locale;
+        // A key without a text gives the fallback of the language, arguments filled in.
+        EXPECT_EQ(libraryLocalizedText(QStringLiteral("libraryNoSuchKey"), QStringLiteral("{count} items"),
+                                       QStringLiteral("共 {count} 条"), three),
+                  chinese ? QStringLiteral("共 3 条") : QStringLiteral("3 items"));
+        // A key with a text gives the catalogue's text.
+        EXPECT_EQ(libraryLocalizedText(QStringLiteral("chapterCountLabel"), QStringLiteral("x"), QStringLiteral("y"), three),
+                  l10n->chapterCountLabel(3));
+    }
+    // Without a catalogue: the fallback.
+    EXPECT_EQ(libraryLocalizedText(QStringLiteral("chapterCountLabel"), QStringLiteral("{count} items"),
+                                   QStringLiteral("共 {count} 条"), three),
+              libraryIsChinese() ? QStringLiteral("共 3 条") : QStringLiteral("3 items"));
 }
 
 } // namespace

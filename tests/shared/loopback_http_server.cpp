@@ -51,7 +51,12 @@ void LoopbackHttpServer::missingHandler(const QHttpServerRequest &request, QTcpS
 }
 
 void LoopbackHttpServer::send(QHttpServerResponder &responder, const Reply &reply) {
-    responder.write(reply.body, reply.contentType, QHttpServerResponder::StatusCode(reply.status));
+    const auto status = QHttpServerResponder::StatusCode(reply.status);
+    if (!reply.location.isEmpty()) {
+        responder.write(reply.body, {{"Content-Type", reply.contentType}, {"Location", reply.location}}, status);
+        return;
+    }
+    responder.write(reply.body, reply.contentType, status);
 }
 
 QByteArray solidPng(const QColor &color, int width, int height) {

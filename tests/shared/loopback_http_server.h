@@ -25,6 +25,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
+        // Sent as the "Location" header when set (redirects).
+        QByteArray location;
     };
     using Handler = std::function<Reply(const QHttpServerRequest &request)>;
 

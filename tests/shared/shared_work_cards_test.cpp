@@ -3,6 +3,7 @@
 
 #include "app/theme_service.h"
 #include "features/library/presentation/library_work_cover.h"
+#include "shared/data/network_image_loader.h"
 #include "shared/presentation/shared_default_work_cover.h"
 #include "shared/presentation/shared_managed_work_tile.h"
 #include "shared/presentation/shared_text.h"
@@ -244,6 +245,11 @@ TEST(SharedWorkCardsTest, PagerTilesKeepTheirTextGapsInTheTallerPage) {
 TEST(SharedWorkCardsTest, ACoverThatCannotLoadFallsBackToTheTextAfterTheSecondAttempt) {
     test::TempDataRoot root;
     test::LoopbackHttpServer server;
+    // The loader fetches plain http from the loopback server for this test only.
+    NetworkImagePolicy loopback;
+    loopback.allowLoopbackHttp = true;
+    NetworkImageLoader::shared().setPolicy(loopback);
+    const std::shared_ptr<void> restore(nullptr, [](void *) { NetworkImageLoader::shared().setPolicy(NetworkImagePolicy()); });
     server.route(QStringLiteral("/cover.png"),
                  [](const QHttpServerRequest &) { return test::LoopbackHttpServer::Reply{404, "no", "text/plain"}; });
     server.route(QStringLiteral("/good.png"), [](const QHttpServerRequest &) {
@@ -266,6 +272,15 @@ TEST(SharedWorkCardsTest, ACoverThatCannotLoadFallsBackToTheTextAfterTheSecondAt
 
     SharedDefaultWorkCover none(std::nullopt, QStringLiteral("无封面"), std::nullopt);
     EXPECT_TRUE(none.textFallback());
+    // Addresses the loader does not fetch are never read as files.
+    const int before = server.requests().size();
+    for (const QString &address : {QStringLiteral("httpfoo"), QStringLiteral("file:///etc/hostname"), root.file(QStringLiteral("x.png"))}) {
+        test::writeFile(root.file(QStringLiteral("x.png")), test::solidPng(Qt::red));
+        SharedDefaultWorkCover local(address, QStringLiteral("山海经"), std::nullopt);
+        EXPECT_TRUE(local.textFallback()) << address.toStdString();
+        EXPECT_FALSE(local.showsPicture());
+    }
+    EXPECT_EQ(server.requests().size(), before);
 }
 
 TEST(SharedWorkCardsTest, ManagedTileLeavesOutBlankLinesAndHasItsChevronOnlyWithATap) {

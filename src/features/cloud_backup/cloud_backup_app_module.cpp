@@ -1,10 +1,23 @@
 #include "features/cloud_backup/cloud_backup_app_module.h"
 
+#include "app/modular/app_service_registry.h"
+#include "data/database/app_database.h"
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/story/data/story_workspace_repository.h"
+
 namespace inkvale {
 
 AppManifest CloudBackupAppModule::manifest() const {
     return {QStringLiteral("cloud-backup"), QStringLiteral("Cloud Backup"), QStringLiteral("/home"),
             QStringLiteral("Private authenticated work backup services without UI routes.")};
+}
+
+QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registry) {
+    // Without local works there is nothing to back up.
+    if (!registry.contains<StoryWorkspaceRepository>() || !registry.contains<AppDatabase>()) co_return;
+    std::function<QCoro::Task<>(std::shared_ptr<CloudBackupEditorRegistry>)> dispose =
+        [](std::shared_ptr<CloudBackupEditorRegistry> editors) { return editors->dispose(); };
+    registry.registerSingleton<CloudBackupEditorRegistry>(std::make_shared<CloudBackupEditorRegistry>(), dispose);
 }
 
 } // namespace inkvale

@@ -8,6 +8,10 @@ class CloudBackupAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;
     int shellBranch() const override { return 4; }
+
+    // Where local works exist: the one editor registry of the application, whose disposer
+    // closes its change events.
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
 };
 
 } // namespace inkvale

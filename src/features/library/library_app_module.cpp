@@ -4,31 +4,59 @@
 #include "data/database/database_connection.h"
 #include "features/cover/data/cover_storage.h"
 #include "features/library/data/chapter_document_store_factory.h"
+#include "features/library/domain/library_workspace_capability.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "features/story/presentation/story_graph_view_registry.h"
 
 namespace inkvale {
 
+LibraryAppModule::LibraryAppModule(ChapterDocumentStoreFactory documentStoreFactory)
+    : _documentStoreFactory(documentStoreFactory ? std::move(documentStoreFactory)
+                                                 : ChapterDocumentStoreFactory(&createPlatformChapterDocumentStore)) {}
+
 AppManifest LibraryAppModule::manifest() const {
-    return {QStringLiteral("library"), QStringLiteral("Library"), QStringLiteral("/home"),
-            QStringLiteral("Local works, chapters and the story model.")};
+    return {QStringLiteral("library"), QStringLiteral("Plumet Library"), QStringLiteral("/home"),
+            QStringLiteral("Workspace, work list and chapter writing entry.")};
 }
 
 QCoro::Task<> LibraryAppModule::prepareServices(AppServiceRegistry &registry) {
+    std::shared_ptr<ChapterDocumentStore> documentStore = _documentStoreFactory();
+    // Without chapter files there is no workspace: the flag alone says so, and the database
+    // is not even opened.
+    if (!documentStore) {
+        registry.registerSingleton<LibraryWorkspaceCapability>(
+            std::make_shared<LibraryWorkspaceCapability>(LibraryWorkspaceCapability::unsupported()));
+        co_return;
+    }
     std::shared_ptr<AppDatabase> database = co_await obtainRegisteredAppDatabase(registry);
-    std::shared_ptr<ChapterDocumentStore> documentStore = createPlatformChapterDocumentStore();
-    // Without chapter files there is no workspace to build repositories over.
-    if (!documentStore) co_return;
     auto storyRepository = std::make_shared<StoryRepository>(database, documentStore);
     auto workspaceRepository =
         std::make_shared<StoryWorkspaceRepository>(database, storyRepository, createPlatformCoverStorage());
     co_await workspaceRepository->initialize();
+    registry.registerSingleton<LibraryWorkspaceCapability>(
+        std::make_shared<LibraryWorkspaceCapability>(LibraryWorkspaceCapability::supported()));
     // Disposers run last registered first: the pruning stops before the database closes.
     std::function<QCoro::Task<>(std::shared_ptr<StoryWorkspaceRepository>)> stopPruning =
         [](std::shared_ptr<StoryWorkspaceRepository> repository) { return repository->stopTrashPruning(); };
     registry.registerSingleton<StoryWorkspaceRepository>(workspaceRepository, stopPruning);
     // Trash older than 90 days goes at every start, without holding the start up.
     workspaceRepository->startTrashPruning();
+    _ensureGraphRegistry(registry);
+}
+
+bool LibraryAppModule::_supportsFileWorkspace(AppServiceRegistry &registry) {
+    return !registry.contains<LibraryWorkspaceCapability>() || registry.get<LibraryWorkspaceCapability>()->available;
+}
+
+void LibraryAppModule::_ensureGraphRegistry(AppServiceRegistry &registry) {
+    const auto contributions = builtInStoryGraphViewContributions();
+    if (registry.contains<StoryGraphViewRegistry>()) {
+        const auto views = registry.get<StoryGraphViewRegistry>();
+        for (const auto &contribution : contributions) views->registerContribution(contribution);
+        return;
+    }
+    registry.registerSingleton<StoryGraphViewRegistry>(std::make_shared<StoryGraphViewRegistry>(contributions));
 }
 
 } // namespace inkvale

@@ -4,8 +4,6 @@
 #include "l10n/message_keys.h"
 #include "shared/data/file_task.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -124,16 +122,18 @@ PhotoSearchStatusError::PhotoSearchStatusError(PhotoSearchProvider provider, int
       _provider(provider) {}
 
 PhotoSearchClient::PhotoSearchClient(PhotoSearchConfig config, QObject *parent)
-    : QObject(parent), _config(std::move(config)), _network(new QNetworkAccessManager(this)) {}
+    : QObject(parent), _config(std::move(config)), _network(new QNetworkAccessManager(this)),
+      _downloads(std::make_shared<NetworkImageCancellation>()) {}
 
 PhotoSearchClient::~PhotoSearchClient() { abortAll(); }
 
 void PhotoSearchClient::abortDownloads() {
-    const QSet<QNetworkReply *> replies = _downloads;
-    for (QNetworkReply *reply : replies) reply->abort();
+    _downloads->cancel();
+    _downloads = std::make_shared<NetworkImageCancellation>();
 }
 
 void PhotoSearchClient::abortAll() {
+    abortDownloads();
     const QSet<QNetworkReply *> replies = _replies;
     for (QNetworkReply *reply : replies) reply->abort();
 }
@@ -174,15 +174,13 @@ QString PhotoSearchClient::_scrub(QString text) const {
     return text;
 }
 
-QCoro::Task<PhotoSearchClient::Answer> PhotoSearchClient::_get(QUrl url, qint64 maxBytes, QString secret,
-                                                               bool isDownload) {
+QCoro::Task<PhotoSearchClient::Answer> PhotoSearchClient::_get(QUrl url, qint64 maxBytes, QString secret) {
     QPointer<PhotoSearchClient> self(this);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
     QNetworkReply *reply = _network->get(request);
     _replies.insert(reply);
-    if (isDownload) _downloads.insert(reply);
     bool tooLarge = false;
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes, &tooLarge](qint64 received, qint64 total) {
         if (received > maxBytes || total > maxBytes) {
@@ -192,10 +190,7 @@ QCoro::Task<PhotoSearchClient::Answer> PhotoSearchClient::_get(QUrl url, qint64 
     });
     co_await reply;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    if (self) {
-        self->_replies.remove(reply);
-        self->_downloads.remove(reply);
-    }
+    if (self) self->_replies.remove(reply);
     if (tooLarge) {
         throw AppException(QStringLiteral("photo_download_too_large"), QStringLiteral("the answer is too large"));
     }
@@ -230,7 +225,7 @@ PhotoSearchPage PhotoSearchClient::parsePixabayPage(const Json &answer) {
 QCoro::Task<PhotoSearchPage> PhotoSearchClient::searchUnsplash(QString query, int page) {
     const QUrl url = unsplashRequestUrl(query, page);
     const QString secret = _config.unsplash.accessKey;
-    const Answer answer = co_await _get(url, 8LL * 1024 * 1024, secret, false);
+    const Answer answer = co_await _get(url, 8LL * 1024 * 1024, secret);
     if (answer.status != 200) throw PhotoSearchStatusError(PhotoSearchProvider::unsplash, answer.status);
     const std::optional<Json> decoded = json::tryParse(QString::fromUtf8(answer.body));
     if (!decoded) photoAnswerInvalid(QStringLiteral("the answer is not JSON"));
@@ -240,7 +235,7 @@ QCoro::Task<PhotoSearchPage> PhotoSearchClient::searchUnsplash(QString query, in
 QCoro::Task<PhotoSearchPage> PhotoSearchClient::searchPixabay(QString query, int page) {
     const QUrl url = pixabayRequestUrl(query, page);
     const QString secret = _config.pixabay.accessKey;
-    const Answer answer = co_await _get(url, 8LL * 1024 * 1024, secret, false);
+    const Answer answer = co_await _get(url, 8LL * 1024 * 1024, secret);
     if (answer.status != 200) throw PhotoSearchStatusError(PhotoSearchProvider::pixabay, answer.status);
     const std::optional<Json> decoded = json::tryParse(QString::fromUtf8(answer.body));
     if (!decoded) photoAnswerInvalid(QStringLiteral("the answer is not JSON"));
@@ -248,36 +243,26 @@ QCoro::Task<PhotoSearchPage> PhotoSearchClient::searchPixabay(QString query, int
 }
 
 QCoro::Task<PhotoDownload> PhotoSearchClient::download(QString imageUrl) {
-    const QUrl url(imageUrl, QUrl::StrictMode);
-    if (!_config.isAllowedAddress(url)) {
-        throw AppException(QStringLiteral("photo_download_refused"), QStringLiteral("only https addresses are fetched"));
-    }
-    const QString secret;
-    const Answer answer = co_await _get(url, maxDownloadBytes, secret, true);
-    if (answer.status != 200) {
-        throw AppException(QStringLiteral("photo_download_status"),
-                           QStringLiteral("the download answered with status %1").arg(answer.status), answer.status);
-    }
+    const NetworkImagePolicy policy = _config.downloadPolicy();
+    const std::shared_ptr<NetworkImageCancellation> cancellation = _downloads;
+    const QByteArray bytes = co_await NetworkImageLoader::shared().fetch(imageUrl, policy, cancellation);
     // Decoding a full-size photo to check it would stall the window: it runs on a worker.
-    const auto check = [bytes = answer.body] {
-        QByteArray data = bytes;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QByteArray format = reader.format().toLower();
+    const auto check = [bytes, policy] {
+        QByteArray format;
+        const bool decoded = !NetworkImageLoader::decode(bytes, policy, &format).isNull();
         static const QHash<QByteArray, QString> types = {
             {"jpeg", QStringLiteral("image/jpeg")}, {"jpg", QStringLiteral("image/jpeg")},
             {"png", QStringLiteral("image/png")},   {"webp", QStringLiteral("image/webp")},
             {"gif", QStringLiteral("image/gif")},
         };
         const auto type = types.constFind(format);
-        return type == types.constEnd() || reader.read().isNull() ? QString() : *type;
+        return !decoded || type == types.constEnd() ? QString() : *type;
     };
     const QString mimeType = co_await runFileTask(check);
     if (mimeType.isEmpty()) {
         throw AppException(QStringLiteral("photo_download_not_image"), QStringLiteral("the download is not a picture"));
     }
-    co_return PhotoDownload{answer.body, mimeType};
+    co_return PhotoDownload{bytes, mimeType};
 }
 
 } // namespace inkvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/data/json_support.h"
+#include "shared/data/network_image_loader.h"
 #include "shared/data/photo_search_config.h"
 #include "shared/domain/app_exception.h"
 
@@ -79,10 +80,10 @@ public:
 
     QCoro::Task<PhotoSearchPage> searchUnsplash(QString query, int page);
     QCoro::Task<PhotoSearchPage> searchPixabay(QString query, int page);
-    // Only addresses the configuration allows (https); at most maxDownloadBytes; the bytes must
-    // decode as a raster picture.
+    // Through the network image loader, under the configuration's download policy (https, at
+    // most 15 MiB); the bytes must decode as a raster picture.
     QCoro::Task<PhotoDownload> download(QString imageUrl);
-    // Aborted requests fail with "cancelled".
+    // Downloads under way fail with "network_image_cancelled"; searches fail with "cancelled".
     void abortDownloads();
     void abortAll();
 
@@ -95,13 +96,14 @@ private:
         int status = 0;
         QByteArray body;
     };
-    QCoro::Task<Answer> _get(QUrl url, qint64 maxBytes, QString secret, bool isDownload);
+    QCoro::Task<Answer> _get(QUrl url, qint64 maxBytes, QString secret);
     QString _scrub(QString text) const;
 
     PhotoSearchConfig _config;
     QNetworkAccessManager *_network;
     QSet<QNetworkReply *> _replies;
-    QSet<QNetworkReply *> _downloads;
+    // The cancellation of the downloads under way; replaced on each abort.
+    std::shared_ptr<NetworkImageCancellation> _downloads;
 };
 
 } // namespace inkvale

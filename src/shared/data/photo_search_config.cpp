@@ -1,10 +1,11 @@
 #include "shared/data/photo_search_config.h"
 
 #include "app/platform/app_paths.h"
+#include "shared/data/network_image_loader.h"
+#include "shared/data/photo_search_client.h"
 #include "shared/domain/text_rules.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QSettings>
 
 namespace inkvale {
@@ -37,13 +38,15 @@ PhotoSearchConfig PhotoSearchConfig::fromSources(const QProcessEnvironment &envi
     return config;
 }
 
+NetworkImagePolicy PhotoSearchConfig::downloadPolicy() const {
+    NetworkImagePolicy policy;
+    policy.allowLoopbackHttp = allowLoopbackHttp;
+    policy.maxBytes = PhotoSearchClient::maxDownloadBytes;
+    return policy;
+}
+
 bool PhotoSearchConfig::isAllowedAddress(const QUrl &url) const {
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    if (scheme != QLatin1String("http") || !allowLoopbackHttp) return false;
-    const QHostAddress host(url.host());
-    return !host.isNull() && host.isLoopback();
+    return NetworkImageLoader::acceptedUrl(url.toString(QUrl::FullyEncoded), downloadPolicy()).has_value();
 }
 
 bool PhotoSearchConfig::isUsable(const PhotoSearchProviderConfig &provider) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/data/network_image_loader.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
@@ -38,6 +40,8 @@ struct PhotoSearchConfig {
     // Whether an address named by a service's answer may be fetched: https, or plain http
     // to the loopback address when that is allowed.
     bool isAllowedAddress(const QUrl &url) const;
+    // The limits of a photo download: the network image rules with room for full-size photos.
+    NetworkImagePolicy downloadPolicy() const;
 
     bool operator==(const PhotoSearchConfig &) const = default;
 };

@@ -2,50 +2,17 @@
 
 #include "app/platform/app_tasks.h"
 #include "features/cover/data/cover_session_image_cache.h"
-#include "features/cover/presentation/cover_resolved_image.h"
 #include "shared/data/file_task.h"
+#include "shared/data/network_image_loader.h"
 
-#include <QCache>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
 
-#include <qcoro/qcoronetworkreply.h>
-
 namespace inkvale {
 
 namespace {
-
-QCache<QString, QByteArray> &avatarNetworkCache() {
-    static QCache<QString, QByteArray> cache(16 * 1024 * 1024);
-    return cache;
-}
-
-QCoro::Task<QByteArray> avatarFetch(QString address) {
-    if (const QByteArray *cached = avatarNetworkCache().object(address)) {
-        co_return QByteArray(*cached);
-    }
-    QNetworkRequest request{QUrl(address)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30000);
-    std::unique_ptr<QNetworkReply> reply(CoverResolvedImage::network()->get(request));
-    QNetworkReply *raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64) {
-        if (received > SharedAvatarImage::maxNetworkBytes) raw->abort();
-    });
-    co_await raw;
-    if (raw->error() != QNetworkReply::NoError) {
-        co_return QByteArray();
-    }
-    const QByteArray bytes = raw->readAll();
-    if (!bytes.isEmpty()) {
-        avatarNetworkCache().insert(address, new QByteArray(bytes), int(std::min<qsizetype>(bytes.size(), INT_MAX)));
-    }
-    co_return bytes;
-}
 
 // The picture at the box's size, scaled to cover it and centred.
 QImage avatarCovering(const QImage &image, int size) {
@@ -87,13 +54,16 @@ SharedAvatarImage::SharedAvatarImage(Origin origin, const QString &source, bool 
 
 QCoro::Task<> SharedAvatarImage::_load(QPointer<SharedAvatarImage> self, Origin origin, QString source, bool isSvg,
                                        int size) {
-    QByteArray bytes;
     if (origin == Origin::network) {
-        bytes = co_await avatarFetch(source);
-    } else {
-        const auto read = co_await readPlatformCoverBinaryAsset(source);
-        bytes = read.value_or(QByteArray());
+        // The loader decodes off the window's thread; the crop to the box too.
+        const QImage image = co_await NetworkImageLoader::shared().load(source);
+        const auto crop = [image, size] { return avatarCovering(image, size); };
+        const QImage picture = co_await runFileTask(crop);
+        if (self) self->_settle(picture);
+        co_return;
     }
+    const auto read = co_await readPlatformCoverBinaryAsset(source);
+    const QByteArray bytes = read.value_or(QByteArray());
     // Decoding (and drawing a vector picture) runs on a worker, off the window's thread.
     const auto decode = [bytes, isSvg, size] { return avatarDecode(bytes, isSvg, size); };
     const QImage picture = co_await runFileTask(decode);

@@ -9,8 +9,9 @@
 
 namespace inkvale {
 
-// A picture of a person drawn from a local file or an http(s) address, scaled to cover its
-// square box and centred, optionally inside a circle. The fallback shows while the picture
+// A picture of a person drawn from a local file or a network address (through the network
+// image loader, so only https), scaled to cover its square box and centred, optionally
+// inside a circle. The fallback shows while the picture
 // loads and in place of one that cannot be read or decoded.
 class SharedAvatarImage : public QWidget {
     Q_OBJECT
@@ -24,9 +25,6 @@ public:
     QImage picture() const { return _picture; }
     void setCircular(bool circular);
     QWidget *fallback() const { return _fallback; }
-
-    // Network pictures larger than this are refused.
-    static constexpr qint64 maxNetworkBytes = 8LL * 1024 * 1024;
 
 signals:
     // Loading ended, with or without a picture.

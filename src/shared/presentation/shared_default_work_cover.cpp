@@ -2,6 +2,7 @@
 
 #include "features/cover/presentation/cover_display.h"
 #include "features/cover/presentation/cover_resolved_image.h"
+#include "shared/data/network_image_loader.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_painted_layer.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -102,6 +103,9 @@ SharedDefaultWorkCover::SharedDefaultWorkCover(const std::optional<QString> &cov
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_display);
+    // Only what the network image loader fetches is tried: another address (a local path,
+    // "file:", "httpfoo") is never read and gives the typographic cover.
+    if (!NetworkImageLoader::acceptedUrl(_url, NetworkImageLoader::shared().policy())) _url.clear();
     if (_url.isEmpty()) {
         _showPlaceholder();
         return;

@@ -129,6 +129,10 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
         painter.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
         painter.drawLine(QPointF(8, 9), QPointF(8, 10.5));
         painter.drawLine(QPointF(16, 9), QPointF(16, 10.5));
+    } else if (name == QLatin1String("pencil")) {
+        painter.drawPolygon(QPolygonF({QPointF(4, 20), QPointF(5, 15.5), QPointF(15.5, 5), QPointF(19, 8.5),
+                                       QPointF(8.5, 19)}));
+        painter.drawLine(QPointF(13, 7.5), QPointF(16.5, 11));
     } else if (name == QLatin1String("forum")) {
         painter.drawRoundedRect(QRectF(3, 4, 13, 9.5), 2, 2);
         painter.drawPolyline(QPolygonF({QPointF(6, 13.5), QPointF(6, 16.5), QPointF(9, 13.5)}));

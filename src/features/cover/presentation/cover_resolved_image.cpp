@@ -5,39 +5,13 @@
 #include "features/cover/data/cover_session_image_cache.h"
 #include "features/cover/domain/cover_asset_resolver.h"
 #include "shared/data/file_task.h"
+#include "shared/data/network_image_loader.h"
 
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace inkvale {
 
 namespace {
-// Network pictures larger than this are refused rather than held in memory.
-constexpr qint64 coverNetworkImageMaxBytes = 32LL * 1024 * 1024;
-
-QCoro::Task<QByteArray> coverFetchNetworkImage(QString address) {
-    QNetworkRequest request{QUrl(address)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(30000);
-    std::unique_ptr<QNetworkReply> reply(CoverResolvedImage::network()->get(request));
-    QNetworkReply *raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64) {
-        if (received > coverNetworkImageMaxBytes) {
-            raw->abort();
-        }
-    });
-    co_await raw;
-    if (raw->error() != QNetworkReply::NoError) {
-        co_return QByteArray();
-    }
-    const QByteArray bytes = raw->readAll();
-    co_return bytes;
-}
 // Pictures that arrive later anyway are decoded on a worker, off the window's thread.
 QCoro::Task<QImage> coverDecodeOffThread(QByteArray bytes) {
     if (bytes.isEmpty()) co_return QImage();
@@ -49,14 +23,6 @@ QCoro::Task<QImage> coverDecodeOffThread(QByteArray bytes) {
 
 CoverResolvedImage::CoverResolvedImage(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-QNetworkAccessManager *CoverResolvedImage::network() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    return manager;
 }
 
 void CoverResolvedImage::setSource(const QString &source) {
@@ -111,8 +77,7 @@ QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QS
             image = co_await coverDecodeOffThread(*bytes);
         }
     } else {
-        const QByteArray bytes = co_await coverFetchNetworkImage(source);
-        image = co_await coverDecodeOffThread(bytes);
+        image = co_await NetworkImageLoader::shared().load(source);
     }
     if (self) {
         self->_setPicture(image, generation, true);

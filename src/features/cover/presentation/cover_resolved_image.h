@@ -8,13 +8,12 @@
 
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
-
 namespace inkvale {
 
 // Shows a picture named by a source string: an asset of the cover assets (older catalogue
-// paths included), bytes in the session image cache, an http(s) address, or a local file
-// (read once per process, then served from the cache). Until a picture is there, and when
+// paths included), bytes in the session image cache, an http(s) address (through the
+// network image loader, so only https), or a local file (read once per process, then served
+// from the cache). Until a picture is there, and when
 // it cannot be loaded or decoded, the fallback widget is shown (nothing when none is set).
 class CoverResolvedImage : public QWidget {
     Q_OBJECT
@@ -34,9 +33,6 @@ public:
 
     bool hasPicture() const { return !_picture.isNull(); }
     QImage picture() const { return _picture; }
-
-    // Network images share one access manager; tests may point it elsewhere.
-    static QNetworkAccessManager *network();
 
 signals:
     // The picture appeared, changed or was dropped for the fallback.

@@ -1,16 +1,80 @@
 #include "features/library/presentation/library_work_cover.h"
 
 #include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_tasks.h"
 #include "features/cover/presentation/cover_display.h"
-#include "features/cover/presentation/cover_resolved_image.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "l10n/app_localizations.h"
+#include "l10n/retranslate.h"
+#include "shared/data/network_image_loader.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace inkvale {
+
+namespace {
+
+// Reads the stored thumbnail and decodes it off the window's thread; a failed read, a
+// missing file and bytes that are no picture all give a null image.
+QCoro::Task<> libraryReadThumbnail(QPointer<LibraryWorkCover> cover, std::shared_ptr<StoryWorkspaceRepository> repository,
+                                   QString workId, std::function<void(const QImage &)> arrived) {
+    QImage image;
+    try {
+        const std::optional<QByteArray> bytes = co_await repository->readWorkCoverThumbnailBytes(workId);
+        if (bytes && !bytes->isEmpty()) {
+            const QByteArray data = *bytes;
+            const NetworkImagePolicy limits;
+            image = co_await NetworkImageLoader::decodeOffThread(data, limits);
+        }
+    } catch (const std::exception &) {
+        image = QImage();
+    }
+    if (cover) arrived(image);
+}
+
+QCoro::Task<> libraryLoadNetworkCover(QPointer<LibraryWorkCover> cover, QString address,
+                                      std::function<void(const QImage &)> arrived) {
+    const QImage image = co_await NetworkImageLoader::shared().load(address);
+    if (cover) arrived(image);
+}
+
+// A white glyph on a dark translucent circle, over the middle of a cover.
+class LibraryCoverEditBadge : public QWidget {
+public:
+    LibraryCoverEditBadge(const QString &glyph, QWidget *parent) : QWidget(parent), _glyph(glyph) {
+        setObjectName(QStringLiteral("library-cover-edit-badge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(34, 34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 255, 255, int(std::lround(0.18 * 255))), 1));
+        painter.setBrush(QColor(0, 0, 0, int(std::lround(0.42 * 255))));
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.drawPixmap(QPointF(8, 8), sharedLineIcon(_glyph, Qt::white, 18).pixmap(18, 18));
+    }
+
+private:
+    QString _glyph;
+};
+
+// The trimmed address, or nothing when it is blank.
+QString libraryTrimmedAddress(const std::optional<QString> &address) { return TextRules::trim(address.value_or(QString())); }
+
+} // namespace
 
 LibraryGenreLook LibraryGenreLook::of(PlumetGenre genre) {
     switch (genre) {
@@ -63,25 +127,264 @@ void LibraryWorkCoverFallback::paintEvent(QPaintEvent *) {
     painter.drawPixmap(QPointF(14, box.height() - 14 - 28), glyph);
 }
 
-LibraryWorkCover::LibraryWorkCover(PlumetGenre genre, const std::optional<QString> &workId, const QString &coverUri,
-                                   const std::optional<QString> &coverImageUrl, QWidget *parent)
-    : QWidget(parent) {
+LibraryCoverPicture::LibraryCoverPicture(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("libraryCoverPicture"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LibraryCoverPicture::setImage(const QImage &image) {
+    if (image.cacheKey() == _image.cacheKey()) return;
+    _image = image;
+    _scaled = QPixmap();
+    update();
+}
+
+void LibraryCoverPicture::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _scaled = QPixmap();
+}
+
+void LibraryCoverPicture::paintEvent(QPaintEvent *) {
+    if (_image.isNull() || width() <= 0 || height() <= 0) return;
+    const qreal ratio = devicePixelRatioF();
+    if (_scaled.isNull()) {
+        const QSize target = (QSizeF(size()) * ratio).toSize();
+        _scaled = QPixmap::fromImage(_image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        _scaled.setDevicePixelRatio(ratio);
+    }
+    QPainter painter(this);
+    const QSizeF drawn = QSizeF(_scaled.size()) / ratio;
+    painter.drawPixmap(QPointF((width() - drawn.width()) / 2.0, (height() - drawn.height()) / 2.0), _scaled);
+}
+
+LibraryWorkCover::LibraryWorkCover(LibraryWorkCoverInputs inputs, QWidget *parent)
+    : QWidget(parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("libraryWorkCover"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    _fallback = new LibraryWorkCoverFallback(genre, workId);
-    const QString imageUrl = TextRules::trim(coverImageUrl.value_or(QString()));
-    const bool hasMetadata = !TextRules::trim(coverUri).isEmpty() || !imageUrl.isEmpty();
-    QWidget *content = _fallback;
-    if (hasMetadata && imageUrl.startsWith(QLatin1String("http"))) {
-        _image = new CoverResolvedImage;
-        _image->setFit(CoverResolvedImage::Fit::cover);
-        _image->setFallback(_fallback);
-        _image->setSource(imageUrl);
-        content = _image;
-    }
+    _stack = new QWidget;
+    auto *stack = new QStackedLayout(_stack);
+    stack->addWidget(new QWidget); // nothing: a read is pending with no earlier thumbnail
+    _picture = new LibraryCoverPicture;
+    stack->addWidget(_picture);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CoverDisplay(content, this));
+    layout->addWidget(new CoverDisplay(_stack, this));
+    _apply(true, _inputs);
+}
+
+LibraryWorkCover::LibraryWorkCover(PlumetGenre genre, const std::optional<QString> &workId, const QString &coverUri,
+                                   const std::optional<QString> &coverImageUrl, QWidget *parent)
+    : LibraryWorkCover(LibraryWorkCoverInputs{genre, nullptr, workId, coverUri, coverImageUrl}, parent) {}
+
+QString LibraryWorkCover::changeKey(const LibraryWorkCoverInputs &inputs) {
+    return QStringLiteral("|") + inputs.coverImageUrl.value_or(QString()) + QStringLiteral("|") +
+           TextRules::trim(inputs.coverUri);
+}
+
+void LibraryWorkCover::setInputs(LibraryWorkCoverInputs inputs) {
+    const LibraryWorkCoverInputs previous = std::exchange(_inputs, std::move(inputs));
+    _apply(false, previous);
+}
+
+bool LibraryWorkCover::_usesStoredCover(const LibraryWorkCoverInputs &inputs) const {
+    return inputs.repository && inputs.workId && inputs.repository->coverStorage();
+}
+
+void LibraryWorkCover::_apply(bool firstBuild, const LibraryWorkCoverInputs &previous) {
+    if (firstBuild || previous.genre != _inputs.genre || previous.workId != _inputs.workId) {
+        auto *stack = static_cast<QStackedLayout *>(_stack->layout());
+        if (_fallback) {
+            stack->removeWidget(_fallback);
+            delete _fallback;
+        }
+        _fallback = new LibraryWorkCoverFallback(_inputs.genre, _inputs.workId);
+        stack->addWidget(_fallback);
+    }
+    const QString imageUrl = libraryTrimmedAddress(_inputs.coverImageUrl);
+    const QString coverUri = TextRules::trim(_inputs.coverUri);
+    if (coverUri.isEmpty() && imageUrl.isEmpty()) {
+        _stored.reset();
+        _leaveNetwork();
+        _show(Shown::fallback);
+        return;
+    }
+    if (!_usesStoredCover(_inputs)) {
+        _stored.reset();
+        // The cover URI is never loaded on this path.
+        _showNetwork(imageUrl);
+        return;
+    }
+    if (!_stored) {
+        _stored = StoredState{};
+        _startThumbnailRead();
+    } else if (previous.repository != _inputs.repository || previous.workId != _inputs.workId) {
+        _stored->last = QImage();
+        _startThumbnailRead();
+    } else if (changeKey(previous) != changeKey(_inputs)) {
+        _startThumbnailRead();
+    }
+    if (_stored->pending) {
+        _leaveNetwork();
+        if (_stored->last.isNull()) {
+            _show(Shown::nothing);
+        } else {
+            _picture->setImage(_stored->last);
+            _show(Shown::thumbnail);
+        }
+    } else if (!_stored->finished.isNull()) {
+        _leaveNetwork();
+        _picture->setImage(_stored->finished);
+        _show(Shown::thumbnail);
+    } else {
+        _showNetwork(imageUrl.isEmpty() ? coverUri : imageUrl);
+    }
+}
+
+void LibraryWorkCover::_startThumbnailRead() {
+    const quint64 read = ++_reads;
+    _stored->read = read;
+    _stored->pending = true;
+    _stored->finished = QImage();
+    ++_thumbnailReads;
+    const QPointer<LibraryWorkCover> self(this);
+    const std::function<void(const QImage &)> arrived = [self, read](const QImage &image) {
+        if (self) self->_thumbnailArrived(read, image);
+    };
+    detachTask(libraryReadThumbnail(self, _inputs.repository, *_inputs.workId, arrived), QStringLiteral("platform"));
+}
+
+void LibraryWorkCover::_thumbnailArrived(quint64 read, const QImage &image) {
+    // A read replaced by a newer one is dropped.
+    if (!_stored || _stored->read != read) return;
+    _stored->pending = false;
+    _stored->finished = image;
+    if (!image.isNull()) _stored->last = image;
+    const LibraryWorkCoverInputs same = _inputs;
+    _apply(false, same);
+    emit shownChanged();
+}
+
+void LibraryWorkCover::_showNetwork(const QString &address) {
+    if (!NetworkImageLoader::acceptedUrl(address, NetworkImageLoader::shared().policy())) {
+        _leaveNetwork();
+        _show(Shown::fallback);
+        return;
+    }
+    if (_network && _networkAddress == address) {
+        _show(_picture->image().isNull() ? Shown::fallback : Shown::networkImage);
+        return;
+    }
+    _network = true;
+    _networkAddress = address;
+    _picture->setImage(QImage());
+    if (const std::optional<QImage> cached = NetworkImageLoader::shared().cached(address)) {
+        _picture->setImage(*cached);
+        _show(Shown::networkImage);
+        return;
+    }
+    // The genre cover stands in while the picture loads, and stays when it cannot be loaded.
+    _networkLoading = true;
+    _show(Shown::fallback);
+    const QPointer<LibraryWorkCover> self(this);
+    const std::function<void(const QImage &)> arrived = [self, address](const QImage &image) {
+        if (self) self->_networkArrived(address, image);
+    };
+    detachTask(libraryLoadNetworkCover(self, address, arrived), QStringLiteral("platform"));
+}
+
+void LibraryWorkCover::_networkArrived(const QString &address, const QImage &image) {
+    if (!_network || _networkAddress != address) return;
+    _networkLoading = false;
+    _picture->setImage(image);
+    _show(image.isNull() ? Shown::fallback : Shown::networkImage);
+    emit shownChanged();
+}
+
+void LibraryWorkCover::_leaveNetwork() {
+    if (!_network) return;
+    _network = false;
+    _networkLoading = false;
+    _networkAddress.clear();
+    _picture->setImage(QImage());
+}
+
+void LibraryWorkCover::_show(Shown shown) {
+    auto *stack = static_cast<QStackedLayout *>(_stack->layout());
+    switch (shown) {
+    case Shown::nothing: stack->setCurrentIndex(0); break;
+    case Shown::fallback: stack->setCurrentWidget(_fallback); break;
+    case Shown::thumbnail:
+    case Shown::networkImage: stack->setCurrentWidget(_picture); break;
+    }
+    if (shown == _shown) return;
+    _shown = shown;
+    emit shownChanged();
+}
+
+LibraryCoverWithHoverEdit::LibraryCoverWithHoverEdit(LibraryWorkCoverInputs inputs, std::function<void()> onTap,
+                                                     bool alwaysShowBadge, bool locked, int width, QWidget *parent)
+    : QWidget(parent), _onTap(std::move(onTap)), _alwaysShowBadge(alwaysShowBadge), _locked(locked) {
+    setObjectName(QStringLiteral("libraryCoverWithHoverEdit"));
+    setFixedSize(width, int(std::lround(width / 0.75)));
+    _cover = new LibraryWorkCover(std::move(inputs), this);
+    _cover->setGeometry(rect());
+    if (_onTap) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        connectRetranslate(this, [this] {
+            const auto l10n = AppLocalizations::of(this);
+            setAccessibleName(l10n ? l10n->libraryCoverEditAction() : QStringLiteral("Edit cover"));
+        });
+    } else if (_locked) {
+        setCursor(Qt::ForbiddenCursor);
+    }
+
+    _badge = new LibraryCoverEditBadge(_locked ? QStringLiteral("lock") : QStringLiteral("pencil"), this);
+    _badge->move((this->width() - 34) / 2, (height() - 34) / 2);
+    _refreshBadge();
+}
+
+void LibraryCoverWithHoverEdit::_refreshBadge() {
+    _badge->setVisible((_alwaysShowBadge || _hovered) && (_onTap || _locked));
+}
+
+void LibraryCoverWithHoverEdit::enterEvent(QEnterEvent *event) {
+    QWidget::enterEvent(event);
+    _hovered = true;
+    _refreshBadge();
+}
+
+void LibraryCoverWithHoverEdit::leaveEvent(QEvent *event) {
+    QWidget::leaveEvent(event);
+    _hovered = false;
+    _refreshBadge();
+}
+
+void LibraryCoverWithHoverEdit::mousePressEvent(QMouseEvent *event) {
+    // Without a tap handler the press belongs to the card around the cover.
+    if (_onTap && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void LibraryCoverWithHoverEdit::keyPressEvent(QKeyEvent *event) {
+    const bool activate = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (_onTap && activate) {
+        _onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LibraryCoverWithHoverEdit::mouseReleaseEvent(QMouseEvent *event) {
+    if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        _onTap();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace inkvale

@@ -1,0 +1,120 @@
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+
+#include <QStringList>
+
+namespace inkvale {
+
+CloudBackupEditorRegistry::CloudBackupEditorRegistry(QObject *parent) : QObject(parent) {}
+
+void CloudBackupEditorRegistry::_announce() {
+    if (!_disposed) emit changes();
+}
+
+CloudBackupEditorRegistry::Token CloudBackupEditorRegistry::registerEditor(const QString &workId, Flush flush,
+                                                                           UnsavedProbe hasUnsavedChanges,
+                                                                           DraftReader draftMarkdown,
+                                                                           SaveStatusReader saveStatus) {
+    Token token = std::make_shared<const CloudBackupEditorToken>();
+    _editors[workId].push_back(
+        {token, std::move(flush), std::move(hasUnsavedChanges), std::move(draftMarkdown), std::move(saveStatus)});
+    _announce();
+    return token;
+}
+
+void CloudBackupEditorRegistry::unregister(const QString &workId, const Token &token) {
+    const auto found = _editors.find(workId);
+    if (found != _editors.end()) {
+        std::erase_if(*found, [&token](const Registration &registration) { return registration.token == token; });
+        if (found->empty()) _editors.erase(found);
+    }
+    _announce();
+}
+
+void CloudBackupEditorRegistry::notifyEditorStateChanged(const QString &workId) {
+    if (hasEditors(workId)) _announce();
+}
+
+QCoro::Task<> CloudBackupEditorRegistry::waitForQuiescence(QString workId) {
+    if (isRestoring(workId)) throw StateError(QStringLiteral("cloud_backup_restore_in_progress"));
+    // Editors that come or go meanwhile do not change this wait.
+    std::vector<Flush> flushes;
+    for (const Registration &registration : _editors.value(workId)) flushes.push_back(registration.flush);
+    for (const Flush &flush : flushes) {
+        co_await flush();
+    }
+}
+
+CloudBackupEditorSaveStatus CloudBackupEditorRegistry::saveStatus(const QString &workId) const {
+    const auto found = _editors.constFind(workId);
+    if (found == _editors.constEnd()) return CloudBackupEditorSaveStatus::clean;
+    bool saving = false;
+    bool dirty = false;
+    for (const Registration &registration : *found) {
+        CloudBackupEditorSaveStatus status;
+        try {
+            status = registration.saveStatus();
+        } catch (...) {
+            return CloudBackupEditorSaveStatus::failed;
+        }
+        if (status == CloudBackupEditorSaveStatus::failed) return CloudBackupEditorSaveStatus::failed;
+        saving = saving || status == CloudBackupEditorSaveStatus::saving;
+        dirty = dirty || status == CloudBackupEditorSaveStatus::dirty;
+    }
+    if (saving) return CloudBackupEditorSaveStatus::saving;
+    if (dirty || hasUnsavedChanges(workId)) return CloudBackupEditorSaveStatus::dirty;
+    return CloudBackupEditorSaveStatus::clean;
+}
+
+bool CloudBackupEditorRegistry::hasUnsavedChanges(const QString &workId) const {
+    for (const Registration &registration : _editors.value(workId)) {
+        try {
+            if (registration.hasUnsavedChanges()) return true;
+        } catch (...) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> CloudBackupEditorRegistry::draftMarkdown(const QString &workId) const {
+    QStringList drafts;
+    for (const Registration &registration : _editors.value(workId)) {
+        std::optional<QString> draft;
+        try {
+            draft = registration.draftMarkdown();
+        } catch (...) {
+            continue;
+        }
+        const QString trimmed = draft ? TextRules::trim(*draft) : QString();
+        if (!trimmed.isEmpty()) drafts << trimmed;
+    }
+    if (drafts.isEmpty()) return std::nullopt;
+    return drafts.join(QStringLiteral("\n\n---\n\n"));
+}
+
+QCoro::Task<> CloudBackupEditorRegistry::restoreClosedWork(QString workId, RestoreAction action) {
+    if (hasEditors(workId) || isRestoring(workId)) {
+        throw StateError(QStringLiteral("cloud_backup_close_editor_before_restore"));
+    }
+    _restoring.insert(workId);
+    _announce();
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _restoring.remove(workId);
+    _announce();
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> CloudBackupEditorRegistry::dispose() {
+    _disposed = true;
+    co_return;
+}
+
+} // namespace inkvale

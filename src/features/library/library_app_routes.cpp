@@ -1,0 +1,93 @@
+#include "app/modular/app_service_registry.h"
+#include "app/navigation/app_route_stand_in_page.h"
+#include "features/library/library_app_module.h"
+#include "features/library/presentation/library_chapter_route_arguments.h"
+#include "features/library/presentation/library_start_list_page.h"
+#include "features/library/presentation/library_storage_unsupported_page.h"
+#include "features/story/data/story_workspace_repository.h"
+
+namespace inkvale {
+
+namespace {
+
+struct LibraryRoutePath {
+    const char *name;
+    const char *path;
+};
+
+// The routes that exist with or without chapter files, in route order, with the places of
+// the three bond-relationship routes that exist only with them.
+constexpr LibraryRoutePath libraryLeadingRoutes[] = {
+    {"library", "/home"},
+    {"library-search", "/search"},
+    {"library-genre", "/library/genre/:genre"},
+    {"library-work", "/library/work/:workId"},
+    {"library-chapter", "/library/work/:workId/chapter/:chapterId"},
+    {"library-archive", "/library/archive"},
+    {"library-trash", "/library/trash"},
+    {"library-model-essays", "/library/model-essays"},
+    {"library-new-work", "/new-work/:genre"},
+    {"library-edit-work", "/edit-work/:workId"},
+    {"library-graph", "/library/work/:workId/graph/:graphId"},
+    {"library-foreshadowing", "/library/work/:workId/foreshadowing"},
+};
+constexpr LibraryRoutePath libraryBondRoutes[] = {
+    {"library-bond-relationship", "/library/work/:workId/graph/:graphId/relationship/:laneId"},
+    {"library-bond-relationship-edit", "/library/work/:workId/graph/:graphId/relationship/:laneId/edit"},
+    {"library-bond-event-edit", "/library/work/:workId/graph/:graphId/relationship/:laneId/event/:eventId"},
+};
+constexpr LibraryRoutePath libraryCharacterRoutes[] = {
+    {"library-character-library", "/library/work/:workId/characters"},
+    {"library-character-create", "/library/work/:workId/characters/new"},
+    {"library-character-edit", "/library/work/:workId/characters/:characterId/edit"},
+    {"library-character-batch-create", "/library/work/:workId/characters/batch-new"},
+};
+
+AppRouteSpec libraryUnsupportedRoute(const LibraryRoutePath &route) {
+    return {QLatin1String(route.name), QLatin1String(route.path),
+            [](QWidget *, AppServiceRegistry &, const AppRouterState &) -> QWidget * {
+                return new LibraryStorageUnsupportedPage;
+            }};
+}
+
+// The page of a route whose screen is still to come.
+AppRouteSpec libraryPendingRoute(const LibraryRoutePath &route) {
+    return AppRouteStandInPage::route(QLatin1String(route.name), QLatin1String(route.path));
+}
+
+AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
+    const QString name = QLatin1String(route.name);
+    if (name == QLatin1String("library")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                    return new LibraryStartListPage(registry.get<StoryWorkspaceRepository>());
+                }};
+    }
+    if (name == QLatin1String("library-chapter")) {
+        // The arguments are read as the editor page will take them, so a missing service
+        // or a malformed address shows now, not when the page arrives.
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                    LibraryChapterRouteArguments::fromRoute(registry, state);
+                    return new AppRouteStandInPage;
+                }};
+    }
+    return libraryPendingRoute(route);
+}
+
+} // namespace
+
+QList<AppRouteSpec> LibraryAppModule::buildRoutes(AppServiceRegistry &registry) {
+    QList<AppRouteSpec> routes;
+    if (!_supportsFileWorkspace(registry)) {
+        for (const auto &route : libraryLeadingRoutes) routes << libraryUnsupportedRoute(route);
+        for (const auto &route : libraryCharacterRoutes) routes << libraryUnsupportedRoute(route);
+        return routes;
+    }
+    for (const auto &route : libraryLeadingRoutes) routes << libraryRoute(route);
+    for (const auto &route : libraryBondRoutes) routes << libraryRoute(route);
+    for (const auto &route : libraryCharacterRoutes) routes << libraryRoute(route);
+    return routes;
+}
+
+} // namespace inkvale

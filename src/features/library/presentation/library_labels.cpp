@@ -1,0 +1,84 @@
+#include "features/library/presentation/library_labels.h"
+
+#include "features/community/data/community_category_catalog.h"
+#include "app/platform/platform_profile.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_text.h"
+
+#include <QHash>
+
+namespace inkvale {
+
+QString libraryLanguageCode() {
+    // The catalogue changes language before the interface language follows it.
+    if (const LocalizationRuntime *runtime = LocalizationRuntime::current(); runtime && !runtime->currentLocale().isEmpty()) {
+        return AppLanguage::canonicalLanguageCode(runtime->currentLocale().section(QLatin1Char('_'), 0, 0));
+    }
+    return sharedLanguageCode();
+}
+
+bool libraryIsChinese() { return libraryLanguageCode() == QLatin1String("zh"); }
+
+QString chapterCountText(const AppLocalizations &l10n, qint64 count, bool isChinese) {
+    if (count == 1 && !isChinese) return QStringLiteral("1 chapter");
+    return l10n.chapterCountLabel(count);
+}
+
+QString plumetGenreLabel(PlumetGenre genre, const AppLocalizations &l10n) {
+    switch (genre) {
+    case PlumetGenre::longNovel: return l10n.genreLong();
+    case PlumetGenre::mediumShort: return l10n.genreMediumShort();
+    case PlumetGenre::ebook: return l10n.genreEbook();
+    case PlumetGenre::article: return l10n.genreArticle();
+    }
+    return l10n.genreLong();
+}
+
+QString plumetGenreDescription(PlumetGenre genre, const AppLocalizations &l10n) {
+    switch (genre) {
+    case PlumetGenre::longNovel: return l10n.genreLongDesc();
+    case PlumetGenre::mediumShort: return l10n.genreMediumShortDesc();
+    case PlumetGenre::ebook: return l10n.genreEbookDesc();
+    case PlumetGenre::article: return l10n.genreArticleDesc();
+    }
+    return l10n.genreLongDesc();
+}
+
+QString libraryTypeTagLabel(const AppLocalizations &l10n, const QString &tag) {
+    const bool english = l10n.localeName() == QLatin1String("en");
+    return CommunityCategoryCatalog::instance().titleFor(tag, english).value_or(tag);
+}
+
+QList<CommunityCategoryOption> libraryTypeOptionsFor(CommunityCategoryGroup group,
+                                                     const QList<CommunityCategoryOption> &options) {
+    QList<CommunityCategoryOption> result;
+    for (const CommunityCategoryOption &option : options) {
+        if (option.group == group && option.name != QLatin1String("short_story")) result << option;
+    }
+    return result;
+}
+
+std::optional<QString> libraryDefaultTypeTag(const QList<CommunityCategoryOption> &options) {
+    if (options.isEmpty()) return std::nullopt;
+    for (const CommunityCategoryOption &option : options) {
+        if (option.name == QLatin1String("fantasy")) return option.name;
+    }
+    return options.first().name;
+}
+
+QString libraryLocalizedText(const QString &key, const QString &english, const QString &chinese,
+                             const QList<std::pair<QString, QString>> &namedArgs) {
+    QString fallback = libraryIsChinese() ? chinese : english;
+    QHash<QString, QString> named;
+    for (const auto &[name, value] : namedArgs) {
+        fallback.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+        named.insert(name, value);
+    }
+    const LocalizationRuntime *runtime = LocalizationRuntime::current();
+    if (!runtime) return fallback;
+    const QString translated = runtime->lookup(key, named);
+    return translated == key ? fallback : translated;
+}
+
+} // namespace inkvale

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "features/community/domain/community_category.h"
+#include "features/library/domain/plumet_types.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace inkvale {
+
+class AppLocalizations;
+
+// The language code of what the screens show ("zh", "en"): the message catalogue's language,
+// else the interface language; deprecated codes mapped to current ones.
+QString libraryLanguageCode();
+// Whether that language is Chinese.
+bool libraryIsChinese();
+
+// "1 chapter" for one chapter outside Chinese; the catalogue's chapter count otherwise.
+QString chapterCountText(const AppLocalizations &l10n, qint64 count, bool isChinese);
+
+QString plumetGenreLabel(PlumetGenre genre, const AppLocalizations &l10n);
+QString plumetGenreDescription(PlumetGenre genre, const AppLocalizations &l10n);
+
+// The category catalogue's title of the tag (in English when the interface is), else the
+// tag itself.
+QString libraryTypeTagLabel(const AppLocalizations &l10n, const QString &tag);
+// The options of the group, in order, without "short_story".
+QList<CommunityCategoryOption> libraryTypeOptionsFor(CommunityCategoryGroup group,
+                                                     const QList<CommunityCategoryOption> &options);
+// "fantasy" when offered, else the first option's name; none for no options.
+std::optional<QString> libraryDefaultTypeTag(const QList<CommunityCategoryOption> &options);
+
+// The catalogue's text of the key with the named arguments; where the catalogue has none
+// (or there is no catalogue), the built-in English or Chinese fallback with "{name}" filled
+// in, in the order given.
+QString libraryLocalizedText(const QString &key, const QString &english, const QString &chinese,
+                             const QList<std::pair<QString, QString>> &namedArgs = {});
+
+} // namespace inkvale

@@ -1,0 +1,222 @@
+#include "shared/data/network_image_loader.h"
+
+#include "app/platform/app_tasks.h"
+#include "shared/data/file_task.h"
+#include "shared/domain/app_exception.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
+namespace inkvale {
+
+namespace {
+
+// Decoded pictures kept by address, in KiB.
+constexpr int networkImageCacheKiB = 64 * 1024;
+// Vector pictures are drawn into a raster of at most this side.
+constexpr int networkImageVectorSide = 512;
+
+enum class NetworkImageStop { none, tooLarge, timeout, cancelled, insecureRedirect };
+
+QString networkImageErrorText(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError: return QStringLiteral("timed out");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
+    case QNetworkReply::TooManyRedirectsError: return QStringLiteral("too many redirects");
+    default: return QStringLiteral("network error %1").arg(int(error));
+    }
+}
+
+} // namespace
+
+void NetworkImageCancellation::cancel() {
+    if (_cancelled) return;
+    _cancelled = true;
+    emit cancelled();
+}
+
+NetworkImageLoader::NetworkImageLoader(QObject *parent)
+    : QObject(parent), _network(new QNetworkAccessManager(this)), _cache(networkImageCacheKiB) {}
+
+NetworkImageLoader::~NetworkImageLoader() = default;
+
+NetworkImageLoader &NetworkImageLoader::shared() {
+    static QPointer<NetworkImageLoader> loader;
+    if (!loader) loader = new NetworkImageLoader(QCoreApplication::instance());
+    return *loader;
+}
+
+void NetworkImageLoader::setPolicy(const NetworkImagePolicy &policy) {
+    _policy = policy;
+    _cache.clear();
+}
+
+std::optional<QUrl> NetworkImageLoader::acceptedUrl(const QString &address, const NetworkImagePolicy &policy) {
+    const QUrl url(address, QUrl::StrictMode);
+    // A relative address ("httpfoo", a file path) or one without a host is never fetched,
+    // nor one that carries credentials.
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty() || !url.userInfo().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return url;
+    if (scheme != QLatin1String("http") || !policy.allowLoopbackHttp) return std::nullopt;
+    const QHostAddress host(url.host());
+    if (host.isNull() || !host.isLoopback()) return std::nullopt;
+    return url;
+}
+
+QCoro::Task<QByteArray> NetworkImageLoader::fetch(QString address, NetworkImagePolicy policy,
+                                                  std::shared_ptr<NetworkImageCancellation> cancellation) {
+    const std::optional<QUrl> url = acceptedUrl(address, policy);
+    if (!url) {
+        throw AppException(QStringLiteral("network_image_refused"), QStringLiteral("only https addresses are fetched"));
+    }
+    if (cancellation && cancellation->isCancelled()) {
+        throw AppException(QStringLiteral("network_image_cancelled"), QStringLiteral("cancelled"));
+    }
+    QNetworkRequest request(*url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(policy.maxRedirects);
+    ++_requestCount;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(_network->get(request),
+                                                                      [](QNetworkReply *r) { r->deleteLater(); });
+    QNetworkReply *raw = reply.get();
+    auto stop = std::make_shared<NetworkImageStop>(NetworkImageStop::none);
+    const auto abortWith = [raw, stop](NetworkImageStop why) {
+        if (*stop == NetworkImageStop::none) *stop = why;
+        raw->abort();
+    };
+    connect(raw, &QNetworkReply::redirected, raw, [raw, policy, abortWith](const QUrl &target) {
+        // Every hop must be an address the first request could have been.
+        if (acceptedUrl(target.toString(QUrl::FullyEncoded), policy)) {
+            emit raw->redirectAllowed();
+        } else {
+            abortWith(NetworkImageStop::insecureRedirect);
+        }
+    });
+    connect(raw, &QNetworkReply::downloadProgress, raw, [policy, abortWith](qint64 received, qint64 total) {
+        if (received > policy.maxBytes || total > policy.maxBytes) abortWith(NetworkImageStop::tooLarge);
+    });
+    auto *deadline = new QTimer(raw);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, raw, [abortWith] { abortWith(NetworkImageStop::timeout); });
+    deadline->start(policy.timeoutMs);
+    if (cancellation) {
+        connect(cancellation.get(), &NetworkImageCancellation::cancelled, raw,
+                [abortWith] { abortWith(NetworkImageStop::cancelled); });
+    }
+    if (!raw->isFinished()) co_await raw;
+
+    switch (*stop) {
+    case NetworkImageStop::none: break;
+    case NetworkImageStop::tooLarge:
+        throw AppException(QStringLiteral("network_image_too_large"), QStringLiteral("the picture is too large"));
+    case NetworkImageStop::timeout:
+        throw AppException(QStringLiteral("network_image_timeout"), QStringLiteral("timed out"));
+    case NetworkImageStop::cancelled:
+        throw AppException(QStringLiteral("network_image_cancelled"), QStringLiteral("cancelled"));
+    case NetworkImageStop::insecureRedirect:
+        throw AppException(QStringLiteral("network_image_refused"), QStringLiteral("redirected off https"));
+    }
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0) {
+        throw AppException(QStringLiteral("network_image_network"), networkImageErrorText(raw->error()));
+    }
+    if (status != 200) {
+        throw AppException(QStringLiteral("network_image_status"),
+                           QStringLiteral("the picture answered with status %1").arg(status), status);
+    }
+    QByteArray bytes = raw->readAll();
+    if (bytes.size() > policy.maxBytes) {
+        throw AppException(QStringLiteral("network_image_too_large"), QStringLiteral("the picture is too large"));
+    }
+    co_return bytes;
+}
+
+QImage NetworkImageLoader::decode(const QByteArray &bytes, const NetworkImagePolicy &policy, QByteArray *format) {
+    if (bytes.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(policy.allocationLimitMb);
+    const QByteArray kind = reader.format().toLower();
+    QSize size = reader.size();
+    if (kind.isEmpty() || !size.isValid() || size.isEmpty()) return {};
+    if (kind == "svg" || kind == "svgz") {
+        size = size.scaled(networkImageVectorSide, networkImageVectorSide, Qt::KeepAspectRatio);
+        reader.setScaledSize(size);
+    }
+    // The header's dimensions, before a single pixel is allocated.
+    if (size.width() > policy.maxDimension || size.height() > policy.maxDimension) return {};
+    QImage image;
+    if (!reader.read(&image)) return {};
+    if (format) *format = kind;
+    return image;
+}
+
+QCoro::Task<QImage> NetworkImageLoader::decodeOffThread(QByteArray bytes, NetworkImagePolicy policy) {
+    if (bytes.isEmpty()) co_return QImage();
+    const auto work = [bytes, policy] { return decode(bytes, policy); };
+    const QImage image = co_await runFileTask(work);
+    co_return image;
+}
+
+QCoro::Task<QImage> NetworkImageLoader::load(QString address) {
+    if (const QImage *hit = _cache.object(address)) co_return QImage(*hit);
+    if (!acceptedUrl(address, _policy)) co_return QImage();
+    std::shared_ptr<detail::NetworkImageFlight> flight = _flights.value(address);
+    if (!flight) {
+        flight = std::make_shared<detail::NetworkImageFlight>();
+        _flights.insert(address, flight);
+        detachTask(_fly(address, flight), QStringLiteral("platform"));
+    }
+    if (!flight->done) co_await qCoro(flight.get(), &detail::NetworkImageFlight::finished);
+    // A copy: a returned lvalue would be moved out of the flight, and the next one to wait on
+    // it would get nothing.
+    co_return QImage(flight->image);
+}
+
+QCoro::Task<> NetworkImageLoader::_fly(QString address, std::shared_ptr<detail::NetworkImageFlight> flight) {
+    QPointer<NetworkImageLoader> self(this);
+    const NetworkImagePolicy policy = _policy;
+    QImage image;
+    try {
+        const QByteArray bytes = co_await fetch(address, policy);
+        image = co_await decodeOffThread(bytes, policy);
+    } catch (const std::exception &) {
+        image = QImage();
+    }
+    if (self) {
+        if (!image.isNull() && self->_policy == policy) {
+            self->_cache.insert(address, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+        }
+        if (self->_flights.value(address) == flight) self->_flights.remove(address);
+    }
+    flight->image = image;
+    flight->done = true;
+    emit flight->finished();
+}
+
+std::optional<QImage> NetworkImageLoader::cached(const QString &address) const {
+    if (const QImage *hit = _cache.object(address)) return *hit;
+    return std::nullopt;
+}
+
+void NetworkImageLoader::clearCache() { _cache.clear(); }
+
+} // namespace inkvale

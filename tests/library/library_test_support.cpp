@@ -1,0 +1,27 @@
+#include "library_test_support.h"
+
+#include "app/navigation/app_router.h"
+#include "app/platform/app_tasks.h"
+#include "features/library/library_app_module.h"
+
+#include <QVBoxLayout>
+
+namespace inkvale::test {
+
+std::shared_ptr<AppRuntime> bootstrapModules(QList<std::shared_ptr<AppModule>> modules) {
+    AppRegistry registry(std::move(modules), QStringLiteral("library"));
+    registry.allowEmptyShellBranches = true;
+    return blockingWait(registry.bootstrap());
+}
+
+std::shared_ptr<AppRuntime> bootstrapLibrary() { return bootstrapModules({std::make_shared<LibraryAppModule>()}); }
+
+void showRouter(QWidget &window, AppRuntime &runtime, const QSize &size) {
+    window.resize(size);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(runtime.router()->view());
+    window.show();
+}
+
+} // namespace inkvale::test

@@ -1,0 +1,248 @@
+#include "loopback_http_server.h"
+
+#include "app/modular/app_registry.h"
+#include "app/platform/app_tasks.h"
+#include "features/library/library_app_module.h"
+#include "features/library/presentation/library_work_cover.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "shared/data/network_image_loader.h"
+#include "library_test_support.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using test::LoopbackHttpServer;
+using Shown = LibraryWorkCover::Shown;
+
+namespace {
+
+QByteArray pngClaimingHugeSize() {
+    // A 1 x 1 PNG with the IHDR of a 60,000 x 60,000 picture (CRC fixed up).
+    QByteArray png = test::solidPng(Qt::red, 1, 1);
+    const auto put = [&png](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i) png[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, 60000);
+    put(20, 60000);
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return png;
+}
+
+// A real library (database, chapter and cover files) and a loopback server for network covers,
+// which the shared loader may reach over plain http for the length of the test.
+class LibraryWorkCoverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runtime = test::bootstrapLibrary();
+        repository = runtime->services().get<StoryWorkspaceRepository>();
+        NetworkImagePolicy policy;
+        policy.allowLoopbackHttp = true;
+        NetworkImageLoader::shared().setPolicy(policy);
+        server.route(QStringLiteral("/a.png"), [](const QHttpServerRequest &) {
+            return LoopbackHttpServer::Reply{200, test::solidPng(Qt::green, 6, 8), "image/png"};
+        });
+        server.route(QStringLiteral("/text.png"), [](const QHttpServerRequest &) {
+            return LoopbackHttpServer::Reply{200, "<html>", "image/png"};
+        });
+        server.route(QStringLiteral("/huge.png"), [](const QHttpServerRequest &) {
+            return LoopbackHttpServer::Reply{200, pngClaimingHugeSize(), "image/png"};
+        });
+
+        PlumetWorkDraft draft;
+        draft.title = QStringLiteral("With cover");
+        withCover = blockingWait(repository->createWork(draft));
+        WorkCoverSave save;
+        save.workId = withCover.id;
+        save.coverId = QStringLiteral("c1");
+        save.designJson = QStringLiteral("{}");
+        save.imagePng = test::solidPng(Qt::blue, 30, 40);
+        save.thumbnailPng = test::solidPng(Qt::blue, 3, 4);
+        blockingWait(repository->saveWorkCover(save));
+        withCover = *blockingWait(repository->getWork(withCover.id));
+        draft.title = QStringLiteral("Plain");
+        plain = blockingWait(repository->createWork(draft));
+        localPicture = root.file(QStringLiteral("picked.png"));
+        test::writeFile(localPicture, test::solidPng(Qt::red));
+    }
+    void TearDown() override {
+        NetworkImageLoader::shared().setPolicy(NetworkImagePolicy());
+        blockingWait(runtime->dispose());
+    }
+
+    QString at(const char *path) const { return server.base() + QLatin1String(path); }
+    static bool settle(const LibraryWorkCover &cover) {
+        return test::waitUntil([&] { return !cover.isLoading(); });
+    }
+
+    test::TempDataRoot root;
+    std::shared_ptr<AppRuntime> runtime;
+    std::shared_ptr<StoryWorkspaceRepository> repository;
+    LoopbackHttpServer server;
+    PlumetWork withCover;
+    PlumetWork plain;
+    QString localPicture;
+};
+
+TEST_F(LibraryWorkCoverTest, TheDecisionTable) {
+    const auto loopback = [this](const char *path) { return std::optional<QString>(at(path)); };
+    const struct {
+        const char *name;
+        bool withRepository;
+        QString workId;
+        QString coverUri;
+        std::optional<QString> coverImageUrl;
+        Shown shown;
+        int reads;
+    } rows[] = {
+        {"no address at all", true, plain.id, QStringLiteral("  "), QStringLiteral(" "), Shown::fallback, 0},
+        {"stored thumbnail", true, withCover.id, withCover.coverUri, std::nullopt, Shown::thumbnail, 1},
+        {"no thumbnail, network cover URI", true, plain.id, at("/a.png"), std::nullopt, Shown::networkImage, 1},
+        {"no thumbnail, local cover URI", true, plain.id, localPicture, std::nullopt, Shown::fallback, 1},
+        {"no thumbnail, image URL before URI", true, plain.id, localPicture, loopback("/a.png"), Shown::networkImage, 1},
+        {"no repository, network cover URI only", false, plain.id, at("/a.png"), std::nullopt, Shown::fallback, 0},
+        {"no repository, network image URL", false, plain.id, QString(), loopback("/a.png"), Shown::networkImage, 0},
+        {"not found", false, plain.id, QString(), loopback("/missing.png"), Shown::fallback, 0},
+        {"not a picture", false, plain.id, QString(), loopback("/text.png"), Shown::fallback, 0},
+        {"huge dimensions", false, plain.id, QString(), loopback("/huge.png"), Shown::fallback, 0},
+        {"httpfoo", false, plain.id, QString(), QStringLiteral("httpfoo"), Shown::fallback, 0},
+        {"local file address", false, plain.id, QString(), QStringLiteral("file://") + localPicture, Shown::fallback, 0},
+        {"local path", false, plain.id, QString(), localPicture, Shown::fallback, 0},
+    };
+    for (const auto &row : rows) {
+        LibraryWorkCover cover({PlumetGenre::ebook, row.withRepository ? repository : nullptr, row.workId, row.coverUri,
+                                row.coverImageUrl});
+        ASSERT_TRUE(settle(cover)) << row.name;
+        EXPECT_EQ(cover.shown(), row.shown) << row.name;
+        EXPECT_EQ(cover.thumbnailReads(), row.reads) << row.name;
+        EXPECT_EQ(cover.fallback()->genre(), PlumetGenre::ebook) << row.name;
+        if (row.shown == Shown::thumbnail) {
+            EXPECT_EQ(cover.picture()->image().pixelColor(0, 0), QColor(Qt::blue)) << row.name;
+        }
+        if (row.shown == Shown::networkImage) {
+            EXPECT_EQ(cover.picture()->image().size(), QSize(6, 8)) << row.name;
+        }
+    }
+    // Every network cover above was one request; refused addresses were never asked for.
+    EXPECT_EQ(server.count(QStringLiteral("/a.png")), 1);
+    EXPECT_EQ(server.requests().size(), 4);
+
+    // Plain http is refused once the loader is back on its own rules.
+    NetworkImageLoader::shared().setPolicy(NetworkImagePolicy());
+    LibraryWorkCover plainHttp({PlumetGenre::ebook, nullptr, plain.id, QString(), at("/a.png")});
+    EXPECT_EQ(plainHttp.shown(), Shown::fallback);
+    EXPECT_FALSE(plainHttp.isLoading());
+    EXPECT_EQ(server.requests().size(), 4);
+
+    // The sample work's own picture from the assets, and the gradient when it cannot be read.
+    const std::shared_ptr<AppAssetBundle> shipped = AppAssetBundle::shared();
+    auto assets = std::make_shared<test::MapAssetBundle>();
+    assets->put(QStringLiteral("assets/model_essays/shushan-cover.webp"), test::solidPng(Qt::darkGreen, 30, 40));
+    AppAssetBundle::setShared(assets);
+    LibraryWorkCover sample({PlumetGenre::longNovel, repository, QStringLiteral("essay-shushan"), QString(), std::nullopt});
+    LibraryWorkCover englishSample({PlumetGenre::longNovel, nullptr, QStringLiteral("essay-shushan-en"), QString(), std::nullopt});
+    AppAssetBundle::setShared(std::make_shared<test::MapAssetBundle>());
+    LibraryWorkCover missingSample({PlumetGenre::longNovel, repository, QStringLiteral("essay-shushan"), QString(), std::nullopt});
+    AppAssetBundle::setShared(shipped);
+    EXPECT_EQ(sample.shown(), Shown::fallback);
+    EXPECT_EQ(sample.thumbnailReads(), 0);
+    EXPECT_TRUE(sample.fallback()->showsSamplePicture());
+    EXPECT_TRUE(englishSample.fallback()->showsSamplePicture());
+    EXPECT_FALSE(missingSample.fallback()->showsSamplePicture());
+    EXPECT_EQ(assets->reads(QStringLiteral("assets/model_essays/shushan-cover.webp")), 2);
+}
+
+TEST_F(LibraryWorkCoverTest, RebuildsReadTheThumbnailOnlyForANewRepositoryWorkOrAddress) {
+    LibraryWorkCoverInputs inputs{PlumetGenre::longNovel, repository, withCover.id, withCover.coverUri, std::nullopt};
+    LibraryWorkCover cover(inputs);
+    EXPECT_EQ(cover.shown(), Shown::nothing);
+    ASSERT_TRUE(settle(cover));
+    ASSERT_EQ(cover.shown(), Shown::thumbnail);
+
+    for (int i = 0; i < 3; ++i) cover.setInputs(inputs);
+    inputs.genre = PlumetGenre::article;
+    cover.setInputs(inputs);
+    EXPECT_EQ(cover.thumbnailReads(), 1);
+    EXPECT_FALSE(cover.isLoading());
+
+    // A new cover address reads again, with the last thumbnail on screen meanwhile.
+    inputs.coverUri = withCover.coverUri + QStringLiteral("?v=2");
+    cover.setInputs(inputs);
+    EXPECT_EQ(cover.thumbnailReads(), 2);
+    EXPECT_TRUE(cover.isLoading());
+    EXPECT_EQ(cover.shown(), Shown::thumbnail);
+    ASSERT_TRUE(settle(cover));
+    EXPECT_EQ(cover.shown(), Shown::thumbnail);
+
+    // Another work forgets it: nothing until its own read ends (it has none: the fallback).
+    inputs.workId = plain.id;
+    cover.setInputs(inputs);
+    EXPECT_EQ(cover.thumbnailReads(), 3);
+    EXPECT_EQ(cover.shown(), Shown::nothing);
+    ASSERT_TRUE(settle(cover));
+    EXPECT_EQ(cover.shown(), Shown::fallback);
+
+    // A read replaced before it ends is never shown.
+    inputs.workId = withCover.id;
+    cover.setInputs(inputs);
+    inputs.workId = plain.id;
+    cover.setInputs(inputs);
+    ASSERT_TRUE(settle(cover));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(cover.shown(), Shown::fallback);
+}
+
+TEST_F(LibraryWorkCoverTest, TheEditBadgeFollowsThePointerOnlyWhereTheCoverCanBeTappedOrIsLocked) {
+    const LibraryWorkCoverInputs inputs{PlumetGenre::longNovel, repository, plain.id, QString(), std::nullopt};
+    const auto hover = [](LibraryCoverWithHoverEdit &cover, bool inside) {
+        if (inside) {
+            QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+            QApplication::sendEvent(&cover, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(&cover, &leave);
+        }
+    };
+    int taps = 0;
+    const struct {
+        const char *name;
+        bool tappable;
+        bool always;
+        bool locked;
+        bool shownIdle;
+        bool shownHovered;
+        Qt::CursorShape cursor;
+    } rows[] = {
+        {"tappable", true, false, false, false, true, Qt::PointingHandCursor},
+        {"always shown", true, true, false, true, true, Qt::PointingHandCursor},
+        {"locked", false, false, true, false, true, Qt::ForbiddenCursor},
+        {"plain", false, true, false, false, false, Qt::ArrowCursor},
+    };
+    for (const auto &row : rows) {
+        LibraryCoverWithHoverEdit cover(inputs, row.tappable ? std::function<void()>([&taps] { ++taps; }) : nullptr,
+                                        row.always, row.locked, 84);
+        cover.show();
+        EXPECT_EQ(cover.size(), QSize(84, 112)) << row.name;
+        EXPECT_EQ(cover.badge()->objectName(), QStringLiteral("library-cover-edit-badge"));
+        EXPECT_EQ(cover.badge()->isVisibleTo(&cover), row.shownIdle) << row.name;
+        hover(cover, true);
+        EXPECT_EQ(cover.badge()->isVisibleTo(&cover), row.shownHovered) << row.name;
+        hover(cover, false);
+        EXPECT_EQ(cover.badge()->isVisibleTo(&cover), row.shownIdle) << row.name;
+        EXPECT_EQ(cover.cursor().shape(), row.cursor) << row.name;
+        QTest::mouseClick(&cover, Qt::LeftButton, {}, QPoint(40, 50));
+    }
+    EXPECT_EQ(taps, 2);
+}
+
+} // namespace
