@@ -150,8 +150,7 @@ protected:
     template <typename Page>
     Page *go(const QString &location) {
         runtime->router()->go(location);
-        QWidget *page = runtime->router()->currentPage();
-        return page ? page->findChild<Page *>() : nullptr;
+        return test::currentRoutePageOf<Page>(*runtime);
     }
     AppRouterState state() const { return runtime->router()->currentState(); }
 

@@ -76,7 +76,7 @@ TEST_F(LibraryStartListTest, AFreshInstallCreatesAWorkAndReachesItsChapterRouteA
     ASSERT_TRUE(test::waitUntil([&] { return runtime->router()->currentState().name == QLatin1String("library-chapter"); }));
     const QString chapterId = blockingWait(works().listChapters(work.id)).first().id;
     EXPECT_EQ(runtime->router()->currentLocation(), QStringLiteral("/library/work/%1/chapter/%2").arg(work.id, chapterId));
-    auto *standIn = runtime->router()->currentPage()->findChild<AppRouteStandInPage *>();
+    auto *standIn = test::currentRoutePageOf<AppRouteStandInPage>(*runtime);
     ASSERT_TRUE(standIn);
     ASSERT_TRUE(test::waitUntil([&] { return standIn->backButton()->isVisible(); }));
 

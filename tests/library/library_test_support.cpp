@@ -1,5 +1,6 @@
 #include "library_test_support.h"
 
+#include "app/desktop/desktop_work_route_cache.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "features/library/library_app_module.h"
@@ -22,6 +23,16 @@ void showRouter(QWidget &window, AppRuntime &runtime, const QSize &size) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(runtime.router()->view());
     window.show();
+}
+
+QWidget *currentRoutePage(AppRuntime &runtime) {
+    AppRouter *router = runtime.router();
+    const QString workId = router->currentState().pathParameters.value(QStringLiteral("workId"));
+    if (!workId.isEmpty() && runtime.services().contains<DesktopWorkRouteCache>()) {
+        const auto entries = runtime.services().get<DesktopWorkRouteCache>()->entriesOf(workId);
+        if (!entries.isEmpty() && entries.last().page) return entries.last().page;
+    }
+    return router->currentPage();
 }
 
 } // namespace inkvale::test

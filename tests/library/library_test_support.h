@@ -15,5 +15,15 @@ std::shared_ptr<AppRuntime> bootstrapModules(QList<std::shared_ptr<AppModule>> m
 std::shared_ptr<AppRuntime> bootstrapLibrary();
 // Puts the runtime's router into the window, fills it with it and shows it.
 void showRouter(QWidget &window, AppRuntime &runtime, const QSize &size);
+// The page shown for the router's current location: the router's own page, or on desktop
+// the top page the work route cache keeps for the current work.
+QWidget *currentRoutePage(AppRuntime &runtime);
+template <typename Page>
+Page *currentRoutePageOf(AppRuntime &runtime) {
+    QWidget *page = currentRoutePage(runtime);
+    if (!page) return nullptr;
+    if (auto *direct = qobject_cast<Page *>(page)) return direct;
+    return page->findChild<Page *>();
+}
 
 } // namespace inkvale::test
