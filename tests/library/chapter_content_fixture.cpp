@@ -115,7 +115,7 @@ void ChapterContentFixture::addSnapshot(const QString &chapterId, const QString 
 std::unique_ptr<ChapterEditorContent> ChapterContentFixture::open(const QString &chapterId,
                                                                   ChapterEditorContentOptions options) {
     if (options.languageCode.isEmpty()) options.languageCode = QStringLiteral("zh");
-    return std::make_unique<ChapterEditorContent>(repository, setup, chapterId, options, clock);
+    return std::make_unique<ChapterEditorContent>(repository, *setup, chapterId, options, clock);
 }
 
 std::unique_ptr<ChapterEditorContent> ChapterContentFixture::openLoaded(const QString &chapterId,

@@ -94,7 +94,7 @@ public:
     std::shared_ptr<StoryWorkspaceRepository> workspace;
     std::shared_ptr<ScriptedChapterRepository> repository;
     StoryWork work;
-    ChapterEditorWorkSetup setup;
+    std::optional<ChapterEditorWorkSetup> setup;
 };
 
 // The save reports a content made, in order.

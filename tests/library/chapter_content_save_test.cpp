@@ -193,11 +193,26 @@ TEST(ChapterContentSaveLoop, AFailingTeardownKeepsARecoveryDraftAndReportsIt) {
     EXPECT_EQ(f.body(first), QStringLiteral("First."));
 }
 
+// Nobody awaits the write of a content that is simply destroyed with edits; its failure still
+// reaches the diagnostics log, with its source, like every detached task's.
+TEST(ChapterContentSaveLoop, TheFailureOfAnUnawaitedTeardownIsLogged) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("First."));
+    auto content = f.openLoaded(id, saveOptions());
+    ConsoleCapture console;
+    ChapterContentFixture::type(*content, QStringLiteral(" Lost?"));
+    f.repository->failWrites = 100;
+    content.reset();
+    EXPECT_TRUE(f.settle([&] {
+        return !console.lines().filter(QStringLiteral("[library_chapter_editor] unhandled failure: ")).isEmpty();
+    }));
+}
+
 TEST(ChapterContentSaveLoop, ASampleWorkIsNeverWritten) {
     ChapterContentFixture f(QStringLiteral("long-novel"), QStringLiteral("model_essay"));
     const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Sample."));
     auto content = f.openLoaded(id, saveOptions());
-    ASSERT_TRUE(f.setup.readOnly);
+    ASSERT_TRUE(f.setup->readOnly());
     ChapterContentFixture::type(*content, QStringLiteral(" X"));
     EXPECT_FALSE(content->isDirty());
     blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("Other")));
