@@ -14,7 +14,14 @@ AppManifest LibraryAppModule::manifest() const {
             QStringLiteral("Local works, chapters and the story model.")};
 }
 
+// Only opening the database runs without the step limit: the seed install and the schema
+// upgrade take as long as the user's data needs. Everything else is a bounded step, so a hang
+// there shows the bootstrap error page.
 QCoro::Task<> LibraryAppModule::prepareServices(AppServiceRegistry &registry) {
+    co_await obtainRegisteredAppDatabase(registry);
+}
+
+QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
     std::shared_ptr<AppDatabase> database = co_await obtainRegisteredAppDatabase(registry);
     std::shared_ptr<ChapterDocumentStore> documentStore = createPlatformChapterDocumentStore();
     // Without chapter files there is no workspace to build repositories over.
