@@ -525,7 +525,11 @@ void AppLoom::_syncLocaleWithSettings(const std::optional<QString> &requested) {
 }
 
 QCoro::Task<> AppLoom::disposeRuntime() {
-    if (auto runtime = std::exchange(_runtime, nullptr)) {
+    QPointer<AppLoom> self(this);
+    // A quit during the start waits for it: what it has opened by then is disposed too.
+    if (_phase == Phase::loading) co_await qCoro(this, &AppLoom::bootstrapFinished);
+    if (!self) co_return;
+    if (auto runtime = std::exchange(self->_runtime, nullptr)) {
         co_await runtime->dispose();
     }
 }
