@@ -169,6 +169,7 @@ void AppLoom::_build() {
             auto *layout = new QVBoxLayout(page);
             _errorText = new QLabel(page);
             _errorText->setObjectName(QStringLiteral("appBootstrapErrorText"));
+            _errorText->setTextFormat(Qt::PlainText);
             _errorText->setWordWrap(true);
             _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
             _errorText->setAlignment(Qt::AlignCenter);

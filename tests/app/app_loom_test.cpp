@@ -85,6 +85,8 @@ TEST(AppLoomTest, BootstrapFailureShowsTheErrorPageInTheCurrentLanguage) {
     const QString expected = QStringLiteral("Bootstrap failed at module:library: Service not registered: AppDatabase");
     EXPECT_EQ(text->text(), runtime.lookup(QStringLiteral("appBootstrapFailed"), {{QStringLiteral("error"), expected}}));
     EXPECT_TRUE(text->text().contains(expected));
+    // Error texts may quote a server or a file: markup in them is shown, never rendered.
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
 
     inkvale::blockingWait(runtime.setLocale(QStringLiteral("zh")));
     EXPECT_TRUE(text->text().startsWith(QStringLiteral("砚川")));
