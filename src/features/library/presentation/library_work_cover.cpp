@@ -4,8 +4,8 @@
 #include "features/cover/presentation/cover_display.h"
 #include "features/cover/presentation/cover_resolved_image.h"
 #include "shared/domain/app_exception.h"
-#include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/user_avatar.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -69,14 +69,15 @@ LibraryWorkCover::LibraryWorkCover(PlumetGenre genre, const std::optional<QStrin
     setObjectName(QStringLiteral("libraryWorkCover"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     _fallback = new LibraryWorkCoverFallback(genre, workId);
-    const QString imageUrl = TextRules::trim(coverImageUrl.value_or(QString()));
-    const bool hasMetadata = !TextRules::trim(coverUri).isEmpty() || !imageUrl.isEmpty();
+    // The address comes from the server: it follows the avatar rule, so nothing but an
+    // address that may be fetched, or a file inside the application's own folders, is read.
+    const UserAvatarSource source = classifyUserAvatarSource(coverImageUrl);
     QWidget *content = _fallback;
-    if (hasMetadata && imageUrl.startsWith(QLatin1String("http"))) {
+    if (source.kind == UserAvatarSourceKind::network || source.kind == UserAvatarSourceKind::localFile) {
         _image = new CoverResolvedImage;
         _image->setFit(CoverResolvedImage::Fit::cover);
         _image->setFallback(_fallback);
-        _image->setSource(imageUrl);
+        _image->setSource(source.value);
         content = _image;
     }
     auto *layout = new QVBoxLayout(this);

@@ -41,8 +41,9 @@ private:
     QImage _sample;
 };
 
-// A work's cover inside the user's cover frame: the remote cover image when its address
-// starts with "http", else (and when it fails) the genre cover. Works of other people give
+// A work's cover inside the user's cover frame: the cover image when its address may be
+// fetched or names a file inside the application's folders (the avatar rule), else (and when
+// it fails) the genre cover. Works of other people give
 // only the genre and their remote address. The stored thumbnail of a local work is read by
 // the library's own cover (with a workspace repository), not here.
 class LibraryWorkCover : public QWidget {
