@@ -15,7 +15,10 @@ StatSnapshot StatSnapshot::fromJson(const Json &json) {
     StatSnapshot snapshot;
     const QDate day = QDate::fromString(json::readString(json, "date"), Qt::ISODate);
     if (day.isValid()) snapshot.date = day.startOfDay();
-    for (const auto &[name, value] : json::readObject(json, "values").items()) {
+    // Held in a local: a range-for over items() of a returned temporary would walk an object
+    // already destroyed.
+    const Json values = json::readObject(json, "values");
+    for (const auto &[name, value] : values.items()) {
         if (value.is_number()) snapshot.values[name] = value;
     }
     return snapshot;

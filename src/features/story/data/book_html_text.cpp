@@ -8,8 +8,6 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
-#include <functional>
-
 namespace inkvale {
 
 namespace {
@@ -155,53 +153,59 @@ namespace {
 // Saturating sum: lengths past the cap are all "too long".
 qsizetype bookHtmlAddCapped(qsizetype a, qsizetype b, qsizetype cap) { return a > cap - b ? cap + 1 : a + b; }
 
+const QRegularExpression &bookHtmlEntityReferencePattern() {
+    static const QRegularExpression pattern(QStringLiteral("&([A-Za-z_:][-A-Za-z0-9._:]*);"));
+    return pattern;
+}
+
+// The expanded length of each declared entity, worked out once.
 class BookHtmlEntityLengths {
 public:
+    // A reference the reader refuses (too long for one entity, or recursive) stops the parse
+    // instead of expanding.
+    static constexpr qsizetype refused = -1;
+    // Entities nest a few levels in real books; a chain this deep is built to be expanded.
+    static constexpr qsizetype maxNesting = 256;
+
     BookHtmlEntityLengths(QHash<QString, QString> values, qsizetype cap) : _values(std::move(values)), _cap(cap) {}
 
-    // The expanded length of a reference's replacement, or none when the reader would refuse
-    // it (too long for one entity, or recursive): such a reference stops the parse instead.
-    std::optional<qsizetype> expanded(const QString &name) {
+    bool isDeclared(const QString &name) const { return _values.contains(name); }
+    bool tooDeep() const { return _tooDeep; }
+
+    qsizetype expanded(const QString &name) {
         if (const auto known = _lengths.constFind(name); known != _lengths.constEnd()) return known.value();
-        if (_visiting.contains(name)) return std::nullopt;
-        // Entities nest a few levels in real books; a chain this deep is built to be expanded.
-        if (_visiting.size() >= maxNesting) throw tooLong();
+        if (_visiting.contains(name)) return refused;
+        if (_visiting.size() >= maxNesting) {
+            _tooDeep = true;
+            return refused;
+        }
         _visiting.insert(name);
         const QString value = _values.value(name);
         qsizetype length = value.size();
-        auto references = referencePattern().globalMatch(value);
-        while (references.hasNext()) {
+        auto references = bookHtmlEntityReferencePattern().globalMatch(value);
+        while (references.hasNext() && !_tooDeep) {
             const QRegularExpressionMatch reference = references.next();
             const QString inner = reference.captured(1);
-            if (!_values.contains(inner)) continue;
-            const std::optional<qsizetype> replaced = expanded(inner);
-            if (!replaced) {
+            if (!isDeclared(inner)) continue;
+            const qsizetype replaced = expanded(inner);
+            if (replaced == refused) {
                 length = _cap + 1;
                 break;
             }
-            length = bookHtmlAddCapped(length - reference.capturedLength(), *replaced, _cap);
+            length = bookHtmlAddCapped(length - reference.capturedLength(), replaced, _cap);
         }
         _visiting.remove(name);
-        const std::optional<qsizetype> result =
-            length > BookHtmlText::entityExpansionLimit ? std::nullopt : std::optional<qsizetype>(length);
+        const qsizetype result = length > BookHtmlText::entityExpansionLimit ? refused : length;
         _lengths.insert(name, result);
         return result;
-    }
-
-    static constexpr qsizetype maxNesting = 256;
-    // Set by the caller: the error a document too long to expand ends with.
-    std::function<AppException()> tooLong;
-
-    static const QRegularExpression &referencePattern() {
-        static const QRegularExpression pattern(QStringLiteral("&([A-Za-z_:][-A-Za-z0-9._:]*);"));
-        return pattern;
     }
 
 private:
     QHash<QString, QString> _values;
     qsizetype _cap;
-    QHash<QString, std::optional<qsizetype>> _lengths;
+    QHash<QString, qsizetype> _lengths;
     QSet<QString> _visiting;
+    bool _tooDeep = false;
 };
 
 } // namespace
@@ -221,23 +225,23 @@ void BookHtmlText::ensureEntityExpansionWithin(QStringView xml, qsizetype maxTex
         if (!match.captured(1).isEmpty() || values.contains(match.captured(2))) continue;
         values.insert(match.captured(2), match.captured(3).isNull() ? match.captured(4) : match.captured(3));
     }
-    const auto tooLong = [&] {
-        return AppException(QStringLiteral("book_text_too_large"),
-                            QStringLiteral("%1 expands its entities to more than the import limit of %2 MB of text.")
-                                .arg(what)
-                                .arg(maxTextLength / (1024 * 1024)));
-    };
     BookHtmlEntityLengths lengths(std::move(values), maxTextLength);
-    lengths.tooLong = tooLong;
     qsizetype total = xml.size();
-    auto references = BookHtmlEntityLengths::referencePattern().globalMatch(xml.mid(bodyStart));
-    while (references.hasNext() && total <= maxTextLength) {
+    auto references = bookHtmlEntityReferencePattern().globalMatch(xml.mid(bodyStart));
+    while (references.hasNext() && total <= maxTextLength && !lengths.tooDeep()) {
         const QRegularExpressionMatch reference = references.next();
-        if (const std::optional<qsizetype> replaced = lengths.expanded(reference.captured(1))) {
-            total = bookHtmlAddCapped(total - reference.capturedLength(), *replaced, maxTextLength);
+        if (!lengths.isDeclared(reference.captured(1))) continue;
+        const qsizetype replaced = lengths.expanded(reference.captured(1));
+        if (replaced != BookHtmlEntityLengths::refused) {
+            total = bookHtmlAddCapped(total - reference.capturedLength(), replaced, maxTextLength);
         }
     }
-    if (total > maxTextLength) throw tooLong();
+    if (total > maxTextLength || lengths.tooDeep()) {
+        throw AppException(QStringLiteral("book_text_too_large"),
+                           QStringLiteral("%1 expands its entities to more than the import limit of %2 MB of text.")
+                               .arg(what)
+                               .arg(maxTextLength / (1024 * 1024)));
+    }
 }
 
 std::optional<QString> BookHtmlText::xmlInnerText(const QString &xml, qsizetype maxTextLength) {
