@@ -139,11 +139,7 @@ TEST(ChapterContentHistory, AChapterSwitchDuringTheWaitCancelsRestoreAndImport) 
         const QString a = f.addChapter(QStringLiteral("A"), QStringLiteral("Text of A."));
         const QString b = f.addChapter(QStringLiteral("B"), QStringLiteral("Text of B."));
         auto content = f.openLoaded(a, historyOptions());
-        const ContentGate gate = makeContentGate();
-        f.repository->holdWrites = gate;
-        ChapterContentFixture::type(*content, QStringLiteral(" typed"));
-        f.clock->advance(800);
-        ASSERT_TRUE(f.settle([&] { return f.repository->writes.size() == 1; }));
+        const ContentGate gate = f.holdAutosave(*content, QStringLiteral(" typed"));
 
         QCoro::Task<> replacing = restore ? content->restoreSnapshotMarkdown(QStringLiteral("Old A."))
                                           : content->importText(QStringLiteral("Imported."));

@@ -58,12 +58,7 @@ TEST(ChapterContentSaveLoop, AnEditDuringAWriteGivesExactlyOneMoreWrite) {
     const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
     auto content = f.openLoaded(id, saveOptions());
     SaveReports reports(*content);
-    const ContentGate gate = makeContentGate();
-    f.repository->holdWrites = gate;
-
-    ChapterContentFixture::type(*content, QStringLiteral(" A"));
-    f.clock->advance(800);
-    ASSERT_TRUE(f.settle([&] { return f.repository->writes.size() == 1; }));
+    const ContentGate gate = f.holdAutosave(*content, QStringLiteral(" A"));
     ChapterContentFixture::type(*content, QStringLiteral(" B"));
     ChapterContentFixture::type(*content, QStringLiteral(" C"));
     f.repository->holdWrites.reset();
@@ -153,12 +148,7 @@ TEST(ChapterContentSaveLoop, TeardownBehindAnInFlightSaveWritesAfterIt) {
     ChapterContentFixture f;
     const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
     auto content = f.openLoaded(id, saveOptions());
-    const ContentGate gate = makeContentGate();
-    f.repository->holdWrites = gate;
-
-    ChapterContentFixture::type(*content, QStringLiteral(" A"));
-    f.clock->advance(800);
-    ASSERT_TRUE(f.settle([&] { return f.repository->writes.size() == 1; }));
+    const ContentGate gate = f.holdAutosave(*content, QStringLiteral(" A"));
     ChapterContentFixture::type(*content, QStringLiteral(" B"));
     QCoro::Task<> closing = content->close();
     f.repository->holdWrites.reset();

@@ -56,20 +56,10 @@ TEST(AppDeepLinkResolverTest, ResolvesLinksAndRefusesHostileOnes) {
         {QStringLiteral("inkvale://work/..%2F..%2Fsettings"), std::nullopt},
         {QStringLiteral("inkvale://work/%2E%2E"), std::nullopt},
         {QStringLiteral("inkvale://community/a%23frag"), std::nullopt},
-        {QStringLiteral("https://other.example/work/3"), QStringLiteral("/work/3")},
-    };
-    for (const auto &[link, expected] : cases) {
-        EXPECT_EQ(resolver.resolve(QUrl(link)), expected) << link.toStdString();
-    }
-}
-
-// The router decodes a location's segments once more, and a page may decode its parameter
-// again: a separator, query, fragment or parent step hidden under one or more layers of
-// encoding refuses the link, in both link forms; an encoded space is still an id.
-TEST(AppDeepLinkResolverTest, EncodedSeparatorsAreRefusedAtEveryDecodingStage) {
-    const AppDeepLinkResolver resolver(QStringLiteral("inkvale.app"));
-    const std::vector<std::pair<QString, std::optional<QString>>> cases = {
-        // Website "path" parameter: the query is decoded once, the router decodes again.
+        // The router decodes a location's segments once more, and a page may decode its
+        // parameter again: a separator, query, fragment or parent step under one or more layers
+        // of encoding refuses the link, in both forms; an encoded space is still an id. First the
+        // website "path" parameter (the query is decoded once, the router decodes again).
         {QStringLiteral("https://inkvale.app/?path=/work/%252E%252E%252Fadmin"), std::nullopt},
         {QStringLiteral("https://inkvale.app/?path=/community/a%252Fb"), std::nullopt},
         {QStringLiteral("https://inkvale.app/?path=/community/x%253Ftab%253Dmembers"), std::nullopt},
@@ -90,10 +80,18 @@ TEST(AppDeepLinkResolverTest, EncodedSeparatorsAreRefusedAtEveryDecodingStage) {
         {QStringLiteral("inkvale://community/a%2520b"), QStringLiteral("/community/a%2520b")},
         // A return address is a location too.
         {QStringLiteral("inkvale://register?from=/community/a%252Fb&invite=K"), QStringLiteral("/user/register?invite=K")},
+        // Any other host carrying one of our paths.
+        {QStringLiteral("https://other.example/work/3"), QStringLiteral("/work/3")},
     };
     for (const auto &[link, expected] : cases) {
         EXPECT_EQ(resolver.resolve(QUrl(link)), expected) << link.toStdString();
     }
+}
+
+// A refused link is logged by its scheme and host only: the rest may hold a hand-off token or
+// an invitation code.
+TEST(AppDeepLinkResolverTest, ARefusedLinkIsLoggedWithoutItsParameters) {
+    const AppDeepLinkResolver resolver(QStringLiteral("inkvale.app"));
     ConsoleCapture console;
     EXPECT_EQ(resolver.resolve(QUrl(QStringLiteral("inkvale://work/%252E%252E?invite=SECRET"))), std::nullopt);
     ASSERT_FALSE(console.lines().isEmpty());
