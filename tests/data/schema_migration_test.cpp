@@ -245,6 +245,52 @@ TEST(SchemaMigrationTest, UpgradeRecreatesMissingSettingsAndSyncTables) {
               shapes.value(QStringLiteral("sync_queue_entries")));
 }
 
+QStringList migrationIndexNames(const QString &path) {
+    QStringList names;
+    const SqlRows rows = test::rawConnection(path)->select(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'story_chapters_%' ORDER BY name"));
+    for (qsizetype i = 0; i < rows.size(); ++i) names << rows.at(i, 0).text();
+    return names;
+}
+
+const QStringList migrationIndexes = {QStringLiteral("story_chapters_work_kind"), QStringLiteral("story_chapters_work_order")};
+
+// Opening a current file changes its schema only inside a transaction and only where it can:
+// missing indexes are made where their table exists, and a file without that table opens as
+// it is.
+TEST(SchemaMigrationTest, AVersionSixteenFileGetsMissingIndexesOnlyWhereItsTableIs) {
+    QTemporaryDir dir;
+    const QString withTable = dir.filePath(QStringLiteral("indexes.sqlite"));
+    test::createFixtureAtVersion(withTable, 16);
+    test::rawConnection(withTable)->executeScript(
+        QStringLiteral("DROP INDEX IF EXISTS story_chapters_work_order; DROP INDEX IF EXISTS story_chapters_work_kind;"));
+    ASSERT_NO_THROW(migrationOpenAndClose(withTable));
+    EXPECT_EQ(migrationIndexNames(withTable), migrationIndexes);
+
+    const QString withoutTable = dir.filePath(QStringLiteral("chapterless.sqlite"));
+    test::createFixtureAtVersion(withoutTable, 16);
+    test::rawConnection(withoutTable)->executeScript(QStringLiteral("DROP TABLE story_chapters;"));
+    ASSERT_NO_THROW(migrationOpenAndClose(withoutTable));
+    auto raw = test::rawConnection(withoutTable);
+    EXPECT_FALSE(test::tableNames(*raw).contains(QStringLiteral("story_chapters")));
+    EXPECT_EQ(raw->userVersion(), 16);
+}
+
+// A current file that cannot be written still opens and reads, without the indexes it lacks.
+TEST(SchemaMigrationTest, AReadOnlyVersionSixteenFileStillOpens) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("readonly.sqlite"));
+    test::createFixtureAtVersion(path, 16);
+    test::rawConnection(path)->executeScript(QStringLiteral("DROP INDEX IF EXISTS story_chapters_work_order;"));
+    const test::WriteProtection protection(path);
+    if (!protection.active()) GTEST_SKIP() << "this file system lets the test user write any file";
+    auto database = test::openDatabaseAt(path);
+    EXPECT_NO_THROW(blockingWait(database->ensureOpen()));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM story_chapters");
+    EXPECT_NO_THROW(blockingWait(database->select(sql)));
+    blockingWait(database->close());
+}
+
 TEST(SchemaMigrationTest, DamagedFileFailsEveryStatementAndIsLeftAlone) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("app_loom.sqlite"));
