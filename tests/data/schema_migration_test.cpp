@@ -57,6 +57,12 @@ void migrationOpenAndClose(const QString &path) {
     }
 }
 
+// A file as written at `version`, then changed behind the engine's back by `script`.
+void migrationAlteredFixture(const QString &path, int version, const QString &script) {
+    test::createFixtureAtVersion(path, version);
+    test::rawConnection(path)->executeScript(script);
+}
+
 void expectCurrentSchemaWithRows(const QString &path, int from, bool keptMemories = false) {
     auto raw = test::rawConnection(path);
     EXPECT_EQ(raw->userVersion(), 16) << "from " << from;
@@ -233,9 +239,7 @@ TEST(SchemaMigrationTest, NewerFileIsRefusedAndNeverRewritten) {
 TEST(SchemaMigrationTest, UpgradeRecreatesMissingSettingsAndSyncTables) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("app_loom.sqlite"));
-    test::createFixtureAtVersion(path, 14);
-    test::rawConnection(path)->executeScript(
-        QStringLiteral("DROP TABLE app_settings_entries; DROP TABLE sync_queue_entries;"));
+    migrationAlteredFixture(path, 14, QStringLiteral("DROP TABLE app_settings_entries; DROP TABLE sync_queue_entries;"));
     migrationOpenAndClose(path);
     auto raw = test::rawConnection(path);
     const auto shapes = migrationCurrentShapes();
@@ -261,15 +265,14 @@ const QStringList migrationIndexes = {QStringLiteral("story_chapters_work_kind")
 TEST(SchemaMigrationTest, AVersionSixteenFileGetsMissingIndexesOnlyWhereItsTableIs) {
     QTemporaryDir dir;
     const QString withTable = dir.filePath(QStringLiteral("indexes.sqlite"));
-    test::createFixtureAtVersion(withTable, 16);
-    test::rawConnection(withTable)->executeScript(
+    migrationAlteredFixture(
+        withTable, 16,
         QStringLiteral("DROP INDEX IF EXISTS story_chapters_work_order; DROP INDEX IF EXISTS story_chapters_work_kind;"));
     ASSERT_NO_THROW(migrationOpenAndClose(withTable));
     EXPECT_EQ(migrationIndexNames(withTable), migrationIndexes);
 
     const QString withoutTable = dir.filePath(QStringLiteral("chapterless.sqlite"));
-    test::createFixtureAtVersion(withoutTable, 16);
-    test::rawConnection(withoutTable)->executeScript(QStringLiteral("DROP TABLE story_chapters;"));
+    migrationAlteredFixture(withoutTable, 16, QStringLiteral("DROP TABLE story_chapters;"));
     ASSERT_NO_THROW(migrationOpenAndClose(withoutTable));
     auto raw = test::rawConnection(withoutTable);
     EXPECT_FALSE(test::tableNames(*raw).contains(QStringLiteral("story_chapters")));
@@ -280,8 +283,7 @@ TEST(SchemaMigrationTest, AVersionSixteenFileGetsMissingIndexesOnlyWhereItsTable
 TEST(SchemaMigrationTest, AReadOnlyVersionSixteenFileStillOpens) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("readonly.sqlite"));
-    test::createFixtureAtVersion(path, 16);
-    test::rawConnection(path)->executeScript(QStringLiteral("DROP INDEX IF EXISTS story_chapters_work_order;"));
+    migrationAlteredFixture(path, 16, QStringLiteral("DROP INDEX IF EXISTS story_chapters_work_order;"));
     const test::WriteProtection protection(path);
     if (!protection.active()) GTEST_SKIP() << "this file system lets the test user write any file";
     auto database = test::openDatabaseAt(path);
