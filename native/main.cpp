@@ -1,5 +1,6 @@
 #include "main_loom_window.h"
 
+#include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_deep_link_service.h"
 #include "app/startup/app_application.h"
@@ -47,18 +48,28 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "inkvale: no display found; set DISPLAY (for example run under xvfb-run) or QT_QPA_PLATFORM=offscreen\n");
         return 1;
     }
+    inkvale::AppApplication::reportDisplayFailureInOneLine();
     inkvale::AppApplication app(argc, argv);
+    inkvale::AppApplication::endDisplayFailureReport();
 
-    // One running Inkvale per data folder: a second launch hands its link over and leaves.
+    // One running Inkvale per data folder, decided before anything opens the database: a
+    // later launch hands its link to the running one and leaves.
     const auto link = inkvale::AppLinkSource::linkFromArguments(app.arguments());
     inkvale::SingleInstanceChannel instance;
-    if (instance.forwardToRunningInstance(link)) {
+    switch (instance.claim(link)) {
+    case inkvale::SingleInstanceChannel::Claim::forwarded:
         return 0;
+    case inkvale::SingleInstanceChannel::Claim::unanswered:
+        std::fprintf(stderr, "inkvale: another Inkvale is running on the data folder %s and did not answer; close it "
+                             "or wait for it to finish starting\n",
+                     qPrintable(inkvale::AppPaths::applicationSupportDirectory()));
+        return 2;
+    case inkvale::SingleInstanceChannel::Claim::primary:
+        break;
     }
     inkvale::AppLinkSource::instance()->setInitialLink(link);
 
     MainLoomWindow window;
-    instance.listen();
     QObject::connect(&instance, &inkvale::SingleInstanceChannel::activationRequested, &window, [&window] {
         window.showNormal();
         window.raise();

@@ -48,7 +48,7 @@ QString contentBenchChapter() {
 
 struct ContentBenchSetup : bench::BenchStoryStore {
     std::shared_ptr<ChapterEditorRepository> editorRepository;
-    ChapterEditorWorkSetup setup;
+    std::optional<ChapterEditorWorkSetup> setup;
     QString chapterId;
 
     ContentBenchSetup() : BenchStoryStore(QDir::currentPath() + QStringLiteral("/content-bench-XXXXXX")) {
@@ -66,7 +66,7 @@ struct ContentBenchSetup : bench::BenchStoryStore {
         ChapterEditorContentOptions options;
         options.restoreLastPosition = false;
         options.languageCode = QStringLiteral("zh");
-        return std::make_unique<ChapterEditorContent>(editorRepository, setup, chapterId, options);
+        return std::make_unique<ChapterEditorContent>(editorRepository, *setup, chapterId, options);
     }
 };
 

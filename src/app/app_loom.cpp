@@ -169,6 +169,7 @@ void AppLoom::_build() {
             auto *layout = new QVBoxLayout(page);
             _errorText = new QLabel(page);
             _errorText->setObjectName(QStringLiteral("appBootstrapErrorText"));
+            _errorText->setTextFormat(Qt::PlainText);
             _errorText->setWordWrap(true);
             _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
             _errorText->setAlignment(Qt::AlignCenter);
@@ -525,7 +526,11 @@ void AppLoom::_syncLocaleWithSettings(const std::optional<QString> &requested) {
 }
 
 QCoro::Task<> AppLoom::disposeRuntime() {
-    if (auto runtime = std::exchange(_runtime, nullptr)) {
+    QPointer<AppLoom> self(this);
+    // A quit during the start waits for it: what it has opened by then is disposed too.
+    if (_phase == Phase::loading) co_await qCoro(this, &AppLoom::bootstrapFinished);
+    if (!self) co_return;
+    if (auto runtime = std::exchange(self->_runtime, nullptr)) {
         co_await runtime->dispose();
     }
 }

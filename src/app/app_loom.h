@@ -48,7 +48,8 @@ public:
     std::shared_ptr<AppRuntime> runtime() const { return _runtime; }
     AppRouter *router() const;
 
-    // Disposes the runtime (its services in reverse order); awaited when the app quits.
+    // Disposes the runtime (its services in reverse order); awaited when the app quits. A quit
+    // during the start waits for the start to end first.
     QCoro::Task<> disposeRuntime();
 
     static QObject *startQtTimer(std::chrono::milliseconds delay, QObject *owner, std::function<void()> fire);

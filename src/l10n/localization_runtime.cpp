@@ -83,20 +83,41 @@ QString LocalizationRuntime::lookup(const QString &key, const QHash<QString, QSt
         }
         return key;
     }
-    QString text = *found;
-    for (auto it = named.constBegin(); it != named.constEnd(); ++it) {
-        text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), it.value());
-    }
-    qsizetype from = 0;
-    for (const QString &argument : positional) {
-        const qsizetype at = text.indexOf(QStringLiteral("{}"), from);
-        if (at < 0) {
-            break;
+    return fillPlaceholders(*found, named, positional);
+}
+
+// One pass over the template: every "{name}" with an argument and every "{}" is replaced as
+// it is met, and the inserted values are never read again, so a value that itself looks like
+// a placeholder stays as given.
+QString LocalizationRuntime::fillPlaceholders(const QString &text, const QHash<QString, QString> &named,
+                                              const QStringList &positional) {
+    QString out;
+    out.reserve(text.size());
+    qsizetype nextPositional = 0;
+    qsizetype copied = 0;
+    qsizetype at = text.indexOf(QLatin1Char('{'));
+    while (at >= 0) {
+        const qsizetype close = text.indexOf(QLatin1Char('}'), at + 1);
+        if (close < 0) break;
+        const QStringView name = QStringView(text).mid(at + 1, close - at - 1);
+        const QString *value = nullptr;
+        if (name.isEmpty()) {
+            if (nextPositional < positional.size()) value = &positional.at(nextPositional++);
+        } else if (!name.contains(QLatin1Char('{'))) {
+            const auto found = named.constFind(name.toString());
+            if (found != named.constEnd()) value = &found.value();
         }
-        text.replace(at, 2, argument);
-        from = at + argument.size();
+        if (value) {
+            out += QStringView(text).mid(copied, at - copied);
+            out += *value;
+            copied = close + 1;
+            at = text.indexOf(QLatin1Char('{'), copied);
+        } else {
+            at = text.indexOf(QLatin1Char('{'), at + 1);
+        }
     }
-    return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 QString appText(const QString &key, const QHash<QString, QString> &named, const QStringList &positional) {

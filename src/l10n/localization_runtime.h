@@ -43,10 +43,14 @@ public:
     // Chooses again from the device locale, as at start-up, then sets it.
     QCoro::Task<> resetLocale();
 
-    // The key's text with named placeholders ("{name}") and then positional ones ("{}")
-    // filled; a missing key yields the key itself.
+    // The key's text with named placeholders ("{name}") and positional ones ("{}") filled;
+    // a missing key yields the key itself.
     QString lookup(const QString &key, const QHash<QString, QString> &named = {},
                    const QStringList &positional = {}) const;
+    // Fills the placeholders of a text in one pass; inserted values are not scanned again.
+    // A placeholder without an argument stays as written.
+    static QString fillPlaceholders(const QString &text, const QHash<QString, QString> &named,
+                                    const QStringList &positional);
 
     // Picks a supported locale for a stored or system locale text ("en_GB", "zh_Hant_TW").
     static QString selectSupportedLocale(const std::optional<QString> &saved, const QString &system);

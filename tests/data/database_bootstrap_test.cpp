@@ -3,6 +3,7 @@
 #include "app/app_loom.h"
 #include "app/modular/app_registry.h"
 #include "app/platform/app_tasks.h"
+#include "data/database/database_connection.h"
 #include "features/library/library_app_module.h"
 #include "features/settings/settings_app_module.h"
 #include "l10n/localization_runtime.h"
@@ -10,6 +11,9 @@
 #include "test_support.h"
 
 #include <QLabel>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -53,9 +57,46 @@ TEST(DatabaseBootstrapTest, WhicheverModuleRunsFirstOpensTheDatabaseOnce) {
 // meet does not fail the start.
 TEST(DatabaseBootstrapTest, OpeningTheDatabaseIsNotBoundByTheStepLimit) {
     test::TempDataRoot root;
-    const auto runtime = bootstrapDatabaseModules({std::make_shared<LibraryAppModule>()}, 0ms);
+    const auto runtime = bootstrapDatabaseModules({std::make_shared<SettingsAppModule>()}, 0ms);
     EXPECT_TRUE(runtime->services().contains<AppDatabase>());
     blockingWait(runtime->dispose());
+}
+
+// Opens the database ahead of the library and keeps a transaction open until told: every
+// other statement waits behind it, as behind a database that hangs.
+class HoldingDatabaseModule final : public AppModule {
+public:
+    AppManifest manifest() const override { return {QStringLiteral("holder"), {}, {}, {}}; }
+    int shellBranch() const override { return 0; }
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
+        database = co_await obtainRegisteredAppDatabase(registry);
+        std::function<QCoro::Task<>(DatabaseTransaction &)> body = [this](DatabaseTransaction &) -> QCoro::Task<> {
+            while (!released) co_await QCoro::sleepFor(10ms);
+        };
+        detachTask(database->transaction(body));
+    }
+
+    std::shared_ptr<AppDatabase> database;
+    bool released = false;
+};
+
+// Only the open is unbounded: the library's own preparation (its repositories and the
+// clearing of interrupted writes, which reads the database) is a bounded step, so a hang
+// there ends the start with the step's time-out instead of a spinner for ever.
+TEST(DatabaseBootstrapTest, TheLibrarysOwnPreparationIsBoundByTheStepLimit) {
+    test::TempDataRoot root;
+    auto holder = std::make_shared<HoldingDatabaseModule>();
+    // Lets a start that waits for the database go on after a while, so the test ends either way.
+    QTimer::singleShot(3000, [holder] { holder->released = true; });
+    std::optional<QString> error;
+    try {
+        bootstrapDatabaseModules({holder, std::make_shared<LibraryAppModule>()}, 300ms);
+    } catch (const StateError &failure) {
+        error = failure.message();
+    }
+    holder->released = true;
+    EXPECT_EQ(error, QStringLiteral("Bootstrap timeout at module:library: timed out after 300 ms"));
+    blockingWait(holder->database->close());
 }
 
 // With the application's own assets: the seed archive built with the application installs.

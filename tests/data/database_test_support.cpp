@@ -6,12 +6,18 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QFile>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 #include <quazip/quazipnewinfo.h>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -30,6 +36,34 @@ void DatabaseTest::SetUp() {
 void DatabaseTest::TearDown() { blockingWait(database->close()); }
 
 std::unique_ptr<SqliteConnection> rawConnection(const QString &path) { return SqliteConnection::open(path); }
+
+namespace {
+bool setImmutable(const QString &path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+} // namespace
+
+WriteProtection::WriteProtection(QString path) : _path(std::move(path)) {
+    _immutable = setImmutable(_path, true);
+    if (!_immutable) QFile::setPermissions(_path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile probe(_path);
+    _active = !probe.open(QIODevice::ReadWrite);
+}
+
+WriteProtection::~WriteProtection() {
+    if (_immutable) setImmutable(_path, false);
+    QFile::setPermissions(_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                     QFileDevice::ReadOther);
+}
 
 namespace {
 

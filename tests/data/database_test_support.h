@@ -39,6 +39,21 @@ protected:
     std::unique_ptr<AppDatabase> database;
 };
 
+// Makes a file unwritable while it lives: immutable where the file system allows it (the
+// test may run as root, whom permissions do not stop), else read-only by its permissions.
+// `active` tells whether a write to it really fails.
+class WriteProtection {
+public:
+    explicit WriteProtection(QString path);
+    ~WriteProtection();
+    bool active() const { return _active; }
+
+private:
+    QString _path;
+    bool _immutable = false;
+    bool _active = false;
+};
+
 // A plain connection for building fixtures and looking at files behind the engine's back.
 std::unique_ptr<SqliteConnection> rawConnection(const QString &path);
 

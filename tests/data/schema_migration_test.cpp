@@ -57,6 +57,12 @@ void migrationOpenAndClose(const QString &path) {
     }
 }
 
+// A file as written at `version`, then changed behind the engine's back by `script`.
+void migrationAlteredFixture(const QString &path, int version, const QString &script) {
+    test::createFixtureAtVersion(path, version);
+    test::rawConnection(path)->executeScript(script);
+}
+
 void expectCurrentSchemaWithRows(const QString &path, int from, bool keptMemories = false) {
     auto raw = test::rawConnection(path);
     EXPECT_EQ(raw->userVersion(), 16) << "from " << from;
@@ -233,9 +239,7 @@ TEST(SchemaMigrationTest, NewerFileIsRefusedAndNeverRewritten) {
 TEST(SchemaMigrationTest, UpgradeRecreatesMissingSettingsAndSyncTables) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("app_loom.sqlite"));
-    test::createFixtureAtVersion(path, 14);
-    test::rawConnection(path)->executeScript(
-        QStringLiteral("DROP TABLE app_settings_entries; DROP TABLE sync_queue_entries;"));
+    migrationAlteredFixture(path, 14, QStringLiteral("DROP TABLE app_settings_entries; DROP TABLE sync_queue_entries;"));
     migrationOpenAndClose(path);
     auto raw = test::rawConnection(path);
     const auto shapes = migrationCurrentShapes();
@@ -243,6 +247,50 @@ TEST(SchemaMigrationTest, UpgradeRecreatesMissingSettingsAndSyncTables) {
               shapes.value(QStringLiteral("app_settings_entries")));
     EXPECT_EQ(test::columnShapes(*raw, QStringLiteral("sync_queue_entries")),
               shapes.value(QStringLiteral("sync_queue_entries")));
+}
+
+QStringList migrationIndexNames(const QString &path) {
+    QStringList names;
+    const SqlRows rows = test::rawConnection(path)->select(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'story_chapters_%' ORDER BY name"));
+    for (qsizetype i = 0; i < rows.size(); ++i) names << rows.at(i, 0).text();
+    return names;
+}
+
+const QStringList migrationIndexes = {QStringLiteral("story_chapters_work_kind"), QStringLiteral("story_chapters_work_order")};
+
+// Opening a current file changes its schema only inside a transaction and only where it can:
+// missing indexes are made where their table exists, and a file without that table opens as
+// it is.
+TEST(SchemaMigrationTest, AVersionSixteenFileGetsMissingIndexesOnlyWhereItsTableIs) {
+    QTemporaryDir dir;
+    const QString withTable = dir.filePath(QStringLiteral("indexes.sqlite"));
+    migrationAlteredFixture(
+        withTable, 16,
+        QStringLiteral("DROP INDEX IF EXISTS story_chapters_work_order; DROP INDEX IF EXISTS story_chapters_work_kind;"));
+    ASSERT_NO_THROW(migrationOpenAndClose(withTable));
+    EXPECT_EQ(migrationIndexNames(withTable), migrationIndexes);
+
+    const QString withoutTable = dir.filePath(QStringLiteral("chapterless.sqlite"));
+    migrationAlteredFixture(withoutTable, 16, QStringLiteral("DROP TABLE story_chapters;"));
+    ASSERT_NO_THROW(migrationOpenAndClose(withoutTable));
+    auto raw = test::rawConnection(withoutTable);
+    EXPECT_FALSE(test::tableNames(*raw).contains(QStringLiteral("story_chapters")));
+    EXPECT_EQ(raw->userVersion(), 16);
+}
+
+// A current file that cannot be written still opens and reads, without the indexes it lacks.
+TEST(SchemaMigrationTest, AReadOnlyVersionSixteenFileStillOpens) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("readonly.sqlite"));
+    migrationAlteredFixture(path, 16, QStringLiteral("DROP INDEX IF EXISTS story_chapters_work_order;"));
+    const test::WriteProtection protection(path);
+    if (!protection.active()) GTEST_SKIP() << "this file system lets the test user write any file";
+    auto database = test::openDatabaseAt(path);
+    EXPECT_NO_THROW(blockingWait(database->ensureOpen()));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM story_chapters");
+    EXPECT_NO_THROW(blockingWait(database->select(sql)));
+    blockingWait(database->close());
 }
 
 TEST(SchemaMigrationTest, DamagedFileFailsEveryStatementAndIsLeftAlone) {

@@ -79,6 +79,28 @@ TEST_F(RuntimeFixture, LookupRules) {
     EXPECT_EQ(console.lines().filter(QStringLiteral("[l10n] missing key: onlyChinese")).size(), 1);
 }
 
+// Values are inserted as they are: one that looks like a placeholder is never filled in
+// turn, whatever order the arguments come in.
+TEST(LocalizationPlaceholders, ValuesAreNeverScannedAgain) {
+    const QString open = QStringLiteral("{");
+    const std::vector<std::tuple<QString, QHash<QString, QString>, QStringList, QString>> cases = {
+        {QStringLiteral("{a} {b}"), {{QStringLiteral("a"), QStringLiteral("{b}")}, {QStringLiteral("b"), QStringLiteral("{a}")}},
+         {}, QStringLiteral("{b} {a}")},
+        {QStringLiteral("{count} left"), {{QStringLiteral("count"), QStringLiteral("{count}")}}, {},
+         QStringLiteral("{count} left")},
+        {QStringLiteral("{name} {}"), {{QStringLiteral("name"), QStringLiteral("{}")}}, {QStringLiteral("P")},
+         QStringLiteral("{} P")},
+        {QStringLiteral("{}{}"), {}, {QStringLiteral("{}"), QStringLiteral("x")}, QStringLiteral("{}x")},
+        {QStringLiteral("{a}{b}"), {{QStringLiteral("a"), open}, {QStringLiteral("b"), QStringLiteral("a}")}}, {},
+         QStringLiteral("{a}")},
+        {QStringLiteral("{{n}} {missing} {n"), {{QStringLiteral("n"), QStringLiteral("7")}}, {},
+         QStringLiteral("{7} {missing} {n")},
+    };
+    for (const auto &[text, named, positional, expected] : cases) {
+        EXPECT_EQ(LocalizationRuntime::fillPlaceholders(text, named, positional), expected) << text.toStdString();
+    }
+}
+
 TEST_F(RuntimeFixture, SavedLocaleWinsAndSettingPersists) {
     preferences->setValue(QStringLiteral("locale"), QStringLiteral("en"));
     auto &r = start(QStringLiteral("zh_CN"));

@@ -65,6 +65,16 @@ ChapterContentFixture::ChapterContentFixture(const QString &genre, const QString
     setup = ChapterEditorWorkSetup::fromWork(work);
 }
 
+ContentGate ChapterContentFixture::holdAutosave(ChapterEditorContent &content, const QString &typed) {
+    const ContentGate gate = makeContentGate();
+    repository->holdWrites = gate;
+    const qsizetype before = repository->writes.size();
+    type(content, typed);
+    clock->advance(800);
+    EXPECT_TRUE(settle([&] { return repository->writes.size() == before + 1; }));
+    return gate;
+}
+
 ChapterContentFixture::~ChapterContentFixture() {
     repository.reset();
     workspace.reset();
@@ -115,7 +125,7 @@ void ChapterContentFixture::addSnapshot(const QString &chapterId, const QString 
 std::unique_ptr<ChapterEditorContent> ChapterContentFixture::open(const QString &chapterId,
                                                                   ChapterEditorContentOptions options) {
     if (options.languageCode.isEmpty()) options.languageCode = QStringLiteral("zh");
-    return std::make_unique<ChapterEditorContent>(repository, setup, chapterId, options, clock);
+    return std::make_unique<ChapterEditorContent>(repository, *setup, chapterId, options, clock);
 }
 
 std::unique_ptr<ChapterEditorContent> ChapterContentFixture::openLoaded(const QString &chapterId,

@@ -83,6 +83,9 @@ public:
 
     // Types at the end of the first block.
     static void type(ChapterEditorContent &content, const QString &text);
+    // Types the text and lets the autosave start; its body write waits on the returned gate
+    // (opened with finish).
+    ContentGate holdAutosave(ChapterEditorContent &content, const QString &typed);
     static QStringList blockTexts(const ChapterEditorContent &content);
     // Lets the database and file threads finish what the virtual time started.
     static bool settle(const std::function<bool()> &condition) { return waitUntil(condition, 5000); }
@@ -94,7 +97,7 @@ public:
     std::shared_ptr<StoryWorkspaceRepository> workspace;
     std::shared_ptr<ScriptedChapterRepository> repository;
     StoryWork work;
-    ChapterEditorWorkSetup setup;
+    std::optional<ChapterEditorWorkSetup> setup;
 };
 
 // The save reports a content made, in order.

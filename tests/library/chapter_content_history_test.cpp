@@ -129,6 +129,45 @@ TEST(ChapterContentHistory, ImportMakesEveryLineAParagraph) {
     EXPECT_EQ(f.body(id), QStringLiteral("First  line\n\nSecond line\n\n#雨夜，#码头\n"));
 }
 
+// A restore or import waits for a save in flight; when another chapter is opened meanwhile it
+// stops there: no safety snapshot, no replaced document, nothing saved, and the caller learns
+// it was cancelled. The chapter now open keeps its body and its history.
+TEST(ChapterContentHistory, AChapterSwitchDuringTheWaitCancelsRestoreAndImport) {
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restore" : "import");
+        ChapterContentFixture f;
+        const QString a = f.addChapter(QStringLiteral("A"), QStringLiteral("Text of A."));
+        const QString b = f.addChapter(QStringLiteral("B"), QStringLiteral("Text of B."));
+        auto content = f.openLoaded(a, historyOptions());
+        const ContentGate gate = f.holdAutosave(*content, QStringLiteral(" typed"));
+
+        QCoro::Task<> replacing = restore ? content->restoreSnapshotMarkdown(QStringLiteral("Old A."))
+                                          : content->importText(QStringLiteral("Imported."));
+        QCoro::Task<> switching = content->showChapter(b);
+        f.repository->holdWrites.reset();
+        gate->finish(nullptr);
+        blockingWait(std::move(switching));
+        ASSERT_EQ(content->chapterId(), b);
+        // The restore's next look at the save finds another chapter open.
+        f.clock->advance(ChapterEditorContent::activeSavePollMs);
+        try {
+            blockingWait(std::move(replacing));
+            ADD_FAILURE() << "the replacement went on in another chapter";
+        } catch (const AppException &error) {
+            EXPECT_EQ(error.code(), QStringLiteral("chapter_replace_cancelled"));
+        }
+        f.clock->advance(5000);
+        QCoreApplication::processEvents();
+
+        EXPECT_TRUE(f.repository->snapshots.isEmpty());
+        EXPECT_EQ(f.body(b), QStringLiteral("Text of B."));
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("Text of B.")});
+        EXPECT_FALSE(content->isDirty());
+        EXPECT_EQ(f.body(a), QStringLiteral("Text of A. typed\n"));
+        EXPECT_EQ(blockingWait(f.workspace->listChapterSnapshots(b)).size(), 0);
+    }
+}
+
 namespace {
 
 // A viewport that records jumps and runs after-frame callbacks from the event loop.

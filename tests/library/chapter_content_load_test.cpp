@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using namespace inkvale;
 using namespace inkvale::test;
 
@@ -181,11 +183,17 @@ TEST(ChapterContentLoad, TheWorkDecidesTheProfileBeforeAChapterOpens) {
         SCOPED_TRACE(c.genre.toStdString());
         ChapterContentFixture f(c.genre, c.sourceType);
         const ChapterEditorWorkSetup setup = blockingWait(ChapterEditorWorkSetup::resolve(f.repository, f.work.id));
-        EXPECT_EQ(setup.profile, c.profile);
-        EXPECT_EQ(setup.readOnly, c.readOnly);
+        EXPECT_EQ(setup.profile(), c.profile);
+        EXPECT_EQ(setup.readOnly(), c.readOnly);
     }
     ChapterContentFixture f;
     EXPECT_THROW(blockingWait(ChapterEditorWorkSetup::resolve(f.repository, QStringLiteral("gone"))), StateError);
+    // A set-up comes only from a work that was read, and never without the work's id: an
+    // empty id would let a chapter of any work open under this work's profile.
+    static_assert(!std::is_default_constructible_v<ChapterEditorWorkSetup>);
+    StoryWork nameless = f.work;
+    nameless.id.clear();
+    EXPECT_THROW(ChapterEditorWorkSetup::fromWork(nameless), StateError);
 
     StoryWorkDraft draft;
     draft.title = QStringLiteral("Other");

@@ -58,12 +58,7 @@ TEST(ChapterContentSaveLoop, AnEditDuringAWriteGivesExactlyOneMoreWrite) {
     const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
     auto content = f.openLoaded(id, saveOptions());
     SaveReports reports(*content);
-    const ContentGate gate = makeContentGate();
-    f.repository->holdWrites = gate;
-
-    ChapterContentFixture::type(*content, QStringLiteral(" A"));
-    f.clock->advance(800);
-    ASSERT_TRUE(f.settle([&] { return f.repository->writes.size() == 1; }));
+    const ContentGate gate = f.holdAutosave(*content, QStringLiteral(" A"));
     ChapterContentFixture::type(*content, QStringLiteral(" B"));
     ChapterContentFixture::type(*content, QStringLiteral(" C"));
     f.repository->holdWrites.reset();
@@ -153,12 +148,7 @@ TEST(ChapterContentSaveLoop, TeardownBehindAnInFlightSaveWritesAfterIt) {
     ChapterContentFixture f;
     const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
     auto content = f.openLoaded(id, saveOptions());
-    const ContentGate gate = makeContentGate();
-    f.repository->holdWrites = gate;
-
-    ChapterContentFixture::type(*content, QStringLiteral(" A"));
-    f.clock->advance(800);
-    ASSERT_TRUE(f.settle([&] { return f.repository->writes.size() == 1; }));
+    const ContentGate gate = f.holdAutosave(*content, QStringLiteral(" A"));
     ChapterContentFixture::type(*content, QStringLiteral(" B"));
     QCoro::Task<> closing = content->close();
     f.repository->holdWrites.reset();
@@ -193,11 +183,26 @@ TEST(ChapterContentSaveLoop, AFailingTeardownKeepsARecoveryDraftAndReportsIt) {
     EXPECT_EQ(f.body(first), QStringLiteral("First."));
 }
 
+// Nobody awaits the write of a content that is simply destroyed with edits; its failure still
+// reaches the diagnostics log, with its source, like every detached task's.
+TEST(ChapterContentSaveLoop, TheFailureOfAnUnawaitedTeardownIsLogged) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("First."));
+    auto content = f.openLoaded(id, saveOptions());
+    ConsoleCapture console;
+    ChapterContentFixture::type(*content, QStringLiteral(" Lost?"));
+    f.repository->failWrites = 100;
+    content.reset();
+    EXPECT_TRUE(f.settle([&] {
+        return !console.lines().filter(QStringLiteral("[library_chapter_editor] unhandled failure: ")).isEmpty();
+    }));
+}
+
 TEST(ChapterContentSaveLoop, ASampleWorkIsNeverWritten) {
     ChapterContentFixture f(QStringLiteral("long-novel"), QStringLiteral("model_essay"));
     const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Sample."));
     auto content = f.openLoaded(id, saveOptions());
-    ASSERT_TRUE(f.setup.readOnly);
+    ASSERT_TRUE(f.setup->readOnly());
     ChapterContentFixture::type(*content, QStringLiteral(" X"));
     EXPECT_FALSE(content->isDirty());
     blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("Other")));

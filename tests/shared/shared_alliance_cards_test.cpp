@@ -135,7 +135,10 @@ TEST(UserAvatarTest, SourcesAreClassifiedAndLocalPathsStayInsideTheAppFolders) {
         {std::nullopt, UserAvatarSourceKind::none, false},
         {QStringLiteral("   "), UserAvatarSourceKind::none, false},
         {QStringLiteral(" https://cdn.example/a.png "), UserAvatarSourceKind::network, false},
-        {QStringLiteral("HTTP://cdn.example/a.SVG"), UserAvatarSourceKind::network, true},
+        {QStringLiteral("HTTPS://cdn.example/a.SVG"), UserAvatarSourceKind::network, true},
+        // Plain http is fetched only from a local stand-in server a test allows.
+        {QStringLiteral("http://cdn.example/a.png"), UserAvatarSourceKind::refusedLocal, false},
+        {QStringLiteral("http://127.0.0.1:8080/a.png"), UserAvatarSourceKind::refusedLocal, false},
         {QStringLiteral("https://cdn.example/a.svg?x=1"), UserAvatarSourceKind::network, false},
         {QStringLiteral("ftp://x"), UserAvatarSourceKind::refusedLocal, false},
         {QStringLiteral("avatar.png"), UserAvatarSourceKind::refusedLocal, false},

@@ -11,6 +11,7 @@
 #include "test_support.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -242,8 +243,15 @@ TEST(SharedWorkCardsTest, PagerTilesKeepTheirTextGapsInTheTallerPage) {
     EXPECT_LE(std::abs(above - below), 1);
 }
 
+// Lets pictures come from the test's own server over plain http while it lives.
+struct LoopbackPicturesAllowed {
+    LoopbackPicturesAllowed() { qputenv("INKVALE_ALLOW_LOOPBACK_HTTP", "1"); }
+    ~LoopbackPicturesAllowed() { qunsetenv("INKVALE_ALLOW_LOOPBACK_HTTP"); }
+};
+
 TEST(SharedWorkCardsTest, ACoverThatCannotLoadFallsBackToTheTextAfterTheSecondAttempt) {
     test::TempDataRoot root;
+    const LoopbackPicturesAllowed loopback;
     test::LoopbackHttpServer server;
     // The loader fetches plain http from the loopback server for this test only.
     NetworkImagePolicy loopback;
@@ -281,6 +289,44 @@ TEST(SharedWorkCardsTest, ACoverThatCannotLoadFallsBackToTheTextAfterTheSecondAt
         EXPECT_FALSE(local.showsPicture());
     }
     EXPECT_EQ(server.requests().size(), before);
+}
+
+// A cover address is server data: like an avatar, it is fetched only over https (or from a
+// local stand-in server a test allows) and read from disk only inside the application's own
+// folders. Anything else shows the text cover (and the genre cover for a library tile)
+// without a single read.
+TEST(SharedWorkCardsTest, ServerCoverAddressesFollowTheAvatarRule) {
+    test::TempDataRoot root;
+    test::LoopbackHttpServer server;
+    server.route(QStringLiteral("/c.png"), [](const QHttpServerRequest &) {
+        return test::LoopbackHttpServer::Reply{200, test::solidPng(Qt::blue), "image/png"};
+    });
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("secret.png"));
+    test::writeFile(outside, test::solidPng(Qt::red));
+    const QString inside = root.file(QStringLiteral("covers/own.png"));
+    test::writeFile(inside, test::solidPng(Qt::green));
+    const struct {
+        QString address;
+        bool picture;
+    } cases[] = {
+        {outside, false},
+        {QStringLiteral("file://") + outside, false},
+        {QStringLiteral("httpx:") + outside, false},
+        {server.base() + QStringLiteral("/c.png"), false},
+        {inside, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        SharedDefaultWorkCover cover(c.address, QStringLiteral("山海经"), std::nullopt);
+        cover.resize(90, 120);
+        cover.show();
+        ASSERT_TRUE(test::waitUntil([&] { return cover.showsPicture() || cover.textFallback(); }));
+        EXPECT_EQ(cover.showsPicture(), c.picture);
+        LibraryWorkCover tile(PlumetGenre::longNovel, std::nullopt, QString(), c.address);
+        EXPECT_EQ(tile.image() != nullptr, c.picture);
+    }
+    EXPECT_EQ(server.count(QStringLiteral("/c.png")), 0);
 }
 
 TEST(SharedWorkCardsTest, ManagedTileLeavesOutBlankLinesAndHasItsChevronOnlyWithATap) {

@@ -13,6 +13,11 @@
 
 #include <quazip/quacrc32.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using namespace inkvale;
@@ -36,6 +41,24 @@ QString importerTestEpubError(const QByteArray &bytes) {
         return error.message();
     }
     return {};
+}
+
+// Imports the book in a process whose address space may grow by one gigabyte at most, and
+// exits 0 when the import was refused for the length of its text.
+[[noreturn]] void importerTestUnderMemoryLimit(const QByteArray &bytes) {
+    long virtualKb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmSize:")) virtualKb = line.mid(7).trimmed().split(' ').first().toLong();
+        }
+    }
+    const rlim_t bytesAllowed = rlim_t(virtualKb + 1024 * 1024) * 1024;
+    const rlimit limit{bytesAllowed, bytesAllowed};
+    ::setrlimit(RLIMIT_AS, &limit);
+    const QString error = importerTestEpubError(bytes);
+    std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+    std::_Exit(error.contains(QStringLiteral("to more than the import limit of 64 MB of text")) ? 0 : 1);
 }
 
 const QString importerTestSpine = QStringLiteral("<itemref idref=\"c1\"/><itemref idref=\"c2\"/>");
@@ -183,6 +206,45 @@ TEST(BookImporterTxtTest, InvalidUtf8FailsAndIsNeverRepaired) {
     EXPECT_THROW(BookImporterService::importTxt(bigFile), AppException);
 }
 
+// A file is decoded in pieces of 1 MiB; the bytes of a character cut by the end of the file
+// may lie on both sides of a piece boundary. Reading the file and reading its bytes agree.
+TEST(BookImporterTxtTest, FileAndBytesAgreeOnACharacterCutAtThePieceBoundary) {
+    constexpr qsizetype piece = 1024 * 1024;
+    const auto outcome = [](const std::function<ImportedBook()> &import) -> QString {
+        try {
+            return import().chapters.at(0).content;
+        } catch (const AppException &error) {
+            return QStringLiteral("error ") + error.code();
+        }
+    };
+    const QByteArray wide = QStringLiteral("你").toUtf8();
+    const QByteArray emoji = QStringLiteral("😀").toUtf8();
+    const struct {
+        qsizetype fileSize;
+        QByteArray character;
+        qsizetype kept;
+        bool valid;
+    } cases[] = {
+        {piece - 1, wide, 2, false}, {piece, wide, 1, false},     {piece, wide, 2, false},
+        {piece + 1, wide, 1, false}, {piece + 1, wide, 2, false}, {piece + 2, wide, 2, false},
+        {piece + 1, emoji, 3, false}, {piece + 2, emoji, 3, false}, {piece + 3, emoji, 2, false},
+        {piece + 1, wide, 3, true},  {piece + 2, emoji, 4, true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.txt"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.fileSize << ", " << c.kept << " of " << c.character.size());
+        const QByteArray bytes = QByteArray(c.fileSize - c.kept, 'a') + c.character.left(c.kept);
+        test::writeFile(path, bytes);
+        const QString fromFile = outcome([&] { return BookImporterService::importTxt(path); });
+        const QString fromBytes = outcome([&] { return BookImporterService::importTxtBytes(bytes, QStringLiteral("cut.txt")); });
+        // Compared whole, reported short: the texts are a megabyte long.
+        EXPECT_TRUE(fromFile == fromBytes) << importerTestUtf8(fromFile.right(20)) << " vs "
+                                           << importerTestUtf8(fromBytes.right(20));
+        EXPECT_EQ(fromFile == QStringLiteral("error invalid_utf8"), !c.valid) << importerTestUtf8(fromFile.right(20));
+    }
+}
+
 TEST(BookImporterTest, MergeChaptersToSingleBody) {
     using Chapters = QList<ImportedChapter>;
     const struct {
@@ -268,6 +330,47 @@ TEST(BookHtmlTextTest, HostileHtmlEndsInLinearTime) {
     EXPECT_LT(BookHtmlText::toPlainText(laughs).size(), laughs.size());
 }
 
+// The length a document's declared entities expand to is worked out before any reader runs;
+// entities the reader itself refuses (past its per-entity limit, or recursive) add nothing.
+TEST(BookHtmlTextTest, EntityExpansionIsBoundedAcrossReferences) {
+    const auto declare = [](const QString &declarations, const QString &body) {
+        return QStringLiteral("<!DOCTYPE html [%1]><html><body>%2</body></html>").arg(declarations, body);
+    };
+    QString chain = QStringLiteral("<!ENTITY c0 \"x\">");
+    for (int i = 1; i <= 300; ++i) chain += QStringLiteral("<!ENTITY c%1 \"&c%2;\">").arg(i).arg(i - 1);
+    const struct {
+        const char *name;
+        QString xml;
+        bool refused;
+    } cases[] = {
+        {"no declarations", QStringLiteral("<p>&amp;&nbsp;</p>").repeated(2000), false},
+        {"a few references", declare(QStringLiteral("<!ENTITY e \"0123456789\">"), QStringLiteral("&e;").repeated(5)), false},
+        {"many references", declare(QStringLiteral("<!ENTITY e \"0123456789\">"), QStringLiteral("&e;").repeated(1000)), true},
+        {"nested", declare(QStringLiteral("<!ENTITY a \"0123456789\"><!ENTITY b \"%1\">").arg(QStringLiteral("&a;").repeated(10)),
+                           QStringLiteral("&b;").repeated(100)),
+         true},
+        {"past the reader's own limit", declare(QStringLiteral("<!ENTITY e \"%1\">").arg(QString(5000, QLatin1Char('x'))),
+                                                QStringLiteral("&e;").repeated(10)),
+         false},
+        {"recursive", declare(QStringLiteral("<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">"), QStringLiteral("&a;").repeated(1000)),
+         false},
+        {"a chain deeper than any book's", declare(chain, QStringLiteral("&c300;")), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool refused = false;
+        try {
+            BookHtmlText::ensureEntityExpansionWithin(c.xml, 8000, QStringLiteral("chapter"));
+        } catch (const AppException &error) {
+            refused = true;
+            EXPECT_EQ(error.code(), QStringLiteral("book_text_too_large"));
+        }
+        EXPECT_EQ(refused, c.refused);
+    }
+    EXPECT_EQ(BookHtmlText::xmlInnerText(declare(QStringLiteral("<!ENTITY e \"ab\">"), QStringLiteral("&e;&e;"))),
+              QStringLiteral("abab"));
+}
+
 TEST(BookImporterEpubTest, NcxBookWithNestedChaptersAuthorAndCover) {
     EpubFixture book;
     const QString manifest = importerTestManifest(
@@ -341,6 +444,34 @@ TEST(BookImporterEpubTest, Epub3NavigationAnchorsAndTheFirstImageAsCover) {
     EXPECT_EQ(imported.chapters.at(1).content, QStringLiteral("一\n\n甲"));
     EXPECT_EQ(imported.chapters.at(2).content, QStringLiteral("二\n\n乙"));
     EXPECT_EQ(imported.coverBytes, QByteArray("a"));
+}
+
+// Navigation files percent-encode their anchors (pandoc writes "#%E7%AC%AC..." for an id of
+// Chinese text); each sub-section is still a chapter of its own.
+TEST(BookImporterEpubTest, PercentEncodedAnchorsStillSplitAFile) {
+    const QString manifest = QStringLiteral(
+        "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
+        "<item id=\"ch\" href=\"text/ch001.xhtml\" media-type=\"application/xhtml+xml\"/>");
+    const QString items = QStringLiteral(
+        "<li><a href=\"text/ch001.xhtml#%E7%AC%AC%E4%B8%80%E7%AB%A0\">第一章</a><ol>"
+        "<li><a href=\"text/ch001.xhtml#%E7%AC%AC1%E8%8A%82\">第1节</a></li>"
+        "<li><a href=\"text/ch001.xhtml#sec%202\">第2节</a></li>"
+        "</ol></li>");
+    EpubFixture book;
+    book.container(QStringLiteral("content.opf"))
+        .add(QStringLiteral("content.opf"), EpubFixture::package(manifest, QStringLiteral("<itemref idref=\"ch\"/>"),
+                                                                 QStringLiteral("书"), QStringLiteral("3.0"), QString()))
+        .add(QStringLiteral("nav.xhtml"), EpubFixture::navDocument(items))
+        .add(QStringLiteral("text/ch001.xhtml"),
+             EpubFixture::xhtml(QStringLiteral("<section id=\"第一章\"><h1>第一章</h1><p>开头</p>"
+                                               "<section id=\"第1节\"><h2>第1节</h2><p>甲</p></section>"
+                                               "<section id=\"sec 2\"><h2>第2节</h2><p>乙</p></section></section>")));
+    const ImportedBook imported = BookImporterService::importEpubBytes(book.zip());
+    EXPECT_EQ(importerTestTitles(imported),
+              (QStringList{QStringLiteral("第一章"), QStringLiteral("第1节"), QStringLiteral("第2节")}));
+    EXPECT_EQ(imported.chapters.at(0).content, QStringLiteral("第一章\n\n开头"));
+    EXPECT_EQ(imported.chapters.at(1).content, QStringLiteral("第1节\n\n甲"));
+    EXPECT_EQ(imported.chapters.at(2).content, QStringLiteral("第2节\n\n乙"));
 }
 
 TEST(BookImporterEpubTest, FallbacksToHtmlFilesAndToThePlaceholder) {
@@ -508,6 +639,33 @@ TEST(BookImporterEpubTest, HostileBooksEndWithAClearError) {
     tight = EpubReadLimits();
     tight.maxArchiveEntries = 3;
     EXPECT_THROW(EpubBookReader(importerTestTwoChapterBook().zip(), tight).read(), EpubReadException);
+}
+
+// An entity of a few thousand characters referenced a few hundred thousand times passes the
+// XML reader's per-entity limit and would make 800 million characters. Such a document is
+// refused before its text is built, with the importer's format message, so the import stays
+// far below a memory limit of a gigabyte. A symbolic link in the archive is no content file.
+TEST(BookImporterEpubTest, EntityExpansionAndLinksAreRefusedWithinAMemoryLimit) {
+    const QString entity = QStringLiteral("<!DOCTYPE html [<!ENTITY e \"%1\">]>").arg(QString(4000, QLatin1Char('x')));
+    EpubFixture chapter = importerTestTwoChapterBook();
+    chapter.add(QStringLiteral("OEBPS/Text/c1.xhtml"),
+                (entity + QStringLiteral("<html><body><p>%1</p></body></html>").arg(QStringLiteral("&e;").repeated(200000)))
+                    .toUtf8());
+    EpubFixture package = importerTestTwoChapterBook();
+    package.add(QStringLiteral("OEBPS/content.opf"),
+                (QStringLiteral("<?xml version=\"1.0\"?>") + entity +
+                 QStringLiteral("<package version=\"2.0\"><metadata><title>%1</title></metadata><manifest/><spine/></package>")
+                     .arg(QStringLiteral("&e;").repeated(20000)))
+                    .toUtf8());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (EpubFixture *book : {&chapter, &package}) {
+        const QByteArray bytes = book->zip();
+        EXPECT_EXIT(importerTestUnderMemoryLimit(bytes), ::testing::ExitedWithCode(0), "");
+    }
+
+    EpubFixture linked = importerTestTwoChapterBook();
+    linked.addSymlink(QStringLiteral("OEBPS/Text/c1.xhtml"), QStringLiteral("/etc/passwd"));
+    EXPECT_EQ(importerTestEpubError(linked.zip()), QStringLiteral("这本 EPUB 引用了缺失的正文文件，无法安全导入。"));
 }
 
 TEST(BookImporterTest, CoverImagesDecodeWithinTheAllocationLimit) {

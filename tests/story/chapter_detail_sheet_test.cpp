@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -278,6 +279,23 @@ TEST_F(ChapterDetailSheetTest, NumberingFailureAndBlankTitles) {
     auto preface = std::make_unique<ChapterDetailSheet>(options, nullptr);
     QTest::qWait(50);
     EXPECT_EQ(preface->headingText(), QStringLiteral("序"));
+}
+
+// A chapter's own title and summary are shown as written, markup included, in the sheet and
+// in the title's tool tip.
+TEST_F(ChapterDetailSheetTest, MarkupInTheChapterIsShownAsWritten) {
+    const QString markup = QStringLiteral("<b>夜</b><img src=\"/etc/passwd\">");
+    options.chapter.title = markup;
+    options.chapter.summary = markup;
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->headingText().contains(markup); }));
+    for (const char *name : {"chapter-detail-title", "chapter-detail-summary-card", "chapter-detail-error"}) {
+        EXPECT_EQ(find<QLabel>(name)->textFormat(), Qt::PlainText) << name;
+    }
+    EXPECT_TRUE(find<QLabel>("chapter-detail-summary-card")->text().contains(markup));
+    QTextDocument tip;
+    tip.setHtml(find<QLabel>("chapter-detail-title")->toolTip());
+    EXPECT_TRUE(tip.toPlainText().contains(markup));
 }
 
 TEST_F(ChapterDetailSheetTest, ActionsFlushTheSummaryAndLeadOn) {

@@ -21,6 +21,11 @@ EpubFixture &EpubFixture::add(const QString &name, const QByteArray &bytes) {
     return *this;
 }
 
+EpubFixture &EpubFixture::addSymlink(const QString &name, const QString &target) {
+    _symlinks.append(name);
+    return add(name, target.toUtf8());
+}
+
 EpubFixture &EpubFixture::container(const QString &packagePath) {
     return add(QStringLiteral("META-INF/container.xml"),
                QStringLiteral("<?xml version=\"1.0\"?>\n"
@@ -45,7 +50,9 @@ QByteArray EpubFixture::zip() const {
     }
     for (const auto &[name, data] : _entries) {
         QuaZipFile file(&archive);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name))) throw std::runtime_error("cannot add a fixture entry");
+        QuaZipNewInfo info(name);
+        if (_symlinks.contains(name)) info.externalAttr = quint32(0120777) << 16;
+        if (!file.open(QIODevice::WriteOnly, info)) throw std::runtime_error("cannot add a fixture entry");
         file.write(data);
         file.close();
     }

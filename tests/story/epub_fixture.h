@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace inkvale::test {
 
@@ -12,6 +13,8 @@ class EpubFixture {
 public:
     // Adds an entry, or replaces the one of that name.
     EpubFixture &add(const QString &name, const QByteArray &bytes);
+    // Adds a symbolic link entry whose content is the path it points to.
+    EpubFixture &addSymlink(const QString &name, const QString &target);
     // META-INF/container.xml pointing at the package document.
     EpubFixture &container(const QString &packagePath = QStringLiteral("OEBPS/content.opf"));
     QByteArray zip() const;
@@ -29,6 +32,7 @@ public:
 
 private:
     QList<QPair<QString, QByteArray>> _entries;
+    QStringList _symlinks;
 };
 
 } // namespace inkvale::test

@@ -32,6 +32,7 @@ QCoro::Task<ChapterDocumentRef> HookedChapterDocumentStore::writeChapterContent(
 
 QCoro::Task<ChapterDocumentRef> HookedChapterDocumentStore::ensureChapterFile(QString documentId, QString initialText,
                                                                               QString workId) {
+    if (beforeEnsure) co_await beforeEnsure(documentId);
     co_return co_await _inner->ensureChapterFile(documentId, initialText, workId);
 }
 
@@ -64,6 +65,11 @@ QCoro::Task<QString> HookedChapterDocumentStore::writeWorkAsset(QByteArray bytes
 
 QCoro::Task<> HookedChapterDocumentStore::deleteWorkAsset(QString assetPath, QString workId) {
     co_await _inner->deleteWorkAsset(assetPath, workId);
+}
+
+QCoro::Task<int> HookedChapterDocumentStore::removeInterruptedWriteLeftovers(QSet<QString> snapshotIds,
+                                                                            QDateTime before) {
+    co_return co_await _inner->removeInterruptedWriteLeftovers(snapshotIds, before);
 }
 
 StoryFixture::StoryFixture() {

@@ -25,6 +25,8 @@ public:
 
     // Runs before each body write with the document id and text; may wait or throw.
     std::function<QCoro::Task<>(QString documentId, QString text)> beforeWrite;
+    // Runs before each ensureChapterFile (the first write of a new document) with its id.
+    std::function<QCoro::Task<>(QString documentId)> beforeEnsure;
     // Runs after each body read, before the text is handed back.
     std::function<QCoro::Task<>(QString documentId)> afterRead;
     int writes = 0;
@@ -46,6 +48,7 @@ public:
     QCoro::Task<std::optional<ChapterDocumentAsset>> readWorkAsset(QString assetPath, QString workId) override;
     QCoro::Task<QString> writeWorkAsset(QByteArray bytes, QString assetPath, QString workId) override;
     QCoro::Task<> deleteWorkAsset(QString assetPath, QString workId) override;
+    QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before) override;
 
 private:
     std::shared_ptr<ChapterDocumentStore> _inner;

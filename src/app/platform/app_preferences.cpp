@@ -3,8 +3,14 @@
 #include "app/platform/app_paths.h"
 #include "shared/domain/app_exception.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
 
 namespace inkvale {
 
@@ -138,11 +144,13 @@ void FileAppPreferences::setValue(const QString &key, const QVariant &value) {
         raw = value.toString();
         break;
     }
+    _clearStaleLock();
     _settings->setValue(encodeKey(key), QVariantList{type, raw});
     _settings->sync();
 }
 
 void FileAppPreferences::remove(const QString &key) {
+    _clearStaleLock();
     _settings->remove(encodeKey(key));
     _settings->sync();
 }
@@ -159,6 +167,28 @@ void FileAppPreferences::sync() {
         throw AppException(QStringLiteral("preferences_sync_failed"),
                            QStringLiteral("The preferences file is damaged: ") + _settings->fileName());
     }
+}
+
+// QSettings takes "<file>.lock" for every write and waits for it on this (the UI) thread. A
+// lock that names no live process other than this one is a leftover of a run that died while
+// writing: one that died between creating the lock and writing its owner into it leaves an
+// empty file, which the lock would only call stale after 30 seconds of a frozen window. Such
+// a lock is removed before the write; one held by another live process is waited for as
+// usual (it holds it for the moment of one write).
+void FileAppPreferences::_clearStaleLock() const {
+    const QString lockPath = _settings->fileName() + QStringLiteral(".lock");
+    QFile lock(lockPath);
+    if (!lock.exists() || !lock.open(QIODevice::ReadOnly)) return;
+    const QList<QByteArray> lines = lock.read(4096).split('\n');
+    lock.close();
+    bool isNumber = false;
+    const qint64 pid = lines.isEmpty() ? 0 : lines.first().trimmed().toLongLong(&isNumber);
+    const QString host = lines.size() > 2 ? QString::fromUtf8(lines.at(2).trimmed()) : QString();
+    if (isNumber && pid > 0 && pid != QCoreApplication::applicationPid()) {
+        if (!host.isEmpty() && host != QSysInfo::machineHostName()) return;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) return;
+    }
+    QFile::remove(lockPath);
 }
 
 QStringList FileAppPreferences::keys() const {

@@ -37,7 +37,8 @@ public:
     static void setShared(std::shared_ptr<AppPreferences> preferences);
 };
 
-// An INI file in the preferences folder. Keys are stored verbatim, dots included.
+// An INI file in the preferences folder. Keys are stored verbatim, dots included. Every
+// change is written at once; a write lock left behind by a run that died is taken over.
 class FileAppPreferences final : public AppPreferences {
 public:
     explicit FileAppPreferences(const QString &filePath);
@@ -50,6 +51,8 @@ public:
     void sync() override;
 
 private:
+    void _clearStaleLock() const;
+
     std::unique_ptr<QSettings> _settings;
 };
 

@@ -1,10 +1,13 @@
 #include "app/shell/app_deep_link_resolver.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "shared/domain/text_rules.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace inkvale {
 
@@ -26,6 +29,35 @@ const QStringList &allowedPathPrefixes() {
 bool deepLinkSegmentIsHostile(const QString &segment) {
     return segment == QLatin1String(".") || segment == QLatin1String("..") || segment.contains(QLatin1Char('/')) ||
            segment.contains(QLatin1Char('?')) || segment.contains(QLatin1Char('#')) || segment.contains(QLatin1Char('\\'));
+}
+
+// The router and the pages decode a parameter again, so a segment is checked at every stage
+// of decoding ("%252F" is "%2F" after one step and "/" after the next). One that still
+// changes after a few rounds is no id of ours either.
+bool deepLinkSegmentSmuggles(QString segment) {
+    constexpr int decodingRounds = 4;
+    for (int round = 0; round <= decodingRounds; ++round) {
+        if (deepLinkSegmentIsHostile(segment)) return true;
+        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (decoded == segment) return false;
+        segment = decoded;
+    }
+    return true;
+}
+
+// Every segment of a location's path (before any "?") passes the segment rules at every
+// decoding stage.
+bool deepLinkPathSmuggles(const QString &location) {
+    const QString path = location.section(QLatin1Char('?'), 0, 0);
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(segments.cbegin(), segments.cend(), deepLinkSegmentSmuggles);
+}
+
+void logRefusedDeepLink(const QUrl &uri, const QString &why) {
+    // Only the scheme and host: the rest may hold a hand-off token or an invitation code.
+    const QString origin = uri.scheme() + QStringLiteral("://") + uri.host();
+    AppDiagnostics::logFlow(QStringLiteral("deep_link"), QStringLiteral("refused a link of %1: %2").arg(origin, why));
+    AppDiagnostics::debugConsole(QStringLiteral("[deep_link] refused a link of %1: %2").arg(origin, why));
 }
 
 QString encodeSegment(const QString &segment) { return QString::fromLatin1(QUrl::toPercentEncoding(segment)); }
@@ -56,7 +88,7 @@ DeepLinkParts splitDeepLink(const QUrl &uri) {
     if (encodedPath.isEmpty()) raw.clear();
     for (const QString &piece : raw) {
         const QString decoded = QUrl::fromPercentEncoding(piece.toUtf8());
-        if (deepLinkSegmentIsHostile(decoded)) parts.hostile = true;
+        if (deepLinkSegmentSmuggles(decoded)) parts.hostile = true;
         parts.segments << decoded;
         if (!decoded.isEmpty()) parts.nonEmpty << decoded;
     }
@@ -112,7 +144,7 @@ std::optional<QString> AppDeepLinkResolver::_entityLocationFromSegments(const QS
 
 bool AppDeepLinkResolver::isInAppReturnLocation(const QString &location) {
     if (!location.startsWith(QLatin1Char('/')) || location.startsWith(QStringLiteral("//")) ||
-        location.contains(QLatin1Char('\\'))) {
+        location.contains(QLatin1Char('\\')) || deepLinkPathSmuggles(location)) {
         return false;
     }
     const QUrl parsed(location, QUrl::StrictMode);
@@ -122,7 +154,10 @@ bool AppDeepLinkResolver::isInAppReturnLocation(const QString &location) {
 std::optional<QString> AppDeepLinkResolver::resolve(const QUrl &uri) const {
     if (!uri.isValid()) return std::nullopt;
     const DeepLinkParts parts = splitDeepLink(uri);
-    if (parts.hostile) return std::nullopt;
+    if (parts.hostile) {
+        logRefusedDeepLink(uri, QStringLiteral("a path segment would change the location's shape"));
+        return std::nullopt;
+    }
     const QString host = uri.host().toLower();
     const bool website = !_websiteHost.isEmpty() &&
                          (host == _websiteHost || host == QStringLiteral("www.") + _websiteHost);
@@ -141,7 +176,11 @@ std::optional<QString> AppDeepLinkResolver::resolve(const QUrl &uri) const {
                 for (const QString &prefix : allowedPathPrefixes()) {
                     if (value.startsWith(prefix)) allowed = true;
                 }
-                if (!allowed || !unchanged || !plainPath) return std::nullopt;
+                if (!allowed) return std::nullopt;
+                if (!unchanged || !plainPath || deepLinkPathSmuggles(value)) {
+                    logRefusedDeepLink(uri, QStringLiteral("its \"path\" would change the location's shape"));
+                    return std::nullopt;
+                }
                 QList<std::pair<QString, QString>> parameters;
                 const QString invite = TextRules::trim(queryValue(parts.query, QStringLiteral("invite")).value_or(QString()));
                 if (!invite.isEmpty()) parameters << std::pair{QStringLiteral("invite"), invite};

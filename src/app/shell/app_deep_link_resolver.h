@@ -9,9 +9,9 @@ namespace inkvale {
 
 // Turns a link from outside (the "inkvale" scheme, the product website, or another host
 // carrying one of our paths) into an in-app location, or nothing. Links are outside
-// input: a path segment that could change the location's shape ("/", "?", "#", ".",
-// "..") refuses the link, and every segment is percent-encoded when the location is
-// rebuilt.
+// input: a path segment that could change the location's shape ("/", "?", "#", "\", ".",
+// "..") at any stage of decoding refuses the link (which is logged), and every segment is
+// percent-encoded when the location is rebuilt.
 class AppDeepLinkResolver {
 public:
     // `websiteHost` is the product website's domain; it matches bare and with "www.".

@@ -3,8 +3,13 @@
 #include "app/platform/app_paths.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -27,7 +32,8 @@ std::optional<QUrl> AppLinkSource::linkFromArguments(const QStringList &argument
     return std::nullopt;
 }
 
-SingleInstanceChannel::SingleInstanceChannel(QString name, QObject *parent) : QObject(parent), _name(std::move(name)) {}
+SingleInstanceChannel::SingleInstanceChannel(QString name, QString lockPath, QObject *parent)
+    : QObject(parent), _name(std::move(name)), _lockPath(std::move(lockPath)) {}
 
 SingleInstanceChannel::~SingleInstanceChannel() = default;
 
@@ -37,25 +43,52 @@ QString SingleInstanceChannel::defaultName() {
     return QStringLiteral("inkvale-%1-%2").arg(::getuid()).arg(hash);
 }
 
-bool SingleInstanceChannel::forwardToRunningInstance(const std::optional<QUrl> &link) {
+QString SingleInstanceChannel::defaultLockPath() {
+    return AppPaths::applicationSupportDirectory() + QStringLiteral("/inkvale.lock");
+}
+
+SingleInstanceChannel::Claim SingleInstanceChannel::claim(const std::optional<QUrl> &link, int forwardTimeoutMs) {
+    if (!_lock) {
+        QDir().mkpath(QFileInfo(_lockPath).absolutePath());
+        auto lock = std::make_unique<QLockFile>(_lockPath);
+        // A running holder is never stale, however long it runs; a dead one is at once.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            _lock = std::move(lock);
+        }
+    }
+    if (_lock) {
+        _listen();
+        return Claim::primary;
+    }
+    // The holder may have taken the lock a moment ago and not be listening yet.
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        if (forwardToRunningInstance(link)) return Claim::forwarded;
+        if (waited.elapsed() >= forwardTimeoutMs) return Claim::unanswered;
+        QThread::msleep(50);
+    }
+}
+
+bool SingleInstanceChannel::forwardToRunningInstance(const std::optional<QUrl> &link, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(_name);
-    if (!socket.waitForConnected(500)) {
+    if (!socket.waitForConnected(timeoutMs)) {
         return false;
     }
     const QByteArray message = (link ? link->toString(QUrl::FullyEncoded).toUtf8() : QByteArray()) + '\n';
     socket.write(message);
-    socket.waitForBytesWritten(1000);
+    const bool written = socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
-    return true;
+    return written;
 }
 
-bool SingleInstanceChannel::listen() {
+bool SingleInstanceChannel::_listen() {
     if (_server) return true;
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(_name)) {
-        // A socket left behind by a crashed run: nobody answered it, so take it over.
         QLocalServer::removeServer(_name);
         if (!server->listen(_name)) {
             delete server;

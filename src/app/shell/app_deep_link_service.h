@@ -6,9 +6,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class QLocalServer;
+class QLockFile;
 
 namespace inkvale {
 
@@ -33,27 +35,49 @@ private:
     std::optional<QUrl> _initial;
 };
 
-// Keeps one running Inkvale per data folder. A second launch hands its link to the first
-// one (which shows its window) and exits.
+// Keeps one running Inkvale per data folder. The first launch takes a lock file in the data
+// folder before anything opens the database and holds it for the life of the process (a lock
+// left by a killed process is taken over), then listens for links. A later launch cannot take
+// the lock: it hands its link to the holder (which shows its window) and exits. Two launches
+// a moment apart therefore never both run, and nothing ever runs on a data folder another
+// process holds.
 class SingleInstanceChannel : public QObject {
     Q_OBJECT
 public:
-    explicit SingleInstanceChannel(QString name = defaultName(), QObject *parent = nullptr);
+    enum class Claim {
+        // This process holds the data folder and listens for links.
+        primary,
+        // Another process holds it and took the link.
+        forwarded,
+        // Another process holds it and did not answer in time.
+        unanswered,
+    };
+
+    explicit SingleInstanceChannel(QString name = defaultName(), QString lockPath = defaultLockPath(),
+                                   QObject *parent = nullptr);
     ~SingleInstanceChannel() override;
 
-    // True when another instance took the message (the caller should exit).
-    bool forwardToRunningInstance(const std::optional<QUrl> &link);
-    // Starts listening; forwarded links go to the link source, and activationRequested
-    // tells the window to come to the front.
-    bool listen();
+    // Takes the data folder or hands the link over, waiting at most `forwardTimeoutMs` for a
+    // holder that has taken the lock but is not listening yet.
+    Claim claim(const std::optional<QUrl> &link, int forwardTimeoutMs = 5000);
+    // True when another instance took the message.
+    bool forwardToRunningInstance(const std::optional<QUrl> &link, int timeoutMs = 500);
 
     static QString defaultName();
+    // "inkvale.lock" in the application-support folder.
+    static QString defaultLockPath();
 
 signals:
     void activationRequested();
 
 private:
+    // Starts listening; forwarded links go to the link source. Only the lock's holder
+    // listens, so a socket left behind by a killed run is removed without asking.
+    bool _listen();
+
     QString _name;
+    QString _lockPath;
+    std::unique_ptr<QLockFile> _lock;
     QPointer<QLocalServer> _server;
 };
 

@@ -15,6 +15,7 @@ class AppSnackBarLabel : public QLabel {
 public:
     explicit AppSnackBarLabel(QWidget *window) : QLabel(window) {
         setObjectName(QStringLiteral("appSnackBar"));
+        setTextFormat(Qt::PlainText);
         setWordWrap(true);
         setAlignment(Qt::AlignCenter);
         setStyleSheet(QStringLiteral("QLabel#appSnackBar { background: rgba(32, 32, 32, 230); color: white;"

@@ -81,6 +81,8 @@ void AppToastOverlay::addToast(AppToastStyle style, const QString &title, const 
     auto *texts = new QVBoxLayout;
     auto *titleLabel = new QLabel(title, toast);
     titleLabel->setObjectName(QStringLiteral("appToastTitle"));
+    // Toasts carry server messages and titles: markup in them is shown, never rendered.
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true);
     QFont bold = titleLabel->font();
     bold.setBold(true);
@@ -89,6 +91,7 @@ void AppToastOverlay::addToast(AppToastStyle style, const QString &title, const 
     if (description && !description->isEmpty()) {
         auto *body = new QLabel(*description, toast);
         body->setObjectName(QStringLiteral("appToastDescription"));
+        body->setTextFormat(Qt::PlainText);
         body->setWordWrap(true);
         texts->addWidget(body);
     }

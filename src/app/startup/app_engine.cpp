@@ -66,6 +66,7 @@ void AppEngine::_mountRoot(const QColor &background) {
         // Without the language's table no screen can be shown; say why instead.
         auto *error = new QLabel(*_localization->loadError(), box);
         error->setObjectName(QStringLiteral("appLocalizationErrorView"));
+        error->setTextFormat(Qt::PlainText);
         error->setWordWrap(true);
         error->setAlignment(Qt::AlignCenter);
         boxLayout->addWidget(error);

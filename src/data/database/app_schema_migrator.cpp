@@ -4,6 +4,10 @@
 #include "data/database/database_errors.h"
 #include "data/database/sqlite_connection.h"
 
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
 #include <functional>
 
 namespace inkvale {
@@ -29,6 +33,49 @@ void appUpgradeCreateTables(SqliteConnection &connection, const QStringList &tab
 }
 
 bool appUpgradeBetween(int from, int low, int high) { return from >= low && from <= high; }
+
+bool appSchemaHasTable(SqliteConnection &connection, const QString &table) {
+    const SqlArgs args{SqlValue(table)};
+    return !connection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), args)
+                .isEmpty();
+}
+
+// Every index of AppSchema::indexStatements is on story_chapters, which an upgraded file of
+// an old version may lack: without the table the indexes wait for it.
+void appSchemaCreateIndexes(SqliteConnection &connection) {
+    if (appSchemaHasTable(connection, QStringLiteral("story_chapters"))) {
+        appUpgradeRunAll(connection, AppSchema::indexStatements());
+    }
+}
+
+bool appSchemaIndexesMissing(SqliteConnection &connection) {
+    static const QRegularExpression name(QStringLiteral("INDEX IF NOT EXISTS \"([^\"]+)\""));
+    for (const QString &statement : AppSchema::indexStatements()) {
+        const SqlArgs args{SqlValue(name.match(statement).captured(1))};
+        if (connection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), args)
+                .isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A current file that lacks an index (one written by an older build of this version) gets it
+// in a transaction of its own. A file that cannot be written (read-only, or locked by another
+// process) opens without it: an index only speeds queries up, and the next open tries again.
+void appSchemaRepairIndexes(SqliteConnection &connection) {
+    if (!appSchemaIndexesMissing(connection) || !appSchemaHasTable(connection, QStringLiteral("story_chapters"))) {
+        return;
+    }
+    if (sqlite3_db_readonly(connection.handle(), "main") == 1) return;
+    try {
+        connection.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        appSchemaCreateIndexes(connection);
+        connection.executeScript(QStringLiteral("COMMIT"));
+    } catch (const SqliteException &) {
+        connection.rollbackQuietly();
+    }
+}
 
 const QList<AppUpgradeGroup> &appUpgradeGroups() {
     static const QList<AppUpgradeGroup> groups = {
@@ -162,8 +209,7 @@ void AppSchemaMigrator::ensureSchema(SqliteConnection &connection) {
     // The common case reads the version without taking the write lock.
     const int seen = connection.userVersion();
     if (seen == AppSchema::version) {
-        // An index that exists already costs a schema lookup, no write.
-        appUpgradeRunAll(connection, AppSchema::indexStatements());
+        appSchemaRepairIndexes(connection);
         return;
     }
     if (seen > AppSchema::version) {
@@ -184,7 +230,7 @@ void AppSchemaMigrator::ensureSchema(SqliteConnection &connection) {
         if (stored != AppSchema::version) {
             connection.setUserVersion(AppSchema::version);
         }
-        appUpgradeRunAll(connection, AppSchema::indexStatements());
+        appSchemaCreateIndexes(connection);
         connection.executeScript(QStringLiteral("COMMIT"));
     } catch (...) {
         connection.rollbackQuietly();

@@ -17,8 +17,9 @@ public:
     // transaction, so a failure (or a crash) leaves the file exactly as it was and the next
     // open starts again from the same version. A file of a newer version is refused with
     // DatabaseVersionNewerException and never written. The indexes of
-    // AppSchema::indexStatements are made where missing (with the creation or upgrade, in
-    // its transaction).
+    // AppSchema::indexStatements are made where missing and their table exists: with the
+    // creation or upgrade, in its transaction; at the open of a current file that lacks one,
+    // in a transaction of its own, and not at all when the file cannot be written.
     static void ensureSchema(SqliteConnection &connection);
 
     // The creation step: every table, in declaration order.

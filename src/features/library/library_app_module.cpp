@@ -9,6 +9,8 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 
+#include <utility>
+
 namespace inkvale {
 
 LibraryAppModule::LibraryAppModule(ChapterDocumentStoreFactory documentStoreFactory)
@@ -20,15 +22,24 @@ AppManifest LibraryAppModule::manifest() const {
             QStringLiteral("Workspace, work list and chapter writing entry.")};
 }
 
+// Only opening the database runs without the step limit: the seed install and the schema
+// upgrade take as long as the user's data needs. Everything else is a bounded step, so a hang
+// there shows the bootstrap error page.
 QCoro::Task<> LibraryAppModule::prepareServices(AppServiceRegistry &registry) {
-    std::shared_ptr<ChapterDocumentStore> documentStore = _documentStoreFactory();
+    _documentStore = _documentStoreFactory();
     // Without chapter files there is no workspace: the flag alone says so, and the database
     // is not even opened.
-    if (!documentStore) {
+    if (!_documentStore) {
         registry.registerSingleton<LibraryWorkspaceCapability>(
             std::make_shared<LibraryWorkspaceCapability>(LibraryWorkspaceCapability::unsupported()));
         co_return;
     }
+    co_await obtainRegisteredAppDatabase(registry);
+}
+
+QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
+    if (!_documentStore) co_return;
+    std::shared_ptr<ChapterDocumentStore> documentStore = std::exchange(_documentStore, nullptr);
     std::shared_ptr<AppDatabase> database = co_await obtainRegisteredAppDatabase(registry);
     auto storyRepository = std::make_shared<StoryRepository>(database, documentStore);
     auto workspaceRepository =

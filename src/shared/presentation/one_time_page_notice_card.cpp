@@ -19,6 +19,7 @@ public:
         : QWidget(parent) {
         for (const QString &text : chips) {
             auto *chip = new QLabel(text, this);
+            chip->setTextFormat(Qt::PlainText);
             chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px;"
                                                " padding: 6px 10px; }")
                                     .arg(sharedCssColor(colors.surfaceContainerHighest),
@@ -74,12 +75,14 @@ OneTimePageNoticeCard::OneTimePageNoticeCard(QIcon icon, QString title, QString 
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     auto *titleLabel = new QLabel(title, this);
+    titleLabel->setTextFormat(Qt::PlainText);
     QFont titleFont = titleLabel->font();
     titleFont.setWeight(QFont::Bold);
     titleLabel->setFont(titleFont);
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     auto *bodyLabel = new QLabel(body, this);
+    bodyLabel->setTextFormat(Qt::PlainText);
     bodyLabel->setWordWrap(true);
     QPalette palette = bodyLabel->palette();
     palette.setColor(QPalette::WindowText, colors.onSurfaceVariant);

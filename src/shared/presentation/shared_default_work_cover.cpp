@@ -7,6 +7,7 @@
 #include "shared/presentation/shared_painted_layer.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
+#include "shared/presentation/user_avatar.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -92,9 +93,19 @@ void SharedCoverTextFallback::paintEvent(QPaintEvent *) {
                      metrics.elidedText(_author, Qt::ElideRight, footer.width()));
 }
 
+namespace {
+// Cover addresses come from the server and follow the avatar rule: an address that may be
+// fetched, or a file inside the application's own folders; anything else is no picture.
+QString pictureSourceOf(const std::optional<QString> &coverUrl) {
+    const UserAvatarSource source = classifyUserAvatarSource(coverUrl);
+    const bool drawable = source.kind == UserAvatarSourceKind::network || source.kind == UserAvatarSourceKind::localFile;
+    return drawable ? source.value : QString();
+}
+} // namespace
+
 SharedDefaultWorkCover::SharedDefaultWorkCover(const std::optional<QString> &coverUrl, const QString &title,
                                                const std::optional<QString> &authorName, QWidget *parent)
-    : QWidget(parent), _url(TextRules::trim(coverUrl.value_or(QString()))), _title(title), _author(authorName) {
+    : QWidget(parent), _url(pictureSourceOf(coverUrl)), _title(title), _author(authorName) {
     setObjectName(QStringLiteral("sharedDefaultWorkCover"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     _stack = new QWidget;

@@ -36,8 +36,10 @@ private:
 };
 
 // The cover of a work without a cover view of its own, inside the user's cover frame: the
-// network image of the cover address; when that fails, the same address once more on a
-// quiet ground; when that fails too (or there is no address), the typographic cover.
+// picture of the cover address, which comes from the server and so follows the avatar rule
+// (an address that may be fetched, or a file inside the application's folders); when that
+// fails, the same address once more on a quiet ground; when that fails too (or there is no
+// usable address), the typographic cover.
 class SharedDefaultWorkCover : public QWidget {
     Q_OBJECT
 public:

@@ -24,6 +24,8 @@ QString sharedDrawerCss(const QColor &color) {
 }
 
 void sharedDrawerStyle(QLabel *label, int pixelSize, int weight, const QColor &color) {
+    // Record titles and texts come from the user's data or the server: shown as written.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
@@ -185,6 +187,7 @@ void SharedDrawerRecordTile::mouseReleaseEvent(QMouseEvent *event) {
 
 SharedDrawerEmpty::SharedDrawerEmpty(const SharedDrawerColors &colors, const QString &message, QWidget *parent)
     : QLabel(message, parent) {
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignTop | Qt::AlignLeft);
     setContentsMargins(20, 18, 20, 28);

@@ -53,6 +53,7 @@ SharedFeatureActionTile::SharedFeatureActionTile(QWidget *leading, QString title
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     auto *titleLabel = new QLabel(title, this);
+    titleLabel->setTextFormat(Qt::PlainText);
     QFont titleFont = titleLabel->font();
     titleFont.setWeight(QFont::DemiBold);
     titleLabel->setFont(titleFont);
@@ -60,6 +61,7 @@ SharedFeatureActionTile::SharedFeatureActionTile(QWidget *leading, QString title
     column->addWidget(titleLabel);
     if (!TextRules::isBlank(subtitle)) {
         _subtitle = new QLabel(subtitle, this);
+        _subtitle->setTextFormat(Qt::PlainText);
         _subtitle->setWordWrap(true);
         QPalette palette = _subtitle->palette();
         palette.setColor(QPalette::WindowText, colors.onSurfaceVariant);

@@ -18,6 +18,8 @@ QString sharedPanelCss(const QColor &color) {
 
 QLabel *sharedPanelText(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent) {
     auto *label = new QLabel(text, parent);
+    // Titles and subtitles may be a work's or a person's own text: shown as written.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(QFont::Weight(weight));
@@ -117,6 +119,7 @@ void SharedPanelSectionCard::setColors(const SharedPanelColors &colors) {
 
 SharedPanelSectionTitle::SharedPanelSectionTitle(const QString &text, const SharedPanelColors &colors, QWidget *parent)
     : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
     QFont font = this->font();
     font.setPixelSize(13);
     font.setWeight(QFont::Bold);

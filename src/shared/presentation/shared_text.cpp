@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <cmath>
@@ -199,6 +200,11 @@ void SharedText::mouseReleaseEvent(QMouseEvent *event) {
         return;
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+QString sharedPlainToolTip(const QString &text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace inkvale

@@ -21,6 +21,10 @@ QFont sharedTextFont(SharedTextRole role, std::optional<int> weight = std::nullo
 // The language code of the user interface ("zh", "en"), lower-case, deprecated codes mapped.
 QString sharedLanguageCode();
 
+// A tool tip that shows `text` as written: tool tips render anything that looks like markup,
+// so text from the user's data or a server that does is escaped.
+QString sharedPlainToolTip(const QString &text);
+
 // A font of the given pixel size and weight in the application font.
 QFont sharedSizedFont(double pixelSize, int weight = 400);
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QUrl>
@@ -41,6 +42,15 @@ bool isInsideApplicationFolders(const QString &path) {
     return false;
 }
 
+bool isFetchablePictureAddress(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http") || qEnvironmentVariableIsEmpty("INKVALE_ALLOW_LOOPBACK_HTTP")) return false;
+    const QHostAddress host(url.host());
+    return !host.isNull() && host.isLoopback();
+}
+
 UserAvatarSource classifyUserAvatarSource(const std::optional<QString> &imageUrl) {
     const QString text = TextRules::trim(imageUrl.value_or(QString()));
     if (text.isEmpty()) {
@@ -48,8 +58,7 @@ UserAvatarSource classifyUserAvatarSource(const std::optional<QString> &imageUrl
     }
     const bool isVector = text.toLower().endsWith(QLatin1String(".svg"));
     const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty()) {
+    if (isFetchablePictureAddress(url)) {
         return {UserAvatarSourceKind::network, text, isVector};
     }
     return {isInsideApplicationFolders(text) ? UserAvatarSourceKind::localFile : UserAvatarSourceKind::refusedLocal, text,

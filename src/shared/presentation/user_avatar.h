@@ -11,9 +11,9 @@ namespace inkvale {
 
 enum class UserAvatarSourceKind {
     none,         // no address: the placeholder alone
-    network,      // an http(s) address
+    network,      // an address that may be fetched (see isFetchablePictureAddress)
     localFile,    // a file inside the application's own folders
-    refusedLocal, // any other local path or scheme: never read, the placeholder alone
+    refusedLocal, // any other address, path or scheme: never read, the placeholder alone
 };
 
 struct UserAvatarSource {
@@ -26,12 +26,16 @@ struct UserAvatarSource {
     bool operator==(const UserAvatarSource &) const = default;
 };
 
-// Where an avatar value may be drawn from. Avatar values mostly come from the server, so only
-// http(s) addresses are fetched, and a local path is read only when it lies inside the
-// application's own folders (its support folder or its cache); anything else (another
-// scheme, a bare file name, a path elsewhere on the disk) shows the placeholder.
+// Where a picture value from a server (an avatar, a cover) may be drawn from: only addresses
+// that may be fetched are, and a local path is read only when it lies inside the
+// application's own folders (its support folder or its cache); anything else (plain http to
+// another host, another scheme, a bare file name, a path elsewhere on the disk) shows the
+// placeholder.
 UserAvatarSource classifyUserAvatarSource(const std::optional<QString> &imageUrl);
 bool isInsideApplicationFolders(const QString &path);
+// https with a host; plain http only to the loopback address, and only when the environment
+// variable INKVALE_ALLOW_LOOPBACK_HTTP is set (a local stand-in server).
+bool isFetchablePictureAddress(const QUrl &url);
 
 // A circular picture of diameter 2 x radius from an address or an allowed local file, with
 // the placeholder while it loads and in place of one that cannot be shown. Without any

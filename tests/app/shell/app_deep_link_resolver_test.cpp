@@ -1,5 +1,7 @@
 #include "app/shell/app_deep_link_resolver.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 using namespace inkvale;
@@ -54,11 +56,47 @@ TEST(AppDeepLinkResolverTest, ResolvesLinksAndRefusesHostileOnes) {
         {QStringLiteral("inkvale://work/..%2F..%2Fsettings"), std::nullopt},
         {QStringLiteral("inkvale://work/%2E%2E"), std::nullopt},
         {QStringLiteral("inkvale://community/a%23frag"), std::nullopt},
+        // The router decodes a location's segments once more, and a page may decode its
+        // parameter again: a separator, query, fragment or parent step under one or more layers
+        // of encoding refuses the link, in both forms; an encoded space is still an id. First the
+        // website "path" parameter (the query is decoded once, the router decodes again).
+        {QStringLiteral("https://inkvale.app/?path=/work/%252E%252E%252Fadmin"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/?path=/community/a%252Fb"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/?path=/community/x%253Ftab%253Dmembers"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/?path=/community/x%2523y"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/?path=/work/%252E.%252Fadmin"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/?path=/work/%25252E%25252E"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/?path=/work/a%25255Cb"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/?path=/community/a%2520b"), QStringLiteral("/community/a%20b")},
+        // Website path segments.
+        {QStringLiteral("https://inkvale.app/community/a%252Fb"), std::nullopt},
+        {QStringLiteral("https://inkvale.app/work/%252e%2E"), std::nullopt},
+        // Scheme links.
+        {QStringLiteral("inkvale://community/a%252Fb"), std::nullopt},
+        {QStringLiteral("inkvale://community/x%253Ftab=members"), std::nullopt},
+        {QStringLiteral("inkvale://work/%252E%252E%252Fadmin"), std::nullopt},
+        {QStringLiteral("inkvale://work/%25252F"), std::nullopt},
+        {QStringLiteral("inkvale://invite/%252E%252E"), std::nullopt},
+        {QStringLiteral("inkvale://community/a%2520b"), QStringLiteral("/community/a%2520b")},
+        // A return address is a location too.
+        {QStringLiteral("inkvale://register?from=/community/a%252Fb&invite=K"), QStringLiteral("/user/register?invite=K")},
+        // Any other host carrying one of our paths.
         {QStringLiteral("https://other.example/work/3"), QStringLiteral("/work/3")},
     };
     for (const auto &[link, expected] : cases) {
         EXPECT_EQ(resolver.resolve(QUrl(link)), expected) << link.toStdString();
     }
+}
+
+// A refused link is logged by its scheme and host only: the rest may hold a hand-off token or
+// an invitation code.
+TEST(AppDeepLinkResolverTest, ARefusedLinkIsLoggedWithoutItsParameters) {
+    const AppDeepLinkResolver resolver(QStringLiteral("inkvale.app"));
+    ConsoleCapture console;
+    EXPECT_EQ(resolver.resolve(QUrl(QStringLiteral("inkvale://work/%252E%252E?invite=SECRET"))), std::nullopt);
+    ASSERT_FALSE(console.lines().isEmpty());
+    EXPECT_TRUE(console.lines().last().startsWith(QStringLiteral("[deep_link] refused a link of inkvale://work")));
+    EXPECT_FALSE(console.lines().last().contains(QStringLiteral("SECRET")));
 }
 
 TEST(AppDeepLinkResolverTest, ReturnLocations) {

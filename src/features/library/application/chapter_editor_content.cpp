@@ -35,15 +35,17 @@ QCoro::Task<> detail::ChapterEditorFlight::wait(std::shared_ptr<ChapterEditorFli
 // ---- Work setup
 
 ChapterEditorWorkSetup ChapterEditorWorkSetup::fromWork(const StoryWork &work) {
+    // Without the work's id the chapter-ownership check at load would have nothing to compare.
+    if (TextRules::isBlank(work.id)) throw StateError(QStringLiteral("A chapter editor needs the id of its work."));
     ChapterEditorWorkSetup setup;
-    setup.workId = work.id;
+    setup._workId = work.id;
     const PlumetGenre genre = plumetGenreFromStorage(work.primaryGenre);
-    setup.profile =
+    setup._profile =
         PlumetGenreCapabilities::of(genre).novelEditorBlocks ? EditorProfile::novel : EditorProfile::document;
-    setup.readOnly = work.sourceType == QLatin1String("model_essay");
+    setup._readOnly = work.sourceType == QLatin1String("model_essay");
     const QStringList tags = decodeWorkTags(work.tagsJson);
-    setup.autoChapterNumbering = tags.contains(WorkConfigTags::autoChapterNumbering);
-    setup.chapterNumberStyle = chapterNumberStyleFromStorage(
+    setup._autoChapterNumbering = tags.contains(WorkConfigTags::autoChapterNumbering);
+    setup._chapterNumberStyle = chapterNumberStyleFromStorage(
         extractTaggedValue(tags, WorkConfigTags::chapterNumberStylePrefix).value_or(QString()));
     return setup;
 }
@@ -70,30 +72,20 @@ ChapterEditorContent::ChapterEditorContent(std::shared_ptr<ChapterEditorReposito
     if (!_options.encodeMarkdown) _options.encodeMarkdown = encodeEditorDocumentToMarkdown;
 }
 
-namespace detail {
-// A teardown write nobody awaits; it has logged and reported its own failure.
-QCoro::Task<> chapterEditorContentUnawaited(QCoro::Task<> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-    }
-}
-} // namespace detail
-
 ChapterEditorContent::~ChapterEditorContent() {
     if (_disposed) return;
     _disposed = true;
     std::optional<QCoro::Task<>> teardown;
-    if (!_setup.readOnly && _editorState && _dirty) teardown.emplace(_teardownSave());
+    if (!_setup.readOnly() && _editorState && _dirty) teardown.emplace(_teardownSave());
     _resetEditorRuntimeState();
-    if (teardown) detail::chapterEditorContentUnawaited(std::move(*teardown));
+    if (teardown) _detach(std::move(*teardown));
 }
 
 QCoro::Task<> ChapterEditorContent::close() {
     if (_disposed) co_return;
     _disposed = true;
     std::optional<QCoro::Task<>> teardown;
-    if (!_setup.readOnly && _editorState && _dirty) teardown.emplace(_teardownSave());
+    if (!_setup.readOnly() && _editorState && _dirty) teardown.emplace(_teardownSave());
     _resetEditorRuntimeState();
     emit changed();
     if (teardown) co_await std::move(*teardown);
@@ -103,7 +95,7 @@ QCoro::Task<> ChapterEditorContent::showChapter(QString chapterId) {
     if (_disposed) throw StateError(QStringLiteral("chapter_editor_disposed"));
     if (chapterId == _chapterId) co_return;
     QPointer<ChapterEditorContent> self(this);
-    if (!_setup.readOnly && _editorState && (_dirty || _saving)) {
+    if (!_setup.readOnly() && _editorState && (_dirty || _saving)) {
         // The switch waits for the outgoing chapter's edits; when they cannot be written the
         // content stays where it is, with the edits, and keeps a recovery draft.
         std::exception_ptr failure;
@@ -120,13 +112,13 @@ QCoro::Task<> ChapterEditorContent::showChapter(QString chapterId) {
         }
     }
     std::optional<QCoro::Task<>> teardown;
-    if (!_setup.readOnly && _editorState && _dirty) teardown.emplace(_teardownSave());
+    if (!_setup.readOnly() && _editorState && _dirty) teardown.emplace(_teardownSave());
     _resetEditorRuntimeState();
     _chapterId = chapterId;
     _loadFlight.reset();
     _loadError.reset();
     _loadState = LoadState::idle;
-    if (teardown) detail::chapterEditorContentUnawaited(std::move(*teardown));
+    if (teardown) _detach(std::move(*teardown));
     co_await load();
 }
 
@@ -162,7 +154,7 @@ void ChapterEditorContent::_startLoad() {
     _loadFlight = flight;
     emit changed();
     QCoro::Task<LoadResult> task = _load();
-    _runLoadFlight(QPointer<ChapterEditorContent>(this), flight, _generation, std::move(task));
+    _detach(_runLoadFlight(QPointer<ChapterEditorContent>(this), flight, _generation, std::move(task)));
 }
 
 QCoro::Task<> ChapterEditorContent::_runLoadFlight(QPointer<ChapterEditorContent> self,
@@ -244,8 +236,8 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
     if (!found) throw StateError(QStringLiteral("Chapter not found: ") + chapterId);
     // The profile and read-only flag were read from the work; a chapter of another work
     // would be decoded and saved with the wrong ones.
-    if (!setup.workId.isEmpty() && found->workId != setup.workId) {
-        throw StateError(QStringLiteral("Chapter %1 does not belong to work %2").arg(chapterId, setup.workId));
+    if (found->workId != setup.workId()) {
+        throw StateError(QStringLiteral("Chapter %1 does not belong to work %2").arg(chapterId, setup.workId()));
     }
     _chapter = found;
     _chapterSortOrder = static_cast<int>(found->sortOrder);
@@ -258,9 +250,9 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
     const int storageNumber = static_cast<int>(chapter.sortOrder) + 1;
     QSet<QString> candidates;
     candidates.insert(TextRules::trim(chapter.title));
-    candidates.insert(TextRules::trim(formatChapterTitle(setup.autoChapterNumbering, storageNumber,
+    candidates.insert(TextRules::trim(formatChapterTitle(setup.autoChapterNumbering(), storageNumber,
                                                          PlumetChapterKind::chapter, languageCode,
-                                                         setup.chapterNumberStyle, chapter.title)));
+                                                         setup.chapterNumberStyle(), chapter.title)));
     const std::optional<QString> summary =
         chapter.summary.isEmpty() ? std::nullopt : std::optional<QString>(chapter.summary);
     const auto prepare = [&](const QString &text) {
@@ -305,16 +297,16 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
     if (!bodyText) {
         document = EditorDocument::blank();
     } else if (!markdownText) {
-        document = ChapterTextViews::_normalizeDocument(novelPlainTextToDocument(*bodyText), setup.profile);
-    } else if (setup.profile == EditorProfile::document) {
+        document = ChapterTextViews::_normalizeDocument(novelPlainTextToDocument(*bodyText), setup.profile());
+    } else if (setup.profile() == EditorProfile::document) {
         document = co_await _decodeDocumentMarkdownWithRetry(token, *bodyText, !restoredFromSnapshot, candidates,
                                                              summary);
         ensureCurrent();
     } else {
-        document = decodeEditorDocumentFromMarkdown(*bodyText, setup.profile);
+        document = decodeEditorDocumentFromMarkdown(*bodyText, setup.profile());
     }
 
-    if (setup.profile == EditorProfile::document) {
+    if (setup.profile() == EditorProfile::document) {
         const QStringList markdownSources = DocumentParseIntegrity::markdownImageSources(bodyText.value_or(QString()));
         const QStringList documentSources = DocumentParseIntegrity::documentImageSources(document);
         _log(QStringLiteral("[LibraryChapterEditor] document load image summary chapterId=%1 markdownImages=%2 "
@@ -335,7 +327,7 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
     // document as it would be written now is compared too.
     QString encodedHash;
     try {
-        encodedHash = storyContentHash(_encode(document, setup.profile));
+        encodedHash = storyContentHash(_encode(document, setup.profile()));
     } catch (...) {
     }
     const QString loadedHash = bodyText && !TextRules::isBlank(*bodyText)
@@ -366,8 +358,8 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
     }
     ensureCurrent();
     const bool numbered =
-        plumetChapterKindFromStorage(chapter.kind) == PlumetChapterKind::chapter && setup.autoChapterNumbering;
-    const QString label = numbered ? chapterNumberLabel(number, languageCode, setup.chapterNumberStyle) : QString();
+        plumetChapterKindFromStorage(chapter.kind) == PlumetChapterKind::chapter && setup.autoChapterNumbering();
+    const QString label = numbered ? chapterNumberLabel(number, languageCode, setup.chapterNumberStyle()) : QString();
 
     emit chapterNumberLabelChanged(label);
     emit titleChanged(TextRules::trim(chapter.title));
@@ -427,8 +419,8 @@ QCoro::Task<EditorDocument> ChapterEditorContent::_decodeDocumentMarkdownWithRet
 
 void ChapterEditorContent::_ensureEditorState(const EditorDocument &document) {
     if (_editorState) return;
-    auto state = std::make_shared<EditorState>(ChapterTextViews::_normalizeDocument(document, _setup.profile));
-    state->setEditable(!_setup.readOnly);
+    auto state = std::make_shared<EditorState>(ChapterTextViews::_normalizeDocument(document, _setup.profile()));
+    state->setEditable(!_setup.readOnly());
     _editorState = state;
     _editorConnections.append(
         connect(state.get(), &EditorState::selectionChanged, this, [this] { _onSelectionChanged(); }));
@@ -443,7 +435,7 @@ void ChapterEditorContent::_ensureEditorState(const EditorDocument &document) {
         _afterNextFrame([self, generation] {
             if (!self || self->_disposed || self->_generation != generation) return;
             QCoro::Task<> restore = self->_restoreWritingPosition(generation);
-            detail::chapterEditorContentUnawaited(std::move(restore));
+            _detach(std::move(restore));
         });
     }
 
@@ -495,7 +487,7 @@ void ChapterEditorContent::_resetEditorRuntimeState() {
     // The outgoing chapter's position, written before its editor state goes (not awaited).
     if (const std::optional<WritingSession> record = _writingSessionRecord(true)) {
         QCoro::Task<> write = WritingSessionStore::write(*record);
-        detail::chapterEditorContentUnawaited(std::move(write));
+        _detach(std::move(write));
     }
     _restoringWritingPosition = false;
     _writingPositionReady = false;
@@ -549,14 +541,8 @@ void ChapterEditorContent::_logFailure(const QString &line, std::exception_ptr e
     AppDiagnostics::debugConsole(stack.isEmpty() ? line : line + QLatin1Char('\n') + stack);
 }
 
-QCoro::Task<> ChapterEditorContent::_logged(QCoro::Task<> task, QString prefix) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        _logFailure(QStringLiteral("[LibraryChapterEditor] ") + prefix + QStringLiteral(": ") + describeException(error),
-                    error);
-    }
+void ChapterEditorContent::_detach(QCoro::Task<> task) {
+    detachTask(std::move(task), QStringLiteral("library_chapter_editor"));
 }
 
 } // namespace inkvale

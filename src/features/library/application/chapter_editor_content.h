@@ -43,28 +43,36 @@ private:
     bool _done = false;
     std::exception_ptr _error;
 };
-
-// Runs a task nobody awaits and drops its failure (it has logged or reported it itself).
-QCoro::Task<> chapterEditorContentUnawaited(QCoro::Task<> task);
 } // namespace detail
 
 // How a work is edited, read from the work itself before any chapter of it is opened: the
 // editor profile of its genre, whether it is a read-only sample (a model essay) and how its
-// chapters are numbered.
-struct ChapterEditorWorkSetup {
-    QString workId;
-    EditorProfile profile = EditorProfile::novel;
-    bool readOnly = false;
-    bool autoChapterNumbering = false;
-    ChapterNumberStyle chapterNumberStyle = ChapterNumberStyle::chapterArabic;
-
+// chapters are numbered. Only a loaded work gives one, so a chapter is never opened with a
+// guessed profile or without the work it must belong to.
+class ChapterEditorWorkSetup {
+public:
+    // Fails with a state error when the work has no id.
     static ChapterEditorWorkSetup fromWork(const StoryWork &work);
-    // Fails when the work cannot be read or does not exist: a chapter is never opened with a
-    // guessed profile.
+    // Fails when the work cannot be read or does not exist.
     static QCoro::Task<ChapterEditorWorkSetup> resolve(std::shared_ptr<ChapterEditorRepository> repository,
                                                        QString workId);
 
+    const QString &workId() const { return _workId; }
+    EditorProfile profile() const { return _profile; }
+    bool readOnly() const { return _readOnly; }
+    bool autoChapterNumbering() const { return _autoChapterNumbering; }
+    ChapterNumberStyle chapterNumberStyle() const { return _chapterNumberStyle; }
+
     bool operator==(const ChapterEditorWorkSetup &) const = default;
+
+private:
+    ChapterEditorWorkSetup() = default;
+
+    QString _workId;
+    EditorProfile _profile = EditorProfile::novel;
+    bool _readOnly = false;
+    bool _autoChapterNumbering = false;
+    ChapterNumberStyle _chapterNumberStyle = ChapterNumberStyle::chapterArabic;
 };
 
 // The application settings and page choices the content follows.
@@ -167,7 +175,8 @@ public:
 
     // ---- History
     // Replaces the document with an earlier version after a "before_restore" snapshot and
-    // saves it; fails when that save fails.
+    // saves it; fails when that save fails, and with "chapter_replace_cancelled" (nothing
+    // snapshotted, replaced or saved) when another chapter was opened meanwhile.
     QCoro::Task<> restoreSnapshotMarkdown(QString markdown);
     // The same with imported text and a "before_import" snapshot.
     QCoro::Task<> importText(QString text);
@@ -284,7 +293,17 @@ private:
     void _scheduleHistorySnapshot();
     QCoro::Task<> _saveHistorySnapshotIfNeeded(bool force, QString reason);
     QCoro::Task<> _waitForActiveSaveToFinish();
-    QCoro::Task<> _replaceDocumentFromImport(EditorDocument document);
+    // The chapter and load a restore or import was asked for; every step after a wait
+    // checks it is still the open one.
+    struct ReplaceTarget {
+        QString chapterId;
+        int generation = 0;
+    };
+    ReplaceTarget _replaceTarget() const;
+    static bool _isReplaceTargetCurrent(const QPointer<ChapterEditorContent> &self, const ReplaceTarget &target);
+    // Fails with "chapter_replace_cancelled" when the content moved on.
+    static void _ensureReplaceTargetCurrent(const QPointer<ChapterEditorContent> &self, const ReplaceTarget &target);
+    QCoro::Task<> _replaceDocumentFromImport(EditorDocument document, ReplaceTarget target);
     bool _canReplaceDocument() const;
 
     // Writing position
@@ -295,7 +314,8 @@ private:
 
     static void _log(const QString &line);
     static void _logFailure(const QString &line, std::exception_ptr error);
-    static QCoro::Task<> _logged(QCoro::Task<> task, QString prefix);
+    // Work nobody awaits: its failure goes to the diagnostics log.
+    static void _detach(QCoro::Task<> task);
 
     std::shared_ptr<ChapterEditorRepository> _repository;
     ChapterEditorWorkSetup _setup;

@@ -16,13 +16,13 @@ namespace inkvale {
 // ---- History snapshots
 
 void ChapterEditorContent::_scheduleHistorySnapshot() {
-    if (_setup.readOnly || !_options.autosaveEnabled) return;
+    if (_setup.readOnly() || !_options.autosaveEnabled) return;
     _historySnapshotTimer.reset();
     QPointer<ChapterEditorContent> self(this);
     _historySnapshotTimer = _clock->schedule(historySnapshotDelayMs, [self] {
         if (!self || self->_disposed) return;
         QCoro::Task<> snapshot = self->_saveHistorySnapshotIfNeeded(false, QStringLiteral("idle_checkpoint"));
-        detail::chapterEditorContentUnawaited(std::move(snapshot));
+        _detach(std::move(snapshot));
     });
 }
 
@@ -38,20 +38,22 @@ QCoro::Task<> ChapterEditorContent::_waitForActiveSaveToFinish() {
 QCoro::Task<> ChapterEditorContent::_saveHistorySnapshotIfNeeded(bool force, QString reason) {
     if (!_editorState || _disposed) co_return;
     QPointer<ChapterEditorContent> self(this);
+    // Taken before any wait: a chapter switch during the wait must not file this chapter's
+    // text under the next one.
     const std::shared_ptr<EditorState> state = _editorState;
-    const int generation = _generation;
-    co_await _waitForActiveSaveToFinish();
-    if (!self || self->_disposed) co_return;
+    const ReplaceTarget target = _replaceTarget();
     std::shared_ptr<ChapterEditorRepository> repository = _repository;
-    const QString chapterId = _chapterId;
-    const EditorProfile profile = _setup.profile;
+    const EditorProfile profile = _setup.profile();
+    const QString chapterId = target.chapterId;
+    const QString workId = _chapter ? _chapter->workId : QString();
+    const bool chapterLoaded = _chapter.has_value();
+    co_await _waitForActiveSaveToFinish();
+    if (!_isReplaceTargetCurrent(self, target)) co_return;
     try {
         QString markdown = _encode(state->document(), profile);
         if (profile == EditorProfile::document) {
-            const QString workId = _chapter ? _chapter->workId : QString();
-            markdown = co_await _persistDocumentMarkdownAssets(repository, markdown, chapterId, workId,
-                                                               _chapter.has_value());
-            if (!self || self->_disposed) co_return;
+            markdown = co_await _persistDocumentMarkdownAssets(repository, markdown, chapterId, workId, chapterLoaded);
+            if (!_isReplaceTargetCurrent(self, target)) co_return;
         }
         if (TextRules::isBlank(markdown)) co_return;
         const qint64 words = countMixedLanguageWords(ChapterTextViews::_collectPlainText(state->document()));
@@ -62,7 +64,7 @@ QCoro::Task<> ChapterEditorContent::_saveHistorySnapshotIfNeeded(bool force, QSt
             co_return;
         }
         co_await repository->saveChapterSnapshot(chapterId, markdown, reason);
-        if (self && self->_generation == generation) {
+        if (_isReplaceTargetCurrent(self, target)) {
             self->_lastHistorySnapshotAt = now;
             self->_lastHistorySnapshotHash = hash;
             self->_lastHistorySnapshotWordCount = words;
@@ -76,40 +78,59 @@ QCoro::Task<> ChapterEditorContent::_saveHistorySnapshotIfNeeded(bool force, QSt
     }
 }
 
+ChapterEditorContent::ReplaceTarget ChapterEditorContent::_replaceTarget() const {
+    return ReplaceTarget{_chapterId, _generation};
+}
+
+bool ChapterEditorContent::_isReplaceTargetCurrent(const QPointer<ChapterEditorContent> &self,
+                                                    const ReplaceTarget &target) {
+    return self && !self->_disposed && self->_generation == target.generation &&
+           self->_chapterId == target.chapterId;
+}
+
+void ChapterEditorContent::_ensureReplaceTargetCurrent(const QPointer<ChapterEditorContent> &self,
+                                                       const ReplaceTarget &target) {
+    if (_isReplaceTargetCurrent(self, target)) return;
+    throw AppException(QStringLiteral("chapter_replace_cancelled"),
+                       QStringLiteral("The chapter changed before its text could be replaced; nothing was changed: ") +
+                           target.chapterId);
+}
+
 QCoro::Task<> ChapterEditorContent::restoreSnapshotMarkdown(QString markdown) {
-    if (_setup.readOnly) co_return;
+    if (_setup.readOnly()) co_return;
     QPointer<ChapterEditorContent> self(this);
-    const QString reason = QStringLiteral("before_restore");
-    co_await _saveHistorySnapshotIfNeeded(true, reason);
-    if (!self || self->_disposed) co_return;
+    const ReplaceTarget target = _replaceTarget();
+    co_await _saveHistorySnapshotIfNeeded(true, QStringLiteral("before_restore"));
+    _ensureReplaceTargetCurrent(self, target);
     // A version comes back exactly as a load would read it: its paragraphs are not split
     // again at single line breaks.
     EditorDocument document = decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(markdown),
-                                                               self->_setup.profile);
-    co_await self->_replaceDocumentFromImport(std::move(document));
+                                                               self->_setup.profile());
+    co_await self->_replaceDocumentFromImport(std::move(document), target);
 }
 
 QCoro::Task<> ChapterEditorContent::importText(QString text) {
-    if (_setup.readOnly) co_return;
+    if (_setup.readOnly()) co_return;
     QPointer<ChapterEditorContent> self(this);
-    const QString reason = QStringLiteral("before_import");
-    co_await _saveHistorySnapshotIfNeeded(true, reason);
-    if (!self || self->_disposed) co_return;
+    const ReplaceTarget target = _replaceTarget();
+    co_await _saveHistorySnapshotIfNeeded(true, QStringLiteral("before_import"));
+    _ensureReplaceTargetCurrent(self, target);
     EditorDocument document =
-        self->_setup.profile == EditorProfile::novel
+        self->_setup.profile() == EditorProfile::novel
             ? novelPlainTextToDocument(ChapterTextViews::_preprocessImportContent(text))
             : decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(text), EditorProfile::document);
-    co_await self->_replaceDocumentFromImport(std::move(document));
+    co_await self->_replaceDocumentFromImport(std::move(document), target);
 }
 
 bool ChapterEditorContent::_canReplaceDocument() const {
-    if (_disposed || _setup.readOnly || !_chapter) return false;
+    if (_disposed || _setup.readOnly() || !_chapter) return false;
     // A chapter whose body could not be read at all is never replaced (and so never written
     // over); one that failed only the strict decode may be, with its saves still refused.
     return _editorState != nullptr || _documentParseIntegrityFailed;
 }
 
-QCoro::Task<> ChapterEditorContent::_replaceDocumentFromImport(EditorDocument document) {
+QCoro::Task<> ChapterEditorContent::_replaceDocumentFromImport(EditorDocument document, ReplaceTarget target) {
+    _ensureReplaceTargetCurrent(QPointer<ChapterEditorContent>(this), target);
     if (!_canReplaceDocument()) throw StateError(QStringLiteral("chapter_not_loaded"));
     _releaseEditorState();
     const bool wasClean = !_dirty && !_saving;
@@ -126,18 +147,18 @@ QCoro::Task<> ChapterEditorContent::_replaceDocumentFromImport(EditorDocument do
 // ---- Writing position
 
 void ChapterEditorContent::_scheduleWritingPositionSave() {
-    if (!_writingPositionReady || _restoringWritingPosition || _setup.readOnly || !_chapter) return;
+    if (!_writingPositionReady || _restoringWritingPosition || _setup.readOnly() || !_chapter) return;
     _writingPositionTimer.reset();
     QPointer<ChapterEditorContent> self(this);
     _writingPositionTimer = _clock->schedule(writingPositionDelayMs, [self] {
         if (!self || self->_disposed) return;
         QCoro::Task<> persist = self->_persistWritingPosition(false);
-        detail::chapterEditorContentUnawaited(std::move(persist));
+        _detach(std::move(persist));
     });
 }
 
 std::optional<WritingSession> ChapterEditorContent::_writingSessionRecord(bool force) const {
-    if (_setup.readOnly || !_chapter) return std::nullopt;
+    if (_setup.readOnly() || !_chapter) return std::nullopt;
     if (!force && (!_writingPositionReady || _restoringWritingPosition)) return std::nullopt;
     const bool alive = _editorState && !_editorState->isDisposed();
     const std::optional<TextSelection> selection = alive ? _editorState->selection() : std::nullopt;
@@ -214,7 +235,7 @@ QCoro::Task<> ChapterEditorContent::_restoreWritingPosition(int generation) {
             self->_writingPositionReady = true;
         }
     };
-    if (!_chapter || !_editorState || _setup.readOnly) {
+    if (!_chapter || !_editorState || _setup.readOnly()) {
         finish();
         co_return;
     }
@@ -269,7 +290,7 @@ QString ChapterEditorContent::exportPlainText() const {
 QString ChapterEditorContent::exportMarkdown() const {
     if (!_editorState) return {};
     try {
-        return _encode(_editorState->document(), _setup.profile);
+        return _encode(_editorState->document(), _setup.profile());
     } catch (...) {
         return ChapterTextViews::_collectPlainText(_editorState->document());
     }

@@ -38,14 +38,14 @@ void ChapterEditorContent::_report(bool saving, bool hasUnsavedChanges) {
 }
 
 void ChapterEditorContent::_scheduleAutoSave(std::optional<qint64> delayMs) {
-    if (_setup.readOnly || !_options.autosaveEnabled) return;
+    if (_setup.readOnly() || !_options.autosaveEnabled) return;
     _autosaveTimer.reset();
     const qint64 delay = delayMs.value_or(_autosaveDebounceDuration(_options.autosaveDelayMillis));
     QPointer<ChapterEditorContent> self(this);
     _autosaveTimer = _clock->schedule(delay, [self] {
         if (!self || self->_disposed) return;
         QCoro::Task<> save = self->_saveDocument();
-        _logged(std::move(save), QStringLiteral("autosave failed"));
+        _detach(std::move(save));
     });
 }
 
@@ -53,7 +53,7 @@ void ChapterEditorContent::_scheduleAutoSave(std::optional<qint64> delayMs) {
 
 void ChapterEditorContent::saveDocument() {
     QCoro::Task<> save = _saveDocument();
-    _logged(std::move(save), QStringLiteral("manual save failed"));
+    _detach(std::move(save));
 }
 
 QCoro::Task<> ChapterEditorContent::flushPendingSave() {
@@ -73,7 +73,7 @@ std::optional<QString> ChapterEditorContent::currentDraftMarkdown() const {
         TextRules::trim(_localTitle.value_or(_chapter ? _chapter->title : QString()));
     QString body;
     try {
-        body = _encode(_editorState->document(), _setup.profile);
+        body = _encode(_editorState->document(), _setup.profile());
     } catch (...) {
         body = ChapterTextViews::_collectPlainText(_editorState->document());
     }
@@ -99,7 +99,7 @@ void ChapterEditorContent::syncChapterTitle(const QString &title) {
 
 void ChapterEditorContent::setLocalTitle(const QString &title) {
     const QString trimmed = TextRules::trim(title);
-    if (trimmed.isEmpty() || _setup.readOnly || trimmed == _localTitle) return;
+    if (trimmed.isEmpty() || _setup.readOnly() || trimmed == _localTitle) return;
     _localTitle = trimmed;
     emit titleChanged(trimmed);
     const bool wasClean = !_dirty && !_saving;
@@ -120,7 +120,7 @@ void ChapterEditorContent::_syncLocalChapterTitle(const StoryChapter &chapter) {
 // ---- The save loop
 
 std::optional<QString> ChapterEditorContent::_saveBlockCode() const {
-    if (_setup.profile == EditorProfile::document && _documentParseIntegrityFailed) {
+    if (_setup.profile() == EditorProfile::document && _documentParseIntegrityFailed) {
         return QStringLiteral("document_parse_integrity_failed");
     }
     return std::nullopt;
@@ -142,7 +142,7 @@ QCoro::Task<> chapterEditorContentRunSave(QPointer<ChapterEditorContent> self,
 } // namespace detail
 
 QCoro::Task<> ChapterEditorContent::_saveDocument() {
-    if (_setup.readOnly || !_editorState || _disposed) co_return;
+    if (_setup.readOnly() || !_editorState || _disposed) co_return;
     QPointer<ChapterEditorContent> self(this);
     _autosaveTimer.reset();
     if (!_activeSave) {
@@ -152,7 +152,7 @@ QCoro::Task<> ChapterEditorContent::_saveDocument() {
         const std::function<void()> clear = [self, flight] {
             if (self && self->_activeSave == flight) self->_activeSave.reset();
         };
-        detail::chapterEditorContentRunSave(self, flight, std::move(loop), clear);
+        _detach(detail::chapterEditorContentRunSave(self, flight, std::move(loop), clear));
         co_await detail::ChapterEditorFlight::wait(flight);
         co_return;
     }
@@ -240,7 +240,7 @@ ChapterEditorContent::WritePlan ChapterEditorContent::_planWrite() const {
     plan.workId = _chapter ? _chapter->workId : QString();
     if (_chapter) plan.storedTitle = _chapter->title;
     plan.localTitle = TextRules::trim(_localTitle.value_or(QString()));
-    plan.profile = _setup.profile;
+    plan.profile = _setup.profile();
     plan.blocked = _saveBlockCode().has_value();
     if (!_editorState) return plan;
     const EditorDocument &document = _editorState->document();

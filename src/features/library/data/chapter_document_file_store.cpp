@@ -9,6 +9,7 @@
 #include "shared/domain/text_rules.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -287,6 +288,32 @@ QCoro::Task<> ChapterDocumentFileStore::deleteWorkAsset(QString assetPath, QStri
         AtomicFile::remove(target);
     };
     co_await runFileTask(work);
+}
+
+QCoro::Task<int> ChapterDocumentFileStore::removeInterruptedWriteLeftovers(QSet<QString> snapshotIds,
+                                                                          QDateTime before) {
+    const QString root = _root();
+    const std::function<int()> work = [root, snapshotIds = std::move(snapshotIds), before] {
+        static const QRegularExpression temporary(QStringLiteral("\\.tmp-[0-9]+\\z"));
+        static const QRegularExpression snapshot(QStringLiteral("\\A[^/]+\\.snapshot\\.([^./]+)\\.md\\z"));
+        const QString works = root + QStringLiteral("/works");
+        int removed = 0;
+        QDirIterator files(works, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QFileInfo info = files.fileInfo();
+            if (!(info.lastModified() < before)) continue;
+            const QString name = info.fileName();
+            bool leftover = temporary.match(name).hasMatch();
+            if (!leftover && info.dir().dirName() == QLatin1String("chapters")) {
+                const QRegularExpressionMatch match = snapshot.match(name);
+                leftover = match.hasMatch() && !snapshotIds.contains(match.captured(1));
+            }
+            if (leftover && QFile::remove(path)) ++removed;
+        }
+        return removed;
+    };
+    co_return co_await runFileTask(work);
 }
 
 } // namespace inkvale

@@ -70,6 +70,8 @@ QCoro::Task<QList<ChapterDocumentRef>> ChapterDocumentStore::createChapterConten
     co_return refs;
 }
 
+QCoro::Task<int> ChapterDocumentStore::removeInterruptedWriteLeftovers(QSet<QString>, QDateTime) { co_return 0; }
+
 QString ChapterDocumentStore::chapterDocumentIdForRead(const QString &chapterId,
                                                        const std::optional<QString> &contentPath,
                                                        ChapterContentFormat format) {

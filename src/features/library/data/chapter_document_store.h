@@ -3,7 +3,9 @@
 #include "shared/domain/app_exception.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -117,6 +119,12 @@ public:
     // Fails with "portable_backup_asset_path_invalid" for paths outside "chapter_assets/".
     virtual QCoro::Task<QString> writeWorkAsset(QByteArray bytes, QString assetPath, QString workId) = 0;
     virtual QCoro::Task<> deleteWorkAsset(QString assetPath, QString workId) = 0;
+    // Removes what writes cut short by the death of the process left in the works' folders:
+    // temporary files of an atomic replace ("<name>.tmp-<digits>") and snapshot documents
+    // ("<chapterId>.snapshot.<id>.md") whose id is not in `snapshotIds`. Only files last
+    // changed before `before` are looked at, so writes under way are never touched, and no
+    // file of another naming is. Returns how many files went. This default keeps no files.
+    virtual QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before);
 
     // The document id that holds the chapter's body: a restored body
     // ("<chapterId>.restore.<uuid><extension>") when the content path names one, else the

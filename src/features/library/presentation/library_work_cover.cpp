@@ -8,8 +8,8 @@
 #include "l10n/retranslate.h"
 #include "shared/data/network_image_loader.h"
 #include "shared/domain/app_exception.h"
-#include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/domain/text_rules.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

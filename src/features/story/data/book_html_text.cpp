@@ -1,8 +1,11 @@
 #include "features/story/data/book_html_text.h"
 
+#include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 namespace inkvale {
@@ -145,11 +148,108 @@ QString BookHtmlText::stripTags(const QString &html) {
     return bookHtmlReplaceBeforeLastBracket(html, bookHtmlTagPattern(), QStringLiteral(" "));
 }
 
-std::optional<QString> BookHtmlText::xmlInnerText(const QString &xml) {
+namespace {
+
+// Saturating sum: lengths past the cap are all "too long".
+qsizetype bookHtmlAddCapped(qsizetype a, qsizetype b, qsizetype cap) { return a > cap - b ? cap + 1 : a + b; }
+
+const QRegularExpression &bookHtmlEntityReferencePattern() {
+    static const QRegularExpression pattern(QStringLiteral("&([A-Za-z_:][-A-Za-z0-9._:]*);"));
+    return pattern;
+}
+
+// The expanded length of each declared entity, worked out once.
+class BookHtmlEntityLengths {
+public:
+    // A reference the reader refuses (too long for one entity, or recursive) stops the parse
+    // instead of expanding.
+    static constexpr qsizetype refused = -1;
+    // Entities nest a few levels in real books; a chain this deep is built to be expanded.
+    static constexpr qsizetype maxNesting = 256;
+
+    BookHtmlEntityLengths(QHash<QString, QString> values, qsizetype cap) : _values(std::move(values)), _cap(cap) {}
+
+    bool isDeclared(const QString &name) const { return _values.contains(name); }
+    bool tooDeep() const { return _tooDeep; }
+
+    qsizetype expanded(const QString &name) {
+        if (const auto known = _lengths.constFind(name); known != _lengths.constEnd()) return known.value();
+        if (_visiting.contains(name)) return refused;
+        if (_visiting.size() >= maxNesting) {
+            _tooDeep = true;
+            return refused;
+        }
+        _visiting.insert(name);
+        const QString value = _values.value(name);
+        qsizetype length = value.size();
+        auto references = bookHtmlEntityReferencePattern().globalMatch(value);
+        while (references.hasNext() && !_tooDeep) {
+            const QRegularExpressionMatch reference = references.next();
+            const QString inner = reference.captured(1);
+            if (!isDeclared(inner)) continue;
+            const qsizetype replaced = expanded(inner);
+            if (replaced == refused) {
+                length = _cap + 1;
+                break;
+            }
+            length = bookHtmlAddCapped(length - reference.capturedLength(), replaced, _cap);
+        }
+        _visiting.remove(name);
+        const qsizetype result = length > BookHtmlText::entityExpansionLimit ? refused : length;
+        _lengths.insert(name, result);
+        return result;
+    }
+
+private:
+    QHash<QString, QString> _values;
+    qsizetype _cap;
+    QHash<QString, qsizetype> _lengths;
+    QSet<QString> _visiting;
+    bool _tooDeep = false;
+};
+
+} // namespace
+
+void BookHtmlText::ensureEntityExpansionWithin(QStringView xml, qsizetype maxTextLength, const QString &what) {
+    if (!xml.contains(QLatin1StringView("<!ENTITY"))) return;
+    static const QRegularExpression declaration(
+        QStringLiteral("<!ENTITY\\s+(%\\s+)?([A-Za-z_:][-A-Za-z0-9._:]*)\\s+(?:\"([^\"]*)\"|'([^']*)')"));
+    QHash<QString, QString> values;
+    qsizetype bodyStart = 0;
+    auto declarations = declaration.globalMatch(xml);
+    while (declarations.hasNext()) {
+        const QRegularExpressionMatch match = declarations.next();
+        bodyStart = match.capturedEnd();
+        // Parameter entities shape the declarations, not the text; the first declaration of
+        // a name is the one that counts.
+        if (!match.captured(1).isEmpty() || values.contains(match.captured(2))) continue;
+        values.insert(match.captured(2), match.captured(3).isNull() ? match.captured(4) : match.captured(3));
+    }
+    BookHtmlEntityLengths lengths(std::move(values), maxTextLength);
+    qsizetype total = xml.size();
+    auto references = bookHtmlEntityReferencePattern().globalMatch(xml.mid(bodyStart));
+    while (references.hasNext() && total <= maxTextLength && !lengths.tooDeep()) {
+        const QRegularExpressionMatch reference = references.next();
+        if (!lengths.isDeclared(reference.captured(1))) continue;
+        const qsizetype replaced = lengths.expanded(reference.captured(1));
+        if (replaced != BookHtmlEntityLengths::refused) {
+            total = bookHtmlAddCapped(total - reference.capturedLength(), replaced, maxTextLength);
+        }
+    }
+    if (total > maxTextLength || lengths.tooDeep()) {
+        throw AppException(QStringLiteral("book_text_too_large"),
+                           QStringLiteral("%1 expands its entities to more than the import limit of %2 MB of text.")
+                               .arg(what)
+                               .arg(maxTextLength / (1024 * 1024)));
+    }
+}
+
+std::optional<QString> BookHtmlText::xmlInnerText(const QString &xml, qsizetype maxTextLength) {
+    ensureEntityExpansionWithin(xml, maxTextLength, QStringLiteral("EPUB chapter"));
     QXmlStreamReader reader(escapeUnknownEntities(xml));
     reader.setNamespaceProcessing(false);
     // The default, set here so it stays the bound on entity expansion whatever Qt's default.
-    reader.setEntityExpansionLimit(4096);
+    reader.setEntityExpansionLimit(entityExpansionLimit);
     QString rootText;
     QString bodyText;
     bool bodyFound = false;

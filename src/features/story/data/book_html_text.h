@@ -23,8 +23,22 @@ public:
 
     // The inner text of the body (or root) element, or nothing when the text is no
     // well-formed XML. Named entities other than XML's own stay as written ("&nbsp;"), as
-    // the document gives no definition for them.
-    static std::optional<QString> xmlInnerText(const QString &xml);
+    // the document gives no definition for them. Fails with "book_text_too_large" before
+    // parsing when the entities the document declares would expand past `maxTextLength`.
+    static std::optional<QString> xmlInnerText(const QString &xml, qsizetype maxTextLength = maxDocumentTextLength);
+
+    // What one document may expand to: the importer's per-entry limit.
+    static constexpr qsizetype maxDocumentTextLength = 64LL * 1024 * 1024;
+    // Characters one entity reference may expand to; the XML reader refuses the document
+    // beyond it. Set on every reader of a book's XML.
+    static constexpr int entityExpansionLimit = 4096;
+
+    // The XML reader bounds each entity's expansion, not how often one is referenced: 200,000
+    // references to a 4,000-character entity are 800 million characters. This works the
+    // length of the text out from the document's entity declarations (entities past the
+    // reader's own limit count as refused) and fails with "book_text_too_large", naming
+    // `what`, when it is past `maxTextLength`. Documents without declarations pass at once.
+    static void ensureEntityExpansionWithin(QStringView xml, qsizetype maxTextLength, const QString &what);
 
     // XML knows five named entities; the "&" of any other ("&nbsp;", "&mdash;") is escaped
     // so the reference stays as written text instead of failing the parse. A document that

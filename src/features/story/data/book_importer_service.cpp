@@ -92,17 +92,20 @@ QString bookImporterDecodeUtf8File(QFile &file) {
     };
     QStringDecoder counter(QStringConverter::Utf8);
     qsizetype units = 0;
-    QByteArrayView last;
+    // The file's last bytes, whichever chunks they came in: a character cut by the end of the
+    // file may have begun in the chunk before the last one.
+    QByteArray tail;
     for (qint64 n = readChunk(); n > 0; n = readChunk()) {
-        last = QByteArrayView(chunk.constData(), n);
-        units += counter.appendToBuffer(scratch.data(), last) - scratch.constData();
+        const QByteArrayView bytes(chunk.constData(), n);
+        units += counter.appendToBuffer(scratch.data(), bytes) - scratch.constData();
+        tail = (tail + bytes.last(std::min<qint64>(n, 4)).toByteArray()).right(4);
     }
     const auto rewind = [&] {
         if (!file.seek(0)) throw FileSystemException(QStringLiteral("read"), file.fileName(), file.errorString());
     };
     // A sequence cut off by the end of the file is malformed too; the decoder keeps it
     // pending instead of reporting it.
-    if (counter.hasError() || bookImporterEndsInsideSequence(last)) {
+    if (counter.hasError() || bookImporterEndsInsideSequence(tail)) {
         rewind();
         TextRules::decodeUtf8Strict(bookImporterReadAll(file));
     }

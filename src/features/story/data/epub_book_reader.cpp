@@ -100,6 +100,8 @@ struct EpubBookReader::Impl {
         const QList<QuaZipFileInfo64> infos = zip.getFileInfoList64();
         for (const QuaZipFileInfo64 &info : infos) {
             if (info.name.endsWith(QLatin1Char('/'))) continue;
+            // A link's "content" is the path it points to, never part of the book.
+            if (info.isSymbolicLink()) continue;
             // Entries that climb out of the archive's root are never looked up.
             if (QDir::cleanPath(info.name) != info.name || info.name.startsWith(QLatin1String("../"))
                 || info.name.startsWith(QLatin1Char('/'))) {
@@ -197,7 +199,17 @@ struct EpubBookReader::Impl {
     static void configure(QXmlStreamReader &reader) {
         reader.setNamespaceProcessing(false);
         // Qt's default, set here so it stays the bound on entity expansion.
-        reader.setEntityExpansionLimit(4096);
+        reader.setEntityExpansionLimit(BookHtmlText::entityExpansionLimit);
+    }
+
+    // That bound is per entity; what all the references of one document expand to is
+    // bounded by the per-entry limit before the reader starts.
+    void ensureExpansionWithin(QStringView xml, const QString &what) const {
+        try {
+            BookHtmlText::ensureEntityExpansionWithin(xml, limits.maxEntryBytes, what);
+        } catch (const AppException &error) {
+            fail(QStringLiteral("EPUB parsing error: ") + error.message());
+        }
     }
 
     [[noreturn]] static void failXml(const QString &what, const QXmlStreamReader &reader) {
@@ -211,7 +223,9 @@ struct EpubBookReader::Impl {
         if (!entrySizes.contains(containerPath)) {
             fail(QStringLiteral("EPUB parsing error: %1 not found in archive.").arg(containerPath));
         }
-        QXmlStreamReader reader(readEntry(containerPath));
+        const QByteArray containerBytes = readEntry(containerPath);
+        ensureExpansionWithin(epubDecodeText(containerBytes), containerPath);
+        QXmlStreamReader reader(containerBytes);
         configure(reader);
         QString path;
         while (!reader.atEnd()) {
@@ -241,7 +255,9 @@ struct EpubBookReader::Impl {
 
     Package readPackage(const QString &path) {
         Package package;
-        QXmlStreamReader reader(readEntry(path));
+        const QByteArray bytes = readEntry(path);
+        ensureExpansionWithin(epubDecodeText(bytes), QStringLiteral("package document \"%1\"").arg(path));
+        QXmlStreamReader reader(bytes);
         configure(reader);
         bool manifestSeen = false;
         bool inMetadata = false;
@@ -330,7 +346,9 @@ struct EpubBookReader::Impl {
     // EPUB 2: navMap > navPoint (nested) with navLabel > text and content@src.
     std::vector<EpubNavNode> readNcx(const QString &path) {
         std::vector<EpubNavNode> nodes;
-        QXmlStreamReader reader(readEntry(path));
+        const QByteArray bytes = readEntry(path);
+        ensureExpansionWithin(epubDecodeText(bytes), QStringLiteral("NCX \"%1\"").arg(path));
+        QXmlStreamReader reader(bytes);
         configure(reader);
         std::vector<int> open;
         bool inNavMap = false;
@@ -372,6 +390,7 @@ struct EpubBookReader::Impl {
     // ol > li > (a | span) with nested ol inside li.
     std::vector<EpubNavNode> readNavDocument(const QString &path) {
         const QString text = BookHtmlText::escapeUnknownEntities(epubDecodeText(readEntry(path)));
+        ensureExpansionWithin(text, QStringLiteral("navigation document \"%1\"").arg(path));
         std::vector<EpubNavNode> tocNodes;
         std::vector<EpubNavNode> firstNodes;
         for (const bool wantToc : {true, false}) {
@@ -454,6 +473,15 @@ struct EpubBookReader::Impl {
             if (!positions.contains(id)) positions.insert(id, lastTagStart);
         }
         return positions;
+    }
+
+    // Where a navigation anchor starts in its file (0 when it names no id there). Navigation
+    // files percent-encode anchors ("#%E7%AC%AC1%E8%8A%82"); the ids they name are written
+    // plainly in the content file.
+    static qsizetype anchorPosition(const QHash<QString, qsizetype> &positions, const QString &anchor) {
+        if (anchor.isEmpty()) return 0;
+        if (const auto found = positions.constFind(anchor); found != positions.constEnd()) return found.value();
+        return positions.value(QUrl::fromPercentEncoding(anchor.toUtf8()), 0);
     }
 
     EpubBook read() {
@@ -590,10 +618,7 @@ struct EpubBookReader::Impl {
             }
             const QHash<QString, qsizetype> positions = anchorPositions(html);
             std::map<qsizetype, int> owners;
-            for (const int i : entries) {
-                const qsizetype at = anchors[i].isEmpty() ? 0 : positions.value(anchors[i], 0);
-                owners.emplace(at, i);
-            }
+            for (const int i : entries) owners.emplace(anchorPosition(positions, anchors[i]), i);
             for (auto owner = owners.begin(); owner != owners.end(); ++owner) {
                 const auto next = std::next(owner);
                 const qsizetype start = owner == owners.begin() ? 0 : owner->first;

@@ -108,8 +108,10 @@ public:
     QCoro::Task<StoryChapter> renameChapter(QString chapterId, QString title);
     // Removes the chapter with everything that hangs on it (graph nodes of its blocks, its
     // suggestions, projections, blocks, snapshot rows and card) in one transaction, then its
-    // body and snapshot files. Other chapters keep their places (a gap remains).
+    // body and snapshot files. Other chapters keep their places (a gap remains). Takes the
+    // chapter's source lock, so it never overlaps a body save of the chapter.
     QCoro::Task<> deleteChapter(QString chapterId);
+    QCoro::Task<> _deleteChapterUnlocked(QString chapterId);
 
     // ---- Chapter bodies and the source lock
     // Runs `action` (a callable returning QCoro::Task<T>) alone for that chapter, after every
@@ -118,7 +120,8 @@ public:
     template <typename Fn>
     std::invoke_result_t<Fn &> withChapterSourceLock(QString chapterId, Fn action);
     // Writes the body file and then, in one transaction, the row and the work's counters,
-    // unless the body is unchanged (same hash, same word count, the file is there).
+    // unless the body is unchanged (same hash, same word count, the file is there). A chapter
+    // deleted in between fails the save, and the file it wrote is removed again.
     QCoro::Task<> saveChapterMarkdown(QString chapterId, QString markdown,
                                       std::optional<QString> plainTextForWordCount = std::nullopt);
     QCoro::Task<> _saveChapterMarkdownUnlocked(QString chapterId, QString markdown,

@@ -1,5 +1,6 @@
 #include "features/story/data/story_repository.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
 #include "features/library/domain/word_count_calculator.h"
 #include "features/story/domain/story_content_hash.h"
@@ -42,6 +43,7 @@ QCoro::Task<> StoryRepository::_saveChapterMarkdownUnlocked(QString chapterId, Q
     // File first: a failing write leaves the row and the counters as they were.
     const ChapterDocumentRef ref = co_await _documentStore->writeChapterContent(chapter.id, markdown, chapter.workId,
                                                                                 ChapterContentFormat::markdown);
+    bool rowGone = false;
     const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
         StoryChaptersCompanion change;
         change.contentPath = ref.relativePath;
@@ -53,10 +55,25 @@ QCoro::Task<> StoryRepository::_saveChapterMarkdownUnlocked(QString chapterId, Q
         change.lastEditedAt = now;
         change.updatedAt = now;
         const SqlValue key(chapter.id);
-        co_await _database->storyChapters().updateByKey(tx, change, key);
+        const qint64 changed = co_await _database->storyChapters().updateByKey(tx, change, key);
+        if (changed == 0) {
+            rowGone = true;
+            co_return;
+        }
         co_await _refreshWorkStats(tx, chapter.workId, now);
     };
     co_await _database->transaction(body);
+    if (!rowGone) co_return;
+    // Deleted after it was read (by a writer that skipped the lock): no row names the file, so
+    // it goes, and the caller learns the text was not saved.
+    std::exception_ptr cleanupFailure;
+    try {
+        co_await _documentStore->deleteChapterFile(ref.documentId, chapter.workId, ChapterContentFormat::markdown);
+    } catch (...) {
+        cleanupFailure = std::current_exception();
+    }
+    if (cleanupFailure) AppDiagnostics::logError(cleanupFailure, std::nullopt, QStringLiteral("story_repository"));
+    throw StateError(QStringLiteral("Chapter %1 was deleted while its body was being saved.").arg(chapter.id));
 }
 
 ChapterContentFormat StoryRepository::_resolveChapterContentFormatForMarkdownRead(const StoryChapter &chapter) {

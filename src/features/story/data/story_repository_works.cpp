@@ -193,6 +193,13 @@ QCoro::Task<StoryChapter> StoryRepository::renameChapter(QString chapterId, QStr
 }
 
 QCoro::Task<> StoryRepository::deleteChapter(QString chapterId) {
+    // Under the chapter's lock: a body save in flight finishes first (its file then goes with
+    // the chapter), and one that starts later finds the row gone before it writes anything.
+    const std::function<QCoro::Task<>()> action = [this, chapterId]() { return _deleteChapterUnlocked(chapterId); };
+    co_await withChapterSourceLock(chapterId, action);
+}
+
+QCoro::Task<> StoryRepository::_deleteChapterUnlocked(QString chapterId) {
     const qint64 now = _now();
     StoryChapter chapter;
     QList<StoryContentSnapshot> snapshots;

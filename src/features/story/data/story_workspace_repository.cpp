@@ -2,6 +2,7 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
+#include "features/library/data/chapter_document_store.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/data/writing_stat_provider.h"
 #include "features/story/data/story_repository.h"
@@ -22,7 +23,27 @@ StoryWorkspaceRepository::StoryWorkspaceRepository(std::shared_ptr<AppDatabase> 
 
 StoryWorkspaceRepository::~StoryWorkspaceRepository() = default;
 
-QCoro::Task<> StoryWorkspaceRepository::initialize() { co_return; }
+QCoro::Task<> StoryWorkspaceRepository::initialize() {
+    std::exception_ptr failure;
+    try {
+        // Files written from here on are this run's own and are never looked at.
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const QString sql = QStringLiteral("SELECT \"id\" FROM \"story_content_snapshots\"");
+        const SqlRows rows = co_await _database->select(sql);
+        QSet<QString> snapshotIds;
+        snapshotIds.reserve(rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) snapshotIds.insert(rows.at(i, 0).text());
+        const int removed =
+            co_await _storyRepository->documentStore().removeInterruptedWriteLeftovers(snapshotIds, before);
+        if (removed > 0) {
+            AppDiagnostics::logFlow(QStringLiteral("workspace"),
+                                    QStringLiteral("removed %1 leftover files of interrupted writes").arg(removed));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _logCleanupFailure(failure);
+}
 
 qint64 StoryWorkspaceRepository::_nowMicros() const {
     if (_clock) return _clock();

@@ -99,7 +99,10 @@ public:
     const DevSeedConfig &devSeedConfig() const { return _devSeedConfig; }
     WritingStatProvider &writingStatProvider() const { return *_writingStatProvider; }
 
-    // Nothing to prepare; the library module awaits it right after construction.
+    // Clears what a run that died mid-write left in the works' folders (temporary files of
+    // interrupted replaces, snapshot documents whose row never committed) before anything is
+    // written; a failure is logged, never passed on. The library module awaits it right after
+    // construction.
     QCoro::Task<> initialize();
 
     // Tests fix the time; times written are this clock's milliseconds, rounded down.
@@ -237,7 +240,6 @@ private:
     struct _DeletionGuard {
         bool requireTrash = false;
         std::optional<qint64> cutoffMs;
-        std::optional<qint64> nowMs;
     };
 
     qint64 _nowMicros() const;

@@ -85,7 +85,16 @@ QCoro::Task<> StoryWorkspaceRepository::saveChapterSnapshot(QString chapterId, Q
     }
 
     QList<StoryContentSnapshot> surplus;
+    bool chapterGone = false;
     const std::function<QCoro::Task<>(DatabaseTransaction &)> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
+        // Read again inside the transaction: a chapter deleted since the first read gets no
+        // row that names it.
+        const SqlValue chapterKey(chapterId);
+        const std::optional<StoryChapter> current = co_await _database->storyChapters().findByKey(tx, chapterKey);
+        if (!current) {
+            chapterGone = true;
+            co_return;
+        }
         StoryContentSnapshotsCompanion change = StoryContentSnapshotsCompanion::insert(
             snapshotId, chapter->workId, chapterId, ref->absolutePath, hash, now);
         change.reason = reason;
@@ -99,6 +108,16 @@ QCoro::Task<> StoryWorkspaceRepository::saveChapterSnapshot(QString chapterId, Q
         co_await snapshots.deleteWhereIn(tx, idColumn, ids);
     };
     co_await _database->transaction(body);
+    if (chapterGone) {
+        std::exception_ptr failure;
+        try {
+            co_await store.deleteChapterFile(documentId, chapter->workId, ChapterContentFormat::markdown);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        _logCleanupFailure(failure);
+        co_return;
+    }
     // Only after the commit: a rolled-back prune must not lose the files its rows name.
     co_await _deleteSnapshotFiles(surplus);
 }

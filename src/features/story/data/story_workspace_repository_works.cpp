@@ -250,8 +250,9 @@ QCoro::Task<bool> StoryWorkspaceRepository::_permanentlyDeleteWork(QString workI
         // Checked here, inside the deleting transaction: a work restored (or trashed anew)
         // since the caller listed it is no longer its to delete.
         if (guard.requireTrash && work->status != StoryWorkStatuses::trash) co_return;
+        // Also keeps a row timed after now (written under a clock set ahead): it is past the
+        // cut-off by far.
         if (guard.cutoffMs && work->updatedAt > *guard.cutoffMs) co_return;
-        if (guard.nowMs && work->updatedAt > *guard.nowMs) co_return;
 
         cover = co_await _database->storyWorkCovers().findByKey(tx, key);
         const QString graphs = QStringLiteral("story_graphs");
@@ -315,8 +316,7 @@ QCoro::Task<bool> StoryWorkspaceRepository::_permanentlyDeleteWork(QString workI
 }
 
 QCoro::Task<> StoryWorkspaceRepository::pruneExpiredTrashWorks() {
-    const qint64 now = _nowMs();
-    const qint64 cutoff = now - trashRetentionMs;
+    const qint64 cutoff = _nowMs() - trashRetentionMs;
     const QString where = QStringLiteral("\"status\" = ? AND \"updated_at\" <= ?");
     const SqlArgs args{SqlValue(StoryWorkStatuses::trash), SqlValue(cutoff)};
     const QString oldestFirst = QStringLiteral("\"updated_at\" ASC, \"rowid\" ASC");
@@ -324,8 +324,6 @@ QCoro::Task<> StoryWorkspaceRepository::pruneExpiredTrashWorks() {
     _DeletionGuard guard;
     guard.requireTrash = true;
     guard.cutoffMs = cutoff;
-    // A time after now was written under a clock set ahead: such a row is never old enough.
-    guard.nowMs = now;
     for (const StoryWork &work : expired) {
         if (_stopPruning) break;
         co_await _permanentlyDeleteWork(work.id, guard);

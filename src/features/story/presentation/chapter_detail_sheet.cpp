@@ -8,6 +8,7 @@
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -65,6 +66,8 @@ ChapterDetailSheet::ChapterDetailSheet(ChapterDetailSheetOptions options, AppShe
     auto *headingRow = new QHBoxLayout;
     _title = new QLabel(this);
     _title->setObjectName(QStringLiteral("chapter-detail-title"));
+    // The chapter's own title and summary, and error texts: shown as written.
+    _title->setTextFormat(Qt::PlainText);
     _title->setWordWrap(true);
     QFont titleFont = _title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
@@ -93,6 +96,7 @@ ChapterDetailSheet::ChapterDetailSheet(ChapterDetailSheetOptions options, AppShe
 
     _summaryCard = new QLabel(this);
     _summaryCard->setObjectName(QStringLiteral("chapter-detail-summary-card"));
+    _summaryCard->setTextFormat(Qt::PlainText);
     _summaryCard->setWordWrap(true);
     _summaryCard->setFrameShape(QFrame::StyledPanel);
     _summaryCard->setMargin(12);
@@ -120,6 +124,7 @@ ChapterDetailSheet::ChapterDetailSheet(ChapterDetailSheetOptions options, AppShe
 
     _errorLabel = new QLabel(this);
     _errorLabel->setObjectName(QStringLiteral("chapter-detail-error"));
+    _errorLabel->setTextFormat(Qt::PlainText);
     _errorLabel->setWordWrap(true);
     QPalette errorPalette = _errorLabel->palette();
     errorPalette.setColor(QPalette::WindowText, QColor(0xB3, 0x26, 0x1E));
@@ -180,7 +185,7 @@ void ChapterDetailSheet::_updateHeading() {
     const int displayNumber = _numbering.displayNumberOfStorage(int(_chapter.sortOrder) + 1);
     _heading = composeHeading(_chapter.title, _numberingChoice.autoNumbering, plumetChapterKindFromStorage(_chapter.kind),
                               displayNumber, chapterDetailLanguageCode(this), _numberingChoice.style);
-    _title->setToolTip(_heading);
+    _title->setToolTip(sharedPlainToolTip(_heading));
     _title->setText(chapterDetailElideTwoLines(_heading, _title->font(), _title->width()));
 }
 

@@ -1,0 +1,157 @@
+#include "app/shell/app_deep_link_service.h"
+
+#include "test_support.h"
+
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <csignal>
+
+using namespace inkvale;
+
+namespace {
+
+// The host program on a data folder of the test's own, drawn offscreen unless the test
+// changes the environment.
+std::unique_ptr<QProcess> hostProcess(const QString &dataRoot, const QStringList &arguments = {},
+                                      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                                      bool offscreen = true) {
+    if (offscreen) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("INKVALE_DATA_ROOT"), dataRoot);
+    // As in a desktop session; without it Qt adds a note of its own to the error output.
+    if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR"))) {
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dataRoot);
+    }
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setProgram(QStringLiteral(INKVALE_HOST_PROGRAM));
+    process->setArguments(arguments);
+    return process;
+}
+
+bool isRunning(const QProcess &process) { return process.state() != QProcess::NotRunning; }
+
+// Ends a running host the way a session logout does: it saves, disposes and exits.
+void stopHost(QProcess &process) {
+    if (!isRunning(process)) return;
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+qint64 lockHolder(const QString &dataRoot) {
+    return test::readFile(dataRoot + QStringLiteral("/inkvale.lock")).split('\n').first().toLongLong();
+}
+
+// Two launches a moment apart: one runs on the data folder, the other hands its link over
+// and exits at once. Never both.
+TEST(HostProcessTest, TwoLaunchesAtOnceLeaveOneRunning) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir root;
+        auto first = hostProcess(root.path(), {QStringLiteral("inkvale://work/a")});
+        auto second = hostProcess(root.path(), {QStringLiteral("inkvale://work/b")});
+        first->start();
+        second->start();
+        ASSERT_TRUE(first->waitForStarted() && second->waitForStarted());
+        ASSERT_TRUE(test::waitUntil([&] { return !isRunning(*first) || !isRunning(*second); }, 30000));
+        QProcess &left = isRunning(*first) ? *second : *first;
+        QProcess &running = isRunning(*first) ? *first : *second;
+        EXPECT_EQ(left.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(left.exitCode(), 0) << left.readAllStandardError().toStdString();
+        // The one left running keeps the data folder.
+        EXPECT_FALSE(test::waitUntil([&] { return !isRunning(running); }, 1500));
+        EXPECT_TRUE(test::waitUntil([&] { return lockHolder(root.path()) == running.processId(); }, 10000));
+        stopHost(running);
+        EXPECT_EQ(running.exitCode(), 0);
+    }
+}
+
+// A lock left by a killed process is taken over by the next launch.
+TEST(HostProcessTest, AStaleLockIsTakenOver) {
+    QTemporaryDir root;
+    QProcess gone;
+    gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForFinished());
+    const qint64 deadPid = gone.processId() > 0 ? gone.processId() : 2147483000;
+    test::writeFile(root.filePath(QStringLiteral("inkvale.lock")),
+                    QByteArray::number(deadPid) + "\ninkvale\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    auto host = hostProcess(root.path());
+    host->start();
+    ASSERT_TRUE(host->waitForStarted());
+    EXPECT_TRUE(test::waitUntil([&] { return lockHolder(root.path()) == host->processId(); }, 20000));
+    EXPECT_TRUE(isRunning(*host)) << host->readAllStandardError().toStdString();
+    stopHost(*host);
+}
+
+// A holder that never answers: the launch says so in one line and exits with an error; it
+// never runs on the folder.
+TEST(HostProcessTest, AHolderThatDoesNotAnswerEndsTheLaunchWithOneLine) {
+    QTemporaryDir root;
+    QLockFile held(root.filePath(QStringLiteral("inkvale.lock")));
+    ASSERT_TRUE(held.tryLock(0));
+    auto host = hostProcess(root.path(), {QStringLiteral("inkvale://work/a")});
+    host->start();
+    ASSERT_TRUE(host->waitForFinished(30000));
+    EXPECT_NE(host->exitCode(), 0);
+    const QStringList lines =
+        QString::fromUtf8(host->readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("inkvale: another Inkvale is running on the data folder")));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("app_loom.sqlite"))));
+}
+
+// A display that is set but has no server behind it: one line and a non-zero exit, not
+// Qt's report and an abort.
+TEST(HostProcessTest, AnUnreachableDisplayEndsTheStartWithOneLine) {
+    QTemporaryDir root;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":93217"));
+    auto host = hostProcess(root.path(), {}, environment, false);
+    host->start();
+    ASSERT_TRUE(host->waitForFinished(30000));
+    EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host->exitCode(), 1);
+    const QStringList lines =
+        QString::fromUtf8(host->readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("inkvale: no display could be opened (display :93217)")));
+}
+
+// A second launch hands its link to the running instance (here the test process, holding the
+// data folder the way the host does) and exits; the link reaches the running one's link
+// source and its window is asked to come forward.
+TEST(HostProcessTest, ASecondLaunchForwardsItsLinkToTheRunningInstance) {
+    test::TempDataRoot root;
+    SingleInstanceChannel running;
+    ASSERT_EQ(running.claim(std::nullopt), SingleInstanceChannel::Claim::primary);
+    QList<QUrl> received;
+    QObject::connect(AppLinkSource::instance(), &AppLinkSource::linkReceived, &running,
+                     [&](const QUrl &link) { received.append(link); });
+    int activations = 0;
+    QObject::connect(&running, &SingleInstanceChannel::activationRequested, [&] { ++activations; });
+
+    const QString link = QStringLiteral("inkvale://work/s-9?tab=x");
+    auto second = hostProcess(root.path(), {link});
+    second->start();
+    ASSERT_TRUE(second->waitForStarted());
+    ASSERT_TRUE(test::waitUntil([&] { return !isRunning(*second); }, 30000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty(); }));
+    EXPECT_EQ(received, QList<QUrl>{QUrl(link)});
+    EXPECT_EQ(activations, 1);
+    EXPECT_FALSE(QFileInfo::exists(root.file(QStringLiteral("app_loom.sqlite"))));
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+#include "app/shell/app_snack_bar.h"
+#include "app/shell/app_toast_service.h"
+#include "shared/presentation/one_time_page_notice_card.h"
+#include "shared/presentation/shared_drawers.h"
+#include "shared/presentation/shared_feature_page.h"
+#include "shared/presentation/shared_panel_colors.h"
+#include "shared/presentation/shared_panels.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+// Titles, names and messages come from the user's data or from a server: markup in them is
+// shown as written, never rendered (an image tag would otherwise load a local file).
+TEST(SharedPlainTextTest, TextsFromDataAreShownAsWritten) {
+    const QString markup = QStringLiteral("<b>夜航</b> & <img src=\"/etc/passwd\">");
+    QWidget window;
+    window.resize(900, 700);
+    const SharedDrawerColors colors{Qt::black, Qt::gray, Qt::blue};
+    SharedDrawerRecordTile::Options record;
+    record.title = markup;
+    record.meta = markup;
+    record.body = markup;
+    const QList<QWidget *> views = {
+        new SharedPanelCard(markup, markup, QIcon(), nullptr, nullptr, &window),
+        new SharedDrawerRecordTile(colors, record, &window),
+        new SharedDrawerEmpty(colors, markup, &window),
+        new SharedFeatureActionTile(nullptr, markup, markup, nullptr, {}, &window),
+        new OneTimePageNoticeCard(QIcon(), markup, markup, {markup}, {}, std::nullopt, &window),
+    };
+    AppToastOverlay::of(&window)->addToast(AppToastStyle::error, markup, markup);
+    ASSERT_TRUE(AppSnackBar::show(&window, markup));
+    window.show();
+
+    int shown = 0;
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        if (!label->text().contains(QStringLiteral("夜航"))) continue;
+        ++shown;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->parent()->metaObject()->className();
+    }
+    // Every text above: panel 2, record 3, empty 1, tile 2, notice 3, toast 2, snack bar 1.
+    EXPECT_EQ(shown, 14);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "app/platform/app_paths.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "shared/domain/app_exception.h"
+
+#include "story_workspace_test_support.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSysInfo>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace inkvale;
+using namespace inkvale::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The chapter's own files in its folder (body, recovery draft, snapshots, leftovers).
+QStringList filesOfChapter(StoryFixture &f, const QString &workId, const QString &chapterId) {
+    return f.chapterFiles(workId).filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(chapterId)));
+}
+
+// A chapter deleted while its body or a history snapshot is being written: the write lands
+// before the chapter goes (and goes with it) or fails, and no row or file is left that
+// nothing names.
+TEST(StoryInterruptedWritesTest, WritesRacingAChapterDeletionLeaveNoOrphans) {
+    enum class Writer { lockedSave, unlockedSave, snapshot };
+    const struct {
+        const char *name;
+        Writer writer;
+        bool fails;
+    } cases[] = {
+        {"body save under the chapter's lock", Writer::lockedSave, false},
+        {"body save of a writer that skips the lock", Writer::unlockedSave, true},
+        {"history snapshot", Writer::snapshot, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkspaceFixture f;
+        const PlumetWork work = f.createWork(QStringLiteral("Race"));
+        const PlumetChapter chapter = f.addChapter(work.id);
+        bool held = false;
+        bool released = false;
+        const auto hold = [&](QString documentId) -> QCoro::Task<> {
+            if (!documentId.startsWith(chapter.id)) co_return;
+            held = true;
+            while (!released) co_await QCoro::sleepFor(5ms);
+        };
+        f.store->beforeWrite = [&](QString documentId, QString) { return hold(documentId); };
+        f.store->beforeEnsure = [&](QString documentId) { return hold(documentId); };
+
+        const QString text = QStringLiteral("racing text");
+        QCoro::Task<> writing = c.writer == Writer::lockedSave
+                                    ? f.repository->saveChapterMarkdown(chapter.id, text)
+                                : c.writer == Writer::unlockedSave
+                                    ? f.repository->_saveChapterMarkdownUnlocked(chapter.id, text, std::nullopt)
+                                    : f.ws().saveChapterSnapshot(chapter.id, text, QStringLiteral("idle_checkpoint"));
+        ASSERT_TRUE(waitUntil([&] { return held; }));
+        bool deleted = false;
+        const auto remove = [&]() -> QCoro::Task<> {
+            co_await f.ws().deleteChapter(chapter.id);
+            deleted = true;
+        };
+        detachTask(remove());
+        // A deletion that does not wait for the save runs to its end meanwhile.
+        waitUntil([&] { return deleted; }, 300);
+        released = true;
+        bool failed = false;
+        try {
+            blockingWait(std::move(writing));
+        } catch (const AppException &) {
+            failed = true;
+        }
+        ASSERT_TRUE(waitUntil([&] { return deleted; }));
+        EXPECT_EQ(failed, c.fails);
+        EXPECT_EQ(findOrphans(f.db()), QStringList());
+        EXPECT_EQ(filesOfChapter(f, work.id, chapter.id), QStringList());
+        EXPECT_EQ(f.count(QStringLiteral("SELECT COUNT(*) FROM story_chapters WHERE id = ?"), {SqlValue(chapter.id)}), 0);
+    }
+}
+
+// What a process killed while writing leaves behind (temporary files of atomic replaces,
+// snapshot documents whose row never committed, an empty lock of the preferences file) goes
+// at the next start; every other file stays, and the first edits are saved at once.
+TEST(StoryInterruptedWritesTest, LeftoversOfAKilledRunGoAtTheNextStart) {
+    WorkspaceFixture f;
+    const PlumetWork work = f.createWork(QStringLiteral("Killed"));
+    const PlumetChapter chapter = f.addChapter(work.id);
+    blockingWait(f.repository->saveChapterMarkdown(chapter.id, QStringLiteral("Kept body.")));
+    blockingWait(f.ws().saveChapterSnapshot(chapter.id, QStringLiteral("Kept snapshot."), QStringLiteral("autosave")));
+    const QStringList before = f.chapterFiles(work.id);
+
+    const QString folder = f.chaptersFolder(work.id);
+    const QStringList leftovers = {
+        f.bodyPath(work.id, chapter.id) + QStringLiteral(".tmp-1765800000123456"),
+        f.bodyPath(work.id, chapter.id + QStringLiteral(".snapshot.0b5e1a8c-1111-4222-8333-444455556666")),
+        f.bodyPath(work.id, chapter.id + QStringLiteral(".snapshot.0b5e1a8c-1111-4222-8333-444455556666")) +
+            QStringLiteral(".tmp-1765800000999"),
+        f.workspaceRoot() + QStringLiteral("/works/") + work.id + QStringLiteral("/chapter_assets/") + chapter.id +
+            QStringLiteral("/picture.png.tmp-42"),
+    };
+    const QStringList strangers = {folder + QStringLiteral("/notes.txt"), folder + QStringLiteral("/draft.tmp-old"),
+                                   folder + QStringLiteral("/x.snapshot.y.md.orig")};
+    const QDateTime killedAt = QDateTime::currentDateTimeUtc().addSecs(-60);
+    for (const QString &path : leftovers + strangers) {
+        writeFile(path, "left behind");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(killedAt, QFileDevice::FileModificationTime);
+    }
+    const QString preferencesFile = AppPaths::preferencesDirectory() + QStringLiteral("/preferences.ini");
+    writeFile(preferencesFile + QStringLiteral(".lock"), QByteArray());
+    AppPreferences::setShared(std::make_shared<FileAppPreferences>(preferencesFile));
+
+    // The start, then the first edits: a new chapter (its writing statistics go to the
+    // preferences file) and a save.
+    blockingWait(f.ws().initialize());
+    QElapsedTimer edit;
+    edit.start();
+    const PlumetChapter added = f.addChapter(work.id, QStringLiteral("第二章"));
+    blockingWait(f.ws().saveChapterMarkdownDocument(added.id, QStringLiteral("New words."), QStringLiteral("New words."),
+                                                    2, work.id));
+    // The fault was a frozen window of about 30 seconds behind the dead lock.
+    EXPECT_LT(edit.elapsed(), 10'000);
+    AppPreferences::setShared(nullptr);
+
+    for (const QString &path : leftovers) EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString &path : strangers) EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString &name : before) EXPECT_TRUE(QFileInfo::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
+    EXPECT_EQ(QString::fromUtf8(readFile(f.bodyPath(work.id, added.id))), QStringLiteral("New words."));
+    EXPECT_FALSE(QFileInfo::exists(preferencesFile + QStringLiteral(".lock")));
+    EXPECT_FALSE(QSettings(preferencesFile, QSettings::IniFormat).allKeys().isEmpty());
+}
+
+// A lock of the preferences file that no live process holds is taken over at the next write;
+// the value is written at once.
+TEST(StoryInterruptedWritesTest, AStalePreferencesLockIsTakenOverAtOnce) {
+    TempDataRoot root;
+    const QString file = root.file(QStringLiteral("config/preferences.ini"));
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const struct {
+        const char *name;
+        QByteArray lock;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"a dead process", "2147483000\ninkvale\n" + host + "\n"},
+        {"this process's own number from an earlier run",
+         QByteArray::number(QCoreApplication::applicationPid()) + "\ninkvale\n" + host + "\n"},
+        {"unreadable", "not a lock\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(file + QStringLiteral(".lock"), c.lock);
+        FileAppPreferences preferences(file);
+        QElapsedTimer write;
+        write.start();
+        preferences.setValue(QStringLiteral("editor.fontSize"), 18);
+        EXPECT_LT(write.elapsed(), 10'000);
+        EXPECT_EQ(FileAppPreferences(file).getInt(QStringLiteral("editor.fontSize")), 18);
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".lock")));
+        QFile::remove(file);
+    }
+}
+
+} // namespace
