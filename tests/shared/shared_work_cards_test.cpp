@@ -243,15 +243,8 @@ TEST(SharedWorkCardsTest, PagerTilesKeepTheirTextGapsInTheTallerPage) {
     EXPECT_LE(std::abs(above - below), 1);
 }
 
-// Lets pictures come from the test's own server over plain http while it lives.
-struct LoopbackPicturesAllowed {
-    LoopbackPicturesAllowed() { qputenv("INKVALE_ALLOW_LOOPBACK_HTTP", "1"); }
-    ~LoopbackPicturesAllowed() { qunsetenv("INKVALE_ALLOW_LOOPBACK_HTTP"); }
-};
-
 TEST(SharedWorkCardsTest, ACoverThatCannotLoadFallsBackToTheTextAfterTheSecondAttempt) {
     test::TempDataRoot root;
-    const LoopbackPicturesAllowed loopback;
     test::LoopbackHttpServer server;
     // The loader fetches plain http from the loopback server for this test only.
     NetworkImagePolicy loopback;
@@ -291,8 +284,8 @@ TEST(SharedWorkCardsTest, ACoverThatCannotLoadFallsBackToTheTextAfterTheSecondAt
     EXPECT_EQ(server.requests().size(), before);
 }
 
-// A cover address is server data: like an avatar, it is fetched only over https (or from a
-// local stand-in server a test allows) and read from disk only inside the application's own
+// A cover address is server data: it is fetched only over https (or from a local stand-in
+// server a test allows) and never read from disk, not even inside the application's own
 // folders. Anything else shows the text cover (and the genre cover for a library tile)
 // without a single read.
 TEST(SharedWorkCardsTest, ServerCoverAddressesFollowTheAvatarRule) {
@@ -314,7 +307,7 @@ TEST(SharedWorkCardsTest, ServerCoverAddressesFollowTheAvatarRule) {
         {QStringLiteral("file://") + outside, false},
         {QStringLiteral("httpx:") + outside, false},
         {server.base() + QStringLiteral("/c.png"), false},
-        {inside, true},
+        {inside, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.address.toStdString());

@@ -1,5 +1,7 @@
 #include "shared/presentation/user_avatar.h"
 
+#include "shared/data/network_image_loader.h"
+
 #include "app/platform/app_paths.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/local_file_avatar.h"
@@ -9,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QUrl>
@@ -44,11 +45,7 @@ bool isInsideApplicationFolders(const QString &path) {
 
 bool isFetchablePictureAddress(const QUrl &url) {
     if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https")) return true;
-    if (scheme != QLatin1String("http") || qEnvironmentVariableIsEmpty("INKVALE_ALLOW_LOOPBACK_HTTP")) return false;
-    const QHostAddress host(url.host());
-    return !host.isNull() && host.isLoopback();
+    return NetworkImageLoader::acceptedUrl(url.toString(), NetworkImageLoader::shared().policy()).has_value();
 }
 
 UserAvatarSource classifyUserAvatarSource(const std::optional<QString> &imageUrl) {

@@ -33,8 +33,8 @@ struct UserAvatarSource {
 // placeholder.
 UserAvatarSource classifyUserAvatarSource(const std::optional<QString> &imageUrl);
 bool isInsideApplicationFolders(const QString &path);
-// https with a host; plain http only to the loopback address, and only when the environment
-// variable INKVALE_ALLOW_LOOPBACK_HTTP is set (a local stand-in server).
+// An address the one network image loader may fetch under its policy: https with a host;
+// plain http only to the loopback address where the policy allows it (a test's own server).
 bool isFetchablePictureAddress(const QUrl &url);
 
 // A circular picture of diameter 2 x radius from an address or an allowed local file, with
