@@ -43,8 +43,7 @@ int main(int argc, char **argv) {
     backEnd.accounts().sendDebugCodes = !parser.isSet(quietCodesOption);
 
     QTextStream out(stdout);
-    out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n'
-        << "demo account: writer@example.org / inkvale-demo\n";
+    out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";
     out.flush();
     return app.exec();
 }

@@ -13,9 +13,10 @@ QString fakeField(const FakeRequest &request, const char *key) { return request.
 
 // Applies the "nickname", "avatarUrl", "bio" and "coverUrl" members that are present; null clears.
 void fakeApplyProfile(FakeUser &user, const Json &body) {
-    const std::pair<const char *, QString FakeUser::*> members[] = {
-        {"nickname", &FakeUser::nickname}, {"avatarUrl", &FakeUser::avatarUrl}, {"bio", &FakeUser::bio},
-        {"coverUrl", &FakeUser::coverUrl}};
+    const std::pair<const char *, QString FakeUser::*> members[] = {{"nickname", &FakeUser::nickname},
+                                                                    {"avatarUrl", &FakeUser::avatarUrl},
+                                                                    {"bio", &FakeUser::bio},
+                                                                    {"coverUrl", &FakeUser::coverUrl}};
     for (const auto &[key, member] : members) {
         const auto it = body.find(key);
         if (it == body.end()) continue;
@@ -57,7 +58,8 @@ void installSessionEndpoints(FakeBackEnd &backEnd) {
     backEnd.handle(QStringLiteral("POST"), QStringLiteral("/auth/login"), [&accounts](FakeRequest &request) {
         FakeUser *user = accounts.userByEmail(fakeField(request, "email"));
         if (!user || user->password.isEmpty() || user->password != request.text("password").value_or(QString())) {
-            return FakeBackEnd::error(401, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid email or password."));
+            return FakeBackEnd::error(401, QStringLiteral("invalid_credentials"),
+                                      QStringLiteral("Invalid email or password."));
         }
         if (!user->emailVerified) return FakeBackEnd::error(403, QStringLiteral("email_not_verified"));
         return FakeBackEnd::json(accounts.tokenAnswer(user->id));
@@ -162,7 +164,8 @@ void installAccountEndpoints(FakeBackEnd &backEnd) {
         FakeUser *user = backEnd.authenticate(request);
         if (!user) return FakeBackEnd::unauthorized();
         if (user->password.isEmpty()) return FakeBackEnd::error(400, QStringLiteral("no_password"));
-        if (user->password != request.text("currentPassword")) return FakeBackEnd::error(400, QStringLiteral("wrong_password"));
+        if (user->password != request.text("currentPassword"))
+            return FakeBackEnd::error(400, QStringLiteral("wrong_password"));
         user->password = request.text("newPassword").value_or(QString());
         return FakeBackEnd::json({{"ok", true}});
     });
@@ -189,21 +192,23 @@ void installAccountEndpoints(FakeBackEnd &backEnd) {
         user->phone = phone;
         return FakeBackEnd::json({{"ok", true}});
     });
-    backEnd.handle(QStringLiteral("DELETE"), QStringLiteral("/auth/bind/{provider}"), [&backEnd, &accounts](FakeRequest &request) {
-        FakeUser *user = backEnd.authenticate(request);
-        if (!user) return FakeBackEnd::unauthorized();
-        const QString provider = request.params.value(QStringLiteral("provider"));
-        const int methods = int(!user->email.isEmpty()) + int(!user->phone.isEmpty()) + int(user->socialProviders.size());
-        if (methods <= 1) return FakeBackEnd::error(400, QStringLiteral("cannot_unbind_last_method"));
-        if (provider == QLatin1String("email")) {
-            user->email.clear();
-        } else if (provider == QLatin1String("phone")) {
-            user->phone.clear();
-        } else if (!user->socialProviders.removeOne(provider)) {
-            return FakeBackEnd::error(404, QStringLiteral("binding_not_found"));
-        }
-        return FakeBackEnd::json(accounts.bindingsJson(*user));
-    });
+    backEnd.handle(QStringLiteral("DELETE"), QStringLiteral("/auth/bind/{provider}"),
+                   [&backEnd, &accounts](FakeRequest &request) {
+                       FakeUser *user = backEnd.authenticate(request);
+                       if (!user) return FakeBackEnd::unauthorized();
+                       const QString provider = request.params.value(QStringLiteral("provider"));
+                       const int methods =
+                           int(!user->email.isEmpty()) + int(!user->phone.isEmpty()) + int(user->socialProviders.size());
+                       if (methods <= 1) return FakeBackEnd::error(400, QStringLiteral("cannot_unbind_last_method"));
+                       if (provider == QLatin1String("email")) {
+                           user->email.clear();
+                       } else if (provider == QLatin1String("phone")) {
+                           user->phone.clear();
+                       } else if (!user->socialProviders.removeOne(provider)) {
+                           return FakeBackEnd::error(404, QStringLiteral("binding_not_found"));
+                       }
+                       return FakeBackEnd::json(accounts.bindingsJson(*user));
+                   });
 }
 
 void installAvatarEndpoints(FakeBackEnd &backEnd) {
@@ -212,7 +217,8 @@ void installAvatarEndpoints(FakeBackEnd &backEnd) {
         return FakeBackEnd::json({{"data", accounts.avatarCategories}});
     });
     backEnd.handle(QStringLiteral("GET"), QStringLiteral("/avatar"), [&accounts](FakeRequest &request) {
-        const Json items = accounts.avatarItems.value(request.queryValues(QStringLiteral("tid")).value(0).toLongLong(), Json::array());
+        const Json items =
+            accounts.avatarItems.value(request.queryValues(QStringLiteral("tid")).value(0).toLongLong(), Json::array());
         const qsizetype start = request.queryValues(QStringLiteral("start")).value(0).toLongLong();
         const qsizetype limit = request.queryValues(QStringLiteral("limit")).value(0, QStringLiteral("50")).toLongLong();
         Json page = Json::array();
@@ -223,90 +229,102 @@ void installAvatarEndpoints(FakeBackEnd &backEnd) {
 
 void installLegacyEndpoints(FakeBackEnd &backEnd) {
     FakeAccountModel &accounts = backEnd.accounts();
-    backEnd.handle(QStringLiteral("POST"), QStringLiteral("/migration/dav-odure/link"), [&backEnd, &accounts](FakeRequest &request) {
-        FakeUser *user = backEnd.authenticate(request);
-        if (!user) return FakeBackEnd::unauthorized();
-        const FakeLegacyAccount *legacy = fakeLegacyProof(accounts, request);
-        if (!legacy) return FakeBackEnd::error(401, QStringLiteral("legacy_verification_failed"));
-        user->legacyUserId = legacy->legacyUserId;
-        return FakeBackEnd::json({{"linked", true}, {"legacyUserId", legacy->legacyUserId}});
-    });
-    backEnd.handle(QStringLiteral("POST"), QStringLiteral("/migration/dav-odure/upgrade"), [&accounts](FakeRequest &request) {
-        const FakeLegacyAccount *legacy = fakeLegacyProof(accounts, request);
-        if (!legacy) return FakeBackEnd::error(401, QStringLiteral("legacy_verification_failed"));
-        FakeUser *user = nullptr;
-        for (FakeUser &candidate : accounts.users) {
-            if (candidate.legacyUserId == legacy->legacyUserId) user = &candidate;
-        }
-        if (!user) {
-            FakeUser fresh;
-            fresh.email = legacy->email;
-            fresh.password = legacy->password;
-            fresh.legacyUserId = legacy->legacyUserId;
-            user = &accounts.addUser(fresh);
-        }
-        Json answer = accounts.tokenAnswer(user->id);
-        answer["migration"] = {{"legacyUserId", legacy->legacyUserId}};
-        return FakeBackEnd::json(answer);
-    });
-    backEnd.handle(QStringLiteral("GET"), QStringLiteral("/migration/dav-odure/user-card"), [&backEnd](FakeRequest &request) {
-        FakeUser *user = backEnd.authenticate(request);
-        if (!user) return FakeBackEnd::unauthorized();
-        if (!user->legacyUserId) return FakeBackEnd::error(404, QStringLiteral("legacy_account_not_linked"));
-        return FakeBackEnd::json({{"card", fakeLegacyCard(*user)}});
-    });
-    backEnd.handle(QStringLiteral("PATCH"), QStringLiteral("/migration/dav-odure/user-card"), [&backEnd](FakeRequest &request) {
-        FakeUser *user = backEnd.authenticate(request);
-        if (!user) return FakeBackEnd::unauthorized();
-        if (!user->legacyUserId) return FakeBackEnd::error(404, QStringLiteral("legacy_account_not_linked"));
-        if (request.json && request.json->is_object()) {
-            for (const auto &[key, value] : request.json->items()) {
-                if (key != "yanchuanId") user->legacyCard[key] = value;
-            }
-        }
-        return FakeBackEnd::json({{"card", fakeLegacyCard(*user)}});
-    });
+    backEnd.handle(QStringLiteral("POST"), QStringLiteral("/migration/dav-odure/link"),
+                   [&backEnd, &accounts](FakeRequest &request) {
+                       FakeUser *user = backEnd.authenticate(request);
+                       if (!user) return FakeBackEnd::unauthorized();
+                       const FakeLegacyAccount *legacy = fakeLegacyProof(accounts, request);
+                       if (!legacy) return FakeBackEnd::error(401, QStringLiteral("legacy_verification_failed"));
+                       user->legacyUserId = legacy->legacyUserId;
+                       return FakeBackEnd::json({{"linked", true}, {"legacyUserId", legacy->legacyUserId}});
+                   });
+    backEnd.handle(QStringLiteral("POST"), QStringLiteral("/migration/dav-odure/upgrade"),
+                   [&accounts](FakeRequest &request) {
+                       const FakeLegacyAccount *legacy = fakeLegacyProof(accounts, request);
+                       if (!legacy) return FakeBackEnd::error(401, QStringLiteral("legacy_verification_failed"));
+                       FakeUser *user = nullptr;
+                       for (FakeUser &candidate : accounts.users) {
+                           if (candidate.legacyUserId == legacy->legacyUserId) user = &candidate;
+                       }
+                       if (!user) {
+                           FakeUser fresh;
+                           fresh.email = legacy->email;
+                           fresh.password = legacy->password;
+                           fresh.legacyUserId = legacy->legacyUserId;
+                           user = &accounts.addUser(fresh);
+                       }
+                       Json answer = accounts.tokenAnswer(user->id);
+                       answer["migration"] = {{"legacyUserId", legacy->legacyUserId}};
+                       return FakeBackEnd::json(answer);
+                   });
+    backEnd.handle(QStringLiteral("GET"), QStringLiteral("/migration/dav-odure/user-card"),
+                   [&backEnd](FakeRequest &request) {
+                       FakeUser *user = backEnd.authenticate(request);
+                       if (!user) return FakeBackEnd::unauthorized();
+                       if (!user->legacyUserId) return FakeBackEnd::error(404, QStringLiteral("legacy_account_not_linked"));
+                       return FakeBackEnd::json({{"card", fakeLegacyCard(*user)}});
+                   });
+    backEnd.handle(QStringLiteral("PATCH"), QStringLiteral("/migration/dav-odure/user-card"),
+                   [&backEnd](FakeRequest &request) {
+                       FakeUser *user = backEnd.authenticate(request);
+                       if (!user) return FakeBackEnd::unauthorized();
+                       if (!user->legacyUserId) return FakeBackEnd::error(404, QStringLiteral("legacy_account_not_linked"));
+                       if (request.json && request.json->is_object()) {
+                           for (const auto &[key, value] : request.json->items()) {
+                               if (key != "yanchuanId") user->legacyCard[key] = value;
+                           }
+                       }
+                       return FakeBackEnd::json({{"card", fakeLegacyCard(*user)}});
+                   });
 }
 
 // The browser half of the desktop sign-in: the start page sends the browser to the loopback
 // callback with a fresh code, and the exchanges turn a code into tokens once.
 void installDesktopSignInEndpoints(FakeBackEnd &backEnd) {
     FakeAccountModel &accounts = backEnd.accounts();
-    backEnd.handle(QStringLiteral("GET"), QStringLiteral("/auth/desktop/{provider}/start"), [&backEnd, &accounts](FakeRequest &request) {
-        const QString provider = request.params.value(QStringLiteral("provider"));
-        const FakeDesktopCallbackTamper &tamper = accounts.desktopCallback;
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("nonce"), tamper.nonce.value_or(request.queryValues(QStringLiteral("nonce")).value(0)));
-        query.addQueryItem(QStringLiteral("provider"), tamper.provider.value_or(provider));
-        query.addQueryItem(QStringLiteral("code"), tamper.code.value_or(accounts.issueDesktopCode(provider)));
-        const QString honestRedirect = provider == QLatin1String("qq")
-                                           ? QStringLiteral("https://127.0.0.1:%1%2/auth/qq/callback").arg(backEnd.port()).arg(FakeBackEnd::basePath)
-                                           : QString();
-        const QString redirectUri = tamper.redirectUri.value_or(honestRedirect);
-        if (!redirectUri.isEmpty()) query.addQueryItem(QStringLiteral("redirectUri"), redirectUri);
-        QString encodedQuery = query.query(QUrl::FullyEncoded);
-        if (!tamper.extraQuery.isEmpty()) encodedQuery += QLatin1Char('&') + tamper.extraQuery;
-        const QString location = QStringLiteral("http://%1%2?%3")
-                                     .arg(tamper.host.value_or(QStringLiteral("127.0.0.1:") + request.queryValues(QStringLiteral("port")).value(0)),
-                                          tamper.path.value_or(QStringLiteral("/callback")), encodedQuery);
-        Reply reply = Reply::text(302, "Redirecting to the application.");
-        reply.headers.append({QByteArrayLiteral("Location"), location.toUtf8()});
-        return reply;
-    });
+    backEnd.handle(QStringLiteral("GET"), QStringLiteral("/auth/desktop/{provider}/start"),
+                   [&backEnd, &accounts](FakeRequest &request) {
+                       const QString provider = request.params.value(QStringLiteral("provider"));
+                       const FakeDesktopCallbackTamper &tamper = accounts.desktopCallback;
+                       QUrlQuery query;
+                       query.addQueryItem(QStringLiteral("nonce"),
+                                          tamper.nonce.value_or(request.queryValues(QStringLiteral("nonce")).value(0)));
+                       query.addQueryItem(QStringLiteral("provider"), tamper.provider.value_or(provider));
+                       query.addQueryItem(QStringLiteral("code"), tamper.code.value_or(accounts.issueDesktopCode(provider)));
+                       const QString honestRedirect = provider == QLatin1String("qq")
+                                                          ? QStringLiteral("https://127.0.0.1:%1%2/auth/qq/callback")
+                                                                .arg(backEnd.port())
+                                                                .arg(FakeBackEnd::basePath)
+                                                          : QString();
+                       const QString redirectUri = tamper.redirectUri.value_or(honestRedirect);
+                       if (!redirectUri.isEmpty()) query.addQueryItem(QStringLiteral("redirectUri"), redirectUri);
+                       QString encodedQuery = query.query(QUrl::FullyEncoded);
+                       if (!tamper.extraQuery.isEmpty()) encodedQuery += QLatin1Char('&') + tamper.extraQuery;
+                       const QString location =
+                           QStringLiteral("http://%1%2?%3")
+                               .arg(tamper.host.value_or(QStringLiteral("127.0.0.1:") +
+                                                         request.queryValues(QStringLiteral("port")).value(0)),
+                                    tamper.path.value_or(QStringLiteral("/callback")), encodedQuery);
+                       Reply reply = Reply::text(302, "Redirecting to the application.");
+                       reply.headers.append({QByteArrayLiteral("Location"), location.toUtf8()});
+                       return reply;
+                   });
     const auto exchange = [&accounts](const QString &provider, const QString &code) {
         const auto issued = accounts.desktopCodes.take(code);
         if (issued.first != provider) return FakeBackEnd::error(400, QStringLiteral("invalid_code"));
         return FakeBackEnd::json(accounts.tokenAnswer(issued.second));
     };
-    backEnd.handle(QStringLiteral("POST"), QStringLiteral("/auth/desktop/google/exchange"), [exchange](FakeRequest &request) {
-        return exchange(QStringLiteral("google"), fakeField(request, "ticket"));
-    });
+    backEnd.handle(
+        QStringLiteral("POST"), QStringLiteral("/auth/desktop/google/exchange"),
+        [exchange](FakeRequest &request) { return exchange(QStringLiteral("google"), fakeField(request, "ticket")); });
     backEnd.handle(QStringLiteral("POST"), QStringLiteral("/auth/wechat/login"), [exchange](FakeRequest &request) {
-        if (fakeField(request, "clientMode") != QLatin1String("web")) return FakeBackEnd::error(400, QStringLiteral("client_mode_unsupported"));
+        if (fakeField(request, "clientMode") != QLatin1String("web"))
+            return FakeBackEnd::error(400, QStringLiteral("client_mode_unsupported"));
         return exchange(QStringLiteral("wechat"), fakeField(request, "code"));
     });
     backEnd.handle(QStringLiteral("POST"), QStringLiteral("/auth/qq/login"), [exchange](FakeRequest &request) {
-        if (fakeField(request, "redirectUri").isEmpty()) return FakeBackEnd::error(400, QStringLiteral("redirect_uri_required"));
+        if (fakeField(request, "redirectUri").isEmpty())
+            return FakeBackEnd::error(400, QStringLiteral("redirect_uri_required"));
         return exchange(QStringLiteral("qq"), fakeField(request, "code"));
     });
 }

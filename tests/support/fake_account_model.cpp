@@ -99,8 +99,10 @@ void FakeAccountModel::removeUser(const QString &id) {
 }
 
 QString FakeAccountModel::_secret(const QString &prefix) {
-    return QStringLiteral("%1-%2-%3").arg(prefix).arg(++_issued).arg(QRandomGenerator::global()->generate64(), 16, 16,
-                                                                      QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3")
+        .arg(prefix)
+        .arg(++_issued)
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 FakeAccountModel::Tokens FakeAccountModel::issueTokens(const QString &userId) {
@@ -140,7 +142,9 @@ Json FakeAccountModel::bindingsJson(const FakeUser &user) const {
                         {"bound", !user.email.isEmpty()},
                         {"value", fakeText(user.email)},
                         {"verifiedAt", user.emailVerified && !user.email.isEmpty() ? Json(verifiedAt) : Json(nullptr)},
-                        {"verification", user.email.isEmpty() ? "unverified" : user.emailVerified ? "verified" : "pending"}});
+                        {"verification", user.email.isEmpty() ? "unverified"
+                                         : user.emailVerified ? "verified"
+                                                              : "pending"}});
     bindings.push_back({{"provider", "phone"},
                         {"bound", !user.phone.isEmpty()},
                         {"value", fakeText(user.phone)},

@@ -77,11 +77,12 @@ int LoopbackHttpServer::count(const QString &path) const {
 
 HttpRequestRecord LoopbackHttpServer::record(const QHttpServerRequest &request) {
     HttpRequestRecord entry;
-    entry.method = QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method())))
-                       .toUpper();
+    entry.method =
+        QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method()))).toUpper();
     entry.url = request.url();
     entry.path = request.url().path(QUrl::FullyEncoded);
-    for (const auto &[key, value] : QUrlQuery(request.url()).queryItems(QUrl::FullyDecoded)) entry.queryItems.append({key, value});
+    for (const auto &[key, value] : QUrlQuery(request.url()).queryItems(QUrl::FullyDecoded))
+        entry.queryItems.append({key, value});
     entry.headers = request.headers();
     entry.body = request.body();
     if (!entry.body.isEmpty()) {
@@ -114,14 +115,9 @@ void LoopbackHttpServer::missingHandler(const QHttpServerRequest &request, QTcpS
 
 void LoopbackHttpServer::respond(QHttpServerResponder responder, QTcpSocket *socket, const Reply &reply, bool held) {
     switch (reply.outcome) {
-    case Reply::Outcome::noAnswer:
-        _silent.push_back(std::move(responder));
-        return;
-    case Reply::Outcome::reset:
-        socket->abort();
-        return;
-    case Reply::Outcome::answer:
-        break;
+    case Reply::Outcome::noAnswer: _silent.push_back(std::move(responder)); return;
+    case Reply::Outcome::reset: socket->abort(); return;
+    case Reply::Outcome::answer: break;
     }
     if (held) {
         _held.push_back(Held{std::move(responder), reply, QPointer<QTcpSocket>(socket)});

@@ -46,12 +46,15 @@ TEST(DesktopSocialCallbackTest, AcceptsOnlyTheOneValidForm) {
         {"fragment", "GET", host, valid + "#x", false},
         {"repeated code", "GET", host, valid + "&code=c-2", false},
         {"second redirectUri", "GET", host, valid + "&redirectUri=https://a.b/x&redirectUri=https://a.b/y", false},
-        {"wrong nonce", "GET", host, QStringLiteral("/callback?nonce=%1&provider=google&code=c-1").arg(QString(48, 'f')), false},
+        {"wrong nonce", "GET", host, QStringLiteral("/callback?nonce=%1&provider=google&code=c-1").arg(QString(48, 'f')),
+         false},
         {"other provider", "GET", host, QStringLiteral("/callback?nonce=%1&provider=wechat&code=c-1").arg(nonce), false},
         {"no nonce", "GET", host, QStringLiteral("/callback?provider=google&code=c-1"), false},
         {"code of 0", "GET", host, QStringLiteral("/callback?nonce=%1&provider=google&code=").arg(nonce), false},
-        {"code of 2048", "GET", host, QStringLiteral("/callback?nonce=%1&provider=google&code=%2").arg(nonce, QString(2048, 'x')), true},
-        {"code of 2049", "GET", host, QStringLiteral("/callback?nonce=%1&provider=google&code=%2").arg(nonce, QString(2049, 'x')), false},
+        {"code of 2048", "GET", host,
+         QStringLiteral("/callback?nonce=%1&provider=google&code=%2").arg(nonce, QString(2048, 'x')), true},
+        {"code of 2049", "GET", host,
+         QStringLiteral("/callback?nonce=%1&provider=google&code=%2").arg(nonce, QString(2049, 'x')), false},
     };
     for (const auto &c : cases) {
         const auto code = parseDesktopSocialCallback(c.host, c.method, nonce, port, QStringLiteral("google"), QUrl(c.url));
@@ -59,17 +62,21 @@ TEST(DesktopSocialCallbackTest, AcceptsOnlyTheOneValidForm) {
     }
     const auto withRedirect = parseDesktopSocialCallback(
         host, QStringLiteral("GET"), nonce, port, QStringLiteral("qq"),
-        QUrl(QStringLiteral("/callback?code=c%2B1&nonce=%1&provider=qq&redirectUri=https%3A%2F%2Fa.b%2Fauth%2Fqq%2Fcallback").arg(nonce)));
+        QUrl(QStringLiteral("/callback?code=c%2B1&nonce=%1&provider=qq&redirectUri=https%3A%2F%2Fa.b%2Fauth%2Fqq%2Fcallback")
+                 .arg(nonce)));
     ASSERT_TRUE(withRedirect);
-    EXPECT_EQ(*withRedirect, (DesktopSocialCode{QStringLiteral("c+1"), QStringLiteral("qq"), QStringLiteral("https://a.b/auth/qq/callback")}));
+    EXPECT_EQ(*withRedirect, (DesktopSocialCode{QStringLiteral("c+1"), QStringLiteral("qq"),
+                                                QStringLiteral("https://a.b/auth/qq/callback")}));
 }
 
 TEST(DesktopSocialCallbackTest, CallbackAndBridgeHelpers) {
-    EXPECT_EQ(refreshTokenFromCallbackUri(QUrl(QStringLiteral("https://a.b/cb?token=t&refreshToken=%20rt-1%20"))), QStringLiteral("rt-1"));
+    EXPECT_EQ(refreshTokenFromCallbackUri(QUrl(QStringLiteral("https://a.b/cb?token=t&refreshToken=%20rt-1%20"))),
+              QStringLiteral("rt-1"));
     EXPECT_EQ(refreshTokenFromCallbackUri(QUrl(QStringLiteral("https://a.b/cb?token=t&refreshToken=%20%20"))), std::nullopt);
     EXPECT_EQ(refreshTokenFromCallbackUri(QUrl(QStringLiteral("https://a.b/cb?token=t"))), std::nullopt);
     const QUrl base(QStringLiteral("https://api.example.org:8443/api/inkvale?x=1"));
-    EXPECT_EQ(buildAuthPopupBridgeUri(base).toString(), QStringLiteral("https://api.example.org:8443/api/auth-popup-bridge.html"));
+    EXPECT_EQ(buildAuthPopupBridgeUri(base).toString(),
+              QStringLiteral("https://api.example.org:8443/api/auth-popup-bridge.html"));
     EXPECT_EQ(authPopupBridgeQuery(base, true),
               QStringLiteral("&popupBridge=https%3A%2F%2Fapi.example.org%3A8443%2Fapi%2Fauth-popup-bridge.html"));
     EXPECT_EQ(authWechatPopupQuery(base, true), QStringLiteral("&popup=1") + authPopupBridgeQuery(base, true));
@@ -123,7 +130,8 @@ TEST_F(DesktopSocialSignInTest, FirstValidCallbackWinsAndTheServerCloses) {
     EXPECT_EQ(code, (DesktopSocialCode{QStringLiteral("ticket-1"), QStringLiteral("google"), std::nullopt}));
 
     // The start page: the base path without its trailing slashes, and exactly "port" and "nonce".
-    EXPECT_EQ(start.toString(QUrl::RemoveQuery), QStringLiteral("https://api.example.org/api/inkvale/auth/desktop/google/start"));
+    EXPECT_EQ(start.toString(QUrl::RemoveQuery),
+              QStringLiteral("https://api.example.org/api/inkvale/auth/desktop/google/start"));
     EXPECT_EQ(QUrlQuery(start).queryItems().size(), 2);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$")).match(nonce).hasMatch()) << nonce.toStdString();
 
@@ -131,9 +139,11 @@ TEST_F(DesktopSocialSignInTest, FirstValidCallbackWinsAndTheServerCloses) {
     EXPECT_EQ(answers[0].status, 400);
     EXPECT_EQ(answers[0].body, "Invalid OAuth response.");
     EXPECT_EQ(answers[1].status, 200);
-    EXPECT_EQ(answers[1].body, "<html><meta charset=\"utf-8\"><body>Sign-in complete. You can return to Inkvale.</body></html>");
+    EXPECT_EQ(answers[1].body,
+              "<html><meta charset=\"utf-8\"><body>Sign-in complete. You can return to Inkvale.</body></html>");
     EXPECT_EQ(answers[2].status, 200);
-    EXPECT_TRUE(answers[2].body.contains("Sign-in already completed. You can close this page.")) << answers[2].body.toStdString();
+    EXPECT_TRUE(answers[2].body.contains("Sign-in already completed. You can close this page."))
+        << answers[2].body.toStdString();
     expectClosed();
 }
 
@@ -175,7 +185,8 @@ TEST_F(DesktopSocialSignInTest, CancelAndTimeOutEndTheWaitAndCloseTheServer) {
 
 TEST_F(DesktopSocialSignInTest, RefusedProviderAndClosedBrowser) {
     try {
-        blockingWait(launchDesktopSocialCode(QUrl(QStringLiteral("https://a.b/api")), false, QStringLiteral("github"), options(nullptr)));
+        blockingWait(launchDesktopSocialCode(QUrl(QStringLiteral("https://a.b/api")), false, QStringLiteral("github"),
+                                             options(nullptr)));
         ADD_FAILURE() << "an unknown provider must fail";
     } catch (const AppException &error) {
         EXPECT_EQ(error.code(), QStringLiteral("invalid_argument"));

@@ -71,14 +71,10 @@ protected:
     }
 
     // Runs a task to its end while the fake back end answers.
-    template <typename T>
-    T run(QCoro::Task<T> task) {
-        return blockingWait(std::move(task));
-    }
+    template <typename T> T run(QCoro::Task<T> task) { return blockingWait(std::move(task)); }
 
     // Runs a task that must fail and returns its failure.
-    template <typename T>
-    std::exception_ptr failure(QCoro::Task<T> task) {
+    template <typename T> std::exception_ptr failure(QCoro::Task<T> task) {
         try {
             blockingWait(std::move(task));
         } catch (...) {
@@ -105,9 +101,6 @@ protected:
 };
 
 // A task that only runs another, for tables of calls with different results.
-template <typename T>
-QCoro::Task<> discardResult(QCoro::Task<T> task) {
-    co_await std::move(task);
-}
+template <typename T> QCoro::Task<> discardResult(QCoro::Task<T> task) { co_await std::move(task); }
 
 } // namespace inkvale::test

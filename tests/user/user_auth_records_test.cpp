@@ -28,9 +28,13 @@ TEST(ServerUserIdentityTest, DisplayNameAndMembers) {
     };
     for (const auto &c : cases) EXPECT_EQ(serverUserDisplayName(c.user, fallback), c.name) << c.user.dump();
 
-    const UserIdentity identity = userIdentityFromServerUser(
-        {{"id", "u-9"}, {"phone", " 139 "}, {"avatarUrl", ""}, {"inkvaleNumericId", 1009}, {"bio", "hi"}, {"cashWalletEligible", "true"}},
-        fallback);
+    const UserIdentity identity = userIdentityFromServerUser({{"id", "u-9"},
+                                                              {"phone", " 139 "},
+                                                              {"avatarUrl", ""},
+                                                              {"inkvaleNumericId", 1009},
+                                                              {"bio", "hi"},
+                                                              {"cashWalletEligible", "true"}},
+                                                             fallback);
     EXPECT_EQ(identity.kind, UserIdentityKind::authenticated);
     EXPECT_EQ(identity.id, QStringLiteral("u-9"));
     EXPECT_EQ(identity.phone, QStringLiteral("139"));
@@ -88,12 +92,15 @@ TEST(OnlineAvatarTest, PicturesResolveAgainstTheBaseUrl) {
     EXPECT_EQ(page.items.at(2), (OnlineAvatarItem{3, base + QStringLiteral("/u/c.png"), std::nullopt}));
     EXPECT_EQ(page.total, 3);
     EXPECT_EQ(OnlineAvatarPage::fromJson({{"data", Json::array()}, {"total", "12"}}, base).total, 12);
-    EXPECT_EQ(OnlineAvatarCategory::listFromJson({{"data", {{{"id", 1}, {"titleEn", "Male"}}, {{"id", 2}, {"name", "女"}}}}}),
-              QList<OnlineAvatarCategory>({{2, QStringLiteral("女"), std::nullopt}}));
+    EXPECT_EQ(
+        OnlineAvatarCategory::listFromJson({{"data", {{{"id", 1}, {"titleEn", "Male"}}, {{"id", 2}, {"name", "女"}}}}}),
+        QList<OnlineAvatarCategory>({{2, QStringLiteral("女"), std::nullopt}}));
 }
 
 TEST(ApiPathTest, DynamicSegmentsAreEncodedOneByOne) {
-    const ApiPath path = ApiPath(QStringLiteral("/auth/bind")).segment(QStringLiteral("../a b")).query(QStringLiteral("q"), QStringLiteral("a&b=c+d"));
+    const ApiPath path = ApiPath(QStringLiteral("/auth/bind"))
+                             .segment(QStringLiteral("../a b"))
+                             .query(QStringLiteral("q"), QStringLiteral("a&b=c+d"));
     EXPECT_EQ(path.toString(), QStringLiteral("/auth/bind/..%2Fa%20b?q=a%26b%3Dc%2Bd"));
     EXPECT_EQ(path.resolve(QStringLiteral("https://api.example.org:8443/api/inkvale")).toString(QUrl::FullyEncoded),
               QStringLiteral("https://api.example.org:8443/api/inkvale/auth/bind/..%2Fa%20b?q=a%26b%3Dc%2Bd"));
@@ -130,20 +137,27 @@ TEST(DefaultAvatarPickerTest, PicksFromTheCategoryOfItsTitle) {
               QStringLiteral("https://cdn/c.png"));
     EXPECT_EQ(blockingWait(pickDefaultAvatarUrlPaged(catalogue(QStringLiteral("Cartoon")), loadItems, &random)),
               QStringLiteral("https://cdn/c.png"));
-    EXPECT_EQ(blockingWait(pickDefaultAvatarUrlPaged(catalogue(QStringLiteral("cartoon")), loadItems, &random)), std::nullopt);
-    EXPECT_EQ(blockingWait(pickCharacterAvatarUrlPaged(QStringLiteral(" F "), catalogue(QStringLiteral("Carton")), loadItems, &random)),
+    EXPECT_EQ(blockingWait(pickDefaultAvatarUrlPaged(catalogue(QStringLiteral("cartoon")), loadItems, &random)),
+              std::nullopt);
+    EXPECT_EQ(blockingWait(pickCharacterAvatarUrlPaged(QStringLiteral(" F "), catalogue(QStringLiteral("Carton")), loadItems,
+                                                       &random)),
               QStringLiteral("https://cdn/f.png"));
-    EXPECT_EQ(blockingWait(pickCharacterAvatarUrlPaged(QStringLiteral("MALE"), catalogue(QStringLiteral("Carton")), loadItems, &random)),
+    EXPECT_EQ(blockingWait(pickCharacterAvatarUrlPaged(QStringLiteral("MALE"), catalogue(QStringLiteral("Carton")),
+                                                       loadItems, &random)),
               QStringLiteral("https://cdn/m.png"));
-    EXPECT_EQ(blockingWait(pickAvatarUrlForCategoryPaged(QStringLiteral("Empty"), catalogue(QStringLiteral("Carton")), loadItems, &random)),
+    EXPECT_EQ(blockingWait(pickAvatarUrlForCategoryPaged(QStringLiteral("Empty"), catalogue(QStringLiteral("Carton")),
+                                                         loadItems, &random)),
               std::nullopt);
     EXPECT_EQ(loaded, QList<qint64>({4, 4, 3, 1, 5}));
 
     const struct {
         std::optional<QString> gender;
         QString title;
-    } genders[] = {{QStringLiteral(" F "), "Female"}, {QStringLiteral("m"), "Male"}, {QStringLiteral("Female"), "Female"},
-                   {QStringLiteral("woman"), "Cartoon"}, {std::nullopt, "Cartoon"}};
+    } genders[] = {{QStringLiteral(" F "), "Female"},
+                   {QStringLiteral("m"), "Male"},
+                   {QStringLiteral("Female"), "Female"},
+                   {QStringLiteral("woman"), "Cartoon"},
+                   {std::nullopt, "Cartoon"}};
     for (const auto &g : genders) EXPECT_EQ(characterAvatarCategoryTitleEn(g.gender), g.title);
     EXPECT_EQ(avatarCategoryIdForTitleEn(pickerCatalogue(QStringLiteral("Carton")), QStringLiteral("  ")), std::nullopt);
     EXPECT_EQ(normalizeAvatarCategoryTitleEn(QStringLiteral("  ")), std::nullopt);
@@ -151,7 +165,8 @@ TEST(DefaultAvatarPickerTest, PicksFromTheCategoryOfItsTitle) {
     // The item is chosen at random among those with a picture.
     QSet<QString> seen;
     const auto twoPictures = [](qint64) -> QCoro::Task<QList<OnlineAvatarItem>> {
-        co_return QList<OnlineAvatarItem>{{1, QStringLiteral("https://cdn/1.png"), 4}, {2, QStringLiteral("https://cdn/2.png"), 4}};
+        co_return QList<OnlineAvatarItem>{{1, QStringLiteral("https://cdn/1.png"), 4},
+                                          {2, QStringLiteral("https://cdn/2.png"), 4}};
     };
     for (int i = 0; i < 40; ++i) {
         seen << *blockingWait(pickDefaultAvatarUrlPaged(catalogue(QStringLiteral("Carton")), twoPictures, &random));

@@ -14,8 +14,7 @@ using Reply = test::FakeBackEnd::Reply;
 namespace {
 
 // For calls whose request is what matters, not whether the server accepted it.
-template <typename T>
-QCoro::Task<> ignoreFailure(QCoro::Task<T> task) {
+template <typename T> QCoro::Task<> ignoreFailure(QCoro::Task<T> task) {
     try {
         co_await std::move(task);
     } catch (const AppException &) {
@@ -47,58 +46,148 @@ TEST_F(UserAuthRepositoryTest, EndpointsSendTheirExactRequests) {
     };
     const QString writer = QStringLiteral("writer@example.org");
     const QList<Row> rows = {
-        {"password sign-in", [&] { return ignoreFailure(repository->signInWithPassword(QStringLiteral(" writer@example.org "), QStringLiteral(" inkvale-demo"))); },
-         "POST", "/auth/login", [] { return Json{{"email", "writer@example.org"}, {"password", " inkvale-demo"}}; }, false},
+        {"password sign-in",
+         [&] {
+             return ignoreFailure(
+                 repository->signInWithPassword(QStringLiteral(" writer@example.org "), QStringLiteral(" inkvale-demo")));
+         },
+         "POST", "/auth/login",
+         [] {
+             return Json{{"email", "writer@example.org"}, {"password", " inkvale-demo"}};
+         },
+         false},
         {"login code", [&] { return discardResult(repository->sendPhoneLoginCode(QStringLiteral(" 13800000001 "))); },
-         "POST", "/auth/phone/send-code", [] { return Json{{"phone", "13800000001"}, {"purpose", "login"}}; }, false},
-        {"phone sign-in", [&] {
+         "POST", "/auth/phone/send-code",
+         [] {
+             return Json{{"phone", "13800000001"}, {"purpose", "login"}};
+         },
+         false},
+        {"phone sign-in",
+         [&] {
              loginCode = accounts.issuePhoneCode(QStringLiteral("login"), QStringLiteral("13800000001"));
              return discardResult(repository->signInWithPhone(QStringLiteral("13800000001 "), QLatin1Char(' ') + loginCode));
          },
-         "POST", "/auth/phone/login", [&] { return Json{{"phone", "13800000001"}, {"code", json::toStd(loginCode)}}; }, false},
-        {"registration", [&] {
-             UserRegistration registration{QStringLiteral(" new@example.org "), QStringLiteral("pw-12345678"), QStringLiteral("  "),
-                                           QStringLiteral(" ab12cd "), inviteContext};
+         "POST", "/auth/phone/login",
+         [&] {
+             return Json{{"phone", "13800000001"}, {"code", json::toStd(loginCode)}};
+         },
+         false},
+        {"registration",
+         [&] {
+             UserRegistration registration{QStringLiteral(" new@example.org "), QStringLiteral("pw-12345678"),
+                                           QStringLiteral("  "), QStringLiteral(" ab12cd "), inviteContext};
              return discardResult(repository->registerWithPasswordOutcome(registration));
          },
          "POST", "/auth/register",
-         [&] { return Json{{"email", "new@example.org"}, {"password", "pw-12345678"}, {"inviteCode", "AB12CD"}, {"inviteContext", inviteContext}}; },
+         [&] {
+             return Json{{"email", "new@example.org"},
+                         {"password", "pw-12345678"},
+                         {"inviteCode", "AB12CD"},
+                         {"inviteContext", inviteContext}};
+         },
          false},
-        {"profile", [&] {
-             return discardResult(repository->updateProfile(session, UserProfileChanges{QStringLiteral(" 林夕 "), std::nullopt, QStringLiteral("  ")}));
+        {"profile",
+         [&] {
+             return discardResult(repository->updateProfile(
+                 session, UserProfileChanges{QStringLiteral(" 林夕 "), std::nullopt, QStringLiteral("  ")}));
          },
-         "PATCH", "/user/profile", [] { return Json{{"nickname", "林夕"}, {"bio", nullptr}}; }, true},
-        {"change password", [&] { return repository->changePassword(token, QStringLiteral("inkvale-demo"), QStringLiteral("inkvale-demo")); },
-         "POST", "/auth/change-password", [] { return Json{{"currentPassword", "inkvale-demo"}, {"newPassword", "inkvale-demo"}}; }, true},
-        {"password reset", [&] { return discardResult(repository->requestPasswordReset(QStringLiteral(" writer@example.org"))); },
-         "POST", "/auth/forgot-password", [] { return Json{{"email", "writer@example.org"}}; }, false},
+         "PATCH", "/user/profile",
+         [] {
+             return Json{{"nickname", "林夕"}, {"bio", nullptr}};
+         },
+         true},
+        {"change password",
+         [&] { return repository->changePassword(token, QStringLiteral("inkvale-demo"), QStringLiteral("inkvale-demo")); },
+         "POST", "/auth/change-password",
+         [] {
+             return Json{{"currentPassword", "inkvale-demo"}, {"newPassword", "inkvale-demo"}};
+         },
+         true},
+        {"password reset",
+         [&] { return discardResult(repository->requestPasswordReset(QStringLiteral(" writer@example.org"))); }, "POST",
+         "/auth/forgot-password",
+         [] {
+             return Json{{"email", "writer@example.org"}};
+         },
+         false},
         {"bindings", [&] { return discardResult(repository->loadBindings(token)); }, "GET", "/auth/bindings", nullptr, true},
-        {"bind code", [&] { return discardResult(repository->sendPhoneBindCode(QStringLiteral(" 13900000002"))); },
-         "POST", "/auth/phone/send-code", [] { return Json{{"phone", "13900000002"}, {"purpose", "bind"}}; }, false},
-        {"bind phone", [&] {
-             bindCode = accounts.phoneCodes.value(QStringLiteral("bind:13900000002"));
-             return discardResult(repository->bindPhone(session, QStringLiteral("13900000002 "), bindCode + QLatin1Char(' ')));
+        {"bind code", [&] { return discardResult(repository->sendPhoneBindCode(QStringLiteral(" 13900000002"))); }, "POST",
+         "/auth/phone/send-code",
+         [] {
+             return Json{{"phone", "13900000002"}, {"purpose", "bind"}};
          },
-         "POST", "/auth/bind/phone", [&] { return Json{{"phone", "13900000002"}, {"code", json::toStd(bindCode)}}; }, true},
+         false},
+        {"bind phone",
+         [&] {
+             bindCode = accounts.phoneCodes.value(QStringLiteral("bind:13900000002"));
+             return discardResult(
+                 repository->bindPhone(session, QStringLiteral("13900000002 "), bindCode + QLatin1Char(' ')));
+         },
+         "POST", "/auth/bind/phone",
+         [&] {
+             return Json{{"phone", "13900000002"}, {"code", json::toStd(bindCode)}};
+         },
+         true},
         {"unbind", [&] { return discardResult(repository->unbindAuthProvider(token, QStringLiteral(" WeChat "))); },
          "DELETE", "/auth/bind/wechat", [] { return Json::object(); }, true},
-        {"e-mail check", [&] { return discardResult(repository->checkEmailAvailability(QStringLiteral(" x@example.org "))); },
-         "POST", "/auth/check-email", [] { return Json{{"email", "x@example.org"}}; }, false},
-        {"resend", [&] { return repository->resendVerifyEmail(QStringLiteral(" x@example.org")); },
-         "POST", "/auth/resend-verify", [] { return Json{{"email", "x@example.org"}}; }, false},
-        {"categories", [&] { return discardResult(repository->listAvatarCategories()); }, "GET", "/term", nullptr, false,
+        {"e-mail check",
+         [&] { return discardResult(repository->checkEmailAvailability(QStringLiteral(" x@example.org "))); }, "POST",
+         "/auth/check-email",
+         [] {
+             return Json{{"email", "x@example.org"}};
+         },
+         false},
+        {"resend", [&] { return repository->resendVerifyEmail(QStringLiteral(" x@example.org")); }, "POST",
+         "/auth/resend-verify",
+         [] {
+             return Json{{"email", "x@example.org"}};
+         },
+         false},
+        {"categories",
+         [&] { return discardResult(repository->listAvatarCategories()); },
+         "GET",
+         "/term",
+         nullptr,
+         false,
          {{"tid", "50025"}, {"limit", "100"}}},
-        {"avatars", [&] { return discardResult(repository->listAvatarsByCategory(7, 0, 50)); }, "GET", "/avatar", nullptr, false,
+        {"avatars",
+         [&] { return discardResult(repository->listAvatarsByCategory(7, 0, 50)); },
+         "GET",
+         "/avatar",
+         nullptr,
+         false,
          {{"tid", "7"}, {"start", "0"}, {"limit", "50"}}},
-        {"link", [&] { return repository->linkLegacyDavOdure(token, QStringLiteral(" old@example.org "), QStringLiteral("legacy-pass")); },
-         "POST", "/migration/dav-odure/link", [] { return Json{{"email", "old@example.org"}, {"password", "legacy-pass"}}; }, true},
-        {"link QQ", [&] { return discardResult(repository->linkLegacyDavOdureSocial(token, QStringLiteral("qq-token-42"), QStringLiteral("qq"), QStringLiteral("qq-uid-42"))); },
-         "POST", "/migration/dav-odure/link", [] { return Json{{"provider", "qq"}, {"uid", "qq-uid-42"}, {"accessToken", "qq-token-42"}}; }, true},
-        {"link WeChat", [&] { return discardResult(repository->linkLegacyDavOdureWechatCode(token, QStringLiteral("wx-code-42"))); },
-         "POST", "/migration/dav-odure/link", [] { return Json{{"provider", "weixin"}, {"code", "wx-code-42"}}; }, true},
-        {"card", [&] { return discardResult(repository->fetchLegacyDavOdureUserCard(token)); },
-         "GET", "/migration/dav-odure/user-card", nullptr, true},
-        {"card update", [&] {
+        {"link",
+         [&] {
+             return repository->linkLegacyDavOdure(token, QStringLiteral(" old@example.org "),
+                                                   QStringLiteral("legacy-pass"));
+         },
+         "POST", "/migration/dav-odure/link",
+         [] {
+             return Json{{"email", "old@example.org"}, {"password", "legacy-pass"}};
+         },
+         true},
+        {"link QQ",
+         [&] {
+             return discardResult(repository->linkLegacyDavOdureSocial(token, QStringLiteral("qq-token-42"),
+                                                                       QStringLiteral("qq"), QStringLiteral("qq-uid-42")));
+         },
+         "POST", "/migration/dav-odure/link",
+         [] {
+             return Json{{"provider", "qq"}, {"uid", "qq-uid-42"}, {"accessToken", "qq-token-42"}};
+         },
+         true},
+        {"link WeChat",
+         [&] { return discardResult(repository->linkLegacyDavOdureWechatCode(token, QStringLiteral("wx-code-42"))); },
+         "POST", "/migration/dav-odure/link",
+         [] {
+             return Json{{"provider", "weixin"}, {"code", "wx-code-42"}};
+         },
+         true},
+        {"card", [&] { return discardResult(repository->fetchLegacyDavOdureUserCard(token)); }, "GET",
+         "/migration/dav-odure/user-card", nullptr, true},
+        {"card update",
+         [&] {
              LegacyDavOdureUserCardChanges blank;
              blank.age = QStringLiteral("  ");
              blank.location = QString();
@@ -106,15 +195,33 @@ TEST_F(UserAuthRepositoryTest, EndpointsSendTheirExactRequests) {
          },
          "PATCH", "/migration/dav-odure/user-card",
          [] {
-             return Json{{"age", nullptr}, {"occupation", nullptr}, {"location", nullptr}, {"writingPreference", nullptr},
-                         {"organization", nullptr}, {"imageUrl", nullptr}, {"genreLabel", nullptr}, {"styleLabel", nullptr}};
+             return Json{
+                 {"age", nullptr},          {"occupation", nullptr}, {"location", nullptr},   {"writingPreference", nullptr},
+                 {"organization", nullptr}, {"imageUrl", nullptr},   {"genreLabel", nullptr}, {"styleLabel", nullptr}};
          },
          true},
-        {"upgrade", [&] { return discardResult(repository->upgradeFromLegacyDavOdure(QStringLiteral("old@example.org "), QStringLiteral("legacy-pass"))); },
-         "POST", "/migration/dav-odure/upgrade", [] { return Json{{"email", "old@example.org"}, {"password", "legacy-pass"}}; }, false},
-        {"bind e-mail", [&] { return discardResult(repository->bindEmail(session, QStringLiteral(" second@example.org "), QStringLiteral("pw-2"))); },
-         "POST", "/auth/bind/email", [] { return Json{{"email", "second@example.org"}, {"password", "pw-2"}}; }, true},
-        {"account deletion", [&] { return repository->deleteAccount(token); }, "DELETE", "/user/account", [] { return Json::object(); }, true},
+        {"upgrade",
+         [&] {
+             return discardResult(
+                 repository->upgradeFromLegacyDavOdure(QStringLiteral("old@example.org "), QStringLiteral("legacy-pass")));
+         },
+         "POST", "/migration/dav-odure/upgrade",
+         [] {
+             return Json{{"email", "old@example.org"}, {"password", "legacy-pass"}};
+         },
+         false},
+        {"bind e-mail",
+         [&] {
+             return discardResult(
+                 repository->bindEmail(session, QStringLiteral(" second@example.org "), QStringLiteral("pw-2")));
+         },
+         "POST", "/auth/bind/email",
+         [] {
+             return Json{{"email", "second@example.org"}, {"password", "pw-2"}};
+         },
+         true},
+        {"account deletion", [&] { return repository->deleteAccount(token); }, "DELETE", "/user/account",
+         [] { return Json::object(); }, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
@@ -129,8 +236,11 @@ TEST_F(UserAuthRepositoryTest, EndpointsSendTheirExactRequests) {
         }
         EXPECT_EQ(request.header("Content-Type"), row.body ? std::optional<QByteArray>("application/json") : std::nullopt);
         EXPECT_EQ(request.header("Accept-Language"), "en");
-        EXPECT_EQ(request.header("Authorization"), row.bearer ? std::optional<QByteArray>("Bearer " + token.toUtf8()) : std::nullopt);
-        if (!row.query.isEmpty()) EXPECT_EQ(request.queryItems, row.query);
+        EXPECT_EQ(request.header("Authorization"),
+                  row.bearer ? std::optional<QByteArray>("Bearer " + token.toUtf8()) : std::nullopt);
+        if (!row.query.isEmpty()) {
+            EXPECT_EQ(request.queryItems, row.query);
+        }
     }
     // The last call removed the account; its refresh token went with it, the guest id stays.
     EXPECT_EQ(accounts.userById(session.identity->id), nullptr);
@@ -139,7 +249,8 @@ TEST_F(UserAuthRepositoryTest, EndpointsSendTheirExactRequests) {
     // A Chinese interface asks for Chinese texts.
     AppLanguage::setOverride(QLocale(QLocale::Chinese));
     run(repository->requestPasswordReset(writer));
-    EXPECT_EQ(backEnd.last(QStringLiteral("POST"), QStringLiteral("/auth/forgot-password")).header("Accept-Language"), "zh-CN");
+    EXPECT_EQ(backEnd.last(QStringLiteral("POST"), QStringLiteral("/auth/forgot-password")).header("Accept-Language"),
+              "zh-CN");
 }
 
 TEST_F(UserAuthRepositoryTest, SignInStoresTheRefreshTokenBeforeLoadingTheUser) {
@@ -155,7 +266,8 @@ TEST_F(UserAuthRepositoryTest, SignInStoresTheRefreshTokenBeforeLoadingTheUser) 
 
     // Tokens, then the user: a user load that fails leaves the new refresh token stored.
     backEnd.script(QStringLiteral("GET"), QStringLiteral("/user/me"), {Reply::json(200, {{"profile", {}}})});
-    const auto missingUser = failure(repository->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo")));
+    const auto missingUser =
+        failure(repository->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo")));
     EXPECT_EQ(describeException(missingUser), QStringLiteral("Expected map payload."));
     EXPECT_NE(storedRefreshToken(), stored);
 
@@ -165,7 +277,8 @@ TEST_F(UserAuthRepositoryTest, SignInStoresTheRefreshTokenBeforeLoadingTheUser) 
              {Json{{"refreshToken", "r"}, {"jwt", "  "}}, QStringLiteral("Missing access token in auth response.")}}) {
         const std::optional<QString> before = storedRefreshToken();
         backEnd.script(QStringLiteral("POST"), QStringLiteral("/auth/login"), {Reply::json(200, answer)});
-        const auto error = failure(repository->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo")));
+        const auto error =
+            failure(repository->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo")));
         EXPECT_EQ(describeException(error), message);
         EXPECT_EQ(storedRefreshToken(), before);
     }
@@ -177,10 +290,12 @@ TEST_F(UserAuthRepositoryTest, RegistrationPendingVerificationStoresNothingUntil
         UserRegistration{QStringLiteral(" fresh@example.org "), QStringLiteral("pw-12345678"), QStringLiteral(" 新人 ")}));
     ASSERT_TRUE(std::holds_alternative<UserRegisterPendingVerification>(outcome));
     EXPECT_EQ(std::get<UserRegisterPendingVerification>(outcome).email, QStringLiteral("fresh@example.org"));
-    EXPECT_EQ(backEnd.last(QStringLiteral("POST"), QStringLiteral("/auth/register")).text("nickname"), QStringLiteral("新人"));
+    EXPECT_EQ(backEnd.last(QStringLiteral("POST"), QStringLiteral("/auth/register")).text("nickname"),
+              QStringLiteral("新人"));
     EXPECT_EQ(storedRefreshToken(), std::nullopt);
 
-    const UserSessionState verified = run(repository->verifyEmailCode(QStringLiteral("fresh@example.org "), QStringLiteral(" 246810")));
+    const UserSessionState verified =
+        run(repository->verifyEmailCode(QStringLiteral("fresh@example.org "), QStringLiteral(" 246810")));
     EXPECT_TRUE(verified.isAuthenticated());
     EXPECT_EQ(verified.identity->displayName, QStringLiteral("新人"));
     EXPECT_TRUE(storedRefreshToken());
@@ -205,16 +320,20 @@ TEST_F(UserAuthRepositoryTest, FailedAnswersBecomeErrorsWithTheirCodes) {
         std::optional<int> status;
         QString message;
     } cases[] = {
-        {"JSON 401", Reply::json(401, {{"error", "token_invalid"}, {"message", "Token expired"}}), "unauthorized", "token_invalid", 401, "Token expired"},
-        {"429 with a code", Reply::json(429, {{"code", "auth.register_rate_limited"}, {"error", "slow down"}}), "rate_limited",
-         "auth.register_rate_limited", 429, "slow down"},
+        {"JSON 401", Reply::json(401, {{"error", "token_invalid"}, {"message", "Token expired"}}), "unauthorized",
+         "token_invalid", 401, "Token expired"},
+        {"429 with a code", Reply::json(429, {{"code", "auth.register_rate_limited"}, {"error", "slow down"}}),
+         "rate_limited", "auth.register_rate_limited", 429, "slow down"},
         {"503 without a body", Reply::text(503, ""), "server_error", std::nullopt, 503, "HTTP 503"},
-        {"HTML 401", Reply::text(401, "<html><body>Sign in to the proxy</body></html>", "text/html"), "unauthorized", std::nullopt, 401, "HTTP 401"},
-        {"HTML 502", Reply::text(502, "<html>Bad gateway</html>", "text/html"), "server_error", std::nullopt, 502, "HTTP 502"},
+        {"HTML 401", Reply::text(401, "<html><body>Sign in to the proxy</body></html>", "text/html"), "unauthorized",
+         std::nullopt, 401, "HTTP 401"},
+        {"HTML 502", Reply::text(502, "<html>Bad gateway</html>", "text/html"), "server_error", std::nullopt, 502,
+         "HTTP 502"},
         {"2xx HTML", Reply::text(200, "<html>portal</html>", "text/html"), "malformed_response", std::nullopt, std::nullopt,
          "The server's answer (HTTP 200) is not JSON."},
         {"302", redirect, "http_error", std::nullopt, 302, "HTTP 302"},
-        {"reset", Reply::reset(), "network_unavailable", "network_unavailable", std::nullopt, "网络不可用，请检查连接后重试。"},
+        {"reset", Reply::reset(), "network_unavailable", "network_unavailable", std::nullopt,
+         "网络不可用，请检查连接后重试。"},
         {"no answer", Reply::noAnswer(), "network_timeout", "network_timeout", std::nullopt, "请求超时，请检查网络后重试。"},
     };
     for (const auto &c : cases) {
@@ -238,7 +357,9 @@ TEST_F(UserAuthRepositoryTest, FailedAnswersBecomeErrorsWithTheirCodes) {
             EXPECT_EQ(raised.code(), c.clientCode);
             EXPECT_EQ(raised.httpStatus(), c.status);
             EXPECT_EQ(raised.message(), c.message);
-            if (const auto *auth = dynamic_cast<const UserAuthError *>(&raised)) EXPECT_EQ(auth->code(), c.serverCode);
+            if (const auto *auth = dynamic_cast<const UserAuthError *>(&raised)) {
+                EXPECT_EQ(auth->code(), c.serverCode);
+            }
         }
     }
     // The redirect was not followed: its target never heard of the request or its token.
@@ -290,14 +411,33 @@ TEST_F(UserAuthRepositoryTest, RestoreKeepsOrClearsTheStoredToken) {
         Stored stored;
     } cases[] = {
         {"no token", false, {}, std::nullopt, UserSessionStatus::anonymous, Stored::none},
-        {"401", true, {Reply::json(401, {{"error", "invalid_refresh_token"}})}, std::nullopt, UserSessionStatus::anonymous, Stored::cleared},
-        {"403", true, {Reply::json(403, {{"error", "forbidden"}})}, std::nullopt, UserSessionStatus::anonymous, Stored::cleared},
-        {"400 refresh_token_expired", true, {Reply::json(400, {{"error", "refresh_token_expired"}})}, std::nullopt,
-         UserSessionStatus::anonymous, Stored::cleared},
+        {"401",
+         true,
+         {Reply::json(401, {{"error", "invalid_refresh_token"}})},
+         std::nullopt,
+         UserSessionStatus::anonymous,
+         Stored::cleared},
+        {"403",
+         true,
+         {Reply::json(403, {{"error", "forbidden"}})},
+         std::nullopt,
+         UserSessionStatus::anonymous,
+         Stored::cleared},
+        {"400 refresh_token_expired",
+         true,
+         {Reply::json(400, {{"error", "refresh_token_expired"}})},
+         std::nullopt,
+         UserSessionStatus::anonymous,
+         Stored::cleared},
         {"500", true, {Reply::json(500, {{"error", "boom"}})}, std::nullopt, UserSessionStatus::anonymous, Stored::kept},
         // The network layer tries a dropped connection again by itself.
         {"reset", true, QList<Reply>(4, Reply::reset()), std::nullopt, UserSessionStatus::anonymous, Stored::kept},
-        {"answer without jwt", true, {Reply::json(200, {{"refreshToken", "rt-x"}})}, std::nullopt, UserSessionStatus::anonymous, Stored::kept},
+        {"answer without jwt",
+         true,
+         {Reply::json(200, {{"refreshToken", "rt-x"}})},
+         std::nullopt,
+         UserSessionStatus::anonymous,
+         Stored::kept},
         {"user load fails", true, {}, Reply::json(500, {}), UserSessionStatus::anonymous, Stored::rotated},
         {"success", true, {}, std::nullopt, UserSessionStatus::authenticated, Stored::rotated},
     };
@@ -393,7 +533,8 @@ TEST_F(UserAuthRepositoryTest, AccountAnswersAndGuards) {
     // The availability check never fails.
     EXPECT_EQ(run(repository->checkEmailAvailability(QStringLiteral("writer@example.org"))), true);
     EXPECT_EQ(run(repository->checkEmailAvailability(QStringLiteral("nobody@example.org"))), false);
-    backEnd.script(QStringLiteral("POST"), QStringLiteral("/auth/check-email"), {Reply::json(500, {}), Reply::json(200, {{"exists", "yes"}})});
+    backEnd.script(QStringLiteral("POST"), QStringLiteral("/auth/check-email"),
+                   {Reply::json(500, {}), Reply::json(200, {{"exists", "yes"}})});
     EXPECT_EQ(run(repository->checkEmailAvailability(QStringLiteral("writer@example.org"))), std::nullopt);
     EXPECT_EQ(run(repository->checkEmailAvailability(QStringLiteral("writer@example.org"))), std::nullopt);
     backEnd.clearLog();
@@ -403,7 +544,8 @@ TEST_F(UserAuthRepositoryTest, AccountAnswersAndGuards) {
     EXPECT_EQ(run(repository->requestPasswordReset(QStringLiteral("writer@example.org"))),
               QStringLiteral("If the address is registered, a reset e-mail is on its way."));
     backEnd.script(QStringLiteral("POST"), QStringLiteral("/auth/forgot-password"), {Reply::text(200, "")});
-    EXPECT_EQ(run(repository->requestPasswordReset(QStringLiteral("writer@example.org"))), QStringLiteral("Password reset requested."));
+    EXPECT_EQ(run(repository->requestPasswordReset(QStringLiteral("writer@example.org"))),
+              QStringLiteral("Password reset requested."));
 
     // A failed deletion leaves the stored token.
     backEnd.script(QStringLiteral("DELETE"), QStringLiteral("/user/account"), {Reply::json(500, {})});
@@ -416,8 +558,8 @@ TEST_F(UserAuthRepositoryTest, LegacyUpgradeNeedsAValidLegacyUserId) {
         Json legacyUserId;
         bool accepted;
     } cases[] = {
-        {Json(42), true}, {Json("42"), true}, {Json(0), false}, {Json("042"), false},
-        {Json(nullptr), false}, {Json(-3), false}, {Json(42.0), false}, {Json(true), false},
+        {Json(42), true},       {Json("42"), true}, {Json(0), false},    {Json("042"), false},
+        {Json(nullptr), false}, {Json(-3), false},  {Json(42.0), false}, {Json(true), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.legacyUserId.dump());

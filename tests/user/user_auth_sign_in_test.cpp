@@ -98,8 +98,8 @@ TEST_F(UserAuthSignInTest, WebViewSignInReadsTheCallback) {
     };
 
     // A token without a refresh token signs in and leaves the stored one.
-    const UserSessionState google = run(repository->signInWithGoogle(
-        opener(QStringLiteral("inkvale://auth/callback?token=%1").arg(issued.jwt))));
+    const UserSessionState google =
+        run(repository->signInWithGoogle(opener(QStringLiteral("inkvale://auth/callback?token=%1").arg(issued.jwt))));
     EXPECT_TRUE(google.isAuthenticated());
     EXPECT_EQ(google.jwt, issued.jwt);
     EXPECT_EQ(storedRefreshToken(), QStringLiteral("rt-before"));
@@ -118,9 +118,11 @@ TEST_F(UserAuthSignInTest, WebViewSignInReadsTheCallback) {
     } failures[] = {
         {true, std::nullopt, QStringLiteral("用户取消了 Google 登录。")},
         {true, QStringLiteral("  "), QStringLiteral("用户取消了 Google 登录。")},
-        {true, QStringLiteral("inkvale://auth/callback?refreshToken=r"), QStringLiteral("Google 登录失败：未获取到有效的登录凭证。")},
+        {true, QStringLiteral("inkvale://auth/callback?refreshToken=r"),
+         QStringLiteral("Google 登录失败：未获取到有效的登录凭证。")},
         {false, std::nullopt, QStringLiteral("用户取消了微信登录。")},
-        {false, QStringLiteral("inkvale://auth/callback?token=%20"), QStringLiteral("微信登录失败：未获取到有效的登录凭证。")},
+        {false, QStringLiteral("inkvale://auth/callback?token=%20"),
+         QStringLiteral("微信登录失败：未获取到有效的登录凭证。")},
     };
     for (const auto &c : failures) {
         const auto error = c.google ? failure(repository->signInWithGoogle(opener(c.callback)))
@@ -137,8 +139,9 @@ TEST_F(UserAuthSignInTest, NativeSignInsFailOnThisPlatform) {
         EXPECT_EQ(error.messageKey(), QStringLiteral("authErrorQqUnavailable"));
         EXPECT_FALSE(error.code());
         EXPECT_FALSE(error.statusCode());
-        EXPECT_EQ(error.message(), QStringLiteral("当前环境暂不支持 QQ 登录：需要 iOS/Android 平台、已安装 QQ 客户端，且已完成 QQ "
-                                                  "互联应用配置。QQ 登录没有网页态兜底，无法退回浏览器授权流程。"));
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("当前环境暂不支持 QQ 登录：需要 iOS/Android 平台、已安装 QQ 客户端，且已完成 QQ "
+                                 "互联应用配置。QQ 登录没有网页态兜底，无法退回浏览器授权流程。"));
     }
     EXPECT_THROW(std::rethrow_exception(failure(repository->authorizeLegacyDavOdureQQ())), UserAuthError);
     const QString huawei = messageOf(failure(repository->signInWithHuawei()));
@@ -163,7 +166,8 @@ TEST_F(UserAuthSignInTest, DebugCodesReachOnlyTheDevelopmentEnvironment) {
 }
 
 TEST_F(UserAuthSignInTest, NothingIsSentWithoutAServer) {
-    auto unconfigured = makeRepository(std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, UserBackendAddresses{}));
+    auto unconfigured =
+        makeRepository(std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, UserBackendAddresses{}));
     try {
         std::rethrow_exception(failure(unconfigured->signInWithPassword(QStringLiteral("a@b.c"), QStringLiteral("p"))));
     } catch (const AppException &error) {
@@ -216,15 +220,17 @@ TEST_F(UserAuthSignInTest, NoSecretReachesTheLog) {
     }
     const UserSessionState social = run(std::move(signIn));
     secrets << *social.jwt << *storedRefreshToken();
-    AppDiagnostics::logError(std::make_exception_ptr(UserAuthError(QStringLiteral("HTTP 401"), std::nullopt, 401)), std::nullopt,
-                             QStringLiteral("session"));
+    AppDiagnostics::logError(std::make_exception_ptr(UserAuthError(QStringLiteral("HTTP 401"), std::nullopt, 401)),
+                             std::nullopt, QStringLiteral("session"));
     AppDiagnostics::resetForTesting();
 
     const QStringList rejected = console.lines().filter(QStringLiteral("[AUTH] loopback callback rejected"));
     ASSERT_EQ(rejected.size(), 1) << console.lines().join('\n').toStdString();
-    EXPECT_TRUE(rejected.first().contains(QStringLiteral("queryKeys=nonce,provider,code"))) << rejected.first().toStdString();
+    EXPECT_TRUE(rejected.first().contains(QStringLiteral("queryKeys=nonce,provider,code")))
+        << rejected.first().toStdString();
     EXPECT_FALSE(rejected.first().contains(QChar(0x1b)));
-    EXPECT_TRUE(rejected.first().contains(QStringLiteral("host=127.0.0.1:%1[2J").arg(port))) << rejected.first().toStdString();
+    EXPECT_TRUE(rejected.first().contains(QStringLiteral("host=127.0.0.1:%1[2J").arg(port)))
+        << rejected.first().toStdString();
     const QString log = QString::fromUtf8(test::readFile(root.file(QStringLiteral("logs/app.log"))));
     EXPECT_TRUE(log.contains(QStringLiteral("HTTP 401"))) << log.toStdString();
     for (const QString &secret : secrets) {

@@ -15,7 +15,9 @@ StatSnapshot StatSnapshot::fromJson(const Json &json) {
     StatSnapshot snapshot;
     const QDate day = QDate::fromString(json::readString(json, "date"), Qt::ISODate);
     if (day.isValid()) snapshot.date = day.startOfDay();
-    for (const auto &[name, value] : json::readObject(json, "values").items()) {
+    // Named: iterating the items of a temporary would read it after its end.
+    const Json values = json::readObject(json, "values");
+    for (const auto &[name, value] : values.items()) {
         if (value.is_number()) snapshot.values[name] = value;
     }
     return snapshot;

@@ -52,9 +52,10 @@ QCoro::Task<std::optional<QString>> pickAvatarUrlForCategoryPaged(QString titleE
     co_return pictures.at(random->bounded(int(pictures.size())));
 }
 
-QCoro::Task<std::optional<QString>> pickDefaultAvatarUrlPaged(AvatarCategoryLoader loadCategories, AvatarItemLoader loadItems,
-                                                              QRandomGenerator *random) {
-    co_return co_await pickAvatarUrlForCategoryPaged(avatarCartoonTitle, std::move(loadCategories), std::move(loadItems), random);
+QCoro::Task<std::optional<QString>> pickDefaultAvatarUrlPaged(AvatarCategoryLoader loadCategories,
+                                                              AvatarItemLoader loadItems, QRandomGenerator *random) {
+    co_return co_await pickAvatarUrlForCategoryPaged(avatarCartoonTitle, std::move(loadCategories), std::move(loadItems),
+                                                     random);
 }
 
 QCoro::Task<std::optional<QString>> pickCharacterAvatarUrlPaged(std::optional<QString> gender,

@@ -20,8 +20,8 @@ using AvatarCategoryLoader = std::function<QCoro::Task<QList<OnlineAvatarCategor
 using AvatarItemLoader = std::function<QCoro::Task<QList<OnlineAvatarItem>>(qint64 categoryId)>;
 
 // A random picture of the cartoon category, for a new account. Loader failures pass on.
-QCoro::Task<std::optional<QString>> pickDefaultAvatarUrlPaged(AvatarCategoryLoader loadCategories, AvatarItemLoader loadItems,
-                                                              QRandomGenerator *random);
+QCoro::Task<std::optional<QString>> pickDefaultAvatarUrlPaged(AvatarCategoryLoader loadCategories,
+                                                              AvatarItemLoader loadItems, QRandomGenerator *random);
 // A random picture of the category that suits a character's gender.
 QCoro::Task<std::optional<QString>> pickCharacterAvatarUrlPaged(std::optional<QString> gender,
                                                                 AvatarCategoryLoader loadCategories,

@@ -70,7 +70,8 @@ struct DesktopSignInOutcome {
     static void succeed(const std::shared_ptr<DesktopSignInOutcome> &outcome, DesktopSocialCode value) {
         if (outcome->isSettled()) return;
         outcome->code = std::move(value);
-        QMetaObject::invokeMethod(&outcome->settled, [outcome] { emit outcome->settled.finished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &outcome->settled, [outcome] { emit outcome->settled.finished(); }, Qt::QueuedConnection);
     }
     void fail(std::exception_ptr failure) {
         if (isSettled()) return;
@@ -117,7 +118,8 @@ std::optional<DesktopSocialCode> parseLoopbackRequest(const LoopbackRequest &req
 QCoro::Task<DesktopSocialCode> launchDesktopSocialCode(QUrl apiBaseUrl, bool isChinese, QString provider,
                                                        DesktopSocialSignInOptions options) {
     if (provider != QLatin1String("wechat") && provider != QLatin1String("qq") && provider != QLatin1String("google")) {
-        throw AppException(QStringLiteral("invalid_argument"), QStringLiteral("Unsupported desktop sign-in provider: ") + provider);
+        throw AppException(QStringLiteral("invalid_argument"),
+                           QStringLiteral("Unsupported desktop sign-in provider: ") + provider);
     }
     const QString completedText = isChinese ? QStringLiteral("登录授权已完成，请返回砚川。")
                                             : QStringLiteral("Sign-in complete. You can return to Inkvale.");
@@ -151,14 +153,15 @@ QCoro::Task<DesktopSocialCode> launchDesktopSocialCode(QUrl apiBaseUrl, bool isC
     }
 
     const std::unique_ptr<AppTimerHandle> limit = options.clock->schedule(options.waitLimitMs, [outcome, isChinese] {
-        outcome->fail(std::make_exception_ptr(UserAuthError(
-            isChinese ? QStringLiteral("浏览器登录超时，请重试。") : QStringLiteral("Browser sign-in timed out. Please try again."),
-            QStringLiteral("sign_in_timeout"))));
+        outcome->fail(
+            std::make_exception_ptr(UserAuthError(isChinese ? QStringLiteral("浏览器登录超时，请重试。")
+                                                            : QStringLiteral("Browser sign-in timed out. Please try again."),
+                                                  QStringLiteral("sign_in_timeout"))));
     });
     const auto cancelled = [outcome, isChinese] {
-        outcome->fail(std::make_exception_ptr(UserAuthError(
-            isChinese ? QStringLiteral("已取消浏览器登录。") : QStringLiteral("Browser sign-in was cancelled."),
-            QStringLiteral("sign_in_cancelled"))));
+        outcome->fail(std::make_exception_ptr(UserAuthError(isChinese ? QStringLiteral("已取消浏览器登录。")
+                                                                      : QStringLiteral("Browser sign-in was cancelled."),
+                                                            QStringLiteral("sign_in_cancelled"))));
     };
     QMetaObject::Connection cancelConnection;
     if (options.cancellation) {
@@ -192,8 +195,8 @@ QUrl buildAuthPopupBridgeUri(const QUrl &baseUrl) {
 QString authPopupBridgeQuery(const QUrl &baseUrl, bool enabled) {
     if (!enabled) return {};
     // Encoded as a URI component: only "!", "'", "(", ")" and "*" stay beside the unreserved set.
-    return QStringLiteral("&popupBridge=") +
-           QString::fromLatin1(QUrl::toPercentEncoding(buildAuthPopupBridgeUri(baseUrl).toString(QUrl::FullyEncoded), "!'()*"));
+    return QStringLiteral("&popupBridge=") + QString::fromLatin1(QUrl::toPercentEncoding(
+                                                 buildAuthPopupBridgeUri(baseUrl).toString(QUrl::FullyEncoded), "!'()*"));
 }
 
 QString authWechatPopupQuery(const QUrl &baseUrl, bool enabled) {

@@ -26,8 +26,11 @@ InkvaleUserAuthRepository::InkvaleUserAuthRepository(std::shared_ptr<UserAuthFea
                                                      std::shared_ptr<UserTokenStore> tokenStore,
                                                      std::shared_ptr<AppUrlLauncher> browser,
                                                      InkvaleUserAuthRepositoryOptions options)
-    : _config(std::move(config)), _tokenStore(std::move(tokenStore)), _browser(std::move(browser)),
-      _options(std::move(options)), _http(_config, _options.clock, _options.requestTimeoutMs) {
+    : _config(std::move(config)),
+      _tokenStore(std::move(tokenStore)),
+      _browser(std::move(browser)),
+      _options(std::move(options)),
+      _http(_config, _options.clock, _options.requestTimeoutMs) {
     if (!_options.uuid) _options.uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
 }
 
@@ -77,29 +80,26 @@ UserPhoneBindCodeResult InkvaleUserAuthRepository::_codeResult(const Json &answe
     result.message = socialjson::readText(answer, "message");
     // A production server never sends the code; if one does, it is not passed on, or phone
     // verification would prove nothing.
-    if (_config->environment == UserBackendEnvironment::remoteDev) result.debugCode = socialjson::readText(answer, "debugCode");
+    if (_config->environment == UserBackendEnvironment::remoteDev)
+        result.debugCode = socialjson::readText(answer, "debugCode");
     return result;
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithPassword(QString email, QString password) {
     const Json body = {{"email", json::toStd(TextRules::trim(email))}, {"password", json::toStd(password)}};
-    const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/login")),
-                                                body);
+    const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/login")), body);
     co_return co_await _consumeAuthPayload(answer);
 }
 
 QCoro::Task<UserPhoneBindCodeResult> InkvaleUserAuthRepository::sendPhoneLoginCode(QString phone) {
     const Json body = {{"phone", json::toStd(TextRules::trim(phone))}, {"purpose", "login"}};
-    const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/phone/send-code")),
-                                                body);
+    const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/phone/send-code")), body);
     co_return _codeResult(answer);
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithPhone(QString phone, QString code) {
     const Json body = {{"phone", json::toStd(TextRules::trim(phone))}, {"code", json::toStd(TextRules::trim(code))}};
-    const Json answer = co_await _http.postJson(
-        ApiPath(QStringLiteral("/auth/phone/login")),
-        body);
+    const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/phone/login")), body);
     co_return co_await _consumeAuthPayload(answer);
 }
 
@@ -122,15 +122,17 @@ QCoro::Task<UserRegisterOutcome> InkvaleUserAuthRepository::registerWithPassword
     co_return UserRegisterCompleted{std::move(state)};
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithDesktopSocial(
-    QString provider, std::shared_ptr<DesktopSignInCancellation> cancellation) {
+QCoro::Task<UserSessionState>
+InkvaleUserAuthRepository::signInWithDesktopSocial(QString provider,
+                                                   std::shared_ptr<DesktopSignInCancellation> cancellation) {
     const QString baseUrl = _config->requireApiBaseUrl();
     DesktopSocialSignInOptions options;
     options.openBrowser = [browser = _browser](QString url) { return browser->launchExternal(std::move(url)); };
     options.clock = _options.clock;
     options.waitLimitMs = _options.browserWaitMs;
     options.cancellation = std::move(cancellation);
-    const DesktopSocialCode code = co_await launchDesktopSocialCode(QUrl(baseUrl), AppLanguage::isChinese(), provider, options);
+    const DesktopSocialCode code =
+        co_await launchDesktopSocialCode(QUrl(baseUrl), AppLanguage::isChinese(), provider, options);
     if (code.provider != provider) throw StateError(QStringLiteral("授权来源不一致"));
 
     Json answer;
@@ -139,8 +141,7 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithDesktopSocial
         answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/desktop/google/exchange")), body);
     } else if (provider == QLatin1String("wechat")) {
         const Json body = {{"code", json::toStd(code.code)}, {"clientMode", "web"}};
-        answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/wechat/login")),
-                                         body);
+        answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/wechat/login")), body);
     } else if (provider == QLatin1String("qq")) {
         // The redirect URI arrives through the browser: only the back end's own https callback
         // may be passed on.
@@ -150,24 +151,25 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithDesktopSocial
                            !redirect.hasQuery() && !redirect.hasFragment() && !redirect.host().isEmpty() &&
                            redirect.host() == QUrl(baseUrl).host();
         if (!valid) throw StateError(QStringLiteral("QQ 授权回调配置无效"));
-        const Json body = {{"code", json::toStd(code.code)}, {"redirectUri", json::toStd(redirect.toString(QUrl::FullyEncoded))}};
-        answer = co_await _http.postJson(
-            ApiPath(QStringLiteral("/auth/qq/login")),
-            body);
+        const Json body = {{"code", json::toStd(code.code)},
+                           {"redirectUri", json::toStd(redirect.toString(QUrl::FullyEncoded))}};
+        answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/qq/login")), body);
     } else {
-        throw AppException(QStringLiteral("invalid_argument"), QStringLiteral("Unsupported desktop sign-in provider: ") + provider);
+        throw AppException(QStringLiteral("invalid_argument"),
+                           QStringLiteral("Unsupported desktop sign-in provider: ") + provider);
     }
     co_return co_await _consumeAuthPayload(answer);
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::_webViewSignIn(ApiPath start, UserAuthPageOpener openPage,
-                                                                         QString cancelledMessage, QString failedMessage) {
+                                                                        QString cancelledMessage, QString failedMessage) {
     const QUrl startUrl = start.resolve(_config->requireApiBaseUrl());
     const std::optional<QString> callback = co_await openPage(startUrl);
     if (!callback || TextRules::isBlank(*callback)) throw StateError(cancelledMessage);
     const QUrl url(TextRules::trim(*callback), QUrl::StrictMode);
-    const QString token = url.isValid() ? TextRules::trim(QUrlQuery(url).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded))
-                                        : QString();
+    const QString token = url.isValid()
+                              ? TextRules::trim(QUrlQuery(url).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded))
+                              : QString();
     if (token.isEmpty()) throw StateError(failedMessage);
     UserSessionState state = co_await _loadCurrentUser(token);
     if (const auto refreshToken = refreshTokenFromCallbackUri(url)) co_await _tokenStore->writeRefreshToken(*refreshToken);
@@ -175,9 +177,11 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::_webViewSignIn(ApiPath 
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithGoogle(UserAuthPageOpener openPage) {
-    co_return co_await _webViewSignIn(
-        ApiPath(QStringLiteral("/auth/google/login")).query(QStringLiteral("role"), QStringLiteral("client")).query(QStringLiteral("clientMode"), QStringLiteral("app")),
-        std::move(openPage), QStringLiteral("用户取消了 Google 登录。"), QStringLiteral("Google 登录失败：未获取到有效的登录凭证。"));
+    co_return co_await _webViewSignIn(ApiPath(QStringLiteral("/auth/google/login"))
+                                          .query(QStringLiteral("role"), QStringLiteral("client"))
+                                          .query(QStringLiteral("clientMode"), QStringLiteral("app")),
+                                      std::move(openPage), QStringLiteral("用户取消了 Google 登录。"),
+                                      QStringLiteral("Google 登录失败：未获取到有效的登录凭证。"));
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithWechat(UserAuthPageOpener openPage) {
@@ -198,8 +202,9 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithQQ() {
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithHuawei() {
     co_await HuaweiHmsAvailability::check();
     // The Huawei kit is not used on this platform, whatever the check says.
-    throw StateError(QStringLiteral("当前环境暂不支持华为登录：需要 Android 平台、设备已安装华为移动服务（HMS Core），且已完成 "
-                                    "AppGallery Connect 应用配置。华为登录没有网页态兜底，无法退回浏览器授权流程。"));
+    throw StateError(
+        QStringLiteral("当前环境暂不支持华为登录：需要 Android 平台、设备已安装华为移动服务（HMS Core），且已完成 "
+                       "AppGallery Connect 应用配置。华为登录没有网页态兜底，无法退回浏览器授权流程。"));
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithApple() {

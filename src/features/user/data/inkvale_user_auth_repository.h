@@ -70,12 +70,14 @@ public:
     QCoro::Task<Json> linkLegacyDavOdureSocial(QString token, QString accessToken, QString provider, QString uid) override;
     QCoro::Task<Json> linkLegacyDavOdureWechatCode(QString token, QString code) override;
     QCoro::Task<UserSessionState> upgradeFromLegacyDavOdure(QString email, QString password) override;
-    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureSocial(QString accessToken, QString provider, QString uid) override;
+    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureSocial(QString accessToken, QString provider,
+                                                                  QString uid) override;
     QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureWechatCode(QString code) override;
     QCoro::Task<LegacyDavOdureSocialProof> authorizeLegacyDavOdureQQ() override;
     QCoro::Task<QString> authorizeLegacyDavOdureWechat() override;
     QCoro::Task<LegacyDavOdureUserCard> fetchLegacyDavOdureUserCard(QString token) override;
-    QCoro::Task<LegacyDavOdureUserCard> updateLegacyDavOdureUserCard(QString token, LegacyDavOdureUserCardChanges changes) override;
+    QCoro::Task<LegacyDavOdureUserCard> updateLegacyDavOdureUserCard(QString token,
+                                                                     LegacyDavOdureUserCardChanges changes) override;
 
     // The failure of a native QQ sign-in, which this platform does not have.
     static UserAuthError qqUnavailableError();

@@ -35,7 +35,8 @@ ApiPath accountLegacyPath(const char *action) {
 }
 } // namespace
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::updateProfile(UserSessionState current, UserProfileChanges changes) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::updateProfile(UserSessionState current,
+                                                                       UserProfileChanges changes) {
     const QString token = accountRequireToken(current, QStringLiteral("Missing access token for profile update."));
     Json body = Json::object();
     if (changes.displayName) body["nickname"] = accountTrimmed(*changes.displayName);
@@ -49,8 +50,7 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::updateProfile(UserSessi
 
 QCoro::Task<> InkvaleUserAuthRepository::changePassword(QString token, QString currentPassword, QString newPassword) {
     const Json body = {{"currentPassword", json::toStd(currentPassword)}, {"newPassword", json::toStd(newPassword)}};
-    co_await _http.postJson(ApiPath(QStringLiteral("/auth/change-password")),
-                            body, token);
+    co_await _http.postJson(ApiPath(QStringLiteral("/auth/change-password")), body, token);
 }
 
 QCoro::Task<QString> InkvaleUserAuthRepository::requestPasswordReset(QString email) {
@@ -70,11 +70,11 @@ QCoro::Task<UserAuthBindingsSnapshot> InkvaleUserAuthRepository::loadBindings(QS
     co_return UserAuthBindingsSnapshot::fromJson(answer);
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::bindEmail(UserSessionState current, QString email, QString password) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::bindEmail(UserSessionState current, QString email,
+                                                                   QString password) {
     const QString token = accountRequireToken(current, QStringLiteral("Missing access token for email binding."));
     const Json body = {{"email", accountTrimmed(email)}, {"password", json::toStd(password)}};
-    co_await _http.postJson(ApiPath(QStringLiteral("/auth/bind/email")),
-                            body, token);
+    co_await _http.postJson(ApiPath(QStringLiteral("/auth/bind/email")), body, token);
     co_return co_await _loadCurrentUser(token);
 }
 
@@ -87,8 +87,7 @@ QCoro::Task<UserPhoneBindCodeResult> InkvaleUserAuthRepository::sendPhoneBindCod
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::bindPhone(UserSessionState current, QString phone, QString code) {
     const QString token = accountRequireToken(current, QStringLiteral("Missing access token for phone binding."));
     const Json body = {{"phone", accountTrimmed(phone)}, {"code", accountTrimmed(code)}};
-    co_await _http.postJson(ApiPath(QStringLiteral("/auth/bind/phone")),
-                            body, token);
+    co_await _http.postJson(ApiPath(QStringLiteral("/auth/bind/phone")), body, token);
     co_return co_await _loadCurrentUser(token);
 }
 
@@ -123,14 +122,14 @@ QCoro::Task<> InkvaleUserAuthRepository::resendVerifyEmail(QString email) {
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::verifyEmailCode(QString email, QString code) {
     const Json body = {{"email", accountTrimmed(email)}, {"code", accountTrimmed(code)}};
-    const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/verify-code")),
-                                                body);
+    const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/verify-code")), body);
     co_return co_await _consumeAuthPayload(answer);
 }
 
 QCoro::Task<QList<OnlineAvatarCategory>> InkvaleUserAuthRepository::listAvatarCategories() {
-    const Json answer = co_await _http.getJson(
-        ApiPath(QStringLiteral("/term")).query(QStringLiteral("tid"), QStringLiteral("50025")).query(QStringLiteral("limit"), QStringLiteral("100")));
+    const Json answer = co_await _http.getJson(ApiPath(QStringLiteral("/term"))
+                                                   .query(QStringLiteral("tid"), QStringLiteral("50025"))
+                                                   .query(QStringLiteral("limit"), QStringLiteral("100")));
     co_return OnlineAvatarCategory::listFromJson(answer);
 }
 
@@ -149,10 +148,9 @@ QCoro::Task<> InkvaleUserAuthRepository::linkLegacyDavOdure(QString token, QStri
 
 QCoro::Task<Json> InkvaleUserAuthRepository::linkLegacyDavOdureSocial(QString token, QString accessToken, QString provider,
                                                                       QString uid) {
-    const Json body = {{"provider", json::toStd(provider)}, {"uid", json::toStd(uid)}, {"accessToken", json::toStd(accessToken)}};
-    co_return co_await _http.postJson(
-        accountLegacyPath("link"),
-        body, token);
+    const Json body = {
+        {"provider", json::toStd(provider)}, {"uid", json::toStd(uid)}, {"accessToken", json::toStd(accessToken)}};
+    co_return co_await _http.postJson(accountLegacyPath("link"), body, token);
 }
 
 QCoro::Task<Json> InkvaleUserAuthRepository::linkLegacyDavOdureWechatCode(QString token, QString code) {
@@ -174,11 +172,11 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::upgradeFromLegacyDavOdu
     co_return co_await _upgrade(body);
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::upgradeFromLegacyDavOdureSocial(QString accessToken, QString provider,
-                                                                                         QString uid) {
-    const Json body = {{"provider", json::toStd(provider)}, {"uid", json::toStd(uid)}, {"accessToken", json::toStd(accessToken)}};
-    co_return co_await _upgrade(
-        body);
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::upgradeFromLegacyDavOdureSocial(QString accessToken,
+                                                                                         QString provider, QString uid) {
+    const Json body = {
+        {"provider", json::toStd(provider)}, {"uid", json::toStd(uid)}, {"accessToken", json::toStd(accessToken)}};
+    co_return co_await _upgrade(body);
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::upgradeFromLegacyDavOdureWechatCode(QString code) {
@@ -201,8 +199,8 @@ QCoro::Task<LegacyDavOdureUserCard> InkvaleUserAuthRepository::fetchLegacyDavOdu
     co_return LegacyDavOdureUserCard::fromJson(accountObjectMember(answer, "card"));
 }
 
-QCoro::Task<LegacyDavOdureUserCard> InkvaleUserAuthRepository::updateLegacyDavOdureUserCard(QString token,
-                                                                                            LegacyDavOdureUserCardChanges changes) {
+QCoro::Task<LegacyDavOdureUserCard>
+InkvaleUserAuthRepository::updateLegacyDavOdureUserCard(QString token, LegacyDavOdureUserCardChanges changes) {
     const Json answer = co_await _http.patchJson(accountLegacyPath("user-card"), token, changes.toJson());
     co_return LegacyDavOdureUserCard::fromJson(accountObjectMember(answer, "card"));
 }

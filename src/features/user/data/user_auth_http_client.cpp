@@ -23,7 +23,9 @@ UserAuthError userAuthTransportError(const SocialApiException &error) {
 
 UserAuthHttpClient::UserAuthHttpClient(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<AppClock> clock,
                                        qint64 timeoutMs)
-    : _config(std::move(config)), _clock(std::move(clock)), _timeoutMs(timeoutMs),
+    : _config(std::move(config)),
+      _clock(std::move(clock)),
+      _timeoutMs(timeoutMs),
       _network(std::make_unique<QNetworkAccessManager>()) {}
 
 UserAuthHttpClient::~UserAuthHttpClient() = default;

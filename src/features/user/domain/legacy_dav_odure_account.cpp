@@ -7,9 +7,11 @@ namespace inkvale {
 
 LegacyDavOdureUserCard LegacyDavOdureUserCard::fromJson(const Json &card) {
     using socialjson::readText;
-    return {readText(card, "age"),        readText(card, "occupation"), readText(card, "location"),
-            readText(card, "writingPreference"), readText(card, "organization"), readText(card, "yanchuanId"),
-            readText(card, "imageUrl"),   readText(card, "genreLabel"), readText(card, "styleLabel")};
+    return {readText(card, "age"),          readText(card, "occupation"),
+            readText(card, "location"),     readText(card, "writingPreference"),
+            readText(card, "organization"), readText(card, "yanchuanId"),
+            readText(card, "imageUrl"),     readText(card, "genreLabel"),
+            readText(card, "styleLabel")};
 }
 
 Json LegacyDavOdureUserCardChanges::toJson() const {

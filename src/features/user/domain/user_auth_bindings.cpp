@@ -38,9 +38,9 @@ std::optional<UserAuthBindingSummary> UserAuthBindingSummary::fromJson(const Jso
     summary.value = socialjson::readText(object, "value");
     summary.verifiedAt = bindingTime(socialjson::readText(object, "verifiedAt"));
     const auto verification = object.find("verification");
-    summary.verification = bindingVerificationFromWire(
-        verification != object.end() && verification->is_string() ? std::optional(json::toQString(verification->get<std::string>()))
-                                                                  : std::nullopt);
+    summary.verification = bindingVerificationFromWire(verification != object.end() && verification->is_string()
+                                                           ? std::optional(json::toQString(verification->get<std::string>()))
+                                                           : std::nullopt);
     return summary;
 }
 

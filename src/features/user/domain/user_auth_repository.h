@@ -37,8 +37,8 @@ public:
     virtual QCoro::Task<UserSessionState> signInWithPhone(QString phone, QString code) = 0;
     virtual QCoro::Task<UserRegisterOutcome> registerWithPasswordOutcome(UserRegistration registration) = 0;
     // "google", "wechat" or "qq" through the system browser; `cancellation` ends the wait.
-    virtual QCoro::Task<UserSessionState> signInWithDesktopSocial(
-        QString provider, std::shared_ptr<DesktopSignInCancellation> cancellation = nullptr) = 0;
+    virtual QCoro::Task<UserSessionState>
+    signInWithDesktopSocial(QString provider, std::shared_ptr<DesktopSignInCancellation> cancellation = nullptr) = 0;
     virtual QCoro::Task<UserSessionState> signInWithGoogle(UserAuthPageOpener openPage) = 0;
     virtual QCoro::Task<UserSessionState> signInWithWechat(UserAuthPageOpener openPage) = 0;
     virtual QCoro::Task<UserSessionState> signInWithQQ() = 0;
@@ -71,10 +71,12 @@ public:
 
     // Accounts of the legacy product.
     virtual QCoro::Task<> linkLegacyDavOdure(QString token, QString email, QString password) = 0;
-    virtual QCoro::Task<Json> linkLegacyDavOdureSocial(QString token, QString accessToken, QString provider, QString uid) = 0;
+    virtual QCoro::Task<Json> linkLegacyDavOdureSocial(QString token, QString accessToken, QString provider,
+                                                       QString uid) = 0;
     virtual QCoro::Task<Json> linkLegacyDavOdureWechatCode(QString token, QString code) = 0;
     virtual QCoro::Task<UserSessionState> upgradeFromLegacyDavOdure(QString email, QString password) = 0;
-    virtual QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureSocial(QString accessToken, QString provider, QString uid) = 0;
+    virtual QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureSocial(QString accessToken, QString provider,
+                                                                          QString uid) = 0;
     virtual QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureWechatCode(QString code) = 0;
     virtual QCoro::Task<LegacyDavOdureSocialProof> authorizeLegacyDavOdureQQ() = 0;
     // The WeChat authorisation code.

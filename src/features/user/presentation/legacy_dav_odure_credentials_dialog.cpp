@@ -70,7 +70,8 @@ LegacyDavOdureCredentialsForm::LegacyDavOdureCredentialsForm(AppSheetFrame &fram
             QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 19px; padding: 0 22px; }"
                            " QPushButton:disabled { background: %3; color: %4; }")
                 .arg(sharedCssColor(colors.primary), sharedCssColor(colors.onPrimary),
-                     sharedCssColor(sharedWithAlpha(colors.onSurface, 0.12)), sharedCssColor(sharedWithAlpha(colors.onSurface, 0.38))));
+                     sharedCssColor(sharedWithAlpha(colors.onSurface, 0.12)),
+                     sharedCssColor(sharedWithAlpha(colors.onSurface, 0.38))));
     });
 
     connect(_cancel, &QPushButton::clicked, this, [this] {
@@ -127,9 +128,8 @@ QCoro::Task<bool> showLegacyDavOdureCredentialsDialog(QWidget *context, LegacyCr
     config.dragEnabled = false;
     config.headerSpacing = 8;
     config.contentKey = QStringLiteral("legacy-credentials-dialog");
-    const std::optional<QVariant> result = co_await AppSheet::show(context, config, [submit](AppSheetFrame &frame) {
-        return new LegacyDavOdureCredentialsForm(frame, submit);
-    });
+    const std::optional<QVariant> result = co_await AppSheet::show(
+        context, config, [submit](AppSheetFrame &frame) { return new LegacyDavOdureCredentialsForm(frame, submit); });
     co_return result && result->toBool();
 }
 

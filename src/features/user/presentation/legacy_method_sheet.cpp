@@ -55,8 +55,10 @@ void LegacyMethodTile::paintEvent(QPaintEvent *) {
 
     const int iconSize = 22;
     const int middle = height() / 2;
-    painter.drawPixmap(16, middle - iconSize / 2, sharedLineIcon(_iconName, colors.primary, iconSize).pixmap(iconSize, iconSize));
-    painter.drawPixmap(width() - 16 - 18, middle - 9, sharedLineIcon(QStringLiteral("chevronRight"), colors.onSurfaceVariant, 18).pixmap(18, 18));
+    painter.drawPixmap(16, middle - iconSize / 2,
+                       sharedLineIcon(_iconName, colors.primary, iconSize).pixmap(iconSize, iconSize));
+    painter.drawPixmap(width() - 16 - 18, middle - 9,
+                       sharedLineIcon(QStringLiteral("chevronRight"), colors.onSurfaceVariant, 18).pixmap(18, 18));
     QFont labelFont = font();
     labelFont.setPointSizeF(labelFont.pointSizeF() * 1.05);
     labelFont.setWeight(QFont::Medium);
