@@ -51,8 +51,7 @@ TEST(UserAuthFeatureConfigTest, EachEnvironmentUsesOnlyItsOwnAddress) {
 
     // A blank or refused production address is never replaced by the development one.
     for (const QString &prod : {QString(), QStringLiteral("http://prod.example.org/api")}) {
-        UserAuthFeatureConfig onlyDev(UserBackendEnvironment::remoteProd,
-                                      {prod, QStringLiteral("https://dev.example.org/api")});
+        UserAuthFeatureConfig onlyDev(UserBackendEnvironment::remoteProd, {prod, QStringLiteral("https://dev.example.org/api")});
         EXPECT_FALSE(onlyDev.isBackendConfigured());
         try {
             onlyDev.requireApiBaseUrl();
@@ -105,11 +104,7 @@ TEST(UserAuthFeatureConfigTest, LoginMethodsByLanguageAndPlatform) {
         {"en_US", P::macos, false, QString(), {M::emailPassword, M::google}},
         {"en_US", P::macos, std::nullopt, QString(), {M::emailPassword, M::google, M::apple}},
         {"zh_CN", P::ios, false, QStringLiteral("101"), {M::emailPassword, M::phoneOtp, M::qq, M::wechat, M::apple}},
-        {"zh_CN",
-         P::android,
-         std::nullopt,
-         QStringLiteral(" 101 "),
-         {M::emailPassword, M::phoneOtp, M::qq, M::wechat, M::huawei}},
+        {"zh_CN", P::android, std::nullopt, QStringLiteral(" 101 "), {M::emailPassword, M::phoneOtp, M::qq, M::wechat, M::huawei}},
         {"zh_CN", P::android, std::nullopt, QStringLiteral("0"), {M::emailPassword, M::phoneOtp, M::wechat, M::huawei}},
         {"zh_CN", P::ios, std::nullopt, QStringLiteral("qq-app"), {M::emailPassword, M::phoneOtp, M::wechat, M::apple}},
     };
@@ -145,9 +140,8 @@ TEST(UserAuthFeatureConfigTest, GuestTextsFollowThePlatformLocaleNotTheAppLangua
 TEST(UserBackendSettingsTest, EnvironmentBeatsTheFileAndMissingMeansNotConfigured) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("backend.ini"));
-    test::writeFile(file,
-                    "[api]\nbase_url=https://file.example.org/api/inkvale/\ndev_base_url=http://127.0.0.1:8080/api/inkvale\n"
-                    "[qq]\napp_id=77\n");
+    test::writeFile(file, "[api]\nbase_url=https://file.example.org/api/inkvale/\ndev_base_url=http://127.0.0.1:8080/api/inkvale\n"
+                          "[qq]\napp_id=77\n");
     QProcessEnvironment environment;
     EXPECT_EQ(UserBackendSettings::fromSources(environment, file),
               (UserBackendAddresses{QStringLiteral("https://file.example.org/api/inkvale/"),
