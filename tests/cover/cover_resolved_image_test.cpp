@@ -1,9 +1,9 @@
 #include "app/platform/app_tasks.h"
 #include "features/cover/data/cover_session_image_cache.h"
 #include "features/cover/presentation/cover_resolved_image.h"
+#include "loopback_http_server.h"
 #include "test_support.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 
@@ -13,20 +13,10 @@ using namespace inkvale;
 
 namespace {
 
-QByteArray coverPng(const QColor &color) {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 TEST(CoverResolvedImageTest, LocalFilesAreReadOnceThenServedFromTheCache) {
     test::TempDataRoot root;
     const QString path = root.file(QStringLiteral("bg.png"));
-    test::writeFile(path, coverPng(Qt::blue));
+    test::writeFile(path, test::solidPng(Qt::blue));
 
     CoverResolvedImage first;
     first.setFallback(new QLabel(QStringLiteral("fallback")));

@@ -119,10 +119,10 @@ protected:
             return LoopbackHttpServer::Reply{200, body, "image/png"};
         });
         server.route(QStringLiteral("/to-loopback"), [this](const QHttpServerRequest &) {
-            return LoopbackHttpServer::Reply{302, {}, "text/plain", (server.base() + QStringLiteral("/a.png")).toUtf8()};
+            return LoopbackHttpServer::Reply{302, {}, "text/plain", {{"Location", (server.base() + QStringLiteral("/a.png")).toUtf8()}}};
         });
         server.route(QStringLiteral("/to-plain-http"), [](const QHttpServerRequest &) {
-            return LoopbackHttpServer::Reply{302, {}, "text/plain", "http://images.example/a.png"};
+            return LoopbackHttpServer::Reply{302, {}, "text/plain", {{"Location", "http://images.example/a.png"}}};
         });
         server.route(QStringLiteral("/slow.png"), [](const QHttpServerRequest &) {
             return LoopbackHttpServer::Reply{200, test::solidPng(Qt::red), "image/png"};

@@ -1,4 +1,5 @@
 #include "shared_kit_test_support.h"
+#include "loopback_http_server.h"
 
 #include "app/theme_service.h"
 #include "features/community/presentation/community_header_background_renderer.h"

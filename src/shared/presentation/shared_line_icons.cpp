@@ -144,6 +144,18 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
     } else if (name == QLatin1String("clock")) {
         painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         painter.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+    } else if (name == QLatin1String("password")) {
+        painter.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 2.5, 2.5);
+        for (const double x : {7.5, 12.0, 16.5}) {
+            painter.drawLine(QPointF(x, 9.8), QPointF(x, 14.2));
+            painter.drawLine(QPointF(x - 1.9, 10.9), QPointF(x + 1.9, 13.1));
+            painter.drawLine(QPointF(x + 1.9, 10.9), QPointF(x - 1.9, 13.1));
+        }
+    } else if (name == QLatin1String("chatBubble")) {
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(3.5, 4.5, 17, 12), 3, 3);
+        painter.drawPath(bubble);
+        painter.drawPolyline(QPolygonF({QPointF(8, 16.5), QPointF(7, 20.5), QPointF(12, 16.5)}));
     }
 }
 

@@ -10,7 +10,8 @@ namespace inkvale {
 // "search", "check", "chevronRight", "chevronDown", "restart", "paintRoller", "wallpaper",
 // "addPhoto", "hideImage", "image", "brokenImage", "heart", "heartFilled", "personOutline",
 // "personAdd", "personRemove", "people", "book", "openBook", "article", "notes", "shelf",
-// "globe", "lock", "pencil", "forum", "checkCircle" and "clock". An unknown name draws nothing.
+// "globe", "lock", "pencil", "forum", "checkCircle", "clock", "password" and "chatBubble". An
+// unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24);
 
 } // namespace inkvale

@@ -1,10 +1,11 @@
 #include "features/user/presentation/user_backend_debug_page.h"
 
+#include "app/app_theme.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/platform_profile.h"
-#include "app/theme_service.h"
 #include "features/user/application/user_session_controller.h"
+#include "features/user/presentation/user_theme.h"
 #include "features/user/user_build_settings.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
@@ -112,9 +113,8 @@ UserBackendDebugPage::UserBackendDebugPage(std::shared_ptr<UserSessionController
     outer->addLayout(row, 1);
 
     if (_controller) connect(_controller.get(), &UserSessionController::stateChanged, this, &UserBackendDebugPage::_refresh);
-    connect(ThemeService::instance(), &ThemeService::changed, this, &UserBackendDebugPage::_applyTheme);
+    followUserTheme(this, [this] { _applyTheme(); });
     connectRetranslate(this, [this] { _retranslate(); });
-    _applyTheme();
     _retranslate();
 }
 
@@ -133,7 +133,7 @@ std::optional<AppRouteSpec> UserBackendDebugPage::routeSpec(bool developmentPage
 }
 
 void UserBackendDebugPage::_applyTheme() {
-    const AppTheme &theme = ThemeService::instance()->theme();
+    const AppTheme &theme = userTheme();
     _backButton->setIcon(sharedLineIcon(QStringLiteral("back"), theme.scheme.onSurface));
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.error.name()));
 }

@@ -1,0 +1,96 @@
+#include "features/user/data/user_auth_http_client.h"
+
+#include "app/platform/platform_profile.h"
+#include "features/social_core/domain/server_error_codes.h"
+#include "features/social_core/domain/social_api_exception.h"
+#include "features/social_core/domain/social_json_readers.h"
+#include "features/user/domain/user_auth_error.h"
+#include "features/user/domain/user_auth_feature_config.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace inkvale {
+
+namespace {
+UserAuthError userAuthTransportError(const SocialApiException &error) {
+    return UserAuthError(error.message(), error.code());
+}
+} // namespace
+
+UserAuthHttpClient::UserAuthHttpClient(std::shared_ptr<UserAuthFeatureConfig> config, std::shared_ptr<AppClock> clock,
+                                       qint64 timeoutMs)
+    : _config(std::move(config)),
+      _clock(std::move(clock)),
+      _timeoutMs(timeoutMs),
+      _network(std::make_unique<QNetworkAccessManager>()) {}
+
+UserAuthHttpClient::~UserAuthHttpClient() = default;
+
+QCoro::Task<Json> UserAuthHttpClient::postJson(ApiPath path, Json body, std::optional<QString> token) {
+    co_return co_await _send(QByteArrayLiteral("POST"), std::move(path), std::move(body), std::move(token));
+}
+
+QCoro::Task<Json> UserAuthHttpClient::patchJson(ApiPath path, QString token, Json body) {
+    co_return co_await _send(QByteArrayLiteral("PATCH"), std::move(path), std::move(body), std::move(token));
+}
+
+QCoro::Task<Json> UserAuthHttpClient::deleteJson(ApiPath path, QString token) {
+    co_return co_await _send(QByteArrayLiteral("DELETE"), std::move(path), Json::object(), std::move(token));
+}
+
+QCoro::Task<Json> UserAuthHttpClient::getJson(ApiPath path, std::optional<QString> token) {
+    co_return co_await _send(QByteArrayLiteral("GET"), std::move(path), std::nullopt, std::move(token));
+}
+
+Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body) {
+    const bool ok = status >= 200 && status < 300;
+    Json value = Json::object();
+    if (!body.isEmpty()) {
+        value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+        if (value.is_discarded()) {
+            // A proxy's HTML page says nothing about the request but its status.
+            if (!ok) throw UserAuthError(QStringLiteral("HTTP %1").arg(status), std::nullopt, status);
+            throw MalformedResponseError(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
+        }
+        if (!value.is_object()) value = Json{{"raw", std::move(value)}};
+    }
+    if (ok) return value;
+    std::optional<QString> code = socialjson::readText(value, "code");
+    if (!code) code = socialjson::readText(value, "error");
+    QString message = socialjson::readText(value, "message")
+                          .value_or(socialjson::readText(value, "error").value_or(QStringLiteral("HTTP %1").arg(status)));
+    throw UserAuthError(std::move(message), std::move(code), status);
+}
+
+QCoro::Task<Json> UserAuthHttpClient::_send(QByteArray verb, ApiPath path, std::optional<Json> body,
+                                            std::optional<QString> token) {
+    QNetworkRequest request(path.resolve(_config->requireApiBaseUrl()));
+    // A redirect could carry the bearer token to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (body) request.setRawHeader("Content-Type", "application/json");
+    // Reads carry it too: the network layer would otherwise send the system's language.
+    request.setRawHeader("Accept-Language", AppLanguage::isChinese() ? "zh-CN" : "en");
+    if (token && !token->isEmpty()) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    const QByteArray payload = body && verb != "DELETE" ? QByteArray::fromStdString(body->dump()) : QByteArray();
+
+    QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    bool timedOut = false;
+    {
+        const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [reply, &timedOut] {
+            timedOut = true;
+            reply->abort();
+        });
+        co_await reply;
+    }
+    if (timedOut) throw userAuthTransportError(SocialApiException::networkTimeout());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw userAuthTransportError(SocialApiException::networkUnavailable());
+    co_return decodeResponse(status.toInt(), reply->readAll());
+}
+
+} // namespace inkvale

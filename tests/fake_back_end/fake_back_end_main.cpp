@@ -1,0 +1,49 @@
+// Runs the fake back end alone, so the application can be tried against it:
+//
+//   build/bin/inkvale_fake_back_end --port 8787 &
+//   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
+//
+// It holds the demo account writer@example.org / inkvale-demo (phone 13800000001), the legacy
+// account old@example.org / legacy-pass and the avatar catalogue. Everything lives in memory.
+
+#include "fake_back_end.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("inkvale-fake-back-end"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Inkvale fake back end on 127.0.0.1."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption pendingOption(QStringLiteral("registration-pending"),
+                                           QStringLiteral("New accounts must confirm an e-mail code (246810)."));
+    const QCommandLineOption quietCodesOption(QStringLiteral("no-debug-codes"),
+                                              QStringLiteral("Code answers leave out \"debugCode\", as production does."));
+    parser.addOptions({portOption, pendingOption, quietCodesOption});
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        QTextStream(stderr) << "invalid port: " << parser.value(portOption) << '\n';
+        return 2;
+    }
+    inkvale::test::FakeBackEnd backEnd(static_cast<quint16>(port));
+    if (backEnd.port() == 0) {
+        QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << '\n';
+        return 1;
+    }
+    backEnd.accounts().seedDemo();
+    backEnd.accounts().registrationPending = parser.isSet(pendingOption);
+    backEnd.accounts().sendDebugCodes = !parser.isSet(quietCodesOption);
+
+    QTextStream out(stdout);
+    out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";
+    out.flush();
+    return app.exec();
+}

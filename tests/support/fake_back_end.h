@@ -1,0 +1,95 @@
+#pragma once
+
+#include "fake_account_model.h"
+#include "loopback_http_server.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace inkvale::test {
+
+// A request to the fake back end: the server's record with the path under the base path and
+// the values of the pattern's "{name}" segments, decoded.
+struct FakeRequest : HttpRequestRecord {
+    // Under the base path and still percent-encoded ("/auth/bind/we%2Fchat").
+    QString apiPath;
+    QHash<QString, QString> params;
+
+    // The bearer token, when the request carries one.
+    std::optional<QString> bearer() const;
+    // The JSON body's member as text (strings only), or nothing.
+    std::optional<QString> text(const char *key) const;
+};
+
+// The maker's back end as the tests and the stand-alone fake server see it: a real HTTP
+// server on 127.0.0.1, every endpoint under "/api/inkvale".
+//
+// Answers are chosen in this order: a scripted step for the method and path (steps are used
+// up in order), then the endpoint handlers, else 404 {"error": "not_found"}. The account
+// model answers the account endpoints; other areas add their own endpoints with handle(), each
+// from an install function next to installFakeAccountEndpoints, called by the constructor.
+class FakeBackEnd {
+public:
+    using Reply = LoopbackHttpServer::Reply;
+    using Handler = std::function<Reply(FakeRequest &request)>;
+
+    static inline const QString basePath = QStringLiteral("/api/inkvale");
+
+    explicit FakeBackEnd(quint16 port = 0);
+
+    // "http://127.0.0.1:<port>/api/inkvale".
+    QString baseUrl() const { return _server.base() + basePath; }
+    quint16 port() const { return _server.port(); }
+    LoopbackHttpServer &server() { return _server; }
+
+    // A pattern is a path under the base path whose segments may be "{name}", matching any one
+    // segment. A later registration of the same method and pattern replaces the earlier one.
+    void handle(const QString &method, const QString &pattern, Handler handler);
+
+    // Answers the next requests to that method and path (under the base path, as sent) with
+    // these steps, one each, before the handlers answer again.
+    void script(const QString &method, const QString &apiPath, QList<Reply> steps);
+    void clearScripts() { _scripts.clear(); }
+
+    // Requests under the base path, in order; with a method and path, only those.
+    QList<FakeRequest> requests() const;
+    QList<FakeRequest> requests(const QString &method, const QString &apiPath) const;
+    // The latest of that method and path; fails the test when there is none.
+    FakeRequest last(const QString &method, const QString &apiPath) const;
+    void clearLog() { _server.clearLog(); }
+
+    FakeAccountModel &accounts() { return _accounts; }
+
+    // The account a request's bearer token belongs to. Nothing when the token is missing,
+    // unknown, or access tokens are expired.
+    FakeUser *authenticate(const FakeRequest &request);
+
+    static Reply json(const Json &body, int status = 200);
+    static Reply error(int status, const QString &code, const QString &message = {});
+    // 401 {"error": "unauthorized"}, the answer to a request without a valid token.
+    static Reply unauthorized();
+
+private:
+    struct Endpoint {
+        QString method;
+        QStringList segments;
+        Handler handler;
+    };
+    std::optional<Reply> _dispatch(const HttpRequestRecord &record);
+    static std::optional<QHash<QString, QString>> _match(const QStringList &pattern, const QStringList &segments);
+    static FakeRequest _toFakeRequest(const HttpRequestRecord &record);
+
+    LoopbackHttpServer _server;
+    QList<Endpoint> _endpoints;
+    QHash<QString, QList<Reply>> _scripts;
+    FakeAccountModel _accounts;
+};
+
+// The account, sign-in and legacy-account endpoints over the account model.
+void installFakeAccountEndpoints(FakeBackEnd &backEnd);
+
+} // namespace inkvale::test
