@@ -66,6 +66,9 @@ QCoro::Task<> LocalizationRuntime::setLocale(const QString &locale) {
     co_await _load(selected);
     _current = selected;
     _preferences->setValue(savedLocaleKey, selected);
+    // Views retranslate on the signal and pick plural and word forms by the app language, so
+    // it must name the new language before anyone hears of the change.
+    AppLanguage::setOverride(QLocale(selected));
     emit localeChanged(selected);
 }
 

@@ -1,6 +1,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/platform/app_preferences.h"
 #include "l10n/app_localizations.h"
+#include "app/platform/platform_profile.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
@@ -107,14 +108,21 @@ TEST_F(RuntimeFixture, SavedLocaleWinsAndSettingPersists) {
     EXPECT_EQ(r.currentLocale(), QStringLiteral("en"));
 
     int changes = 0;
-    QObject::connect(&r, &LocalizationRuntime::localeChanged, [&] { ++changes; });
+    bool chineseWhenTold = false;
+    QObject::connect(&r, &LocalizationRuntime::localeChanged, [&] {
+        ++changes;
+        chineseWhenTold = AppLanguage::isChinese();
+    });
+    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
     inkvale::blockingWait(r.setLocale(QStringLiteral("zh")));
+    EXPECT_TRUE(chineseWhenTold) << "listeners must see the new language";
     EXPECT_EQ(r.lookup(QStringLiteral("onlyChinese")), QStringLiteral("只有中文"));
     EXPECT_EQ(preferences->getString(QStringLiteral("locale")), QStringLiteral("zh"));
     EXPECT_EQ(changes, 1);
 
     inkvale::blockingWait(r.resetLocale()); // back to the device's Chinese
     EXPECT_EQ(r.currentLocale(), QStringLiteral("zh"));
+    AppLanguage::setOverride(std::nullopt);
 }
 
 TEST_F(RuntimeFixture, UnloadableTableIsReported) {
