@@ -116,6 +116,18 @@ QString promptLengthBlock(AiFunctionType function, const AiPromptRecipe &recipe)
         .join(QLatin1Char('\n'));
 }
 
+// Removes trailing whitespace without copying the text.
+void trimPromptEnd(QString &text) {
+    qsizetype end = text.size();
+    while (end > 0 && TextRules::isWhitespace(text.at(end - 1).unicode())) --end;
+    text.truncate(end);
+}
+
+bool isStoryPromptBlock(const ContextBlock &block) {
+    return block.key != QLatin1String("worldRule") && block.key != QLatin1String("writingNorms") &&
+           block.key != QLatin1String("userInput");
+}
+
 QString composeSystemMessage(AiFunctionType function, const ContextBlock *worldRule, const ContextBlock *writingNorms) {
     QString text = prompt_texts::roleText(function) + QLatin1Char('\n');
     if (function == AiFunctionType::analyzeChapter) {
@@ -127,26 +139,50 @@ QString composeSystemMessage(AiFunctionType function, const ContextBlock *worldR
         const QString rules = formatAntiAiRules();
         if (!rules.isEmpty()) text += QLatin1Char('\n') + rules + QLatin1Char('\n');
     }
-    return TextRules::trimRight(text);
+    trimPromptEnd(text);
+    return text;
 }
 
+// Built in one buffer: the enforcer composes up to thirteen times per request, and story
+// blocks run to tens of thousands of characters.
 QString composeUserMessage(const QList<ContextBlock> &usable, AiFunctionType function, const AiPromptRecipe &recipe,
                            const PromptRequestInputs &inputs) {
+    qsizetype storySize = 0;
+    bool hasStory = false;
+    for (const ContextBlock &block : usable) {
+        if (!isStoryPromptBlock(block)) continue;
+        hasStory = true;
+        storySize += block.content.size() + 2;
+    }
+    const QString selected = inputs.selectedText.value_or(QString());
+    const AiSelectionLocalContext local = inputs.localContext.value_or(AiSelectionLocalContext{});
     QString text;
+    text.reserve(storySize + selected.size() + local.before.size() + local.after.size() + inputs.userInput.size() + 8192);
+
     const bool rewritesSelection = function == AiFunctionType::expand || function == AiFunctionType::condense ||
                                    function == AiFunctionType::polish;
-    if (rewritesSelection && inputs.selectedText && !inputs.selectedText->isEmpty()) {
-        text += QStringLiteral("【待处理文本】\n") + *inputs.selectedText + QStringLiteral("\n\n");
+    if (rewritesSelection && !selected.isEmpty()) {
+        text += QStringLiteral("【待处理文本】\n");
+        text += selected;
+        text += QStringLiteral("\n\n");
     }
-    if (inputs.localContext && inputs.localContext->isNotEmpty()) {
+    if (local.isNotEmpty()) {
         text += QStringLiteral("【选区局部上下文】\n");
-        if (!inputs.localContext->before.isEmpty()) text += QStringLiteral("前文：") + inputs.localContext->before + QLatin1Char('\n');
-        if (!inputs.localContext->after.isEmpty()) text += QStringLiteral("后文：") + inputs.localContext->after + QLatin1Char('\n');
+        if (!local.before.isEmpty()) {
+            text += QStringLiteral("前文：");
+            text += local.before;
+            text += QLatin1Char('\n');
+        }
+        if (!local.after.isEmpty()) {
+            text += QStringLiteral("后文：");
+            text += local.after;
+            text += QLatin1Char('\n');
+        }
         text += QLatin1Char('\n');
     }
     if (inputs.writingOptions) {
-        const qint64 sourceLength = inputs.selectedText ? inputs.selectedText->size() : 0;
-        text += AiWritingRequestParameterRenderer::render(*inputs.writingOptions, sourceLength) + QStringLiteral("\n\n");
+        text += AiWritingRequestParameterRenderer::render(*inputs.writingOptions, selected.size());
+        text += QStringLiteral("\n\n");
     }
     if (function == AiFunctionType::expand && inputs.expandRequest) {
         const AiExpandRequest &request = *inputs.expandRequest;
@@ -155,17 +191,20 @@ QString composeUserMessage(const QList<ContextBlock> &usable, AiFunctionType fun
                 QLatin1Char('-') + QString::number(request.maxChars) + QStringLiteral(" 字）。\n") +
                 QStringLiteral("保持原叙事起止节点，不新增会改变后续剧情的事件；仅放大动作、感官、心理、对话和环境细节。\n\n");
     }
-    QString story;
-    for (const ContextBlock &block : usable) {
-        if (block.key == QLatin1String("worldRule") || block.key == QLatin1String("writingNorms") ||
-            block.key == QLatin1String("userInput")) {
-            continue;
+    if (hasStory) {
+        text += QStringLiteral("【创作上下文】\n");
+        for (const ContextBlock &block : usable) {
+            if (!isStoryPromptBlock(block)) continue;
+            text += block.content;
+            text += QStringLiteral("\n\n");
         }
-        story += block.content + QStringLiteral("\n\n");
     }
-    if (!story.isEmpty()) text += QStringLiteral("【创作上下文】\n") + story;
     const QString request = TextRules::trim(inputs.userInput);
-    if (!request.isEmpty()) text += QStringLiteral("【作者补充要求】\n") + request + QStringLiteral("\n\n");
+    if (!request.isEmpty()) {
+        text += QStringLiteral("【作者补充要求】\n");
+        text += request;
+        text += QStringLiteral("\n\n");
+    }
 
     text += promptContractBlock(recipe) + QLatin1Char('\n');
     const QString candidates = promptCandidateBlock(function, recipe);
@@ -176,9 +215,9 @@ QString composeUserMessage(const QList<ContextBlock> &usable, AiFunctionType fun
 
     const bool multiCandidate = isWritingFunction(function) && function != AiFunctionType::nextHint &&
                                 recipe.outputContract.candidateCount > 1;
-    text += (multiCandidate ? prompt_texts::multiCandidateFinalInstruction() : prompt_texts::finalInstruction(function)) +
-            QLatin1Char('\n');
-    return TextRules::trimRight(text);
+    text += multiCandidate ? prompt_texts::multiCandidateFinalInstruction() : prompt_texts::finalInstruction(function);
+    trimPromptEnd(text);
+    return text;
 }
 
 } // namespace
