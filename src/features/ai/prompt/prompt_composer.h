@@ -1,0 +1,42 @@
+#pragma once
+
+#include "features/ai/data/chat_message.h"
+#include "features/ai/domain/ai_expand_request.h"
+#include "features/ai/domain/ai_function_type.h"
+#include "features/ai/domain/ai_panel_input.h"
+#include "features/ai/domain/ai_writing_request_options.h"
+#include "features/ai/domain/context_block.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace inkvale {
+
+// What the author brings to one request besides the story context.
+struct PromptRequestInputs {
+    // Written trimmed; a blank request adds nothing.
+    QString userInput;
+    std::optional<QString> selectedText;
+    std::optional<AiSelectionLocalContext> localContext;
+    std::optional<AiExpandRequest> expandRequest;
+    std::optional<AiWritingRequestOptions> writingOptions;
+};
+
+// Turns a request's context blocks, its function and the author's inputs into the system and
+// user messages sent to the gateway. The one place where the prompt text of the writing and
+// analysis functions is made. Stateless; compose reads only its arguments and the function's
+// built-in recipe.
+class PromptComposer {
+public:
+    virtual ~PromptComposer() = default;
+
+    // Exactly [system, user]. Only enabled blocks with content count; "worldRule" and
+    // "writingNorms" blocks reach only the system message (and only when asked for), and
+    // "userInput" blocks are never written.
+    virtual QList<ChatMessage> compose(const QList<ContextBlock> &blocks, bool includeWorldRules, AiFunctionType function,
+                                       const PromptRequestInputs &inputs = {}, bool includeWritingNorms = false) const;
+};
+
+} // namespace inkvale
