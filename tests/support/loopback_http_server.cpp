@@ -176,8 +176,11 @@ void LoopbackHttpServer::_sendParts(QTcpSocket *socket, const QString &path, con
         guarded->write(reply.parts[index].bytes);
         guarded->flush();
         if (reply.resetAfterPart == index) {
-            *complete = true;
-            guarded->abort();
+            // A moment later, so the piece reaches the client before the reset does.
+            QTimer::singleShot(30, this, [guarded, complete] {
+                *complete = true;
+                if (guarded) guarded->abort();
+            });
             return;
         }
         if (index + 1 < reply.parts.size()) {
