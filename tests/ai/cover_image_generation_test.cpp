@@ -82,7 +82,12 @@ TEST(CoverPrompt, EdgeCasesOfTheInputs) {
     QString prompt = DirectCoverImageGenerator::buildPrompt(true, false, bare, QString(), 0);
     EXPECT_TRUE(prompt.contains(QStringLiteral("共2个字符，按顺序为 第1字「𠀀」、第2字「山」。")));
     EXPECT_EQ(lineOf(prompt, QStringLiteral("【风格锚点】")), QStringLiteral("【风格锚点】东方修仙美学：云雾山峦、飘逸长衫、剑光与法阵点缀。"));
-    EXPECT_EQ(lineOf(prompt, QStringLiteral("【人物】")), QStringLiteral("【人物】主体人物：一位修真者，手持法器、周身灵光。"));
+    // Both tables are searched in their own order, and "仙侠" leads "修真" in each.
+    EXPECT_EQ(lineOf(prompt, QStringLiteral("【人物】")),
+              QStringLiteral("【人物】主体人物：一位青衫修士或仙子，持剑立于云海之上。"));
+    bare.typeLabel = QStringLiteral("武侠修真");
+    EXPECT_EQ(lineOf(DirectCoverImageGenerator::buildPrompt(true, false, bare, QString(), 0), QStringLiteral("【人物】")),
+              QStringLiteral("【人物】主体人物：一位修真者，手持法器、周身灵光。"));
     EXPECT_TRUE(prompt.contains(QStringLiteral("不要出现作者名或任何其他署名。")));
     EXPECT_TRUE(prompt.endsWith(QStringLiteral("（共2字），逐字核对顺序与字形；写错一个字即不合格。")));
     EXPECT_FALSE(prompt.contains(QStringLiteral("【故事内核】")) || prompt.contains(QStringLiteral("补充要求")));
