@@ -4,7 +4,9 @@
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001), the legacy
-// account old@example.org / legacy-pass and the avatar catalogue. Everything lives in memory.
+// account old@example.org / legacy-pass and the avatar catalogue, and answers the AI gateway
+// under the same base URL (canned JSON, streamed text and cover images for a signed-in user).
+// Everything lives in memory.
 
 #include "fake_back_end.h"
 

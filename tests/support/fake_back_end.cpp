@@ -22,6 +22,7 @@ std::optional<QString> FakeRequest::text(const char *key) const {
 FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     _server.setDispatcher([this](const HttpRequestRecord &record) { return _dispatch(record); });
     installFakeAccountEndpoints(*this);
+    installFakeAiGatewayEndpoints(*this, _ai);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

@@ -12,6 +12,12 @@
 
 namespace inkvale::test {
 
+// The AI gateway's state beyond the account model: image tasks by operation id.
+struct FakeAiGatewayModel {
+    // Operation id ("Idempotency-Key") to the image URLs of its finished task.
+    QHash<QString, QStringList> tasks;
+};
+
 // A request to the fake back end: the server's record with the path under the base path and
 // the values of the pattern's "{name}" segments, decoded.
 struct FakeRequest : HttpRequestRecord {
@@ -63,6 +69,7 @@ public:
     void clearLog() { _server.clearLog(); }
 
     FakeAccountModel &accounts() { return _accounts; }
+    FakeAiGatewayModel &ai() { return _ai; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -87,9 +94,12 @@ private:
     QList<Endpoint> _endpoints;
     QHash<QString, QList<Reply>> _scripts;
     FakeAccountModel _accounts;
+    FakeAiGatewayModel _ai;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
 void installFakeAccountEndpoints(FakeBackEnd &backEnd);
+// The AI gateway (fake_ai_gateway.h).
+void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model);
 
 } // namespace inkvale::test

@@ -46,6 +46,14 @@ LoopbackHttpServer::Reply LoopbackHttpServer::Reply::reset() {
     return reply;
 }
 
+LoopbackHttpServer::Reply LoopbackHttpServer::Reply::streamed(QList<QByteArray> pieces, int delayMs,
+                                                              QByteArray contentType) {
+    Reply reply;
+    reply.contentType = std::move(contentType);
+    for (QByteArray &piece : pieces) reply.parts.append(Part{std::move(piece), delayMs});
+    return reply;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(quint16 port) { _port = listen(QHostAddress::LocalHost, port); }
 
 void LoopbackHttpServer::setHeld(const QString &path, bool held) {
@@ -67,6 +75,7 @@ void LoopbackHttpServer::releaseAll() {
 void LoopbackHttpServer::clearLog() {
     _requests.clear();
     _log.clear();
+    _hangUps.clear();
 }
 
 int LoopbackHttpServer::count(const QString &path) const {
@@ -115,11 +124,16 @@ void LoopbackHttpServer::missingHandler(const QHttpServerRequest &request, QTcpS
 
 void LoopbackHttpServer::respond(QHttpServerResponder responder, QTcpSocket *socket, const Reply &reply, bool held) {
     switch (reply.outcome) {
-    case Reply::Outcome::noAnswer: _silent.push_back(std::move(responder)); return;
+    case Reply::Outcome::noAnswer:
+        _watchHangUp(socket, _log.constLast().path, std::make_shared<bool>(false));
+        _silent.push_back(std::move(responder));
+        return;
     case Reply::Outcome::reset: socket->abort(); return;
     case Reply::Outcome::answer: break;
     }
-    if (held) {
+    if (!reply.parts.isEmpty()) {
+        _sendParts(socket, _log.constLast().path, reply);
+    } else if (held) {
         _held.push_back(Held{std::move(responder), reply, QPointer<QTcpSocket>(socket)});
     } else if (reply.delayMs > 0) {
         auto later = std::make_shared<QHttpServerResponder>(std::move(responder));
@@ -138,6 +152,51 @@ void LoopbackHttpServer::send(QHttpServerResponder &responder, const Reply &repl
     for (const auto &[key, value] : reply.headers) responder.writeHeader(key, value);
     responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(reply.body.size()));
     responder.writeBody(reply.body);
+}
+
+void LoopbackHttpServer::_watchHangUp(QTcpSocket *socket, const QString &path, std::shared_ptr<bool> complete) {
+    connect(socket, &QTcpSocket::disconnected, this, [this, path, complete] {
+        if (!*complete) _hangUps.append(path);
+    });
+}
+
+void LoopbackHttpServer::_sendParts(QTcpSocket *socket, const QString &path, const Reply &reply) {
+    // Written by hand: the responder would send a length and the whole body at once.
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\nContent-Type: " + reply.contentType +
+                      "\r\n";
+    for (const auto &[key, value] : reply.headers) head += key + ": " + value + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+    auto complete = std::make_shared<bool>(false);
+    _watchHangUp(socket, path, complete);
+    QPointer<QTcpSocket> guarded(socket);
+    auto next = std::make_shared<std::function<void(int)>>();
+    *next = [this, guarded, reply, complete, weakNext = std::weak_ptr<std::function<void(int)>>(next)](int index) {
+        if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) return;
+        guarded->write(reply.parts[index].bytes);
+        guarded->flush();
+        if (reply.resetAfterPart == index) {
+            // A moment later, so the piece reaches the client before the reset does.
+            QTimer::singleShot(30, this, [guarded, complete] {
+                *complete = true;
+                if (guarded) guarded->abort();
+            });
+            return;
+        }
+        if (index + 1 < reply.parts.size()) {
+            const auto self = weakNext.lock();
+            if (!self) return;
+            QTimer::singleShot(reply.parts[index + 1].delayMs, this, [self, index] { (*self)(index + 1); });
+            return;
+        }
+        if (reply.holdOpenAfterParts) return;
+        *complete = true;
+        guarded->disconnectFromHost();
+    };
+    // The chain keeps itself alive until its last piece.
+    auto keeper = next;
+    QTimer::singleShot(reply.parts[0].delayMs, this, [keeper] { (*keeper)(0); });
+    _partChains.push_back(std::move(next));
 }
 
 RawHttpAnswer sendRawHttp(quint16 port, const QByteArray &request) {

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -61,10 +62,25 @@ public:
         int delayMs = 0;
         Outcome outcome = Outcome::answer;
 
+        // A body sent in pieces, each after its delay (counted from the previous piece), with
+        // "Connection: close" in place of a length; the server closes after the last piece.
+        struct Part {
+            QByteArray bytes;
+            int delayMs = 0;
+        };
+        QList<Part> parts;
+        // The connection is reset right after the piece at this position.
+        std::optional<int> resetAfterPart;
+        // The connection stays open after the last piece until the client hangs up.
+        bool holdOpenAfterParts = false;
+
         static Reply json(int status, const Json &body);
         static Reply text(int status, QByteArray body, QByteArray contentType = "text/plain");
         static Reply noAnswer();
         static Reply reset();
+        // A 200 body in pieces, `delayMs` apart.
+        static Reply streamed(QList<QByteArray> pieces, int delayMs = 0,
+                              QByteArray contentType = "text/event-stream");
     };
     using Handler = std::function<Reply(const QHttpServerRequest &request)>;
     // Answers what no path handler takes; nothing means 404.
@@ -89,6 +105,9 @@ public:
     const QList<HttpRequestRecord> &log() const { return _log; }
     void clearLog();
     int count(const QString &path) const;
+    // Paths of requests whose client hung up before the answer was complete, in order: a
+    // streamed body still being sent or held open, or a request never answered.
+    const QStringList &hangUps() const { return _hangUps; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -98,6 +117,8 @@ private:
     static HttpRequestRecord record(const QHttpServerRequest &request);
     void respond(QHttpServerResponder responder, QTcpSocket *socket, const Reply &reply, bool held);
     static void send(QHttpServerResponder &responder, const Reply &reply);
+    void _sendParts(QTcpSocket *socket, const QString &path, const Reply &reply);
+    void _watchHangUp(QTcpSocket *socket, const QString &path, std::shared_ptr<bool> complete);
 
     quint16 _port = 0;
     QHash<QString, Handler> _handlers;
@@ -114,6 +135,9 @@ private:
     std::list<QHttpServerResponder> _silent;
     QList<QUrl> _requests;
     QList<HttpRequestRecord> _log;
+    QStringList _hangUps;
+    // Streamed answers still being written.
+    std::list<std::shared_ptr<std::function<void(int)>>> _partChains;
 };
 
 // An answer read off a raw socket; `refused` when nothing listens on the port.

@@ -1,0 +1,60 @@
+#include "features/ai/data/ai_error_feedback.h"
+
+#include "features/ai/data/ai_exceptions.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+
+#include <QHash>
+
+namespace inkvale {
+
+QString describeAnalysisError(const std::exception &error) {
+    if (const auto *gateway = dynamic_cast<const AiGatewayException *>(&error)) return gateway->code();
+    if (dynamic_cast<const AiInsufficientPointsException *>(&error)) return AiInsufficientPointsException::codeValue;
+    if (dynamic_cast<const AiAuthRequiredException *>(&error)) return AiClientCodes::unauthorized;
+    QString text = describeException(error).trimmed();
+    static const QString prefix = QStringLiteral("Bad state: ");
+    if (text.startsWith(prefix)) text = text.mid(prefix.size());
+    return text;
+}
+
+QString describeAnalysisError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return describeAnalysisError(e);
+    } catch (...) {
+        return describeException(error).trimmed();
+    }
+}
+
+bool isAiInsufficientPointsError(const std::optional<QString> &code) {
+    return code == AiInsufficientPointsException::codeValue;
+}
+
+QString aiDisplayErrorMessage(const std::optional<QString> &code, const std::optional<QString> &unknownFallback) {
+    static const QHash<QString, QLatin1StringView> keys{
+        {QStringLiteral("insufficient_credits"), MessageKeys::aiInsufficientPoints},
+        {QStringLiteral("unauthorized"), MessageKeys::aiErrorUnauthorized},
+        {QStringLiteral("ai_unavailable"), MessageKeys::aiErrorUnavailable},
+        {QStringLiteral("upstream_error"), MessageKeys::aiErrorUpstream},
+        {QStringLiteral("upstream_timeout"), MessageKeys::aiErrorTimeout},
+        {QStringLiteral("upstream_rejected"), MessageKeys::aiErrorRejected},
+        {QStringLiteral("operation_in_progress"), MessageKeys::aiErrorInProgress},
+        {QStringLiteral("upstream_stream_interrupted"), MessageKeys::aiErrorUpstream},
+        {QStringLiteral("upstream_empty_delivery"), MessageKeys::aiErrorEmptyDelivery},
+        {QStringLiteral("ai_stream_missing_terminal"), MessageKeys::aiErrorStreamMissingTerminal},
+        {QStringLiteral("billing_unavailable"), MessageKeys::aiErrorBillingUnavailable},
+        {QStringLiteral("billing_settlement_failed"), MessageKeys::aiErrorBillingSettlementFailed},
+        {QStringLiteral("invalid_action"), MessageKeys::aiErrorInvalidRequest},
+        {QStringLiteral("invalid_quality_tier"), MessageKeys::aiErrorInvalidRequest},
+        {QStringLiteral("invalid_action_result"), MessageKeys::aiErrorInvalidResult},
+    };
+    if (code) {
+        const auto key = keys.constFind(*code);
+        if (key != keys.constEnd()) return appText(QString(*key));
+    }
+    return unknownFallback.value_or(appText(QString(MessageKeys::aiErrorRequestFailed)));
+}
+
+} // namespace inkvale

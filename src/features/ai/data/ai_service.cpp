@@ -1,0 +1,90 @@
+#include "features/ai/data/ai_service.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace inkvale {
+
+namespace {
+
+std::optional<qint64> truncatedCount(const Json &object, const char *key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return std::nullopt;
+    if (it->is_number_integer()) return it->get<qint64>();
+    const double value = it->get<double>();
+    if (!std::isfinite(value)) return std::nullopt;
+    return static_cast<qint64>(std::trunc(value));
+}
+
+std::optional<double> billingNumber(const Json &object, const char *key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+qint64 systemMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct OperationIdSource {
+    std::function<qint64()> micros = systemMicros;
+    // Touched only on the UI thread.
+    int sequence = 0;
+};
+
+OperationIdSource &operationIdSource() {
+    static OperationIdSource source;
+    return source;
+}
+
+} // namespace
+
+std::optional<AiTokenUsage> AiTokenUsage::parse(const Json &value) {
+    if (!value.is_object()) return std::nullopt;
+    AiTokenUsage usage{truncatedCount(value, "promptTokens"), truncatedCount(value, "completionTokens"),
+                       truncatedCount(value, "reasoningTokens")};
+    if (!usage.promptTokens && !usage.completionTokens && !usage.reasoningTokens) return std::nullopt;
+    return usage;
+}
+
+std::optional<AiBillingResult> AiBillingResult::parse(const Json &value) {
+    if (!value.is_object()) return std::nullopt;
+    return AiBillingResult{billingNumber(value, "billedUnits").value_or(0), billingNumber(value, "balance")};
+}
+
+void CancelToken::cancel() {
+    if (_cancelled) return;
+    _cancelled = true;
+    const auto listeners = std::move(_listeners);
+    _listeners.clear();
+    for (const auto &listener : listeners) listener();
+}
+
+void CancelToken::onCancel(std::function<void()> listener) {
+    if (_cancelled) {
+        listener();
+        return;
+    }
+    _listeners.push_back(std::move(listener));
+}
+
+QCoro::Task<AiJsonResult> AiService::analyzeJson(QList<ChatMessage> messages, QString qualityTier, QString action,
+                                                 double temperature) {
+    co_return co_await analyzeJsonWithOptions(std::move(action), std::move(messages), std::move(qualityTier),
+                                              temperature);
+}
+
+QString newOperationId() {
+    OperationIdSource &source = operationIdSource();
+    source.sequence = (source.sequence + 1) % 1'000'000;
+    return QStringLiteral("ivai-%1-%2").arg(source.micros()).arg(source.sequence);
+}
+
+void setAiOperationClockForTesting(std::function<qint64()> microsNow) {
+    operationIdSource().micros = microsNow ? std::move(microsNow) : std::function<qint64()>(systemMicros);
+}
+
+void setAiOperationSequenceForTesting(int lastSequence) { operationIdSource().sequence = lastSequence; }
+
+} // namespace inkvale

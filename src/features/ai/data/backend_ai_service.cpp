@@ -1,0 +1,292 @@
+#include "features/ai/data/backend_ai_service.h"
+
+#include "features/ai/data/ai_exceptions.h"
+#include "features/ai/data/ai_prompt_log.h"
+#include "features/ai/data/ai_stream_line_reader.h"
+#include "features/ai/data/backend_ai_service_core.h"
+#include "features/social_core/domain/server_error_codes.h"
+#include "features/social_core/domain/social_api_exception.h"
+#include "features/user/domain/user_auth_feature_config.h"
+
+#include <QNetworkRequest>
+#include <QStringDecoder>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace inkvale {
+
+Q_LOGGING_CATEGORY(aiPromptLogCategory, "inkvale.ai.prompt", QtInfoMsg)
+
+const QLoggingCategory &aiPromptLog() { return aiPromptLogCategory(); }
+
+void aiLogPromptRequest(const QString &endpoint, const Json &body) {
+    if (aiPromptLog().isDebugEnabled()) qCDebug(aiPromptLogCategory).noquote() << endpoint << json::dump(body);
+}
+
+// --- Core ---------------------------------------------------------------------------------
+
+QUrl BackendAiService::Core::url(const QString &path) const {
+    if (!usableBaseUrl) throw SocialApiException::backendNotConfigured();
+    // The service was disposed: its HTTP client is closed.
+    if (!network) throw SocialApiException::networkUnavailable();
+    return QUrl(*usableBaseUrl + path);
+}
+
+QCoro::Task<QString> BackendAiService::Core::requireToken() {
+    std::optional<QString> token;
+    if (accessTokenReader) token = co_await accessTokenReader();
+    const QString trimmed = token ? token->trimmed() : QString();
+    if (trimmed.isEmpty()) throw AiAuthRequiredException();
+    co_return trimmed;
+}
+
+QCoro::Task<std::optional<QString>> BackendAiService::Core::renewToken() {
+    if (!options.refreshToken) co_return std::nullopt;
+    std::optional<QString> token;
+    try {
+        token = co_await options.refreshToken();
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (!token || token->trimmed().isEmpty()) co_return std::nullopt;
+    co_return token->trimmed();
+}
+
+void BackendAiService::Core::settleBilling(const Json &billing) const {
+    const auto result = AiBillingResult::parse(billing);
+    if (!result || !onBillingSettled) return;
+    try {
+        onBillingSettled(*result);
+    } catch (...) {
+        // A failing listener never fails the call that was charged.
+    }
+}
+
+QNetworkReply *BackendAiService::Core::send(const QByteArray &verb, const QUrl &url,
+                                            const QList<std::pair<QByteArray, QByteArray>> &headers,
+                                            const QByteArray &body) {
+    QNetworkRequest request(url);
+    // A redirect would carry the bearer token elsewhere: a 3xx is a failed reply.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto &[name, value] : headers) request.setRawHeader(name, value);
+    QNetworkReply *reply = verb == "GET" ? network->get(request) : network->post(request, body);
+    running.removeAll(QPointer<QNetworkReply>());
+    running.append(reply);
+    return reply;
+}
+
+// --- Shared helpers -----------------------------------------------------------------------
+
+QList<std::pair<QByteArray, QByteArray>> aiRequestHeaders(const QByteArray &accept, const QString &token,
+                                                          const std::optional<QString> &operationId) {
+    QList<std::pair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"},
+                                                     {"Accept", accept},
+                                                     {"Authorization", "Bearer " + token.toUtf8()}};
+    if (operationId) headers.append({"Idempotency-Key", operationId->toUtf8()});
+    return headers;
+}
+
+QString aiDecodeReplyText(const QByteArray &body, const QByteArray &contentType) {
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray mediaType = parts.value(0).trimmed().toLower();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray parameter = parts[i].trimmed();
+        if (!parameter.toLower().startsWith("charset=")) continue;
+        QByteArray name = parameter.mid(8).trimmed();
+        if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) name = name.mid(1, name.size() - 2);
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid()) return decoder.decode(body);
+        break;
+    }
+    return mediaType == "application/json" ? QString::fromUtf8(body) : QString::fromLatin1(body);
+}
+
+QString aiFailedReplyCode(int status, const QString &bodyText) {
+    const Json value = Json::parse(bodyText.toStdString(), nullptr, false);
+    if (value.is_object()) {
+        const auto code = value.find("code");
+        if (code != value.end() && code->is_string()) return json::toQString(code->get<std::string>());
+    }
+    if (status == 402) return AiInsufficientPointsException::codeValue;
+    // The token was refused and could not be renewed.
+    if (status == 401) return AiClientCodes::unauthorized;
+    return AiClientCodes::requestFailed;
+}
+
+void aiThrowExchangeFailure(const AiExchange &exchange) {
+    switch (exchange.failure) {
+    case AiExchange::Failure::timedOut: throw SocialApiException::networkTimeout();
+    case AiExchange::Failure::tooLarge: throw AiGatewayException(AiClientCodes::responseTooLarge);
+    case AiExchange::Failure::transport:
+    case AiExchange::Failure::none: break;
+    }
+    throw SocialApiException::networkUnavailable();
+}
+
+namespace {
+
+// Failures of the connection rather than answers of the server.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           error == QNetworkReply::ProtocolFailure || error == QNetworkReply::UnknownNetworkError;
+}
+
+struct ExchangeWatch {
+    QPointer<QNetworkReply> reply;
+    std::shared_ptr<AppClock> clock;
+    std::unique_ptr<AppTimerHandle> idle;
+    std::unique_ptr<AppTimerHandle> total;
+    QByteArray body;
+    AiExchange::Failure failure = AiExchange::Failure::none;
+    qint64 idleMs = 0;
+
+    void stop(AiExchange::Failure reason) {
+        if (failure == AiExchange::Failure::none) failure = reason;
+        if (reply) reply->abort();
+    }
+    void rearmIdle(const std::shared_ptr<ExchangeWatch> &self) {
+        if (idleMs <= 0) return;
+        std::weak_ptr<ExchangeWatch> weak = self;
+        idle = clock->schedule(idleMs, [weak] {
+            if (const auto watch = weak.lock()) watch->stop(AiExchange::Failure::timedOut);
+        });
+    }
+};
+
+} // namespace
+
+QCoro::Task<AiExchange> aiExchange(std::shared_ptr<BackendAiService::Core> core, QByteArray verb, QUrl url,
+                                   QList<std::pair<QByteArray, QByteArray>> headers, QByteArray body,
+                                   AiExchangeLimits limits) {
+    AiExchange result;
+    if (!core->network) {
+        result.failure = AiExchange::Failure::transport;
+        co_return result;
+    }
+    QNetworkReply *reply = core->send(verb, url, headers, body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    auto watch = std::make_shared<ExchangeWatch>();
+    watch->reply = reply;
+    watch->clock = core->options.clock;
+    watch->idleMs = limits.idleMs;
+    watch->rearmIdle(watch);
+    if (limits.totalMs > 0) {
+        std::weak_ptr<ExchangeWatch> weak = watch;
+        watch->total = watch->clock->schedule(limits.totalMs, [weak] {
+            if (const auto w = weak.lock()) w->stop(AiExchange::Failure::timedOut);
+        });
+    }
+    const qint64 maxBytes = limits.maxBytes;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [watch, maxBytes] {
+        if (!watch->reply || watch->failure != AiExchange::Failure::none) return;
+        watch->body += watch->reply->readAll();
+        if (maxBytes > 0 && watch->body.size() > maxBytes) return watch->stop(AiExchange::Failure::tooLarge);
+        watch->rearmIdle(watch);
+    });
+    if (!reply->isFinished()) co_await reply;
+    watch->idle.reset();
+    watch->total.reset();
+    QObject::disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
+    if (watch->failure == AiExchange::Failure::none) watch->body += reply->readAll();
+    result.failure = watch->failure;
+    if (result.failure == AiExchange::Failure::none && maxBytes > 0 && watch->body.size() > maxBytes)
+        result.failure = AiExchange::Failure::tooLarge;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (result.failure == AiExchange::Failure::none && (!status.isValid() || isTransportError(reply->error())))
+        result.failure = AiExchange::Failure::transport;
+    result.status = status.toInt();
+    result.body = std::move(watch->body);
+    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    co_return result;
+}
+
+// --- Service ------------------------------------------------------------------------------
+
+BackendAiService::BackendAiService(QString baseUrl, AiAccessTokenReader accessTokenReader,
+                                   AiBillingCallback onBillingSettled, BackendAiServiceOptions options)
+    : _core(std::make_shared<Core>()) {
+    _core->baseUrl = std::move(baseUrl);
+    _core->usableBaseUrl = UserAuthFeatureConfig::normalizeBaseUrl(_core->baseUrl);
+    _core->accessTokenReader = std::move(accessTokenReader);
+    _core->onBillingSettled = std::move(onBillingSettled);
+    _core->options = std::move(options);
+    if (!_core->options.clock) _core->options.clock = AppClock::system();
+    _core->network = std::make_unique<QNetworkAccessManager>();
+}
+
+BackendAiService::~BackendAiService() { dispose(); }
+
+const QString &BackendAiService::baseUrl() const { return _core->baseUrl; }
+
+void BackendAiService::dispose() {
+    if (!_core->network) return;
+    const auto running = std::exchange(_core->running, {});
+    for (const QPointer<QNetworkReply> &reply : running) {
+        if (reply && !reply->isFinished()) reply->abort();
+    }
+    _core->network.reset();
+}
+
+namespace {
+
+Json messagesJson(const QList<ChatMessage> &messages) {
+    Json list = Json::array();
+    for (const ChatMessage &message : messages) list.push_back(message.toJson());
+    return list;
+}
+
+QCoro::Task<AiJsonResult> runJsonCall(std::shared_ptr<BackendAiService::Core> core, Json body,
+                                      std::optional<QString> operationId) {
+    const QUrl url = core->url(QStringLiteral("/ai/text/json"));
+    QString token = co_await core->requireToken();
+    const QString key = operationId.value_or(newOperationId());
+    aiLogPromptRequest(QStringLiteral("/ai/text/json"), body);
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    const AiExchangeLimits limits{core->options.idleTimeoutMs, 0, core->options.maxTextReplyBytes};
+    AiExchange exchange =
+        co_await aiExchange(core, "POST", url, aiRequestHeaders("application/json", token, key), payload, limits);
+    if (exchange.failure == AiExchange::Failure::none && exchange.status == 401) {
+        if (const auto renewed = co_await core->renewToken()) {
+            exchange = co_await aiExchange(core, "POST", url, aiRequestHeaders("application/json", *renewed, key),
+                                           payload, limits);
+        }
+    }
+    if (exchange.failure != AiExchange::Failure::none) aiThrowExchangeFailure(exchange);
+    const QString text = aiDecodeReplyText(exchange.body, exchange.contentType);
+    if (exchange.status != 200) std::rethrow_exception(aiExceptionForCode(aiFailedReplyCode(exchange.status, text)));
+    Json reply = Json::parse(text.toStdString(), nullptr, false);
+    if (!reply.is_object()) throw MalformedResponseError(QStringLiteral("The AI gateway's answer is not a JSON object."));
+    const auto ok = reply.find("ok");
+    if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) {
+        const auto code = reply.find("code");
+        const QString failure = code != reply.end() && code->is_string() ? json::toQString(code->get<std::string>())
+                                                                          : AiClientCodes::requestFailed;
+        std::rethrow_exception(aiExceptionForCode(failure));
+    }
+    AiJsonResult result;
+    const Json billing = reply.contains("billing") ? reply["billing"] : Json();
+    result.billing = AiBillingResult::parse(billing);
+    core->settleBilling(billing);
+    const auto data = reply.find("data");
+    if (data == reply.end() || !data->is_object()) throw AiGatewayException(AiClientCodes::requestFailed);
+    result.data = *data;
+    result.usage = AiTokenUsage::parse(reply.contains("usage") ? reply["usage"] : Json());
+    co_return result;
+}
+
+} // namespace
+
+QCoro::Task<AiJsonResult> BackendAiService::analyzeJsonWithOptions(QString action, QList<ChatMessage> messages,
+                                                                   QString qualityTier, double temperature,
+                                                                   AiJsonCallOptions options) {
+    Json body = Json::object();
+    body["messages"] = messagesJson(messages);
+    body["action"] = json::toStd(action);
+    body["qualityTier"] = json::toStd(qualityTier);
+    body["temperature"] = temperature;
+    if (options.reasoning) body["reasoning"] = json::toStd(*options.reasoning);
+    if (options.maxOutputTokens) body["limits"] = Json{{"maxOutputTokens", *options.maxOutputTokens}};
+    co_return co_await runJsonCall(_core, std::move(body), std::move(options.operationId));
+}
+
+} // namespace inkvale

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "fake_back_end.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace inkvale::test {
+
+// The AI gateway of the fake back end, under its base path: "/ai/text/json",
+// "/ai/text/stream", "/ai/images/generate" and "/ai/images/tasks/{id}". A signed-in request
+// (a valid access token of the account model) gets a canned answer; tests script anything
+// else with FakeBackEnd::script and the builders below.
+namespace fakeai {
+
+inline const QString jsonPath = QStringLiteral("/ai/text/json");
+inline const QString streamPath = QStringLiteral("/ai/text/stream");
+inline const QString generatePath = QStringLiteral("/ai/images/generate");
+inline QString taskPath(const QString &encodedId) { return QStringLiteral("/ai/images/tasks/") + encodedId; }
+
+// "data: <event>\n".
+QByteArray eventLine(const Json &event);
+QByteArray chunkLine(const QString &content);
+QByteArray doneLine(const Json &billing = Json{{"billedUnits", 2}, {"balance", 96}});
+
+// A JSON call's success: {"ok": true, "data": ..., "billing": ..., "usage": ...}.
+LoopbackHttpServer::Reply jsonOk(const Json &data, const Json &billing = Json{{"billedUnits", 1.5}, {"balance", 98.5}});
+// An event stream in pieces, `delayMs` apart.
+LoopbackHttpServer::Reply stream(QList<QByteArray> pieces, int delayMs = 5);
+// A data URI of a small PNG.
+QString pngDataUri();
+
+} // namespace fakeai
+
+void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model);
+
+} // namespace inkvale::test
