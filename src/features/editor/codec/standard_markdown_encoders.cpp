@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
+
 namespace inkvale {
 
 static QString standardMarkdownInline(const DocumentNode &node, const MarkdownEncoder &encoder, bool singleLine = false) {
@@ -154,7 +156,7 @@ public:
     }
 };
 
-// Row 0 is the header row; each cell shows the text of its first paragraph.
+// Row 0 is the header row.
 class StandardTableEncoder : public MarkdownBlockEncoder {
 public:
     QString identifier() const override { return BlockTypes::table; }
@@ -170,12 +172,21 @@ public:
             rows = std::max(rows, row + 1);
         }
         if (columns <= 0 || rows <= 0) return {};
+        // A cell holds one line: its paragraphs are joined with "<br>", read back as one
+        // paragraph with line breaks.
         const auto cellText = [&](int column, int row) {
             const DocumentNode *cell = cells.value({column, row});
             if (!cell) return QString();
-            const DocumentNode *holder = cell->delta ? cell : (cell->children.empty() ? nullptr : &cell->children.front());
-            if (!holder) return QString();
-            return standardMarkdownInline(*holder, encoder, true);
+            if (cell->delta) return standardMarkdownInline(*cell, encoder, true);
+            QStringList paragraphs;
+            const std::function<void(const DocumentNode &)> collect = [&](const DocumentNode &parent) {
+                for (const DocumentNode &inner : parent.children) {
+                    if (inner.delta) paragraphs.append(standardMarkdownInline(inner, encoder, true));
+                    collect(inner);
+                }
+            };
+            collect(*cell);
+            return paragraphs.join(QStringLiteral("<br>"));
         };
         QString out;
         for (int row = 0; row < rows; ++row) {
