@@ -81,6 +81,29 @@ TEST(DocumentMarkdownTest, EscapesWhatWouldReadAsSyntax) {
     EXPECT_EQ(encode(quoted), QStringLiteral("他说<b>“好”</b>吧\n"));
 }
 
+// Fenced and indented code stays a code block of plain text, written back as a fence that
+// reads the same.
+TEST(DocumentMarkdownTest, CodeStaysCode) {
+    const struct {
+        QString markdown;
+        QString document;
+    } cases[] = {
+        {QStringLiteral("~~~\n# not heading\n- no\n~~~\n"), QStringLiteral("page\n  code |# not heading\\n- no|")},
+        {QStringLiteral("````md\n```\n**x**\n````\n"), QStringLiteral("page\n  code language=md |```\\n**x**|")},
+        {QStringLiteral("~~~ a`b\nx\n~~~\n"), QStringLiteral("page\n  code language=a`b |x|")},
+        {QStringLiteral("    indented\n\n      more\n"), QStringLiteral("page\n  code |indented\\n\\n  more|")},
+        {QStringLiteral("> ```\n> quoted\n> ```\n"), QStringLiteral("page\n  quote ||\n    code |quoted|")},
+        {QStringLiteral("- item\n\n  ```\n  listed\n  ```\n"), QStringLiteral("page\n  bulleted_list |item|\n    code |listed|")},
+        {QStringLiteral("```\n```\n"), QStringLiteral("page\n  code ||")},
+    };
+    for (const auto &c : cases) {
+        const EditorDocument document = decodeEditorDocumentFromMarkdown(c.markdown, EditorProfile::document);
+        EXPECT_EQ(test::describeDocument(document), c.document) << c.markdown.toStdString();
+        const QString written = encodeEditorDocumentToMarkdown(document, EditorProfile::document);
+        EXPECT_EQ(decodeEditorDocumentFromMarkdown(written, EditorProfile::document), document) << written.toStdString();
+    }
+}
+
 namespace {
 
 // Random documents of every block the document profile writes, with text full of Markdown

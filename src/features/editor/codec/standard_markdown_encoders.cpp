@@ -122,14 +122,16 @@ public:
     QString identifier() const override { return BlockTypes::code; }
     QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
         const QString text = node.plainText();
+        const QString language = node.attributes.value(BlockAttributes::language).toString();
+        // A backtick fence cannot carry a language holding a backtick; tildes can.
+        const QChar mark = language.contains(QLatin1Char('`')) ? QLatin1Char('~') : QLatin1Char('`');
         int longest = 0;
         int current = 0;
         for (const QChar c : text) {
-            current = c == u'`' ? current + 1 : 0;
+            current = c == mark ? current + 1 : 0;
             longest = std::max(longest, current);
         }
-        const QString fence(std::max(3, longest + 1), QLatin1Char('`'));
-        const QString language = node.attributes.value(BlockAttributes::language).toString();
+        const QString fence(std::max(3, longest + 1), mark);
         // An empty block has no content line at all (a lone blank line there confuses lists).
         const QString body = text.isEmpty() ? QString() : text + QLatin1Char('\n');
         return fence + language + QLatin1Char('\n') + body + fence + QLatin1Char('\n') +
