@@ -81,13 +81,38 @@ TEST(DocumentMarkdownTest, EscapesWhatWouldReadAsSyntax) {
     EXPECT_EQ(encode(quoted), QStringLiteral("他说<b>“好”</b>吧\n"));
 }
 
+// Fenced and indented code stays a code block of plain text, written back as a fence that
+// reads the same.
+TEST(DocumentMarkdownTest, CodeStaysCode) {
+    const struct {
+        QString markdown;
+        QString document;
+    } cases[] = {
+        {QStringLiteral("~~~\n# not heading\n- no\n~~~\n"), QStringLiteral("page\n  code |# not heading\\n- no|")},
+        {QStringLiteral("````md\n```\n**x**\n````\n"), QStringLiteral("page\n  code language=md |```\\n**x**|")},
+        {QStringLiteral("~~~ a`b\nx\n~~~\n"), QStringLiteral("page\n  code language=a`b |x|")},
+        {QStringLiteral("    indented\n\n      more\n"), QStringLiteral("page\n  code |indented\\n\\n  more|")},
+        {QStringLiteral("> ```\n> quoted\n> ```\n"), QStringLiteral("page\n  quote ||\n    code |quoted|")},
+        {QStringLiteral("- item\n\n  ```\n  listed\n  ```\n"), QStringLiteral("page\n  bulleted_list |item|\n    code |listed|")},
+        {QStringLiteral("```\n```\n"), QStringLiteral("page\n  code ||")},
+    };
+    for (const auto &c : cases) {
+        const EditorDocument document = decodeEditorDocumentFromMarkdown(c.markdown, EditorProfile::document);
+        EXPECT_EQ(test::describeDocument(document), c.document) << c.markdown.toStdString();
+        const QString written = encodeEditorDocumentToMarkdown(document, EditorProfile::document);
+        EXPECT_EQ(decodeEditorDocumentFromMarkdown(written, EditorProfile::document), document) << written.toStdString();
+    }
+}
+
 namespace {
 
 // Random documents of every block the document profile writes, with text full of Markdown
 // syntax characters, blanks at line ends, CJK punctuation and emoji.
+// `extended` adds blocks the document profile writes in another form (scene and dialogue
+// paragraphs, cells of several paragraphs); without it the sequence of a seed never changes.
 class RandomDocumentProfile {
 public:
-    explicit RandomDocumentProfile(unsigned seed) : _random(seed) {}
+    explicit RandomDocumentProfile(unsigned seed, bool extended = false) : _random(seed), _extended(extended) {}
 
     int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(_random); }
     bool chance(int percent) { return number(1, 100) <= percent; }
@@ -134,7 +159,7 @@ public:
     }
 
     DocumentNode block(int depth) {
-        const int kind = number(0, 9);
+        const int kind = number(0, _extended ? 11 : 9);
         DocumentNode node;
         switch (kind) {
         case 0: {
@@ -163,6 +188,8 @@ public:
                                                                QStringLiteral("/home/u/图片 1.png"), QStringLiteral("a(b).jpg")}));
             return node;
         case 6: return DocumentNode(BlockTypes::divider);
+        case 10: return DocumentNode::textBlock(BlockTypes::sceneParagraph, QStringLiteral("#") + text(false));
+        case 11: return DocumentNode::textBlock(BlockTypes::dialogueParagraph, delta());
         case 7:
             node = DocumentNode::textBlock(BlockTypes::code, pick({QStringLiteral("int x = 1;\nreturn x;"), QStringLiteral("```\nfence"),
                                                                    QString(), QStringLiteral("\nx"), QStringLiteral("x\n\n"),
@@ -182,29 +209,115 @@ public:
             for (int row = 0; row < rows; ++row) {
                 DocumentNode cell(BlockTypes::tableCell, {{BlockAttributes::columnPosition, column}, {BlockAttributes::rowPosition, row}});
                 cell.children.push_back(DocumentNode::textBlock(BlockTypes::paragraph, chance(20) ? TextDelta() : delta()));
+                while (_extended && chance(30)) {
+                    cell.children.push_back(DocumentNode::textBlock(BlockTypes::paragraph, chance(20) ? TextDelta() : delta()));
+                }
                 table.children.push_back(cell);
             }
         }
         return table;
     }
 
+    EditorDocument document() {
+        EditorDocument out;
+        const int count = number(1, 6);
+        for (int k = 0; k < count; ++k) out.root().children.push_back(chance(8) ? table() : block(0));
+        return out;
+    }
+
 private:
     std::mt19937 _random;
+    bool _extended = false;
 };
+
+// What a document reads back as: scene and dialogue paragraphs as paragraphs, the
+// paragraphs of a cell as one paragraph with line breaks.
+DocumentNode documentReadBack(DocumentNode node) {
+    if (node.type == BlockTypes::sceneParagraph || node.type == BlockTypes::dialogueParagraph) {
+        node.type = BlockTypes::paragraph;
+    }
+    if (node.type == BlockTypes::tableCell && node.children.size() > 1) {
+        TextDelta joined;
+        for (size_t k = 0; k < node.children.size(); ++k) {
+            if (k > 0) joined.append(QStringLiteral("\n"));
+            joined.append(*node.children[k].delta);
+        }
+        node.children = {DocumentNode::textBlock(BlockTypes::paragraph, joined)};
+    }
+    for (DocumentNode &child : node.children) child = documentReadBack(std::move(child));
+    return node;
+}
+
+void expectReadsBack(const EditorDocument &document, const std::string &label) {
+    const QString markdown = encodeEditorDocumentToMarkdown(document, EditorProfile::document);
+    const EditorDocument back = decodeEditorDocumentFromMarkdown(markdown, EditorProfile::document);
+    ASSERT_EQ(back, EditorDocument(documentReadBack(document.root()))) << label << "\n" << markdown.toStdString();
+    EXPECT_EQ(encodeEditorDocumentToMarkdown(back, EditorProfile::document), markdown) << label;
+}
 
 } // namespace
 
 TEST(DocumentMarkdownTest, OwnOutputReadsBackIdentically) {
-    for (unsigned seed = 1; seed <= 600; ++seed) {
+    // 29978, 46201, 65065 and 91588 put a nested list after a divider or code block at an
+    // offset md4c misreads.
+    std::vector<unsigned> seeds{29978, 46201, 65065, 91588};
+    for (unsigned seed = 1; seed <= 600; ++seed) seeds.push_back(seed);
+    for (unsigned seed : seeds) {
         RandomDocumentProfile random(seed);
-        EditorDocument document;
-        const int count = random.number(1, 6);
-        for (int k = 0; k < count; ++k) {
-            document.root().children.push_back(random.chance(8) ? random.table() : random.block(0));
+        expectReadsBack(random.document(), "seed " + std::to_string(seed));
+    }
+}
+
+TEST(DocumentMarkdownTest, BlocksWithoutTheirOwnMarkdownKeepTheirText) {
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        RandomDocumentProfile random(seed, true);
+        expectReadsBack(random.document(), "extended seed " + std::to_string(seed));
+    }
+
+    EditorDocument novelBlocks;
+    novelBlocks.root().children = {DocumentNode::paragraph(QStringLiteral("A")),
+                                   DocumentNode::textBlock(BlockTypes::sceneParagraph, QStringLiteral("#客厅")),
+                                   DocumentNode::textBlock(BlockTypes::dialogueParagraph, QStringLiteral("@张三 ：“嗯”")),
+                                   DocumentNode::paragraph(QStringLiteral("B"))};
+    EXPECT_EQ(encodeEditorDocumentToMarkdown(novelBlocks, EditorProfile::document),
+              QStringLiteral("A\n\n\\#客厅\n\n@张三 ：“嗯”\n\nB\n"));
+
+    DocumentNode table(BlockTypes::table, {{BlockAttributes::columnCount, 1}, {BlockAttributes::rowCount, 1}});
+    DocumentNode cell(BlockTypes::tableCell, {{BlockAttributes::columnPosition, 0}, {BlockAttributes::rowPosition, 0}});
+    cell.children = {DocumentNode::paragraph(QStringLiteral("one")), DocumentNode::paragraph(),
+                     DocumentNode::paragraph(QStringLiteral("three"))};
+    table.children.push_back(cell);
+    EditorDocument tables;
+    tables.root().children.push_back(table);
+    EXPECT_EQ(encodeEditorDocumentToMarkdown(tables, EditorProfile::document),
+              QStringLiteral("| one<br><br>three |\n| --- |\n"));
+}
+
+// md4c 0.4.8 takes a blank line after a divider, heading, code block or blank line inside a
+// list item for the item's end when an offset before it ends in the byte 4, so what follows
+// leaves the item. Every offset of the byte is tried.
+TEST(DocumentMarkdownTest, ListChildrenStayInTheirItemAtEveryByteOffset) {
+    const struct {
+        const char *markdown;
+        const char *document;
+    } cases[] = {
+        {"1. x\n\n   ---\n\n   1. y\n", "  numbered_list |x|\n    divider\n    numbered_list |y|"},
+        {"1. x\n\n   ```\n   c\n   ```\n\n   1. y\n", "  numbered_list |x|\n    code |c|\n    numbered_list |y|"},
+        {"- x\n\n  ---\n\n  - y\n", "  bulleted_list |x|\n    divider\n    bulleted_list |y|"},
+        {"- x\n\n  # h\n\n  - y\n", "  bulleted_list |x|\n    heading level=1 |h|\n    bulleted_list |y|"},
+        {"- x\n\n\n  y\n", "  bulleted_list |x|\n    paragraph |y|"},
+        {"> - x\n>\n>   ~~~\n>   c\n>   ~~~\n>\n>   - y\n",
+         "  quote ||\n    bulleted_list |x|\n      code |c|\n      bulleted_list |y|"},
+        {"- x\r\n\r\n  ---\r\n\r\n  - y", "  bulleted_list |x|\n    divider\n    bulleted_list |y|"},
+    };
+    for (const auto &c : cases) {
+        for (int n = 0; n < 512; ++n) {
+            const QString lead = n == 0 ? QString() : QString(n, QLatin1Char('a')) + QStringLiteral("\n\n");
+            const QString expected = QStringLiteral("page\n") +
+                                     (n == 0 ? QString() : QStringLiteral("  paragraph |") + QString(n, QLatin1Char('a')) +
+                                                               QStringLiteral("|\n")) +
+                                     QString::fromUtf8(c.document);
+            ASSERT_EQ(decoded(lead + QString::fromUtf8(c.markdown)), expected) << c.markdown << " after " << n;
         }
-        const QString markdown = encodeEditorDocumentToMarkdown(document, EditorProfile::document);
-        const EditorDocument back = decodeEditorDocumentFromMarkdown(markdown, EditorProfile::document);
-        ASSERT_EQ(back, document) << "seed " << seed << "\n" << markdown.toStdString();
-        EXPECT_EQ(encodeEditorDocumentToMarkdown(back, EditorProfile::document), markdown);
     }
 }

@@ -218,7 +218,7 @@ TEST(ChapterContentLoad, StrictDecodingRetriesThenRefusesEverySave) {
         EXPECT_EQ(countLines(console.lines(), QStringLiteral("attempt=1 integrityFailed=false")), 1);
     }
 
-    const QString damaged = f.addChapter(QStringLiteral("Damaged"), QStringLiteral("Intro\n\n```\n- item\n```\n"));
+    const QString damaged = f.addChapter(QStringLiteral("Damaged"), QStringLiteral("Intro\n\n他说**“好”**吧\n"));
     ConsoleCapture console;
     auto content = f.open(damaged, loadOptions());
     QSignalSpy refused(content.get(), &ChapterEditorContent::saveRefused);
@@ -239,5 +239,5 @@ TEST(ChapterContentLoad, StrictDecodingRetriesThenRefusesEverySave) {
     EXPECT_TRUE(content->reportedUnsaved());
     EXPECT_THROW(blockingWait(content->close()), StateError);
     EXPECT_TRUE(f.repository->writes.isEmpty());
-    EXPECT_EQ(f.body(damaged), QStringLiteral("Intro\n\n```\n- item\n```\n"));
+    EXPECT_EQ(f.body(damaged), QStringLiteral("Intro\n\n他说**“好”**吧\n"));
 }

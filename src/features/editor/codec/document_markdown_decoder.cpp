@@ -1,5 +1,7 @@
 #include "features/editor/codec/document_markdown_decoder.h"
 
+#include "features/editor/codec/md4c_line_offsets.h"
+
 #include "features/editor/domain/editor_keys.h"
 #include "shared/domain/text_rules.h"
 
@@ -217,7 +219,9 @@ public:
     }
 
     int text(MD_TEXTTYPE type, const MD_CHAR *data, MD_SIZE size) {
-        const QString chunk = QString::fromUtf8(data, static_cast<qsizetype>(size));
+        QString chunk = QString::fromUtf8(data, static_cast<qsizetype>(size));
+        // Every "\r" of the parsed text belongs to a line ending (see Md4cLineOffsets).
+        chunk.remove(QLatin1Char('\r'));
         if (_collector && _collector->kind == DocumentMarkdownCollector::Kind::html) {
             _collector->raw += chunk;
             return 0;
@@ -434,7 +438,7 @@ int documentMarkdownText(MD_TEXTTYPE type, const MD_CHAR *text, MD_SIZE size, vo
 } // namespace
 
 EditorDocument DocumentMarkdownDecoder::decode(const QString &markdown) {
-    const QByteArray bytes = TextRules::encodeUtf8(markdown);
+    const QByteArray bytes = Md4cLineOffsets::prepare(TextRules::encodeUtf8(markdown));
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_LATEXMATHSPANS;

@@ -2,6 +2,7 @@
 
 #include "features/editor/codec/novel_markdown_parsers.h"
 #include "features/editor/codec/standard_markdown_encoders.h"
+#include "features/editor/domain/editor_keys.h"
 
 #include <QStringList>
 
@@ -40,6 +41,8 @@ QString MarkdownEncoder::convertNodes(const std::vector<DocumentNode> &nodes) co
     QString out;
     for (size_t k = 0; k < nodes.size(); ++k) {
         const MarkdownBlockEncoder *encoder = _encoderFor(nodes[k].type);
+        // A text block of a type this profile cannot write keeps its text as a paragraph.
+        if (!encoder && nodes[k].delta) encoder = _encoderFor(BlockTypes::paragraph);
         if (!encoder) continue;
         out += encoder->encode(nodes[k], *this, MarkdownBlockContext{nodes, k});
         if (k + 1 != nodes.size()) out += QLatin1Char('\n');

@@ -29,9 +29,10 @@ public:
                            const MarkdownBlockContext &context) const = 0;
 };
 
-// Writes a document as Markdown with a list of block encoders, tried in order. Blocks of a
-// type without an encoder contribute nothing; a line feed follows every encoded block but
-// the last, so blocks stand apart by one empty line.
+// Writes a document as Markdown with a list of block encoders, tried in order. A text block
+// of a type without an encoder is written by the paragraph encoder, so no text is ever lost;
+// other blocks without an encoder contribute nothing. A line feed follows every encoded
+// block but the last, so blocks stand apart by one empty line.
 class MarkdownEncoder {
 public:
     // `raw`: rich text is written with markers and no escaping (the novel dialect);

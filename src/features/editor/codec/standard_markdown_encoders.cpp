@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
+
 namespace inkvale {
 
 static QString standardMarkdownInline(const DocumentNode &node, const MarkdownEncoder &encoder, bool singleLine = false) {
@@ -120,14 +122,16 @@ public:
     QString identifier() const override { return BlockTypes::code; }
     QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
         const QString text = node.plainText();
+        const QString language = node.attributes.value(BlockAttributes::language).toString();
+        // A backtick fence cannot carry a language holding a backtick; tildes can.
+        const QChar mark = language.contains(QLatin1Char('`')) ? QLatin1Char('~') : QLatin1Char('`');
         int longest = 0;
         int current = 0;
         for (const QChar c : text) {
-            current = c == u'`' ? current + 1 : 0;
+            current = c == mark ? current + 1 : 0;
             longest = std::max(longest, current);
         }
-        const QString fence(std::max(3, longest + 1), QLatin1Char('`'));
-        const QString language = node.attributes.value(BlockAttributes::language).toString();
+        const QString fence(std::max(3, longest + 1), mark);
         // An empty block has no content line at all (a lone blank line there confuses lists).
         const QString body = text.isEmpty() ? QString() : text + QLatin1Char('\n');
         return fence + language + QLatin1Char('\n') + body + fence + QLatin1Char('\n') +
@@ -154,7 +158,7 @@ public:
     }
 };
 
-// Row 0 is the header row; each cell shows the text of its first paragraph.
+// Row 0 is the header row.
 class StandardTableEncoder : public MarkdownBlockEncoder {
 public:
     QString identifier() const override { return BlockTypes::table; }
@@ -170,12 +174,21 @@ public:
             rows = std::max(rows, row + 1);
         }
         if (columns <= 0 || rows <= 0) return {};
+        // A cell holds one line: its paragraphs are joined with "<br>", read back as one
+        // paragraph with line breaks.
         const auto cellText = [&](int column, int row) {
             const DocumentNode *cell = cells.value({column, row});
             if (!cell) return QString();
-            const DocumentNode *holder = cell->delta ? cell : (cell->children.empty() ? nullptr : &cell->children.front());
-            if (!holder) return QString();
-            return standardMarkdownInline(*holder, encoder, true);
+            if (cell->delta) return standardMarkdownInline(*cell, encoder, true);
+            QStringList paragraphs;
+            const std::function<void(const DocumentNode &)> collect = [&](const DocumentNode &parent) {
+                for (const DocumentNode &inner : parent.children) {
+                    if (inner.delta) paragraphs.append(standardMarkdownInline(inner, encoder, true));
+                    collect(inner);
+                }
+            };
+            collect(*cell);
+            return paragraphs.join(QStringLiteral("<br>"));
         };
         QString out;
         for (int row = 0; row < rows; ++row) {

@@ -32,9 +32,91 @@ int documentIntegrityCountMatches(const QString &text, const QRegularExpression 
     return count;
 }
 
+bool documentIntegrityAsciiPunct(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
+}
+
+// The lines of fenced code blocks dropped (the fence lines stay, so the containers around
+// them still count).
+QString documentIntegrityWithoutFencedCode(const QString &markdown) {
+    static const QRegularExpression opening(
+        QStringLiteral("^(?:[ \\t]*(?:>|[-+*](?=[ \\t])|\\d{1,9}[.)](?=[ \\t])))*[ \\t]*(`{3,}|~{3,})([^\\n]*)$"));
+    static const QRegularExpression closing(QStringLiteral("^[ \\t>]*(`{3,}|~{3,})[ \\t]*$"));
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    QString fence;
+    for (QString &line : lines) {
+        if (fence.isEmpty()) {
+            const QRegularExpressionMatch match = opening.match(line);
+            if (match.hasMatch() && !(match.captured(1).front() == u'`' && match.captured(2).contains(QLatin1Char('`')))) {
+                fence = match.captured(1);
+            }
+            continue;
+        }
+        const QRegularExpressionMatch match = closing.match(line);
+        if (match.hasMatch() && match.captured(1).front() == fence.front() && match.captured(1).size() >= fence.size()) {
+            fence.clear();
+            continue;
+        }
+        line.clear();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
-MarkdownFeatureCounts DocumentParseIntegrity::countFeatures(const QString &markdown) {
+QString DocumentParseIntegrity::withoutLiteralText(const QString &markdown) {
+    const QString text = documentIntegrityWithoutFencedCode(markdown);
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype k = 0;
+    while (k < n) {
+        const QChar c = text.at(k);
+        if (c == u'\\' && k + 1 < n && documentIntegrityAsciiPunct(text.at(k + 1))) {
+            k += 2;
+            continue;
+        }
+        if (c != u'`') {
+            out += c;
+            ++k;
+            continue;
+        }
+        qsizetype run = k;
+        while (run < n && text.at(run) == u'`') ++run;
+        const qsizetype length = run - k;
+        // The closing run of the same length, within the paragraph.
+        const qsizetype paragraphEnd = [&] {
+            const qsizetype blank = text.indexOf(QStringLiteral("\n\n"), run);
+            return blank < 0 ? n : blank;
+        }();
+        qsizetype close = -1;
+        for (qsizetype at = run; at < paragraphEnd;) {
+            if (text.at(at) != u'`') {
+                ++at;
+                continue;
+            }
+            qsizetype end = at;
+            while (end < n && text.at(end) == u'`') ++end;
+            if (end - at == length) {
+                close = end;
+                break;
+            }
+            at = end;
+        }
+        if (close < 0) {
+            out += text.mid(k, length);
+            k = run;
+        } else {
+            out += QLatin1Char(' ');
+            k = close;
+        }
+    }
+    return out;
+}
+
+MarkdownFeatureCounts DocumentParseIntegrity::countFeatures(const QString &source) {
+    const QString markdown = withoutLiteralText(source);
     static const QRegularExpression heading = documentIntegrityPattern(R"(^\s{0,3}#{1,6}\s+\S)");
     static const QRegularExpression quote = documentIntegrityPattern(R"(^\s{0,3}>\s+\S)");
     static const QRegularExpression ordered = documentIntegrityPattern(R"(^\s{0,3}\d+\.\s+\S)");
@@ -87,11 +169,28 @@ DocumentParseIntegrityReport DocumentParseIntegrity::_detectDocumentParseIntegri
 
     report.source = countFeatures(markdown);
     report.reencoded = countFeatures(encodeEditorDocumentToMarkdown(document, EditorProfile::document));
+    // Syntax that the source wrote escaped, in code or as a character reference is text.
+    const QString sourceSyntax = withoutLiteralText(markdown);
+    const auto leaksAtStart = [&](const QString &text) {
+        return leakStart.match(text).hasMatch() && sourceSyntax.contains(text.section(QLatin1Char('\n'), 0, 0));
+    };
+    const auto leaksInside = [&](const QString &text) {
+        auto it = leakInside.globalMatch(text);
+        while (it.hasNext()) {
+            if (sourceSyntax.contains(it.next().captured(0))) return true;
+        }
+        return false;
+    };
     document.walk([&](const DocumentNode &node, const NodePath &) {
         if (node.type == BlockTypes::heading) ++report.headingNodes;
-        const QString text = TextRules::trim(node.plainText());
+        if (node.type == BlockTypes::code || !node.delta) return true;
+        QString visible;
+        for (const TextInsert &run : node.delta->inserts()) {
+            visible += run.attributes.contains(InlineAttributes::code) ? QString(run.text.size(), QLatin1Char(' ')) : run.text;
+        }
+        const QString text = TextRules::trim(visible);
         if (text.isEmpty()) return true;
-        if (leakStart.match(text).hasMatch() || leakInside.match(text).hasMatch()) {
+        if (leaksAtStart(text) || leaksInside(text)) {
             ++report.rawSyntaxParagraphs;
             if (report.samples.size() < 5) {
                 report.samples.append(text.size() > 160 ? text.left(160) + QStringLiteral("…") : text);

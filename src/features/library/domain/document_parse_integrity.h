@@ -23,7 +23,9 @@ struct MarkdownFeatureCounts {
 
 // Whether a document-profile chapter survived decoding: the features of its Markdown are
 // counted in the source and again in the decoded document written back out, and the decoded
-// blocks are searched for Markdown syntax that stayed raw text.
+// blocks are searched for Markdown syntax that stayed raw text although the source wrote it
+// as syntax (not escaped, not in code, not as a character reference; code blocks and code
+// runs are not searched).
 struct DocumentParseIntegrityReport {
     MarkdownFeatureCounts source;
     MarkdownFeatureCounts reencoded;
@@ -42,7 +44,11 @@ public:
     // A blank Markdown never fails.
     static DocumentParseIntegrityReport _detectDocumentParseIntegrityFailure(const EditorDocument &document,
                                                                            const QString &markdown);
+    // Counted outside fenced code blocks, code spans and backslash escapes.
     static MarkdownFeatureCounts countFeatures(const QString &markdown);
+    // The Markdown without the lines inside fenced code blocks, its code spans (each becomes
+    // one space) and its backslash escapes: the text where Markdown syntax means formatting.
+    static QString withoutLiteralText(const QString &markdown);
     // The trimmed, non-blank sources of every "![alt](source)" in the text, in order.
     static QStringList markdownImageSources(const QString &markdown);
     // The trimmed, non-empty "url" attributes of the document's image blocks, in order.
