@@ -88,10 +88,14 @@ AppGlassAppBar::AppGlassAppBar(QWidget *appBar, QWidget *parent) : AppGlassSurfa
     }
 }
 
-QSize AppGlassAppBar::sizeHint() const { return _appBar ? _appBar->sizeHint() : AppGlassSurface::sizeHint(); }
+// The bar's size as it is laid out: its hint within the limits its style sets (the toolbar
+// height of the theme is such a limit).
+QSize AppGlassAppBar::sizeHint() const {
+    return _appBar ? _appBar->sizeHint().expandedTo(_appBar->minimumSize()) : AppGlassSurface::sizeHint();
+}
 
 QSize AppGlassAppBar::minimumSizeHint() const {
-    return _appBar ? _appBar->minimumSizeHint() : AppGlassSurface::minimumSizeHint();
+    return _appBar ? _appBar->minimumSizeHint().expandedTo(_appBar->minimumSize()) : AppGlassSurface::minimumSizeHint();
 }
 
 double glassTopBarOffset(std::optional<double> toolbarHeight, double topViewPadding, double topPadding) {

@@ -31,6 +31,8 @@ using namespace inkvale;
 
 namespace {
 
+QCoro::Task<> sheetTestDropResult(QCoro::Task<std::optional<QVariant>> task) { co_await std::move(task); }
+
 // The real main window running the application on a fresh data folder; sheets open over
 // whatever page it shows.
 class MainWindowSheetsTest : public ::testing::Test {
@@ -54,9 +56,17 @@ protected:
         ThemeService::instance()->apply(AppAppearanceState::defaults());
     }
 
+    // Through the settings, as the settings page does.
     void useLook(const QString &presetId, const QString &locale) {
-        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = presetId}));
-        inkvale::blockingWait(LocalizationRuntime::current()->setLocale(locale));
+        AppSettingsNotifier *notifier = settings();
+        ASSERT_TRUE(test::waitUntil([&] { return notifier->isSeeded(); }));
+        inkvale::blockingWait(notifier->updateAppearance(notifier->value().appearance.copyWith({.presetId = presetId})));
+        inkvale::blockingWait(notifier->updateLocaleSetting(locale == QLatin1String("en") ? AppLocaleSetting::en
+                                                                                          : AppLocaleSetting::zh));
+        ASSERT_TRUE(test::waitUntil([&] {
+            return LocalizationRuntime::current()->currentLocale() == locale &&
+                   ThemeService::instance()->theme().presetId == presetId;
+        }));
     }
 
     AppSheetFrame *waitForSheet() {
@@ -103,43 +113,51 @@ private:
 // Every shared sheet opened the way pages open them draws inside the window: an opaque
 // surface in the theme's surface colour over a scrim that darkens the page, in both themes.
 TEST_F(MainWindowSheetsTest, SheetsAndPopoversAreOpaqueOverADimmedPage) {
-    using Opener = std::function<QCoro::Task<>(QWidget *)>;
+    using Opener = std::function<void(QWidget *)>;
+    const auto run = [](auto task) {
+        if constexpr (std::is_same_v<decltype(task), QCoro::Task<>>) {
+            detachTask(std::move(task), QStringLiteral("test"));
+        } else {
+            detachTask(sheetTestDropResult(std::move(task)), QStringLiteral("test"));
+        }
+    };
     const std::vector<std::pair<QString, Opener>> sheets = {
         {QStringLiteral("sheet"),
-         [](QWidget *context) -> QCoro::Task<> {
+         [&](QWidget *context) {
              AppSheetConfig config;
              config.title = QStringLiteral("Review");
-             co_await AppSheet::show(context, config, [](AppSheetFrame &) { return new QLabel(QStringLiteral("Body")); });
+             run(AppSheet::show(context, config, [](AppSheetFrame &) { return new QLabel(QStringLiteral("Body")); }));
          }},
         {QStringLiteral("popover"),
-         [](QWidget *context) -> QCoro::Task<> {
-             co_await AppPopover::show(context, {QStringLiteral("Choose"), 400},
-                                       [](AppSheetFrame &) { return new QLabel(QStringLiteral("One\nTwo")); });
+         [&](QWidget *context) {
+             run(AppPopover::show(context, {QStringLiteral("Choose"), 400},
+                                  [](AppSheetFrame &) { return new QLabel(QStringLiteral("One\nTwo")); }));
          }},
         {QStringLiteral("appearance"),
-         [this](QWidget *context) -> QCoro::Task<> { co_await showSettingsAppearanceSheet(context, settings(), nullptr); }},
+         [&](QWidget *context) { run(showSettingsAppearanceSheet(context, settings(), nullptr)); }},
         {QStringLiteral("image-picker"),
-         [](QWidget *context) -> QCoro::Task<> {
+         [&](QWidget *context) {
              SharedImagePickerConfig picker;
              picker.photoSearch = PhotoSearchConfig{};
-             co_await showSharedImagePickerSheet(context, QStringLiteral("Picture"), picker);
+             run(showSharedImagePickerSheet(context, QStringLiteral("Picture"), picker));
          }},
         {QStringLiteral("setting-picker"),
-         [](QWidget *context) -> QCoro::Task<> {
-             co_await showSharedSettingPicker(context, QStringLiteral("Size"), {1, 2, 3}, QVariant(2),
-                                              [](const QVariant &value) { return value.toString(); });
+         [&](QWidget *context) {
+             run(showSharedSettingPicker(context, QStringLiteral("Size"), {1, 2, 3}, QVariant(2),
+                                         [](const QVariant &value) { return value.toString(); }));
          }},
     };
-    const std::vector<std::pair<QString, QString>> looks = {{QStringLiteral("warm_paper"), QStringLiteral("en")},
-                                                            {QStringLiteral("night_voyage"), QStringLiteral("zh")}};
+    const std::vector<std::pair<QString, QString>> looks = {
+        {QStringLiteral("warm_paper"), QStringLiteral("en")}, {QStringLiteral("warm_paper"), QStringLiteral("zh")},
+        {QStringLiteral("night_voyage"), QStringLiteral("en")}, {QStringLiteral("night_voyage"), QStringLiteral("zh")}};
     for (const auto &[presetId, locale] : looks) {
-        useLook(presetId, locale);
+        ASSERT_NO_FATAL_FAILURE(useLook(presetId, locale));
         const AppTheme &theme = ThemeService::instance()->theme();
         test::waitUntil([] { return false; }, 50);
         const QImage page = window->grab().toImage();
         for (const auto &[name, open] : sheets) {
             SCOPED_TRACE((name + QLatin1Char(' ') + presetId).toStdString());
-            detachTask(open(window->centralWidget()), QStringLiteral("test"));
+            open(window->centralWidget());
             AppSheetFrame *frame = waitForSheet();
             ASSERT_TRUE(frame);
             EXPECT_EQ(frame->parentWidget(), window.get());
@@ -181,7 +199,7 @@ TEST_F(MainWindowSheetsTest, FocusStaysInsideAndReturnsToTheOpener) {
     AppSheetConfig config;
     config.title = QStringLiteral("Rename");
     QLabel *body = nullptr;
-    detachTask(AppSheet::show(window->centralWidget(), config,
+    detachTask(sheetTestDropResult(AppSheet::show(window->centralWidget(), config,
                               [&](AppSheetFrame &) {
                                   auto *content = new QWidget;
                                   auto *column = new QVBoxLayout(content);
@@ -190,7 +208,7 @@ TEST_F(MainWindowSheetsTest, FocusStaysInsideAndReturnsToTheOpener) {
                                   column->addWidget(new QLineEdit);
                                   column->addWidget(new QPushButton(QStringLiteral("Save")));
                                   return content;
-                              }),
+                              })),
                QStringLiteral("test"));
     AppSheetFrame *frame = waitForSheet();
     ASSERT_TRUE(frame);

@@ -120,9 +120,9 @@ TEST_F(ThemeScreenshotTest, GlassAppBarTakesTheBarsSizeAndLaysTheChromeOnce) {
         column->addStretch(1);
         AppRootBackground root(page);
         const QImage image = shot(root);
-        EXPECT_EQ(glass->sizeHint(), bar->sizeHint());
-        EXPECT_EQ(glass->height(), bar->sizeHint().height());
-        EXPECT_GE(glass->height(), service->theme().metrics.toolbarHeight);
+        EXPECT_EQ(glass->sizeHint(), bar->sizeHint().expandedTo(bar->minimumSize()));
+        EXPECT_EQ(glass->height(), bar->height());
+        EXPECT_EQ(glass->height(), service->theme().metrics.toolbarHeight);
         const QColor chrome = service->theme().chromeSurface;
         const QColor pageColour = service->tokens().pageBackground;
         const double a = chrome.alphaF();
