@@ -102,7 +102,7 @@ SharedAppBarBackButton::SharedAppBarBackButton(std::function<void()> onPressed, 
     : QToolButton(parent) {
     setObjectName(QStringLiteral("sharedAppBarBackButton"));
     setAutoRaise(true);
-    setIcon(sharedLineIcon(QStringLiteral("back"), color.value_or(SharedSchemeColors::of(this).onSurface)));
+    sharedBindLineIcon(this, QStringLiteral("back"), [this, color] { return color.value_or(SharedSchemeColors::of(this).onSurface); });
     setIconSize(QSize(24, 24));
     setToolTip(AppLanguage::isChinese() ? QStringLiteral("返回") : QStringLiteral("Back"));
     if (onPressed) connect(this, &QToolButton::clicked, this, [onPressed] { onPressed(); });

@@ -256,7 +256,7 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
     searchLine->addWidget(_searchField, 1);
     _searchButton = new QToolButton(_searchRow);
     _searchButton->setObjectName(QStringLiteral("imagePickerSearchButton"));
-    _searchButton->setIcon(sharedLineIcon(QStringLiteral("search"), colors.onSurfaceVariant, 18));
+    sharedBindLineIcon(_searchButton, QStringLiteral("search"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
     _searchButton->setIconSize(QSize(18, 18));
     _searchButton->setAutoRaise(true);
     connect(_searchButton, &QToolButton::clicked, this, [this] { _doSearch(); });
