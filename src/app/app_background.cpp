@@ -78,8 +78,32 @@ void AppGlassSurface::paintEvent(QPaintEvent *event) {
     painter.fillRect(event->rect(), ThemeService::instance()->theme().chromeSurface);
 }
 
+AppGlassAppBar::AppGlassAppBar(QWidget *appBar, QWidget *parent) : AppGlassSurface(appBar, parent), _appBar(appBar) {
+    setObjectName(QStringLiteral("appGlassAppBar"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (appBar) {
+        // The glass is the bar's background; a second translucent fill would darken it.
+        appBar->setAutoFillBackground(false);
+        appBar->setStyleSheet(QStringLiteral("QToolBar { background: transparent; border: none; }"));
+    }
+}
+
+// The bar's size as it is laid out: its hint within the limits its style sets (the toolbar
+// height of the theme is such a limit).
+QSize AppGlassAppBar::sizeHint() const {
+    return _appBar ? _appBar->sizeHint().expandedTo(_appBar->minimumSize()) : AppGlassSurface::sizeHint();
+}
+
+QSize AppGlassAppBar::minimumSizeHint() const {
+    return _appBar ? _appBar->minimumSizeHint().expandedTo(_appBar->minimumSize()) : AppGlassSurface::minimumSizeHint();
+}
+
 double glassTopBarOffset(std::optional<double> toolbarHeight, double topViewPadding, double topPadding) {
     return std::max(toolbarHeight.value_or(52.0) + topViewPadding, topPadding);
+}
+
+double glassTopBarOffset(const QWidget *) {
+    return glassTopBarOffset(ThemeService::instance()->theme().metrics.toolbarHeight, 0, 0);
 }
 
 } // namespace inkvale

@@ -52,8 +52,27 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// A page's app bar on the glass surface: it takes the wrapped bar's preferred size as its
+// own and paints the translucent chrome colour once, behind the bar, which then draws no
+// background of its own.
+class AppGlassAppBar : public AppGlassSurface {
+    Q_OBJECT
+public:
+    explicit AppGlassAppBar(QWidget *appBar, QWidget *parent = nullptr);
+
+    QWidget *appBar() const { return _appBar; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QPointer<QWidget> _appBar;
+};
+
 // Where page content starts below a glass app bar: the larger of the bar's height (52 when
 // none is set) plus the top inset, and the top padding.
 double glassTopBarOffset(std::optional<double> toolbarHeight, double topViewPadding, double topPadding);
+// The same for a view of this application: the theme's toolbar height; desktop windows have
+// no top inset.
+double glassTopBarOffset(const QWidget *context);
 
 } // namespace inkvale

@@ -3,6 +3,9 @@
 #include "app/platform/platform_profile.h"
 #include "shared/data/app_font_catalog.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <cmath>
 
 namespace inkvale {
@@ -63,11 +66,26 @@ AppTextStyle AppTheme::textStyle(AppTextRole role) const {
 
 QFont AppTheme::font(AppTextRole role, const QFont &base) const {
     const AppTextStyle style = textStyle(role);
-    QFont font = base;
-    font.setPixelSize(std::max(1, int(std::lround(style.pixelSize))));
+    QFont font = appFontWithPixelSize(base, style.pixelSize);
     font.setWeight(QFont::Weight(style.weight));
     return font;
 }
+
+double appFontPixelSize(const QFont &font) {
+    if (font.pixelSize() > 0) return font.pixelSize();
+    if (font.pointSizeF() > 0) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return font.pointSizeF() * (screen ? screen->logicalDotsPerInchY() : 96.0) / 72.0;
+    }
+    return 14;
+}
+
+QFont appFontWithPixelSize(QFont font, double pixelSize) {
+    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    return font;
+}
+
+QFont appScaledFont(QFont font, double factor) { return appFontWithPixelSize(font, appFontPixelSize(font) * factor); }
 
 QPalette AppTheme::palette() const {
     QPalette palette;

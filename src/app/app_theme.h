@@ -67,4 +67,11 @@ struct AppTheme {
     bool operator==(const AppTheme &) const = default;
 };
 
+// Fonts carry pixel sizes throughout, as the text styles do. These read and scale a font's
+// size whatever unit it was given in, so a relative size never asks for a point size the
+// font does not have.
+double appFontPixelSize(const QFont &font);
+QFont appScaledFont(QFont font, double factor);
+QFont appFontWithPixelSize(QFont font, double pixelSize);
+
 } // namespace inkvale

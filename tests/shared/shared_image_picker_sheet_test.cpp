@@ -2,6 +2,7 @@
 #include "shared_kit_test_support.h"
 
 #include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
 #include "shared/presentation/shared_image_picker_sheet.h"
 #include "test_support.h"
 
@@ -98,6 +99,13 @@ protected:
     SharedImagePickerSheet *open(const QString &filter, std::optional<PhotoSearchConfig> settings = std::nullopt) {
         window = new QWidget;
         window->resize(640, 560);
+        auto *sheet = new SharedImagePickerSheet(pickerConfig(filter, settings), window);
+        sheet->setGeometry(0, 0, 640, SharedImagePickerSheet::contentHeight);
+        window->show();
+        return sheet;
+    }
+
+    SharedImagePickerConfig pickerConfig(const QString &filter, std::optional<PhotoSearchConfig> settings = std::nullopt) {
         SharedImagePickerConfig picker;
         picker.initialFilter = filter;
         picker.photoSearch = settings ? *settings : config();
@@ -112,10 +120,7 @@ protected:
             test::writeFile(path, bytes);
             co_return path;
         };
-        auto *sheet = new SharedImagePickerSheet(picker, window);
-        sheet->setGeometry(0, 0, 640, SharedImagePickerSheet::contentHeight);
-        window->show();
-        return sheet;
+        return picker;
     }
 
     static bool settled(SharedImagePickerSheet *sheet) { return !sheet->isLoading(); }
@@ -395,18 +400,45 @@ TEST_F(ImagePickerSheetTest, ANewerTapSupersedesTheEarlierDownload) {
     EXPECT_TRUE(snackText().isEmpty());
 }
 
+// However the picker goes away, a download under way stops and reports nothing: deleted,
+// closed through a plain widget pointer, or hidden by its host sheet closing.
 TEST_F(ImagePickerSheetTest, ClosingTheSheetStopsItsDownloadAndReportsNothing) {
-    server.setHeld(QStringLiteral("/img/a.png"), true);
-    SharedImagePickerSheet *sheet = open(QStringLiteral("unsplash"));
-    ASSERT_TRUE(test::waitUntil([&] { return sheet->photoCells().size() == 2; }));
-    tapPhoto(sheet, 0);
-    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
-    delete sheet;
-    server.releaseAll();
-    test::waitUntil([] { return false; }, 200);
-    EXPECT_TRUE(stored.isEmpty());
-    EXPECT_TRUE(choices.isEmpty());
-    EXPECT_TRUE(snackText().isEmpty());
+    const std::vector<std::pair<const char *, std::function<void(SharedImagePickerSheet *)>>> endings = {
+        {"deleted", [](SharedImagePickerSheet *sheet) { delete sheet; }},
+        {"closed as a widget", [](SharedImagePickerSheet *sheet) { static_cast<QWidget *>(sheet)->close(); }},
+        {"host sheet closed", [](SharedImagePickerSheet *sheet) {
+             auto *frame = qobject_cast<AppSheetFrame *>(sheet->parentWidget()->parentWidget());
+             ASSERT_TRUE(frame);
+             frame->reject();
+         }},
+    };
+    for (const auto &[name, end] : endings) {
+        SCOPED_TRACE(name);
+        server.setHeld(QStringLiteral("/img/a.png"), true);
+        SharedImagePickerSheet *sheet = nullptr;
+        if (QLatin1String(name) == QLatin1String("host sheet closed")) {
+            window = new QWidget;
+            window->resize(1000, 760);
+            window->show();
+            detachTask(showSharedImagePickerSheet(window, QStringLiteral("Picture"), pickerConfig(QStringLiteral("unsplash"))),
+                       QStringLiteral("test"));
+            sheet = window->findChild<SharedImagePickerSheet *>();
+        } else {
+            sheet = open(QStringLiteral("unsplash"));
+        }
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(test::waitUntil([&] { return sheet->photoCells().size() == 2; }));
+        tapPhoto(sheet, 0);
+        ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+        end(sheet);
+        server.releaseAll();
+        test::waitUntil([] { return false; }, 200);
+        EXPECT_TRUE(stored.isEmpty());
+        EXPECT_TRUE(choices.isEmpty());
+        EXPECT_TRUE(snackText().isEmpty());
+        delete window;
+        window = nullptr;
+    }
 }
 
 TEST_F(ImagePickerSheetTest, PresetsSkipTheFirstPictureAndReportTheirAssetPath) {

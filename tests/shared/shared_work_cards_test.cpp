@@ -190,6 +190,77 @@ TEST(SharedWorkCardsTest, ListTilesShowAuthorLinesButtonsAndTags) {
     EXPECT_TRUE(tile->findChild<QWidget *>(QStringLiteral("sharedWorkChapterTag")));
 }
 
+// The strongest colour an icon is drawn in (its stroke), ignoring the transparent field.
+QColor workIconInk(const QPixmap &pixmap) {
+    const QImage image = pixmap.toImage();
+    QColor best(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > best.alpha()) best = pixel;
+        }
+    }
+    best.setAlpha(255);
+    return best;
+}
+
+// After a theme switch the heart, follow and chevron icons are drawn in the new theme's colours.
+TEST(SharedWorkCardsTest, IconsFollowAThemeSwitch) {
+    test::LocaleScope locale(QStringLiteral("zh"));
+    ThemeService *service = ThemeService::instance();
+    service->apply(AppAppearanceState::defaults());
+    QList<WorkCardData> items = {workCard("a", "山海", QStringLiteral("林"))};
+    items[0].isCollected = true;
+    SharedWorkCardListConfig community;
+    community.mode = WorkCardMode::list;
+    community.communityStyle = true;
+    community.onToggleCollect = [](const WorkCardData &, qsizetype) {};
+    community.onToggleFollow = [](const WorkCardData &, qsizetype) {};
+    SharedWorkCardList withButtons(items, community);
+    SharedWorkCardListConfig library;
+    library.mode = WorkCardMode::list;
+    SharedWorkCardList withChevron(items, library);
+    auto *tile = static_cast<SharedWorkListTile *>(withButtons.cards().at(0));
+    auto *chevron = withChevron.findChild<QLabel *>(QStringLiteral("sharedWorkChevron"));
+    ASSERT_TRUE(chevron);
+    const auto inks = [&] {
+        return std::vector<QColor>{workIconInk(tile->collectButton()->icon().pixmap(20, 20)),
+                                   workIconInk(tile->followButton()->icon().pixmap(20, 20)),
+                                   workIconInk(chevron->pixmap())};
+    };
+    for (const char *presetId : {"warm_paper", "night_voyage"}) {
+        SCOPED_TRACE(presetId);
+        service->apply(AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(presetId)}));
+        const AppColorScheme &scheme = service->theme().scheme;
+        const std::vector<QColor> expected = {scheme.primary, scheme.onSurfaceVariant, scheme.onSurfaceVariant};
+        const std::vector<QColor> drawn = inks();
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(drawn[i].rgb(), expected[i].rgb()) << i << " " << drawn[i].name().toStdString();
+        }
+    }
+    service->apply(AppAppearanceState::defaults());
+}
+
+// Emoji in a title are drawn from the colour emoji font, not as boxes in the text colour.
+TEST(SharedWorkCardsTest, EmojiInATitleShowInColour) {
+    SharedWorkCardListConfig config;
+    config.mode = WorkCardMode::list;
+    SharedWorkCardList list({workCard("a", QStringLiteral("🌊🍎🌲"))}, config);
+    list.resize(420, list.heightForWidth(420));
+    list.show();
+    SharedText *title = workText(list.cards().at(0), "sharedWorkTitle");
+    ASSERT_TRUE(title);
+    const QImage image = title->grab().toImage();
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.hsvSaturation() > 120 && pixel.value() > 80) ++coloured;
+        }
+    }
+    EXPECT_GT(coloured, 30);
+}
+
 TEST(SharedWorkCardsTest, TheTextCoverStacksTheFirstFiveCharacters) {
     SharedCoverTextFallback eight(QStringLiteral(" 一二三四五六七八 "), QStringLiteral("  作者  "));
     EXPECT_EQ(eight.letters(), QStringList({"一", "二", "三", "四", "五"}));

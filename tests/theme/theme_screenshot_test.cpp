@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,40 @@ TEST_F(ThemeScreenshotTest, ApplyingTheSameAppearanceTwiceChangesNothing) {
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xD7, 0xDB, 0xBD));
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("border-radius: 20px")));
+}
+
+// The glass app bar is as tall as the bar it wraps and shows the page through the chrome
+// colour laid on once, in a light and a dark preset.
+TEST_F(ThemeScreenshotTest, GlassAppBarTakesTheBarsSizeAndLaysTheChromeOnce) {
+    for (const char *presetId : {"classic_light", "night_voyage"}) {
+        SCOPED_TRACE(presetId);
+        ThemeService *service = ThemeService::instance();
+        service->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = QString::fromLatin1(presetId), .background = AppBackgroundSpec::noBackground()}));
+        auto *bar = new QToolBar;
+        bar->setProperty("appChrome", true);
+        bar->addAction(QStringLiteral("Back"));
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *glass = new AppGlassAppBar(bar);
+        column->addWidget(glass);
+        column->addStretch(1);
+        AppRootBackground root(page);
+        const QImage image = shot(root);
+        EXPECT_EQ(glass->sizeHint(), bar->sizeHint().expandedTo(bar->minimumSize()));
+        EXPECT_EQ(glass->height(), bar->height());
+        EXPECT_EQ(glass->height(), service->theme().metrics.toolbarHeight);
+        const QColor chrome = service->theme().chromeSurface;
+        const QColor pageColour = service->tokens().pageBackground;
+        const double a = chrome.alphaF();
+        const QColor expected = QColor::fromRgbF(chrome.redF() * a + pageColour.redF() * (1 - a),
+                                                 chrome.greenF() * a + pageColour.greenF() * (1 - a),
+                                                 chrome.blueF() * a + pageColour.blueF() * (1 - a));
+        const QColor inBar = image.pixelColor(root.width() - 10, glass->height() / 2);
+        EXPECT_TRUE(near(inBar, expected)) << inBar.name().toStdString() << " " << expected.name().toStdString();
+        EXPECT_DOUBLE_EQ(glassTopBarOffset(glass), 52);
+    }
 }
 
 } // namespace

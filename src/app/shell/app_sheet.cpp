@@ -2,6 +2,9 @@
 
 #include "app/platform/platform_profile.h"
 
+#include "app/theme_service.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,17 +12,23 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace inkvale {
 
 namespace {
+constexpr double appSheetCornerRadius = 28;
+
 QWidget *sheetWindowOf(QWidget *context) {
     if (context) return context->window();
     return QApplication::activeWindow();
@@ -38,8 +47,7 @@ QWidget *buildSheetHeader(AppSheetFrame &frame, const QString &title) {
     row->setContentsMargins(20, 8, 8, 4);
     auto *label = new QLabel(title, header);
     label->setObjectName(QStringLiteral("appSheetTitle"));
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.15);
+    QFont font = ThemeService::instance()->theme().font(AppTextRole::titleMedium, label->font());
     font.setWeight(QFont::Bold);
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
@@ -57,12 +65,67 @@ QWidget *buildSheetHeader(AppSheetFrame &frame, const QString &title) {
 }
 } // namespace
 
+// The opaque rounded panel of a sheet: all corners rounded in the dialog form, the top ones
+// on a bottom sheet. It paints itself, so a grab of the surface shows what the user sees.
+class AppSheetSurface : public QWidget {
+public:
+    AppSheetSurface(AppSheetForm form, QWidget *parent = nullptr) : QWidget(parent), _form(form) {
+        connect(ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const QRectF area = rect();
+        if (_form == AppSheetForm::dialog) {
+            path.addRoundedRect(area, appSheetCornerRadius, appSheetCornerRadius);
+        } else {
+            path.addRoundedRect(area.adjusted(0, 0, 0, appSheetCornerRadius), appSheetCornerRadius, appSheetCornerRadius);
+            path = path.intersected([&] {
+                QPainterPath clip;
+                clip.addRect(area);
+                return clip;
+            }());
+        }
+        painter.fillPath(path, ThemeService::instance()->theme().scheme.surface);
+    }
+
+private:
+    AppSheetForm _form;
+};
+
+namespace {
+QList<QPointer<AppSheetFrame>> &openSheetFrames() {
+    static QList<QPointer<AppSheetFrame>> frames;
+    return frames;
+}
+} // namespace
+
 AppSheetFrame::AppSheetFrame(QWidget *window, AppSheetForm form, bool dismissible)
-    : QDialog(window, Qt::FramelessWindowHint | Qt::Dialog), _form(form), _dismissible(dismissible) {
+    : QWidget(window), _form(form), _dismissible(dismissible), _host(window) {
     setObjectName(QStringLiteral("appSheetFrame"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setModal(true);
-    if (window) setGeometry(window->geometry());
+    // The frame takes focus itself when its content has nothing to focus, so Esc still reaches it.
+    setFocusPolicy(Qt::ClickFocus);
+    hide();
+    if (window) {
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    } else {
+        // Nothing to cover: a plain window of its own, painted opaque.
+        setWindowFlags(Qt::Window);
+        resize(800, 600);
+        setAutoFillBackground(true);
+    }
+}
+
+AppSheetFrame::~AppSheetFrame() {
+    if (!_finished) {
+        _finished = true;
+        openSheetFrames().removeAll(this);
+        emit finished();
+    }
 }
 
 void AppSheetFrame::setSurface(QWidget *surface, int maxWidth, std::optional<int> minHeight, std::optional<int> maxHeight) {
@@ -72,7 +135,6 @@ void AppSheetFrame::setSurface(QWidget *surface, int maxWidth, std::optional<int
     _maxHeight = maxHeight;
     surface->setParent(this);
     surface->setObjectName(surface->objectName().isEmpty() ? QStringLiteral("appSheetSurface") : surface->objectName());
-    surface->setAutoFillBackground(true);
     _placeSurface();
 }
 
@@ -84,28 +146,138 @@ void AppSheetFrame::_placeSurface() {
                                          ? _surface->layout()->totalHeightForWidth(width)
                                          : height;
     if (_minHeight) height = std::max(height, *_minHeight);
-    const int limit = _maxHeight ? *_maxHeight : this->height() - (_form == AppSheetForm::dialog ? 48 : 0);
-    height = std::min(height, limit);
+    const int limit = std::min(_maxHeight.value_or(INT_MAX), this->height() - (_form == AppSheetForm::dialog ? 48 : 0));
+    height = std::max(0, std::min(height, limit));
     const int x = (this->width() - width) / 2;
     const int y = _form == AppSheetForm::dialog ? (this->height() - height) / 2 : this->height() - height;
     _surface->setGeometry(x, y, width, height);
 }
 
+void AppSheetFrame::open() {
+    openSheetFrames().removeIf([](const QPointer<AppSheetFrame> &frame) { return frame.isNull(); });
+    openSheetFrames().append(this);
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || (_host && focused->window() != _host->window())) focused = _host ? _host->focusWidget() : nullptr;
+    _opener = focused;
+    qApp->installEventFilter(this);
+    if (_host) setGeometry(_host->rect());
+    _placeSurface();
+    show();
+    raise();
+    _focusFirst();
+}
+
+AppSheetFrame *AppSheetFrame::topmostIn(const QWidget *window) {
+    const auto &frames = openSheetFrames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+        if (*it && !(*it)->_finished && (*it)->_host == window) return *it;
+    }
+    return nullptr;
+}
+
+bool AppSheetFrame::_isTopmost() const { return !_finished && topmostIn(_host) == this; }
+
+QList<QWidget *> AppSheetFrame::_focusables() const {
+    QList<QWidget *> result;
+    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (isAncestorOf(widget) && widget->isVisibleTo(const_cast<AppSheetFrame *>(this)) && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            result.append(widget);
+        }
+    }
+    return result;
+}
+
+void AppSheetFrame::_focusFirst() {
+    const QList<QWidget *> candidates = _focusables();
+    if (candidates.isEmpty()) {
+        setFocus(Qt::PopupFocusReason);
+    } else {
+        candidates.first()->setFocus(Qt::TabFocusReason);
+    }
+}
+
+bool AppSheetFrame::focusNextPrevChild(bool next) {
+    const QList<QWidget *> candidates = _focusables();
+    if (candidates.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    QWidget *current = QApplication::focusWidget();
+    // The focus proxy chain: the candidate that is or holds the focused widget.
+    int index = -1;
+    for (int i = 0; i < candidates.size(); ++i) {
+        if (candidates[i] == current || (current && candidates[i]->isAncestorOf(current) && candidates[i]->focusProxy())) {
+            index = i;
+            break;
+        }
+    }
+    const int count = int(candidates.size());
+    const int target = index < 0 ? (next ? 0 : count - 1) : (index + (next ? 1 : count - 1)) % count;
+    candidates[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool AppSheetFrame::event(QEvent *event) {
+    // Esc closes the sheet before any shortcut of the page below can take it.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool AppSheetFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _host && event->type() == QEvent::Resize) {
+        setGeometry(_host->rect());
+        return false;
+    }
+    if (!_isTopmost()) return false;
+    switch (event->type()) {
+    case QEvent::Shortcut: {
+        // The page below is blocked as under a modal dialog.
+        QWidget *owner = nullptr;
+        if (auto *shortcut = qobject_cast<QShortcut *>(watched)) {
+            owner = shortcut->parentWidget();
+        } else if (auto *action = qobject_cast<QAction *>(watched)) {
+            for (QObject *object : action->associatedObjects()) {
+                if ((owner = qobject_cast<QWidget *>(object))) break;
+            }
+        }
+        if (owner && _host && owner->window() == _host->window() && owner != this && !isAncestorOf(owner)) return true;
+        return false;
+    }
+    case QEvent::ShortcutOverride: {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && isAncestorOf(widget) && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::FocusIn: {
+        // Focus that lands on the page below (a page focusing a field on load) comes back.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && _host && widget != this && !isAncestorOf(widget) && widget->window() == _host->window()) {
+            QMetaObject::invokeMethod(this, [self = QPointer<AppSheetFrame>(this)] {
+                if (self && self->_isTopmost()) self->_focusFirst();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
 void AppSheetFrame::resizeEvent(QResizeEvent *event) {
-    QDialog::resizeEvent(event);
+    QWidget::resizeEvent(event);
     _placeSurface();
 }
 
 void AppSheetFrame::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 0x66));
-    if (_surface) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        const QRectF r = _surface->geometry().adjusted(-1, -1, 1, 1);
-        path.addRoundedRect(r, 28, 28);
-        painter.fillPath(path, palette().color(QPalette::Base));
-    }
+    painter.fillRect(rect(), ThemeService::instance()->tokens().scrim);
 }
 
 void AppSheetFrame::mousePressEvent(QMouseEvent *event) {
@@ -113,25 +285,54 @@ void AppSheetFrame::mousePressEvent(QMouseEvent *event) {
         reject();
         return;
     }
-    QDialog::mousePressEvent(event);
+    event->accept();
 }
 
 void AppSheetFrame::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Escape) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
         if (_dismissible) requestClose();
+        event->accept();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // As in a dialog, Enter presses the content's default button.
+        for (QPushButton *button : findChildren<QPushButton *>()) {
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                button->click();
+                event->accept();
+                return;
+            }
+        }
+        break;
+    default:
+        break;
     }
-    QDialog::keyPressEvent(event);
+    QWidget::keyPressEvent(event);
 }
 
 void AppSheetFrame::pop(QVariant result) {
+    if (_finished) return;
     _result = std::move(result);
-    accept();
+    _finish();
 }
+
+void AppSheetFrame::reject() { _finish(); }
 
 void AppSheetFrame::requestClose() {
     if (canPop && !canPop()) return;
     reject();
+}
+
+void AppSheetFrame::_finish() {
+    if (_finished) return;
+    _finished = true;
+    openSheetFrames().removeAll(this);
+    qApp->removeEventFilter(this);
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == this;
+    hide();
+    if (_opener && hadFocus) _opener->setFocus(Qt::PopupFocusReason);
+    emit finished();
 }
 
 AppSheetForm AppSheet::formFor(bool desktopSurface, double windowWidth) {
@@ -158,9 +359,9 @@ double appSheetContentHeightFraction(const QWidget *context, double fraction) {
 namespace {
 QCoro::Task<std::optional<QVariant>> runSheetFrame(QPointer<AppSheetFrame> frame) {
     frame->open();
-    co_await qCoro(frame.data(), &QDialog::finished);
+    if (!frame->isFinished()) co_await qCoro(frame.data(), &AppSheetFrame::finished);
     if (!frame) co_return std::nullopt;
-    std::optional<QVariant> result = frame->result() ;
+    std::optional<QVariant> result = frame->result();
     frame->deleteLater();
     co_return result;
 }
@@ -171,9 +372,8 @@ QCoro::Task<std::optional<QVariant>> AppSheet::show(QWidget *context, AppSheetCo
     const AppSheetForm form = formFor(context ? context : window);
     auto *frame = new AppSheetFrame(window, form, config.dismissible);
 
-    auto *surface = new QWidget;
+    auto *surface = new AppSheetSurface(form);
     if (!config.contentKey.isEmpty()) surface->setObjectName(config.contentKey);
-    surface->setAttribute(Qt::WA_TranslucentBackground);
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -220,16 +420,14 @@ QCoro::Task<std::optional<QVariant>> AppPopover::show(QWidget *context, AppPopov
     QWidget *window = sheetWindowOf(context);
     const AppSheetForm form = preferDialog ? AppSheetForm::dialog : AppSheet::formFor(context ? context : window);
     auto *frame = new AppSheetFrame(window, form, true);
-    auto *surface = new QWidget;
+    auto *surface = new AppSheetSurface(form);
     surface->setObjectName(QStringLiteral("appPopoverSurface"));
     auto *column = new QVBoxLayout(surface);
     if (form == AppSheetForm::dialog) {
         column->setContentsMargins(24, 20, 24, 16);
         auto *title = new QLabel(config.title, surface);
         title->setObjectName(QStringLiteral("appPopoverTitle"));
-        QFont font = title->font();
-        font.setPointSizeF(font.pointSizeF() * 1.2);
-        title->setFont(font);
+        title->setFont(ThemeService::instance()->theme().font(AppTextRole::titleLarge, title->font()));
         column->addWidget(title);
     } else {
         column->setContentsMargins(0, 12, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include <QList>
+#include <QWidget>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -32,23 +33,43 @@ struct AppPopoverConfig {
 
 enum class AppSheetForm { dialog, bottomSheet };
 
-// The modal layer a sheet or popover lives in: it covers the window, dims it, and holds
-// the surface. Content closes it with a result through pop().
-class AppSheetFrame : public QDialog {
+// The modal layer a sheet or popover lives in: a child of the host window that covers it,
+// dims the page under a scrim and holds the opaque surface. It is drawn by the window itself,
+// so it looks the same with or without a compositor. While it is the topmost layer of its
+// window, focus stays inside it (Tab cycles through the surface) and shortcuts of the page
+// below do not fire; on close, focus goes back to the widget that had it. Content closes it
+// with a result through pop().
+class AppSheetFrame : public QWidget {
     Q_OBJECT
 public:
     AppSheetFrame(QWidget *window, AppSheetForm form, bool dismissible);
+    ~AppSheetFrame() override;
 
     void setSurface(QWidget *surface, int maxWidth, std::optional<int> minHeight, std::optional<int> maxHeight);
+    QWidget *surface() const { return _surface; }
+    // Shows the layer over its window and moves focus into the surface.
+    void open();
     void pop(QVariant result = {});
     // Asks to close as the header's close button does; content may refuse through canPop.
     void requestClose();
+    // Closes without a result, as a tap on the barrier does.
+    void reject();
     std::function<bool()> canPop;
 
     AppSheetForm form() const { return _form; }
     const std::optional<QVariant> &result() const { return _result; }
+    bool isFinished() const { return _finished; }
+
+    // The open layer on top in this window, or nothing.
+    static AppSheetFrame *topmostIn(const QWidget *window);
+
+signals:
+    void finished();
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -56,10 +77,17 @@ protected:
 
 private:
     void _placeSurface();
+    void _finish();
+    bool _isTopmost() const;
+    QList<QWidget *> _focusables() const;
+    void _focusFirst();
 
     AppSheetForm _form;
     bool _dismissible;
+    bool _finished = false;
+    QPointer<QWidget> _host;
     QPointer<QWidget> _surface;
+    QPointer<QWidget> _opener;
     int _maxWidth = 640;
     std::optional<int> _minHeight;
     std::optional<int> _maxHeight;

@@ -1,5 +1,6 @@
 #include "app/shell/shell_bottom_toolbar.h"
 
+#include "app/app_theme.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
 
@@ -57,8 +58,7 @@ void ShellToolbarTabButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = _selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::PlaceholderText);
-    QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    QFont font = appScaledFont(this->font(), 0.85);
     font.setWeight(_selected ? QFont::DemiBold : QFont::Medium);
     const QFontMetrics metrics(font);
     const int iconSize = std::min(24, std::max(8, height() - metrics.height() - 2));
@@ -74,8 +74,7 @@ void ShellToolbarTabButton::paintEvent(QPaintEvent *) {
         if (_badge->isEmpty()) {
             painter.drawEllipse(QPointF(iconRect.right() + 1, iconRect.top() + 2), 3.5, 3.5);
         } else {
-            QFont small = this->font();
-            small.setPointSizeF(small.pointSizeF() * 0.7);
+            const QFont small = appScaledFont(this->font(), 0.7);
             const QFontMetrics smallMetrics(small);
             const int w = std::max(16, smallMetrics.horizontalAdvance(*_badge) + 8);
             const QRect badgeRect(iconRect.right() - 6, iconRect.top() - 4, w, 16);

@@ -49,7 +49,7 @@ AppHelpIconButton::AppHelpIconButton(AppHelpArticle article, QString tooltip, QS
     setObjectName(QStringLiteral("appHelpIconButton"));
     setToolTip(tooltip);
     setAutoRaise(true);
-    setIcon(sharedLineIcon(QStringLiteral("help"), SharedSchemeColors::of(this).onSurface));
+    sharedBindLineIcon(this, QStringLiteral("help"), [this] { return SharedSchemeColors::of(this).onSurface; });
     setIconSize(QSize(24, 24));
     connect(this, &QToolButton::clicked, this, [this] { detachTask(openArticle()); });
 }

@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_action_bar.h"
 
+#include "app/app_theme.h"
 #include "app/platform/platform_profile.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -82,8 +83,7 @@ AppPrimaryActionButton::AppPrimaryActionButton(QString label, std::function<void
     setObjectName(QStringLiteral("appPrimaryActionButton"));
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont font = this->font();
-    font.setPointSizeF(16);
+    QFont font = appFontWithPixelSize(this->font(), 16);
     font.setWeight(QFont::DemiBold);
     setFont(font);
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
@@ -102,7 +102,7 @@ SharedAppBarBackButton::SharedAppBarBackButton(std::function<void()> onPressed, 
     : QToolButton(parent) {
     setObjectName(QStringLiteral("sharedAppBarBackButton"));
     setAutoRaise(true);
-    setIcon(sharedLineIcon(QStringLiteral("back"), color.value_or(SharedSchemeColors::of(this).onSurface)));
+    sharedBindLineIcon(this, QStringLiteral("back"), [this, color] { return color.value_or(SharedSchemeColors::of(this).onSurface); });
     setIconSize(QSize(24, 24));
     setToolTip(AppLanguage::isChinese() ? QStringLiteral("返回") : QStringLiteral("Back"));
     if (onPressed) connect(this, &QToolButton::clicked, this, [onPressed] { onPressed(); });

@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_agreement_checkbox.h"
 
+#include "app/app_theme.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QCheckBox>
@@ -52,9 +53,7 @@ void SharedAgreementCheckbox::setCallbacks(std::function<void(bool)> onChanged, 
 void SharedAgreementCheckbox::_render(const Texts &texts) {
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
     const QString link = QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>");
-    QFont font = this->font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    _text->setFont(font);
+    _text->setFont(appScaledFont(font(), 0.9));
     _text->setText(QStringLiteral("<span style=\"color:%1\">%2%3%4%5</span>")
                        .arg(colors.onSurfaceVariant.name(),
                             texts.prefix.toHtmlEscaped(),

@@ -47,7 +47,7 @@ QString allianceCountText(qint64 count, QLatin1StringView unitKey) {
 
 QLabel *allianceIcon(const QString &name, int size, QWidget *parent) {
     auto *label = new QLabel(parent);
-    label->setPixmap(sharedLineIcon(name, SharedSchemeColors::current().onSurfaceVariant, size).pixmap(size, size));
+    sharedBindLineIcon(label, name, allianceMuted(), size);
     label->setFixedSize(size, size);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;

@@ -14,7 +14,7 @@
 #include "shared/presentation/shared_panels.h"
 #include "shared/presentation/shared_text.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,7 +22,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -56,6 +58,10 @@ void appearanceIcon(QPainter &painter, const QRectF &card, const QString &name, 
     painter.drawPixmap(QPointF(card.center().x() - 12, card.center().y() - 12), icon);
 }
 
+// The strips hold more cards than fit: a thin scroll bar under the cards shows it and lets
+// a mouse drag them along.
+constexpr int appearanceStripBarHeight = 6;
+
 QWidget *appearanceStrip(const QList<QWidget *> &cards, QWidget *parent) {
     auto *scroll = new SharedHorizontalScroll(
         [&cards](QWidget *context) {
@@ -68,7 +74,18 @@ QWidget *appearanceStrip(const QList<QWidget *> &cards, QWidget *parent) {
             return sharedStripScrollArea(context, strip, true);
         },
         parent);
-    scroll->setFixedHeight(appearanceCardHeight);
+    if (QAbstractScrollArea *area = scroll->scrollView()) {
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        area->horizontalScrollBar()->setObjectName(QStringLiteral("appearanceStripScrollBar"));
+        area->horizontalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:horizontal { height: %1px; margin-top: 2px; background: transparent; border: none; }"
+                           "QScrollBar::handle:horizontal { background: rgba(128, 128, 128, 140); border-radius: 2px; "
+                           "min-width: 32px; }"
+                           "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; border: none; }"
+                           "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+                .arg(appearanceStripBarHeight));
+    }
+    scroll->setFixedHeight(appearanceCardHeight + appearanceStripBarHeight);
     return scroll;
 }
 
@@ -484,6 +501,29 @@ void SharedAppearanceSheet::_restoreDefaults() {
     if (_config.onRestoreDefaults) _config.onRestoreDefaults();
 }
 
+void SharedAppearanceSheet::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_revealed) return;
+    _revealed = true;
+    // After the first layout, when the strips know their widths.
+    QTimer::singleShot(0, this, &SharedAppearanceSheet::_revealSelection);
+}
+
+void SharedAppearanceSheet::_revealSelection() {
+    const auto reveal = [](QWidget *card) {
+        if (!card) return;
+        for (QWidget *up = card->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                area->ensureWidgetVisible(card, 24, 0);
+                return;
+            }
+        }
+    };
+    reveal(themeCard(_selectedThemeId));
+    const QStringList backgrounds = selectedBackgroundIds();
+    if (!backgrounds.isEmpty()) reveal(backgroundCard(backgrounds.first()));
+}
+
 void SharedAppearanceSheet::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -493,12 +533,18 @@ void SharedAppearanceSheet::paintEvent(QPaintEvent *) {
 }
 
 QCoro::Task<> showSharedAppearanceSheet(QWidget *context, SharedAppearanceSheetConfig config) {
-    const QScreen *screen = context && context->screen() ? context->screen() : QGuiApplication::primaryScreen();
-    const double screenHeight = screen ? screen->availableGeometry().height() : 900.0;
+    // The sheet lives in its host window, so its height limit comes from that window.
+    const QWidget *host = context ? context->window() : QApplication::activeWindow();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double hostHeight = host ? host->height() : screen ? screen->availableGeometry().height() : 900.0;
     AppSheetConfig sheet;
     sheet.title = QString();
+    // The sheet body brings its own title: no header row above it, and the same margin of
+    // the surface on every side.
+    sheet.showHeader = false;
+    sheet.headerSpacing = 20;
     sheet.maxWidth = 860;
-    sheet.maxHeightFraction = std::min(0.88, 760.0 / screenHeight);
+    sheet.maxHeightFraction = std::min(0.88, 760.0 / std::max(1.0, hostHeight));
     sheet.contentKey = QStringLiteral("sharedAppearanceSheetSurface");
     auto shared = std::make_shared<SharedAppearanceSheetConfig>(std::move(config));
     auto refresh = std::move(shared->refresh);

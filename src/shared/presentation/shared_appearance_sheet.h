@@ -86,6 +86,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class SharedAppearanceThemeCard;
@@ -98,6 +99,8 @@ private:
     void _setOpacityFromSlider(int step);
     void _restoreDefaults();
     void _syncSlider();
+    // Brings the selected theme and background cards into view in their strips.
+    void _revealSelection();
     SharedPanelColors _themePanelColors() const;
     static QCoro::Task<> _pickCustom(QPointer<SharedAppearanceSheet> self);
 
@@ -116,10 +119,11 @@ private:
     QSlider *_slider = nullptr;
     QPushButton *_restore = nullptr;
     bool _syncingSlider = false;
+    bool _revealed = false;
 };
 
 // Opens the sheet in the application's sheet layer: at most 860 wide, and at most 88 % of
-// the screen height but not more than 760.
+// the height of the window it opens in but not more than 760.
 QCoro::Task<> showSharedAppearanceSheet(QWidget *context, SharedAppearanceSheetConfig config);
 
 } // namespace inkvale

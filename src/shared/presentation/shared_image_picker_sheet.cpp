@@ -17,7 +17,8 @@
 #include "shared/presentation/shared_text.h"
 
 #include <QButtonGroup>
-#include <QDialog>
+#include <QCloseEvent>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,7 +256,7 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
     searchLine->addWidget(_searchField, 1);
     _searchButton = new QToolButton(_searchRow);
     _searchButton->setObjectName(QStringLiteral("imagePickerSearchButton"));
-    _searchButton->setIcon(sharedLineIcon(QStringLiteral("search"), colors.onSurfaceVariant, 18));
+    sharedBindLineIcon(_searchButton, QStringLiteral("search"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
     _searchButton->setIconSize(QSize(18, 18));
     _searchButton->setAutoRaise(true);
     connect(_searchButton, &QToolButton::clicked, this, [this] { _doSearch(); });
@@ -292,9 +293,9 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
     _refresh();
 }
 
-SharedImagePickerSheet::~SharedImagePickerSheet() { close(); }
+SharedImagePickerSheet::~SharedImagePickerSheet() { _stop(); }
 
-void SharedImagePickerSheet::close() {
+void SharedImagePickerSheet::_stop() {
     if (!_lifetime->alive) return;
     _lifetime->alive = false;
     _client->abortAll();
@@ -315,15 +316,22 @@ void SharedImagePickerSheet::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (_started) return;
     _started = true;
-    // A closing host sheet closes the picker.
-    if (auto *dialog = qobject_cast<QDialog *>(window())) {
-        connect(dialog, &QDialog::finished, this, &SharedImagePickerSheet::close);
-    }
     if (_filter != pickerPreset) {
         QTimer::singleShot(0, this, [this] {
             if (_lifetime->alive) _doSearch();
         });
     }
+}
+
+void SharedImagePickerSheet::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    // A minimised window hides it too (spontaneously); only a closing sheet stops it.
+    if (!event->spontaneous()) _stop();
+}
+
+void SharedImagePickerSheet::closeEvent(QCloseEvent *event) {
+    QWidget::closeEvent(event);
+    _stop();
 }
 
 void SharedImagePickerSheet::_setFilter(const QString &filter) {

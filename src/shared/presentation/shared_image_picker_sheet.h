@@ -43,7 +43,8 @@ struct SharedImagePickerConfig {
 // The sheet does not close itself and shows the credit of the photo last applied. Search
 // answers are tied to the search that asked (a later search or a change of source drops the
 // earlier answer); a newer tap on a photo supersedes the download of the previous one; once
-// the sheet is closed, downloads stop and nothing more is reported.
+// the sheet is closed or hidden (its host sheet closing), downloads stop and nothing more is
+// reported.
 class SharedImagePickerSheet : public QWidget {
     Q_OBJECT
 public:
@@ -75,18 +76,18 @@ public:
     // What the online body shows: "loading", "error", "grid" or "empty".
     QString onlineBodyState() const;
 
-    // Stops downloads and searches and reports nothing more; called when the hosting sheet
-    // closes and when the sheet goes away.
-    void close();
-
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     struct Lifetime {
         bool alive = true;
     };
 
+    // Stops downloads and searches and reports nothing more.
+    void _stop();
     void _setFilter(const QString &filter);
     void _doSearch(bool loadMore = false);
     void _downloadAndApply(const SharedOnlinePicture &picture);

@@ -1,5 +1,10 @@
 #include "shared/presentation/shared_line_icons.h"
 
+#include "app/theme_service.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -193,6 +198,20 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size) {
     }
     painter.end();
     return QIcon(pixmap);
+}
+
+void sharedBindLineIcon(QAbstractButton *button, const QString &name, std::function<QColor()> color, int size) {
+    const auto draw = [button, name, color, size] { button->setIcon(sharedLineIcon(name, color(), size)); };
+    draw();
+    QObject::connect(ThemeService::instance(), &ThemeService::changed, button, draw);
+}
+
+void sharedBindLineIcon(QLabel *label, const QString &name, std::function<QColor()> color, int size) {
+    const auto draw = [label, name, color, size] {
+        label->setPixmap(sharedLineIcon(name, color(), size).pixmap(size, size));
+    };
+    draw();
+    QObject::connect(ThemeService::instance(), &ThemeService::changed, label, draw);
 }
 
 } // namespace inkvale

@@ -4,6 +4,11 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+
 namespace inkvale {
 
 // The outline icons of the shared controls, drawn in one colour: "help", "back", "close",
@@ -13,5 +18,10 @@ namespace inkvale {
 // "globe", "lock", "pencil", "forum", "checkCircle", "clock", "password" and "chatBubble". An
 // unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24);
+
+// Shows the icon on the button or label in the colour the function gives, now and again after
+// every theme change, so icons never keep an earlier theme's colours.
+void sharedBindLineIcon(QAbstractButton *button, const QString &name, std::function<QColor()> color, int size = 24);
+void sharedBindLineIcon(QLabel *label, const QString &name, std::function<QColor()> color, int size = 24);
 
 } // namespace inkvale

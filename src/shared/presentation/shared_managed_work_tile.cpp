@@ -89,8 +89,7 @@ SharedManagedWorkTile::SharedManagedWorkTile(SharedManagedWorkTileConfig config,
         auto *line = new QHBoxLayout;
         line->setSpacing(4);
         auto *icon = new QLabel(this);
-        icon->setPixmap(sharedLineIcon(QStringLiteral("personOutline"), SharedSchemeColors::current().onSurfaceVariant, 14)
-                            .pixmap(14, 14));
+        sharedBindLineIcon(icon, QStringLiteral("personOutline"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 14);
         icon->setFixedSize(14, 14);
         line->addWidget(icon);
         auto *name = new SharedText(author, sharedTextFont(SharedTextRole::bodySmall), QColor(), 1, this);
@@ -114,8 +113,7 @@ SharedManagedWorkTile::SharedManagedWorkTile(SharedManagedWorkTileConfig config,
     row->addLayout(texts, 1);
     if (config.onTap) {
         auto *chevron = new QLabel(this);
-        chevron->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), SharedSchemeColors::current().onSurfaceVariant, 20)
-                               .pixmap(20, 20));
+        sharedBindLineIcon(chevron, QStringLiteral("chevronRight"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 20);
         chevron->setObjectName(QStringLiteral("sharedManagedWorkChevron"));
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(chevron, 0, Qt::AlignTop);

@@ -70,6 +70,8 @@ SharedPanelCard::SharedPanelCard(const QString &title, const QString &subtitle, 
     if (footer) {
         column->addWidget(footer);
     }
+    // Extra height goes below the content, so the title and subtitle stay together.
+    column->addStretch(1);
     connect(ThemeService::instance(), &ThemeService::changed, this, &SharedPanelCard::_restyle);
     _restyle();
 }

@@ -39,8 +39,7 @@ SharedSettingSelectTile::SharedSettingSelectTile(const QString &label, const std
     row->addWidget(_valueText);
     row->addSpacing(8);
     auto *chevron = new QLabel(this);
-    chevron->setPixmap(sharedLineIcon(QStringLiteral("chevronDown"), SharedSchemeColors::current().onSurfaceVariant, 20)
-                           .pixmap(20, 20));
+    sharedBindLineIcon(chevron, QStringLiteral("chevronDown"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 20);
     chevron->setFixedSize(20, 20);
     row->addWidget(chevron);
 }

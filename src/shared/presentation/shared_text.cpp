@@ -104,7 +104,7 @@ void SharedText::setTappable(bool tappable) {
 double SharedText::_lineSpacing(const QFont &font) const {
     const QFontMetricsF metrics(font);
     if (_lineHeight > 0) {
-        const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+        const double size = appFontPixelSize(font);
         return std::max(size * _lineHeight, metrics.height() * 0.8);
     }
     return metrics.height();

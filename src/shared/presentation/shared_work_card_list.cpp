@@ -108,10 +108,13 @@ private:
     QString _text;
 };
 
-QToolButton *workCardsIconButton(const QString &icon, const QColor &color, const QString &tooltip, QWidget *parent) {
+QToolButton *workCardsIconButton(const QString &icon, bool active, const QString &tooltip, QWidget *parent) {
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setIcon(sharedLineIcon(icon, color, 20));
+    sharedBindLineIcon(button, icon, [active] {
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        return active ? colors.primary : colors.onSurfaceVariant;
+    }, 20);
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(32, 32);
     button->setToolTip(tooltip);
@@ -249,11 +252,10 @@ SharedWorkListTile::SharedWorkListTile(const WorkCardData &card, qsizetype index
             row->addSpacing(8);
             auto *buttons = new QVBoxLayout;
             buttons->setSpacing(0);
-            const SharedSchemeColors colors = SharedSchemeColors::current();
             if (config.onToggleCollect) {
                 _collect = card.isCollected
-                               ? workCardsIconButton(QStringLiteral("heartFilled"), colors.primary, QStringLiteral("取消收藏"), this)
-                               : workCardsIconButton(QStringLiteral("heart"), colors.onSurfaceVariant, QStringLiteral("收藏"), this);
+                               ? workCardsIconButton(QStringLiteral("heartFilled"), true, QStringLiteral("取消收藏"), this)
+                               : workCardsIconButton(QStringLiteral("heart"), false, QStringLiteral("收藏"), this);
                 _collect->setObjectName(QStringLiteral("sharedWorkCollectButton"));
                 connect(_collect, &QToolButton::clicked, this,
                         [onToggle = config.onToggleCollect, card, index] { onToggle(card, index); });
@@ -261,8 +263,8 @@ SharedWorkListTile::SharedWorkListTile(const WorkCardData &card, qsizetype index
             }
             if (config.onToggleFollow) {
                 _follow = card.isAuthorFollowed
-                              ? workCardsIconButton(QStringLiteral("personRemove"), colors.primary, QStringLiteral("取消关注"), this)
-                              : workCardsIconButton(QStringLiteral("personAdd"), colors.onSurfaceVariant, QStringLiteral("关注作者"), this);
+                              ? workCardsIconButton(QStringLiteral("personRemove"), true, QStringLiteral("取消关注"), this)
+                              : workCardsIconButton(QStringLiteral("personAdd"), false, QStringLiteral("关注作者"), this);
                 _follow->setObjectName(QStringLiteral("sharedWorkFollowButton"));
                 connect(_follow, &QToolButton::clicked, this,
                         [onToggle = config.onToggleFollow, card, index] { onToggle(card, index); });
@@ -274,8 +276,7 @@ SharedWorkListTile::SharedWorkListTile(const WorkCardData &card, qsizetype index
         row->addSpacing(4);
         auto *chevron = new QLabel(this);
         chevron->setObjectName(QStringLiteral("sharedWorkChevron"));
-        chevron->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), SharedSchemeColors::current().onSurfaceVariant, 20)
-                               .pixmap(20, 20));
+        sharedBindLineIcon(chevron, QStringLiteral("chevronRight"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 20);
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(chevron, 0, Qt::AlignVCenter);
     }

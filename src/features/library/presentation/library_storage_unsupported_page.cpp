@@ -1,5 +1,6 @@
 #include "features/library/presentation/library_storage_unsupported_page.h"
 
+#include "app/app_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
 
@@ -30,9 +31,7 @@ LibraryStorageUnsupportedPage::LibraryStorageUnsupportedPage(QWidget *parent) : 
 
     _headline = new QLabel(column);
     _headline->setObjectName(QStringLiteral("libraryStorageUnsupportedHeadline"));
-    QFont headlineFont = _headline->font();
-    headlineFont.setPointSizeF(headlineFont.pointSizeF() * 1.5);
-    _headline->setFont(headlineFont);
+    _headline->setFont(appScaledFont(_headline->font(), 1.5));
     _body = new QLabel(column);
     _body->setObjectName(QStringLiteral("libraryStorageUnsupportedBody"));
     _hint = new QLabel(column);

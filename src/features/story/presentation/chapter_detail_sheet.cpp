@@ -1,5 +1,6 @@
 #include "features/story/presentation/chapter_detail_sheet.h"
 
+#include "app/app_theme.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "features/library/domain/chapter_title_formatter.h"
@@ -69,8 +70,7 @@ ChapterDetailSheet::ChapterDetailSheet(ChapterDetailSheetOptions options, AppShe
     // The chapter's own title and summary, and error texts: shown as written.
     _title->setTextFormat(Qt::PlainText);
     _title->setWordWrap(true);
-    QFont titleFont = _title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    QFont titleFont = appScaledFont(_title->font(), 1.3);
     titleFont.setBold(true);
     _title->setFont(titleFont);
     headingRow->addWidget(_title, 1);
@@ -149,7 +149,7 @@ ChapterDetailSheet::ChapterDetailSheet(ChapterDetailSheetOptions options, AppShe
     column->addLayout(actions);
 
     if (_frame) {
-        connect(_frame, &QDialog::finished, this, [this] {
+        connect(_frame, &AppSheetFrame::finished, this, [this] {
             const bool wasEditing = _editing;
             _closed = true;
             // A summary typed into the field is kept when the sheet is dismissed.

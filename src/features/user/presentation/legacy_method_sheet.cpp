@@ -1,5 +1,6 @@
 #include "features/user/presentation/legacy_method_sheet.h"
 
+#include "app/app_theme.h"
 #include "app/shell/app_sheet.h"
 #include "features/user/presentation/user_theme.h"
 #include "l10n/localization_runtime.h"
@@ -59,8 +60,7 @@ void LegacyMethodTile::paintEvent(QPaintEvent *) {
                        sharedLineIcon(_iconName, colors.primary, iconSize).pixmap(iconSize, iconSize));
     painter.drawPixmap(width() - 16 - 18, middle - 9,
                        sharedLineIcon(QStringLiteral("chevronRight"), colors.onSurfaceVariant, 18).pixmap(18, 18));
-    QFont labelFont = font();
-    labelFont.setPointSizeF(labelFont.pointSizeF() * 1.05);
+    QFont labelFont = appScaledFont(font(), 1.05);
     labelFont.setWeight(QFont::Medium);
     painter.setFont(labelFont);
     painter.setPen(colors.onSurface);
