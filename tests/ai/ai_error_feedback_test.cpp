@@ -82,7 +82,7 @@ TEST_F(SummaryAiRelayTest, TakesTheFirstPresentSummaryMember) {
     auto ai = service();
     SummaryAiRelay relay(*ai);
     const SummaryAiPrompt prompt{QStringLiteral("只输出 JSON。"), QStringLiteral("第一章正文")};
-    EXPECT_EQ(QCoro::waitFor(relay.generate(prompt)), QStringLiteral("主角推开门，发现屋里一片漆黑。"));
+    EXPECT_EQ(blockingWait(relay.generate(prompt)), QStringLiteral("主角推开门，发现屋里一片漆黑。"));
     const Json body = *backEnd.last(QStringLiteral("POST"), fakeai::jsonPath).json;
     EXPECT_EQ(body["action"], "summarizeChapter");
     EXPECT_EQ(body["qualityTier"], "standard");
@@ -102,7 +102,7 @@ TEST_F(SummaryAiRelayTest, TakesTheFirstPresentSummaryMember) {
             EXPECT_TRUE(failureIs<StateError>(error)) << data.dump();
             EXPECT_EQ(describeAnalysisError(error), QStringLiteral("AI 摘要响应缺少有效 summary 字段"));
         } else {
-            EXPECT_EQ(QCoro::waitFor(relay.generate(prompt)), expected);
+            EXPECT_EQ(blockingWait(relay.generate(prompt)), expected);
         }
     }
 }
@@ -110,9 +110,9 @@ TEST_F(SummaryAiRelayTest, TakesTheFirstPresentSummaryMember) {
 TEST(AiAccessTokenReader, ReadsTheSessionAtEachCall) {
     UserSessionState session;
     const AiAccessTokenReader reader = aiAccessTokenReaderFor([&session] { return session; });
-    EXPECT_EQ(QCoro::waitFor(reader()), std::nullopt);
+    EXPECT_EQ(blockingWait(reader()), std::nullopt);
     session.jwt = QStringLiteral("t-2");
-    EXPECT_EQ(QCoro::waitFor(reader()), QStringLiteral("t-2"));
+    EXPECT_EQ(blockingWait(reader()), QStringLiteral("t-2"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai_test_support.h"
+#include "app/platform/app_tasks.h"
 #include "fake_ai_gateway.h"
 #include "fake_back_end.h"
 #include "features/ai/data/ai_exceptions.h"
@@ -29,7 +30,7 @@ protected:
                                               std::optional<QString> baseUrl = std::nullopt) {
         return std::make_unique<BackendAiService>(
             baseUrl.value_or(backEnd.baseUrl()),
-            [this]() -> QCoro::Task<std::optional<QString>> { co_return token; },
+            [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); },
             [this](const AiBillingResult &result) { billings.append(result); }, std::move(options));
     }
 
@@ -38,7 +39,7 @@ protected:
         return [this]() -> QCoro::Task<std::optional<QString>> {
             ++renewals;
             token = backEnd.accounts().issueTokens(userId).jwt;
-            co_return token;
+            co_return std::optional<QString>(token);
         };
     }
 
@@ -48,7 +49,7 @@ protected:
     // What the call raised, or nothing.
     template <typename T> std::exception_ptr failureOf(QCoro::Task<T> task) {
         try {
-            QCoro::waitFor(std::move(task));
+            blockingWait(std::move(task));
         } catch (...) {
             return std::current_exception();
         }

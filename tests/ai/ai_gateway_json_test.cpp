@@ -3,6 +3,7 @@
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QTcpServer>
 
 namespace inkvale::test {
 namespace {
@@ -15,7 +16,7 @@ TEST_F(AiGatewayJsonTest, SendsExactHeadersAndBodyAndReadsDataBillingAndUsage) {
     token = QStringLiteral("  ") + token + QStringLiteral("\n");
     backEnd.script(QStringLiteral("POST"), fakeai::jsonPath, {fakeai::jsonOk(Json{{"candidates", Json::array()}})});
     auto ai = service();
-    const AiJsonResult result = QCoro::waitFor(ai->analyzeJsonWithOptions(
+    const AiJsonResult result = blockingWait(ai->analyzeJsonWithOptions(
         QStringLiteral("generateChapterTitle"), sampleMessages, QStringLiteral("advanced"), 0.7,
         AiJsonCallOptions{QStringLiteral("off"), 1200, std::nullopt}));
 
@@ -36,7 +37,7 @@ TEST_F(AiGatewayJsonTest, SendsExactHeadersAndBodyAndReadsDataBillingAndUsage) {
     EXPECT_EQ(billings, QList<AiBillingResult>{(AiBillingResult{1.5, 98.5})});
 
     // The plain form: its defaults, no reasoning and no limits.
-    QCoro::waitFor(ai->analyzeJson(sampleMessages, QStringLiteral("standard")));
+    blockingWait(ai->analyzeJson(sampleMessages, QStringLiteral("standard")));
     const Json body = *backEnd.last(QStringLiteral("POST"), fakeai::jsonPath).json;
     EXPECT_EQ(body["action"], "analyzeChapter");
     EXPECT_EQ(body["temperature"], 0.3);
@@ -116,7 +117,6 @@ TEST_F(AiGatewayJsonTest, TransportFailuresRaiseTheClientNetworkCodes) {
     };
     const QList<Case> cases{
         {"hung reply", Reply::noAnswer(), ServerErrorCodes::networkTimeout},
-        {"connection reset", Reply::reset(), ServerErrorCodes::networkUnavailable},
         {"reply over the limit", Reply::json(200, Json{{"ok", true}, {"data", {{"text", std::string(5000, 'x')}}}}),
          QStringLiteral("ai_response_too_large")},
     };
@@ -131,6 +131,17 @@ TEST_F(AiGatewayJsonTest, TransportFailuresRaiseTheClientNetworkCodes) {
         EXPECT_EQ(failureCode(error), c.code);
         EXPECT_FALSE(failureIs<AiGatewayException>(error) && c.code != QLatin1String("ai_response_too_large"));
     }
+
+    // Nothing listens there.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        closedPort = probe.serverPort();
+    }
+    const auto refused = failureOf(service({}, QStringLiteral("http://127.0.0.1:%1/api").arg(closedPort))
+                                       ->analyzeJson(sampleMessages, QStringLiteral("standard")));
+    EXPECT_EQ(failureCode(refused), ServerErrorCodes::networkUnavailable);
 }
 
 TEST_F(AiGatewayJsonTest, ReplyTextIsDecodedInItsCharset) {
@@ -138,7 +149,7 @@ TEST_F(AiGatewayJsonTest, ReplyTextIsDecodedInItsCharset) {
     auto ai = service();
     for (const QByteArray &type : {QByteArray("text/plain"), QByteArray("application/json; charset=ISO-8859-1")}) {
         backEnd.script(QStringLiteral("POST"), fakeai::jsonPath, {Reply::text(200, latin1, type)});
-        const AiJsonResult result = QCoro::waitFor(ai->analyzeJson(sampleMessages, QStringLiteral("standard")));
+        const AiJsonResult result = blockingWait(ai->analyzeJson(sampleMessages, QStringLiteral("standard")));
         EXPECT_EQ(result.data["text"], "caf\u00e9") << type.toStdString();
     }
 }
@@ -149,7 +160,7 @@ TEST_F(AiGatewayJsonTest, ARefusedTokenIsRenewedOnceAndTheRequestRepeatedWithThe
     auto ai = service(options);
     expireToken();
     const QString stale = token;
-    const AiJsonResult result = QCoro::waitFor(ai->analyzeJson(sampleMessages, QStringLiteral("standard")));
+    const AiJsonResult result = blockingWait(ai->analyzeJson(sampleMessages, QStringLiteral("standard")));
     EXPECT_EQ(result.data["action"], "analyzeChapter");
     const auto sent = aiRequests(fakeai::jsonPath);
     ASSERT_EQ(sent.size(), 2);
@@ -177,15 +188,15 @@ TEST_F(AiGatewayJsonTest, OperationIdsShareOneSequenceThatWrapsAndARetryKeepsIts
     setAiOperationSequenceForTesting(999'998);
     EXPECT_EQ(newOperationId(), QStringLiteral("ivai-1700000000123456-999999"));
     EXPECT_EQ(newOperationId(), QStringLiteral("ivai-1700000000123456-0"));
-    QCoro::waitFor(service()->analyzeJson(sampleMessages, QStringLiteral("standard")));
-    QCoro::waitFor(service()->analyzeJson(sampleMessages, QStringLiteral("standard")));
+    blockingWait(service()->analyzeJson(sampleMessages, QStringLiteral("standard")));
+    blockingWait(service()->analyzeJson(sampleMessages, QStringLiteral("standard")));
     const auto sent = aiRequests(fakeai::jsonPath);
     EXPECT_EQ(sent[0].header("Idempotency-Key"), QByteArray("ivai-1700000000123456-1"));
     EXPECT_EQ(sent[1].header("Idempotency-Key"), QByteArray("ivai-1700000000123456-2"));
 
     // The caller retrying one operation passes the key of its first attempt.
     const QString first = QString::fromUtf8(*sent[0].header("Idempotency-Key"));
-    QCoro::waitFor(service()->analyzeJsonWithOptions(QStringLiteral("analyzeChapter"), sampleMessages,
+    blockingWait(service()->analyzeJsonWithOptions(QStringLiteral("analyzeChapter"), sampleMessages,
                                                      QStringLiteral("standard"), 0.3, {std::nullopt, std::nullopt, first}));
     EXPECT_EQ(backEnd.last(QStringLiteral("POST"), fakeai::jsonPath).header("Idempotency-Key"), first.toUtf8());
     setAiOperationClockForTesting({});
@@ -224,9 +235,9 @@ TEST(AiBillingAndUsage, EchoesAreReadTolerantly) {
 
 TEST_F(AiGatewayJsonTest, AFailingBillingListenerNeverFailsTheCall) {
     auto ai = std::make_unique<BackendAiService>(
-        backEnd.baseUrl(), [this]() -> QCoro::Task<std::optional<QString>> { co_return token; },
+        backEnd.baseUrl(), [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); },
         [](const AiBillingResult &) { throw std::runtime_error("wallet gone"); });
-    EXPECT_EQ(QCoro::waitFor(ai->analyzeJson(sampleMessages, QStringLiteral("standard"))).billing,
+    EXPECT_EQ(blockingWait(ai->analyzeJson(sampleMessages, QStringLiteral("standard"))).billing,
               (AiBillingResult{1.5, 98.5}));
 }
 
@@ -239,7 +250,7 @@ TEST_F(AiGatewayJsonTest, NoTokenOrPromptTextReachesTheLog) {
         [](QtMsgType, const QMessageLogContext &, const QString &message) { captured << message; });
     const QList<ChatMessage> marked{{QStringLiteral("user"), QStringLiteral("PROMPT-MARKER-7")}};
     auto ai = service();
-    QCoro::waitFor(ai->analyzeJson(marked, QStringLiteral("standard")));
+    blockingWait(ai->analyzeJson(marked, QStringLiteral("standard")));
     backEnd.script(QStringLiteral("POST"), fakeai::jsonPath, {Reply::json(500, Json{{"code", "upstream_error"}})});
     const auto error = failureOf(ai->analyzeJson(marked, QStringLiteral("standard")));
     bool ended = false;
@@ -253,7 +264,7 @@ TEST_F(AiGatewayJsonTest, NoTokenOrPromptTextReachesTheLog) {
 
     QLoggingCategory::setFilterRules(QStringLiteral("inkvale.ai.prompt.debug=true"));
     captured.clear();
-    QCoro::waitFor(ai->analyzeJson(marked, QStringLiteral("standard")));
+    blockingWait(ai->analyzeJson(marked, QStringLiteral("standard")));
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
     const QStringList prompts = captured.filter(QStringLiteral("PROMPT-MARKER-7"));

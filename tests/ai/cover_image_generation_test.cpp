@@ -207,7 +207,7 @@ TEST_F(CoverImageServiceTest, GenerationRequestAndItsCandidates) {
                                           {"billing", {{"billedUnits", 10}}}})});
     auto ai = service();
     const Json request = {{"prompt", " 山门 "}, {"brief", {{"prompt", "金色"}}}, {"userHint", " "}, {"size", " "}, {"imageCount", 2}};
-    const Json answer = QCoro::waitFor(ai->generateCoverImages(QStringLiteral("advanced"), request));
+    const Json answer = blockingWait(ai->generateCoverImages(QStringLiteral("advanced"), request));
     const FakeRequest sent = backEnd.last(QStringLiteral("POST"), fakeai::generatePath);
     EXPECT_EQ(sent.body.toStdString(),
               R"({"action":"generateCoverImage","qualityTier":"advanced","prompt":"山门\n金色","size":"1024x1536","imageCount":2})");
@@ -220,7 +220,7 @@ TEST_F(CoverImageServiceTest, GenerationRequestAndItsCandidates) {
     EXPECT_EQ(billings.size(), 1);
 
     try {
-        QCoro::waitFor(ai->generateCoverImages(QStringLiteral("standard"), Json{{"prompt", " "}}));
+        blockingWait(ai->generateCoverImages(QStringLiteral("standard"), Json{{"prompt", " "}}));
         ADD_FAILURE() << "an empty prompt was sent";
     } catch (const ArgumentError &error) {
         EXPECT_EQ(error.name(), QStringLiteral("request"));
@@ -235,24 +235,24 @@ TEST_F(CoverImageServiceTest, GenerationRequestAndItsCandidates) {
 
 TEST_F(CoverImageServiceTest, TaskQueryRecoversOrAnswersNothing) {
     auto ai = service();
-    const Json generated = QCoro::waitFor(ai->generateCoverImages(QStringLiteral("standard"), Json{{"prompt", "山"}}));
+    const Json generated = blockingWait(ai->generateCoverImages(QStringLiteral("standard"), Json{{"prompt", "山"}}));
     const QString key = QString::fromUtf8(*backEnd.last(QStringLiteral("POST"), fakeai::generatePath).header("Idempotency-Key"));
-    const auto recovered = QCoro::waitFor(ai->fetchCoverImagesByOperation(QStringLiteral(" ") + key));
+    const auto recovered = blockingWait(ai->fetchCoverImagesByOperation(QStringLiteral(" ") + key));
     ASSERT_TRUE(recovered);
     EXPECT_EQ((*recovered)["images"][0]["candidateId"], json::toStd(key + QStringLiteral("-0")));
     EXPECT_EQ((*recovered)["images"][0]["assetUri"], generated["images"][0]["assetUri"]);
     EXPECT_FALSE(backEnd.last(QStringLiteral("GET"), fakeai::taskPath(key)).header("Idempotency-Key"));
 
-    EXPECT_FALSE(QCoro::waitFor(ai->fetchCoverImagesByOperation(QStringLiteral("unknown/id"))));
+    EXPECT_FALSE(blockingWait(ai->fetchCoverImagesByOperation(QStringLiteral("unknown/id"))));
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), fakeai::taskPath(QStringLiteral("unknown%2Fid"))).size(), 1);
     const int before = backEnd.requests().size();
-    EXPECT_FALSE(QCoro::waitFor(ai->fetchCoverImagesByOperation(QStringLiteral("  "))));
+    EXPECT_FALSE(blockingWait(ai->fetchCoverImagesByOperation(QStringLiteral("  "))));
     EXPECT_EQ(backEnd.requests().size(), before);
     backEnd.script(QStringLiteral("GET"), fakeai::taskPath(QStringLiteral("t1")),
                    {Reply::json(200, Json{{"ok", false}}),
                     Reply::json(200, Json{{"ok", true}, {"data", Json::array({Json{{"url", "data:,QQ=="}}})}})});
-    EXPECT_FALSE(QCoro::waitFor(ai->fetchCoverImagesByOperation(QStringLiteral("t1"))));
-    EXPECT_EQ((*QCoro::waitFor(ai->fetchCoverImagesByOperation(QStringLiteral("t1"))))["images"][0]["candidateId"],
+    EXPECT_FALSE(blockingWait(ai->fetchCoverImagesByOperation(QStringLiteral("t1"))));
+    EXPECT_EQ((*blockingWait(ai->fetchCoverImagesByOperation(QStringLiteral("t1"))))["images"][0]["candidateId"],
               "recovered-0");
 }
 
@@ -263,7 +263,7 @@ TEST_F(CoverImageServiceTest, VariantsRunTogetherAndPartialSuccessIsKept) {
         return variant == 2 ? image("req-3") : Reply::json(500, Json{{"code", "upstream_error"}});
     });
     const QList<CoverImageCandidate> candidates =
-        QCoro::waitFor(generator.generate(3, false, false, sampleInputs(), QStringLiteral("standard"), QString()));
+        blockingWait(generator.generate(3, false, false, sampleInputs(), QStringLiteral("standard"), QString()));
     ASSERT_EQ(candidates.size(), 1);
     EXPECT_EQ(candidates[0].candidateId, QStringLiteral("v3-req-3-0"));
     for (const FakeRequest &request : aiRequests(fakeai::generatePath)) {
@@ -273,7 +273,7 @@ TEST_F(CoverImageServiceTest, VariantsRunTogetherAndPartialSuccessIsKept) {
 
     for (int count : {0, 4}) {
         backEnd.clearLog();
-        EXPECT_THROW(QCoro::waitFor(generator.generate(count, false, false, sampleInputs(), "standard", QString())),
+        EXPECT_THROW(blockingWait(generator.generate(count, false, false, sampleInputs(), "standard", QString())),
                      ArgumentError);
         EXPECT_TRUE(backEnd.requests().isEmpty());
     }
@@ -310,7 +310,7 @@ TEST_F(CoverImageServiceTest, AllVariantsFailingRaiseVariantZeroAndKeepEveryTime
     const QStringList firstKeys{keyOfVariant(0), keyOfVariant(1)};
     backEnd.clearLog();
     answerVariants([](int) { return image("again"); });
-    QCoro::waitFor(generator.generate(2, false, false, sampleInputs(), QStringLiteral("standard"), QString(), firstKeys));
+    blockingWait(generator.generate(2, false, false, sampleInputs(), QStringLiteral("standard"), QString(), firstKeys));
     EXPECT_EQ((QStringList{keyOfVariant(0), keyOfVariant(1)}), firstKeys);
 }
 
@@ -319,7 +319,7 @@ TEST_F(CoverImageServiceTest, ImageCallsRenewARefusedToken) {
     options.refreshToken = renewal();
     auto ai = service(options);
     expireToken();
-    const Json answer = QCoro::waitFor(ai->generateCoverImages(QStringLiteral("standard"), Json{{"prompt", "山"}}));
+    const Json answer = blockingWait(ai->generateCoverImages(QStringLiteral("standard"), Json{{"prompt", "山"}}));
     EXPECT_EQ(answer["images"].size(), 1u);
     const auto sent = aiRequests(fakeai::generatePath);
     ASSERT_EQ(sent.size(), 2);

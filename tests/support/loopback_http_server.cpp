@@ -161,11 +161,12 @@ void LoopbackHttpServer::_watchHangUp(QTcpSocket *socket, const QString &path, s
 }
 
 void LoopbackHttpServer::_sendParts(QTcpSocket *socket, const QString &path, const Reply &reply) {
-    // Written by hand: the responder would send a length and the whole body at once.
+    // Written by hand: the responder would send the whole body at once.
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\nContent-Type: " + reply.contentType +
                       "\r\n";
     for (const auto &[key, value] : reply.headers) head += key + ": " + value + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    // Chunked, so a reset before the end is a lost connection, not the end of the body.
+    head += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
     socket->write(head);
     auto complete = std::make_shared<bool>(false);
     _watchHangUp(socket, path, complete);
@@ -173,7 +174,8 @@ void LoopbackHttpServer::_sendParts(QTcpSocket *socket, const QString &path, con
     auto next = std::make_shared<std::function<void(int)>>();
     *next = [this, guarded, reply, complete, weakNext = std::weak_ptr<std::function<void(int)>>(next)](int index) {
         if (!guarded || guarded->state() != QAbstractSocket::ConnectedState) return;
-        guarded->write(reply.parts[index].bytes);
+        const QByteArray &bytes = reply.parts[index].bytes;
+        if (!bytes.isEmpty()) guarded->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
         guarded->flush();
         if (reply.resetAfterPart == index) {
             // A moment later, so the piece reaches the client before the reset does.
@@ -191,6 +193,7 @@ void LoopbackHttpServer::_sendParts(QTcpSocket *socket, const QString &path, con
         }
         if (reply.holdOpenAfterParts) return;
         *complete = true;
+        guarded->write("0\r\n\r\n");
         guarded->disconnectFromHost();
     };
     // The chain keeps itself alive until its last piece.

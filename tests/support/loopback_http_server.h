@@ -62,8 +62,8 @@ public:
         int delayMs = 0;
         Outcome outcome = Outcome::answer;
 
-        // A body sent in pieces, each after its delay (counted from the previous piece), with
-        // "Connection: close" in place of a length; the server closes after the last piece.
+        // A body sent in pieces (one chunk each), each after its delay counted from the previous
+        // piece; the server ends the body and closes after the last piece.
         struct Part {
             QByteArray bytes;
             int delayMs = 0;

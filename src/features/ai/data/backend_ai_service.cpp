@@ -187,7 +187,7 @@ QCoro::Task<AiExchange> aiExchange(std::shared_ptr<BackendAiService::Core> core,
     watch->idle.reset();
     watch->total.reset();
     QObject::disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
-    if (watch->failure == AiExchange::Failure::none) watch->body += reply->readAll();
+    if (watch->failure == AiExchange::Failure::none && reply->isOpen()) watch->body += reply->readAll();
     result.failure = watch->failure;
     if (result.failure == AiExchange::Failure::none && maxBytes > 0 && watch->body.size() > maxBytes)
         result.failure = AiExchange::Failure::tooLarge;

@@ -187,12 +187,12 @@ QCoro::Task<AttemptOutcome> runAttempt(std::shared_ptr<BackendAiService::Core> c
     }
     if (*attempt->status == 401) co_return AttemptOutcome::unauthorized;
     if (*attempt->status != 200) {
-        attempt->errorBody += reply->readAll();
+        if (reply->isOpen()) attempt->errorBody += reply->readAll();
         run->fail(aiFailedReplyCode(*attempt->status, QString::fromUtf8(attempt->errorBody)));
         co_return AttemptOutcome::ended;
     }
     try {
-        QStringList lines = attempt->reader.feed(reply->readAll());
+        QStringList lines = attempt->reader.feed(reply->isOpen() ? reply->readAll() : QByteArray());
         lines += attempt->reader.finish();
         attempt->handleLines(lines);
     } catch (const AppException &) {
