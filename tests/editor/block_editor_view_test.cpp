@@ -69,6 +69,25 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("ab你好，世界")}, caret(0, 7)},
         InputScript{"emoji", {"ab"}, caret(0, 1), [](auto &s) { s.type(emoji + emoji); },
                     {"a" + emoji + emoji + "b"}, caret(0, 5)},
+        InputScript{"an input method commit (dead keys arrive so)", {"cafe"}, caret(0, 3),
+                    [](auto &s) {
+                        QInputMethodEvent compose(QStringLiteral("´"), {});
+                        QApplication::sendEvent(s.view.get(), &compose);
+                        EXPECT_EQ(s.texts(), QStringList{"cafe"}); // the preedit never enters the model
+                        QInputMethodEvent commit;
+                        commit.setCommitString(QStringLiteral("é"));
+                        QApplication::sendEvent(s.view.get(), &commit);
+                    },
+                    {QStringLiteral("cafée")}, caret(0, 4)},
+        InputScript{"a preedit over a selection replaces it through the model", {"abcd"}, range(0, 1, 0, 3),
+                    [](auto &s) {
+                        QInputMethodEvent preedit(QStringLiteral("ni"), {});
+                        QApplication::sendEvent(s.view.get(), &preedit);
+                        QInputMethodEvent commit;
+                        commit.setCommitString(QStringLiteral("你"));
+                        QApplication::sendEvent(s.view.get(), &commit);
+                    },
+                    {QStringLiteral("a你d")}, caret(0, 2)},
         InputScript{"enter at start", {"abc", "z"}, caret(0, 0), [](auto &s) { s.key(Qt::Key_Return); },
                     {"", "abc", "z"}, caret(1, 0)},
         InputScript{"enter in the middle", {"abc"}, caret(0, 1), [](auto &s) { s.key(Qt::Key_Return); },
