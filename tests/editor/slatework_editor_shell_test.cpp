@@ -89,6 +89,10 @@ TEST(SlateworkEditorShellTest, DoesNotTakeFocusWhenFirstShownAndFollowsFocusRequ
     EXPECT_EQ(shown.focusReports, QList<bool>{true});
     shown.focusRequest.request();
     EXPECT_EQ(shown.focusReports, QList<bool>{true});
+    // The page may focus the shell itself.
+    shown.other->setFocus();
+    shown.shell->setFocus();
+    EXPECT_TRUE(shown.view()->hasFocus());
 }
 
 struct CaretPlacementRow {

@@ -51,6 +51,7 @@ SlateworkEditorShell::SlateworkEditorShell(SlateworkEditorShellParameters parame
     // Only the shell gives the editor focus (a click into it, a request), so it is not focused
     // when first shown and a press sees whether it was focused before.
     _view->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(_view);
     _view->setFrameShape(QFrame::NoFrame);
     _view->setAutoScrollEdge(desktopAutoScrollEdge);
     _view->setEditorState(_parameters.editorState);
