@@ -12,6 +12,28 @@ public:
     // undo and leaves the caret after it. False without such a selection.
     static bool typeText(EditorState &state, const QString &text);
 
+    // Types `text` over any selection: across blocks the range goes first (as `deleteRange`)
+    // and the text lands where it began, in one step for undo.
+    static bool replaceSelection(EditorState &state, const QString &text);
+
+    // Removes the selected text. Within one block it is a plain deletion. Across blocks of one
+    // parent the first block keeps its head and takes the tail of the last one, the blocks
+    // between go, and the last block's children move to the first. Blocks at different depths
+    // only lose their selected text. Leaves the caret where the range began.
+    static EditorTransaction deleteRange(const EditorDocument &document, const TextSelection &selection);
+    // `deleteRange` over the selection as a deletion burst; false for a caret.
+    static bool deleteSelection(EditorState &state);
+
+    // Enter: ends the block at the caret (after removing a selected range); the text after the
+    // caret moves into a new "paragraph" after it, where the caret goes.
+    static bool splitBlock(EditorState &state);
+    // Backspace: removes the selection, else the code point before the caret; at a block start
+    // the block joins the text block before it, or a block without text before it goes.
+    static bool deleteBackward(EditorState &state);
+    // Delete: removes the selection, else the character (grapheme) after the caret; at a block
+    // end the next block joins it, or a block without text after it goes.
+    static bool deleteForward(EditorState &state);
+
     // The toggle behind the bold/italic/underline/strikethrough buttons: at a caret it flips
     // the toggled style for `key`; over a range it sets `key` to true on the whole range,
     // unless every run already has it true, then to false. One transaction with `extras`.

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "features/editor/domain/editor_state.h"
+#include "features/editor/domain/keep_focus_counter.h"
+#include "features/editor/presentation/document_projector.h"
+#include "features/editor/presentation/editor_view.h"
+#include "features/library/application/chapter_editor_viewport.h"
+
+#include <QPointer>
+#include <QTextEdit>
+
+namespace inkvale {
+
+// The editor's rendering and input surface. It shows one `EditorState`: the text document is
+// written only by its projector from applied transactions, and every editing key the author
+// presses becomes a transaction (or an undo/redo) of the state. Paths that would change the
+// text document behind the model's back are blocked; an outside change that still gets in
+// is found by the drift check and undone from the model.
+class BlockEditorView : public QTextEdit, public EditorView, public ChapterEditorViewport {
+    Q_OBJECT
+
+public:
+    // One drift finding: what differed and what set off the check.
+    struct DriftReport {
+        QString trigger;
+        QStringList problems;
+    };
+    using DriftHandler = std::function<void(const DriftReport &)>;
+    using OverlayPainter = std::function<void(QPainter &, const QRect &exposed)>;
+
+    explicit BlockEditorView(QWidget *parent = nullptr);
+    ~BlockEditorView() override;
+
+    // EditorView
+    QWidget *widget() override { return this; }
+    EditorState *editorState() const override { return _state; }
+    void setEditorState(EditorState *state) override;
+    std::optional<TextPosition> positionAt(const QPoint &globalPoint) const override;
+    std::optional<QRect> nodeRect(const NodePath &path) const override;
+    VisibleRange visibleRange() const override;
+    bool jumpToLastItem() override;
+    void addInputInterceptor(EditorInputInterceptor *interceptor) override;
+    void removeInputInterceptor(EditorInputInterceptor *interceptor) override;
+    KeepFocusCounter &keepFocusCounter() override { return _keepFocus; }
+    void afterNextFrame(std::function<void()> callback) override;
+
+    // ChapterEditorViewport
+    std::optional<int> firstVisibleIndex() const override;
+    QList<ItemPosition> itemPositions() const override;
+    bool isListAttached() const override;
+    void jumpTo(int index, double alignment) override;
+    void jumpToIndex(int index) override;
+    bool isActiveSurface() const override;
+
+    // Display-only hooks; they never change text. Formats are applied again for every block
+    // a transaction touches, and for all blocks on `refreshDecorations`.
+    void setBlockFormatter(DocumentProjector::BlockFormatter formatter);
+    void setLayoutFormatter(DocumentProjector::LayoutFormatter formatter);
+    void refreshDecorations();
+    void refreshDecorations(const QList<NodePath> &paths);
+    void setOverlayPainter(OverlayPainter painter);
+
+    // Room left and right of the text column, outside the text.
+    void setHorizontalPadding(int pixels) { setViewportMargins(pixels, 0, pixels, 0); }
+
+    // The auto-scroll edge: the caret or a growing selection closer than this to the
+    // viewport's edge scrolls the page.
+    void setAutoScrollEdge(int pixels) { _autoScrollEdge = pixels; }
+    int autoScrollEdge() const { return _autoScrollEdge; }
+
+    // The full comparison after every event; on by default in debug builds. A found drift
+    // asserts in debug builds unless a handler is set; it is always logged and repaired from
+    // the model.
+    void setDriftCheckEnabled(bool enabled) { _driftCheckEnabled = enabled; }
+    bool isDriftCheckEnabled() const { return _driftCheckEnabled; }
+    void setDriftHandler(DriftHandler handler) { _driftHandler = std::move(handler); }
+    // Runs the comparison now; true when model and view agree.
+    bool checkDrift(const QString &trigger = QStringLiteral("request"));
+
+    const DocumentProjector &projector() const { return _projector; }
+
+signals:
+    void focusChanged(bool hasFocus);
+    // The author asked for a context menu; the view shows none of its own.
+    void contextMenuRequested(const QPoint &globalPosition);
+    // A frame was painted.
+    void framePainted();
+
+protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _onTransaction(const AppliedTransaction &transaction);
+    void _onModelSelectionChanged();
+    void _onViewCursorMoved();
+    void _onDocumentChanged(int position, int removed, int added);
+    void _projectAll();
+    // Puts the view's cursor where the model's selection is, without echoing it back.
+    void _syncViewSelection(bool scroll);
+    std::optional<TextSelection> _modelSelectionOf(const QTextCursor &cursor) const;
+    bool _routeEditingKey(QKeyEvent *event);
+    bool _deleteViewRange(QTextCursor::MoveOperation move);
+    bool _deleteViewLine();
+    void _afterRoutedEdit();
+    void _notifyInserted(const QString &text, const QString &replaced, bool composing);
+    void _notifyDeleted();
+    void _afterEvent(const char *trigger);
+    void _repair(const QString &trigger, const QStringList &problems, bool structureMatches,
+                 const QList<std::pair<int, QString>> &blocks);
+
+    QPointer<EditorState> _state;
+    QList<QMetaObject::Connection> _stateConnections;
+    DocumentProjector _projector;
+    KeepFocusCounter _keepFocus;
+    QList<EditorInputInterceptor *> _interceptors;
+    QList<std::function<void()>> _frameCallbacks;
+    OverlayPainter _overlayPainter;
+    DriftHandler _driftHandler;
+    quint64 _projectedRevision = 0;
+    int _autoScrollEdge = 250;
+    bool _syncingSelection = false;
+    bool _foreignChange = false;
+    bool _foreignCheckQueued = false;
+#ifdef NDEBUG
+    bool _driftCheckEnabled = false;
+#else
+    bool _driftCheckEnabled = true;
+#endif
+};
+
+} // namespace inkvale

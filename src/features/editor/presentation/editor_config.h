@@ -1,0 +1,76 @@
+#pragma once
+
+#include "features/editor/domain/editor_profile.h"
+#include "features/editor/domain/editor_state.h"
+#include "features/editor/presentation/document_projector.h"
+
+#include <QColor>
+#include <QFont>
+#include <QKeySequence>
+#include <QMap>
+
+#include <functional>
+
+class QMenu;
+
+namespace inkvale {
+
+// How the view draws the blocks of one type: display-only formats (never text).
+struct EditorBlockComponentBuilder {
+    DocumentProjector::BlockFormatter blockFormat;
+    DocumentProjector::LayoutFormatter layoutFormats;
+};
+using EditorBlockComponentBuilders = QMap<QString, EditorBlockComponentBuilder>;
+
+// A typed character that runs a handler first; the handler answers true when it consumed
+// the character.
+struct EditorCharacterShortcutEvent {
+    QString key;
+    QString character;
+    std::function<bool(EditorState &)> handler;
+};
+
+// A key combination bound to a command of the editor.
+struct EditorCommandShortcutEvent {
+    QString key;
+    QKeySequence shortcut;
+    std::function<bool(EditorState &)> handler;
+};
+
+// An item of the format toolbar shown over a selection.
+struct EditorToolbarItem {
+    QString id;
+    QString label;
+    std::function<bool(const EditorState &)> isActive;
+    std::function<void(EditorState &)> onPressed;
+};
+
+// An item of the touch toolbar; the desktop form does not show them.
+struct EditorMobileToolbarItem {
+    QString id;
+    QString label;
+    std::function<void(EditorState &)> onPressed;
+};
+
+// The look of the editor's text area.
+struct EditorStyle {
+    QFont font;
+    QColor textColor;
+    QColor backgroundColor;
+    QColor selectionColor;
+    QColor cursorColor;
+    // Left and right padding of the text column, in logical pixels.
+    int horizontalPadding = 0;
+};
+
+// The editor set-up of one profile.
+struct EditorConfig {
+    EditorProfile profile = EditorProfile::novel;
+    EditorBlockComponentBuilders blockComponentBuilders;
+    QList<EditorCharacterShortcutEvent> characterShortcutEvents;
+    QList<EditorMobileToolbarItem> mobileToolbarItems;
+    QList<EditorToolbarItem> desktopToolbarItems;
+    bool isNovelSetup = true;
+};
+
+} // namespace inkvale
