@@ -230,6 +230,19 @@ TEST_F(InkvaleSocialClientTest, SignedInCallsCarryTheTokenAndJsonBodies) {
     EXPECT_EQ(actor.userId, QStringLiteral("u-1001"));
     EXPECT_TRUE(actor.isElder);
 
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/files/a.bin"),
+                   {Reply::json(503, {}), Reply::text(200, QByteArray("\x00\x01raw", 5), "application/octet-stream"),
+                    Reply::json(404, {{"error", "gone"}})});
+    QList<qint64> pauses;
+    auto bytes = std::make_shared<QByteArray>();
+    const auto download = [&]() -> QCoro::Task<Json> {
+        *bytes = co_await client.getBytes(QStringLiteral("/files/a.bin"));
+        co_return Json::object();
+    };
+    value(download());
+    EXPECT_EQ(*bytes, QByteArray("\x00\x01raw", 5));
+    EXPECT_EQ(socialFailure(*drive(download(), &pauses)).statusCode(), 404);
+
     client.close();
     EXPECT_THROW(blockingWait(client.getJson(QStringLiteral("/x"))), StateError);
 }

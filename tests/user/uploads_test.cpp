@@ -280,7 +280,8 @@ TEST_F(StorageQuotaDialogTest, RendersInEveryThemeAndLanguage) {
             auto shown = showStorageQuotaExceededDialog(navigation.currentPage());
             ASSERT_TRUE(test::waitUntil([this] { return dialog() != nullptr && dialog()->isVisible(); }));
             test::waitUntil([] { return false; }, 30);
-            EXPECT_FALSE(test::screenshot(*_host, QStringLiteral("storage-quota-%1-%2").arg(locale, preset)).isNull());
+            // The sheet is its own window above the page.
+            EXPECT_FALSE(test::screenshot(*dialog()->window(), QStringLiteral("storage-quota-%1-%2").arg(locale, preset)).isNull());
             QPushButton *cleanUp = button("storage-quota-clean-up");
             EXPECT_GT(cleanUp->width(), cleanUp->fontMetrics().horizontalAdvance(cleanUp->text()));
             button("storage-quota-cancel")->click();
