@@ -71,6 +71,8 @@ public:
         *events << QStringLiteral("session:restore");
         return true;
     }
+    void applyTokenRefresh(const QString &, const Json &) override {}
+    QCoro::Task<> expireSession() override { co_return; }
     void signIn(const QString &id, const QString &name) {
         current = {UserSessionStatus::authenticated, UserIdentity{UserIdentityKind::authenticated, id, name},
                    QStringLiteral("tok-") + id};

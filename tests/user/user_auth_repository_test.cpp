@@ -312,6 +312,8 @@ TEST_F(UserAuthRepositoryTest, FailedAnswersBecomeErrorsWithTheirCodes) {
     test::LoopbackHttpServer elsewhere;
     Reply redirect = Reply::text(302, "moved");
     redirect.headers.append({"Location", (elsewhere.base() + QStringLiteral("/api/inkvale/auth/forgot-password")).toUtf8()});
+    Reply hintedHtml = Reply::text(429, "<html>Too many requests</html>", "text/html");
+    hintedHtml.headers = {{"retry-after", "7"}};
     const struct {
         const char *label;
         Reply reply;
@@ -319,11 +321,15 @@ TEST_F(UserAuthRepositoryTest, FailedAnswersBecomeErrorsWithTheirCodes) {
         std::optional<QString> serverCode;
         std::optional<int> status;
         QString message;
+        std::optional<int> retryAfter = std::nullopt;
     } cases[] = {
         {"JSON 401", Reply::json(401, {{"error", "token_invalid"}, {"message", "Token expired"}}), "unauthorized",
          "token_invalid", 401, "Token expired"},
         {"429 with a code", Reply::json(429, {{"code", "auth.register_rate_limited"}, {"error", "slow down"}}),
          "rate_limited", "auth.register_rate_limited", 429, "slow down"},
+        {"429 with a hint", Reply::json(429, {{"error", "slow_down"}, {"retryAfterSec", "30"}}), "rate_limited",
+         "slow_down", 429, "slow_down", 30},
+        {"HTML 429 with a retry-after header", hintedHtml, "rate_limited", std::nullopt, 429, "HTTP 429", 7},
         {"503 without a body", Reply::text(503, ""), "server_error", std::nullopt, 503, "HTTP 503"},
         {"HTML 401", Reply::text(401, "<html><body>Sign in to the proxy</body></html>", "text/html"), "unauthorized",
          std::nullopt, 401, "HTTP 401"},
@@ -357,6 +363,7 @@ TEST_F(UserAuthRepositoryTest, FailedAnswersBecomeErrorsWithTheirCodes) {
             EXPECT_EQ(raised.code(), c.clientCode);
             EXPECT_EQ(raised.httpStatus(), c.status);
             EXPECT_EQ(raised.message(), c.message);
+            EXPECT_EQ(raised.retryAfterSeconds(), c.retryAfter);
             if (const auto *auth = dynamic_cast<const UserAuthError *>(&raised)) {
                 EXPECT_EQ(auth->code(), c.serverCode);
             }

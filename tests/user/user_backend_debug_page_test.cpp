@@ -25,6 +25,8 @@ class FakeSessionController final : public UserSessionController {
 public:
     UserSessionState state() const override { return current; }
     bool startBackgroundRestore() override { return false; }
+    void applyTokenRefresh(const QString &, const Json &) override {}
+    QCoro::Task<> expireSession() override { co_return; }
     void publish(UserSessionState next) {
         current = std::move(next);
         emit stateChanged();

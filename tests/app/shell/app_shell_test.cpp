@@ -196,6 +196,8 @@ class SettableSession : public UserSessionController {
 public:
     UserSessionState state() const override { return current; }
     bool startBackgroundRestore() override { return false; }
+    void applyTokenRefresh(const QString &, const Json &) override {}
+    QCoro::Task<> expireSession() override { co_return; }
     UserSessionState current;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "features/user/domain/user_session_state.h"
+#include "shared/data/json_support.h"
 
 #include <QObject>
+
+#include <qcoro/qcorotask.h>
 
 namespace inkvale {
 
@@ -16,6 +19,13 @@ public:
     virtual UserSessionState state() const = 0;
     // Starts restoring the stored session without waiting; true only the first time.
     virtual bool startBackgroundRestore() = 0;
+
+    // A back-end client refreshed the access token by itself: the session becomes signed in
+    // with that token and the identity of the server's user object.
+    virtual void applyTokenRefresh(const QString &jwt, const Json &user) = 0;
+    // The server refused the stored refresh token: the session has ended and the author is
+    // told to sign in again.
+    virtual QCoro::Task<> expireSession() = 0;
 
 signals:
     void stateChanged();

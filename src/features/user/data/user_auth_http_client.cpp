@@ -13,6 +13,8 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <limits>
+
 namespace inkvale {
 
 namespace {
@@ -46,14 +48,31 @@ QCoro::Task<Json> UserAuthHttpClient::getJson(ApiPath path, std::optional<QStrin
     co_return co_await _send(QByteArrayLiteral("GET"), std::move(path), std::nullopt, std::move(token));
 }
 
-Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body) {
+namespace {
+std::optional<int> userAuthRetryHint(const Json &body, const std::optional<QByteArray> &header) {
+    std::optional<qint64> seconds = socialjson::readInteger(body, "retryAfterSec");
+    if (!seconds && header) {
+        bool ok = false;
+        const qint64 value = header->trimmed().toLongLong(&ok);
+        if (ok) seconds = value;
+    }
+    if (!seconds || *seconds < 0 || *seconds > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(*seconds);
+}
+} // namespace
+
+Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body,
+                                        const std::optional<QByteArray> &retryAfterHeader) {
     const bool ok = status >= 200 && status < 300;
     Json value = Json::object();
     if (!body.isEmpty()) {
         value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
         if (value.is_discarded()) {
             // A proxy's HTML page says nothing about the request but its status.
-            if (!ok) throw UserAuthError(QStringLiteral("HTTP %1").arg(status), std::nullopt, status);
+            if (!ok) {
+                throw UserAuthError(QStringLiteral("HTTP %1").arg(status), std::nullopt, status, std::nullopt,
+                                    userAuthRetryHint(Json::object(), retryAfterHeader));
+            }
             throw MalformedResponseError(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
         }
         if (!value.is_object()) value = Json{{"raw", std::move(value)}};
@@ -63,7 +82,8 @@ Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body) {
     if (!code) code = socialjson::readText(value, "error");
     QString message = socialjson::readText(value, "message")
                           .value_or(socialjson::readText(value, "error").value_or(QStringLiteral("HTTP %1").arg(status)));
-    throw UserAuthError(std::move(message), std::move(code), status);
+    throw UserAuthError(std::move(message), std::move(code), status, std::nullopt,
+                        userAuthRetryHint(value, retryAfterHeader));
 }
 
 QCoro::Task<Json> UserAuthHttpClient::_send(QByteArray verb, ApiPath path, std::optional<Json> body,
@@ -90,7 +110,9 @@ QCoro::Task<Json> UserAuthHttpClient::_send(QByteArray verb, ApiPath path, std::
     if (timedOut) throw userAuthTransportError(SocialApiException::networkTimeout());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw userAuthTransportError(SocialApiException::networkUnavailable());
-    co_return decodeResponse(status.toInt(), reply->readAll());
+    std::optional<QByteArray> retryAfter;
+    if (reply->hasRawHeader("retry-after")) retryAfter = reply->rawHeader("retry-after");
+    co_return decodeResponse(status.toInt(), reply->readAll(), retryAfter);
 }
 
 } // namespace inkvale

@@ -42,8 +42,10 @@ public:
     QCoro::Task<Json> deleteJson(ApiPath path, QString token);
     QCoro::Task<Json> getJson(ApiPath path, std::optional<QString> token = std::nullopt);
 
-    // Decodes an answer; see the class comment.
-    static Json decodeResponse(int status, const QByteArray &body);
+    // Decodes an answer; see the class comment. A failure keeps the retry hint of the body's
+    // "retryAfterSec" or, without it, of the "retry-after" header.
+    static Json decodeResponse(int status, const QByteArray &body,
+                               const std::optional<QByteArray> &retryAfterHeader = std::nullopt);
 
 private:
     QCoro::Task<Json> _send(QByteArray verb, ApiPath path, std::optional<Json> body, std::optional<QString> token);

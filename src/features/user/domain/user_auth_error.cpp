@@ -24,8 +24,9 @@ QString userAuthCatalogueText(const QString &key) {
 } // namespace
 
 UserAuthError::UserAuthError(QString message, std::optional<QString> code, std::optional<int> statusCode,
-                             std::optional<QString> messageKey)
-    : AppException(userAuthClientCode(code, statusCode), std::move(message), statusCode), _serverCode(std::move(code)),
+                             std::optional<QString> messageKey, std::optional<int> retryAfter)
+    : AppException(userAuthClientCode(code, statusCode), std::move(message), statusCode, retryAfter),
+      _serverCode(std::move(code)),
       _messageKey(std::move(messageKey)) {}
 
 bool UserAuthError::isTokenRejected() const {

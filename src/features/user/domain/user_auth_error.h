@@ -14,7 +14,8 @@ namespace inkvale {
 class UserAuthError : public AppException {
 public:
     explicit UserAuthError(QString message, std::optional<QString> code = std::nullopt,
-                           std::optional<int> statusCode = std::nullopt, std::optional<QString> messageKey = std::nullopt);
+                           std::optional<int> statusCode = std::nullopt, std::optional<QString> messageKey = std::nullopt,
+                           std::optional<int> retryAfter = std::nullopt);
 
     // Hides AppException::code on purpose; see the class comment.
     const std::optional<QString> &code() const { return _serverCode; }
@@ -22,6 +23,8 @@ public:
     // A catalogue key for errors the client raises itself.
     const std::optional<QString> &messageKey() const { return _messageKey; }
     std::optional<int> statusCode() const { return httpStatus(); }
+    // Seconds the server asked to wait ("retryAfterSec", else the "retry-after" header).
+    std::optional<int> retryAfter() const { return retryAfterSeconds(); }
 
     // The server refused a stored token: 401, 403, or one of the token codes. Only then may
     // the stored refresh token be thrown away.

@@ -1,0 +1,166 @@
+#include "features/storage_remote/data/inkvale_upload_repository.h"
+
+#include "features/social_core/domain/social_api_exception.h"
+#include "features/social_core/domain/social_json_readers.h"
+#include "features/social_core/domain/storage_quota_exceeded_exception.h"
+#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_auth_feature_config.h"
+#include "shared/domain/text_rules.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace inkvale {
+
+namespace {
+const QString uploadQuotaCode = QStringLiteral("upload_storage_quota_exceeded");
+
+// An inactivity limit: every bit of progress either way starts it again.
+class UploadStallGuard {
+public:
+    UploadStallGuard(std::shared_ptr<AppClock> clock, qint64 limitMs, QNetworkReply *reply)
+        : _clock(std::move(clock)), _limitMs(limitMs), _reply(reply) {
+        _arm();
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this] { _arm(); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [this] { _arm(); });
+    }
+    ~UploadStallGuard() {
+        QObject::disconnect(_reply, &QNetworkReply::uploadProgress, nullptr, nullptr);
+        QObject::disconnect(_reply, &QNetworkReply::downloadProgress, nullptr, nullptr);
+    }
+    bool stalled() const { return _stalled; }
+
+private:
+    void _arm() {
+        _timer = _clock->schedule(_limitMs, [this] {
+            _stalled = true;
+            _reply->abort();
+        });
+    }
+    std::shared_ptr<AppClock> _clock;
+    qint64 _limitMs;
+    QNetworkReply *_reply;
+    std::unique_ptr<AppTimerHandle> _timer;
+    bool _stalled = false;
+};
+
+Json uploadAnswerBody(int status, const QByteArray &body) {
+    if (body.isEmpty()) return Json::object();
+    Json value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    if (value.is_discarded()) {
+        // A proxy's error page still fails with the upload's own status text below.
+        if (status < 200 || status >= 300) return Json::object();
+        throw SocialApiException(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
+    }
+    if (!value.is_object()) return Json{{"raw", std::move(value)}};
+    return value;
+}
+} // namespace
+
+InkvaleUploadRepository::InkvaleUploadRepository(std::shared_ptr<UserAuthFeatureConfig> config,
+                                                 std::shared_ptr<UserSessionController> session,
+                                                 InkvaleUploadRepositoryOptions options)
+    : _config(std::move(config)),
+      _session(std::move(session)),
+      _options(std::move(options)),
+      _network(std::make_unique<QNetworkAccessManager>()) {}
+
+InkvaleUploadRepository::~InkvaleUploadRepository() = default;
+
+void InkvaleUploadRepository::close() { _network.reset(); }
+
+QString InkvaleUploadRepository::asciiSafeFileName(const QString &name, qint64 nowMs) {
+    const QString trimmed = TextRules::trim(name);
+    const qsizetype dot = trimmed.lastIndexOf(QLatin1Char('.'));
+    QString base = dot <= 0 ? trimmed : trimmed.left(dot);
+    QString extension = dot <= 0 ? QString() : trimmed.mid(dot + 1);
+    static const QRegularExpression notAlphanumeric(QStringLiteral("[^A-Za-z0-9]"));
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    static const QRegularExpression dashes(QStringLiteral("-+"));
+    extension = extension.remove(notAlphanumeric).toLower();
+    base = base.replace(unsafe, QStringLiteral("-")).replace(dashes, QStringLiteral("-"));
+    if (base.startsWith(QLatin1Char('-'))) base.remove(0, 1);
+    if (base.endsWith(QLatin1Char('-'))) base.chop(1);
+    if (base.isEmpty()) base = QStringLiteral("upload-") + QString::number(nowMs);
+    return extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
+}
+
+QCoro::Task<UploadTicket> InkvaleUploadRepository::createUploadTicket(QString fileName, UploadScene scene) {
+    QUrl url(_config->requireApiBaseUrl());
+    QString path = url.path(QUrl::FullyEncoded) + QStringLiteral("/upload/file");
+    path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    url.setPath(path, QUrl::TolerantMode);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("scene"), uploadSceneName(scene));
+    query.addQueryItem(QStringLiteral("fileName"),
+                       QString::fromLatin1(QUrl::toPercentEncoding(asciiSafeFileName(fileName, _options.clock->nowMs()))));
+    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    co_return UploadTicket{url.toString(QUrl::FullyEncoded)};
+}
+
+QCoro::Task<RemoteObjectDescriptor> InkvaleUploadRepository::uploadFile(QByteArray bytes, QString contentType,
+                                                                        UploadTicket ticket) {
+    const std::optional<QString> token = _session->state().jwt;
+    if (!token || token->isEmpty()) throw StateError(QStringLiteral("当前未登录，无法上传文件。"));
+    if (ticket.uploadUrl.isEmpty()) throw StateError(QStringLiteral("上传票据缺少 uploadUrl。"));
+    if (!_network) throw StateError(QStringLiteral("The upload client is closed."));
+
+    QNetworkRequest request(QUrl(ticket.uploadUrl, QUrl::StrictMode));
+    // A redirect could carry the bearer token to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    request.setRawHeader("Content-Type", contentType.toUtf8());
+    QNetworkReply *reply = _network->post(request, bytes);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    bool stalled = false;
+    {
+        const UploadStallGuard guard(_options.clock, _options.stallTimeoutMs, reply);
+        co_await reply;
+        stalled = guard.stalled();
+    }
+    if (stalled) throw SocialApiException::networkTimeout();
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusValue.isValid()) throw SocialApiException::networkUnavailable();
+
+    SocialHttpResponse head;
+    head.statusCode = statusValue.toInt();
+    for (const auto &[name, value] : reply->rawHeaderPairs()) head.headers.append({name, value});
+    const Json answer = uploadAnswerBody(head.statusCode, reply->readAll());
+
+    if (head.statusCode < 200 || head.statusCode >= 300) {
+        const std::optional<QString> error = socialjson::readText(answer, "error");
+        if (head.statusCode == 507 || error == uploadQuotaCode) throw StorageQuotaExceededException();
+        const QString message =
+            error.value_or(socialjson::readText(answer, "message")
+                               .value_or(QStringLiteral("上传失败（HTTP %1）").arg(head.statusCode)));
+        throw SocialApiException::fromResponse(head, answer).copyWith(message);
+    }
+
+    const auto item = answer.find("item");
+    if (item == answer.end() || !item->is_object()) throw SocialApiException(QStringLiteral("上传响应缺少 item。"));
+    const std::optional<QString> url = socialjson::readText(*item, "url");
+    const std::optional<QString> objectKey = socialjson::readText(*item, "objectKey");
+    if (!url || !objectKey) throw SocialApiException(QStringLiteral("上传响应缺少 url 或 objectKey。"));
+
+    RemoteObjectDescriptor descriptor;
+    descriptor.url = *url;
+    descriptor.objectKey = *objectKey;
+    if (socialjson::readText(*item, "provider") == QLatin1String("local")) {
+        // Files kept by the back end itself are served under the API base URL in effect.
+        QString base = _config->requireApiBaseUrl();
+        while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+        QString key = *objectKey;
+        while (key.startsWith(QLatin1Char('/'))) key.remove(0, 1);
+        descriptor.url = base + QStringLiteral("/upload/files/") + key;
+    }
+    descriptor.size = socialjson::readInteger(*item, "size");
+    descriptor.mimeType = socialjson::readText(*item, "mimeType");
+    co_return descriptor;
+}
+
+} // namespace inkvale
