@@ -230,6 +230,21 @@ TEST_F(DesktopWorkspaceShellTest, AnOpenDuringARunningFlushIsRefusedAndTheFirstS
     EXPECT_EQ(f.tabIds(), QStringList({alpha.id}));
 }
 
+TEST_F(DesktopWorkspaceShellTest, ArchivedAndTrashedWorksOpenOnTheirOwnPageNeverInAnEditor) {
+    DesktopWorkspaceShell *shell = f.shell();
+    const PlumetWork shelved = f.makeWork(QStringLiteral("Shelved"), {{"One", PlumetChapterKind::chapter}});
+    const PlumetWork binned = f.makeWork(QStringLiteral("Binned"), {{"One", PlumetChapterKind::chapter}});
+    blockingWait(f.repository()->archiveWork(shelved.id));
+    blockingWait(f.repository()->deleteWork(binned.id));
+    for (const PlumetWork &work : {shelved, binned}) {
+        blockingWait(shell->_openWork(work));
+        EXPECT_TRUE(f.waitForLocation(workLocation(work.id))) << work.title.toStdString();
+        f.runtime->router()->go(chapterLocation(work.id, f.chapterId(work.id, 0)));
+        EXPECT_TRUE(f.waitForLocation(workLocation(work.id))) << work.title.toStdString();
+        blockingWait(shell->_closeWork(work.id));
+    }
+}
+
 TEST_F(DesktopWorkspaceShellTest, AnAuthDialogLocationChangesNothingUnderIt) {
     DesktopWorkspaceShell *shell = f.shell();
     const PlumetWork alpha = f.makeWork(QStringLiteral("Alpha"));
