@@ -2,6 +2,7 @@
 #include "app/desktop/desktop_quit_requests.h"
 #include "app/desktop/desktop_save_recovery.h"
 #include "app/desktop/desktop_tabs_controller.h"
+#include "app/desktop/desktop_window_resize_grips.h"
 #include "app/desktop/desktop_work_page_stack.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/desktop/desktop_workspace_shell.h"
@@ -408,6 +409,10 @@ TEST_F(DesktopWorkspaceShellTest, WindowBoundsAreStoredOnlyForANormalWindowOfUse
         EXPECT_EQ(number("desktop.window.maximized.v1"), row.maximized) << row.name;
         EXPECT_EQ(shell->windowFullScreen(), row.fullScreenFlag) << row.name;
         EXPECT_EQ(shell->bar()->maximizeButton()->toolTip(), QString::fromLatin1(row.maximizeTip)) << row.name;
+        // The resizing border only where the window can be resized.
+        for (auto *grip : shell->findChildren<DesktopWindowResizeGrip *>()) {
+            EXPECT_EQ(grip->isVisible(), !row.fullScreenFlag) << row.name;
+        }
     }
     EXPECT_EQ(number("desktop.window.height.v1"), QVariant(800.0));
 }

@@ -53,6 +53,7 @@ TEST(DesktopWorkspaceWritingModesTest, NavigationEndsImmersionAndEscapeLeavesIt)
 
     modes->enter();
     EXPECT_FALSE(shell.bar()->isEnabled());
+    EXPECT_FALSE(shell.bar()->homeTab()->isVisible());
     EXPECT_TRUE(shell.bar()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(shell.bar()->height(), DesktopBookmarkBar::barHeight);
     QTest::keyClick(field, Qt::Key_A);
@@ -61,6 +62,7 @@ TEST(DesktopWorkspaceWritingModesTest, NavigationEndsImmersionAndEscapeLeavesIt)
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(modes->exits, QStringList({QStringLiteral("escape")}));
     EXPECT_TRUE(shell.bar()->isEnabled());
+    EXPECT_TRUE(shell.bar()->homeTab()->isVisible());
     // Not immersive: Escape is the control's own again.
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(modes->exits.size(), 1);

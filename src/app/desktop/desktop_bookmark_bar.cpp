@@ -230,7 +230,7 @@ DesktopBookmarkBar::DesktopBookmarkBar(QWidget *parent) : QWidget(parent) {
     row->setContentsMargins(10, 7, 6, 7);
     row->setSpacing(0);
 
-    auto *tabRow = new QWidget(this);
+    auto *tabRow = _tabRow = new QWidget(this);
     tabRow->setObjectName(QStringLiteral("desktop-top-tab-row"));
     tabRow->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     auto *tabs = new QHBoxLayout(tabRow);
@@ -245,7 +245,7 @@ DesktopBookmarkBar::DesktopBookmarkBar(QWidget *parent) : QWidget(parent) {
     tabs->addStretch(1);
     row->addWidget(tabRow, 1);
 
-    auto *divider = new QWidget(this);
+    auto *divider = _divider = new QWidget(this);
     divider->setObjectName(QStringLiteral("desktop-top-divider-2"));
     divider->setFixedSize(1, 20);
     divider->setAutoFillBackground(true);
@@ -340,7 +340,17 @@ void DesktopBookmarkBar::_apply() {
     update();
 }
 
+void DesktopBookmarkBar::setConcealed(bool concealed) {
+    if (_concealed == concealed) return;
+    _concealed = concealed;
+    for (QWidget *part : {_tabRow, _divider, _windowControls}) part->setVisible(!concealed);
+    setEnabled(!concealed);
+    setAttribute(Qt::WA_TransparentForMouseEvents, concealed);
+    update();
+}
+
 void DesktopBookmarkBar::paintEvent(QPaintEvent *) {
+    if (_concealed) return;
     const SharedSchemeColors colors = SharedSchemeColors::current();
     QPainter painter(this);
     painter.fillRect(rect(), colors.surface);

@@ -76,6 +76,9 @@ public:
     explicit DesktopBookmarkBar(QWidget *parent = nullptr);
 
     void setState(const DesktopBookmarkBarState &state);
+    // While immersive the bar keeps its room but shows and takes nothing.
+    void setConcealed(bool concealed);
+    bool isConcealed() const { return _concealed; }
     const DesktopBookmarkBarState &state() const { return _state; }
 
     DesktopBookmarkTab *homeTab() const { return _home; }
@@ -107,6 +110,9 @@ private:
     QToolButton *_captionButton(const QString &key);
 
     DesktopBookmarkBarState _state;
+    bool _concealed = false;
+    QWidget *_tabRow = nullptr;
+    QWidget *_divider = nullptr;
     DesktopBookmarkTab *_home = nullptr;
     QHBoxLayout *_workRow = nullptr;
     QHash<QString, QPointer<DesktopBookmarkTab>> _workTabs;

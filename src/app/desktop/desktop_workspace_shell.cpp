@@ -251,11 +251,7 @@ void DesktopWorkspaceShell::_rebuild() {
     state.homeActive = atHome;
     state.windowFullScreen = _windowFullScreen;
     if (!(state == _bar->state())) _bar->setState(state);
-    // While immersive the bar keeps its room but shows and takes nothing.
-    const bool immersive = _writingModes->isImmersive();
-    _bar->setEnabled(!immersive);
-    _bar->setAttribute(Qt::WA_TransparentForMouseEvents, immersive);
-    _bar->setUpdatesEnabled(!immersive);
+    _bar->setConcealed(_writingModes->isImmersive());
 }
 
 void DesktopWorkspaceShell::_syncWorkScopes() {
