@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -415,6 +416,44 @@ TEST_F(DesktopWorkspaceShellTest, WindowBoundsAreStoredOnlyForANormalWindowOfUse
         }
     }
     EXPECT_EQ(number("desktop.window.height.v1"), QVariant(800.0));
+}
+
+// Where the window system neither moves nor resizes the window itself (as here), the pointer does.
+TEST_F(DesktopWorkspaceShellTest, TheBarMovesTheFramelessWindowAndItsBorderResizesIt) {
+    DesktopWorkspaceShell *shell = f.shell();
+    f.window.move(100, 80);
+    const auto drag = [](QWidget *target, QPoint local, QPoint by) {
+        const QPoint global = target->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QMouseEvent move(QEvent::MouseMove, local + by, global + by, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, local + by, global + by, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &release);
+    };
+    DesktopBookmarkBar *bar = shell->bar();
+    const QPoint empty(bar->width() / 2, 4);
+    ASSERT_EQ(bar->childAt(empty), nullptr);
+    const QRect before = f.window.geometry();
+    drag(bar, empty, QPoint(40, 30));
+    EXPECT_EQ(f.window.geometry(), before.translated(40, 30));
+
+    DesktopWindowResizeGrip *right = nullptr;
+    for (auto *grip : shell->findChildren<DesktopWindowResizeGrip *>()) {
+        if (grip->edges() == Qt::RightEdge) right = grip;
+    }
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(right->width(), DesktopWindowResizeGrips::border);
+    const QSize size = f.window.size();
+    drag(right, QPoint(2, 100), QPoint(50, 0));
+    EXPECT_EQ(f.window.size(), size + QSize(50, 0));
+
+    QMouseEvent twice(QEvent::MouseButtonDblClick, empty, bar->mapToGlobal(empty), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &twice);
+    EXPECT_TRUE(f.window.isMaximized());
 }
 
 TEST_F(DesktopWorkspaceShellTest, EveryControlOfTheBarIsNamedInEitherLanguage) {
