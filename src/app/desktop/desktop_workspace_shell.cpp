@@ -21,13 +21,10 @@
 #include "features/library/data/writing_session_store.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/retranslate.h"
-#include "shared/presentation/shared_scheme_colors.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMoveEvent>
-#include <QPainter>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>

@@ -82,7 +82,6 @@ public:
 
     DesktopTabsController *tabs() const { return _tabs; }
     DesktopBookmarkBar *bar() const { return _bar; }
-    DesktopWorkspaceStore &workspaceStore() { return _workspaceStore; }
     bool workspaceRestored() const { return _workspaceRestored; }
     // The location the workspace shows: the router's, or the last one under an auth dialog.
     QString workspaceLocation() const;
