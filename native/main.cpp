@@ -1,5 +1,6 @@
 #include "main_loom_window.h"
 
+#include "app/desktop/desktop_quit_requests.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_deep_link_service.h"
@@ -21,17 +22,20 @@ void onTerminationSignal(int) {
     [[maybe_unused]] const auto written = ::write(terminationPipe[1], &byte, 1);
 }
 
-// A termination request (session logout, kill) closes the window the normal way, so
-// everything open is saved and disposed before the process ends.
-void closeWindowOnTermination(QWidget *window) {
+// A termination request (kill, Ctrl+C, hang-up) quits only once every open work is saved;
+// when one cannot be, the process stays and the next request tries again.
+void quitAfterSavingOnTermination(QWidget *window) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0) return;
     auto *notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, window);
     QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
         char byte;
         [[maybe_unused]] const auto read = ::read(terminationPipe[0], &byte, 1);
         notifier->setEnabled(false);
-        window->close();
-        QApplication::quit();
+        const QPointer<QSocketNotifier> watch(notifier);
+        inkvale::detachTask([](QWidget *host, QPointer<QSocketNotifier> watch) -> QCoro::Task<> {
+            const bool quitting = co_await inkvale::quitDesktopAfterFlush(host);
+            if (!quitting && watch) watch->setEnabled(true);
+        }(window, watch));
     });
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -75,7 +79,10 @@ int main(int argc, char **argv) {
         window.raise();
         window.activateWindow();
     });
-    closeWindowOnTermination(&window);
+    // Closing the window saves every open work first; quitting is decided there or below.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitAfterSavingOnTermination(&window);
+    inkvale::installDesktopSessionQuit(&window);
     window.engine()->run();
     window.show();
     const int code = app.exec();

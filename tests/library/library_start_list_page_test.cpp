@@ -1,6 +1,7 @@
 #include "library_test_support.h"
 #include "shared_kit_test_support.h"
 
+#include "app/desktop/desktop_workspace_shell.h"
 #include "app/modular/app_registry.h"
 #include "app/navigation/app_route_page.h"
 #include "app/navigation/app_route_stand_in_page.h"
@@ -35,7 +36,11 @@ protected:
         blockingWait(runtime->dispose());
     }
 
+    // The list the author sees: on the desktop the workspace's home slot holds it.
     LibraryStartListPage *home() const {
+        if (auto *workspace = window.findChild<DesktopWorkspaceShell *>()) {
+            return qobject_cast<LibraryStartListPage *>(workspace->homePage());
+        }
         QWidget *page = runtime->router()->currentPage();
         return page ? page->findChild<LibraryStartListPage *>() : nullptr;
     }

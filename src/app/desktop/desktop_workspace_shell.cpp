@@ -1,80 +1,732 @@
 #include "app/desktop/desktop_workspace_shell.h"
 
+#include "app/desktop/desktop_bookmark_bar.h"
+#include "app/desktop/desktop_save_recovery.h"
+#include "app/desktop/desktop_tabs_controller.h"
+#include "app/desktop/desktop_texts.h"
+#include "app/desktop/desktop_window_resize_grips.h"
 #include "app/desktop/desktop_work_page_stack.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/desktop/desktop_work_route_state.h"
+#include "app/desktop/desktop_writing_mode_surface.h"
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_route_observer.h"
 #include "app/navigation/app_router.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_snack_bar.h"
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/library/application/chapter_editor_repository.h"
+#include "features/library/data/writing_session_store.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "l10n/retranslate.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
 
 namespace inkvale {
 
-DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config, QWidget *parent)
-    : QWidget(parent), _config(std::move(config)) {
-    setObjectName(QStringLiteral("desktopWorkspaceShell"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    _body = new QStackedWidget(this);
-    layout->addWidget(_body);
-    if (_config.navigationShell) _body->addWidget(_config.navigationShell);
-    _forwarder = new _RouteObserverForwarder(appRouteObserver(), this);
-    if (_config.workRouteCache) {
-        connect(_config.workRouteCache.get(), &DesktopWorkRouteCache::changed, this, &DesktopWorkspaceShell::_refresh);
+namespace {
+const QString source = QStringLiteral("desktop");
+
+QString chapterLocation(const QString &workId, const QString &chapterId) {
+    return DesktopTabsController::workLocation(workId) + QStringLiteral("/chapter/") + encodeUriComponent(chapterId);
+}
+
+// The last chapter of kind chapter; none when the work has only prefaces, appendices and the like.
+std::optional<PlumetChapter> lastRegularChapter(const QList<PlumetChapter> &chapters) {
+    for (auto it = chapters.crbegin(); it != chapters.crend(); ++it) {
+        if (it->kind == PlumetChapterKind::chapter) return *it;
     }
-    _refresh();
+    return std::nullopt;
+}
+
+// Clears the flag on every way out, unless its owner is gone.
+class FlushingMark {
+public:
+    FlushingMark(QObject *owner, bool &flag) : _owner(owner), _flag(&flag) { flag = true; }
+    ~FlushingMark() {
+        if (_owner) *_flag = false;
+    }
+
+private:
+    QPointer<QObject> _owner;
+    bool *_flag;
+};
+} // namespace
+
+DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config, QWidget *parent)
+    : QWidget(parent), _config(std::move(config)), _workspaceStore(_config.workspacePreferences) {
+    setObjectName(QStringLiteral("desktop-workspace-shell"));
+    setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _bar = new DesktopBookmarkBar(this);
+    column->addWidget(_bar);
+    _layers = new QStackedWidget(this);
+    _layers->setObjectName(QStringLiteral("desktop-workspace-body"));
+    column->addWidget(_layers, 1);
+    if (_config.navigationShell) _layers->addWidget(_config.navigationShell);
+    _workspaces = new QStackedWidget(_layers);
+    _workspaces->setObjectName(QStringLiteral("desktop-cached-workspaces"));
+    _layers->addWidget(_workspaces);
+    _emptyArea = new QWidget(_workspaces);
+    _emptyArea->setFocusPolicy(Qt::NoFocus);
+    _workspaces->addWidget(_emptyArea);
+    _forwarder = new _RouteObserverForwarder(appRouteObserver(), this);
+
+    // Start-up: the tabs first, so the location of a work opens its tab at once.
+    _tabs = new DesktopTabsController(this);
+    const bool authModal = isDesktopAuthModalLocation(_config.currentLocation);
+    _lastWorkspaceLocation = authModal ? QStringLiteral("/home") : _config.currentLocation;
+    if (!authModal) _tabs->observeLocation(_config.currentLocation);
+    connect(_tabs, &DesktopTabsController::changed, this, [this] {
+        _persistWorkspace();
+        _rebuild();
+    });
+    _writingModes = _config.writingModes ? _config.writingModes : std::make_shared<DesktopWritingModeSurface>();
+    connect(_writingModes.get(), &DesktopWritingModeSurface::changed, this, &DesktopWorkspaceShell::_rebuild);
+
+    if (_config.workspaceRepository && _config.homePageBuilder) {
+        _homeScope = new QWidget(_workspaces);
+        _homeScope->setObjectName(QStringLiteral("desktop-home-scope"));
+        auto *homeLayout = new QVBoxLayout(_homeScope);
+        homeLayout->setContentsMargins(0, 0, 0, 0);
+        const QPointer<DesktopWorkspaceShell> self(this);
+        _homePage = _config.homePageBuilder([self](const PlumetWork &work) {
+            if (self) detachTask(self->_openWork(work), source);
+        });
+        if (_homePage) homeLayout->addWidget(_homePage);
+        _workspaces->addWidget(_homeScope);
+    }
+
+    connect(_bar, &DesktopBookmarkBar::homeRequested, this,
+            [this] { detachTask(_navigateAway(QStringLiteral("/home")), source); });
+    connect(_bar, &DesktopBookmarkBar::tabSelected, this,
+            [this](const QString &workId) { detachTask(_navigateAway(_tabs->locationFor(workId)), source); });
+    connect(_bar, &DesktopBookmarkBar::tabCloseRequested, this,
+            [this](const QString &workId) { detachTask(_closeWork(workId), source); });
+    connect(_bar, &DesktopBookmarkBar::minimizeRequested, this, &DesktopWorkspaceShell::_minimizeWindow);
+    connect(_bar, &DesktopBookmarkBar::maximizeToggled, this, &DesktopWorkspaceShell::_toggleWindowMaximize);
+    connect(_bar, &DesktopBookmarkBar::closeWindowRequested, this, &DesktopWorkspaceShell::_closeWindow);
+    if (_config.workRouteCache) {
+        connect(_config.workRouteCache.get(), &DesktopWorkRouteCache::changed, this, &DesktopWorkspaceShell::_rebuild);
+    }
+    if (_config.editorRegistry) {
+        connect(_config.editorRegistry.get(), &CloudBackupEditorRegistry::changes, this, &DesktopWorkspaceShell::_rebuild);
+    }
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &DesktopWorkspaceShell::_logUnsavedAtQuit);
+    connectRetranslate(this, [this] { _rebuild(); });
+
+    _grips = new DesktopWindowResizeGrips(this);
+    // The window's close, move, resize and state changes, and Escape anywhere in the shell.
+    qApp->installEventFilter(this);
+    _rebuild();
+
+    detachTask(_restoreWorkspace(), source);
+    if (const auto workId = DesktopTabsController::workIdForLocation(_config.currentLocation); workId && !authModal) {
+        const QPointer<DesktopWorkspaceShell> self(this);
+        const QString id = *workId;
+        QTimer::singleShot(0, this, [self, id] {
+            if (self) detachTask(self->_loadTitle(id), source);
+        });
+    }
+}
+
+DesktopWorkspaceShell::~DesktopWorkspaceShell() = default;
+
+bool DesktopWorkspaceShell::isDesktopAuthModalLocation(const QString &location) {
+    if (location.isEmpty()) return false;
+    return desktopAuthModalPaths.contains(AppLocation::parse(location).path);
+}
+
+QString DesktopWorkspaceShell::workspaceLocation() const {
+    return isDesktopAuthModalLocation(_config.currentLocation) ? _lastWorkspaceLocation : _config.currentLocation;
 }
 
 DesktopWorkPageStack *DesktopWorkspaceShell::workStack(const QString &workId) const {
     return _workStacks.value(workId).data();
 }
 
-void DesktopWorkspaceShell::setCurrentLocation(const QString &location) {
-    _config.currentLocation = location;
-    _refresh();
+QWidget *DesktopWorkspaceShell::shownContent() const {
+    QWidget *layer = _layers->currentWidget();
+    return layer == _workspaces ? _workspaces->currentWidget() : layer;
 }
 
-void DesktopWorkspaceShell::_refresh() {
-    const std::shared_ptr<DesktopWorkRouteCache> cache = _config.workRouteCache;
-    const DesktopWorkRouteState route = DesktopWorkRouteState::fromLocation(_config.currentLocation);
-    // Going back to a lower page of a work drops the pages above it.
-    if (cache && !route.workId.isEmpty()) {
-        cache->activate(route.workId, AppLocation::parse(_config.currentLocation).path);
-    }
+// ---------------------------------------------------------------- locations
 
-    const QStringList works = cache ? cache->workIds() : QStringList();
-    for (auto it = _workStacks.begin(); it != _workStacks.end();) {
-        if (works.contains(it.key()) || !*it) {
+void DesktopWorkspaceShell::setCurrentLocation(const QString &location) {
+    if (location == _config.currentLocation) {
+        _rebuild();
+        return;
+    }
+    _config.currentLocation = location;
+    if (!isDesktopAuthModalLocation(location)) {
+        _lastWorkspaceLocation = location;
+        ++_openWorkIntentRevision;
+        _onNewLocation(location);
+    }
+    _rebuild();
+}
+
+void DesktopWorkspaceShell::_onNewLocation(const QString &location) {
+    _peripheralAction();
+    const std::optional<QString> workId = DesktopTabsController::workIdForLocation(location);
+    if (workId && !_tabs->canOpenWork(*workId)) {
+        if (_config.workRouteCache) _config.workRouteCache->remove(*workId);
+        _showMessage(QStringLiteral("Up to 3 works can be open at once. Close a work tab first."),
+                     QStringLiteral("最多同时打开 3 个作品，请先关闭一个作品标签。"));
+        const std::optional<QString> active = _tabs->activeWorkId();
+        const QString target = active ? _tabs->locationFor(*active) : QStringLiteral("/home");
+        if (target == location) return;
+        // Not while the router is still announcing this location.
+        const QPointer<DesktopWorkspaceShell> self(this);
+        QTimer::singleShot(0, this, [self, location, target] {
+            if (self && self->_config.currentLocation == location) self->_navigate(target);
+        });
+        return;
+    }
+    if (_tabs->observeLocation(location) && workId) {
+        detachTask(_loadTitle(*workId), source);
+        detachTask(_openReadOnlyIfClosedToEditing(*workId, location), source);
+    }
+}
+
+void DesktopWorkspaceShell::_navigate(const QString &location) {
+    if (_config.goToLocation) _config.goToLocation(location);
+}
+
+void DesktopWorkspaceShell::_peripheralAction() { _writingModes->onPeripheralAction(); }
+
+void DesktopWorkspaceShell::_showMessage(const QString &english, const QString &chinese) {
+    AppSnackBar::show(this, desktopText(english, chinese));
+}
+
+// ---------------------------------------------------------------- build
+
+void DesktopWorkspaceShell::_rebuild() {
+    const QString location = workspaceLocation();
+    const DesktopWorkRouteState route = DesktopWorkRouteState::fromLocation(location);
+    const bool atHome = AppLocation::parse(location).path == QLatin1String("/home");
+    const bool showHome = atHome && _homeScope;
+    const std::shared_ptr<DesktopWorkRouteCache> cache = _config.workRouteCache;
+    // Going back to a lower page of a work drops the pages above it.
+    if (cache && !route.workId.isEmpty() && _tabs->hasWork(route.workId)) {
+        cache->activate(route.workId, AppLocation::parse(location).path);
+    }
+    _syncWorkScopes();
+
+    QWidget *shown = _emptyArea;
+    if (showHome) {
+        shown = _homeScope;
+    } else if (QWidget *scope = _workScopes.value(route.workId)) {
+        shown = scope;
+    } else if (!_tabs->tabs().isEmpty()) {
+        shown = _workScopes.value(_tabs->tabs().first().workId);
+    } else if (_homeScope) {
+        shown = _homeScope;
+    }
+    if (shown && _workspaces->currentWidget() != shown) _workspaces->setCurrentWidget(shown);
+    const bool workspaces = !route.workId.isEmpty() || showHome || !_config.navigationShell;
+    _layers->setCurrentWidget(workspaces ? static_cast<QWidget *>(_workspaces) : _config.navigationShell);
+
+    DesktopBookmarkBarState state;
+    state.tabs = _tabs->tabs();
+    for (const DesktopWorkTab &tab : std::as_const(state.tabs)) {
+        state.saveStatuses.insert(tab.workId, _config.editorRegistry ? _config.editorRegistry->saveStatus(tab.workId)
+                                                                     : CloudBackupEditorSaveStatus::clean);
+    }
+    state.activeWorkId = _tabs->activeWorkId();
+    state.homeActive = atHome;
+    state.windowFullScreen = _windowFullScreen;
+    if (!(state == _bar->state())) _bar->setState(state);
+    _bar->setConcealed(_writingModes->isImmersive());
+}
+
+void DesktopWorkspaceShell::_syncWorkScopes() {
+    const std::shared_ptr<DesktopWorkRouteCache> cache = _config.workRouteCache;
+    QStringList open;
+    for (const DesktopWorkTab &tab : _tabs->tabs()) open << tab.workId;
+    for (auto it = _workScopes.begin(); it != _workScopes.end();) {
+        if (open.contains(it.key()) && *it) {
             ++it;
             continue;
         }
-        (*it)->setPages({});
-        (*it)->deleteLater();
-        it = _workStacks.erase(it);
+        if (const auto stack = _workStacks.take(it.key())) stack->setPages({});
+        if (*it) {
+            _workspaces->removeWidget(*it);
+            (*it)->deleteLater();
+        }
+        it = _workScopes.erase(it);
     }
-    for (const QString &workId : works) {
-        QPointer<DesktopWorkPageStack> &stack = _workStacks[workId];
-        if (!stack) {
-            stack = new DesktopWorkPageStack(_body);
-            stack->setObjectName(QStringLiteral("desktop-work-stack-") + workId);
+    for (const QString &workId : std::as_const(open)) {
+        QPointer<QWidget> &scope = _workScopes[workId];
+        if (!scope) {
+            scope = new QWidget(_workspaces);
+            scope->setObjectName(QStringLiteral("desktop-work-scope-") + workId);
+            auto *layout = new QStackedLayout(scope);
+            auto *placeholder = new QWidget(scope);
+            placeholder->setObjectName(QStringLiteral("desktop-work-placeholder-") + workId);
+            placeholder->setFocusPolicy(Qt::NoFocus);
+            layout->addWidget(placeholder);
+            auto *stack = new DesktopWorkPageStack(scope);
+            stack->setObjectName(QStringLiteral("desktop-work-route-navigator-") + workId);
             _forwarder->observe(stack);
-            _body->addWidget(stack);
+            layout->addWidget(stack);
+            _workStacks.insert(workId, stack);
+            _workspaces->addWidget(scope);
         }
+        DesktopWorkPageStack *stack = _workStacks.value(workId);
         QList<QWidget *> pages;
-        for (const DesktopWorkRouteEntry &entry : cache->entriesOf(workId)) {
-            if (entry.page) pages << entry.page;
+        if (cache) {
+            for (const DesktopWorkRouteEntry &entry : cache->entriesOf(workId)) {
+                if (entry.page) pages << entry.page;
+            }
         }
-        stack->setPages(pages);
+        if (stack->pages() != pages) stack->setPages(pages);
+        auto *layout = static_cast<QStackedLayout *>(scope->layout());
+        layout->setCurrentIndex(pages.isEmpty() ? 0 : 1);
+    }
+}
+
+// ---------------------------------------------------------------- restore and storing
+
+QCoro::Task<> DesktopWorkspaceShell::_restoreWorkspace() {
+    const QPointer<DesktopWorkspaceShell> self(this);
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+    if (!repository) {
+        _workspaceRestored = true;
+        co_return;
+    }
+    const QString before = workspaceLocation();
+    const std::optional<DesktopWorkspaceSnapshot> snapshot = co_await _workspaceStore.read();
+    if (!self) co_return;
+
+    std::optional<QString> storedActive;
+    if (snapshot) {
+        QList<DesktopWorkTab> restored;
+        for (const DesktopWorkTab &tab : snapshot->tabs) {
+            std::optional<PlumetWork> work;
+            bool failed = false;
+            try {
+                work = co_await repository->getWork(tab.workId);
+            } catch (...) {
+                failed = true;
+            }
+            if (!self) co_return;
+            // Missing, archived, trashed and sample works stay closed.
+            if (failed || !desktopWorkCanOpenInTab(work) || work->isModelEssay) continue;
+            QString location = tab.location;
+            const DesktopWorkRouteState state = DesktopWorkRouteState::fromLocation(location);
+            if (!state.chapterId.isEmpty()) {
+                try {
+                    const QList<PlumetChapter> chapters = co_await repository->listChapters(tab.workId);
+                    const bool exists = std::any_of(chapters.begin(), chapters.end(),
+                                                    [&](const PlumetChapter &c) { return c.id == state.chapterId; });
+                    if (!exists) {
+                        const std::optional<PlumetChapter> last = lastRegularChapter(chapters);
+                        location = last ? chapterLocation(tab.workId, last->id) : DesktopTabsController::workLocation(tab.workId);
+                    }
+                } catch (...) {
+                    // The stored location stays.
+                }
+                if (!self) co_return;
+            }
+            restored.append({tab.workId, work->title, location});
+        }
+        const bool moved = workspaceLocation() != before;
+        _tabs->restore(restored, moved ? _tabs->activeWorkId() : snapshot->activeWorkId, moved);
+        storedActive = snapshot->activeWorkId;
     }
 
-    DesktopWorkPageStack *shown = route.workId.isEmpty() ? nullptr : _workStacks.value(route.workId).data();
-    if (shown && shown->count() > 0) {
-        _body->setCurrentWidget(shown);
-    } else if (_config.navigationShell) {
-        _body->setCurrentWidget(_config.navigationShell);
+    const QString now = workspaceLocation();
+    const std::optional<QString> workId = DesktopTabsController::workIdForLocation(now);
+    if (!workId && !isDesktopAuthModalLocation(_config.currentLocation) &&
+        AppLocation::parse(now).path == QLatin1String("/home") && now == before && storedActive &&
+        _tabs->hasWork(*storedActive)) {
+        // The last active work reopens at launch.
+        _navigate(_tabs->locationFor(*storedActive));
+    } else if (workId) {
+        _tabs->observeLocation(now);
     }
+    if (_config.workRouteCache) {
+        QSet<QString> open;
+        for (const DesktopWorkTab &tab : _tabs->tabs()) open.insert(tab.workId);
+        _config.workRouteCache->retainOnly(open);
+    }
+    _workspaceRestored = true;
+    _persistWorkspace();
+}
+
+void DesktopWorkspaceShell::_persistWorkspace() {
+    if (!_workspaceRestored || !_config.workspaceRepository) return;
+    detachTask(_workspaceStore.write({_tabs->tabs(), _tabs->activeWorkId()}), source);
+}
+
+QCoro::Task<> DesktopWorkspaceShell::_loadTitle(QString workId) {
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+    if (!repository || _titleLoads.contains(workId)) co_return;
+    const QPointer<DesktopWorkspaceShell> self(this);
+    _titleLoads.insert(workId);
+    std::optional<PlumetWork> work;
+    try {
+        work = co_await repository->getWork(workId);
+    } catch (...) {
+        work.reset();
+    }
+    if (!self) co_return;
+    self->_titleLoads.remove(workId);
+    if (work) self->_tabs->setTitle(workId, work->title);
+}
+
+// A work in the archive or the trash is shown on its own page, which says so, never in an
+// editor.
+QCoro::Task<> DesktopWorkspaceShell::_openReadOnlyIfClosedToEditing(QString workId, QString location) {
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+    if (!repository || DesktopWorkRouteState::fromLocation(location).chapterId.isEmpty()) co_return;
+    const QPointer<DesktopWorkspaceShell> self(this);
+    std::optional<PlumetWork> work;
+    try {
+        work = co_await repository->getWork(workId);
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !work || desktopWorkCanOpenInTab(work) || self->_config.currentLocation != location) co_return;
+    self->_navigate(DesktopTabsController::workLocation(workId));
+}
+
+// ---------------------------------------------------------------- navigation
+
+QCoro::Task<> DesktopWorkspaceShell::_openWork(PlumetWork work, std::optional<quint64> intentRevision) {
+    const QPointer<DesktopWorkspaceShell> self(this);
+    const QString workId = work.id;
+    if (!_tabs->canOpenWork(workId)) {
+        _showMessage(QStringLiteral("Up to 3 works can be open at once. Close a work tab first."),
+                     QStringLiteral("最多同时打开 3 个作品，请先关闭一个作品标签。"));
+        co_return;
+    }
+    const quint64 revision = intentRevision ? *intentRevision : ++_openWorkIntentRevision;
+    const bool flushed = co_await _flushCurrentWork();
+    if (!flushed || !self || revision != self->_openWorkIntentRevision) co_return;
+
+    if (_tabs->hasWork(workId)) {
+        const QString target = _tabs->locationFor(workId);
+        if (_config.currentLocation != target) {
+            _peripheralAction();
+            _navigate(target);
+        }
+        co_return;
+    }
+
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+    if (repository) {
+        std::optional<QString> target;
+        bool stale = false;
+        try {
+            const std::optional<PlumetWork> current = co_await repository->getWork(workId);
+            stale = !self || revision != self->_openWorkIntentRevision;
+            // Archived and trashed works open on their own page, read-only.
+            const bool editable = !current || desktopWorkCanOpenInTab(current);
+            if (!stale && editable) {
+                const QList<PlumetChapter> chapters = co_await repository->listChapters(workId);
+                stale = !self || revision != self->_openWorkIntentRevision;
+                if (!stale && !chapters.isEmpty()) {
+                    const std::optional<WritingSession> session = co_await WritingSessionStore::read(workId);
+                    stale = !self || revision != self->_openWorkIntentRevision;
+                    std::optional<PlumetChapter> chapter;
+                    for (const PlumetChapter &candidate : chapters) {
+                        if (session && candidate.id == session->chapterId) chapter = candidate;
+                    }
+                    if (!chapter) chapter = lastRegularChapter(chapters);
+                    if (!chapter) chapter = chapters.last();
+                    target = chapterLocation(workId, chapter->id);
+                }
+            }
+        } catch (...) {
+            // Falls back to the work's own location.
+            target.reset();
+        }
+        if (stale || !self) co_return;
+        if (target) {
+            _peripheralAction();
+            _navigate(*target);
+            co_return;
+        }
+    }
+    if (!self || revision != _openWorkIntentRevision) co_return;
+    _peripheralAction();
+    _navigate(DesktopTabsController::workLocation(workId));
+}
+
+QCoro::Task<> DesktopWorkspaceShell::_navigateAway(QString location) {
+    if (_config.currentLocation == location) co_return;
+    const QPointer<DesktopWorkspaceShell> self(this);
+    const quint64 revision = ++_openWorkIntentRevision;
+    const bool flushed = co_await _flushCurrentWork();
+    if (!flushed || !self || revision != self->_openWorkIntentRevision) co_return;
+    _peripheralAction();
+    if (_config.currentLocation != location) _navigate(location);
+}
+
+QCoro::Task<bool> DesktopWorkspaceShell::_flushCurrentWork() {
+    if (_flushingCurrentWork) co_return false;
+    const QPointer<DesktopWorkspaceShell> self(this);
+    const FlushingMark mark(this, _flushingCurrentWork);
+    const std::optional<QString> active = _tabs->activeWorkId();
+    const QString location = _config.currentLocation;
+    bool failed = false;
+    try {
+        if (active) {
+            const bool leave =
+                co_await flushDesktopEditorOrRecover(this, _config.editorRegistry, *active, _config.clipboard);
+            if (!leave) co_return false;
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return false;
+    const bool same = _tabs->activeWorkId() == active && _config.currentLocation == location;
+    if (failed) {
+        if (same) {
+            _showMessage(QStringLiteral("The chapter could not be saved. Switching was cancelled."),
+                         QStringLiteral("章节尚未成功保存，已取消切换。"));
+        }
+        co_return false;
+    }
+    co_return same;
+}
+
+QCoro::Task<> DesktopWorkspaceShell::_closeWork(QString workId) {
+    const QPointer<DesktopWorkspaceShell> self(this);
+    if (_tabs->activeWorkId() == workId) {
+        const bool flushed = co_await _flushCurrentWork();
+        if (!flushed) co_return;
+    } else if (_config.editorRegistry) {
+        // A background work gets the same time limit and rescue as the shown one.
+        bool saved = false;
+        try {
+            saved = co_await flushDesktopEditorOrRecover(this, _config.editorRegistry, workId, _config.clipboard);
+        } catch (...) {
+            saved = false;
+        }
+        if (!self) co_return;
+        if (!saved) {
+            _showMessage(QStringLiteral("The work could not be saved. Closing was cancelled."),
+                         QStringLiteral("作品尚未成功保存，已取消关闭。"));
+            co_return;
+        }
+        if (_tabs->activeWorkId() == workId) {
+            const bool flushed = co_await _flushCurrentWork();
+            if (!flushed) co_return;
+        }
+    }
+    if (!self) co_return;
+    const std::optional<QString> next = _tabs->close(workId);
+    if (_config.workRouteCache) _config.workRouteCache->remove(workId);
+    if (next) {
+        _peripheralAction();
+        _navigate(*next);
+    }
+}
+
+// ---------------------------------------------------------------- close and quit
+
+QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditors() {
+    const QPointer<DesktopWorkspaceShell> self(this);
+    // Named: a closure that is a temporary of an awaited expression is destroyed twice by GCC 12.
+    std::function<QCoro::Task<bool>()> action = [self]() -> QCoro::Task<bool> {
+        if (!self) co_return true;
+        const std::shared_ptr<CloudBackupEditorRegistry> registry = self->_config.editorRegistry;
+        const std::shared_ptr<AppClipboardService> clipboard = self->_config.clipboard;
+        bool saved = true;
+        try {
+            if (registry) {
+                for (const DesktopWorkTab &tab : self->_tabs->tabs()) {
+                    // One hung editor must not block closing forever: each work gets the
+                    // same limit and rescue as a switch, and a rescued draft is also kept
+                    // beside its chapter.
+                    std::function<QCoro::Task<>(QString)> keepDraft = self->_recoveryDraftKeeper(tab);
+                    saved = co_await flushDesktopEditorOrRecover(self, registry, tab.workId, clipboard,
+                                                                 std::move(keepDraft));
+                    if (!saved || !self) break;
+                }
+            }
+            if (saved && self) co_await self->_workspaceStore._waitForPendingWrites();
+        } catch (...) {
+            saved = false;
+        }
+        if (!saved && self) {
+            self->_showMessage(QStringLiteral("A work could not be saved. Closing was cancelled."),
+                               QStringLiteral("作品尚未成功保存，已取消关闭。"));
+        }
+        co_return saved;
+    };
+    const bool saved = co_await _exitCoordinator.flush(std::move(action));
+    co_return saved;
+}
+
+QCoro::Task<> DesktopWorkspaceShell::_handleNativeWindowClose() {
+    const QPointer<DesktopWorkspaceShell> self(this);
+    std::function<QCoro::Task<>()> action = [self]() -> QCoro::Task<> {
+        if (self) co_await self->_performNativeExit();
+    };
+    co_await _exitCoordinator.close(std::move(action));
+}
+
+QCoro::Task<> DesktopWorkspaceShell::_performNativeExit() {
+    const QPointer<DesktopWorkspaceShell> self(this);
+    bool failed = false;
+    try {
+        const bool saved = co_await _flushOpenWorkEditors();
+        if (!saved || !self) co_return;
+        if (self->_hasTrayIcon) {
+            if (self->_window) self->_window->hide();
+        } else if (self->_config.quitApplication) {
+            // Without a tray icon a hidden window could come back only by starting again.
+            self->_config.quitApplication();
+        } else {
+            QCoreApplication::quit();
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && self) {
+        self->_showMessage(QStringLiteral("Unable to close the window. Please retry."), QStringLiteral("窗口关闭失败，请重试。"));
+    }
+}
+
+std::function<QCoro::Task<>(QString)> DesktopWorkspaceShell::_recoveryDraftKeeper(const DesktopWorkTab &tab) const {
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+    const QString chapterId = DesktopWorkRouteState::fromLocation(tab.location).chapterId;
+    if (!repository || chapterId.isEmpty()) return {};
+    return [repository, chapterId, workId = tab.workId](QString draft) -> QCoro::Task<> {
+        ChapterEditorRepository chapters(repository);
+        co_await chapters.writeRecoveryDraft(chapterId, workId, draft);
+    };
+}
+
+void DesktopWorkspaceShell::_logUnsavedAtQuit() {
+    if (!_config.editorRegistry) return;
+    for (const DesktopWorkTab &tab : _tabs->tabs()) {
+        if (_config.editorRegistry->saveStatus(tab.workId) == CloudBackupEditorSaveStatus::clean) continue;
+        AppDiagnostics::logErrorText(QStringLiteral("quitting with unsaved changes in work %1").arg(tab.workId),
+                                     QStringLiteral("DesktopWorkspaceShell"), std::nullopt, source);
+    }
+}
+
+// ---------------------------------------------------------------- window
+
+void DesktopWorkspaceShell::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    _watchWindow();
+}
+
+void DesktopWorkspaceShell::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _grips->place();
+}
+
+void DesktopWorkspaceShell::_watchWindow() {
+    QWidget *top = window();
+    if (top == _window || top == this) return;
+    _window = top;
+    _windowFullScreen = top->isMaximized() || top->isFullScreen();
+    _grips->setEnabled(!_windowFullScreen);
+    _rebuild();
+}
+
+bool DesktopWorkspaceShell::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _window && _window) {
+        switch (event->type()) {
+        case QEvent::Close:
+            // Nothing closes directly: every open work is saved first.
+            event->ignore();
+            detachTask(_handleNativeWindowClose(), source);
+            return true;
+        case QEvent::Move:
+            _persistNativeWindowPosition();
+            break;
+        case QEvent::Resize:
+            _persistNativeWindowBounds();
+            break;
+        case QEvent::WindowStateChange:
+            _onWindowStateChange(static_cast<QWindowStateChangeEvent *>(event)->oldState());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    // Escape ends immersion wherever the focus is in the shell.
+    if (event->type() == QEvent::KeyPress && _writingModes->isImmersive() &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && (widget == this || isAncestorOf(widget))) {
+            _writingModes->exitImmersive(QStringLiteral("escape"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopWorkspaceShell::_onWindowStateChange(Qt::WindowStates previous) {
+    const Qt::WindowStates now = _window->windowState();
+    const bool wasMaximized = previous & Qt::WindowMaximized;
+    const bool isMaximized = now & Qt::WindowMaximized;
+    if (isMaximized != wasMaximized && _windowPreferences) {
+        _windowPreferences->setValue(QStringLiteral("desktop.window.maximized.v1"), isMaximized);
+        _windowPreferences->sync();
+    }
+    if (wasMaximized && !isMaximized) _persistNativeWindowBounds();
+    _windowFullScreen = now & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    _grips->setEnabled(!_windowFullScreen);
+    _rebuild();
+}
+
+void DesktopWorkspaceShell::_persistNativeWindowPosition() {
+    if (!_windowPreferences || !_window || (_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;
+    }
+    _windowPreferences->setValue(QStringLiteral("desktop.window.x.v1"), double(_window->x()));
+    _windowPreferences->setValue(QStringLiteral("desktop.window.y.v1"), double(_window->y()));
+}
+
+void DesktopWorkspaceShell::_persistNativeWindowBounds() {
+    if (!_windowPreferences || !_window || (_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        return;
+    }
+    const QSize size = _window->size();
+    if (size.width() < 900 || size.height() < 600) return;
+    _windowPreferences->setValue(QStringLiteral("desktop.window.width.v1"), double(size.width()));
+    _windowPreferences->setValue(QStringLiteral("desktop.window.height.v1"), double(size.height()));
+}
+
+void DesktopWorkspaceShell::_minimizeWindow() {
+    if (_window) _window->showMinimized();
+}
+
+// Maximises and restores; a full-screen window is restored.
+void DesktopWorkspaceShell::_toggleWindowMaximize() {
+    if (!_window) return;
+    if (_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        _window->showNormal();
+    } else {
+        _window->showMaximized();
+    }
+    _windowFullScreen = _window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    _rebuild();
+}
+
+void DesktopWorkspaceShell::_closeWindow() {
+    if (_window) _window->close();
 }
 
 } // namespace inkvale

@@ -1,58 +1,169 @@
 #pragma once
 
+#include "app/desktop/desktop_exit_coordinator.h"
 #include "app/desktop/desktop_utility_panel.h"
+#include "app/desktop/desktop_workspace_store.h"
+#include "features/library/domain/plumet_work.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QStackedWidget;
 
 namespace inkvale {
 
+class AppClipboardService;
 class AppNavigationShell;
+class AppPreferences;
+class CloudBackupEditorRegistry;
+class DesktopBookmarkBar;
+class DesktopTabsController;
+struct DesktopWorkTab;
+class DesktopWindowResizeGrips;
 class DesktopWorkPageStack;
 class DesktopWorkRouteCache;
+class DesktopWritingModeSurface;
+class StoryGraphViewRegistry;
+class StoryWorkspaceRepository;
 class UserSessionController;
 class _RouteObserverForwarder;
 
-// What the app shell hands the desktop workspace.
+// What the app shell hands the desktop workspace; every service is absent unless registered.
 struct DesktopWorkspaceShellConfig {
     QString currentLocation; // path and query
     std::function<void(const QString &)> goToLocation;
     AppNavigationShell *navigationShell = nullptr;
-    std::shared_ptr<DesktopWorkRouteCache> workRouteCache;     // when registered
-    std::shared_ptr<UserSessionController> sessionController;  // when registered
+    std::shared_ptr<StoryWorkspaceRepository> workspaceRepository; // no home, restore or storing without it
+    std::shared_ptr<CloudBackupEditorRegistry> editorRegistry;     // every flush goes through it
+    std::shared_ptr<DesktopWorkRouteCache> workRouteCache;
+    std::shared_ptr<UserSessionController> sessionController;
+    std::shared_ptr<StoryGraphViewRegistry> graphViewRegistry;
+    std::shared_ptr<AppClipboardService> clipboard; // the system clipboard when absent
+    // Where the open tabs are kept; the application's store when absent.
+    std::shared_ptr<AppPreferences> workspacePreferences;
+    // The writing modes; an inert stand-in when absent.
+    std::shared_ptr<DesktopWritingModeSurface> writingModes;
     // Pushes a location; the pushed page's result is not awaited.
     std::function<void(const QString &)> openLocation;
     // The content of a utility dialog.
     std::function<QWidget *(DesktopUtilityPanel)> utilityPanelBuilder;
+    // The home page (the works list) given the open-work action; none without a repository.
+    std::function<QWidget *(std::function<void(const PlumetWork &)>)> homePageBuilder;
+    // Ends the process; the application's quit when absent.
+    std::function<void()> quitApplication;
 };
 
-// The desktop window's workspace around the tab branches. Until the workspace itself (work
-// tabs, bookshelf, utility dialogs) is built this is a plain frame: it shows the active
-// branch's page stack, or, at a location of a work, that work's stack of cached pages.
+// The content of the desktop window: the top bar with the home tab and up to three open works,
+// and below it the home, one kept-alive page stack per open work, or any other page of the
+// router. Every move away from a work first brings its editors to a saved state; closing the
+// window or quitting flushes every open work first.
 class DesktopWorkspaceShell : public QWidget {
     Q_OBJECT
 public:
+    static inline const QStringList desktopAuthModalPaths = {
+        QStringLiteral("/login"), QStringLiteral("/user/login"), QStringLiteral("/user/register"),
+        QStringLiteral("/user/forgot-password"), QStringLiteral("/user/dev-auth-entry")};
+
     explicit DesktopWorkspaceShell(DesktopWorkspaceShellConfig config, QWidget *parent = nullptr);
+    ~DesktopWorkspaceShell() override;
 
     const DesktopWorkspaceShellConfig &config() const { return _config; }
+    // The router's new location.
     void setCurrentLocation(const QString &location);
+
+    DesktopTabsController *tabs() const { return _tabs; }
+    DesktopBookmarkBar *bar() const { return _bar; }
+    bool workspaceRestored() const { return _workspaceRestored; }
+    // The location the workspace shows: the router's, or the last one under an auth dialog.
+    QString workspaceLocation() const;
     // The stack shown for the work, or none.
     DesktopWorkPageStack *workStack(const QString &workId) const;
+    // The child of the body shown now (a work's scope, the home, or the router's pages).
+    QWidget *shownContent() const;
+    QWidget *homePage() const { return _homePage; }
+    bool windowFullScreen() const { return _windowFullScreen; }
+
+    // Where the window's place and size are kept; nothing is stored without one.
+    void setWindowPreferences(std::shared_ptr<AppPreferences> preferences) { _windowPreferences = std::move(preferences); }
+    // With a tray icon a closed window hides and the process lives on; without one, closing
+    // quits once every open work is saved.
+    void setHasTrayIcon(bool hasTray) { _hasTrayIcon = hasTray; }
+    void setQuitApplication(std::function<void()> quit) { _config.quitApplication = std::move(quit); }
+    static bool isDesktopAuthModalLocation(const QString &location);
+
+    // Navigation members (each a single intent; later intents make earlier ones stop).
+    QCoro::Task<> _openWork(PlumetWork work, std::optional<quint64> intentRevision = std::nullopt);
+    QCoro::Task<> _navigateAway(QString location);
+    QCoro::Task<> _closeWork(QString workId);
+    QCoro::Task<bool> _flushCurrentWork();
+    // The flush of every open work before the window closes or the process quits.
+    QCoro::Task<bool> _flushOpenWorkEditors();
+    QCoro::Task<> _handleNativeWindowClose();
+    QCoro::Task<> _restoreWorkspace();
+
+    // Window controls of the bar.
+    void _minimizeWindow();
+    void _toggleWindowMaximize();
+    void _closeWindow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _refresh();
+    void _onNewLocation(const QString &location);
+    void _rebuild();
+    void _syncWorkScopes();
+    void _persistWorkspace();
+    QCoro::Task<> _loadTitle(QString workId);
+    QCoro::Task<> _openReadOnlyIfClosedToEditing(QString workId, QString location);
+    QCoro::Task<> _performNativeExit();
+    void _navigate(const QString &location);
+    void _peripheralAction();
+    void _showMessage(const QString &english, const QString &chinese);
+    void _watchWindow();
+    void _onWindowStateChange(Qt::WindowStates previous);
+    void _persistNativeWindowPosition();
+    void _persistNativeWindowBounds();
+    void _logUnsavedAtQuit();
+    std::function<QCoro::Task<>(QString)> _recoveryDraftKeeper(const DesktopWorkTab &tab) const;
 
     DesktopWorkspaceShellConfig _config;
-    QStackedWidget *_body = nullptr;
+    DesktopTabsController *_tabs = nullptr;
+    std::shared_ptr<DesktopWritingModeSurface> _writingModes;
+    DesktopWorkspaceStore _workspaceStore;
+    DesktopExitCoordinator _exitCoordinator;
+    QString _lastWorkspaceLocation;
+    bool _workspaceRestored = false;
+    QSet<QString> _titleLoads;
+    bool _flushingCurrentWork = false;
+    quint64 _openWorkIntentRevision = 0;
+    bool _windowFullScreen = false;
+
+    DesktopBookmarkBar *_bar = nullptr;
+    QStackedWidget *_layers = nullptr;     // the router's pages or the workspaces
+    QStackedWidget *_workspaces = nullptr; // one scope per open work, then the home
+    QWidget *_emptyArea = nullptr;
+    QWidget *_homeScope = nullptr;
+    QPointer<QWidget> _homePage;
+    QHash<QString, QPointer<QWidget>> _workScopes;
     QHash<QString, QPointer<DesktopWorkPageStack>> _workStacks;
     _RouteObserverForwarder *_forwarder = nullptr;
+    DesktopWindowResizeGrips *_grips = nullptr;
+
+    QPointer<QWidget> _window;
+    std::shared_ptr<AppPreferences> _windowPreferences;
+    bool _hasTrayIcon = false;
 };
 
 } // namespace inkvale

@@ -6,12 +6,19 @@
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_router.h"
 #include "app/navigation/app_shell_tabs.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/platform_profile.h"
+#include "app/platform/runtime_environment.h"
+#include "app/shell/app_clipboard_service.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
 #include "app/shell/shell_bottom_toolbar.h"
 #include "app/shell/shell_chrome_scope.h"
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/library/presentation/library_start_list_page.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "features/story/presentation/story_graph_view_registry.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
@@ -39,15 +46,31 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
             if (router) router->go(location);
         };
         config.navigationShell = navigationShell;
+        if (_services->contains<StoryWorkspaceRepository>()) {
+            config.workspaceRepository = _services->get<StoryWorkspaceRepository>();
+            config.homePageBuilder = [repository = config.workspaceRepository](
+                                         std::function<void(const PlumetWork &)> openWork) -> QWidget * {
+                return new LibraryStartListPage(repository, std::move(openWork));
+            };
+        }
+        if (_services->contains<CloudBackupEditorRegistry>()) {
+            config.editorRegistry = _services->get<CloudBackupEditorRegistry>();
+        }
         if (_services->contains<DesktopWorkRouteCache>()) config.workRouteCache = _services->get<DesktopWorkRouteCache>();
         if (_services->contains<UserSessionController>()) {
             config.sessionController = _services->get<UserSessionController>();
         }
+        if (_services->contains<StoryGraphViewRegistry>()) {
+            config.graphViewRegistry = _services->get<StoryGraphViewRegistry>();
+        }
+        if (_services->contains<AppClipboardService>()) config.clipboard = _services->get<AppClipboardService>();
         config.openLocation = [router = QPointer<AppRouter>(router)](const QString &location) {
             if (router) router->push(location);
         };
         config.utilityPanelBuilder = [this](DesktopUtilityPanel panel) { return buildUtilityPanel(panel); };
         _workspace = new DesktopWorkspaceShell(std::move(config));
+        // The window's place and size are kept for the next launch, never by a test run.
+        if (!RuntimeEnvironment::isTestHarness()) _workspace->setWindowPreferences(AppPreferences::shared());
         _scope = new ShellChromeScope(0, _workspace, this);
         layout->addWidget(_scope);
     } else {

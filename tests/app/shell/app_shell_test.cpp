@@ -90,7 +90,9 @@ TEST(AppShellTest, DesktopShowsTheCachedPagesOfTheWorkAtTheLocation) {
     EXPECT_TRUE(router.navigationShell()->isVisibleTo(workspace));
     EXPECT_FALSE(stack->isVisibleTo(workspace));
     EXPECT_EQ(cache->entriesOf(QStringLiteral("w1")).size(), 1);
-    cache->remove(QStringLiteral("w1"));
+    // Closing its tab lets the work's pages go.
+    blockingWait(workspace->_closeWork(QStringLiteral("w1")));
+    EXPECT_TRUE(cache->entriesOf(QStringLiteral("w1")).isEmpty());
     ASSERT_TRUE(test::waitUntil([&] { return !workspace->workStack(QStringLiteral("w1")); }));
 }
 

@@ -115,8 +115,9 @@ private:
 
 } // namespace
 
-LibraryStartListPage::LibraryStartListPage(std::shared_ptr<StoryWorkspaceRepository> repository, QWidget *parent)
-    : QWidget(parent), _repository(std::move(repository)) {
+LibraryStartListPage::LibraryStartListPage(std::shared_ptr<StoryWorkspaceRepository> repository,
+                                           std::function<void(const PlumetWork &)> openWork, QWidget *parent)
+    : QWidget(parent), _repository(std::move(repository)), _openWork(std::move(openWork)) {
     setObjectName(QStringLiteral("libraryStartListPage"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -199,7 +200,18 @@ void LibraryStartListPage::_showWorks(const QList<PlumetWork> &works) {
             card->setWork(work, genre);
             _list->removeWidget(card);
         } else {
-            card = new LibraryWorkCard(work, genre, _repository, {}, {}, new LibraryStartChapterList, _body);
+            std::function<void()> onTap;
+            if (_openWork) {
+                const QPointer<LibraryStartListPage> self(this);
+                const QString workId = work.id;
+                onTap = [self, workId] {
+                    if (!self) return;
+                    for (const PlumetWork &shown : std::as_const(self->_works)) {
+                        if (shown.id == workId) return self->_openWork(shown);
+                    }
+                };
+            }
+            card = new LibraryWorkCard(work, genre, _repository, onTap, {}, new LibraryStartChapterList, _body);
             _cards.insert(work.id, card);
         }
         _list->insertWidget(i, card);

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 
 class QPushButton;
@@ -29,7 +30,10 @@ class StoryWorkspaceRepository;
 class LibraryStartListPage : public QWidget {
     Q_OBJECT
 public:
-    explicit LibraryStartListPage(std::shared_ptr<StoryWorkspaceRepository> repository, QWidget *parent = nullptr);
+    // With `openWork`, tapping a work's card opens the work through it (the desktop workspace
+    // gives it a tab); without, the card's upper part answers nothing.
+    explicit LibraryStartListPage(std::shared_ptr<StoryWorkspaceRepository> repository,
+                                  std::function<void(const PlumetWork &)> openWork = {}, QWidget *parent = nullptr);
 
     QPushButton *createButton() const { return _create; }
     QList<LibraryWorkCard *> cards() const;
@@ -60,6 +64,7 @@ private:
     QCoro::Task<> _createFromButton();
 
     std::shared_ptr<StoryWorkspaceRepository> _repository;
+    std::function<void(const PlumetWork &)> _openWork;
     std::unique_ptr<StoryListWatch<PlumetWork>> _watch;
     QList<PlumetWork> _works;
     QHash<QString, QPointer<LibraryWorkCard>> _cards;

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/desktop/desktop_tabs_controller.h"
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+namespace inkvale {
+
+// What the bar shows; the shell hands a new one after every change of its tabs, location,
+// editors' save states or window.
+struct DesktopBookmarkBarState {
+    QList<DesktopWorkTab> tabs;
+    QHash<QString, CloudBackupEditorSaveStatus> saveStatuses; // clean when missing
+    std::optional<QString> activeWorkId;
+    bool homeActive = false;
+    bool windowFullScreen = false; // maximised or full screen: the caption button restores
+
+    bool operator==(const DesktopBookmarkBarState &) const = default;
+};
+
+// One tab of the bar, keyed "desktop-tab-<id>": the home tab or an open work.
+class DesktopBookmarkTab : public QAbstractButton {
+    Q_OBJECT
+public:
+    DesktopBookmarkTab(const QString &id, bool closable, QWidget *parent = nullptr);
+
+    QString id() const { return _id; }
+    void setLabel(const QString &label);
+    void setActive(bool active);
+    void setSaveStatus(CloudBackupEditorSaveStatus status);
+    bool isActive() const { return _active; }
+    CloudBackupEditorSaveStatus saveStatus() const { return _status; }
+    QToolButton *closeButton() const { return _close; }
+    QLabel *saveMarker() const { return _marker; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _retranslate();
+    void _place();
+
+    QString _id;
+    bool _active = false;
+    CloudBackupEditorSaveStatus _status = CloudBackupEditorSaveStatus::clean;
+    QToolButton *_close = nullptr;
+    QLabel *_marker = nullptr;
+};
+
+// The top bar of the frameless desktop window, keyed "desktop-bookmark-bar", 50 high: the
+// home tab, one tab per open work, and the caption buttons. Its empty part moves the window;
+// a double click there maximises or restores it.
+class DesktopBookmarkBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int barHeight = 50;
+
+    explicit DesktopBookmarkBar(QWidget *parent = nullptr);
+
+    void setState(const DesktopBookmarkBarState &state);
+    // While immersive the bar keeps its room but shows and takes nothing.
+    void setConcealed(bool concealed);
+    bool isConcealed() const { return _concealed; }
+    const DesktopBookmarkBarState &state() const { return _state; }
+
+    DesktopBookmarkTab *homeTab() const { return _home; }
+    DesktopBookmarkTab *workTab(const QString &workId) const { return _workTabs.value(workId).data(); }
+    QToolButton *minimizeButton() const { return _minimize; }
+    QToolButton *maximizeButton() const { return _maximize; }
+    QToolButton *closeWindowButton() const { return _closeWindow; }
+
+    // The label of a work tab: its title, or "Work" when the title is blank or the default.
+    static QString workLabel(const QString &title);
+
+signals:
+    void homeRequested();
+    void tabSelected(const QString &workId);
+    void tabCloseRequested(const QString &workId);
+    void minimizeRequested();
+    void maximizeToggled();
+    void closeWindowRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void _apply();
+    QToolButton *_captionButton(const QString &key);
+
+    DesktopBookmarkBarState _state;
+    bool _concealed = false;
+    QWidget *_tabRow = nullptr;
+    QWidget *_divider = nullptr;
+    DesktopBookmarkTab *_home = nullptr;
+    QHBoxLayout *_workRow = nullptr;
+    QHash<QString, QPointer<DesktopBookmarkTab>> _workTabs;
+    QWidget *_windowControls = nullptr;
+    QToolButton *_minimize = nullptr;
+    QToolButton *_maximize = nullptr;
+    QToolButton *_closeWindow = nullptr;
+    // Moving by the pointer where the window system does not move the window itself.
+    std::optional<QPoint> _dragOffset;
+};
+
+} // namespace inkvale
