@@ -54,7 +54,7 @@ ChapterContentFixture::ChapterContentFixture(const QString &genre, const QString
     database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
         root.file(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
     blockingWait(database->ensureOpen());
-    story = std::make_shared<StoryRepository>(database, createPlatformChapterDocumentStore());
+    story = std::make_shared<StoryRepository>(database, createPlatformChapterDocumentStore(), clock);
     workspace = std::make_shared<StoryWorkspaceRepository>(database, story);
     repository = std::make_shared<ScriptedChapterRepository>(workspace);
     StoryWorkDraft draft;

@@ -61,7 +61,8 @@ public:
 };
 
 // One work with chapters in a real database and real chapter files in a temporary data root,
-// the scripted repository over them and a manual clock.
+// the scripted repository over them and a manual clock that the story repository and the
+// content both read.
 class ChapterContentFixture {
 public:
     explicit ChapterContentFixture(const QString &genre = QStringLiteral("long-novel"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/app_clock.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_content_snapshots_table.h"
@@ -61,12 +62,15 @@ public:
 // repository holds no cached rows and must outlive the tasks it starts.
 class StoryRepository {
 public:
-    StoryRepository(std::shared_ptr<AppDatabase> database, std::shared_ptr<ChapterDocumentStore> documentStore);
+    StoryRepository(std::shared_ptr<AppDatabase> database, std::shared_ptr<ChapterDocumentStore> documentStore,
+                    std::shared_ptr<AppClock> clock = AppClock::system());
 
     AppDatabase &database() const { return *_database; }
     const std::shared_ptr<AppDatabase> &sharedDatabase() const { return _database; }
     ChapterDocumentStore &documentStore() const { return *_documentStore; }
     const std::shared_ptr<ChapterDocumentStore> &sharedDocumentStore() const { return _documentStore; }
+    // The time every story write is stamped with; the works library reads the same one.
+    const std::shared_ptr<AppClock> &clock() const { return _clock; }
 
     // Installed by the rhythm tree; until then adding a body chapter syncs nothing.
     void setRhythmRangeSync(std::shared_ptr<RhythmRangeSync> sync) { _rhythmRangeSync = std::move(sync); }
@@ -292,7 +296,7 @@ public:
 
     // ---- Shared helpers
     // Milliseconds since the epoch, taken once per operation.
-    static qint64 _now();
+    qint64 _now() const { return _clock->nowMs(); }
     // A random version-4 UUID, 36 characters.
     static QString _newId();
     // The lock of one chapter, made on first use and kept for the life of the repository.
@@ -309,6 +313,7 @@ private:
 
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<ChapterDocumentStore> _documentStore;
+    std::shared_ptr<AppClock> _clock;
     std::shared_ptr<RhythmRangeSync> _rhythmRangeSync;
     QHash<QString, std::shared_ptr<ChapterSourceMutex>> _chapterSourceLocks;
 };
