@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/database/app_database.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/story/data/story_repository.h"

@@ -1,4 +1,5 @@
 #include "app/platform/app_tasks.h"
+#include "data/database/story_works_table.h"
 #include "shared/domain/app_exception.h"
 
 #include "story_workspace_test_support.h"

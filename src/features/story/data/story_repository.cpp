@@ -1,6 +1,8 @@
 #include "features/story/data/story_repository.h"
 
 #include "data/database/app_database.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 
 #include <QUuid>
 

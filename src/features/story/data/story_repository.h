@@ -1,22 +1,14 @@
 #pragma once
 
 #include "app/platform/app_clock.h"
-#include "data/database/story_blocks_table.h"
-#include "data/database/story_chapters_table.h"
-#include "data/database/story_content_snapshots_table.h"
-#include "data/database/story_works_table.h"
+#include "data/database/database_executor.h"
 #include "features/library/data/chapter_document_store.h"
 #include "features/story/data/chapter_source_lock.h"
-#include "features/story/data/story_drafts.h"
 #include "features/story/data/story_list_watch.h"
-
-// AI-facing story data: cards, projections, publications, foreshadowing, suggestions.
-#include "data/database/story_chapter_cards_table.h"
-#include "data/database/story_projections_table.h"
-#include "data/database/story_suggestions_table.h"
 #include "features/story/domain/chapter_analysis_status.h"
 #include "features/story/domain/chapter_fact_snapshot.h"
 #include "features/story/domain/foreshadowing.h"
+#include "shared/data/json_support.h"
 
 #include <QHash>
 #include <QString>
@@ -29,6 +21,36 @@
 #include <type_traits>
 
 namespace inkvale {
+
+// The tables' rows and the drafts are only named here: a change to one table rebuilds
+// only the files that use it.
+struct ChapterNumberingSettings;
+struct RhythmTreeChapterRange;
+struct StoryBlock;
+struct StoryBlockDraft;
+struct StoryChapter;
+struct StoryChapterCard;
+struct StoryChapterDraft;
+struct StoryChapterImport;
+struct StoryChapterSourceSnapshot;
+struct StoryContentSnapshot;
+struct StoryGraph;
+struct StoryGraphBundle;
+struct StoryGraphDraft;
+struct StoryGraphEdge;
+struct StoryGraphEdgeDraft;
+struct StoryGraphNode;
+struct StoryGraphNodeDraft;
+struct StoryProjection;
+struct StoryProjectionDraft;
+struct StoryPublishedRevision;
+struct StoryPublishedRevisionBundle;
+struct StoryPublishedRevisionCreated;
+struct StorySuggestion;
+struct StorySuggestionDraft;
+struct StoryWork;
+struct StoryWorkDraft;
+struct StoryWorksCompanion;
 
 class AppDatabase;
 class DatabaseExecutor;
