@@ -3,6 +3,8 @@
 // text, Markdown, hash and word count, and the hand-over to the database and file threads),
 // measured as the UI thread's own CPU time while the write itself runs elsewhere.
 #include "app/platform/app_preferences.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_chapter_draft.h"
 #include "support/bench_story_store.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/story/data/story_workspace_repository.h"

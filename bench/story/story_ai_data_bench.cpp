@@ -4,6 +4,12 @@
 // published revision, then comparing it with the work.
 #include "support/bench_story_store.h"
 
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_projections_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_chapter_draft.h"
+#include "features/story/data/story_published_revision_created.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>

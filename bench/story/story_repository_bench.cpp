@@ -4,6 +4,9 @@
 // and adding chapters one by one, which must stay linear in the number of chapters.
 #include "support/bench_story_store.h"
 
+#include "data/database/story_chapters_table.h"
+#include "features/story/data/story_chapter_draft.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>

@@ -75,10 +75,6 @@ QWidget *appLoomLoadingPage() {
 
 QCoro::Task<> appLoomDisposeRuntime(std::shared_ptr<AppRuntime> runtime) { co_await runtime->dispose(); }
 
-QString appLoomLanguageCode(const QString &locale) {
-    return AppLanguage::canonicalLanguageCode(locale.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0));
-}
-
 } // namespace
 
 QObject *AppLoom::startQtTimer(std::chrono::milliseconds delay, QObject *owner, std::function<void()> fire) {
@@ -499,7 +495,8 @@ void AppLoom::_syncLocaleWithSettings(const std::optional<QString> &requested) {
     QPointer<LocalizationRuntime> target(runtime);
     if (!requested) {
         if (!_lastRequestedLocale &&
-            appLoomLanguageCode(runtime->currentLocale()) == appLoomLanguageCode(runtime->deviceLocale())) {
+            AppLanguage::languageCodeOf(runtime->currentLocale()) ==
+                AppLanguage::languageCodeOf(runtime->deviceLocale())) {
             _followsDeviceLanguage = true;
             return;
         }

@@ -12,14 +12,6 @@ namespace inkvale {
 
 namespace {
 
-QString appThemeCss(const QColor &color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 QString appThemePx(double value) { return QString::number(std::lround(value)) + QStringLiteral("px"); }
 
 } // namespace
@@ -129,7 +121,7 @@ QString AppTheme::styleSheet() const {
         return QStringLiteral("QLabel[appText=\"%1\"] { font-size: %2; font-weight: %3; color: %4; }\n")
             .arg(QLatin1String(role), appThemePx(style.pixelSize))
             .arg(style.weight)
-            .arg(appThemeCss(style.color));
+            .arg(AppColors::css(style.color));
     };
     // Content height that, with the padding, gives the minimum button height.
     const int buttonContent = buttonMinHeight - 2 * buttonPaddingVertical;
@@ -140,7 +132,7 @@ QString AppTheme::styleSheet() const {
 
     QString css;
     css += QStringLiteral("QFrame[appCard=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: %3px; }\n")
-               .arg(appThemeCss(tokens.cardSurface), appThemeCss(scheme.outlineVariant))
+               .arg(AppColors::css(tokens.cardSurface), AppColors::css(scheme.outlineVariant))
                .arg(cardRadius);
     css += QStringLiteral(
                "QPushButton[appButton=\"filled\"], QPushButton[appButton=\"outlined\"] { min-height: %1px; "
@@ -153,24 +145,24 @@ QString AppTheme::styleSheet() const {
     css += QStringLiteral("QPushButton[appButton=\"filled\"] { background-color: %1; color: %2; border: none; }\n"
                           "QPushButton[appButton=\"filled\"]:hover { background-color: %3; }\n"
                           "QPushButton[appButton=\"filled\"]:disabled { background-color: %4; color: %5; }\n")
-               .arg(appThemeCss(scheme.primary), appThemeCss(scheme.onPrimary), appThemeCss(hoverFilled),
-                    appThemeCss(disabledFill), appThemeCss(disabledText));
+               .arg(AppColors::css(scheme.primary), AppColors::css(scheme.onPrimary), AppColors::css(hoverFilled),
+                    AppColors::css(disabledFill), AppColors::css(disabledText));
     css += QStringLiteral("QPushButton[appButton=\"outlined\"] { background-color: transparent; color: %1; "
                           "border: 1px solid %2; }\n"
                           "QPushButton[appButton=\"outlined\"]:hover { background-color: %3; }\n"
                           "QPushButton[appButton=\"outlined\"]:disabled { color: %4; border-color: %5; }\n")
-               .arg(appThemeCss(scheme.primary), appThemeCss(scheme.outline), appThemeCss(hoverOutlined),
-                    appThemeCss(disabledText), appThemeCss(disabledFill));
+               .arg(AppColors::css(scheme.primary), AppColors::css(scheme.outline), AppColors::css(hoverOutlined),
+                    AppColors::css(disabledText), AppColors::css(disabledFill));
     css += QStringLiteral("QLineEdit, QAbstractSpinBox, QTextEdit[appField=\"true\"], QPlainTextEdit[appField=\"true\"] { "
                           "background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px; "
                           "padding: 10px 14px; selection-background-color: %5; selection-color: %6; }\n"
                           "QLineEdit:focus, QAbstractSpinBox:focus, QTextEdit[appField=\"true\"]:focus, "
                           "QPlainTextEdit[appField=\"true\"]:focus { border-color: %5; }\n")
-               .arg(appThemeCss(scheme.surface), appThemeCss(scheme.onSurface), appThemeCss(scheme.outline))
+               .arg(AppColors::css(scheme.surface), AppColors::css(scheme.onSurface), AppColors::css(scheme.outline))
                .arg(fieldRadius)
-               .arg(appThemeCss(scheme.primary), appThemeCss(scheme.onPrimary));
+               .arg(AppColors::css(scheme.primary), AppColors::css(scheme.onPrimary));
     css += QStringLiteral("QToolBar[appChrome=\"true\"] { background-color: %1; border: none; min-height: %2; }\n")
-               .arg(appThemeCss(chromeSurface), appThemePx(metrics.toolbarHeight));
+               .arg(AppColors::css(chromeSurface), appThemePx(metrics.toolbarHeight));
     css += label("headlineMedium", headline);
     css += label("titleLarge", titleLarge);
     css += label("titleMedium", titleMedium);

@@ -4,6 +4,10 @@
 
 namespace inkvale {
 
+QString AppColors::css(const QColor &color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
 QColor AppColors::atAlpha(const QColor &color, double alpha) {
     QColor copy = color;
     copy.setAlpha(qBound(0, int(std::lround(255.0 * alpha)), 255));

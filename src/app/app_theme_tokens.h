@@ -14,6 +14,8 @@ struct AppColors {
     // Component-wise interpolation.
     static QColor lerp(const QColor &a, const QColor &b, double t);
     static QColor argb(quint32 value) { return QColor::fromRgba(value); }
+    // "rgba(r, g, b, a)" with a in 0..255, for style sheets.
+    static QString css(const QColor &color);
 };
 
 // WCAG contrast of sRGB colours; alpha is ignored.

@@ -5,7 +5,6 @@
 #include "shared/domain/app_exception.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace inkvale {
 
@@ -13,12 +12,6 @@ namespace {
 QPointer<LocalizationRuntime> &installed() {
     static QPointer<LocalizationRuntime> runtime;
     return runtime;
-}
-
-// "zh_Hant_TW" or "zh-Hant-TW": only the language decides the choice.
-QString languageOf(const QString &localeText) {
-    static const QRegularExpression separators(QStringLiteral("[_-]"));
-    return AppLanguage::canonicalLanguageCode(localeText.split(separators).value(0));
 }
 } // namespace
 
@@ -32,7 +25,7 @@ LocalizationRuntime::LocalizationRuntime(std::shared_ptr<AppPreferences> prefere
 
 QString LocalizationRuntime::selectSupportedLocale(const std::optional<QString> &saved, const QString &system) {
     const QString chosen = (saved && !saved->isEmpty()) ? *saved : system;
-    const QString language = languageOf(chosen);
+    const QString language = AppLanguage::languageCodeOf(chosen);
     for (const QString &supported : supportedLocales) {
         if (supported == language) {
             return supported;

@@ -40,3 +40,17 @@ TEST(AppLanguageTest, IsChinese) {
     AppLanguage::setOverride(std::nullopt);
     EXPECT_EQ(AppLanguage::canonicalLanguageCode(QStringLiteral("IW")), QStringLiteral("he"));
 }
+
+TEST(AppLanguageTest, LanguageCodeOfALocaleName) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("zh_Hant_TW"), QStringLiteral("zh")}, {QStringLiteral("zh-Hant-TW"), QStringLiteral("zh")},
+        {QStringLiteral("iw_IL"), QStringLiteral("he")},      {QStringLiteral("EN"), QStringLiteral("en")},
+        {QString(), QString()},
+    };
+    for (const auto &[name, expected] : cases) {
+        EXPECT_EQ(AppLanguage::languageCodeOf(name), expected) << name.toStdString();
+    }
+    AppLanguage::setOverride(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan));
+    EXPECT_EQ(AppLanguage::currentLanguageCode(), QStringLiteral("zh"));
+    AppLanguage::setOverride(std::nullopt);
+}

@@ -1,4 +1,7 @@
 #include "app/desktop/desktop_chapter_tree_model.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_graph_nodes_table.h"
+#include "features/story/data/story_graph_bundle.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,11 @@
 #include "app/platform/app_tasks.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_worker.h"
+#include "data/database/story_chapters_table.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/library/data/writing_session_store.h"
+#include "features/story/data/story_chapter_draft.h"
+#include "features/story/data/story_work_draft.h"
 
 #include <QFile>
 
@@ -54,7 +57,7 @@ ChapterContentFixture::ChapterContentFixture(const QString &genre, const QString
     database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
         root.file(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
     blockingWait(database->ensureOpen());
-    story = std::make_shared<StoryRepository>(database, createPlatformChapterDocumentStore());
+    story = std::make_shared<StoryRepository>(database, createPlatformChapterDocumentStore(), clock);
     workspace = std::make_shared<StoryWorkspaceRepository>(database, story);
     repository = std::make_shared<ScriptedChapterRepository>(workspace);
     StoryWorkDraft draft;

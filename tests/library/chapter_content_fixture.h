@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/database/app_database.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/story/data/story_repository.h"
@@ -61,7 +63,8 @@ public:
 };
 
 // One work with chapters in a real database and real chapter files in a temporary data root,
-// the scripted repository over them and a manual clock.
+// the scripted repository over them and a manual clock that the story repository and the
+// content both read.
 class ChapterContentFixture {
 public:
     explicit ChapterContentFixture(const QString &genre = QStringLiteral("long-novel"),

@@ -1,4 +1,6 @@
 #include "chapter_content_fixture.h"
+#include "data/database/story_graphs_table.h"
+#include "features/story/data/story_graph_bundle.h"
 
 #include "app/platform/app_tasks.h"
 #include "features/editor/codec/editor_markdown_codec.h"

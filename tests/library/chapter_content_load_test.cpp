@@ -1,4 +1,8 @@
 #include "chapter_content_fixture.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_chapter_draft.h"
+#include "features/story/data/story_work_draft.h"
 
 #include "app/platform/app_tasks.h"
 

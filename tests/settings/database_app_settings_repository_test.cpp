@@ -6,6 +6,8 @@
 #include "features/settings/data/app_settings_rows.h"
 #include "features/settings/data/database_app_settings_repository.h"
 
+#include "manual_clock.h"
+
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -24,7 +26,7 @@ protected:
         database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
             dir.filePath(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));
         blockingWait(database->ensureOpen());
-        repository = std::make_shared<DatabaseAppSettingsRepository>(database, [this] { return now; });
+        repository = std::make_shared<DatabaseAppSettingsRepository>(database, clock);
     }
     void TearDown() override { blockingWait(database->close()); }
 
@@ -52,7 +54,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<AppDatabase> database;
     std::shared_ptr<DatabaseAppSettingsRepository> repository;
-    QDateTime now = QDateTime::fromMSecsSinceEpoch(1765843200123, Qt::UTC);
+    std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>(1765843200123);
     QSet<qint64> times;
 };
 

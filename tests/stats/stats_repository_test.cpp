@@ -6,6 +6,7 @@
 #include "features/stats/data/writing_stat_provider.h"
 #include "features/stats/domain/reading_session_clock.h"
 
+#include "manual_clock.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@ class StatsRepositoryTest : public ::testing::Test {
 protected:
     test::TempDataRoot root;
     std::shared_ptr<AppPreferences> prefs = AppPreferences::shared();
-    QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26));
-    std::shared_ptr<StatsRepository> stats = std::make_shared<StatsRepository>(prefs, [this] { return now; });
+    std::shared_ptr<test::ManualClock> clock =
+        std::make_shared<test::ManualClock>(QDateTime(QDate(2026, 3, 14), QTime(15, 9, 26)).toMSecsSinceEpoch());
+    QDateTime now = clock->nowLocal();
+    std::shared_ptr<StatsRepository> stats = std::make_shared<StatsRepository>(prefs, clock);
 
     QString entry(const QString &key) const { return prefs->getString(key).value_or(QStringLiteral("<none>")); }
 };
@@ -89,14 +92,14 @@ TEST_F(StatsRepositoryTest, ADamagedEntryFailsTheReadAndIsNotOverwritten) {
 }
 
 TEST(ReadingSessionClockTest, ElapsedTimeAccumulatesUntilFiveSeconds) {
-    QDateTime now = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
-    ReadingSessionClock clock([&] { return now; });
-    now = now.addSecs(3);
+    const auto time = std::make_shared<test::ManualClock>(QDateTime(QDate(2026, 1, 1), QTime(12, 0)).toMSecsSinceEpoch());
+    ReadingSessionClock clock(time);
+    time->advance(3000);
     EXPECT_FALSE(clock.consumeElapsedSeconds().has_value());
-    now = now.addMSecs(4900);
+    time->advance(4900);
     EXPECT_EQ(clock.consumeElapsedSeconds(), 7);
-    EXPECT_EQ(clock.lastMark(), now);
-    now = now.addSecs(4);
+    EXPECT_EQ(clock.lastMark(), time->nowLocal());
+    time->advance(4000);
     EXPECT_FALSE(clock.consumeElapsedSeconds().has_value());
 }
 

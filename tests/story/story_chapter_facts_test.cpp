@@ -1,6 +1,10 @@
 #include "story_test_support.h"
 
 #include "app/platform/app_tasks.h"
+#include "data/database/story_chapter_cards_table.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/chapter_fact_diff.h"
 #include "features/story/domain/story_evidence_ref.h"
 

@@ -1,8 +1,12 @@
 #include "story_test_support.h"
 
 #include "app/platform/app_tasks.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/story/data/foreshadowing_annotation_importer.h"
+#include "features/story/data/story_chapter_draft.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,13 @@
 #include "story_test_support.h"
 
 #include "app/platform/app_tasks.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_published_revisions_table.h"
 #include "data/database/story_published_units_table.h"
 #include "data/database/story_published_works_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_chapter_draft.h"
+#include "features/story/data/story_published_revision_created.h"
 
 #include <QFile>
 

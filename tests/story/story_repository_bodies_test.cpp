@@ -1,6 +1,9 @@
 #include "story_test_support.h"
 
 #include "app/platform/app_tasks.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_content_hash.h"
 
 #include <QFile>

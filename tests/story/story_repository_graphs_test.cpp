@@ -1,7 +1,15 @@
 #include "story_test_support.h"
 
 #include "app/platform/app_tasks.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_edges_table.h"
+#include "data/database/story_graph_nodes_table.h"
+#include "data/database/story_graphs_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_block_draft.h"
+#include "features/story/data/story_chapter_draft.h"
+#include "features/story/data/story_graph_bundle.h"
 
 #include <QEventLoop>
 #include <QTimer>

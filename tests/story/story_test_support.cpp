@@ -3,7 +3,10 @@
 #include "app/platform/app_tasks.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_worker.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 #include "features/library/data/chapter_document_store_factory.h"
+#include "features/story/data/story_work_draft.h"
 
 #include <QDir>
 

@@ -103,7 +103,7 @@ TEST(StoryWorkspaceChaptersTest, WritingStatisticsCountIncreasesOnly) {
 
         blockingWait(f.ws().saveChapterMarkdownDocument(chapter.id, QStringLiteral("正文"), {}, c.saved, workId));
 
-        const QList<StatSnapshot> today = blockingWait(StatsRepository().loadRecent(work.id, 1));
+        const QList<StatSnapshot> today = blockingWait(StatsRepository(nullptr, f.clock).loadRecent(work.id, 1));
         EXPECT_EQ(chaptersTestMetric(today.at(0).values, "word_count"), c.recorded) << c.name;
         EXPECT_EQ(events.count(), c.recorded > 0 ? 1 : 0) << c.name;
         // A created chapter is counted for works that count, without an event.
@@ -123,8 +123,24 @@ TEST(StoryWorkspaceChaptersTest, ASaveOfAMissingChapterRecordsNothing) {
         // The story repository may refuse the save; either way nothing is recorded.
     }
     EXPECT_EQ(events.count(), 0);
-    const QList<StatSnapshot> today = blockingWait(StatsRepository().loadRecent(work.id, 1));
+    const QList<StatSnapshot> today = blockingWait(StatsRepository(nullptr, f.clock).loadRecent(work.id, 1));
     EXPECT_EQ(chaptersTestMetric(today.at(0).values, "word_count"), 0);
+}
+
+// The story rows, the works library and the day its statistics are filed under all read
+// the story repository's clock.
+TEST(StoryWorkspaceChaptersTest, StoryWritesAndStatisticsReadTheOneClock) {
+    WorkspaceFixture f;
+    const PlumetWork work = f.createWork(QStringLiteral("W"));
+    EXPECT_EQ(f.work(work.id).createdAt, f.nowMs());
+    const PlumetChapter chapter = f.addChapter(work.id);
+    f.setNowMs(f.nowMs() + qint64(24) * 3600 * 1000);
+    blockingWait(f.ws().saveChapterMarkdownDocument(chapter.id, QStringLiteral("正文"), {}, 10, work.id));
+    EXPECT_EQ(f.chapter(chapter.id).updatedAt, f.nowMs());
+    const QList<StatSnapshot> days = blockingWait(StatsRepository(nullptr, f.clock).loadRecent(work.id, 2));
+    ASSERT_EQ(days.size(), 2);
+    EXPECT_EQ(chaptersTestMetric(days.at(0).values, "word_count"), 0);
+    EXPECT_EQ(chaptersTestMetric(days.at(1).values, "word_count"), 10);
 }
 
 // The body is saved even when today's statistics entry cannot be read.
@@ -132,7 +148,7 @@ TEST(StoryWorkspaceChaptersTest, ABrokenStatisticsEntryDoesNotFailTheSave) {
     WorkspaceFixture f;
     const PlumetWork work = f.createWork(QStringLiteral("W"));
     const PlumetChapter chapter = f.addChapter(work.id);
-    const QString key = StatsRepository::keyFor(QDateTime::currentDateTime(), work.id);
+    const QString key = StatsRepository::keyFor(f.clock->nowLocal(), work.id);
     AppPreferences::shared()->setValue(key, QStringLiteral("{broken"));
     QSignalSpy events(f.workspace.get(), &StoryWorkspaceRepository::writingStatsChanges);
     blockingWait(f.ws().saveChapterMarkdownDocument(chapter.id, QStringLiteral("新文"), {}, 10, work.id));

@@ -1,4 +1,5 @@
 #include "app/platform/app_tasks.h"
+#include "data/database/story_works_table.h"
 #include "shared/domain/app_exception.h"
 
 #include "story_workspace_test_support.h"
@@ -48,7 +49,7 @@ TEST(StoryWorkspaceCoversTest, SavingIndexesTheFilesAndPointsTheWorkAtTheThumbna
     more["prompt"] = "mountain";
     more["size"] = 2;
     const StoryWorkCover second = blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("c1"), more)));
-    EXPECT_EQ(second.coverId, QStringLiteral("c1_") + QString::number(f.nowMicros));
+    EXPECT_EQ(second.coverId, QStringLiteral("c1_") + QString::number(f.clock->nowMicros()));
     EXPECT_EQ(second.createdAt, first.createdAt);
     EXPECT_EQ(second.updatedAt, f.nowMs());
     const Json merged = blockingWait(f.ws().readWorkCoverMetadata(work.id));

@@ -5,8 +5,12 @@
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_connection.h"
 #include "data/database/database_worker.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 #include "features/library/library_app_module.h"
+#include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/data/story_work_draft.h"
 #include "features/story/data/story_workspace_repository.h"
 
 #include "story_workspace_test_support.h"

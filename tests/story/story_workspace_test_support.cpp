@@ -11,8 +11,8 @@ WorkspaceFixture::WorkspaceFixture(bool withCoverStorage) {
         const QString rootFolder = workspaceRoot();
         covers = std::make_shared<CoverFileStorage>([rootFolder] { return rootFolder; });
     }
+    repository = std::make_shared<StoryRepository>(database, store, clock);
     workspace = std::make_shared<StoryWorkspaceRepository>(database, repository, covers, DevSeedConfig{});
-    workspace->setClockForTesting([this] { return nowMicros; });
 }
 
 WorkspaceFixture::~WorkspaceFixture() {

@@ -3,6 +3,7 @@
 #include "features/cover/data/cover_file_storage.h"
 #include "features/story/data/story_workspace_repository.h"
 
+#include "manual_clock.h"
 #include "story_test_support.h"
 
 #include <QHash>
@@ -17,9 +18,9 @@ public:
     ~WorkspaceFixture();
 
     StoryWorkspaceRepository &ws() { return *workspace; }
-    // The clock's milliseconds.
-    qint64 nowMs() const { return nowMicros / 1000; }
-    void setNowMs(qint64 ms) { nowMicros = ms * 1000; }
+    // The clock's milliseconds; the clock only moves forward.
+    qint64 nowMs() const { return clock->nowMs(); }
+    void setNowMs(qint64 ms) { clock->advance(ms - clock->nowMs()); }
 
     PlumetWork createWork(const QString &title, PlumetGenre genre = PlumetGenre::longNovel,
                           const QString &sourceType = QStringLiteral("user"),
@@ -35,7 +36,8 @@ public:
     void allowWrites(const QString &table, const QString &kind);
     bool workExists(const QString &workId);
 
-    qint64 nowMicros = qint64(1'800'000'000'000) * 1000;
+    // The story repository's clock, which the works library and its statistics read too.
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'800'000'000'000);
     std::shared_ptr<CoverFileStorage> covers;
     std::shared_ptr<StoryWorkspaceRepository> workspace;
 };

@@ -1,4 +1,5 @@
 #include "app/platform/app_tasks.h"
+#include "data/database/story_works_table.h"
 #include "features/settings/domain/local_author_name.h"
 #include "features/story/domain/story_work_source_types.h"
 

@@ -1,6 +1,7 @@
 #include "app/desktop/desktop_tabs_controller.h"
 
 #include "app/desktop/desktop_work_route_state.h"
+#include "app/navigation/app_location.h"
 #include "shared/domain/text_rules.h"
 
 #include <QSet>
@@ -39,7 +40,7 @@ QString DesktopTabsController::locationFor(const QString &workId) const {
 }
 
 QString DesktopTabsController::workLocation(const QString &workId) {
-    return QStringLiteral("/library/work/") + encodeUriComponent(workId);
+    return QStringLiteral("/library/work/") + AppLocation::encodeUriComponent(workId);
 }
 
 std::optional<QString> DesktopTabsController::workIdForLocation(const QString &location) {

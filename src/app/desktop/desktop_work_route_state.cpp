@@ -3,8 +3,6 @@
 #include "app/navigation/app_location.h"
 #include "shared/domain/text_rules.h"
 
-#include <QUrl>
-
 namespace inkvale {
 
 DesktopWorkRouteState DesktopWorkRouteState::fromLocation(const QString &location) {
@@ -21,10 +19,6 @@ DesktopWorkRouteState DesktopWorkRouteState::fromLocation(const QString &locatio
     }
     state.isWorkRoot = segments.size() == 3 && parsed.queryItems().isEmpty();
     return state;
-}
-
-QString encodeUriComponent(const QString &text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()")));
 }
 
 } // namespace inkvale

@@ -15,8 +15,4 @@ struct DesktopWorkRouteState {
     bool operator==(const DesktopWorkRouteState &) const = default;
 };
 
-// Percent-encodes a text as one URI component: everything but letters, digits and
-// "-_.!~*'()". Work ids in locations and preference keys are written this way.
-QString encodeUriComponent(const QString &text);
-
 } // namespace inkvale

@@ -1,6 +1,6 @@
 #include "app/desktop/desktop_workspace_store.h"
 
-#include "app/desktop/desktop_work_route_state.h"
+#include "app/navigation/app_location.h"
 #include "app/platform/app_preferences.h"
 
 #include <QPromise>
@@ -74,7 +74,9 @@ DesktopWorkspaceStore::DesktopWorkspaceStore(std::shared_ptr<AppPreferences> pre
     _state->pendingWrite = finishedWrite();
 }
 
-QString DesktopWorkspaceStore::_layoutKey(const QString &workId) { return layoutKeyPrefix + encodeUriComponent(workId); }
+QString DesktopWorkspaceStore::_layoutKey(const QString &workId) {
+    return layoutKeyPrefix + AppLocation::encodeUriComponent(workId);
+}
 
 QCoro::Task<> DesktopWorkspaceStore::_chainWrite(QString key, QString text) {
     auto promise = std::make_shared<QPromise<void>>();

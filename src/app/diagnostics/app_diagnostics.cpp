@@ -1,6 +1,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 
 #include "app/platform/app_paths.h"
+#include "app/shell/app_package_info.h"
 #include "shared/domain/app_exception.h"
 
 #include <QDir>
@@ -17,13 +18,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
-
-#ifndef INKVALE_VERSION
-#define INKVALE_VERSION "0.0.0"
-#endif
-#ifndef INKVALE_BUILD_NUMBER
-#define INKVALE_BUILD_NUMBER "0"
-#endif
 
 namespace inkvale {
 
@@ -60,7 +54,8 @@ QString operatingSystemVersion() {
 }
 
 QString defaultVersion() {
-    return QStringLiteral(INKVALE_VERSION "+" INKVALE_BUILD_NUMBER);
+    const AppPackageInfo package = AppPackageInfo::load();
+    return package.version + QLatin1Char('+') + package.buildNumber;
 }
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }

@@ -1,8 +1,20 @@
 #include "app/modular/app_module.h"
 
+#include "app/modular/app_service_registry.h"
+
 #include <algorithm>
 
 namespace inkvale {
+
+std::optional<QString> AppRouteGuardRegistry::redirect(AppServiceRegistry &services, const QString &location,
+                                                       const AppRouterState &state) {
+    if (!services.contains<AppRouteGuardRegistry>()) return std::nullopt;
+    for (const auto &guard : services.get<AppRouteGuardRegistry>()->guards) {
+        std::optional<QString> answer = guard->redirect(services, location, state);
+        if (answer && *answer != location) return answer;
+    }
+    return std::nullopt;
+}
 
 QList<AccountSecurityContributionItem> AccountSecurityContributionRegistry::orderedItems() const {
     QList<AccountSecurityContributionItem> sorted = items;

@@ -82,6 +82,11 @@ struct AppSettingsContributionRegistry {
 
 struct AppRouteGuardRegistry {
     QList<std::shared_ptr<AppRouteGuard>> guards;
+
+    // The first guard's answer that leads elsewhere than `location`, in registration order;
+    // nothing when the registry holds no guards or none redirects.
+    static std::optional<QString> redirect(AppServiceRegistry &services, const QString &location,
+                                           const AppRouterState &state);
 };
 
 struct AccountSecurityContributionRegistry {

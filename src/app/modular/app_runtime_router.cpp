@@ -28,11 +28,8 @@ std::optional<QString> appRuntimeRedirect(const std::shared_ptr<AppServiceRegist
     if (AppShellTabs::disabledBranchRootLocations().contains(location)) {
         return modules.homeModule()->manifest().homeRoute;
     }
-    if (services && services->contains<AppRouteGuardRegistry>()) {
-        for (const auto &guard : services->get<AppRouteGuardRegistry>()->guards) {
-            const std::optional<QString> answer = guard->redirect(*services, location, state);
-            if (answer && *answer != location) return answer;
-        }
+    if (services) {
+        if (auto guarded = AppRouteGuardRegistry::redirect(*services, location, state)) return guarded;
     }
     if (services && services->contains<LegacyDirectUpgradeCoordinator>()) {
         const auto coordinator = services->get<LegacyDirectUpgradeCoordinator>();

@@ -63,6 +63,10 @@ QString AppLocation::encodePathSegment(const QString &text) {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
+QString AppLocation::encodeUriComponent(const QString &text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()")));
+}
+
 QString AppLocation::encodeQuery(const QList<std::pair<QString, QString>> &items) {
     QStringList pairs;
     for (const auto &[key, value] : items) {

@@ -30,6 +30,9 @@ struct AppLocation {
     static QString encodeQuery(const QList<std::pair<QString, QString>> &items);
     static QString encodeQueryComponent(const QString &text);
     static QString encodePathSegment(const QString &text);
+    // One URI component: everything but letters, digits and "-_.!~*'()" is percent-encoded.
+    // Work ids in locations and preference keys are written this way.
+    static QString encodeUriComponent(const QString &text);
 };
 
 } // namespace inkvale

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace inkvale {
@@ -35,6 +36,10 @@ private:
 class SystemAppClock final : public AppClock {
 public:
     qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
+    qint64 nowMicros() const override {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
     std::unique_ptr<AppTimerHandle> schedule(qint64 delayMs, std::function<void()> fire) override {
         return std::make_unique<SystemAppTimerHandle>(delayMs, std::move(fire));
     }

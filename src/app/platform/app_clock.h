@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QtGlobal>
 
 #include <qcoro/qcorotask.h>
@@ -24,6 +25,11 @@ public:
 
     // Milliseconds since the epoch.
     virtual qint64 nowMs() const = 0;
+    // Microseconds since the epoch, for the few names and stamps that need them.
+    virtual qint64 nowMicros() const { return nowMs() * 1000; }
+    // Now in local time (calendar days of statistics) and in UTC (stored times).
+    QDateTime nowLocal() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
+    QDateTime nowUtc() const { return QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC); }
     // Calls `fire` once, `delayMs` from now (0 or less: on the next turn of the event loop),
     // unless the handle is destroyed first. `fire` may destroy the handle.
     virtual std::unique_ptr<AppTimerHandle> schedule(qint64 delayMs, std::function<void()> fire) = 0;

@@ -67,10 +67,12 @@ QString AppLanguage::canonicalLanguageCode(const QString &language) {
     return replacements.value(lower, lower);
 }
 
-bool AppLanguage::isChinese() {
-    const QString name = current().name(); // "zh_TW", "en_US", "zh"
-    const QString language = name.section(QLatin1Char('_'), 0, 0);
-    return canonicalLanguageCode(language) == QLatin1String("zh");
+QString AppLanguage::languageCodeOf(const QString &localeName) {
+    return canonicalLanguageCode(localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0));
 }
+
+QString AppLanguage::currentLanguageCode() { return languageCodeOf(current().name()); }
+
+bool AppLanguage::isChinese() { return currentLanguageCode() == QLatin1String("zh"); }
 
 } // namespace inkvale

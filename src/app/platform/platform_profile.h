@@ -44,6 +44,10 @@ public:
     static bool isChinese();
     // Language code with deprecated subtags replaced by their current form, lower-case.
     static QString canonicalLanguageCode(const QString &language);
+    // The canonical language code of a locale name ("zh_Hant_TW" or "zh-Hant-TW" -> "zh").
+    static QString languageCodeOf(const QString &localeName);
+    // The language code of current().
+    static QString currentLanguageCode();
 };
 
 } // namespace inkvale

@@ -1,6 +1,7 @@
 #include "app/shell/app_deep_link_resolver.h"
 
 #include "app/diagnostics/app_diagnostics.h"
+#include "app/navigation/app_location.h"
 #include "shared/domain/text_rules.h"
 
 #include <QDir>
@@ -60,17 +61,10 @@ void logRefusedDeepLink(const QUrl &uri, const QString &why) {
     AppDiagnostics::debugConsole(QStringLiteral("[deep_link] refused a link of %1: %2").arg(origin, why));
 }
 
-QString encodeSegment(const QString &segment) { return QString::fromLatin1(QUrl::toPercentEncoding(segment)); }
-
 QString joinEncoded(const QStringList &segments) {
     QStringList encoded;
-    for (const QString &segment : segments) encoded << encodeSegment(segment);
+    for (const QString &segment : segments) encoded << AppLocation::encodePathSegment(segment);
     return encoded.join(QLatin1Char('/'));
-}
-
-// Form encoding of a query component: a space becomes "+".
-QString encodeQueryComponent(const QString &text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, " ")).replace(QLatin1Char(' '), QLatin1Char('+'));
 }
 
 struct DeepLinkParts {
@@ -115,18 +109,15 @@ QString AppDeepLinkResolver::defaultWebsiteHost() {
 
 QString AppDeepLinkResolver::_buildLocation(const QString &path, const QList<std::pair<QString, QString>> &parameters) {
     if (parameters.isEmpty()) return path;
-    QStringList pairs;
-    for (const auto &[key, value] : parameters) {
-        pairs << encodeQueryComponent(key) + QLatin1Char('=') + encodeQueryComponent(value);
-    }
-    return path + (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + pairs.join(QLatin1Char('&'));
+    const QChar separator = path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    return path + separator + AppLocation::encodeQuery(parameters);
 }
 
 std::optional<QString> AppDeepLinkResolver::_handoffLocation(const QStringList &words) {
     static const QRegularExpression token(QStringLiteral("^[a-zA-Z0-9_-]{30,64}\\z"));
     if (words.size() == 3 && words.at(0) == QLatin1String("writing") && words.at(1) == QLatin1String("handoff") &&
         token.match(words.at(2)).hasMatch()) {
-        return QStringLiteral("/writing-handoff/") + encodeSegment(words.at(2));
+        return QStringLiteral("/writing-handoff/") + AppLocation::encodePathSegment(words.at(2));
     }
     return std::nullopt;
 }
@@ -192,7 +183,8 @@ std::optional<QString> AppDeepLinkResolver::resolve(const QUrl &uri) const {
         }
         if (parts.segments.size() == 2 && parts.segments.at(0) == QLatin1String("community") &&
             !parts.segments.at(1).isEmpty()) {
-            return _buildLocation(QStringLiteral("/community/") + encodeSegment(parts.segments.at(1)), parts.query);
+            return _buildLocation(QStringLiteral("/community/") + AppLocation::encodePathSegment(parts.segments.at(1)),
+                                  parts.query);
         }
         if (auto entity = _entityLocationFromSegments(parts.segments)) {
             return _buildLocation(*entity, parts.query);

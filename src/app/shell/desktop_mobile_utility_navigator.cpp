@@ -44,12 +44,8 @@ DesktopMobileUtilityNavigator::DesktopMobileUtilityNavigator(AppRegistry modules
         const QString &path = state.path;
         if (path.isEmpty() || path == QLatin1String("/")) return initialLocation;
         const auto services = weakServices.lock();
-        if (!services || !services->contains<AppRouteGuardRegistry>()) return std::nullopt;
-        for (const auto &guard : services->get<AppRouteGuardRegistry>()->guards) {
-            const std::optional<QString> answer = guard->redirect(*services, path, state);
-            if (answer && *answer != path) return answer;
-        }
-        return std::nullopt;
+        if (!services) return std::nullopt;
+        return AppRouteGuardRegistry::redirect(*services, path, state);
     };
     config.errorPageBuilder = [](QWidget *, const AppRouterState &) -> QWidget * {
         auto *label = new QLabel(unavailableText());
@@ -66,7 +62,7 @@ DesktopMobileUtilityNavigator::DesktopMobileUtilityNavigator(AppRegistry modules
 }
 
 QString DesktopMobileUtilityNavigator::unavailableText() {
-    const QString language = AppLanguage::canonicalLanguageCode(AppLanguage::current().name().section(QLatin1Char('_'), 0, 0));
+    const QString language = AppLanguage::currentLanguageCode();
     return language == QLatin1String("en") ? QStringLiteral("Page unavailable") : QStringLiteral("页面暂不可用");
 }
 

@@ -1,6 +1,7 @@
 #include "app/startup/app_application.h"
 
 #include "app/diagnostics/app_diagnostics.h"
+#include "app/shell/app_package_info.h"
 
 #include <QList>
 
@@ -8,16 +9,12 @@
 #include <cstdlib>
 #include <utility>
 
-#ifndef INKVALE_VERSION
-#define INKVALE_VERSION "0.0.0"
-#endif
-
 namespace inkvale {
 
 AppApplication::AppApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("inkvale"));
     setApplicationDisplayName(QStringLiteral("砚川 Inkvale"));
-    setApplicationVersion(QStringLiteral(INKVALE_VERSION));
+    setApplicationVersion(AppPackageInfo::load().version);
     setDesktopFileName(QStringLiteral("inkvale"));
 }
 

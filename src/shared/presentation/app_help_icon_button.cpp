@@ -56,8 +56,7 @@ AppHelpIconButton::AppHelpIconButton(AppHelpArticle article, QString tooltip, QS
 
 QCoro::Task<> AppHelpIconButton::openArticle() {
     QPointer<AppHelpIconButton> self(this);
-    const QString language =
-        AppLanguage::canonicalLanguageCode(AppLanguage::current().name().section(QLatin1Char('_'), 0, 0));
+    const QString language = AppLanguage::currentLanguageCode();
     const QString url = urlForLanguageCode(_article, language);
     const std::shared_ptr<AppUrlLauncher> launcher = _launcher;
     const QString failureText = _failureText;

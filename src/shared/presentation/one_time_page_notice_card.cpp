@@ -1,5 +1,6 @@
 #include "shared/presentation/one_time_page_notice_card.h"
 
+#include "app/app_theme_tokens.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
@@ -22,8 +23,8 @@ public:
             chip->setTextFormat(Qt::PlainText);
             chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px;"
                                                " padding: 6px 10px; }")
-                                    .arg(sharedCssColor(colors.surfaceContainerHighest),
-                                         sharedCssColor(colors.onSurfaceVariant)));
+                                    .arg(AppColors::css(colors.surfaceContainerHighest),
+                                         AppColors::css(colors.onSurfaceVariant)));
             _chips << chip;
         }
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -63,7 +64,7 @@ OneTimePageNoticeCard::OneTimePageNoticeCard(QIcon icon, QString title, QString 
     : QWidget(parent) {
     setObjectName(QStringLiteral("oneTimePageNoticeCard"));
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
-    _background = background.value_or(sharedWithAlpha(colors.primaryContainer, 0.28));
+    _background = background.value_or(AppColors::atAlpha(colors.primaryContainer, 0.28));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 10, 12);

@@ -1,6 +1,7 @@
 #include "shared/presentation/shared_action_bar.h"
 
 #include "app/app_theme.h"
+#include "app/app_theme_tokens.h"
 #include "app/platform/platform_profile.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -20,7 +21,7 @@ SharedIconActionBarButton::SharedIconActionBarButton(std::function<void()> onPre
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 14px;"
                                  " padding: 10px 0px; }")
-                      .arg(sharedCssColor(background), sharedCssColor(foreground)));
+                      .arg(AppColors::css(background), AppColors::css(foreground)));
     if (onPressed) connect(this, &QPushButton::clicked, this, [onPressed] { onPressed(); });
 }
 
@@ -29,9 +30,9 @@ void SharedActionBarDecoration::applyTo(QWidget *bar) const {
     const QString name = bar->objectName().isEmpty() ? QStringLiteral("sharedActionBar") : bar->objectName();
     bar->setObjectName(name);
     bar->setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: %5px; }")
-                           .arg(name, sharedCssColor(fill))
+                           .arg(name, AppColors::css(fill))
                            .arg(borderWidth)
-                           .arg(sharedCssColor(border))
+                           .arg(AppColors::css(border))
                            .arg(radius));
     auto *effect = new QGraphicsDropShadowEffect(bar);
     effect->setColor(shadow);
@@ -43,9 +44,9 @@ void SharedActionBarDecoration::applyTo(QWidget *bar) const {
 SharedActionBarDecoration sharedActionBarDecoration(const QColor &borderColor, const QColor &shadowColor,
                                                     const QColor &fillColor) {
     SharedActionBarDecoration decoration;
-    decoration.fill = sharedWithAlpha(fillColor, 0.94);
-    decoration.border = sharedWithAlpha(borderColor, 0.92);
-    decoration.shadow = sharedWithAlpha(shadowColor, 0.06);
+    decoration.fill = AppColors::atAlpha(fillColor, 0.94);
+    decoration.border = AppColors::atAlpha(borderColor, 0.92);
+    decoration.shadow = AppColors::atAlpha(shadowColor, 0.06);
     return decoration;
 }
 
@@ -68,13 +69,13 @@ void SharedActionBarTonalIconButton::setActive(bool active) {
 }
 
 QColor SharedActionBarTonalIconButton::backgroundColor() const {
-    return _active ? sharedWithAlpha(_accent, 0.14) : sharedWithAlpha(_base, 0.68);
+    return _active ? AppColors::atAlpha(_accent, 0.14) : AppColors::atAlpha(_base, 0.68);
 }
 
 void SharedActionBarTonalIconButton::_restyle() {
     setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 20px;"
                                  " padding: 0px; }")
-                      .arg(sharedCssColor(backgroundColor()), sharedCssColor(_accent)));
+                      .arg(AppColors::css(backgroundColor()), AppColors::css(_accent)));
 }
 
 AppPrimaryActionButton::AppPrimaryActionButton(QString label, std::function<void()> onPressed, int height,
@@ -89,10 +90,10 @@ AppPrimaryActionButton::AppPrimaryActionButton(QString label, std::function<void
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }"
                                  " QPushButton:disabled { background: %4; color: %5; }")
-                      .arg(sharedCssColor(colors.primary), sharedCssColor(palette().color(QPalette::HighlightedText)))
+                      .arg(AppColors::css(colors.primary), AppColors::css(palette().color(QPalette::HighlightedText)))
                       .arg(height / 2)
-                      .arg(sharedCssColor(sharedWithAlpha(colors.onSurface, 0.12)),
-                           sharedCssColor(sharedWithAlpha(colors.onSurface, 0.38))));
+                      .arg(AppColors::css(AppColors::atAlpha(colors.onSurface, 0.12)),
+                           AppColors::css(AppColors::atAlpha(colors.onSurface, 0.38))));
     setEnabled(bool(onPressed));
     if (onPressed) connect(this, &QPushButton::clicked, this, [onPressed] { onPressed(); });
 }

@@ -1,5 +1,7 @@
 #include "shared/presentation/shared_alliance_card_list.h"
 
+#include "app/app_theme_tokens.h"
+#include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 #include "features/community/presentation/community_header_background_renderer.h"
 #include "features/library/presentation/library_word_count_format.h"
@@ -33,7 +35,7 @@ QString formatAllianceCount(qint64 count, const QString &languageCode) {
     return QString::number(count);
 }
 
-QString formatAllianceCount(qint64 count) { return formatAllianceCount(count, sharedLanguageCode()); }
+QString formatAllianceCount(qint64 count) { return formatAllianceCount(count, AppLanguage::currentLanguageCode()); }
 
 namespace {
 
@@ -101,7 +103,7 @@ QWidget *allianceVisibilityPill(const AllianceCardData &card, bool withIcon, QWi
 
 // The member or work count in a faint pill with its icon.
 QWidget *allianceMetaPill(const QString &icon, const QString &text, QWidget *parent) {
-    auto *pill = new AlliancePill([] { return sharedWithAlpha(SharedSchemeColors::current().onSurface, 0.06); }, parent);
+    auto *pill = new AlliancePill([] { return AppColors::atAlpha(SharedSchemeColors::current().onSurface, 0.06); }, parent);
     pill->setObjectName(QStringLiteral("allianceMetaPill"));
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(8, 4, 8, 4);
@@ -169,7 +171,7 @@ QWidget *allianceGridCard(const AllianceCardData &card, QWidget *parent) {
     box->setObjectName(QStringLiteral("alliance-grid-") + card.id);
     const auto restyle = [box] {
         const SharedSchemeColors colors = SharedSchemeColors::current();
-        box->setLook(colors.surface, sharedWithAlpha(colors.outlineVariant, 0.55), 16);
+        box->setLook(colors.surface, AppColors::atAlpha(colors.outlineVariant, 0.55), 16);
     };
     restyle();
     QObject::connect(ThemeService::instance(), &ThemeService::changed, box, restyle);

@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_default_work_cover.h"
 
+#include "app/app_theme_tokens.h"
 #include "features/cover/presentation/cover_display.h"
 #include "features/cover/presentation/cover_resolved_image.h"
 #include "shared/data/network_image_loader.h"
@@ -63,9 +64,9 @@ void SharedCoverTextFallback::paintEvent(QPaintEvent *) {
     const QRectF box(rect());
     QLinearGradient ground(box.topLeft(), box.bottomRight());
     ground.setColorAt(0, colors.primaryContainer);
-    ground.setColorAt(1, sharedWithAlpha(colors.primaryContainer, 0.72));
+    ground.setColorAt(1, AppColors::atAlpha(colors.primaryContainer, 0.72));
     painter.fillRect(box, ground);
-    painter.fillRect(QRectF(5, 0, 2, box.height()), sharedWithAlpha(colors.onPrimaryContainer, 0.16));
+    painter.fillRect(QRectF(5, 0, 2, box.height()), AppColors::atAlpha(colors.onPrimaryContainer, 0.16));
 
     if (!_letters.isEmpty()) {
         const QFont font = sharedSizedFont(18, 700);
@@ -86,7 +87,7 @@ void SharedCoverTextFallback::paintEvent(QPaintEvent *) {
 
     const QFont small = sharedSizedFont(8);
     painter.setFont(small);
-    painter.setPen(sharedWithAlpha(colors.onPrimaryContainer, 0.72));
+    painter.setPen(AppColors::atAlpha(colors.onPrimaryContainer, 0.72));
     const QFontMetricsF metrics(small);
     const QRectF footer(10, box.height() - 8 - metrics.height(), std::max(0.0, box.width() - 18), metrics.height());
     painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter,

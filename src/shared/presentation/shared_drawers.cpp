@@ -19,10 +19,6 @@ namespace inkvale {
 
 namespace {
 
-QString sharedDrawerCss(const QColor &color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
-
 void sharedDrawerStyle(QLabel *label, int pixelSize, int weight, const QColor &color) {
     // Record titles and texts come from the user's data or the server: shown as written.
     label->setTextFormat(Qt::PlainText);
@@ -80,7 +76,7 @@ SharedDrawerTabScaffold::SharedDrawerTabScaffold(int initialIndex, const SharedD
     _tabs->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: %1; padding: 10px 12px; "
                                         "border: none; border-bottom: 2px solid transparent; }"
                                         "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
-                             .arg(sharedDrawerCss(colors.mutedText), sharedDrawerCss(colors.accent)));
+                             .arg(AppColors::css(colors.mutedText), AppColors::css(colors.accent)));
     for (const auto &tab : tabs) {
         _tabs->addTab(tab.label);
         _pages->addWidget(tab.body ? tab.body : new QWidget);

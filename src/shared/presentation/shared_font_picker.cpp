@@ -2,6 +2,7 @@
 
 #include "app/app_theme_tokens.h"
 #include "app/platform/app_asset_bundle.h"
+#include "app/platform/platform_profile.h"
 #include "shared/data/app_font_catalog.h"
 #include "shared/domain/app_exception.h"
 #include "shared/presentation/runtime_font_text.h"
@@ -83,7 +84,7 @@ SharedFontCard::SharedFontCard(const SharedFontSwiperOption &option, bool select
       _onSelected(std::move(onSelected)) {
     setObjectName(QStringLiteral("font-card-") + option.id);
     setCursor(Qt::PointingHandCursor);
-    const QString language = sharedLanguageCode();
+    const QString language = AppLanguage::currentLanguageCode();
     const int preview = previewWidth(option.isSystem, language);
     setFixedSize(preview + 20, 68);
     auto *shadow = new QGraphicsDropShadowEffect(this);

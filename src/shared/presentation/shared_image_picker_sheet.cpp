@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_image_picker_sheet.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
@@ -224,9 +225,9 @@ SharedImagePickerSheet::SharedImagePickerSheet(SharedImagePickerConfig config, Q
                                              "background: transparent; }"
                                              "QToolButton:checked { background: %4; color: %5; }"
                                              "QToolButton:disabled { color: %6; }")
-                                  .arg(sharedCssColor(colors.outlineVariant), radius, sharedCssColor(colors.onSurface),
-                                       sharedCssColor(colors.primaryContainer), sharedCssColor(colors.onPrimaryContainer),
-                                       sharedCssColor(sharedWithAlpha(colors.onSurface, 0.38))));
+                                  .arg(AppColors::css(colors.outlineVariant), radius, AppColors::css(colors.onSurface),
+                                       AppColors::css(colors.primaryContainer), AppColors::css(colors.onPrimaryContainer),
+                                       AppColors::css(AppColors::atAlpha(colors.onSurface, 0.38))));
         // A service without its key stays off.
         button->setEnabled(value == pickerPreset || (value == pickerUnsplash ? _client->config().isUnsplashEnabled()
                                                                              : _client->config().isPixabayEnabled()));

@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_ink_box.h"
 
+#include "app/app_theme_tokens.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -52,7 +53,7 @@ void SharedInkBox::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(sharedWithAlpha(SharedSchemeColors::current().onSurface, alpha));
+    painter.setBrush(AppColors::atAlpha(SharedSchemeColors::current().onSurface, alpha));
     painter.drawRoundedRect(QRectF(rect()), radius(), radius());
 }
 

@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_panels.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
 
 #include <QHBoxLayout>
@@ -11,10 +12,6 @@
 namespace inkvale {
 
 namespace {
-
-QString sharedPanelCss(const QColor &color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
 
 QLabel *sharedPanelText(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent) {
     auto *label = new QLabel(text, parent);
@@ -246,7 +243,7 @@ void SharedPanelCompactSegmentPicker::_restyle() {
         button->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid %2; padding: 10px 8px; "
                                              "border-top-left-radius: %3px; border-bottom-left-radius: %3px; "
                                              "border-top-right-radius: %4px; border-bottom-right-radius: %4px; }")
-                                  .arg(sharedPanelCss(fill), sharedPanelCss(line))
+                                  .arg(AppColors::css(fill), AppColors::css(line))
                                   .arg(first ? 18 : 0)
                                   .arg(last ? 18 : 0));
         button->setProperty("selected", on);
@@ -276,8 +273,8 @@ SharedPanelQuickStepper::SharedPanelQuickStepper(const QString &label, const QSt
         button->setIconSize(QSize(18, 18));
         button->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid %2; padding: 8px 10px; "
                                              "border-top-%3-radius: 16px; border-bottom-%3-radius: 16px; }")
-                                  .arg(sharedPanelCss(AppColors::atAlpha(colors.outline, 0.18)),
-                                       sharedPanelCss(AppColors::atAlpha(colors.outline, 0.76)),
+                                  .arg(AppColors::css(AppColors::atAlpha(colors.outline, 0.18)),
+                                       AppColors::css(AppColors::atAlpha(colors.outline, 0.76)),
                                        first ? QStringLiteral("left") : QStringLiteral("right")));
         connect(button, &QToolButton::clicked, this, [callback = std::move(callback)] {
             if (callback) {

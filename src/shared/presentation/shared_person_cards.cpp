@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_person_cards.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -201,7 +202,7 @@ SharedSectionCard::SharedSectionCard(const QString &title, QWidget *child, const
     auto *box = new SharedRoundedBox(this);
     personCardsFollowTheme(box, [](SharedRoundedBox *target) {
         const SharedSchemeColors colors = SharedSchemeColors::current();
-        target->setLook(colors.surface, sharedWithAlpha(colors.outlineVariant, 0.4), 20);
+        target->setLook(colors.surface, AppColors::atAlpha(colors.outlineVariant, 0.4), 20);
     });
     outer->addWidget(box);
     auto *column = new QVBoxLayout(box);

@@ -46,17 +46,4 @@ SharedSchemeColors SharedSchemeColors::current() {
     return colors;
 }
 
-QColor sharedWithAlpha(QColor color, double alpha) {
-    color.setAlphaF(alpha);
-    return color;
-}
-
-QString sharedCssColor(const QColor &color) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 } // namespace inkvale

@@ -30,9 +30,4 @@ struct SharedSchemeColors {
     static SharedSchemeColors current();
 };
 
-// The colour with its alpha replaced.
-QColor sharedWithAlpha(QColor color, double alpha);
-// "rgba(r, g, b, a)" for style sheets.
-QString sharedCssColor(const QColor &color);
-
 } // namespace inkvale

@@ -1,6 +1,5 @@
 #include "shared/presentation/shared_text.h"
 
-#include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 
 #include <QApplication>
@@ -12,10 +11,6 @@
 #include <cmath>
 
 namespace inkvale {
-
-QString sharedLanguageCode() {
-    return AppLanguage::canonicalLanguageCode(AppLanguage::current().name().section(QLatin1Char('_'), 0, 0));
-}
 
 QFont sharedSizedFont(double pixelSize, int weight) {
     QFont font = QApplication::font();

@@ -18,8 +18,6 @@ enum class SharedTextRole {
 
 QFont sharedTextFont(SharedTextRole role, std::optional<int> weight = std::nullopt,
                      std::optional<double> pixelSize = std::nullopt);
-// The language code of the user interface ("zh", "en"), lower-case, deprecated codes mapped.
-QString sharedLanguageCode();
 
 // A tool tip that shows `text` as written: tool tips render anything that looks like markup,
 // so text from the user's data or a server that does is escaped.

@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_work_card_list.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_default_work_cover.h"
@@ -93,7 +94,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(sharedWithAlpha(colors.onSurface, 0.06));
+        painter.setBrush(AppColors::atAlpha(colors.onSurface, 0.06));
         const qreal radius = std::min<qreal>(99, height() / 2.0);
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
         const QFont font = sharedSizedFont(9);

@@ -1,5 +1,6 @@
 #include "features/community/presentation/community_header_background_renderer.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/platform/app_asset_bundle.h"
 #include "features/cover/presentation/cover_resolved_image.h"
 #include "shared/domain/app_exception.h"
@@ -109,7 +110,7 @@ void CommunityHeaderBackgroundRenderer::_paintDefaultArt(QPainter &painter) {
     const SharedSchemeColors colors = SharedSchemeColors::current();
     const QRectF box(rect());
     QLinearGradient ground(box.topLeft(), box.bottomRight());
-    ground.setColorAt(0, sharedWithAlpha(colors.primaryContainer, 0.72));
+    ground.setColorAt(0, AppColors::atAlpha(colors.primaryContainer, 0.72));
     ground.setColorAt(1, colors.surfaceContainerHighest);
     painter.fillRect(box, ground);
     const QString letters = initials();

@@ -2,6 +2,8 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/editor/codec/novel_plain_text.h"
 #include "features/library/domain/chapter_text_views.h"

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/platform/app_clock.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 #include "features/editor/domain/editor_profile.h"
 #include "features/editor/domain/editor_state.h"
 #include "features/library/application/chapter_editor_repository.h"

@@ -1,10 +1,13 @@
 #include "features/library/application/chapter_editor_content.h"
 
+#include "data/database/story_graph_nodes_table.h"
+#include "data/database/story_graphs_table.h"
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/editor/codec/novel_plain_text.h"
 #include "features/editor/domain/editor_keys.h"
 #include "features/library/domain/chapter_text_views.h"
 #include "features/library/domain/word_count_calculator.h"
+#include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/story_content_hash.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/text_rules.h"

@@ -1,5 +1,6 @@
 #include "features/library/application/chapter_editor_content.h"
 
+#include "data/database/story_chapters_table.h"
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/library/domain/chapter_text_views.h"
 #include "features/library/domain/word_count_calculator.h"

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "data/database/story_chapters_table.h"
+#include "data/database/story_graphs_table.h"
 #include "data/database/story_works_table.h"
 #include "features/library/data/chapter_document_store.h"
 #include "features/library/domain/plumet_chapter.h"
-#include "features/story/data/story_drafts.h"
+#include "features/story/data/story_graph_bundle.h"
 
 #include <QList>
 #include <QString>

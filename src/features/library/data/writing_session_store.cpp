@@ -1,10 +1,10 @@
 #include "features/library/data/writing_session_store.h"
 
+#include "app/navigation/app_location.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 
 #include <QHash>
-#include <QUrl>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -164,8 +164,7 @@ std::optional<QString> WritingSession::preferredChapter(const QStringList &chapt
 }
 
 QString WritingSessionStore::key(const QString &workId) {
-    return QStringLiteral("library.writing_session.v1.") +
-           QString::fromLatin1(QUrl::toPercentEncoding(workId, QByteArrayLiteral("!*'()")));
+    return QStringLiteral("library.writing_session.v1.") + AppLocation::encodeUriComponent(workId);
 }
 
 QCoro::Task<std::optional<WritingSession>> WritingSessionStore::read(QString workId) {

@@ -13,9 +13,9 @@ namespace inkvale {
 QString libraryLanguageCode() {
     // The catalogue changes language before the interface language follows it.
     if (const LocalizationRuntime *runtime = LocalizationRuntime::current(); runtime && !runtime->currentLocale().isEmpty()) {
-        return AppLanguage::canonicalLanguageCode(runtime->currentLocale().section(QLatin1Char('_'), 0, 0));
+        return AppLanguage::languageCodeOf(runtime->currentLocale());
     }
-    return sharedLanguageCode();
+    return AppLanguage::currentLanguageCode();
 }
 
 bool libraryIsChinese() { return libraryLanguageCode() == QLatin1String("zh"); }

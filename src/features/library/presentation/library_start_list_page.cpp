@@ -1,5 +1,6 @@
 #include "features/library/presentation/library_start_list_page.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
@@ -62,7 +63,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (underMouse() || isDown() || hasFocus()) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(sharedWithAlpha(colors.onSurface, isDown() ? 0.10 : 0.05));
+            painter.setBrush(AppColors::atAlpha(colors.onSurface, isDown() ? 0.10 : 0.05));
             painter.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 8, 8);
         }
         const QRect inner = rect().adjusted(14, 0, -14, 0);

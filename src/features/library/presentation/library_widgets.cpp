@@ -1,5 +1,6 @@
 #include "features/library/presentation/library_widgets.h"
 
+#include "app/app_theme_tokens.h"
 #include "features/library/presentation/library_theme.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_rounded_box.h"
@@ -168,12 +169,12 @@ void LibraryActionTabButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (_hovered || isDown() || hasFocus()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(sharedWithAlpha(colors.onSurface, isDown() ? 0.12 : 0.06));
+        painter.setBrush(AppColors::atAlpha(colors.onSurface, isDown() ? 0.12 : 0.06));
         painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
     }
     const QFont font = sharedTextFont(SharedTextRole::labelLarge);
     painter.setFont(font);
-    painter.setPen(isEnabled() ? colors.onSurfaceVariant : sharedWithAlpha(colors.onSurface, 0.38));
+    painter.setPen(isEnabled() ? colors.onSurfaceVariant : AppColors::atAlpha(colors.onSurface, 0.38));
     const QRect inner = rect().adjusted(8, 0, -8, 0);
     painter.drawText(inner, Qt::AlignCenter, QFontMetrics(font).elidedText(text(), Qt::ElideRight, inner.width()));
 }

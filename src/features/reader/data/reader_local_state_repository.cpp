@@ -11,8 +11,9 @@
 
 namespace inkvale {
 
-DatabaseReaderLocalStateRepository::DatabaseReaderLocalStateRepository(std::shared_ptr<AppDatabase> database)
-    : _database(std::move(database)) {}
+DatabaseReaderLocalStateRepository::DatabaseReaderLocalStateRepository(std::shared_ptr<AppDatabase> database,
+                                                                       std::shared_ptr<AppClock> clock)
+    : _database(std::move(database)), _clock(clock ? std::move(clock) : AppClock::system()) {}
 
 QCoro::Task<std::optional<QString>> DatabaseReaderLocalStateRepository::_read(QString key) {
     const std::optional<AppSettingsEntry> row = co_await _database->appSettingsEntries().getByKey(*_database, key);
@@ -22,7 +23,7 @@ QCoro::Task<std::optional<QString>> DatabaseReaderLocalStateRepository::_read(QS
 
 QCoro::Task<> DatabaseReaderLocalStateRepository::_write(QString key, QString valueJson) {
     const AppSettingsEntriesCompanion change =
-        AppSettingsEntriesCompanion::insert(key, valueJson, QDateTime::currentMSecsSinceEpoch());
+        AppSettingsEntriesCompanion::insert(key, valueJson, _clock->nowMs());
     co_await _database->appSettingsEntries().upsert(*_database, change);
 }
 

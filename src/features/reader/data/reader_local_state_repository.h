@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/app_clock.h"
 #include "features/reader/domain/reader_records.h"
 #include "features/reader/domain/reader_style_state.h"
 
@@ -49,7 +50,8 @@ public:
     static inline const QString styleKey = QStringLiteral("reader.style.global");
     static inline const QString remoteStoreMigrationKey = QStringLiteral("reader.migration.remoteStoreKeyV2");
 
-    explicit DatabaseReaderLocalStateRepository(std::shared_ptr<AppDatabase> database);
+    explicit DatabaseReaderLocalStateRepository(std::shared_ptr<AppDatabase> database,
+                                                std::shared_ptr<AppClock> clock = AppClock::system());
 
     QCoro::Task<std::optional<ReaderProgressSnapshot>> loadProgress(QString workId) override;
     QCoro::Task<> saveProgress(ReaderProgressSnapshot snapshot) override;
@@ -81,6 +83,7 @@ private:
     QCoro::Task<> _removeFromList(QString itemId, QString workId);
 
     std::shared_ptr<AppDatabase> _database;
+    std::shared_ptr<AppClock> _clock;
 };
 
 // The same state in maps for the life of the object. Lists keep the order of the latest

@@ -6,8 +6,9 @@
 
 namespace inkvale {
 
-DatabaseAppSettingsRepository::DatabaseAppSettingsRepository(std::shared_ptr<AppDatabase> database, Clock clock)
-    : _database(std::move(database)), _clock(clock ? std::move(clock) : Clock(&QDateTime::currentDateTimeUtc)) {}
+DatabaseAppSettingsRepository::DatabaseAppSettingsRepository(std::shared_ptr<AppDatabase> database,
+                                                             std::shared_ptr<AppClock> clock)
+    : _database(std::move(database)), _clock(clock ? std::move(clock) : AppClock::system()) {}
 
 QCoro::Task<AppSettingsState> DatabaseAppSettingsRepository::load() {
     const auto database = _database;
@@ -23,7 +24,7 @@ QCoro::Task<AppSettingsState> DatabaseAppSettingsRepository::load() {
 
 QCoro::Task<> DatabaseAppSettingsRepository::save(AppSettingsState state) {
     const auto database = _database;
-    const qint64 now = _clock().toMSecsSinceEpoch();
+    const qint64 now = _clock->nowMs();
     QList<AppSettingsEntriesCompanion> changes;
     for (const auto &[key, valueJson] : AppSettingsRows::encode(state)) {
         changes.append(AppSettingsEntriesCompanion::insert(key, valueJson, now));

@@ -1,10 +1,8 @@
 #pragma once
 
+#include "app/platform/app_clock.h"
 #include "features/settings/data/app_settings_repository.h"
 
-#include <QDateTime>
-
-#include <functional>
 #include <memory>
 
 namespace inkvale {
@@ -16,9 +14,8 @@ class AppDatabase;
 // own keys are written, and the legacy theme mode is read but never written.
 class DatabaseAppSettingsRepository final : public AppSettingsRepository {
 public:
-    using Clock = std::function<QDateTime()>;
-
-    explicit DatabaseAppSettingsRepository(std::shared_ptr<AppDatabase> database, Clock clock = {});
+    explicit DatabaseAppSettingsRepository(std::shared_ptr<AppDatabase> database,
+                                           std::shared_ptr<AppClock> clock = AppClock::system());
 
     QCoro::Task<AppSettingsState> load() override;
     // All 21 rows in one batch with one common write time: all change or none.
@@ -26,7 +23,7 @@ public:
 
 private:
     std::shared_ptr<AppDatabase> _database;
-    Clock _clock;
+    std::shared_ptr<AppClock> _clock;
 };
 
 } // namespace inkvale

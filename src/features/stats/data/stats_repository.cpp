@@ -34,14 +34,14 @@ void statsMergeInto(Json &target, const Json &values) {
 
 } // namespace
 
-StatsRepository::StatsRepository(std::shared_ptr<AppPreferences> preferences, Clock clock)
-    : _preferences(std::move(preferences)), _clock(std::move(clock)) {}
+StatsRepository::StatsRepository(std::shared_ptr<AppPreferences> preferences, std::shared_ptr<AppClock> clock)
+    : _preferences(std::move(preferences)), _clock(clock ? std::move(clock) : AppClock::system()) {}
 
 std::shared_ptr<AppPreferences> StatsRepository::_store() const {
     return _preferences ? _preferences : AppPreferences::shared();
 }
 
-QDateTime StatsRepository::_now() const { return _clock ? _clock() : QDateTime::currentDateTime(); }
+QDateTime StatsRepository::_now() const { return _clock->nowLocal(); }
 
 QString StatsRepository::keyFor(const QDateTime &date, const QString &scope) {
     QString key = keyPrefix;

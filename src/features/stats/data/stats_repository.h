@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/app_clock.h"
 #include "features/stats/domain/stat_snapshot.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,11 +26,10 @@ class AppPreferences;
 // entry that is not a JSON object of numbers (or not text) fails the operation that reads it.
 class StatsRepository {
 public:
-    // The local time now.
-    using Clock = std::function<QDateTime()>;
-
     // Without a store, each operation takes the application's shared preferences store.
-    explicit StatsRepository(std::shared_ptr<AppPreferences> preferences = nullptr, Clock clock = {});
+    // Days are the clock's local calendar days.
+    explicit StatsRepository(std::shared_ptr<AppPreferences> preferences = nullptr,
+                             std::shared_ptr<AppClock> clock = AppClock::system());
 
     // Adds each value to today's entry of the scope (a metric not stored yet takes the value).
     // The read, the merge and the write happen without waiting in between, so concurrent
@@ -59,7 +58,7 @@ private:
     static Json _aggregate(const AppPreferences &store, const QStringList &entryKeys, const QDateTime &date);
 
     std::shared_ptr<AppPreferences> _preferences;
-    Clock _clock;
+    std::shared_ptr<AppClock> _clock;
 };
 
 } // namespace inkvale

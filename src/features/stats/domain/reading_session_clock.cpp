@@ -2,9 +2,10 @@
 
 namespace inkvale {
 
-ReadingSessionClock::ReadingSessionClock(Clock clock) : _clock(std::move(clock)), _lastMark(_now()) {}
+ReadingSessionClock::ReadingSessionClock(std::shared_ptr<AppClock> clock)
+    : _clock(clock ? std::move(clock) : AppClock::system()), _lastMark(_now()) {}
 
-QDateTime ReadingSessionClock::_now() const { return _clock ? _clock() : QDateTime::currentDateTime(); }
+QDateTime ReadingSessionClock::_now() const { return _clock->nowLocal(); }
 
 std::optional<qint64> ReadingSessionClock::consumeElapsedSeconds() {
     const QDateTime now = _now();

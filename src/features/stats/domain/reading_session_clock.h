@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/platform/app_clock.h"
+
 #include <QDateTime>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 namespace inkvale {
@@ -11,11 +13,10 @@ namespace inkvale {
 // Nothing pauses it in the background: that time counts at the next consumption.
 class ReadingSessionClock {
 public:
-    using Clock = std::function<QDateTime()>;
     static constexpr qint64 minimumSeconds = 5;
 
     // The mark starts now.
-    explicit ReadingSessionClock(Clock clock = {});
+    explicit ReadingSessionClock(std::shared_ptr<AppClock> clock = AppClock::system());
 
     // The whole seconds since the mark, moving the mark to now; nothing (and the mark
     // stays, so the time keeps adding up) when fewer than 5 seconds have passed.
@@ -25,7 +26,7 @@ public:
 private:
     QDateTime _now() const;
 
-    Clock _clock;
+    std::shared_ptr<AppClock> _clock;
     QDateTime _lastMark;
 };
 

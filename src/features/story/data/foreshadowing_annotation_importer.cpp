@@ -1,6 +1,7 @@
 #include "features/story/data/foreshadowing_annotation_importer.h"
 
 #include "app/diagnostics/app_diagnostics.h"
+#include "data/database/story_blocks_table.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/story/data/story_repository.h"
 #include "shared/domain/text_rules.h"

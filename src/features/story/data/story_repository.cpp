@@ -1,17 +1,17 @@
 #include "features/story/data/story_repository.h"
 
 #include "data/database/app_database.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 
-#include <QDateTime>
 #include <QUuid>
 
 namespace inkvale {
 
 StoryRepository::StoryRepository(std::shared_ptr<AppDatabase> database,
-                                 std::shared_ptr<ChapterDocumentStore> documentStore)
-    : _database(std::move(database)), _documentStore(std::move(documentStore)) {}
-
-qint64 StoryRepository::_now() { return QDateTime::currentMSecsSinceEpoch(); }
+                                 std::shared_ptr<ChapterDocumentStore> documentStore, std::shared_ptr<AppClock> clock)
+    : _database(std::move(database)), _documentStore(std::move(documentStore)),
+      _clock(clock ? std::move(clock) : AppClock::system()) {}
 
 QString StoryRepository::_newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 

@@ -1,21 +1,14 @@
 #pragma once
 
-#include "data/database/story_blocks_table.h"
-#include "data/database/story_chapters_table.h"
-#include "data/database/story_content_snapshots_table.h"
-#include "data/database/story_works_table.h"
+#include "app/platform/app_clock.h"
+#include "data/database/database_executor.h"
 #include "features/library/data/chapter_document_store.h"
 #include "features/story/data/chapter_source_lock.h"
-#include "features/story/data/story_drafts.h"
 #include "features/story/data/story_list_watch.h"
-
-// AI-facing story data: cards, projections, publications, foreshadowing, suggestions.
-#include "data/database/story_chapter_cards_table.h"
-#include "data/database/story_projections_table.h"
-#include "data/database/story_suggestions_table.h"
 #include "features/story/domain/chapter_analysis_status.h"
 #include "features/story/domain/chapter_fact_snapshot.h"
 #include "features/story/domain/foreshadowing.h"
+#include "shared/data/json_support.h"
 
 #include <QHash>
 #include <QString>
@@ -28,6 +21,36 @@
 #include <type_traits>
 
 namespace inkvale {
+
+// The tables' rows and the drafts are only named here: a change to one table rebuilds
+// only the files that use it.
+struct ChapterNumberingSettings;
+struct RhythmTreeChapterRange;
+struct StoryBlock;
+struct StoryBlockDraft;
+struct StoryChapter;
+struct StoryChapterCard;
+struct StoryChapterDraft;
+struct StoryChapterImport;
+struct StoryChapterSourceSnapshot;
+struct StoryContentSnapshot;
+struct StoryGraph;
+struct StoryGraphBundle;
+struct StoryGraphDraft;
+struct StoryGraphEdge;
+struct StoryGraphEdgeDraft;
+struct StoryGraphNode;
+struct StoryGraphNodeDraft;
+struct StoryProjection;
+struct StoryProjectionDraft;
+struct StoryPublishedRevision;
+struct StoryPublishedRevisionBundle;
+struct StoryPublishedRevisionCreated;
+struct StorySuggestion;
+struct StorySuggestionDraft;
+struct StoryWork;
+struct StoryWorkDraft;
+struct StoryWorksCompanion;
 
 class AppDatabase;
 class DatabaseExecutor;
@@ -61,12 +84,15 @@ public:
 // repository holds no cached rows and must outlive the tasks it starts.
 class StoryRepository {
 public:
-    StoryRepository(std::shared_ptr<AppDatabase> database, std::shared_ptr<ChapterDocumentStore> documentStore);
+    StoryRepository(std::shared_ptr<AppDatabase> database, std::shared_ptr<ChapterDocumentStore> documentStore,
+                    std::shared_ptr<AppClock> clock = AppClock::system());
 
     AppDatabase &database() const { return *_database; }
     const std::shared_ptr<AppDatabase> &sharedDatabase() const { return _database; }
     ChapterDocumentStore &documentStore() const { return *_documentStore; }
     const std::shared_ptr<ChapterDocumentStore> &sharedDocumentStore() const { return _documentStore; }
+    // The time every story write is stamped with; the works library reads the same one.
+    const std::shared_ptr<AppClock> &clock() const { return _clock; }
 
     // Installed by the rhythm tree; until then adding a body chapter syncs nothing.
     void setRhythmRangeSync(std::shared_ptr<RhythmRangeSync> sync) { _rhythmRangeSync = std::move(sync); }
@@ -292,7 +318,7 @@ public:
 
     // ---- Shared helpers
     // Milliseconds since the epoch, taken once per operation.
-    static qint64 _now();
+    qint64 _now() const { return _clock->nowMs(); }
     // A random version-4 UUID, 36 characters.
     static QString _newId();
     // The lock of one chapter, made on first use and kept for the life of the repository.
@@ -309,6 +335,7 @@ private:
 
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<ChapterDocumentStore> _documentStore;
+    std::shared_ptr<AppClock> _clock;
     std::shared_ptr<RhythmRangeSync> _rhythmRangeSync;
     QHash<QString, std::shared_ptr<ChapterSourceMutex>> _chapterSourceLocks;
 };

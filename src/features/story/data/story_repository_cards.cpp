@@ -1,6 +1,8 @@
 #include "features/story/data/story_repository.h"
 
 #include "data/database/app_database.h"
+#include "data/database/story_chapter_cards_table.h"
+#include "data/database/story_chapters_table.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {
@@ -27,7 +29,7 @@ std::optional<ChapterFactSnapshot> storyCardsSnapshotAt(const Json &signalMap, c
 // pair cannot interleave with another save of the same card.
 QCoro::Task<> storyCardsWrite(AppDatabase *database, DatabaseExecutor *executor, QString chapterId,
                               QString contentHash, QString functionKind, QStringList openThreads, Json signalMap,
-                              QString workId, std::optional<ChapterFactSnapshot> factSnapshot) {
+                              QString workId, std::optional<ChapterFactSnapshot> factSnapshot, qint64 now) {
     const SqlValue key(chapterId);
     const std::optional<StoryChapterCard> existing = co_await database->storyChapterCards().findByKey(*executor, key);
 
@@ -52,7 +54,7 @@ QCoro::Task<> storyCardsWrite(AppDatabase *database, DatabaseExecutor *executor,
     Json threadList = Json::array();
     for (const QString &thread : openThreads) threadList.push_back(json::string(thread));
 
-    StoryChapterCardsCompanion change = StoryChapterCardsCompanion::insert(chapterId, workId, StoryRepository::_now());
+    StoryChapterCardsCompanion change = StoryChapterCardsCompanion::insert(chapterId, workId, now);
     change.functionKind = functionKind;
     change.signalsJson = json::dump(signalCopy);
     change.openThreadsJson = json::dump(threadList);
@@ -71,7 +73,7 @@ QCoro::Task<> StoryRepository::saveChapterCard(QString chapterId, QString conten
     AppDatabase *database = _database.get();
     const StoryTransactionBody<> body = [&, database](DatabaseTransaction &tx) -> QCoro::Task<> {
         return storyCardsWrite(database, &tx, chapterId, contentHash, functionKind, openThreads, signalMap, workId,
-                               factSnapshot);
+                               factSnapshot, _now());
     };
     co_await _database->transaction(body);
 }
@@ -135,7 +137,7 @@ QCoro::Task<> StoryRepository::saveChapterFactSnapshot(ChapterFactSnapshot snaps
             signalMap = _decodeObject(card->signalsJson);
         }
         co_await storyCardsWrite(database, &tx, chapter.id, snapshot.sourceHash, functionKind, openThreads, signalMap,
-                                 chapter.workId, snapshot);
+                                 chapter.workId, snapshot, _now());
     };
     co_await _database->transaction(body);
 }

@@ -1,7 +1,14 @@
 #include "features/story/data/story_repository.h"
 
 #include "data/database/app_database.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_graph_edges_table.h"
+#include "data/database/story_graph_nodes_table.h"
+#include "data/database/story_graphs_table.h"
 #include "data/database/story_suggestions_table.h"
+#include "features/story/data/story_block_draft.h"
+#include "features/story/data/story_graph_bundle.h"
 
 #include <QSet>
 

@@ -1,6 +1,13 @@
 #include "features/story/data/story_repository.h"
 
 #include "data/database/app_database.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_graph_nodes_table.h"
+#include "data/database/story_projections_table.h"
+#include "data/database/story_suggestions_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_projection_draft.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {

@@ -1,8 +1,12 @@
 #include "features/story/data/story_repository.h"
 
 #include "data/database/app_database.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_published_revisions_table.h"
 #include "data/database/story_published_units_table.h"
 #include "data/database/story_published_works_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_published_revision_created.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {

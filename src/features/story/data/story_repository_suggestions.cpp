@@ -1,6 +1,8 @@
 #include "features/story/data/story_repository.h"
 
 #include "data/database/app_database.h"
+#include "data/database/story_suggestions_table.h"
+#include "features/story/data/story_suggestion_draft.h"
 
 namespace inkvale {
 

@@ -2,6 +2,7 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
+#include "data/database/story_works_table.h"
 #include "features/library/data/chapter_document_store.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/data/writing_stat_provider.h"
@@ -9,7 +10,6 @@
 #include "features/story/domain/story_work_source_types.h"
 #include "features/story/domain/work_config_tags.h"
 
-#include <chrono>
 
 namespace inkvale {
 
@@ -19,14 +19,16 @@ StoryWorkspaceRepository::StoryWorkspaceRepository(std::shared_ptr<AppDatabase> 
                                                    std::optional<DevSeedConfig> devSeedConfig)
     : _database(std::move(database)), _storyRepository(std::move(storyRepository)),
       _coverStorage(std::move(coverStorage)), _devSeedConfig(devSeedConfig.value_or(DevSeedConfig::fromEnvironment())),
-      _writingStatProvider(std::make_shared<WritingStatProvider>(std::make_shared<StatsRepository>())) {}
+      _writingStatProvider(
+          std::make_shared<WritingStatProvider>(std::make_shared<StatsRepository>(nullptr, _storyRepository->clock()))) {}
 
 StoryWorkspaceRepository::~StoryWorkspaceRepository() = default;
 
 QCoro::Task<> StoryWorkspaceRepository::initialize() {
     std::exception_ptr failure;
     try {
-        // Files written from here on are this run's own and are never looked at.
+        // Files written from here on are this run's own and are never looked at; file times
+        // come from the real clock, so this one does too.
         const QDateTime before = QDateTime::currentDateTimeUtc();
         const QString sql = QStringLiteral("SELECT \"id\" FROM \"story_content_snapshots\"");
         const SqlRows rows = co_await _database->select(sql);
@@ -45,18 +47,9 @@ QCoro::Task<> StoryWorkspaceRepository::initialize() {
     _logCleanupFailure(failure);
 }
 
-qint64 StoryWorkspaceRepository::_nowMicros() const {
-    if (_clock) return _clock();
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+qint64 StoryWorkspaceRepository::_nowMicros() const { return _storyRepository->clock()->nowMicros(); }
 
-qint64 StoryWorkspaceRepository::_nowMs() const {
-    const qint64 micros = _nowMicros();
-    // Rounded toward negative infinity, also before 1970.
-    return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
-}
+qint64 StoryWorkspaceRepository::_nowMs() const { return _storyRepository->clock()->nowMs(); }
 
 void StoryWorkspaceRepository::_logCleanupFailure(std::exception_ptr failure) {
     if (failure) AppDiagnostics::logError(failure, std::nullopt, QStringLiteral("story_workspace_repository"));

@@ -78,9 +78,6 @@ struct _WritingStatScope {
 class StoryWorkspaceRepository : public QObject, public std::enable_shared_from_this<StoryWorkspaceRepository> {
     Q_OBJECT
 public:
-    // Microseconds since the epoch.
-    using Clock = std::function<qint64()>;
-
     static constexpr qint64 trashRetentionMs = qint64(7'776'000) * 1000;
     static constexpr qint64 defaultSnapshotRetentionCount = 5;
 
@@ -104,9 +101,6 @@ public:
     // written; a failure is logged, never passed on. The library module awaits it right after
     // construction.
     QCoro::Task<> initialize();
-
-    // Tests fix the time; times written are this clock's milliseconds, rounded down.
-    void setClockForTesting(Clock clock) { _clock = std::move(clock); }
 
     // ---- The class and the work record
     QCoro::Task<std::optional<PlumetWork>> getWork(QString workId);
@@ -264,7 +258,6 @@ private:
     std::shared_ptr<CoverStorage> _coverStorage;
     DevSeedConfig _devSeedConfig;
     std::shared_ptr<WritingStatProvider> _writingStatProvider;
-    Clock _clock;
     bool _pruning = false;
     bool _stopPruning = false;
 };

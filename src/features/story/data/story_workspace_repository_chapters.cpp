@@ -2,7 +2,10 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
 #include "features/stats/data/writing_stat_provider.h"
+#include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/story_work_source_types.h"
 #include "shared/domain/app_exception.h"

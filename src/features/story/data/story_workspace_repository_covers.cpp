@@ -2,6 +2,7 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
+#include "data/database/story_works_table.h"
 #include "shared/domain/app_exception.h"
 
 namespace inkvale {

@@ -1,5 +1,7 @@
 #include "features/story/presentation/chapter_detail_store.h"
 
+#include "data/database/story_chapters_table.h"
+#include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 
 namespace inkvale {

@@ -1,5 +1,6 @@
 #include "features/story/presentation/chapter_meta_editor_sheet.h"
 
+#include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
@@ -44,7 +45,7 @@ QString ChapterMetaEditor::text(const QString &key, const QWidget *context) {
         if (found != key) return found;
     }
     const QString language = l10n ? l10n->localeName() : QLocale().name();
-    const bool chinese = language.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0) == QLatin1String("zh");
+    const bool chinese = AppLanguage::languageCodeOf(language) == QLatin1String("zh");
     for (const auto &entry : chapterMetaInlineTexts) {
         if (entry.key == key) return QString::fromUtf16(chinese ? entry.chinese : entry.english);
     }

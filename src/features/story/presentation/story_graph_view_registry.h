@@ -1,6 +1,7 @@
 #pragma once
 
-#include "features/story/data/story_drafts.h"
+#include "features/story/data/story_graph_bundle.h"
+
 
 #include <QHash>
 #include <QList>

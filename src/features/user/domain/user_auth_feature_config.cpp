@@ -18,8 +18,7 @@ UserAuthFeatureConfig::UserAuthFeatureConfig(UserBackendEnvironment environment,
                                              const QLocale &platformLocale)
     : devApiBaseUrl(normalizeBaseUrl(addresses.devApiBaseUrl)), prodApiBaseUrl(normalizeBaseUrl(addresses.apiBaseUrl)),
       qqAppId(TextRules::trim(addresses.qqAppId)), environment(environment) {
-    const QString language = platformLocale.name().section(QLatin1Char('_'), 0, 0);
-    const bool chinese = AppLanguage::canonicalLanguageCode(language) == QLatin1String("zh");
+    const bool chinese = AppLanguage::languageCodeOf(platformLocale.name()) == QLatin1String("zh");
     anonymousDisplayName = chinese ? QStringLiteral("匿名") : QStringLiteral("anonymous");
     signedInDisplayNameFallback = chinese ? QStringLiteral("已登录用户") : QStringLiteral("signed-in user");
 }

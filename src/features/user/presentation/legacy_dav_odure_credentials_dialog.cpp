@@ -1,5 +1,6 @@
 #include "features/user/presentation/legacy_dav_odure_credentials_dialog.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "features/user/presentation/user_theme.h"
@@ -69,9 +70,9 @@ LegacyDavOdureCredentialsForm::LegacyDavOdureCredentialsForm(AppSheetFrame &fram
         _verifyButton->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 19px; padding: 0 22px; }"
                            " QPushButton:disabled { background: %3; color: %4; }")
-                .arg(sharedCssColor(colors.primary), sharedCssColor(colors.onPrimary),
-                     sharedCssColor(sharedWithAlpha(colors.onSurface, 0.12)),
-                     sharedCssColor(sharedWithAlpha(colors.onSurface, 0.38))));
+                .arg(AppColors::css(colors.primary), AppColors::css(colors.onPrimary),
+                     AppColors::css(AppColors::atAlpha(colors.onSurface, 0.12)),
+                     AppColors::css(AppColors::atAlpha(colors.onSurface, 0.38))));
     });
 
     connect(_cancel, &QPushButton::clicked, this, [this] {

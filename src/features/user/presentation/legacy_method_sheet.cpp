@@ -1,6 +1,7 @@
 #include "features/user/presentation/legacy_method_sheet.h"
 
 #include "app/app_theme.h"
+#include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
 #include "features/user/presentation/user_theme.h"
 #include "l10n/localization_runtime.h"
@@ -50,8 +51,9 @@ void LegacyMethodTile::paintEvent(QPaintEvent *) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 14, 14);
-    painter.fillPath(shape, _hovered || isDown() ? sharedWithAlpha(colors.primary, 0.08) : colors.surfaceContainerLow);
-    painter.setPen(QPen(hasFocus() ? colors.primary : sharedWithAlpha(colors.outlineVariant, 0.6), hasFocus() ? 1.5 : 1));
+    painter.fillPath(shape, _hovered || isDown() ? AppColors::atAlpha(colors.primary, 0.08) : colors.surfaceContainerLow);
+    painter.setPen(
+        QPen(hasFocus() ? colors.primary : AppColors::atAlpha(colors.outlineVariant, 0.6), hasFocus() ? 1.5 : 1));
     painter.drawPath(shape);
 
     const int iconSize = 22;

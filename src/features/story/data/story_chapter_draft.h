@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/database/story_chapters_table.h"
+#include "features/library/domain/plumet_types.h"
+#include "features/story/domain/chapter_numbering.h"
+
+#include <QString>
+
+namespace inkvale {
+
+// What a new chapter starts with; its place follows from its kind.
+struct StoryChapterDraft {
+    QString title;
+    PlumetChapterKind kind = PlumetChapterKind::chapter;
+
+    bool operator==(const StoryChapterDraft &) const = default;
+};
+
+// A chapter brought in whole by an import: its title and its Markdown body.
+struct StoryChapterImport {
+    QString title;
+    QString markdown;
+
+    bool operator==(const StoryChapterImport &) const = default;
+};
+
+// How a work numbers its chapter titles, from its configuration tags.
+struct ChapterNumberingSettings {
+    bool autoNumbering = false;
+    ChapterNumberStyle style = ChapterNumberStyle::chapterArabic;
+
+    bool operator==(const ChapterNumberingSettings &) const = default;
+};
+
+// A chapter row together with the body that provably matches its content hash.
+struct StoryChapterSourceSnapshot {
+    StoryChapter chapter;
+    QString markdown;
+
+    bool operator==(const StoryChapterSourceSnapshot &) const = default;
+};
+
+} // namespace inkvale
