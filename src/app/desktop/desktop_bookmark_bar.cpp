@@ -1,5 +1,6 @@
 #include "app/desktop/desktop_bookmark_bar.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/desktop/desktop_texts.h"
 #include "app/theme_service.h"
 #include "l10n/retranslate.h"
@@ -61,7 +62,7 @@ QIcon captionIcon(const QString &kind, const QColor &color) {
 }
 
 QColor barInk(const SharedSchemeColors &colors) {
-    return colors.dark ? sharedWithAlpha(Qt::white, 0.88) : sharedWithAlpha(Qt::black, 0.74);
+    return colors.dark ? AppColors::atAlpha(Qt::white, 0.88) : AppColors::atAlpha(Qt::black, 0.74);
 }
 
 void setTip(QWidget *widget, const QString &text) {
@@ -193,7 +194,7 @@ void DesktopBookmarkTab::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || hasFocus()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(sharedWithAlpha(colors.onSurface, 0.06));
+        painter.setBrush(AppColors::atAlpha(colors.onSurface, 0.06));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0, 2, 0, -2), 8, 8);
     }
     int x = 12;
@@ -354,9 +355,9 @@ void DesktopBookmarkBar::paintEvent(QPaintEvent *) {
     const SharedSchemeColors colors = SharedSchemeColors::current();
     QPainter painter(this);
     painter.fillRect(rect(), colors.surface);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), sharedWithAlpha(colors.onSurface, 0.08));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), AppColors::atAlpha(colors.onSurface, 0.08));
     if (auto *divider = findChild<QWidget *>(QStringLiteral("desktop-top-divider-2"))) {
-        painter.fillRect(divider->geometry(), sharedWithAlpha(colors.onSurface, 0.12));
+        painter.fillRect(divider->geometry(), AppColors::atAlpha(colors.onSurface, 0.12));
     }
 }
 

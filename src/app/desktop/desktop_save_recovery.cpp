@@ -1,5 +1,6 @@
 #include "app/desktop/desktop_save_recovery.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_clipboard_service.h"
@@ -96,9 +97,9 @@ QCoro::Task<bool> showDesktopSaveRecoveryDialog(QWidget *context, bool hasDraft)
         copy->setIcon(sharedLineIcon(QStringLiteral("article"), colors.onPrimary, 18));
         copy->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px; "
                                            "padding: 8px 18px; } QPushButton:disabled { background: %3; color: %4; }")
-                                .arg(sharedCssColor(colors.primary), sharedCssColor(colors.onPrimary),
-                                     sharedCssColor(sharedWithAlpha(colors.onSurface, 0.12)),
-                                     sharedCssColor(sharedWithAlpha(colors.onSurface, 0.38))));
+                                .arg(AppColors::css(colors.primary), AppColors::css(colors.onPrimary),
+                                     AppColors::css(AppColors::atAlpha(colors.onSurface, 0.12)),
+                                     AppColors::css(AppColors::atAlpha(colors.onSurface, 0.38))));
         copy->setEnabled(hasDraft);
         QObject::connect(copy, &QPushButton::clicked, content, [owner] {
             if (owner) owner->pop(true);

@@ -37,7 +37,7 @@ namespace {
 const QString source = QStringLiteral("desktop");
 
 QString chapterLocation(const QString &workId, const QString &chapterId) {
-    return DesktopTabsController::workLocation(workId) + QStringLiteral("/chapter/") + encodeUriComponent(chapterId);
+    return DesktopTabsController::workLocation(workId) + QStringLiteral("/chapter/") + AppLocation::encodeUriComponent(chapterId);
 }
 
 // The last chapter of kind chapter; none when the work has only prefaces, appendices and the like.

@@ -1,5 +1,6 @@
 #include "features/upload/presentation/storage_quota_exceeded_dialog.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/navigation/app_router.h"
 #include "app/shell/app_sheet.h"
 #include "features/user/presentation/user_theme.h"
@@ -51,7 +52,7 @@ StorageQuotaExceededContent::StorageQuotaExceededContent(AppSheetFrame &frame, Q
         const SharedSchemeColors colors = SharedSchemeColors::current();
         cleanUp->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 19px; padding: 0 22px; }")
-                .arg(sharedCssColor(colors.primary), sharedCssColor(colors.onPrimary)));
+                .arg(AppColors::css(colors.primary), AppColors::css(colors.onPrimary)));
     });
     QPointer<AppSheetFrame> owner(&frame);
     connect(cancel, &QPushButton::clicked, this, [owner] {
