@@ -24,11 +24,3 @@ static void BM_LogLine(benchmark::State &state) {
     AppDiagnostics::resetForTesting();
 }
 BENCHMARK(BM_LogLine)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -172,11 +172,3 @@ void BM_RoundTripOfOneTrivialStatement(benchmark::State &state) {
 BENCHMARK(BM_RoundTripOfOneTrivialStatement)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

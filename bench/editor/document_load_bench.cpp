@@ -135,11 +135,3 @@ void BM_DocumentIntegrityF6(benchmark::State &state) {
 BENCHMARK(BM_DocumentIntegrityF6)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

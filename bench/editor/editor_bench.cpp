@@ -199,11 +199,3 @@ void BM_ReplaceDocumentUndoRedo(benchmark::State &state) {
 BENCHMARK(BM_ReplaceDocumentUndoRedo)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -121,11 +121,3 @@ static void BM_WcCharsEmptyFile(benchmark::State &state) {
     for (auto _ : state) runWc(path);
 }
 BENCHMARK(BM_WcCharsEmptyFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

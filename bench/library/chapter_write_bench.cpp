@@ -101,11 +101,3 @@ static void BM_FileTaskRoundTrip(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(blockingWait(runFileTask(work)));
 }
 BENCHMARK(BM_FileTaskRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

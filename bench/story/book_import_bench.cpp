@@ -236,11 +236,3 @@ static void BM_HostileHtmlChapter(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_HostileHtmlChapter)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

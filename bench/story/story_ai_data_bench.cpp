@@ -101,11 +101,3 @@ void BM_PublishAndCompare300Chapters(benchmark::State &state) {
 BENCHMARK(BM_PublishAndCompare300Chapters)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

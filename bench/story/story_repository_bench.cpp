@@ -121,11 +121,3 @@ BENCHMARK(BM_AddChaptersOneByOne)
     ->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
