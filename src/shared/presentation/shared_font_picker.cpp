@@ -1,55 +1,24 @@
 #include "shared/presentation/shared_font_picker.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/platform/app_asset_bundle.h"
 #include "app/platform/platform_profile.h"
 #include "shared/data/app_font_catalog.h"
-#include "shared/domain/app_exception.h"
 #include "shared/presentation/runtime_font_text.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_text.h"
+#include "shared/presentation/shared_tinted_svg.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSvgRenderer>
 
 #include <cmath>
 
 namespace inkvale {
-
-namespace {
-
-// The SVG asset drawn into the box, keeping its proportions, in one colour.
-QImage fontPickerTintedSvg(const QString &asset, const QSize &box, const QColor &color) {
-    QByteArray bytes;
-    try {
-        bytes = AppAssetBundle::shared()->load(asset);
-    } catch (const AppException &) {
-        return {};
-    }
-    QSvgRenderer renderer(bytes);
-    if (!renderer.isValid() || box.isEmpty()) return {};
-    QSizeF natural = renderer.defaultSize();
-    if (natural.isEmpty()) natural = box;
-    const QSizeF fitted = natural.scaled(box, Qt::KeepAspectRatio);
-    QImage image(box * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2,
-                                     fitted.width(), fitted.height()));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(0, 0, box.width(), box.height()), color);
-    return image;
-}
-
-} // namespace
 
 QString SharedFontSwiperOption::previewAssetForLanguageCode(const QString &languageCode) const {
     const QString zh = previewAssetZh.value_or(QString());
@@ -95,7 +64,7 @@ SharedFontCard::SharedFontCard(const SharedFontSwiperOption &option, bool select
     const QColor previewColor = selected ? colors.accent : AppColors::atAlpha(colors.text, 0.84);
     const QString asset = option.previewAssetForLanguageCode(language);
     if (!asset.isEmpty()) {
-        _preview = fontPickerTintedSvg(asset, QSize(preview, 40), previewColor);
+        _preview = sharedTintedSvg(asset, QSize(preview, 40), previewColor);
     } else {
         const bool plain = option.isSystem || !option.family;
         auto *text = new RuntimeFontText(option.label, option.family ? option.family : std::optional<QString>(option.id),
