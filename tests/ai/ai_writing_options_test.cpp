@@ -1,7 +1,7 @@
 #include "ai_test_support.h"
 
 #include "features/ai/domain/ai_expand_request.h"
-#include "features/ai/domain/ai_writing_action_spec.h"
+#include "features/ai/domain/ai_writing_action_definition.h"
 #include "features/ai/domain/ai_writing_preferences.h"
 #include "features/ai/domain/ai_writing_request_options.h"
 #include "features/ai/domain/ai_writing_request_parameter_renderer.h"

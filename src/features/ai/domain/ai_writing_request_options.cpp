@@ -1,6 +1,6 @@
 #include "features/ai/domain/ai_writing_request_options.h"
 
-#include "features/ai/domain/ai_writing_action_spec.h"
+#include "features/ai/domain/ai_writing_action_definition.h"
 
 namespace inkvale {
 

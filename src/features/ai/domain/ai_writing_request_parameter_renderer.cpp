@@ -1,6 +1,6 @@
 #include "features/ai/domain/ai_writing_request_parameter_renderer.h"
 
-#include "features/ai/domain/ai_writing_action_spec.h"
+#include "features/ai/domain/ai_writing_action_definition.h"
 #include "shared/domain/text_rules.h"
 
 #include <QStringList>

@@ -22,7 +22,7 @@ struct SocialHttpResponse {
 };
 
 // Every failure of a call to the maker's REST API. Two codes travel on it: the client's
-// code (the AppException code, one of ServerErrorCodes, from `clientCode`) and the Part's
+// code (the AppException code, one of ServerErrorCodes, from `clientCode`) and the exception's
 // own `code`, the machine code the server sent in "error" or one the client raised itself.
 class SocialApiException : public AppException {
 public:

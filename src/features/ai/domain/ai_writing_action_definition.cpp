@@ -1,13 +1,13 @@
-#include "features/ai/domain/ai_writing_action_spec.h"
+#include "features/ai/domain/ai_writing_action_definition.h"
 
 #include "shared/domain/app_exception.h"
 
 namespace inkvale {
 
 namespace {
-using SpecScope = AiPanelInputScope;
+using Scope = AiPanelInputScope;
 
-const QList<AiPanelInputScope> rewriteScopes = {SpecScope::selection, SpecScope::paragraph, SpecScope::chapter};
+const QList<AiPanelInputScope> rewriteScopes = {Scope::selection, Scope::paragraph, Scope::chapter};
 
 const AiWritingActionSpec expandSpec{
     .function = AiFunctionType::expand,

@@ -38,7 +38,7 @@ struct AiWritingActionSpec {
     bool singleFocus = false;
     QStringList singleFocusIds;
 
-    // The spec of one of the five writing functions; an ArgumentError naming "type" for the
+    // The definition of one of the five writing functions; an ArgumentError naming "type" for the
     // analysis functions.
     static const AiWritingActionSpec &forAction(AiFunctionType type);
 
