@@ -97,10 +97,15 @@ QSize SlateworkToolbarSvg::sizeHint() const {
 }
 
 void SlateworkToolbarSvg::paintEvent(QPaintEvent *) {
-    const QImage image = sharedTintedSvg(slateworkToolbarIcons::assetPath(_icon), size(), effectiveColor());
-    if (image.isNull()) return;
+    const std::optional<QColor> color = effectiveColor();
+    if (_drawn.isNull() || _drawnSize != size() || _drawnColor != color) {
+        _drawn = sharedTintedSvg(slateworkToolbarIcons::assetPath(_icon), size(), color);
+        _drawnSize = size();
+        _drawnColor = color;
+    }
+    if (_drawn.isNull()) return;
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), image);
+    painter.drawImage(QPointF(0, 0), _drawn);
 }
 
 } // namespace inkvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -75,6 +76,10 @@ private:
     SlateworkToolbarIcon _icon;
     std::optional<QColor> _color;
     double _size;
+    // The last drawing, so a repaint reads and renders the asset only when size or tint change.
+    QImage _drawn;
+    QSize _drawnSize;
+    std::optional<QColor> _drawnColor;
 };
 
 } // namespace inkvale
