@@ -1,6 +1,7 @@
 #include "features/ai/data/ai_exceptions.h"
 #include "features/ai/data/backend_ai_service.h"
 #include "features/ai/data/backend_ai_service_core.h"
+#include "features/social_core/data/api_path.h"
 #include "features/social_core/domain/server_error_codes.h"
 
 namespace inkvale {
@@ -103,7 +104,7 @@ QCoro::Task<std::optional<Json>> BackendAiService::fetchCoverImagesByOperation(Q
     const auto core = _core;
     const QString id = operationId.trimmed();
     if (id.isEmpty()) co_return std::nullopt;
-    const QUrl url = core->url(QStringLiteral("/ai/images/tasks/") + QString::fromLatin1(QUrl::toPercentEncoding(id)));
+    const QUrl url = core->url(ApiPath(QStringLiteral("/ai/images/tasks")).segment(id, QStringLiteral("operationId")).toString());
     const QString token = co_await core->requireToken();
     const AiExchangeLimits limits{0, core->options.imageTaskTimeoutMs, core->options.maxImageReplyBytes};
     const AiExchange exchange = co_await exchangeWithRenewal(core, "GET", url, token, std::nullopt, {}, limits);
