@@ -37,6 +37,7 @@ public:
         : _supported(supported), _folder(std::move(folder)) {}
     QCoro::Task<std::optional<FilePickResult>> pickSingleFile() override { co_return std::nullopt; }
     QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType, bool, QStringList) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> pickDirectoryPath() override {
         std::optional<QString> folder = _folder;
         co_return folder;

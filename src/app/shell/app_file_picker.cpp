@@ -54,6 +54,16 @@ QCoro::Task<std::optional<FilePickResult>> DialogFilePicker::pickFiles(FilePickT
     co_return result;
 }
 
+QCoro::Task<std::optional<FilePickResult>> DialogFilePicker::pickFilePath(QStringList allowedExtensions) {
+    if (RuntimeEnvironment::isTestHarness()) co_return std::nullopt;
+    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
+                                                      nameFilter(FilePickType::custom, allowedExtensions));
+    if (path.isEmpty()) co_return std::nullopt;
+    FilePickResult result;
+    result.files << PickedFile{QFileInfo(path).fileName(), path, std::nullopt};
+    co_return result;
+}
+
 QCoro::Task<std::optional<QString>> DialogFilePicker::pickDirectoryPath() {
     if (RuntimeEnvironment::isTestHarness()) co_return std::nullopt;
     const QString path = QFileDialog::getExistingDirectory(QApplication::activeWindow());

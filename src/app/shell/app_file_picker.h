@@ -30,6 +30,9 @@ public:
     virtual QCoro::Task<std::optional<FilePickResult>> pickSingleFile() = 0;
     virtual QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType type, bool allowMultiple = false,
                                                                  QStringList allowedExtensions = {}) = 0;
+    // One file of the extensions, by name and path only: nothing is read, so the caller can
+    // check its size first and read it off the UI thread.
+    virtual QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList allowedExtensions) = 0;
     virtual QCoro::Task<std::optional<QString>> pickDirectoryPath() = 0;
     virtual bool supportsDirectoryPicker() const = 0;
 };
@@ -41,6 +44,7 @@ public:
     QCoro::Task<std::optional<FilePickResult>> pickSingleFile() override;
     QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType type, bool allowMultiple,
                                                          QStringList allowedExtensions) override;
+    QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList allowedExtensions) override;
     QCoro::Task<std::optional<QString>> pickDirectoryPath() override;
     bool supportsDirectoryPicker() const override { return true; }
 

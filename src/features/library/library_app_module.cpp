@@ -3,6 +3,7 @@
 #include "app/modular/app_service_registry.h"
 #include "data/database/database_connection.h"
 #include "features/cover/data/cover_storage.h"
+#include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/story/data/story_repository.h"
@@ -53,6 +54,10 @@ QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
     registry.registerSingleton<StoryWorkspaceRepository>(workspaceRepository, stopPruning);
     // Trash older than 90 days goes at every start, without holding the start up.
     workspaceRepository->startTrashPruning();
+    // Plain cover designs until the cover designer registers its own.
+    if (!registry.contains<WorkCoverDraftFacade>()) {
+        registry.registerSingleton<WorkCoverDraftFacade>(std::make_shared<PlainWorkCoverDraftFacade>());
+    }
     _ensureGraphRegistry(registry);
 }
 

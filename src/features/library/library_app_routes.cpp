@@ -1,7 +1,12 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "features/library/library_app_module.h"
+#include "app/shell/app_file_picker.h"
+#include "features/community/data/community_category_catalog.h"
+#include "features/community/data/community_category_repository.h"
+#include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
+#include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -55,6 +60,18 @@ AppRouteSpec libraryPendingRoute(const LibraryRoutePath &route) {
     return AppRouteStandInPage::route(QLatin1String(route.name), QLatin1String(route.path));
 }
 
+// The services of the new and edit work page; the optional ones as far as they are there.
+LibraryNewWorkPage::Services libraryNewWorkServices(AppServiceRegistry &registry) {
+    LibraryNewWorkPage::Services services;
+    services.repository = registry.get<StoryWorkspaceRepository>();
+    if (registry.contains<CommunityCategoryRepository>()) services.categories = registry.get<CommunityCategoryRepository>();
+    if (registry.contains<CommunityCategoryCatalog>()) services.catalog = registry.get<CommunityCategoryCatalog>();
+    services.covers = registry.contains<WorkCoverDraftFacade>() ? registry.get<WorkCoverDraftFacade>()
+                                                                : std::make_shared<PlainWorkCoverDraftFacade>();
+    if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
+    return services;
+}
+
 AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
     const QString name = QLatin1String(route.name);
     if (name == QLatin1String("library")) {
@@ -70,6 +87,26 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
                     LibraryChapterRouteArguments::fromRoute(registry, state);
                     return new AppRouteStandInPage;
+                }};
+    }
+    if (name == QLatin1String("library-new-work")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                    const QString genre = state.pathParameters.value(QStringLiteral("genre"));
+                    return new LibraryNewWorkPage(libraryNewWorkServices(registry),
+                                                  plumetGenreFromStorage(genre.isEmpty() ? QStringLiteral("long-novel") : genre));
+                }};
+    }
+    if (name == QLatin1String("library-edit-work")) {
+        // Without "genre" the work's stored genre is used once it has loaded.
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                    std::optional<PlumetGenre> genre;
+                    if (state.queryParameters.contains(QStringLiteral("genre"))) {
+                        genre = plumetGenreFromStorage(state.queryParameters.value(QStringLiteral("genre")));
+                    }
+                    return new LibraryNewWorkPage(libraryNewWorkServices(registry), genre,
+                                                  state.pathParameters.value(QStringLiteral("workId")));
                 }};
     }
     return libraryPendingRoute(route);

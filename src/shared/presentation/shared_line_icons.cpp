@@ -193,6 +193,12 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size) {
     } else if (name == QLatin1String("search")) {
         painter.drawEllipse(QPointF(10.5, 10.5), 6, 6);
         painter.drawLine(QPointF(15, 15), QPointF(20, 20));
+    } else if (name == QLatin1String("moreVertical")) {
+        for (const double y : {5.5, 12.0, 18.5}) painter.drawEllipse(QPointF(12, y), 1.2, 1.2);
+    } else if (name == QLatin1String("upload")) {
+        painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
+        painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
+        painter.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
     } else {
         sharedLineIconMore(painter, name, color);
     }

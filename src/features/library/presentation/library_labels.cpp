@@ -59,6 +59,33 @@ QList<CommunityCategoryOption> libraryTypeOptionsFor(CommunityCategoryGroup grou
     return result;
 }
 
+QList<CommunityCategoryOption> libraryOfflineTypeOptions(CommunityCategoryGroup group) {
+    static const char *const keys[] = {"general", "fantasy", "scifi",    "martial", "urban",
+                                       "romance", "ancient", "literary", "essay",   "healing"};
+    QList<CommunityCategoryOption> options;
+    for (const char *key : keys) options << CommunityCategoryOption{QLatin1String(key), QLatin1String(key), std::nullopt, group};
+    return options;
+}
+
+QString libraryTypeOptionLabel(const AppLocalizations &l10n, const QString &tag) {
+    const bool english = l10n.localeName() == QLatin1String("en");
+    if (const std::optional<QString> title = CommunityCategoryCatalog::instance().titleFor(tag, english)) return *title;
+    using Label = QString (AppLocalizations::*)() const;
+    static const QHash<QString, Label> builtIn{
+        {QStringLiteral("general"), &AppLocalizations::communityCategoryGeneral},
+        {QStringLiteral("fantasy"), &AppLocalizations::communityCategoryFantasy},
+        {QStringLiteral("scifi"), &AppLocalizations::communityCategoryScifi},
+        {QStringLiteral("martial"), &AppLocalizations::communityCategoryMartial},
+        {QStringLiteral("urban"), &AppLocalizations::communityCategoryUrban},
+        {QStringLiteral("romance"), &AppLocalizations::communityCategoryRomance},
+        {QStringLiteral("ancient"), &AppLocalizations::communityCategoryAncient},
+        {QStringLiteral("literary"), &AppLocalizations::communityCategoryLiterary},
+        {QStringLiteral("essay"), &AppLocalizations::communityCategoryEssay},
+        {QStringLiteral("healing"), &AppLocalizations::communityCategoryHealing}};
+    const auto label = builtIn.constFind(tag);
+    return label == builtIn.constEnd() ? tag : (l10n.*label.value())();
+}
+
 std::optional<QString> libraryDefaultTypeTag(const QList<CommunityCategoryOption> &options) {
     if (options.isEmpty()) return std::nullopt;
     for (const CommunityCategoryOption &option : options) {

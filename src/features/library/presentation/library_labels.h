@@ -33,6 +33,13 @@ QString libraryTypeTagLabel(const AppLocalizations &l10n, const QString &tag);
 // The options of the group, in order, without "short_story".
 QList<CommunityCategoryOption> libraryTypeOptionsFor(CommunityCategoryGroup group,
                                                      const QList<CommunityCategoryOption> &options);
+// The category keys offered while no category has been cached or fetched, for either group:
+// "general", "fantasy", "scifi", "martial", "urban", "romance", "ancient", "literary",
+// "essay", "healing" (their titles are the keys; libraryTypeOptionLabel names them).
+QList<CommunityCategoryOption> libraryOfflineTypeOptions(CommunityCategoryGroup group);
+// The catalogue's title of the tag, else the built-in label of one of the offline keys,
+// else the tag itself.
+QString libraryTypeOptionLabel(const AppLocalizations &l10n, const QString &tag);
 // "fantasy" when offered, else the first option's name; none for no options.
 std::optional<QString> libraryDefaultTypeTag(const QList<CommunityCategoryOption> &options);
 

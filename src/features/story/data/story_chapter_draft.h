@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace inkvale {
 
 // What a new chapter starts with; its place follows from its kind.
@@ -22,6 +24,17 @@ struct StoryChapterImport {
     QString markdown;
 
     bool operator==(const StoryChapterImport &) const = default;
+};
+
+// Told after each body file of an import is on the device: how many are, of how many.
+using StoryImportBodyProgress = std::function<void(qsizetype written, qsizetype total)>;
+
+// What an import of a new work stores besides the work row and its chapters.
+struct StoryWorkImportOptions {
+    // The default writing norms, in the same transaction as the work.
+    bool withDefaultWritingNorms = false;
+    // With it the bodies are written one at a time, each reported.
+    StoryImportBodyProgress onBodyWritten;
 };
 
 // How a work numbers its chapter titles, from its configuration tags.

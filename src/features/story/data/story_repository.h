@@ -4,6 +4,7 @@
 #include "data/database/database_executor.h"
 #include "features/library/data/chapter_document_store.h"
 #include "features/story/data/chapter_source_lock.h"
+#include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_list_watch.h"
 #include "features/story/domain/chapter_analysis_status.h"
 #include "features/story/domain/chapter_fact_snapshot.h"
@@ -113,8 +114,24 @@ public:
     // are created and flushed together first, then the work row, the chapter rows and the
     // counters are written in one transaction. Each chapter ends as addChapter followed by
     // saveChapterMarkdown would leave it, at a cost that does not grow with each chapter. On
-    // failure the files already created are removed again.
-    QCoro::Task<StoryWork> importWork(StoryWorkDraft draft, QList<StoryChapterImport> chapters);
+    // failure the files already created are removed again, so no row and no file remains.
+    QCoro::Task<StoryWork> importWork(StoryWorkDraft draft, QList<StoryChapterImport> chapters,
+                                      StoryWorkImportOptions options = {});
+    // Adds body chapters to an existing work in one step, placed as addChapter places body
+    // chapters (before the first appendix, else at the end) in the given order: the body
+    // files first, then one transaction with the rows and the counters; on failure the files
+    // go again and the work is as it was. The new rows in order.
+    QCoro::Task<QList<StoryChapter>> importChapters(QString workId, QList<StoryChapterImport> chapters,
+                                                    StoryImportBodyProgress onBodyWritten = {});
+    // Writes the bodies under fresh document ids (one by one, each reported, when a progress
+    // is given); whatever was written is removed again when a later one fails.
+    QCoro::Task<QList<ChapterDocumentRef>> _createImportBodies(QList<ChapterDocumentWrite> writes, QString workId,
+                                                               StoryImportBodyProgress onBodyWritten);
+    QCoro::Task<> _removeImportBodies(QList<ChapterDocumentWrite> writes, QString workId);
+    // A chapter row as addChapter followed by a body save would leave it.
+    static StoryChaptersCompanion _importedChapterRow(const QString &documentId, const QString &workId,
+                                                      const StoryChapterImport &chapter, qint64 sortOrder,
+                                                      const QString &relativePath, qint64 now);
     // The insert of a new work row as createWork writes it.
     static StoryWorksCompanion _newWorkRow(const StoryWorkDraft &draft, const QString &workId, qint64 now);
     // Planned words divided by words per chapter, rounded up; none when either is missing or
@@ -124,6 +141,7 @@ public:
     // The work's "world_rule" block whose payload has "ruleType" "writing"; created (the
     // default writing norms) when there is none. Found and created in one transaction.
     QCoro::Task<StoryBlock> ensureDefaultWritingNorms(QString workId);
+    QCoro::Task<StoryBlock> _ensureDefaultWritingNorms(DatabaseExecutor &executor, QString workId);
     QCoro::Task<ChapterNumberingSettings> getChapterNumberingSettings(QString workId);
     // A preface goes before every chapter, an appendix after every chapter, a body chapter
     // before the appendix or at the end. A second preface or appendix fails with

@@ -2,6 +2,7 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
+#include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
 #include "features/library/domain/word_count_calculator.h"
@@ -12,7 +13,66 @@
 
 namespace inkvale {
 
-QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<StoryChapterImport> chapters) {
+StoryChaptersCompanion StoryRepository::_importedChapterRow(const QString &documentId, const QString &workId,
+                                                            const StoryChapterImport &chapter, qint64 sortOrder,
+                                                            const QString &relativePath, qint64 now) {
+    StoryChaptersCompanion row = StoryChaptersCompanion::insert(documentId, workId, chapter.title, sortOrder, now, now);
+    row.parentId = ColumnValue<QString>::null();
+    row.kind = toStorage(PlumetChapterKind::chapter);
+    row.status = QStringLiteral("draft");
+    row.contentPath = relativePath;
+    row.contentFormat = toStorage(ChapterContentFormat::markdown);
+    row.contentHash = storyContentHash(chapter.markdown);
+    row.wordCount = countMixedLanguageWords(chapter.markdown);
+    // A new row starts at revision 1 with no edit time, as adding leaves it; a body counts
+    // as one save on top, an empty one as none (saving it would change nothing).
+    if (chapter.markdown.isEmpty()) {
+        row.revision = qint64(1);
+        row.lastEditedAt = ColumnValue<qint64>::null();
+    } else {
+        row.revision = qint64(2);
+        row.lastEditedAt = now;
+    }
+    return row;
+}
+
+QCoro::Task<QList<ChapterDocumentRef>> StoryRepository::_createImportBodies(QList<ChapterDocumentWrite> writes,
+                                                                            QString workId,
+                                                                            StoryImportBodyProgress onBodyWritten) {
+    // Flushed together when nobody watches; one at a time otherwise, so each can be told.
+    if (!onBodyWritten) co_return co_await _documentStore->createChapterContents(writes, workId);
+    QList<ChapterDocumentRef> refs;
+    refs.reserve(writes.size());
+    std::exception_ptr failure;
+    try {
+        for (const ChapterDocumentWrite &write : writes) {
+            const QList<ChapterDocumentWrite> one{write};
+            refs << (co_await _documentStore->createChapterContents(one, workId)).constFirst();
+            onBodyWritten(refs.size(), writes.size());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await _removeImportBodies(writes.mid(0, refs.size()), workId);
+        std::rethrow_exception(failure);
+    }
+    co_return refs;
+}
+
+QCoro::Task<> StoryRepository::_removeImportBodies(QList<ChapterDocumentWrite> writes, QString workId) {
+    for (const ChapterDocumentWrite &write : writes) {
+        const QString documentId = write.documentId;
+        try {
+            co_await _documentStore->deleteChapterFile(documentId, workId, ChapterContentFormat::markdown);
+        } catch (...) {
+            AppDiagnostics::logError(std::current_exception(), std::nullopt, QStringLiteral("story_repository"));
+        }
+    }
+}
+
+QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<StoryChapterImport> chapters,
+                                                   StoryWorkImportOptions options) {
     const qint64 now = _now();
     const QString workId = draft.id.value_or(_newId());
     validatePathSegment(workId, QStringLiteral("work id"));
@@ -26,36 +86,80 @@ QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<S
     writes.reserve(chapters.size());
     for (StoryChapterImport &chapter : chapters) writes.append(ChapterDocumentWrite{_newId(), chapter.markdown});
     // The rows that name the files commit only after every file is on the device.
-    const QList<ChapterDocumentRef> refs = co_await _documentStore->createChapterContents(writes, workId);
+    const QList<ChapterDocumentRef> refs = co_await _createImportBodies(writes, workId, options.onBodyWritten);
 
     const StoryWorksCompanion work = _newWorkRow(draft, workId, now);
     QList<StoryChaptersCompanion> rows;
     rows.reserve(chapters.size());
     for (qsizetype i = 0; i < chapters.size(); ++i) {
-        const QString &markdown = chapters.at(i).markdown;
-        StoryChaptersCompanion row =
-            StoryChaptersCompanion::insert(writes.at(i).documentId, workId, chapters.at(i).title, i, now, now);
-        row.parentId = ColumnValue<QString>::null();
-        row.kind = toStorage(PlumetChapterKind::chapter);
-        row.status = QStringLiteral("draft");
-        row.contentPath = refs.at(i).relativePath;
-        row.contentFormat = toStorage(ChapterContentFormat::markdown);
-        row.contentHash = storyContentHash(markdown);
-        row.wordCount = countMixedLanguageWords(markdown);
-        // A new row starts at revision 1 with no edit time, as adding leaves it; a body counts
-        // as one save on top, an empty one as none (saving it would change nothing).
-        if (markdown.isEmpty()) {
-            row.revision = qint64(1);
-            row.lastEditedAt = ColumnValue<qint64>::null();
-        } else {
-            row.revision = qint64(2);
-            row.lastEditedAt = now;
-        }
-        rows.append(std::move(row));
+        rows.append(_importedChapterRow(writes.at(i).documentId, workId, chapters.at(i), i, refs.at(i).relativePath, now));
     }
 
-    const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
+    const bool withNorms = options.withDefaultWritingNorms;
+    const StoryTransactionBody<> body = [&, now, withNorms](DatabaseTransaction &tx) -> QCoro::Task<> {
         co_await _database->storyWorks().insert(tx, work);
+        co_await _database->storyChapters().insertAll(tx, rows);
+        co_await _refreshWorkStats(tx, workId, now);
+        if (withNorms) co_await _ensureDefaultWritingNorms(tx, workId);
+    };
+    std::exception_ptr failure;
+    try {
+        co_await _database->transaction(body);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await _removeImportBodies(writes, workId);
+        std::rethrow_exception(failure);
+    }
+    // Appends only ever extend the rhythm tree's last range, so one call for the last chapter
+    // leaves it as one call per chapter would.
+    if (!chapters.isEmpty()) co_await syncRhythmRangeAfterChapterAppend(chapters.size(), workId);
+    co_return co_await _workOrThrow(*_database, workId);
+}
+
+QCoro::Task<QList<StoryChapter>> StoryRepository::importChapters(QString workId, QList<StoryChapterImport> chapters,
+                                                                 StoryImportBodyProgress onBodyWritten) {
+    if (chapters.isEmpty()) co_return {};
+    const qint64 now = _now();
+    // A chapter of no work would be an orphan row, and its files would sit in no folder.
+    co_await _workOrThrow(*_database, workId);
+
+    QList<ChapterDocumentWrite> writes;
+    writes.reserve(chapters.size());
+    for (StoryChapterImport &chapter : chapters) writes.append(ChapterDocumentWrite{_newId(), chapter.markdown});
+    const QList<ChapterDocumentRef> refs = co_await _createImportBodies(writes, workId, onBodyWritten);
+
+    qint64 first = 0;
+    bool insertsBefore = false;
+    const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
+        co_await _workOrThrow(tx, workId);
+        // Body chapters go before the first appendix, else after the last chapter.
+        const QString sql = QStringLiteral(
+            "SELECT "
+            "(SELECT \"sort_order\" FROM \"story_chapters\" WHERE \"work_id\" = ?1 ORDER BY \"sort_order\" DESC LIMIT 1), "
+            "(SELECT \"sort_order\" FROM \"story_chapters\" WHERE \"work_id\" = ?1 AND \"kind\" = ?2 "
+            "ORDER BY \"sort_order\" LIMIT 1)");
+        const SqlArgs args{SqlValue(workId), SqlValue(toStorage(PlumetChapterKind::appendix))};
+        const SqlRows placement = co_await tx.select(sql, args);
+        const bool empty = placement.at(0, 0).isNull();
+        const SqlValue &firstAppendix = placement.at(0, 1);
+        first = empty ? 0 : (firstAppendix.isNull() ? placement.at(0, 0).integer() + 1 : firstAppendix.integer());
+        insertsBefore = !firstAppendix.isNull();
+        if (insertsBefore) {
+            const QString shift = QStringLiteral(
+                "UPDATE \"story_chapters\" SET \"sort_order\" = \"sort_order\" + ? WHERE \"work_id\" = ? AND "
+                "\"sort_order\" >= ?");
+            const SqlArgs shiftArgs{SqlValue(qint64(chapters.size())), SqlValue(workId), SqlValue(first)};
+            const TableUpdates updates{TableUpdate::updated(QStringLiteral("story_chapters"))};
+            co_await tx.execute(shift, shiftArgs, updates);
+        }
+        QList<StoryChaptersCompanion> rows;
+        rows.reserve(chapters.size());
+        for (qsizetype i = 0; i < chapters.size(); ++i) {
+            rows.append(_importedChapterRow(writes.at(i).documentId, workId, chapters.at(i), first + i,
+                                            refs.at(i).relativePath, now));
+        }
         co_await _database->storyChapters().insertAll(tx, rows);
         co_await _refreshWorkStats(tx, workId, now);
     };
@@ -66,20 +170,23 @@ QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<S
         failure = std::current_exception();
     }
     if (failure) {
-        for (const ChapterDocumentWrite &write : writes) {
-            const QString documentId = write.documentId;
-            try {
-                co_await _documentStore->deleteChapterFile(documentId, workId, ChapterContentFormat::markdown);
-            } catch (...) {
-                AppDiagnostics::logError(std::current_exception(), std::nullopt, QStringLiteral("story_repository"));
-            }
-        }
+        co_await _removeImportBodies(writes, workId);
         std::rethrow_exception(failure);
     }
-    // Appends only ever extend the rhythm tree's last range, so one call for the last chapter
-    // leaves it as one call per chapter would.
-    if (!chapters.isEmpty()) co_await syncRhythmRangeAfterChapterAppend(chapters.size(), workId);
-    co_return co_await _workOrThrow(*_database, workId);
+
+    // The rhythm tree hears of each chapter as addChapter would tell it.
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const qint64 chapterNumber = first + i + 1;
+        if (insertsBefore) {
+            co_await syncRhythmRangeAfterChapterInsert(chapterNumber, workId);
+        } else {
+            co_await syncRhythmRangeAfterChapterAppend(chapterNumber, workId);
+        }
+    }
+    QList<StoryChapter> added;
+    added.reserve(chapters.size());
+    for (const ChapterDocumentWrite &write : writes) added << co_await _chapterOrThrow(*_database, write.documentId);
+    co_return added;
 }
 
 } // namespace inkvale

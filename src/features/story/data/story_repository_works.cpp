@@ -41,7 +41,7 @@ StoryWorksCompanion StoryRepository::_newWorkRow(const StoryWorkDraft &draft, co
     change.sourceType = draft.sourceType;
     change.tagsJson = json::dump(tags);
     change.plannedWordCount = ColumnValue<qint64>::null();
-    change.plannedWordsPerChapter = ColumnValue<qint64>::null();
+    change.plannedWordsPerChapter = ColumnValue<qint64>(draft.plannedWordsPerChapter);
     change.plannedChapterCount = ColumnValue<qint64>::null();
     return change;
 }
@@ -58,31 +58,35 @@ QCoro::Task<StoryBlock> StoryRepository::ensureDefaultWritingNorms(QString workI
     // Looked up and created in one transaction: two callers cannot both find none and
     // both create one.
     const StoryTransactionBody<StoryBlock> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryBlock> {
-        const QString kind = QStringLiteral("world_rule");
-        const QList<StoryBlock> rules = co_await _database->storyBlocks().listByWorkAndKind(tx, workId, kind);
-        for (const StoryBlock &rule : rules) {
-            const Json payload = _decodeObject(rule.payloadJson);
-            const auto type = payload.find("ruleType");
-            if (type != payload.end() && *type == "writing") co_return StoryBlock(rule);
-        }
-        StoryBlockDraft draft;
-        draft.workId = workId;
-        draft.kind = kind;
-        draft.title = QStringLiteral("AI 写作基础规范");
-        draft.summary = QStringLiteral(
-            "已确认的人物、设定与大纲为准，不新增未确认事实；保持人物语气与关系一致，不擅自改变立场；"
-            "使用简体中文，长短句交错，避免堆砌形容词；单章结尾留一个可续写的钩子，不写超出本章目标的情节。");
-        draft.payload = Json::object();
-        draft.payload["ruleType"] = "writing";
-        draft.payload["category"] = "rule";
-        draft.payload["scope"] = "global";
-        draft.payload["enabled"] = true;
-        draft.payload["importance"] = "core";
-        draft.payload["isDefault"] = true;
-        draft.sourceType = QStringLiteral("system");
-        co_return co_await _createBlock(tx, draft);
+        co_return co_await _ensureDefaultWritingNorms(tx, workId);
     };
     co_return co_await _database->transaction(body);
+}
+
+QCoro::Task<StoryBlock> StoryRepository::_ensureDefaultWritingNorms(DatabaseExecutor &executor, QString workId) {
+    const QString kind = QStringLiteral("world_rule");
+    const QList<StoryBlock> rules = co_await _database->storyBlocks().listByWorkAndKind(executor, workId, kind);
+    for (const StoryBlock &rule : rules) {
+        const Json payload = _decodeObject(rule.payloadJson);
+        const auto type = payload.find("ruleType");
+        if (type != payload.end() && *type == "writing") co_return StoryBlock(rule);
+    }
+    StoryBlockDraft draft;
+    draft.workId = workId;
+    draft.kind = kind;
+    draft.title = QStringLiteral("AI 写作基础规范");
+    draft.summary = QStringLiteral(
+        "已确认的人物、设定与大纲为准，不新增未确认事实；保持人物语气与关系一致，不擅自改变立场；"
+        "使用简体中文，长短句交错，避免堆砌形容词；单章结尾留一个可续写的钩子，不写超出本章目标的情节。");
+    draft.payload = Json::object();
+    draft.payload["ruleType"] = "writing";
+    draft.payload["category"] = "rule";
+    draft.payload["scope"] = "global";
+    draft.payload["enabled"] = true;
+    draft.payload["importance"] = "core";
+    draft.payload["isDefault"] = true;
+    draft.sourceType = QStringLiteral("system");
+    co_return co_await _createBlock(executor, draft);
 }
 
 QCoro::Task<ChapterNumberingSettings> StoryRepository::getChapterNumberingSettings(QString workId) {

@@ -18,6 +18,7 @@ struct StoryWorkDraft {
     QString primaryGenre;
     QStringList tags;
     QString sourceType;
+    std::optional<qint64> plannedWordsPerChapter;
 
     bool operator==(const StoryWorkDraft &) const = default;
 };

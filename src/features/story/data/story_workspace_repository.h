@@ -9,6 +9,7 @@
 #include "features/library/domain/plumet_chapter.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
+#include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_list_watch.h"
 #include "shared/data/json_support.h"
 
@@ -127,6 +128,21 @@ public:
     // Creates the work (with its one "正文" chapter for single-body genres) and its default
     // writing norms; the record is the new row's, counted before that chapter.
     QCoro::Task<PlumetWork> createWork(PlumetWorkDraft draft);
+    // Creates the work already configured (the tags and the planned words per chapter of
+    // `settings`; its work id, title, summary and genre are the draft's), with its "正文"
+    // chapter for single-body genres and its default writing norms, in one transaction: after
+    // a failure no row remains. Records the body chapter as createWork does.
+    QCoro::Task<PlumetWork> createConfiguredWork(PlumetWorkDraft draft, WorkDraftMetadataUpdate settings);
+    // The same holding imported body chapters, stored in the same step (files first; removed
+    // again on failure). A single-body genre takes at most one chapter, which becomes its body
+    // chapter; none gives the empty "正文". Records no writing statistics: an imported book is
+    // not today's writing.
+    QCoro::Task<PlumetWork> importConfiguredWork(PlumetWorkDraft draft, WorkDraftMetadataUpdate settings,
+                                                 QList<StoryChapterImport> chapters,
+                                                 StoryImportBodyProgress onBodyWritten = {});
+    QCoro::Task<PlumetWork> _storeConfiguredWork(PlumetWorkDraft draft, WorkDraftMetadataUpdate settings,
+                                                 QList<StoryChapterImport> chapters,
+                                                 StoryImportBodyProgress onBodyWritten);
     // The draft's trimmed author; else nothing for sample and seed works; else the local
     // author name from the profile settings.
     QCoro::Task<QString> _resolveDraftAuthor(PlumetWorkDraft draft);
@@ -171,6 +187,11 @@ public:
     // has none; records one created chapter for works that count.
     QCoro::Task<PlumetChapter> addChapter(QString title, QString workId,
                                           PlumetChapterKind kind = PlumetChapterKind::chapter);
+    // Adds imported body chapters in one step (StoryRepository::importChapters): all of them or
+    // none. A single-body work takes none (the state error of addChapter). Records no writing
+    // statistics.
+    QCoro::Task<QList<PlumetChapter>> importChapters(QString workId, QList<StoryChapterImport> chapters,
+                                                     StoryImportBodyProgress onBodyWritten = {});
     QCoro::Task<PlumetChapter> renameChapter(QString chapterId, QString title);
     QCoro::Task<PlumetChapter> updateChapterMetadata(QString chapterId, QString summary, QString title);
     QCoro::Task<> deleteChapter(QString chapterId);

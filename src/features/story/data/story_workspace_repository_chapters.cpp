@@ -97,6 +97,17 @@ QCoro::Task<PlumetChapter> StoryWorkspaceRepository::addChapter(QString title, Q
     co_return _mapChapter(row);
 }
 
+QCoro::Task<QList<PlumetChapter>> StoryWorkspaceRepository::importChapters(QString workId,
+                                                                          QList<StoryChapterImport> chapters,
+                                                                          StoryImportBodyProgress onBodyWritten) {
+    const std::optional<PlumetWork> work = co_await getWork(workId);
+    if (work && _requiresSingleBody(plumetGenreFromStorage(work->primaryGenre))) {
+        throw StateError(QStringLiteral("Single-body works can only keep one chapter. workId=") + workId);
+    }
+    const QList<StoryChapter> rows = co_await _storyRepository->importChapters(workId, chapters, onBodyWritten);
+    co_return _mapChapters(rows);
+}
+
 QCoro::Task<PlumetChapter> StoryWorkspaceRepository::renameChapter(QString chapterId, QString title) {
     const StoryChapter row = co_await _storyRepository->renameChapter(chapterId, title);
     co_return _mapChapter(row);

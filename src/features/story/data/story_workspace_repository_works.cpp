@@ -1,15 +1,18 @@
 #include "features/story/data/story_workspace_repository.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
 #include "data/database/app_database.h"
 #include "data/database/app_settings_entries_table.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_works_table.h"
 #include "features/settings/domain/local_author_name.h"
+#include "features/stats/data/writing_stat_provider.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_work_draft.h"
 #include "features/story/domain/story_work_source_types.h"
 #include "features/story/domain/work_config_tags.h"
+#include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
 #include <qcoro/qcorosignal.h>
@@ -148,6 +151,58 @@ QCoro::Task<PlumetWork> StoryWorkspaceRepository::createWork(PlumetWorkDraft dra
         co_await addChapter(bodyTitle, row.id, PlumetChapterKind::chapter);
     }
     co_await _storyRepository->ensureDefaultWritingNorms(row.id);
+    co_return _mapWork(row);
+}
+
+QCoro::Task<PlumetWork> StoryWorkspaceRepository::createConfiguredWork(PlumetWorkDraft draft,
+                                                                      WorkDraftMetadataUpdate settings) {
+    const StoryImportBodyProgress noProgress;
+    const PlumetWork work = co_await _storeConfiguredWork(draft, settings, {}, noProgress);
+    if (_requiresSingleBody(draft.genre) && co_await _shouldRecordWritingStatsForWork(work.id)) {
+        // The work is stored; a statistics entry that cannot be written must not undo that.
+        std::exception_ptr failure;
+        try {
+            co_await _writingStatProvider->recordChapterCreated(work.id);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) AppDiagnostics::logError(failure, std::nullopt, QStringLiteral("story_workspace_repository"));
+    }
+    co_return work;
+}
+
+QCoro::Task<PlumetWork> StoryWorkspaceRepository::importConfiguredWork(PlumetWorkDraft draft,
+                                                                      WorkDraftMetadataUpdate settings,
+                                                                      QList<StoryChapterImport> chapters,
+                                                                      StoryImportBodyProgress onBodyWritten) {
+    co_return co_await _storeConfiguredWork(draft, settings, chapters, onBodyWritten);
+}
+
+QCoro::Task<PlumetWork> StoryWorkspaceRepository::_storeConfiguredWork(PlumetWorkDraft draft,
+                                                                      WorkDraftMetadataUpdate settings,
+                                                                      QList<StoryChapterImport> chapters,
+                                                                      StoryImportBodyProgress onBodyWritten) {
+    if (_requiresSingleBody(draft.genre)) {
+        if (chapters.size() > 1) {
+            throw StateError(QStringLiteral("Single-body works can only keep one chapter. chapters=") +
+                             QString::number(chapters.size()));
+        }
+        if (chapters.isEmpty()) chapters << StoryChapterImport{QStringLiteral("正文"), QString()};
+    }
+    StoryWorkDraft workDraft;
+    workDraft.id = draft.id;
+    workDraft.title = draft.title;
+    workDraft.author = co_await _resolveDraftAuthor(draft);
+    workDraft.summary = draft.summary;
+    workDraft.primaryGenre = toStorage(draft.genre);
+    workDraft.sourceType = draft.sourceType;
+    workDraft.tags = _buildWorkTags({}, settings.typeTag, settings.estimatedWords, settings.autoChapterNumbering,
+                                    settings.chapterNumberStyle);
+    workDraft.plannedWordsPerChapter = settings.plannedWordsPerChapter;
+    StoryWorkImportOptions options;
+    options.withDefaultWritingNorms = true;
+    options.onBodyWritten = std::move(onBodyWritten);
+    const StoryWork row = co_await _storyRepository->importWork(workDraft, chapters, options);
     co_return _mapWork(row);
 }
 
