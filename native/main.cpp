@@ -1,51 +1,16 @@
+#include "app_delegate.h"
+#include "host_quit_sources.h"
+#include "host_tray_icon.h"
 #include "main_loom_window.h"
 
-#include "app/desktop/desktop_quit_requests.h"
+#include "app/platform/app_host.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_deep_link_service.h"
 #include "app/startup/app_application.h"
 #include "app/startup/app_engine.h"
 
-#include <QSocketNotifier>
-
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-int terminationPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(terminationPipe[1], &byte, 1);
-}
-
-// A termination request (kill, Ctrl+C, hang-up) quits only once every open work is saved;
-// when one cannot be, the process stays and the next request tries again.
-void quitAfterSavingOnTermination(QWidget *window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, terminationPipe) != 0) return;
-    auto *notifier = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [window, notifier] {
-        char byte;
-        [[maybe_unused]] const auto read = ::read(terminationPipe[0], &byte, 1);
-        notifier->setEnabled(false);
-        const QPointer<QSocketNotifier> watch(notifier);
-        inkvale::detachTask([](QWidget *host, QPointer<QSocketNotifier> watch) -> QCoro::Task<> {
-            const bool quitting = co_await inkvale::quitDesktopAfterFlush(host);
-            if (!quitting && watch) watch->setEnabled(true);
-        }(window, watch));
-    });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
-}
-} // namespace
 
 int main(int argc, char **argv) {
     if (!inkvale::AppApplication::hasDisplay()) {
@@ -73,16 +38,20 @@ int main(int argc, char **argv) {
     }
     inkvale::AppLinkSource::instance()->setInitialLink(link);
 
-    MainLoomWindow window;
-    QObject::connect(&instance, &inkvale::SingleInstanceChannel::activationRequested, &window, [&window] {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
-    });
-    // Closing the window saves every open work first; quitting is decided there or below.
+    inkvale::AppDelegate delegate;
+    MainLoomWindow window(&delegate);
+    QObject::connect(&instance, &inkvale::SingleInstanceChannel::activationRequested, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(); });
+    // The process ends only through the delegate's quit handshake, once every open work is
+    // saved; closing the last window never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
-    quitAfterSavingOnTermination(&window);
-    inkvale::installDesktopSessionQuit(&window);
+    inkvale::HostQuitSources quitSources(&delegate);
+    quitSources.installTerminationSignals();
+    quitSources.installSessionEnd();
+    // With a tray, a closed window hides and the tray brings it back.
+    inkvale::HostTrayIcon tray(&delegate);
+    inkvale::AppHost::setHasTrayIcon(tray.showWhereAvailable());
+
     window.engine()->run();
     window.show();
     const int code = app.exec();

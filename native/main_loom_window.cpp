@@ -2,8 +2,11 @@
 
 #include "app/platform/method_channel.h"
 #include "app/startup/app_engine.h"
+#include "app_delegate.h"
 
-MainLoomWindow::MainLoomWindow(QWidget *parent) : QMainWindow(parent) {
+#include <QPointer>
+
+MainLoomWindow::MainLoomWindow(inkvale::AppDelegate *delegate, QWidget *parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("砚川 Inkvale"));
     resize(1280, 820);
 
@@ -13,16 +16,17 @@ MainLoomWindow::MainLoomWindow(QWidget *parent) : QMainWindow(parent) {
     setCentralWidget(_engine);
     setGeometry(frame);
 
-    _lifecycleChannel = std::make_unique<inkvale::MethodChannel>(
+    _lifecycleChannel = std::make_shared<inkvale::MethodChannel>(
         lifecycleChannelName, _engine->messenger(), inkvale::MethodChannelMessenger::Side::host);
-    _lifecycleChannel->setMethodCallHandler([](const inkvale::MethodCall &call) -> QCoro::Task<inkvale::MethodResult> {
-        // The dock menu of recent works arrives with the desktop workspace; until then the
-        // host accepts a well-formed update and keeps nothing.
+    const QPointer<inkvale::AppDelegate> target(delegate);
+    _lifecycleChannel->setMethodCallHandler([target](const inkvale::MethodCall &call) -> QCoro::Task<inkvale::MethodResult> {
         if (call.method == QLatin1String("updateDockMenu") && call.arguments.typeId() == QMetaType::QVariantMap) {
+            if (target) target->updateDockMenu(call.arguments.toMap());
             co_return inkvale::MethodResult::success();
         }
         co_return inkvale::MethodResult::notImplemented();
     });
+    if (delegate) delegate->desktopLifecycleChannel = _lifecycleChannel;
 }
 
 MainLoomWindow::~MainLoomWindow() = default;

@@ -5,18 +5,19 @@
 #include <memory>
 
 namespace inkvale {
+class AppDelegate;
 class AppEngine;
 class MethodChannel;
 } // namespace inkvale
 
 // The host's main window: it embeds the application engine and opens the lifecycle
-// channel between the host and the application.
+// channel between the host and the application, handing it to the application delegate.
 class MainLoomWindow : public QMainWindow {
     Q_OBJECT
 public:
     static inline const QString lifecycleChannelName = QStringLiteral("com.inkvale/desktop_lifecycle");
 
-    explicit MainLoomWindow(QWidget *parent = nullptr);
+    explicit MainLoomWindow(inkvale::AppDelegate *delegate = nullptr, QWidget *parent = nullptr);
     ~MainLoomWindow() override;
 
     inkvale::AppEngine *engine() const { return _engine; }
@@ -24,5 +25,5 @@ public:
 
 private:
     inkvale::AppEngine *_engine = nullptr;
-    std::unique_ptr<inkvale::MethodChannel> _lifecycleChannel;
+    std::shared_ptr<inkvale::MethodChannel> _lifecycleChannel;
 };

@@ -1,5 +1,4 @@
 #include "app/desktop/desktop_bookmark_bar.h"
-#include "app/desktop/desktop_quit_requests.h"
 #include "app/desktop/desktop_save_recovery.h"
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_window_resize_grips.h"
@@ -351,12 +350,10 @@ TEST_F(DesktopWorkspaceShellTest, ClosingTheWindowFlushesEveryWorkInOrderOnceThe
     first.save = Save::hangs;
     f.window.close();
     ASSERT_TRUE(waitUntil([&] { return first.flushes == 2; }));
-    int hostQuits = 0;
-    auto quitAnswer = start(quitDesktopAfterFlush(&f.window, [&] { ++hostQuits; }));
+    auto quitAnswer = start(shell->_handleMacLifecycleCall({QStringLiteral("requestQuit"), {}}));
     first.release();
     ASSERT_TRUE(waitUntil([&] { return quitAnswer->has_value() && quits == 1; }));
-    EXPECT_TRUE(**quitAnswer);
-    EXPECT_EQ(hostQuits, 1);
+    EXPECT_EQ(**quitAnswer, MethodResult::success(true));
     EXPECT_EQ(first.flushes, 2);
 
     // A work that cannot be saved: the author stays, the window stays, nothing quits.

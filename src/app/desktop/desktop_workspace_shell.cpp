@@ -132,6 +132,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
     _rebuild();
 
     detachTask(_restoreWorkspace(), source);
+    _installLifecycleChannel();
     if (const auto workId = DesktopTabsController::workIdForLocation(_config.currentLocation); workId && !authModal) {
         const QPointer<DesktopWorkspaceShell> self(this);
         const QString id = *workId;
@@ -141,7 +142,9 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
     }
 }
 
-DesktopWorkspaceShell::~DesktopWorkspaceShell() = default;
+DesktopWorkspaceShell::~DesktopWorkspaceShell() {
+    if (_lifecycleChannel) _lifecycleChannel->setMethodCallHandler(nullptr);
+}
 
 bool DesktopWorkspaceShell::isDesktopAuthModalLocation(const QString &location) {
     if (location.isEmpty()) return false;
@@ -587,7 +590,7 @@ QCoro::Task<> DesktopWorkspaceShell::_performNativeExit() {
     try {
         const bool saved = co_await _flushOpenWorkEditors();
         if (!saved || !self) co_return;
-        if (self->_hasTrayIcon) {
+        if (self->_hasTray()) {
             if (self->_window) self->_window->hide();
         } else if (self->_config.quitApplication) {
             // Without a tray icon a hidden window could come back only by starting again.

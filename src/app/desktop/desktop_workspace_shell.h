@@ -3,6 +3,7 @@
 #include "app/desktop/desktop_exit_coordinator.h"
 #include "app/desktop/desktop_utility_panel.h"
 #include "app/desktop/desktop_workspace_store.h"
+#include "app/platform/method_channel.h"
 #include "features/library/domain/plumet_work.h"
 
 #include <QHash>
@@ -33,6 +34,8 @@ class DesktopWorkPageStack;
 class DesktopWorkRouteCache;
 class DesktopWritingModeSurface;
 class StoryGraphViewRegistry;
+template <typename Record>
+class StoryListWatch;
 class StoryWorkspaceRepository;
 class UserSessionController;
 class _RouteObserverForwarder;
@@ -95,7 +98,7 @@ public:
     // Where the window's place and size are kept; nothing is stored without one.
     void setWindowPreferences(std::shared_ptr<AppPreferences> preferences) { _windowPreferences = std::move(preferences); }
     // With a tray icon a closed window hides and the process lives on; without one, closing
-    // quits once every open work is saved.
+    // quits once every open work is saved. The host's word when never set.
     void setHasTrayIcon(bool hasTray) { _hasTrayIcon = hasTray; }
     void setQuitApplication(std::function<void()> quit) { _config.quitApplication = std::move(quit); }
     static bool isDesktopAuthModalLocation(const QString &location);
@@ -109,6 +112,16 @@ public:
     QCoro::Task<bool> _flushOpenWorkEditors();
     QCoro::Task<> _handleNativeWindowClose();
     QCoro::Task<> _restoreWorkspace();
+
+    // The lifecycle channel with the host: its calls, and the dock menu of recent works.
+    static inline const QString lifecycleChannelName = QStringLiteral("com.inkvale/desktop_lifecycle");
+    QCoro::Task<MethodResult> _handleMacLifecycleCall(MethodCall call);
+    void _startMacDockRecentWorks();
+    void _publishMacDockMenu(const QList<PlumetWork> &works);
+    QCoro::Task<> _openFromTray();
+    QCoro::Task<> _openNewWorkFromTray();
+    QCoro::Task<> _openTrayWork(QString workId);
+    QCoro::Task<> _restoreFromTray();
 
     // Window controls of the bar.
     void _minimizeWindow();
@@ -137,6 +150,9 @@ private:
     void _persistNativeWindowBounds();
     void _logUnsavedAtQuit();
     std::function<QCoro::Task<>(QString)> _recoveryDraftKeeper(const DesktopWorkTab &tab) const;
+    void _installLifecycleChannel();
+    void _followLanguageForDock();
+    bool _hasTray() const;
 
     DesktopWorkspaceShellConfig _config;
     DesktopTabsController *_tabs = nullptr;
@@ -163,7 +179,12 @@ private:
 
     QPointer<QWidget> _window;
     std::shared_ptr<AppPreferences> _windowPreferences;
-    bool _hasTrayIcon = false;
+    std::optional<bool> _hasTrayIcon;
+
+    std::shared_ptr<MethodChannel> _lifecycleChannel; // none without a host
+    std::unique_ptr<StoryListWatch<PlumetWork>> _recentWorksSubscription;
+    std::optional<QList<PlumetWork>> _recentWorks;
+    bool _useEnglishLabels = false;
 };
 
 } // namespace inkvale

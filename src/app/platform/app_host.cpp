@@ -13,6 +13,10 @@ QPointer<MethodChannelMessenger> &hostMessenger() {
     static QPointer<MethodChannelMessenger> messenger;
     return messenger;
 }
+bool &hostHasTrayIcon() {
+    static bool hasTray = false;
+    return hasTray;
+}
 } // namespace
 
 QWidget *AppHost::window() { return hostWindow().data(); }
@@ -22,5 +26,9 @@ void AppHost::setWindow(QWidget *window) { hostWindow() = window; }
 MethodChannelMessenger *AppHost::messenger() { return hostMessenger().data(); }
 
 void AppHost::setMessenger(MethodChannelMessenger *messenger) { hostMessenger() = messenger; }
+
+bool AppHost::hasTrayIcon() { return hostHasTrayIcon(); }
+
+void AppHost::setHasTrayIcon(bool hasTray) { hostHasTrayIcon() = hasTray; }
 
 } // namespace inkvale

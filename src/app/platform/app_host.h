@@ -16,6 +16,9 @@ public:
     static void setWindow(QWidget *window);
     static MethodChannelMessenger *messenger();
     static void setMessenger(MethodChannelMessenger *messenger);
+    // Whether the host shows a tray icon that can bring a hidden window back.
+    static bool hasTrayIcon();
+    static void setHasTrayIcon(bool hasTray);
 };
 
 } // namespace inkvale

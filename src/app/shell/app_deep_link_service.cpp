@@ -98,19 +98,42 @@ bool SingleInstanceChannel::_listen() {
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket *socket = server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            // Another process's input: one short line per connection, nothing more is read.
+            socket->setReadBufferSize(maxMessageBytes + 1);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                while (socket->canReadLine()) {
-                    const QString line = QString::fromUtf8(socket->readLine()).trimmed();
-                    emit activationRequested();
-                    if (line.isEmpty()) continue;
-                    const QUrl url(line, QUrl::StrictMode);
-                    if (url.isValid()) AppLinkSource::instance()->deliver(url);
+                if (socket->property("inkvaleTaken").toBool()) return;
+                if (!socket->canReadLine()) {
+                    if (socket->bytesAvailable() > maxMessageBytes) {
+                        qWarning("inkvale: a message on the single-instance channel was too long; dropped");
+                        socket->setProperty("inkvaleTaken", true);
+                        socket->abort();
+                    }
+                    return;
                 }
+                socket->setProperty("inkvaleTaken", true);
+                const QByteArray line = socket->readLine(maxMessageBytes + 2);
+                socket->disconnectFromServer();
+                _take(QString::fromUtf8(line).trimmed());
             });
         }
     });
     _server = server;
     return true;
+}
+
+void SingleInstanceChannel::_take(const QString &message) {
+    if (message.isEmpty() || message == QLatin1String("reopen")) {
+        emit activationRequested();
+        return;
+    }
+    const QUrl url(message, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("inkvale") && scheme != QLatin1String("https"))) {
+        qWarning("inkvale: ignored a message on the single-instance channel that is not an inkvale or https link");
+        return;
+    }
+    emit activationRequested();
+    AppLinkSource::instance()->deliver(url);
 }
 
 AppDeepLinkService::AppDeepLinkService(AppLinkSource *source, QObject *parent) : QObject(parent), _source(source) {

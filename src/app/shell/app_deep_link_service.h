@@ -63,6 +63,10 @@ public:
     // True when another instance took the message.
     bool forwardToRunningInstance(const std::optional<QUrl> &link, int timeoutMs = 500);
 
+    // The longest message a later launch may send, newline excluded.
+    static constexpr qint64 maxMessageBytes = 4096;
+
+    const QString &name() const { return _name; }
     static QString defaultName();
     // "inkvale.lock" in the application-support folder.
     static QString defaultLockPath();
@@ -74,6 +78,9 @@ private:
     // Starts listening; forwarded links go to the link source. Only the lock's holder
     // listens, so a socket left behind by a killed run is removed without asking.
     bool _listen();
+    // One message: empty or "reopen" brings the window forward; an "inkvale:" or "https:"
+    // link also goes to the link source; anything else is ignored.
+    void _take(const QString &message);
 
     QString _name;
     QString _lockPath;
