@@ -15,7 +15,9 @@ HostTrayIcon::HostTrayIcon(AppDelegate *delegate, QObject *parent)
     : QObject(parent), _delegate(delegate), _menu(new QMenu) {
     _menu->setObjectName(QStringLiteral("host-tray-menu"));
     connect(delegate, &AppDelegate::dockMenuChanged, this, &HostTrayIcon::_rebuild);
-    // The quit item follows the application's language.
+    // The quit item follows the application's language: the application sends the menu again
+    // whenever its language switches to or from English, and a tray made once the application
+    // runs also hears of the switch itself.
     connectRetranslate(this, [this] { _rebuild(); });
 }
 
