@@ -1,13 +1,15 @@
 // The editor view on a 300,000-character chapter (about 1,400 paragraphs), shown on the
 // offscreen platform with the drift check off: one keystroke from delivering the key event
 // through the model transaction to the end of the repaint it causes, at the start, middle
-// and end of the chapter, and on the same text as one block of single lines; and the time
+// and end of the chapter, and on the same text as one block of single lines; one input-method
+// commit of a CJK character in the middle of the chapter; and the time
 // from handing the loaded state to a new view until its first paint ends.
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/presentation/block_editor_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -98,6 +100,36 @@ void viewBenchKeystrokes(benchmark::State &state, bool oneBlock) {
     }
     viewBenchReport(state, samples);
 }
+
+// Input-method commits of one CJK character at the middle of the chapter: the preedit opens
+// outside the timing, then the commit is timed from its event through the model transaction
+// to the end of the repaint.
+void BM_ImeCommit300k(benchmark::State &state) {
+    ShownView shown(false);
+    const auto &blocks = shown.state.document().root().children;
+    const int block = int(blocks.size()) / 2;
+    shown.state.updateSelection(TextSelection::caret({block}, int(blocks[size_t(block)].textLength()) / 2));
+    shown.view.jumpTo(block, 0.3);
+    shown.view.ensureCursorVisible();
+    shown.view.repaint();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        QInputMethodEvent preedit(QStringLiteral("zi"), {});
+        QApplication::sendEvent(&shown.view, &preedit);
+        shown.view.viewport()->repaint();
+        QElapsedTimer timer;
+        timer.start();
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("字"));
+        QApplication::sendEvent(&shown.view, &commit);
+        shown.view.viewport()->repaint();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds);
+    }
+    viewBenchReport(state, samples);
+}
+BENCHMARK(BM_ImeCommit300k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(500);
 
 void BM_Keystroke300k(benchmark::State &state) { viewBenchKeystrokes(state, false); }
 BENCHMARK(BM_Keystroke300k)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(500);

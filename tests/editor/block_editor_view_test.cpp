@@ -218,29 +218,6 @@ INSTANTIATE_TEST_SUITE_P(
                        QTest::mouseRelease(s.view->viewport(), Qt::LeftButton, {}, from + QPoint(80, 80));
                    },
                    false},
-        HostileRow{"middle_click_paste",
-                   [](ShownEditorView &s) {
-                       if (QApplication::clipboard()->supportsSelection()) {
-                           QApplication::clipboard()->setText(QStringLiteral("SEL"), QClipboard::Selection);
-                       }
-                       QTest::mouseClick(s.view->viewport(), Qt::MiddleButton, {}, QPoint(10, 10));
-                   },
-                   false},
-        HostileRow{"paste_and_cut_keys",
-                   [](ShownEditorView &s) {
-                       s.key(Qt::Key_V, Qt::ControlModifier);
-                       s.key(Qt::Key_Insert, Qt::ShiftModifier);
-                       s.key(Qt::Key_X, Qt::ControlModifier);
-                   },
-                   false},
-        HostileRow{"drop",
-                   [](ShownEditorView &s) {
-                       QMimeData data;
-                       data.setText(QStringLiteral("DROPPED"));
-                       QDropEvent drop(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
-                       QApplication::sendEvent(s.view->viewport(), &drop);
-                   },
-                   false},
         HostileRow{"context_menu",
                    [](ShownEditorView &s) {
                        QSignalSpy requested(s.view.get(), &BlockEditorView::contextMenuRequested);

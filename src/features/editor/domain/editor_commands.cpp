@@ -19,7 +19,7 @@ static std::pair<int, int> editorCommandsBlockRange(const DocumentNode &node, co
     return {start, std::max(start, end)};
 }
 
-bool EditorCommands::typeText(EditorState &state, const QString &text) {
+bool EditorCommands::typeText(EditorState &state, const QString &text, EditorTransaction::History history) {
     const auto &selection = state.selection();
     if (!selection || !selection->isSingleBlock() || text.isEmpty()) return false;
     const TextSelection ordered = selection->normalized();
@@ -38,7 +38,7 @@ bool EditorCommands::typeText(EditorState &state, const QString &text) {
     }
     EditorTransaction transaction;
     transaction.replaceText(ordered.start.path, start, length, text, attributes)
-        .setHistory(EditorTransaction::History::typing)
+        .setHistory(history)
         .setReason(SelectionUpdateReason::uiEvent)
         .setSelectionAfter(TextSelection::caret(ordered.start.path, start + static_cast<int>(text.size())));
     return state.apply(std::move(transaction));
@@ -149,10 +149,10 @@ bool EditorCommands::deleteSelection(EditorState &state) {
     return editorCommandsApplyDeletion(state, deleteRange(state.document(), *selection));
 }
 
-bool EditorCommands::replaceSelection(EditorState &state, const QString &text) {
+bool EditorCommands::replaceSelection(EditorState &state, const QString &text, EditorTransaction::History history) {
     const auto &selection = state.selection();
     if (!selection || text.isEmpty()) return false;
-    if (selection->isSingleBlock()) return typeText(state, text);
+    if (selection->isSingleBlock()) return typeText(state, text, history);
     const TextPosition from = selection->normalized().start;
     EditorTransaction transaction = deleteRange(state.document(), *selection);
     if (transaction.isEmpty()) return false;

@@ -9,12 +9,15 @@ class EditorCommands {
 public:
     // Types `text` over the selection of one block (a caret or a range inside it): the text
     // takes the attributes found there plus the toggled style, joins the typing burst for
-    // undo and leaves the caret after it. False without such a selection.
-    static bool typeText(EditorState &state, const QString &text);
+    // undo (unless `history` says otherwise) and leaves the caret after it. False without
+    // such a selection.
+    static bool typeText(EditorState &state, const QString &text,
+                         EditorTransaction::History history = EditorTransaction::History::typing);
 
     // Types `text` over any selection: across blocks the range goes first (as `deleteRange`)
     // and the text lands where it began, in one step for undo.
-    static bool replaceSelection(EditorState &state, const QString &text);
+    static bool replaceSelection(EditorState &state, const QString &text,
+                                 EditorTransaction::History history = EditorTransaction::History::typing);
 
     // Removes the selected text. Within one block it is a plain deletion. Across blocks of one
     // parent the first block keeps its head and takes the tail of the last one, the blocks

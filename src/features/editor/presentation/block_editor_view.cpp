@@ -1,8 +1,10 @@
 #include "features/editor/presentation/block_editor_view.h"
 
 #include "app/diagnostics/app_diagnostics.h"
+#include "app/platform/app_tasks.h"
 #include "features/editor/domain/editor_commands.h"
 #include "features/editor/presentation/block_editor_view_accessible.h"
+#include "features/editor/presentation/editor_composition.h"
 #include "features/editor/presentation/editor_drift_checker.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -31,7 +33,7 @@ bool blockEditorViewIsNavigation(QKeyEvent *event) {
         QKeySequence::SelectNextLine,       QKeySequence::SelectPreviousLine,  QKeySequence::SelectNextPage,
         QKeySequence::SelectPreviousPage,   QKeySequence::SelectStartOfLine,   QKeySequence::SelectEndOfLine,
         QKeySequence::SelectStartOfBlock,   QKeySequence::SelectEndOfBlock,    QKeySequence::SelectStartOfDocument,
-        QKeySequence::SelectEndOfDocument,  QKeySequence::SelectAll,           QKeySequence::Copy,
+        QKeySequence::SelectEndOfDocument,  QKeySequence::SelectAll,
     };
     for (const auto key : keys) {
         if (event->matches(key)) return true;
@@ -57,8 +59,8 @@ BlockEditorView::BlockEditorView(QWidget *parent) : QTextEdit(parent), _projecto
     setUndoRedoEnabled(false);
     document()->setUndoRedoEnabled(false);
     setTabChangesFocus(false);
-    setAcceptDrops(false);
-    viewport()->setAcceptDrops(false);
+    setAcceptDrops(true);
+    _clipboard = std::make_shared<SlateworkClipboard>();
     _projector.projectAll(EditorDocument());
     connect(document(), &QTextDocument::contentsChange, this, &BlockEditorView::_onDocumentChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, &BlockEditorView::_onViewCursorMoved);
@@ -66,14 +68,20 @@ BlockEditorView::BlockEditorView(QWidget *parent) : QTextEdit(parent), _projecto
 }
 
 BlockEditorView::~BlockEditorView() {
+    disconnect(_compositionConnection);
     for (const auto &connection : std::as_const(_stateConnections)) disconnect(connection);
 }
 
 void BlockEditorView::setEditorState(EditorState *state) {
     for (const auto &connection : std::as_const(_stateConnections)) disconnect(connection);
     _stateConnections.clear();
+    disconnect(_compositionConnection);
+    _preeditText.clear();
+    _compositionReplaced.clear();
     _state = state;
     if (state) {
+        _compositionConnection = connect(EditorComposition::of(*state), &EditorComposition::settleRequested, this,
+                                         &BlockEditorView::settleComposition);
         _stateConnections.append(connect(state, &EditorState::transactionApplied, this, &BlockEditorView::_onTransaction));
         _stateConnections.append(
             connect(state, &EditorState::selectionChanged, this, &BlockEditorView::_onModelSelectionChanged));
@@ -287,9 +295,20 @@ bool BlockEditorView::_routeEditingKey(QKeyEvent *event) {
         if (editable) state.undo();
         return true;
     }
-    // Clipboard edits and overwrite mode are not routed yet: swallowed so the widget cannot
-    // make them itself.
-    if (event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste) || key == Qt::Key_Insert) return true;
+    // Clipboard edits go through the model; overwrite mode is never entered.
+    if (event->matches(QKeySequence::Copy)) {
+        detachTask(copySelection(), QStringLiteral("editor copy"));
+        return true;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        detachTask(cutSelection(), QStringLiteral("editor cut"));
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        detachTask(pasteClipboard(), QStringLiteral("editor paste"));
+        return true;
+    }
+    if (key == Qt::Key_Insert) return true;
     if (!editable) return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Backspace ||
                           key == Qt::Key_Delete || key == Qt::Key_Tab || blockEditorViewIsTypedText(event->text());
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -416,54 +435,9 @@ void BlockEditorView::_notifyDeleted() {
     for (EditorInputInterceptor *interceptor : interceptors) interceptor->textDeleted();
 }
 
-void BlockEditorView::inputMethodEvent(QInputMethodEvent *event) {
-    if (!_state) {
-        event->ignore();
-        return;
-    }
-    const bool editable = _state->isEditable() && !_state->isDisposed();
-    const bool commits = !event->commitString().isEmpty() || event->replacementLength() != 0;
-    if (commits && editable && _state->selection()) {
-        TextSelection target = *_state->selection();
-        if (event->replacementLength() != 0 || event->replacementStart() != 0) {
-            // The replacement range is relative to the caret, within its block.
-            const TextPosition caret = target.normalized().start;
-            const DocumentNode *node = _state->document().nodeAt(caret.path);
-            const int length = node ? int(node->textLength()) : 0;
-            const int from = std::clamp(caret.offset + event->replacementStart(), 0, length);
-            const int to = std::clamp(from + event->replacementLength(), from, length);
-            target = TextSelection::inBlock(caret.path, from, to);
-            _state->updateSelection(target, SelectionUpdateReason::uiEvent);
-        }
-        QString replaced;
-        if (!target.isCollapsed()) {
-            const QMimeData *selected = createMimeDataFromSelection();
-            replaced = selected ? selected->text() : QString();
-            delete selected;
-        }
-        if (event->commitString().isEmpty()) {
-            if (EditorCommands::deleteSelection(*_state)) _notifyDeleted();
-        } else if (EditorCommands::replaceSelection(*_state, event->commitString())) {
-            _notifyInserted(event->commitString(), replaced, false);
-        }
-    }
-    // A preedit over a selection replaces it, through the model; the preedit itself is only
-    // shown by the widget and never enters the model.
-    if (!event->preeditString().isEmpty() && editable && _state->selection() && !_state->selection()->isCollapsed()) {
-        EditorCommands::deleteSelection(*_state);
-    }
-    if (!event->preeditString().isEmpty()) {
-        const auto interceptors = _interceptors;
-        for (EditorInputInterceptor *interceptor : interceptors) interceptor->nonTextUpdate(true);
-    }
-    QInputMethodEvent preedit(event->preeditString(), event->attributes());
-    QTextEdit::inputMethodEvent(&preedit);
-    event->accept();
-}
-
 void BlockEditorView::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::MiddleButton) {
-        // The X11 selection paste is not routed yet.
+        _pasteSelectionAt(event->position().toPoint());
         event->accept();
         return;
     }
@@ -494,34 +468,6 @@ void BlockEditorView::mouseMoveEvent(QMouseEvent *event) { QTextEdit::mouseMoveE
 void BlockEditorView::contextMenuEvent(QContextMenuEvent *event) {
     event->accept();
     emit contextMenuRequested(event->globalPos());
-}
-
-void BlockEditorView::dragEnterEvent(QDragEnterEvent *event) { event->ignore(); }
-
-void BlockEditorView::dragMoveEvent(QDragMoveEvent *event) { event->ignore(); }
-
-void BlockEditorView::dropEvent(QDropEvent *event) { event->ignore(); }
-
-bool BlockEditorView::canInsertFromMimeData(const QMimeData *) const { return false; }
-
-void BlockEditorView::insertFromMimeData(const QMimeData *) {}
-
-QMimeData *BlockEditorView::createMimeDataFromSelection() const {
-    // Copied text comes from the model: the view shows stand-ins for some characters.
-    auto *data = new QMimeData;
-    if (!_state || !_state->selection() || _state->selection()->isCollapsed()) return data;
-    const TextSelection ordered = _state->selection()->normalized();
-    QStringList parts;
-    for (const NodePath &path : _state->document().pathsInSelection(ordered)) {
-        const DocumentNode *node = _state->document().nodeAt(path);
-        if (!node || !node->delta) continue;
-        const QString text = node->plainText();
-        const int from = path == ordered.start.path ? ordered.start.offset : 0;
-        const int to = path == ordered.end.path ? ordered.end.offset : int(text.size());
-        parts.append(text.mid(from, std::max(0, to - from)));
-    }
-    data->setText(parts.join(u'\n'));
-    return data;
 }
 
 void BlockEditorView::focusInEvent(QFocusEvent *event) {
@@ -634,7 +580,25 @@ EditorView::VisibleRange BlockEditorView::visibleRange() const {
         Q_UNUSED(offset);
         return _projector.entries()[size_t(index)].path.first();
     };
-    return {rootAt(QPoint(0, 0)), rootAt(QPoint(viewport()->width() - 1, viewport()->height() - 1))};
+    // A hit test on a document still being laid out can answer a block far away: each guess
+    // is checked against the block geometry (which lays out up to that block) and moved.
+    const int roots = int(_state->document().root().children.size());
+    const auto edges = [&](int root) -> std::optional<std::pair<qreal, qreal>> {
+        const auto entry = _projector.entryIndex({root});
+        if (!entry) return std::nullopt;
+        const QRectF rect = document()->documentLayout()->blockBoundingRect(
+            document()->findBlock(_projector.entryStart(*entry)));
+        return std::pair{rect.top(), rect.bottom()};
+    };
+    const qreal top = verticalScrollBar()->value();
+    const qreal bottom = top + viewport()->height();
+    int first = std::clamp(rootAt(QPoint(0, 0)), 0, roots - 1);
+    while (first > 0 && edges(first).value_or(std::pair{top + 1, top + 1}).first > top) --first;
+    while (first < roots - 1 && edges(first).value_or(std::pair{top, top}).second <= top) ++first;
+    int last = std::clamp(rootAt(QPoint(viewport()->width() - 1, viewport()->height() - 1)), first, roots - 1);
+    while (last > first && edges(last).value_or(std::pair{bottom, bottom}).first >= bottom) --last;
+    while (last < roots - 1 && edges(last + 1).value_or(std::pair{bottom, bottom}).first < bottom) ++last;
+    return {first, last};
 }
 
 bool BlockEditorView::jumpToLastItem() {

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "features/editor/domain/editor_profile.h"
 #include "features/editor/domain/editor_state.h"
 #include "features/editor/domain/keep_focus_counter.h"
 #include "features/editor/presentation/document_projector.h"
 #include "features/editor/presentation/editor_view.h"
+#include "features/editor/presentation/slatework_clipboard.h"
 #include "features/library/application/chapter_editor_viewport.h"
 
 #include <QPointer>
 #include <QTextEdit>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
 
 namespace inkvale {
 
@@ -79,6 +85,29 @@ public:
 
     const DocumentProjector &projector() const { return _projector; }
 
+    // Input that arrives as a whole. The open preedit of an input method is shown in the text
+    // but never enters the model; `settleComposition` commits it into the model and resets
+    // the input method (true when one was open). `settleEditorComposition` reaches it.
+    bool settleComposition();
+    bool hasComposition() const { return !_preeditText.isEmpty(); }
+    const QString &compositionText() const { return _preeditText; }
+
+    // Copy, cut and paste go through this clipboard (the system one unless set).
+    void setClipboard(std::shared_ptr<SlateworkClipboard> clipboard);
+    const std::shared_ptr<SlateworkClipboard> &clipboard() const { return _clipboard; }
+    // How pasted and dropped text is cut into paragraphs.
+    void setPasteProfile(EditorProfile profile) { _pasteProfile = profile; }
+    EditorProfile pasteProfile() const { return _pasteProfile; }
+    // The selected text as the model holds it, blocks joined by "\n".
+    QString selectedModelText() const;
+    // Replaces the selection with plain text, in one undo step; false when read-only, without
+    // a selection or when nothing is left to insert.
+    bool insertPastedText(const QString &text);
+    // Failures of the clipboard reach the caller; the key bindings log them.
+    QCoro::Task<> copySelection();
+    QCoro::Task<> cutSelection();
+    QCoro::Task<> pasteClipboard();
+
 signals:
     void focusChanged(bool hasFocus);
     // The author asked for a context menu; the view shows none of its own.
@@ -121,6 +150,10 @@ private:
     void _notifyInserted(const QString &text, const QString &replaced, bool composing);
     void _notifyDeleted();
     void _afterEvent(const char *trigger);
+    void _commitInput(const QInputMethodEvent &event);
+    void _notifyComposing(bool textChanged);
+    void _placeCaretAt(const QPoint &viewportPoint);
+    void _pasteSelectionAt(const QPoint &viewportPoint);
     void _repair(const QString &trigger, const QStringList &problems, bool structureMatches,
                  const QList<std::pair<int, QString>> &blocks);
 
@@ -132,6 +165,12 @@ private:
     QList<std::function<void()>> _frameCallbacks;
     OverlayPainter _overlayPainter;
     DriftHandler _driftHandler;
+    QMetaObject::Connection _compositionConnection;
+    std::shared_ptr<SlateworkClipboard> _clipboard;
+    EditorProfile _pasteProfile = EditorProfile::novel;
+    QString _preeditText;
+    // The selection a composition replaced when it began; its commit reports and undoes both.
+    QString _compositionReplaced;
     quint64 _projectedRevision = 0;
     int _autoScrollEdge = 250;
     bool _syncingSelection = false;

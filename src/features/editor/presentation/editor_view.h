@@ -60,6 +60,9 @@ public:
     virtual void textDeleted() = 0;
     // The selection or the composing range changed without a text change.
     virtual void nonTextUpdate(bool composing) = 0;
+    // The input method's uncommitted text changed (a key of a composition); nothing entered
+    // the document.
+    virtual void composingTextChanged() {}
 };
 
 } // namespace inkvale

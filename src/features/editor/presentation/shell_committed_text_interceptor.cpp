@@ -36,6 +36,8 @@ void ShellCommittedTextInterceptor::textDeleted() {
     if (_onTypingReset) _onTypingReset();
 }
 
+void ShellCommittedTextInterceptor::composingTextChanged() { _keystroke(); }
+
 void ShellCommittedTextInterceptor::nonTextUpdate(bool composing) {
     if (composing && _onTypingReset) _onTypingReset();
 }

@@ -18,6 +18,8 @@ public:
     void textReplaced(const QString &text, const QString &replaced, bool composing) override;
     void textDeleted() override;
     void nonTextUpdate(bool composing) override;
+    // A key of a composition: a keystroke, but nothing counted.
+    void composingTextChanged() override;
 
     static int codePoints(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "features/editor/presentation/slatework_editor_shell.h"
 
+#include "features/editor/presentation/editor_context_menu.h"
+
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
 
@@ -150,17 +152,21 @@ void SlateworkEditorShell::_handleEditorFocusChanged(bool hasFocus) {
 }
 
 void SlateworkEditorShell::_handleContextMenu(const QPoint &globalPosition) {
-    if (!_parameters.contextMenuBuilder || !_parameters.editorState) return;
+    if (!_parameters.editorState) return;
     auto guard = std::make_shared<KeepFocusGuard>(_view->keepFocusCounter());
-    QPointer<QMenu> menu;
-    QMenu *built = _parameters.contextMenuBuilder(this, globalPosition, *_parameters.editorState, [&menu] {
-        if (menu) menu->close();
-    });
+    // The close callback may run long after this returns.
+    auto menu = std::make_shared<QPointer<QMenu>>();
+    QMenu *built = _parameters.contextMenuBuilder
+                       ? _parameters.contextMenuBuilder(this, globalPosition, *_parameters.editorState,
+                                                        [menu] {
+                                                            if (*menu) (*menu)->close();
+                                                        })
+                       : buildDefaultEditorContextMenu(this, *_view);
     if (!built) return;
-    menu = built;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu, &QMenu::aboutToHide, this, [guard] { guard->release(); });
-    menu->popup(globalPosition);
+    *menu = built;
+    built->setAttribute(Qt::WA_DeleteOnClose);
+    connect(built, &QMenu::aboutToHide, this, [guard] { guard->release(); });
+    built->popup(globalPosition);
 }
 
 void SlateworkEditorShell::_scheduleKeyboardInterceptorSync() {
