@@ -273,6 +273,7 @@ TEST(ChapterEditorBodyLookTest, StylesThemesAndLanguages) {
                 ReaderStyleController styles(std::make_shared<const ReaderStyleState>(style));
                 ChapterEditorBodyParameters parameters;
                 parameters.styleController = &styles;
+                parameters.editorConfig.blockComponentBuilders = {{QStringLiteral("paragraph"), {}}};
                 parameters.desktopLayout = true;
                 parameters.aiEnabled = true;
                 parameters.desktopSlashItems = [] {

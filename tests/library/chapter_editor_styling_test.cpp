@@ -122,6 +122,7 @@ TEST(ChapterEditorStylingTest, EditorStyleFromTheReaderStyle) {
     EXPECT_EQ(desktop.selectionColor.rgb(), scheme.primary.rgb());
     EXPECT_NEAR(desktop.selectionColor.alphaF(), 0.18, 0.01);
     EXPECT_EQ(desktop.textColor, scheme.onSurface);
+    EXPECT_EQ(desktop.lineHeight, 1.6);
 
     EXPECT_EQ(buildEditorStyle(style, true, scheme).maxTextWidth, 0);
 }

@@ -71,6 +71,8 @@ struct EditorStyle {
     QMargins padding;
     // The widest text column, centred; 0 leaves the width unlimited.
     int maxTextWidth = 0;
+    // Line height factor of every block; 0 keeps the font's own.
+    double lineHeight = 0;
 };
 
 // The editor set-up of one profile.

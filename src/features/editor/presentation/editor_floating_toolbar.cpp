@@ -141,16 +141,19 @@ void EditorFloatingToolbar::_place() {
     const auto selection = _view->editorState() ? _view->editorState()->selection() : std::nullopt;
     if (!selection) return;
     const TextSelection ordered = selection->normalized();
-    QRect anchor = _view->cursorRect();
-    if (const auto start = _view->projector().documentPosition(ordered.start)) {
+    const auto caretRect = [this](const TextPosition &position) {
+        const auto at = _view->projector().documentPosition(position);
+        if (!at) return _view->cursorRect();
         QTextCursor cursor(_view->document());
-        cursor.setPosition(*start);
-        anchor = _view->cursorRect(cursor);
-    }
+        cursor.setPosition(*at);
+        return _view->cursorRect(cursor);
+    };
+    const QRect anchor = caretRect(ordered.start);
     QWidget *host = parentWidget();
     const QPoint top = _view->viewport()->mapTo(host, anchor.topLeft());
     int y = top.y() - height() - 8;
-    if (y < 0) y = _view->viewport()->mapTo(host, anchor.bottomLeft()).y() + 8;
+    // No room above the range: below its last line.
+    if (y < 0) y = _view->viewport()->mapTo(host, caretRect(ordered.end).bottomLeft()).y() + 8;
     const int x = std::clamp(top.x(), 0, std::max(0, host->width() - width()));
     move(x, std::clamp(y, 0, std::max(0, host->height() - height())));
 }

@@ -117,6 +117,10 @@ void SlateworkEditorShell::_applyStyle() {
     if (style.textColor.isValid()) palette.setColor(QPalette::Text, style.textColor);
     if (style.backgroundColor.isValid()) palette.setColor(QPalette::Base, style.backgroundColor);
     if (style.selectionColor.isValid()) palette.setColor(QPalette::Highlight, style.selectionColor);
+    // A translucent selection keeps the text in its own colour.
+    if (style.selectionColor.isValid() && style.selectionColor.alpha() < 255 && style.textColor.isValid()) {
+        palette.setColor(QPalette::HighlightedText, style.textColor);
+    }
     _view->setPalette(palette);
     _view->viewport()->setAutoFillBackground(!style.backgroundColor.isValid() || style.backgroundColor.alpha() > 0);
     if (!style.padding.isNull()) {
@@ -159,12 +163,15 @@ void SlateworkEditorShell::_installCommands() {
 
 void SlateworkEditorShell::_installBlockBuilders() {
     const EditorBlockComponentBuilders builders = _parameters.blockComponentBuilders;
-    if (builders.isEmpty()) {
+    const double lineHeight = _parameters.editorStyle.lineHeight;
+    if (builders.isEmpty() && lineHeight <= 0) {
         _view->setBlockFormatter({});
         _view->setLayoutFormatter({});
         return;
     }
-    _view->setBlockFormatter([builders](const DocumentNode &node, const NodePath &path, QTextBlockFormat &format) {
+    _view->setBlockFormatter([builders, lineHeight](const DocumentNode &node, const NodePath &path,
+                                                    QTextBlockFormat &format) {
+        if (lineHeight > 0) format.setLineHeight(lineHeight * 100.0, QTextBlockFormat::ProportionalHeight);
         const auto it = builders.constFind(node.type);
         if (it != builders.cend() && it->blockFormat) it->blockFormat(node, path, format);
     });

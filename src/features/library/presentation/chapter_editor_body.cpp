@@ -3,6 +3,7 @@
 #include "app/desktop/desktop_typing_sound_engine.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/theme_service.h"
+#include "features/editor/presentation/editor_floating_toolbar.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/reader_editor_background.h"
@@ -198,6 +199,7 @@ void ChapterEditorBody::_showEditor() {
     } else {
         _shell->setParameters(std::move(shellParameters));
     }
+    _shell->selectionToolbar()->setColorScheme(scheme);
     _background->setInputs(style, palette, _parameters.backgroundOverride);
     _shown = Shown::editor;
     _stack->setCurrentIndex(2);

@@ -128,6 +128,7 @@ EditorStyle buildEditorStyle(const ReaderStyleState &style, bool mobile, const A
     result.padding = QMargins(margin(style.marginLeft), margin(style.marginTop), margin(style.marginRight),
                               margin(style.marginBottom));
     result.maxTextWidth = mobile ? 0 : resolveReaderEditorBodyWidth(style);
+    result.lineHeight = std::isfinite(style.lineHeight) && style.lineHeight > 0 ? style.lineHeight : 1.6;
     return result;
 }
 
@@ -135,14 +136,11 @@ DocumentProjector::BlockFormatter readerParagraphConfiguration(const ReaderStyle
                                                                DocumentProjector::BlockFormatter wrapped) {
     const auto padding = resolveEditorParagraphSpacingPadding(style.resolveParagraphSpacingPixels());
     const Qt::Alignment alignment = readerAlignment(style.textAlign);
-    const double lineHeight = std::isfinite(style.lineHeight) && style.lineHeight > 0 ? style.lineHeight : 1.6;
-    return [wrapped, padding, alignment, lineHeight](const DocumentNode &node, const NodePath &path,
-                                                     QTextBlockFormat &format) {
+    return [wrapped, padding, alignment](const DocumentNode &node, const NodePath &path, QTextBlockFormat &format) {
         if (wrapped) wrapped(node, path, format);
         format.setTopMargin(padding.first);
         format.setBottomMargin(padding.second);
         format.setAlignment(alignment);
-        format.setLineHeight(lineHeight * 100.0, QTextBlockFormat::ProportionalHeight);
     };
 }
 

@@ -35,13 +35,13 @@ QString buildEditorVisualStyleSignature(const ReaderStyleState &style);
 // Text form of a real as the signature writes it: 24 gives "24.0", 1.6 gives "1.6".
 QString signatureNumber(double value);
 
-// The editor's text style: font, colours (caret and selection in the primary colour, the
-// selection at 18 %), margins as padding and, on the desktop, the body width.
+// The editor's text style: font, line height, colours (caret and selection in the primary
+// colour, the selection at 18 %), margins as padding and, on the desktop, the body width.
 EditorStyle buildEditorStyle(const ReaderStyleState &style, bool mobile, const AppColorScheme &scheme,
                              const QFont &bodyFont = QFont());
 
-// Bottom spacing, alignment and line height of a block laid out in the reader style; the
-// wrapped formatter's left and right padding are kept.
+// Bottom spacing and alignment of a block laid out in the reader style; the wrapped
+// formatter's left and right padding are kept.
 DocumentProjector::BlockFormatter readerParagraphConfiguration(const ReaderStyleState &style,
                                                                DocumentProjector::BlockFormatter wrapped = {});
 
