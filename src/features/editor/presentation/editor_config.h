@@ -6,7 +6,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QKeySequence>
+#include <QMargins>
 #include <QMap>
 
 #include <functional>
@@ -41,6 +43,10 @@ struct EditorCommandShortcutEvent {
 struct EditorToolbarItem {
     QString id;
     QString label;
+    // Items of one group stand together; a separator stands between groups.
+    QString group;
+    // Drawn in place of the label when set.
+    QIcon icon;
     std::function<bool(const EditorState &)> isActive;
     std::function<void(EditorState &)> onPressed;
 };
@@ -61,6 +67,12 @@ struct EditorStyle {
     QColor cursorColor;
     // Left and right padding of the text column, in logical pixels.
     int horizontalPadding = 0;
+    // Room around the text inside the column (scrolls with it), in logical pixels.
+    QMargins padding;
+    // The widest text column, centred; 0 leaves the width unlimited.
+    int maxTextWidth = 0;
+    // Line height factor of every block; 0 keeps the font's own.
+    double lineHeight = 0;
 };
 
 // The editor set-up of one profile.

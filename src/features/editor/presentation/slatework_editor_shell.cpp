@@ -1,13 +1,15 @@
 #include "features/editor/presentation/slatework_editor_shell.h"
 
 #include "features/editor/presentation/editor_context_menu.h"
-
+#include "features/editor/presentation/editor_floating_toolbar.h"
+#include "features/editor/presentation/editor_shortcut_dispatcher.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
 
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QTextFrame>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -60,8 +62,11 @@ SlateworkEditorShell::SlateworkEditorShell(SlateworkEditorShellParameters parame
     _view->viewport()->installEventFilter(this);
     connect(_view, &BlockEditorView::focusChanged, this, &SlateworkEditorShell::_handleEditorFocusChanged);
     connect(_view, &BlockEditorView::contextMenuRequested, this, &SlateworkEditorShell::_handleContextMenu);
+    _shortcuts = new EditorShortcutDispatcher(_view, this);
+    _selectionToolbar = new EditorFloatingToolbar(_view, this);
     _applyStyle();
     _installBlockBuilders();
+    _installCommands();
     _useScrollController(_parameters.editorState);
     _scheduleKeyboardInterceptorSync();
     _listenToFocusRequest(_parameters.focusRequest);
@@ -90,6 +95,7 @@ void SlateworkEditorShell::setParameters(SlateworkEditorShellParameters paramete
     }
     _applyStyle();
     _installBlockBuilders();
+    _installCommands();
     _scheduleKeyboardInterceptorSync();
 }
 
@@ -112,18 +118,61 @@ void SlateworkEditorShell::_applyStyle() {
     if (style.textColor.isValid()) palette.setColor(QPalette::Text, style.textColor);
     if (style.backgroundColor.isValid()) palette.setColor(QPalette::Base, style.backgroundColor);
     if (style.selectionColor.isValid()) palette.setColor(QPalette::Highlight, style.selectionColor);
+    // A translucent selection keeps the text in its own colour.
+    if (style.selectionColor.isValid() && style.selectionColor.alpha() < 255 && style.textColor.isValid()) {
+        palette.setColor(QPalette::HighlightedText, style.textColor);
+    }
     _view->setPalette(palette);
-    _view->setHorizontalPadding(style.horizontalPadding);
+    _view->viewport()->setAutoFillBackground(!style.backgroundColor.isValid() || style.backgroundColor.alpha() > 0);
+    if (!style.padding.isNull()) {
+        QTextFrameFormat frame = _view->document()->rootFrame()->frameFormat();
+        frame.setLeftMargin(style.padding.left());
+        frame.setTopMargin(style.padding.top());
+        frame.setRightMargin(style.padding.right());
+        frame.setBottomMargin(style.padding.bottom());
+        _view->document()->rootFrame()->setFrameFormat(frame);
+    }
+    _applyTextArea();
+}
+
+void SlateworkEditorShell::_applyTextArea() {
+    const EditorStyle &style = _parameters.editorStyle;
+    int side = style.horizontalPadding;
+    // A limited column stands in the middle of a wider view.
+    if (style.maxTextWidth > 0) side = std::max(side, (width() - style.maxTextWidth) / 2);
+    _view->setHorizontalPadding(side);
+}
+
+void SlateworkEditorShell::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _applyTextArea();
+}
+
+void SlateworkEditorShell::_installCommands() {
+    _shortcuts->setCharacterShortcutEvents(_parameters.characterShortcutEvents);
+    _shortcuts->setCommandShortcutEvents(_parameters.commandShortcutEvents);
+    for (const auto &connection : std::as_const(_selectionConnections)) disconnect(connection);
+    _selectionConnections.clear();
+    if (EditorState *state = _parameters.editorState) {
+        _selectionConnections << connect(state, &EditorState::selectionChanged, _selectionToolbar,
+                                         &EditorFloatingToolbar::sync);
+        _selectionConnections << connect(state, &EditorState::transactionApplied, _selectionToolbar,
+                                         &EditorFloatingToolbar::sync);
+    }
+    _selectionToolbar->setItems(_parameters.desktopToolbarItems);
 }
 
 void SlateworkEditorShell::_installBlockBuilders() {
     const EditorBlockComponentBuilders builders = _parameters.blockComponentBuilders;
-    if (builders.isEmpty()) {
+    const double lineHeight = _parameters.editorStyle.lineHeight;
+    if (builders.isEmpty() && lineHeight <= 0) {
         _view->setBlockFormatter({});
         _view->setLayoutFormatter({});
         return;
     }
-    _view->setBlockFormatter([builders](const DocumentNode &node, const NodePath &path, QTextBlockFormat &format) {
+    _view->setBlockFormatter([builders, lineHeight](const DocumentNode &node, const NodePath &path,
+                                                    QTextBlockFormat &format) {
+        if (lineHeight > 0) format.setLineHeight(lineHeight * 100.0, QTextBlockFormat::ProportionalHeight);
         const auto it = builders.constFind(node.type);
         if (it != builders.cend() && it->blockFormat) it->blockFormat(node, path, format);
     });

@@ -14,6 +14,9 @@ class QPointingDevice;
 
 namespace inkvale {
 
+class EditorFloatingToolbar;
+class EditorShortcutDispatcher;
+
 // A listenable counter: every `request` asks the editor shell to take the focus.
 class EditorFocusRequest : public QObject {
     Q_OBJECT
@@ -79,12 +82,17 @@ public:
     bool ownsScrollController() const { return _ownsScrollController; }
     // The view with which the typing interceptor is registered, if any.
     EditorView *interceptedKeyboardService() const { return _interceptedKeyboardService; }
+    EditorShortcutDispatcher *shortcutDispatcher() const { return _shortcuts; }
+    EditorFloatingToolbar *selectionToolbar() const { return _selectionToolbar; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _applyStyle();
+    void _applyTextArea();
+    void _installCommands();
     void _installBlockBuilders();
     void _useScrollController(EditorState *state);
     void _listenToFocusRequest(EditorFocusRequest *request);
@@ -115,6 +123,9 @@ private:
     const QPointingDevice *_pendingDevice = nullptr;
     int _pendingPointer = -1;
     std::optional<QPoint> _pendingPosition;
+    EditorShortcutDispatcher *_shortcuts = nullptr;
+    EditorFloatingToolbar *_selectionToolbar = nullptr;
+    QList<QMetaObject::Connection> _selectionConnections;
 };
 
 } // namespace inkvale
