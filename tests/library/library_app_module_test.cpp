@@ -15,12 +15,17 @@
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
+#include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
+#include "features/library/presentation/library_trash_page.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "test_support.h"
+
+#include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -181,7 +186,6 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
          {{"workId", "w1"}, {"graphId", "g1"}, {"laneId", "l1"}, {"eventId", "e1"}}, {}},
         {"/library/work/w1/characters/batch-new", "library-character-batch-create", {{"workId", "w1"}}, {}},
         {"/library/work/w1/characters/c7/edit", "library-character-edit", {{"workId", "w1"}, {"characterId", "c7"}}, {}},
-        {"/library/trash", "library-trash", {}, {}},
     };
     for (const auto &row : rows) {
         EXPECT_TRUE(go<AppRouteStandInPage>(QString::fromUtf8(row.location))) << row.location;
@@ -189,9 +193,12 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         EXPECT_EQ(state().pathParameters, row.path) << row.location;
         EXPECT_EQ(state().queryParameters, row.query) << row.location;
     }
-    const auto *standIn = go<AppRouteStandInPage>(QStringLiteral("/library/archive"));
+    const auto *standIn = go<AppRouteStandInPage>(QStringLiteral("/search"));
     ASSERT_TRUE(standIn);
     EXPECT_EQ(standIn->text(), QStringLiteral("Page unavailable"));
+    EXPECT_TRUE(go<LibraryArchivePage>(QStringLiteral("/library/archive")));
+    EXPECT_TRUE(go<LibraryTrashPage>(QStringLiteral("/library/trash")));
+    EXPECT_EQ(state().name, QStringLiteral("library-trash"));
 }
 
 TEST_F(LibraryRoutesTest, TheChapterRouteReadsItsQueryAsTheEditorTakesIt) {
@@ -255,11 +262,33 @@ TEST_F(LibraryRoutesTest, TheChapterRouteReadsItsQueryAsTheEditorTakesIt) {
 
 TEST_F(LibraryRoutesTest, WithoutChapterFilesEveryLibraryRouteExplainsAndTheBondRoutesAreGone) {
     open(withoutChapterFiles());
-    for (const char *location : {"/home", "/library/work/w1", "/library/work/w1/chapter/c1?editorSearch=x",
-                                 "/library/work/w1/characters/new"}) {
-        EXPECT_TRUE(go<LibraryStorageUnsupportedPage>(QString::fromUtf8(location))) << location;
+    // A deep link to each of the sixteen paths; the first page has nothing to go back to.
+    const char *locations[] = {"/home", "/search", "/library/genre/ebook", "/library/work/w1",
+                               "/library/work/w1/chapter/c1?editorSearch=x", "/library/archive", "/library/trash",
+                               "/library/model-essays", "/new-work/ebook", "/edit-work/w1", "/library/work/w1/graph/g1",
+                               "/library/work/w1/foreshadowing", "/library/work/w1/characters",
+                               "/library/work/w1/characters/new", "/library/work/w1/characters/c1/edit",
+                               "/library/work/w1/characters/batch-new"};
+    for (const char *location : locations) {
+        auto *page = go<LibraryStorageUnsupportedPage>(QString::fromUtf8(location));
+        ASSERT_TRUE(page) << location;
+        EXPECT_FALSE(page->backButton()->isVisible()) << location;
+        EXPECT_FALSE(page->glyph()->pixmap().isNull());
+        EXPECT_EQ(page->glyph()->pixmap().deviceIndependentSize(), QSizeF(48, 48));
     }
-    EXPECT_TRUE(go<AppRouteErrorPage>(QStringLiteral("/library/work/w1/graph/g1/relationship/l1")));
+    runtime->router()->push(QStringLiteral("/library/trash"));
+    auto *pushed = test::currentRoutePageOf<LibraryStorageUnsupportedPage>(*runtime);
+    ASSERT_TRUE(pushed);
+    ASSERT_TRUE(test::waitUntil([&] { return pushed->backButton()->isVisible(); }));
+    EXPECT_EQ(pushed->backButton()->accessibleName(), QStringLiteral("Back"));
+    EXPECT_EQ(pushed->findChild<QLabel *>(QStringLiteral("libraryStorageUnsupportedTitle"))->text(),
+              QStringLiteral("Library"));
+    QTest::mouseClick(pushed->backButton(), Qt::LeftButton);
+    EXPECT_EQ(runtime->router()->currentLocation(), QStringLiteral("/library/work/w1/characters/batch-new"));
+    for (const char *location : {"/library/work/w1/graph/g1/relationship/l1", "/library/work/w1/graph/g1/relationship/l1/edit",
+                                 "/library/work/w1/graph/g1/relationship/l1/event/e1"}) {
+        EXPECT_TRUE(go<AppRouteErrorPage>(QString::fromUtf8(location))) << location;
+    }
 }
 
 } // namespace

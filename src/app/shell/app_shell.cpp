@@ -1,5 +1,6 @@
 #include "app/shell/app_shell.h"
 
+#include "app/desktop/desktop_open_work_closer.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/modular/app_service_registry.h"
@@ -69,6 +70,8 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         };
         config.utilityPanelBuilder = [this](DesktopUtilityPanel panel) { return buildUtilityPanel(panel); };
         _workspace = new DesktopWorkspaceShell(std::move(config));
+        // A work leaving the library closes its tab first.
+        _services->registerSingleton<LibraryOpenWorkCloser>(std::make_shared<DesktopOpenWorkCloser>(_workspace));
         // The window's place and size are kept for the next launch, never by a test run.
         if (!RuntimeEnvironment::isTestHarness()) _workspace->setWindowPreferences(AppPreferences::shared());
         _scope = new ShellChromeScope(0, _workspace, this);

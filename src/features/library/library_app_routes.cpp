@@ -5,10 +5,12 @@
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
 #include "features/library/application/work_cover_draft_facade.h"
+#include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
+#include "features/library/presentation/library_trash_page.h"
 #include "features/story/data/story_workspace_repository.h"
 
 namespace inkvale {
@@ -78,6 +80,18 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
         return {name, QLatin1String(route.path),
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
                     return new LibraryStartListPage(registry.get<StoryWorkspaceRepository>());
+                }};
+    }
+    if (name == QLatin1String("library-archive")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                    return new LibraryArchivePage(LibraryListPageServices::fromRegistry(registry));
+                }};
+    }
+    if (name == QLatin1String("library-trash")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                    return new LibraryTrashPage(LibraryListPageServices::fromRegistry(registry));
                 }};
     }
     if (name == QLatin1String("library-chapter")) {

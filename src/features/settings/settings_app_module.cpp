@@ -1,6 +1,7 @@
 #include "features/settings/settings_app_module.h"
 
 #include "app/modular/app_service_registry.h"
+#include "app/navigation/app_route_stand_in_page.h"
 #include "data/database/app_database.h"
 #include "data/database/database_connection.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -23,6 +24,10 @@ QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) 
     if (!registry.contains<AppSettingsNotifier>()) {
         registry.registerSingleton<AppSettingsNotifier>(std::make_shared<AppSettingsNotifier>());
     }
+}
+
+QList<AppRouteSpec> SettingsAppModule::buildRoutes(AppServiceRegistry &) {
+    return {AppRouteStandInPage::route(QStringLiteral("settings"), QStringLiteral("/settings"))};
 }
 
 } // namespace inkvale

@@ -15,6 +15,8 @@ public:
     // AppSettingsRepository: the settings rows of the database (replacing an earlier one);
     // AppSettingsNotifier: the settings value the root view seeds and every screen watches.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
+    // The settings page; until it comes, its stand-in.
+    QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
 };
 
 } // namespace inkvale

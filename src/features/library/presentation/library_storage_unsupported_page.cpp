@@ -1,6 +1,10 @@
 #include "features/library/presentation/library_storage_unsupported_page.h"
 
 #include "app/app_theme.h"
+#include "app/navigation/app_router.h"
+#include "features/library/presentation/library_icons.h"
+#include "shared/presentation/shared_action_bar.h"
+#include "shared/presentation/shared_scheme_colors.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
 
@@ -15,13 +19,28 @@ LibraryStorageUnsupportedPage::LibraryStorageUnsupportedPage(QWidget *parent) : 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
+    // The app bar: the back button when there is somewhere to go back to, the title centred.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 6, 8, 6);
+    _back = new SharedAppBarBackButton([this] {
+        if (AppRouter *router = AppRouter::of(this); router && router->canPop()) router->pop();
+    }, std::nullopt, this);
+    _back->setAccessibleName(_back->toolTip());
+    _back->setFixedSize(40, 40);
+    _back->hide();
+    bar->addWidget(_back);
     _title = new QLabel(this);
     _title->setObjectName(QStringLiteral("libraryStorageUnsupportedTitle"));
     QFont titleFont = _title->font();
     titleFont.setBold(true);
     _title->setFont(titleFont);
-    _title->setContentsMargins(16, 12, 16, 12);
-    outer->addWidget(_title);
+    _title->setAlignment(Qt::AlignCenter);
+    bar->addWidget(_title, 1);
+    // Balances the back button so the title stays centred.
+    auto *balance = new QWidget(this);
+    balance->setFixedSize(40, 40);
+    bar->addWidget(balance);
+    outer->addLayout(bar);
 
     auto *column = new QWidget(this);
     column->setMaximumWidth(640);
@@ -29,6 +48,11 @@ LibraryStorageUnsupportedPage::LibraryStorageUnsupportedPage(QWidget *parent) : 
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
 
+    _glyph = new QLabel(column);
+    _glyph->setObjectName(QStringLiteral("libraryStorageUnsupportedGlyph"));
+    _glyph->setAlignment(Qt::AlignHCenter);
+    libraryBindIcon(_glyph, QStringLiteral("folderOff"), [] { return SharedSchemeColors::current().primary; }, 48);
+    layout->addWidget(_glyph);
     _headline = new QLabel(column);
     _headline->setObjectName(QStringLiteral("libraryStorageUnsupportedHeadline"));
     _headline->setFont(appScaledFont(_headline->font(), 1.5));
@@ -53,6 +77,12 @@ LibraryStorageUnsupportedPage::LibraryStorageUnsupportedPage(QWidget *parent) : 
     outer->addStretch();
 
     connectRetranslate(this, [this] { _retranslate(); });
+}
+
+void LibraryStorageUnsupportedPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    const AppRouter *router = AppRouter::of(this);
+    _back->setVisible(router && router->canPop());
 }
 
 void LibraryStorageUnsupportedPage::_retranslate() {

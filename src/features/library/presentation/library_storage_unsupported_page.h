@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QToolButton;
 
 namespace inkvale {
 
@@ -13,8 +14,18 @@ class LibraryStorageUnsupportedPage : public QWidget {
 public:
     explicit LibraryStorageUnsupportedPage(QWidget *parent = nullptr);
 
+    // Shown only when there is a page to go back to.
+    QToolButton *backButton() const { return _back; }
+    QLabel *glyph() const { return _glyph; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void _retranslate();
+
+    QToolButton *_back = nullptr;
+    QLabel *_glyph = nullptr;
 
     QLabel *_title = nullptr;
     QLabel *_headline = nullptr;
