@@ -102,11 +102,34 @@ public:
     LoomEvents events;
 };
 
-class LoomInviteRepository : public InviteRepository {};
+// The start-up never calls the invite back end itself.
+class LoomInviteRepository : public InviteRepository {
+public:
+    QCoro::Task<InviteMeData> fetchInviteMe(QString) override { throw StateError(QStringLiteral("unused")); }
+    QCoro::Task<std::optional<InviteRewardSummary>> fetchRewardSummary(QString) override { co_return std::nullopt; }
+    QCoro::Task<InviteRewardProgressData> fetchRewardProgress(QString) override { throw StateError(QStringLiteral("unused")); }
+    QCoro::Task<InviteRewardPolicy> fetchRewardPolicy() override { throw StateError(QStringLiteral("unused")); }
+    QCoro::Task<QString> retryInviteRewardSettlement(QString) override { throw StateError(QStringLiteral("unused")); }
+    QCoro::Task<InviteMeData> setInviter(QString, QString, std::optional<QString>) override {
+        throw StateError(QStringLiteral("unused"));
+    }
+    QCoro::Task<InviteCodeValidationResult> validateInviteCode(QString) override { co_return InviteCodeValidationResult{}; }
+    QCoro::Task<InviteResolveData> resolveInvite(QString) override { throw StateError(QStringLiteral("unused")); }
+    QCoro::Task<InviteRelationsPageData> fetchInviteRelations(QString, int) override {
+        throw StateError(QStringLiteral("unused"));
+    }
+    QCoro::Task<CommunityShareCodeData> fetchCommunityShareCode(QString, QString) override {
+        throw StateError(QStringLiteral("unused"));
+    }
+    QCoro::Task<std::optional<QString>> probeFirstLaunch(QString) override { co_return std::nullopt; }
+};
 
 class LoomInviteStore : public InviteAttributionStore {
 public:
     explicit LoomInviteStore(LoomEvents events) : events(std::move(events)) {}
+    QCoro::Task<bool> isSettled() override { co_return false; }
+    QCoro::Task<> markSettled() override { co_return; }
+    QCoro::Task<bool> isDeepLinkHandled() override { co_return false; }
     QCoro::Task<> markDeepLinkHandled() override {
         *events << QStringLiteral("invite:deepLinkHandled");
         co_return;

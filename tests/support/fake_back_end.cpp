@@ -23,6 +23,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     _server.setDispatcher([this](const HttpRequestRecord &record) { return _dispatch(record); });
     installFakeAccountEndpoints(*this);
     installFakeAiGatewayEndpoints(*this, _ai);
+    installFakeInviteEndpoints(*this, _invites);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

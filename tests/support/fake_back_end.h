@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_account_model.h"
+#include "fake_invite_model.h"
 #include "loopback_http_server.h"
 
 #include <QHash>
@@ -70,6 +71,7 @@ public:
 
     FakeAccountModel &accounts() { return _accounts; }
     FakeAiGatewayModel &ai() { return _ai; }
+    FakeInviteModel &invites() { return _invites; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -95,11 +97,14 @@ private:
     QHash<QString, QList<Reply>> _scripts;
     FakeAccountModel _accounts;
     FakeAiGatewayModel _ai;
+    FakeInviteModel _invites;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
 void installFakeAccountEndpoints(FakeBackEnd &backEnd);
 // The AI gateway (fake_ai_gateway.h).
 void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model);
+// Invitations, rewards and first-launch attribution over the invite model.
+void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
 
 } // namespace inkvale::test

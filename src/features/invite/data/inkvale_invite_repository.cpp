@@ -1,0 +1,239 @@
+#include "features/invite/data/inkvale_invite_repository.h"
+
+#include "features/invite/domain/invite_api_exception.h"
+#include "features/social_core/domain/server_error_codes.h"
+#include "shared/domain/text_rules.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace inkvale {
+
+namespace {
+
+// Only an encrypted connection, or one that never leaves the machine, may carry the token.
+bool inviteMayCarryToken(const QUrl &url) {
+    if (url.scheme() == QLatin1String("https")) return true;
+    const QHostAddress host(url.host());
+    return host == QHostAddress(QHostAddress::LocalHost) || host == QHostAddress(QHostAddress::LocalHostIPv6);
+}
+
+InviteApiException inviteMissing(const QString &text) {
+    return InviteApiException(ServerErrorCodes::malformedResponse, text);
+}
+
+QString inviteNormalizedCode(const QString &code) { return TextRules::trim(code).toUpper(); }
+
+} // namespace
+
+InkvaleInviteRepository::InkvaleInviteRepository(std::shared_ptr<InviteAuthConfig> config,
+                                                 std::shared_ptr<AppClock> clock, qint64 timeoutMs)
+    : _config(std::move(config)),
+      _clock(std::move(clock)),
+      _timeoutMs(timeoutMs),
+      _network(std::make_unique<QNetworkAccessManager>()) {}
+
+InkvaleInviteRepository::~InkvaleInviteRepository() = default;
+
+Json InkvaleInviteRepository::decodeStrict(int status, const QByteArray &body) {
+    Json value = Json::object();
+    if (!body.isEmpty()) {
+        try {
+            value = Json::parse(body.constData(), body.constData() + body.size());
+        } catch (const Json::exception &error) {
+            throw InviteApiException(ServerErrorCodes::malformedResponse, QString::fromUtf8(error.what()), std::nullopt,
+                                     status);
+        }
+        if (!value.is_object()) value = Json{{"raw", std::move(value)}};
+    }
+    if (status >= 200 && status <= 299) return value;
+    const std::optional<QString> error = invitejson::readText(value, "error");
+    const QString message = invitejson::readText(value, "message")
+                                .value_or(error.value_or(QStringLiteral("HTTP %1").arg(status)));
+    throw InviteApiException(ServerErrorCodes::forStatus(status), message, error, status);
+}
+
+QCoro::Task<InkvaleInviteRepository::RawAnswer> InkvaleInviteRepository::_send(QByteArray verb, ApiPath path,
+                                                                             std::optional<Json> body,
+                                                                             std::optional<QString> token) {
+    const std::optional<QString> base = _config ? _config->apiBaseUrl() : std::nullopt;
+    if (!base || TextRules::isBlank(*base)) throw InviteApiException::backendNotConfigured();
+    const QUrl url = path.resolve(*base);
+    QNetworkRequest request(url);
+    // A redirect could carry the token elsewhere; a 3xx answer fails instead.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (body) request.setRawHeader("Content-Type", "application/json");
+    if (token && !token->isEmpty() && inviteMayCarryToken(url)) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+
+    QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    bool timedOut = false;
+    {
+        const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [reply, &timedOut] {
+            timedOut = true;
+            reply->abort();
+        });
+        co_await reply;
+    }
+    if (timedOut) throw InviteApiException::networkTimeout();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw InviteApiException::networkUnavailable();
+    co_return RawAnswer{status.toInt(), reply->readAll()};
+}
+
+QCoro::Task<Json> InkvaleInviteRepository::_sendStrict(QByteArray verb, ApiPath path, std::optional<Json> body,
+                                                       std::optional<QString> token) {
+    const RawAnswer answer = co_await _send(std::move(verb), std::move(path), std::move(body), std::move(token));
+    if (answer.status >= 300 && answer.status <= 399) {
+        throw InviteApiException(ServerErrorCodes::httpError, QStringLiteral("HTTP %1").arg(answer.status),
+                                 std::nullopt, answer.status);
+    }
+    co_return decodeStrict(answer.status, answer.body);
+}
+
+QCoro::Task<InviteMeData> InkvaleInviteRepository::fetchInviteMe(QString accessToken) {
+    ApiPath path(QStringLiteral("/invite/me"));
+    const Json answer = co_await _sendStrict("GET", std::move(path), std::nullopt, accessToken);
+    InviteMeData data = InviteMeData::fromJson(answer);
+    if (data.code.isEmpty()) throw inviteMissing(QStringLiteral("Missing invite code in invite response."));
+    co_return data;
+}
+
+QCoro::Task<std::optional<InviteRewardSummary>> InkvaleInviteRepository::fetchRewardSummary(QString accessToken) {
+    try {
+        ApiPath path(QStringLiteral("/invite/reward-summary"));
+        const Json answer = co_await _sendStrict("GET", std::move(path), std::nullopt, accessToken);
+        co_return InviteRewardSummary::fromJson(answer);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<InviteRewardProgressData> InkvaleInviteRepository::fetchRewardProgress(QString accessToken) {
+    ApiPath path(QStringLiteral("/invite/reward-progress"));
+    const Json answer = co_await _sendStrict("GET", std::move(path), std::nullopt, accessToken);
+    const auto progress = answer.find("progress");
+    if (progress != answer.end() && !progress->is_object()) {
+        throw inviteMissing(QStringLiteral("Invalid reward progress in invite response."));
+    }
+    co_return InviteRewardProgressData{InviteRewardPolicy::fromJson(answer.value("rewardPolicy", Json()))};
+}
+
+QCoro::Task<InviteRewardPolicy> InkvaleInviteRepository::fetchRewardPolicy() {
+    ApiPath path(QStringLiteral("/invite/reward-policy"));
+    const Json answer = co_await _sendStrict("GET", std::move(path), std::nullopt, std::nullopt);
+    co_return InviteRewardPolicy::fromJson(answer.value("rewardPolicy", Json()));
+}
+
+QCoro::Task<QString> InkvaleInviteRepository::retryInviteRewardSettlement(QString accessToken) {
+    Json body = Json::object();
+    ApiPath path(QStringLiteral("/invite/reward-settle"));
+    const Json answer = co_await _sendStrict("POST", std::move(path), std::move(body), accessToken);
+    const auto settlement = invitejson::readObject(answer, "rewardSettlement");
+    if (!settlement) co_return QStringLiteral("pending");
+    const auto status = settlement->find("status");
+    if (status == settlement->end() || status->is_null()) co_return QStringLiteral("pending");
+    co_return status->is_string() ? json::toQString(status->get<std::string>()) : json::toQString(status->dump());
+}
+
+QCoro::Task<InviteMeData> InkvaleInviteRepository::setInviter(QString accessToken, QString identifier,
+                                                              std::optional<QString> source) {
+    Json body = {{"identifier", json::toStd(identifier)}};
+    if (source && !source->isEmpty()) body["source"] = json::toStd(*source);
+    ApiPath path(QStringLiteral("/invite/inviter"));
+    const Json answer = co_await _sendStrict("PUT", std::move(path), std::move(body), accessToken);
+    if (!invitejson::readObject(answer, "inviter")) {
+        throw inviteMissing(QStringLiteral("Missing inviter in setInviter response."));
+    }
+    InviteMeData data = InviteMeData::fromJson(answer);
+    data.inviteUrl = std::nullopt;
+    if (const auto settlement = invitejson::readObject(answer, "rewardSettlement")) {
+        data.rewardSettlementStatus = invitejson::readText(*settlement, "status");
+    }
+    co_return data;
+}
+
+QCoro::Task<InviteCodeValidationResult> InkvaleInviteRepository::validateInviteCode(QString code) {
+    const QString normalized = inviteNormalizedCode(code);
+    if (normalized.isEmpty()) co_return InviteCodeValidationResult{false, QStringLiteral("邀请码不能为空。")};
+    try {
+        Json body = {{"code", json::toStd(normalized)}};
+        ApiPath path(QStringLiteral("/invite/validate"));
+        const RawAnswer answer = co_await _send("POST", std::move(path), std::move(body), std::nullopt);
+        if (answer.status < 200 || answer.status > 299) {
+            Json value = Json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr,
+                                     false);
+            if (value.is_discarded() || !value.is_object()) value = Json::object();
+            const std::optional<QString> message = invitejson::readText(value, "error").has_value()
+                                                       ? invitejson::readText(value, "error")
+                                                       : invitejson::readText(value, "message");
+            co_return InviteCodeValidationResult{false, message.value_or(QStringLiteral("邀请码校验失败。"))};
+        }
+        const Json value = decodeStrict(answer.status, answer.body);
+        const auto valid = value.find("valid");
+        if (valid != value.end() && valid->is_boolean() && valid->get<bool>()) {
+            co_return InviteCodeValidationResult{true, std::nullopt};
+        }
+        co_return InviteCodeValidationResult{false, invitejson::readText(value, "error")};
+    } catch (...) {
+        co_return InviteCodeValidationResult{false, describeException(std::current_exception())};
+    }
+}
+
+QCoro::Task<InviteResolveData> InkvaleInviteRepository::resolveInvite(QString code) {
+    const QString normalized = inviteNormalizedCode(code);
+    if (normalized.isEmpty()) co_return InviteResolveData{};
+    ApiPath path(QStringLiteral("/invite/resolve"));
+    path.query(QStringLiteral("code"), normalized);
+    const Json answer = co_await _sendStrict("GET", std::move(path), std::nullopt, std::nullopt);
+    co_return InviteResolveData::fromJson(answer);
+}
+
+QCoro::Task<InviteRelationsPageData> InkvaleInviteRepository::fetchInviteRelations(QString accessToken, int page) {
+    ApiPath path(QStringLiteral("/invite/relations"));
+    path.query(QStringLiteral("page"), QString::number(page))
+        .query(QStringLiteral("pageSize"), QString::number(relationsPageSize));
+    const Json answer = co_await _sendStrict("GET", std::move(path), std::nullopt, accessToken);
+    const auto items = answer.find("items");
+    if (items == answer.end() || !items->is_array()) {
+        throw inviteMissing(QStringLiteral("Missing invite relations list."));
+    }
+    InviteRelationsPageData data;
+    for (const Json &entry : *items) {
+        if (entry.is_object()) data.items.append(InviteRelationItem::fromJson(entry));
+    }
+    data.total = invitejson::readInteger(answer, "total", 0);
+    data.page = invitejson::readInteger(answer, "page", page);
+    data.pageSize = invitejson::readInteger(answer, "pageSize", relationsPageSize);
+    co_return data;
+}
+
+QCoro::Task<CommunityShareCodeData> InkvaleInviteRepository::fetchCommunityShareCode(QString accessToken,
+                                                                                     QString communityId) {
+    ApiPath path(QStringLiteral("/community"));
+    path.segment(communityId, QStringLiteral("community id"));
+    path = ApiPath(path.toString() + QStringLiteral("/share-code"));
+    const Json answer = co_await _sendStrict("GET", std::move(path), std::nullopt, accessToken);
+    const auto code = invitejson::readText(answer, "code");
+    if (!code) throw inviteMissing(QStringLiteral("Missing share code in response."));
+    co_return CommunityShareCodeData{*code, invitejson::readText(answer, "communityName")};
+}
+
+QCoro::Task<std::optional<QString>> InkvaleInviteRepository::probeFirstLaunch(QString modelHint) {
+    try {
+        Json body = {{"model", json::toStd(modelHint)}};
+        ApiPath path(QStringLiteral("/attribution/first-launch"));
+        const RawAnswer answer = co_await _send("POST", std::move(path), std::move(body), std::nullopt);
+        if (answer.status < 200 || answer.status > 299) co_return std::nullopt;
+        co_return invitejson::readText(decodeStrict(answer.status, answer.body), "candidateCode");
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace inkvale

@@ -1,0 +1,45 @@
+#include "features/invite/domain/invite_api_exception.h"
+
+#include "features/social_core/domain/server_error_codes.h"
+
+namespace inkvale {
+
+InviteApiException::InviteApiException(QString clientCode, QString message, std::optional<QString> serverError,
+                                       std::optional<int> httpStatus)
+    : AppException(std::move(clientCode), std::move(message), httpStatus), _serverError(std::move(serverError)) {}
+
+InviteApiException InviteApiException::networkTimeout() {
+    return InviteApiException(ServerErrorCodes::networkTimeout, QStringLiteral("请求超时，请检查网络后重试。"),
+                              ServerErrorCodes::networkTimeout);
+}
+
+InviteApiException InviteApiException::networkUnavailable() {
+    return InviteApiException(ServerErrorCodes::networkUnavailable, QStringLiteral("网络不可用，请检查连接后重试。"),
+                              ServerErrorCodes::networkUnavailable);
+}
+
+InviteApiException InviteApiException::backendNotConfigured() {
+    return InviteApiException(ServerErrorCodes::backendNotConfigured, ServerErrorCodes::backendNotConfiguredMessage(),
+                              ServerErrorCodes::backendNotConfigured);
+}
+
+bool inviteFailureHasCode(std::exception_ptr error, const QString &code) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const InviteApiException &failure) {
+        if (failure.serverError() && failure.serverError()->compare(code, Qt::CaseInsensitive) == 0) return true;
+        return failure.message().toLower().contains(code);
+    } catch (...) {
+        return describeException(std::current_exception()).toLower().contains(code);
+    }
+}
+
+bool isFinalInviterRefusal(std::exception_ptr error) {
+    for (const char *code : {"inviter_already_set", "inviter_not_found", "cannot_invite_self", "inviter_circular"}) {
+        if (inviteFailureHasCode(error, QLatin1String(code))) return true;
+    }
+    return false;
+}
+
+} // namespace inkvale
