@@ -63,7 +63,12 @@ InviteEntryPage::InviteEntryPage(std::shared_ptr<InviteRepository> repository, s
     _homeButton->setFlat(true);
     _homeButton->setCursor(Qt::PointingHandCursor);
     errorColumn->addWidget(_homeButton, 0, Qt::AlignHCenter);
-    body->addWidget(_errorBox, 0, Qt::AlignHCenter);
+    // Laid out across the width (not aligned), so the wrapped message gets its full height.
+    auto *errorRow = new QHBoxLayout;
+    errorRow->addStretch(1);
+    errorRow->addWidget(_errorBox, 4);
+    errorRow->addStretch(1);
+    body->addLayout(errorRow);
     _errorBox->hide();
     body->addStretch(2);
     outer->addLayout(body, 1);
