@@ -2,8 +2,10 @@
 
 #include "app/app_appearance_sync.h"
 #include "app/app_background.h"
+#include "app/app_local_author_sync.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_deep_link_navigation.h"
@@ -17,6 +19,7 @@
 #include "features/settings/application/app_update_notifier.h"
 #include "features/settings/data/app_settings_repository.h"
 #include "features/settings/data/settings_update_service.h"
+#include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
@@ -74,6 +77,12 @@ QWidget *appLoomLoadingPage() {
 }
 
 QCoro::Task<> appLoomDisposeRuntime(std::shared_ptr<AppRuntime> runtime) { co_await runtime->dispose(); }
+
+// Holds the sync for as long as it runs.
+QCoro::Task<> appLoomSyncLocalAuthor(std::shared_ptr<AppLocalAuthorSync> sync, QString name, QString accountId,
+                                     QStringList formerNames) {
+    co_await sync->apply(std::move(name), std::move(accountId), std::move(formerNames));
+}
 
 } // namespace
 
@@ -477,15 +486,25 @@ void AppLoom::_syncLocalAuthorIdentity(const UserSessionState &session, const Ap
     if (session.status == UserSessionStatus::bootstrapping) return;
     if (!_runtime->services().contains<AppSettingsNotifier>()) return;
     QString name;
-    if (session.isAuthenticated() && session.identity) name = TextRules::trim(session.identity->displayName);
+    QString accountId;
+    if (session.isAuthenticated() && session.identity) {
+        name = TextRules::trim(session.identity->displayName);
+        accountId = session.identity->id;
+    }
     if (name == TextRules::trim(settings.accountDisplayName) || _authorSyncPending) return;
     _authorSyncPending = true;
-    const auto notifier = _runtime->services().get<AppSettingsNotifier>();
+    const QStringList formerNames{TextRules::trim(settings.accountDisplayName), TextRules::trim(settings.penName),
+                                  QStringLiteral("匿名"), QStringLiteral("anonymous")};
+    AppServiceRegistry &services = _runtime->services();
+    std::shared_ptr<StoryWorkspaceRepository> works;
+    if (services.contains<StoryWorkspaceRepository>()) works = services.get<StoryWorkspaceRepository>();
+    auto sync = std::make_shared<AppLocalAuthorSync>(services.get<AppSettingsNotifier>(), std::move(works),
+                                                     AppPreferences::shared());
     QPointer<AppLoom> self(this);
-    _afterFrame([self, notifier, name] {
+    _afterFrame([self, sync, name, accountId, formerNames] {
         if (!self) return;
         self->_authorSyncPending = false;
-        detachTask(notifier->updateAccountDisplayName(name));
+        detachTask(appLoomSyncLocalAuthor(sync, name, accountId, formerNames));
     });
 }
 

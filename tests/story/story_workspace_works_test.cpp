@@ -221,7 +221,7 @@ TEST(StoryWorkspaceWorksTest, DraftMetadataRebuildsTheConfigurationTags) {
     blockingWait(f.ws().updateWorkDraftMetadata(cleared));
 }
 
-TEST(StoryWorkspaceWorksTest, AuthorRenamingTouchesOnlyFormerNamesAndKeepsTheTime) {
+TEST(StoryWorkspaceWorksTest, AuthorRenamingTouchesOnlyTheAuthorsOwnWorksWithFormerNamesAndKeepsTheTime) {
     WorkspaceFixture f;
     const PlumetWork old1 = f.createWork(QStringLiteral("1"), PlumetGenre::longNovel, QStringLiteral("user"),
                                          QStringLiteral("旧名"));
@@ -240,12 +240,12 @@ TEST(StoryWorkspaceWorksTest, AuthorRenamingTouchesOnlyFormerNamesAndKeepsTheTim
     f.setNowMs(f.nowMs() + 1000);
     EXPECT_EQ(blockingWait(f.ws().syncLocalWorkAuthors(QStringLiteral(" 新名 "),
                                                         {QStringLiteral(" 旧名 "), QStringLiteral("匿名")})),
-              2);
+              1);
     EXPECT_EQ(f.work(old1.id).author, QStringLiteral("新名"));
-    EXPECT_EQ(f.work(old2.id).author, QStringLiteral("新名"));
+    EXPECT_EQ(f.work(old2.id).author, QStringLiteral("匿名"));
     EXPECT_EQ(f.work(spaced.id).author, QStringLiteral(" 旧名"));
     EXPECT_EQ(f.work(old1.id).updatedAt, before);
-    EXPECT_EQ(blockingWait(f.ws().syncLocalWorkAuthor(QStringLiteral("再改"), QStringLiteral("新名"))), 2);
+    EXPECT_EQ(blockingWait(f.ws().syncLocalWorkAuthor(QStringLiteral("再改"), QStringLiteral("新名"))), 1);
 }
 
 } // namespace

@@ -2,14 +2,43 @@
 
 #include "app/modular/app_module.h"
 
+#include <QStringList>
+
+#include <memory>
+
 namespace inkvale {
 
+class UserAuthFeatureConfig;
+
+// The account side: back-end configuration, token storage, the session controller, the
+// check-in, upload and avatar repositories, the account routes of the Mine tab and the
+// guard of the account-security pages.
 class UserAppModule final : public AppModule {
 public:
+    // The default is the build's back-end environment over this installation's addresses.
+    explicit UserAppModule(std::shared_ptr<UserAuthFeatureConfig> config = nullptr);
+
     AppManifest manifest() const override;
     int shellBranch() const override { return 4; }
-    // The user's pages; until they come, the profile's stand-in.
+
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
+    QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;
+    QList<std::shared_ptr<AppRouteGuard>> buildRouteGuards() override;
+
+    const std::shared_ptr<UserAuthFeatureConfig> &config() const { return _config; }
+
+    // The pages only a signed-in account may see.
+    static inline const QStringList securityPaths = {QStringLiteral("/user/security"),
+                                                     QStringLiteral("/user/change-password")};
+    // "/login?from=" and the whole requested address as one encoded component.
+    static QString signInRedirect(const QString &requestedAddress);
+    // The rule of the invite adapter: the production API base URL in the production
+    // environment, else the development one; empty when that one is not configured.
+    static QString apiBaseUrlOf(const UserAuthFeatureConfig &config);
+
+private:
+    std::shared_ptr<UserAuthFeatureConfig> _config;
 };
 
 } // namespace inkvale

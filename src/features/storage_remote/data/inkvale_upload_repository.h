@@ -35,6 +35,7 @@ public:
     QCoro::Task<UploadTicket> createUploadTicket(QString fileName, UploadScene scene) override;
     QCoro::Task<RemoteObjectDescriptor> uploadFile(QByteArray bytes, QString contentType, UploadTicket ticket) override;
     void close();
+    bool isClosed() const { return !_network; }
 
     // ASCII letters, digits, ".", "_" and "-" only; a base left empty becomes "upload-<nowMs>".
     static QString asciiSafeFileName(const QString &name, qint64 nowMs);

@@ -439,9 +439,11 @@ QCoro::Task<qint64> StoryWorkspaceRepository::syncLocalWorkAuthors(QString autho
     const std::function<QCoro::Task<>(DatabaseTransaction &)> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const TableUpdates updates{TableUpdate::updated(QStringLiteral("story_works"))};
         for (const SqlArgs &chunk : table_mapping::inListChunks(former)) {
+            // Only the author's own works: sample and seed works keep the names they came with.
             const QString sql = QStringLiteral("UPDATE \"story_works\" SET \"author\" = ? WHERE ") +
-                                table_mapping::whereIn(QStringLiteral("author"), chunk.size(), QString());
-            const SqlArgs args = SqlArgs{SqlValue(author)} + chunk;
+                                table_mapping::whereIn(QStringLiteral("author"), chunk.size(),
+                                                       QStringLiteral("\"source_type\" = ?"));
+            const SqlArgs args = SqlArgs{SqlValue(author), SqlValue(StoryWorkSourceTypes::user)} + chunk;
             changed += co_await tx.execute(sql, args, updates);
         }
     };

@@ -1,5 +1,7 @@
 #include "features/user/application/user_session_notifier.h"
 
+#include "shared/domain/app_exception.h"
+
 namespace inkvale {
 
 UserSessionNotifier::UserSessionNotifier(QObject *parent) : QObject(parent) {}

@@ -6,6 +6,7 @@
 #include "app/platform/platform_profile.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/presentation/user_theme.h"
+#include "features/user/presentation/user_route_arguments.h"
 #include "features/user/user_build_settings.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
@@ -126,7 +127,7 @@ std::optional<AppRouteSpec> UserBackendDebugPage::routeSpec(bool developmentPage
                         [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
                             std::optional<QString> from;
                             if (state.queryParameters.contains(QStringLiteral("from"))) {
-                                from = state.queryParameters.value(QStringLiteral("from"));
+                                from = UserRouteArguments::inAppReturnPath(state.queryParameters.value(QStringLiteral("from")));
                             }
                             return new UserBackendDebugPage(registry.get<UserSessionController>(), from);
                         }};

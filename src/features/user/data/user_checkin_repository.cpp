@@ -1,0 +1,142 @@
+#include "features/user/data/user_checkin_repository.h"
+
+#include "features/social_core/domain/server_error_codes.h"
+#include "features/social_core/domain/social_api_exception.h"
+#include "features/social_core/domain/social_json_readers.h"
+#include "features/user/domain/user_auth_feature_config.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace inkvale {
+
+namespace {
+
+int checkinInt(const Json &object, const char *key) {
+    return static_cast<int>(socialjson::readInteger(object, key).value_or(0));
+}
+
+bool checkinTrue(const Json &object, const char *key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+const Json &checkinMap(const Json &object, const char *key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_object()) {
+        throw StateError(QStringLiteral("Expected map in \"%1\".").arg(QLatin1String(key)));
+    }
+    return *it;
+}
+
+std::optional<double> checkinNumber(const Json &object, const char *key) {
+    const auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) {
+        bool ok = false;
+        const double value = QString::fromStdString(it->get<std::string>()).trimmed().toDouble(&ok);
+        if (ok) return value;
+    }
+    return std::nullopt;
+}
+
+Json decodeCheckinAnswer(int status, const QByteArray &body) {
+    const bool ok = status >= 200 && status < 300;
+    Json value = Json::object();
+    if (!body.isEmpty()) {
+        value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+        if (value.is_discarded()) {
+            if (ok) throw MalformedResponseError(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
+            value = Json::object();
+        } else if (!value.is_object()) {
+            value = Json{{"raw", std::move(value)}};
+        }
+    }
+    if (ok) return value;
+    if (status == 401) {
+        throw AppException(QStringLiteral("state_error"), InkvaleCheckinRepository::unauthorizedMessage, status);
+    }
+    const QString message = socialjson::readText(value, "message")
+                                .value_or(socialjson::readText(value, "error").value_or(QStringLiteral("HTTP %1").arg(status)));
+    throw AppException(QStringLiteral("state_error"), message, status);
+}
+
+} // namespace
+
+CheckinReward CheckinReward::fromJson(const Json &json) {
+    return {checkinInt(json, "baseReward"), checkinInt(json, "streakReward"), checkinInt(json, "totalReward")};
+}
+
+CheckinStatus CheckinStatus::fromJson(const Json &json) {
+    CheckinStatus status;
+    status.checkedIn = checkinTrue(json, "checkedIn");
+    status.canClaim = checkinTrue(json, "canClaim");
+    status.streakDays = checkinInt(json, "streakDays");
+    status.reward = checkinInt(json, "reward");
+    status.rewardDetail = CheckinReward::fromJson(checkinMap(json, "rewardDetail"));
+    const auto last = json.find("lastCheckinAt");
+    if (last != json.end() && last->is_string()) status.lastCheckinAt = QString::fromStdString(last->get<std::string>());
+    return status;
+}
+
+CheckinClaimResult CheckinClaimResult::fromJson(const Json &json) {
+    CheckinClaimResult result;
+    result.ok = checkinTrue(json, "ok");
+    result.reward = CheckinReward::fromJson(checkinMap(json, "reward"));
+    result.balanceAfter = checkinNumber(json, "balanceAfter");
+    return result;
+}
+
+InkvaleCheckinRepository::InkvaleCheckinRepository(std::shared_ptr<UserAuthFeatureConfig> config,
+                                                   InkvaleCheckinRepositoryOptions options)
+    : _config(std::move(config)), _options(std::move(options)), _network(std::make_unique<QNetworkAccessManager>()) {}
+
+InkvaleCheckinRepository::~InkvaleCheckinRepository() = default;
+
+QCoro::Task<std::optional<CheckinStatus>> InkvaleCheckinRepository::fetchStatus(QString accessToken) {
+    Json answer;
+    try {
+        answer = co_await _send(QByteArrayLiteral("GET"), ApiPath(QStringLiteral("/checkin/status")), accessToken);
+    } catch (const AppException &error) {
+        // Decided by the status: a server message that merely mentions the word is a failure.
+        if (error.httpStatus() == 401) co_return std::nullopt;
+        throw;
+    }
+    co_return CheckinStatus::fromJson(answer);
+}
+
+QCoro::Task<CheckinClaimResult> InkvaleCheckinRepository::claimToday(QString accessToken) {
+    const Json answer = co_await _send(QByteArrayLiteral("POST"), ApiPath(QStringLiteral("/checkin/claim")), accessToken);
+    co_return CheckinClaimResult::fromJson(answer);
+}
+
+QCoro::Task<Json> InkvaleCheckinRepository::_send(QByteArray verb, ApiPath path, QString accessToken) {
+    QNetworkRequest request(path.resolve(_config->requireApiBaseUrl()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+    QByteArray payload;
+    if (verb == "POST") {
+        request.setRawHeader("Content-Type", "application/json");
+        payload = QByteArrayLiteral("{}");
+    }
+    QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    bool timedOut = false;
+    {
+        const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [reply, &timedOut] {
+            timedOut = true;
+            reply->abort();
+        });
+        co_await reply;
+    }
+    if (timedOut) throw SocialApiException::networkTimeout();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw SocialApiException::networkUnavailable();
+    co_return decodeCheckinAnswer(status.toInt(), reply->readAll());
+}
+
+} // namespace inkvale

@@ -1,0 +1,105 @@
+#include "app/modular/app_service_registry.h"
+#include "app/navigation/app_router.h"
+#include "features/invite/data/invite_repository.h"
+#include "features/story/data/character_avatar_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_auth_feature_config.h"
+#include "features/user/domain/user_auth_repository.h"
+#include "features/user/presentation/user_backend_debug_page.h"
+#include "features/user/presentation/user_route_arguments.h"
+#include "features/user/user_app_module.h"
+
+#include <QPointer>
+
+namespace inkvale {
+
+namespace {
+
+using UserArgumentsReader = std::function<void(UserRouteArguments &, AppServiceRegistry &, const AppRouterState &)>;
+
+std::optional<QString> userQuery(const AppRouterState &state, const QString &key) {
+    if (!state.queryParameters.contains(key)) return std::nullopt;
+    return state.queryParameters.value(key);
+}
+
+void readSignInArguments(UserRouteArguments &arguments, AppServiceRegistry &registry, const AppRouterState &state) {
+    arguments.config = registry.get<UserAuthFeatureConfig>();
+    arguments.from = UserRouteArguments::inAppReturnPath(userQuery(state, QStringLiteral("from")));
+}
+
+// A security page opened while the session was still being restored: when the restore ends
+// signed out and the page is still on screen, it makes way for sign-in at once.
+void leaveWhenRestoreEndsSignedOut(QWidget *page, AppServiceRegistry &registry) {
+    if (!registry.contains<UserSessionController>()) return;
+    const std::shared_ptr<UserSessionController> controller = registry.get<UserSessionController>();
+    if (controller->state().status != UserSessionStatus::bootstrapping) return;
+    QPointer<QWidget> watched(page);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(controller.get(), &UserSessionController::stateChanged, page, [watched, connection,
+                                                                                                 controller] {
+        const UserSessionState state = controller->state();
+        if (state.status == UserSessionStatus::bootstrapping) return;
+        QObject::disconnect(*connection);
+        if (state.isAuthenticated() || !watched) return;
+        AppRouter *router = AppRouter::of(watched);
+        if (!router) return;
+        const AppRouterState shown = router->currentState();
+        if (UserAppModule::securityPaths.contains(shown.path)) router->go(UserAppModule::signInRedirect(shown.uri));
+    });
+}
+
+AppRouteSpec userRoute(const char *name, const char *path, UserArgumentsReader read, bool guarded = false) {
+    return {QLatin1String(name), QLatin1String(path),
+            [read = std::move(read), guarded](QWidget *, AppServiceRegistry &registry,
+                                              const AppRouterState &state) -> QWidget * {
+                UserRouteArguments arguments;
+                if (read) read(arguments, registry, state);
+                auto *page = new UserRouteStandInPage(std::move(arguments));
+                if (guarded) leaveWhenRestoreEndsSignedOut(page, registry);
+                return page;
+            }};
+}
+
+} // namespace
+
+QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
+    QList<AppRouteSpec> routes;
+    // The Mine page, submissions, reading and calls homes take services whose features are
+    // still to come; their routes are in place already.
+    routes << userRoute("library-mine", "/mine", {});
+    routes << userRoute("mine-submissions", "/mine/submissions", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
+        a.workspace = r.get<StoryWorkspaceRepository>();
+    });
+    routes << userRoute("mine-reading", "/mine/reading", {});
+    routes << userRoute("mine-calls", "/mine/calls", {});
+    routes << userRoute("login", "/login", readSignInArguments);
+    routes << userRoute("user-login", "/user/login", readSignInArguments);
+    routes << userRoute("user-register", "/user/register",
+                        [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &state) {
+                            a.from = UserRouteArguments::inAppReturnPath(userQuery(state, QStringLiteral("from")));
+                            a.invite = userQuery(state, QStringLiteral("invite"));
+                            a.communityCode = userQuery(state, QStringLiteral("communityCode"));
+                            a.communityName = userQuery(state, QStringLiteral("communityName"));
+                            if (r.contains<InviteRepository>()) a.inviteRepository = r.get<InviteRepository>();
+                        });
+    if (const std::optional<AppRouteSpec> debug = UserBackendDebugPage::routeSpec()) routes << *debug;
+    routes << userRoute("user-forgot-password", "/user/forgot-password", {});
+    routes << userRoute("user-profile", "/user/profile", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
+        a.avatars = r.get<CharacterAvatarRepository>();
+        a.workspace = r.get<StoryWorkspaceRepository>();
+    });
+    routes << userRoute("user-legacy-card", "/user/legacy-card", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
+        a.avatars = r.get<CharacterAvatarRepository>();
+        a.auth = r.get<UserAuthRepository>();
+    });
+    routes << userRoute("user-change-password", "/user/change-password", {}, true);
+    routes << userRoute("user-security", "/user/security",
+                        [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
+                            a.securityItems = r.get<AccountSecurityContributionRegistry>()->orderedItems();
+                        },
+                        true);
+    return routes;
+}
+
+} // namespace inkvale
