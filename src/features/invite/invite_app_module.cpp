@@ -1,10 +1,180 @@
 #include "features/invite/invite_app_module.h"
 
+#include "app/modular/app_service_registry.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_host.h"
+#include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_share_service.h"
+#include "features/invite/application/invite_first_launch.h"
+#include "features/invite/application/pending_personal_invite_binder.h"
+#include "features/invite/data/inkvale_invite_repository.h"
+#include "features/invite/domain/invite_attribution_rules.h"
+#include "features/invite/domain/invite_session.h"
+#include "features/invite/invite_route_guard.h"
+#include "features/invite/presentation/invite_attribution_sheet.h"
+#include "features/invite/presentation/invite_entry_page.h"
+#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_auth_feature_config.h"
+#include "features/user/user_app_module.h"
+#include "l10n/app_localizations.h"
+
+#include <QPointer>
+
 namespace inkvale {
+
+namespace {
+
+// The account session as the invite screens see it, read afresh at every call.
+class UserInviteSession final : public InviteSession {
+public:
+    explicit UserInviteSession(std::shared_ptr<UserSessionController> controller)
+        : _controller(std::move(controller)) {}
+
+    bool isAuthenticated() const override { return _controller->state().isAuthenticated(); }
+    bool isRestoring() const override { return _controller->state().status == UserSessionStatus::bootstrapping; }
+    std::optional<QString> displayName() const override {
+        const UserSessionState state = _controller->state();
+        if (!state.identity) return std::nullopt;
+        return state.identity->displayName;
+    }
+    std::optional<QString> posterAvatarUrl() const override {
+        const UserSessionState state = _controller->state();
+        if (!state.identity) return std::nullopt;
+        return state.identity->avatarUrl;
+    }
+    std::optional<QString> accessToken() const override { return _controller->state().jwt; }
+
+    QMetaObject::Connection addListener(QObject *context, std::function<void()> listener) override {
+        return QObject::connect(_controller.get(), &UserSessionController::stateChanged, context, std::move(listener));
+    }
+    void removeListener(const QMetaObject::Connection &connection) override { QObject::disconnect(connection); }
+
+private:
+    std::shared_ptr<UserSessionController> _controller;
+};
+
+// The account configuration's API base URL, read at every call: a switch of environment
+// takes effect at once.
+class UserInviteAuthConfig final : public InviteAuthConfig {
+public:
+    explicit UserInviteAuthConfig(std::shared_ptr<UserAuthFeatureConfig> config) : _config(std::move(config)) {}
+
+    std::optional<QString> apiBaseUrl() const override {
+        const QString url = UserAppModule::apiBaseUrlOf(*_config);
+        if (url.trimmed().isEmpty()) return std::nullopt;
+        return url;
+    }
+
+private:
+    std::shared_ptr<UserAuthFeatureConfig> _config;
+};
+
+// Asks on the main window before a pending code binds its inviter; without a window the
+// code waits for the next sign-in.
+QCoro::Task<InviteBindConfirmation> confirmPendingInviteOnMainWindow(QString code) {
+    QPointer<QWidget> window = AppHost::window();
+    if (!window) co_return InviteBindConfirmation::unavailable;
+    const InviteAttributionCandidate candidate{code, InviteAttributionSource::fingerprint};
+    const std::optional<bool> answer = co_await showInviteAttributionSheet(candidate, window.data());
+    co_return answer.value_or(false) ? InviteBindConfirmation::confirmed : InviteBindConfirmation::declined;
+}
+
+std::optional<QString> inviteQuery(const AppRouterState &state, const QString &key) {
+    if (!state.queryParameters.contains(key)) return std::nullopt;
+    return state.queryParameters.value(key);
+}
+
+using InviteArgumentsReader = std::function<void(InviteRouteArguments &, const AppRouterState &)>;
+
+AppRouteSpec inviteStandInRoute(const char *name, const char *path, bool withShare, InviteArgumentsReader read = {}) {
+    return {QLatin1String(name), QLatin1String(path),
+            [withShare, read = std::move(read)](QWidget *, AppServiceRegistry &registry,
+                                                const AppRouterState &state) -> QWidget * {
+                InviteRouteArguments arguments;
+                arguments.repository = registry.get<InviteRepository>();
+                arguments.session = registry.get<InviteSession>();
+                if (withShare) {
+                    arguments.clipboard = registry.get<AppClipboardService>();
+                    arguments.share = registry.get<AppShareService>();
+                }
+                if (read) read(arguments, state);
+                return new InviteRouteStandInPage(std::move(arguments));
+            }};
+}
+
+} // namespace
 
 AppManifest InviteAppModule::manifest() const {
     return {QStringLiteral("invite"), QStringLiteral("Invite"), QStringLiteral("/invite"),
             QStringLiteral("Invite center, invite relations and invite-share entry.")};
+}
+
+QCoro::Task<> InviteAppModule::registerServices(AppServiceRegistry &registry) {
+    auto config = std::make_shared<UserInviteAuthConfig>(registry.get<UserAuthFeatureConfig>());
+    auto repository = std::make_shared<InkvaleInviteRepository>(config);
+    registry.registerSingleton<InviteRepository>(repository);
+
+    auto session = std::make_shared<UserInviteSession>(registry.get<UserSessionController>());
+    registry.registerSingleton<InviteSession>(session);
+
+    const PendingPersonalInviteBinder::Confirmation confirm = &confirmPendingInviteOnMainWindow;
+    auto binder = std::make_shared<PendingPersonalInviteBinder>(repository, session, confirm);
+    registry.registerSingleton<PendingPersonalInviteBinder>(binder);
+    binder->start();
+
+    // The root view runs the first-launch attribution through this factory.
+    if (!registry.contains<InviteFirstLaunchFactory>()) {
+        registry.registerSingleton<InviteFirstLaunchFactory>(std::make_shared<DefaultInviteFirstLaunchFactory>());
+    }
+    co_return;
+}
+
+QList<AppRouteSpec> InviteAppModule::buildRoutes(AppServiceRegistry &) {
+    QList<AppRouteSpec> routes;
+    routes << inviteStandInRoute("invite-center", "/invite", false);
+    routes << inviteStandInRoute("invite-relations", "/invite/relations", false);
+    routes << inviteStandInRoute("invite-share", "/invite/share", true,
+                                 [](InviteRouteArguments &a, const AppRouterState &state) {
+                                     a.communityId = inviteQuery(state, QStringLiteral("communityId"));
+                                     a.communityInviteCode = inviteQuery(state, QStringLiteral("communityInviteCode"));
+                                     a.communityName = inviteQuery(state, QStringLiteral("communityName"));
+                                 });
+    routes << inviteStandInRoute("entity-share", "/share/entity", true,
+                                 [](InviteRouteArguments &a, const AppRouterState &state) {
+                                     a.title = inviteQuery(state, QStringLiteral("title")).value_or(QString());
+                                     a.path = inviteQuery(state, QStringLiteral("path")).value_or(QString());
+                                     a.subtitle = inviteQuery(state, QStringLiteral("subtitle"));
+                                     a.communityId = inviteQuery(state, QStringLiteral("communityId"));
+                                     a.communityName = inviteQuery(state, QStringLiteral("communityName"));
+                                 });
+    routes << AppRouteSpec{QStringLiteral("invite-entry"), QStringLiteral("/invite/entry"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                               return new InviteEntryPage(registry.get<InviteRepository>(),
+                                                          registry.get<InviteSession>(),
+                                                          inviteQuery(state, QStringLiteral("invite")).value_or(QString()));
+                           }};
+    return routes;
+}
+
+QList<AppSettingsContribution> InviteAppModule::buildSettingsContributions(AppServiceRegistry &) {
+    AppSettingsContribution section;
+    section.id = QStringLiteral("invite.section");
+    section.titleBuilder = [](const AppLocalizations &l10n) { return l10n.inviteSettingsSection(); };
+    section.group = AppSettingsGroup::modules;
+    section.order = 90;
+
+    AppSettingsContributionItem center;
+    center.id = QStringLiteral("invite.center");
+    center.icon = QStringLiteral("person_add_alt_1_outlined");
+    center.routeName = QStringLiteral("invite-center");
+    center.titleBuilder = [](const AppLocalizations &l10n) { return l10n.inviteCenterTitle(); };
+    center.subtitleBuilder = [](const AppLocalizations &l10n) { return l10n.inviteSettingsDescription(); };
+    section.items = {center};
+    return {section};
+}
+
+QList<std::shared_ptr<AppRouteGuard>> InviteAppModule::buildRouteGuards() {
+    return {std::make_shared<InviteRouteGuard>()};
 }
 
 } // namespace inkvale

@@ -1,0 +1,138 @@
+#include "app/modular/app_registry.h"
+#include "app/modular/app_service_registry.h"
+#include "app/navigation/app_router.h"
+#include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_share_service.h"
+#include "features/invite/application/invite_first_launch.h"
+#include "features/invite/application/pending_personal_invite_binder.h"
+#include "features/invite/data/invite_repository.h"
+#include "features/invite/domain/invite_session.h"
+#include "features/invite/invite_app_module.h"
+#include "features/invite/presentation/invite_entry_page.h"
+#include "features/library/library_app_module.h"
+#include "features/user/application/user_session_controller.h"
+#include "features/user/user_app_module.h"
+#include "l10n/app_localizations.h"
+#include "shared_kit_test_support.h"
+#include "test_support.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+// The library, user and invite modules as the application starts them, without a server.
+class InviteModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppRegistry modules({std::make_shared<LibraryAppModule>(), std::make_shared<UserAppModule>(),
+                             std::make_shared<InviteAppModule>()},
+                            QStringLiteral("library"));
+        modules.allowEmptyShellBranches = true;
+        runtime = blockingWait(modules.bootstrap());
+        window.resize(900, 700);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(runtime->router()->view());
+        window.show();
+    }
+    void TearDown() override {
+        window.close();
+        blockingWait(runtime->dispose());
+    }
+
+    AppRouter &router() { return *runtime->router(); }
+    template <typename Page>
+    Page *open(const QString &location) {
+        router().go(location);
+        QCoreApplication::processEvents();
+        QWidget *page = router().currentPage();
+        if (!page) return nullptr;
+        if (auto *typed = qobject_cast<Page *>(page)) return typed;
+        return page->findChild<Page *>();
+    }
+
+    test::TempDataRoot root;
+    test::LocaleScope locale{QStringLiteral("en")};
+    std::shared_ptr<AppRuntime> runtime;
+    QWidget window;
+};
+
+TEST_F(InviteModuleTest, TheInviteSessionFollowsTheAccountSessionAndTheBinderListens) {
+    AppServiceRegistry &services = runtime->services();
+    ASSERT_TRUE(services.contains<InviteRepository>());
+    ASSERT_TRUE(services.contains<PendingPersonalInviteBinder>());
+    ASSERT_TRUE(services.contains<InviteFirstLaunchFactory>());
+    const auto session = services.get<InviteSession>();
+    const auto controller = services.get<UserSessionController>();
+
+    EXPECT_TRUE(session->isRestoring());
+    EXPECT_FALSE(session->isAuthenticated());
+    int heard = 0;
+    QObject context;
+    session->addListener(&context, [&heard] { ++heard; });
+
+    controller->startBackgroundRestore();
+    ASSERT_TRUE(test::waitUntil([&] { return !session->isRestoring(); }));
+    EXPECT_GT(heard, 0);
+    EXPECT_FALSE(session->isAuthenticated());
+    EXPECT_FALSE(session->displayName().has_value());
+    EXPECT_FALSE(services.get<PendingPersonalInviteBinder>()->isBinding());
+}
+
+TEST_F(InviteModuleTest, EachAddressBuildsItsPageOrSendsAGuestToSignIn) {
+    const auto controller = runtime->services().get<UserSessionController>();
+    controller->startBackgroundRestore();
+    ASSERT_TRUE(test::waitUntil([&] { return controller->state().status != UserSessionStatus::bootstrapping; }));
+
+    // Guests are sent to sign-in with the whole address as one component.
+    router().go(QStringLiteral("/invite"));
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/login?from=%2Finvite"));
+    router().go(QStringLiteral("/invite/relations?page=2"));
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/login?from=%2Finvite%2Frelations%3Fpage%3D2"));
+
+    InviteRouteStandInPage *share =
+        open<InviteRouteStandInPage>(QStringLiteral("/invite/share?communityId=c%2F7&communityInviteCode=CMTY88&communityName=%E5%86%99"));
+    ASSERT_TRUE(share);
+    EXPECT_EQ(router().currentState().name, QStringLiteral("invite-share"));
+    EXPECT_EQ(share->text(), QStringLiteral("Page unavailable"));
+    EXPECT_EQ(share->arguments().communityId, QStringLiteral("c/7"));
+    EXPECT_EQ(share->arguments().communityInviteCode, QStringLiteral("CMTY88"));
+    EXPECT_EQ(share->arguments().communityName, QStringLiteral("写"));
+    EXPECT_TRUE(share->arguments().repository && share->arguments().session && share->arguments().clipboard &&
+                share->arguments().share);
+
+    InviteRouteStandInPage *entity = open<InviteRouteStandInPage>(QStringLiteral("/share/entity"));
+    ASSERT_TRUE(entity);
+    EXPECT_EQ(router().currentState().name, QStringLiteral("entity-share"));
+    EXPECT_EQ(entity->arguments().title, QString());
+    EXPECT_EQ(entity->arguments().path, QString());
+    EXPECT_FALSE(entity->arguments().subtitle.has_value());
+
+    for (const QString &location : {QStringLiteral("/invite/entry?invite=ABCDEF"), QStringLiteral("/invite/entry")}) {
+        SCOPED_TRACE(location.toStdString());
+        EXPECT_TRUE(open<InviteEntryPage>(location));
+        EXPECT_EQ(router().currentState().name, QStringLiteral("invite-entry"));
+    }
+}
+
+TEST(InviteAppModuleTest, TheInviteSectionPointsAtTheInviteCenter) {
+    test::LocaleScope locale{QStringLiteral("zh")};
+    AppServiceRegistry registry;
+    const QList<AppSettingsContribution> sections = InviteAppModule().buildSettingsContributions(registry);
+    ASSERT_EQ(sections.size(), 1);
+    const AppSettingsContribution &section = sections.first();
+    EXPECT_EQ(section.id, QStringLiteral("invite.section"));
+    EXPECT_EQ(section.group, AppSettingsGroup::modules);
+    EXPECT_EQ(section.order, 90);
+    const AppLocalizations l10n = *AppLocalizations::of();
+    EXPECT_EQ(section.titleBuilder(l10n), l10n.inviteSettingsSection());
+    ASSERT_EQ(section.items.size(), 1);
+    EXPECT_EQ(section.items.first().id, QStringLiteral("invite.center"));
+    EXPECT_EQ(section.items.first().routeName, QStringLiteral("invite-center"));
+    EXPECT_EQ(section.items.first().subtitleBuilder(l10n), l10n.inviteSettingsDescription());
+}
+
+} // namespace
