@@ -177,8 +177,10 @@ void BlockEditorView::_onViewCursorMoved() {
     _syncViewSelection(false);
 }
 
-void BlockEditorView::_onDocumentChanged(int, int, int) {
+void BlockEditorView::_onDocumentChanged(int, int removed, int added) {
     if (_projector.isProjecting()) return;
+    // Showing or clearing a preedit re-lays its block out without changing any text.
+    if (_forwardingPreedit && removed == added) return;
     _foreignChange = true;
     if (_foreignCheckQueued) return;
     _foreignCheckQueued = true;

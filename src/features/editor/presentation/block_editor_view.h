@@ -176,6 +176,7 @@ private:
     bool _syncingSelection = false;
     bool _foreignChange = false;
     bool _foreignCheckQueued = false;
+    bool _forwardingPreedit = false;
 #ifdef NDEBUG
     bool _driftCheckEnabled = false;
 #else

@@ -50,7 +50,9 @@ void BlockEditorView::inputMethodEvent(QInputMethodEvent *event) {
     }
     // The widget shows the preedit in the layout of the caret's block; it never sees the commit.
     QInputMethodEvent preedit(event->preeditString(), shown);
+    _forwardingPreedit = true;
     QTextEdit::inputMethodEvent(&preedit);
+    _forwardingPreedit = false;
     event->accept();
 }
 
