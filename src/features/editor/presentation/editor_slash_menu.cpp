@@ -1,5 +1,6 @@
 #include "features/editor/presentation/editor_slash_menu.h"
 
+#include "app/theme_service.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
@@ -65,8 +66,13 @@ EditorSlashMenu::EditorSlashMenu(BlockEditorView *view, QList<EditorSlashMenuIte
     : QFrame(view->window()), _view(view), _items(std::move(items)), _slash(slash),
       _keepFocus(std::make_unique<KeepFocusGuard>(view->keepFocusCounter())), _list(new QListWidget(this)) {
     setObjectName(QStringLiteral("editor-slash-menu"));
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
+    const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+    setStyleSheet(QStringLiteral("QFrame#editor-slash-menu { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                                 "QListWidget { background: transparent; color: %3; border: none; outline: none; }"
+                                 "QListWidget::item { padding: 6px 10px; border-radius: 6px; }"
+                                 "QListWidget::item:selected { background: %4; color: %5; }")
+                      .arg(scheme.surfaceContainerHigh.name(), scheme.outlineVariant.name(), scheme.onSurface.name(),
+                           scheme.primaryContainer.name(), scheme.onPrimaryContainer.name()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(_list);
@@ -142,7 +148,7 @@ void EditorSlashMenu::_place() {
     const QPoint below = _view->viewport()->mapTo(host, caret.bottomLeft() + QPoint(0, 4));
     const int rows = std::max(1, std::min(int(_visible.size()), 8));
     const int rowHeight = std::max(24, _list->sizeHintForRow(0));
-    const QSize size(240, rows * rowHeight + 12);
+    const QSize size(240, rows * rowHeight + 2 * _list->frameWidth() + 10);
     QPoint at = below;
     if (at.y() + size.height() > host->height()) {
         at.setY(std::max(0, _view->viewport()->mapTo(host, caret.topLeft()).y() - size.height() - 4));

@@ -170,8 +170,9 @@ void ChapterEditorBody::_showEditor() {
     }
     _builtFrom = builtFrom;
     const ReaderEditorPalette palette = ReaderEditorPalette::resolve(style);
-    // The page's theme: the application's scheme in the reader palette's text and accent.
+    // The page's theme: the application's scheme in the reader palette's page, text and accent.
     AppColorScheme scheme = ThemeService::instance()->theme().scheme;
+    scheme.surface = palette.pageColor;
     scheme.onSurface = palette.textColor;
     scheme.primary = palette.accentColor;
     _lastMobile = _isMobile();
