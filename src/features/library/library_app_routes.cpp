@@ -1,6 +1,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "features/library/library_app_module.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
@@ -64,12 +65,9 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                 }};
     }
     if (name == QLatin1String("library-chapter")) {
-        // The arguments are read as the editor page will take them, so a missing service
-        // or a malformed address shows now, not when the page arrives.
         return {name, QLatin1String(route.path),
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
-                    LibraryChapterRouteArguments::fromRoute(registry, state);
-                    return new AppRouteStandInPage;
+                    return new LibraryChapterEditorPage(LibraryChapterRouteArguments::fromRoute(registry, state));
                 }};
     }
     return libraryPendingRoute(route);
