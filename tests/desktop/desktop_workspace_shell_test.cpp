@@ -371,13 +371,17 @@ TEST_F(DesktopWorkspaceShellTest, ClosingTheWindowFlushesEveryWorkInOrderOnceThe
     f.window.close();
     ASSERT_TRUE(answerRecovery(f.window, QStringLiteral("desktop-save-recovery-copy-leave")));
     ASSERT_TRUE(waitUntil([&] { return quits == 2; }));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), *first.draft);
+    // The work's draft joins every open editor of it: the chapter page's and this one.
+    const std::optional<QString> joined = f.registry()->draftMarkdown(alpha.id);
+    ASSERT_TRUE(joined);
+    EXPECT_TRUE(joined->endsWith(*first.draft));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), *joined);
     const QString name = f.chapterId(alpha.id, 0) + QStringLiteral(".recovery.md");
     QDirIterator files(f.root.path(), {name}, QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(files.hasNext());
     const QString recovery = files.next();
     EXPECT_TRUE(recovery.contains(alpha.id)) << recovery.toStdString();
-    EXPECT_EQ(QString::fromUtf8(readFile(recovery)), *first.draft);
+    EXPECT_EQ(QString::fromUtf8(readFile(recovery)), *joined);
 }
 
 TEST_F(DesktopWorkspaceShellTest, WindowBoundsAreStoredOnlyForANormalWindowOfUsefulSize) {

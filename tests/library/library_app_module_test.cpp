@@ -14,6 +14,7 @@
 #include "features/cloud_backup/cloud_backup_app_module.h"
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/library_app_module.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_start_list_page.h"
@@ -222,13 +223,18 @@ TEST_F(LibraryRoutesTest, TheChapterRouteReadsItsQueryAsTheEditorTakesIt) {
         {"?editorBookmark=%E3%80%80b1%20", std::nullopt, QStringLiteral("b1"), std::nullopt, std::nullopt, false},
         {"?editorSearch=%20%20", std::nullopt, std::nullopt, QString(), std::nullopt, false},
     };
+    // One chapter per row: the desktop keeps a work's page of one path and only relocates it
+    // when the query alone changes.
+    int chapter = 0;
     for (const auto &row : rows) {
-        const QString location = QStringLiteral("/library/work/w1/chapter/c1") + QString::fromUtf8(row.query);
-        EXPECT_TRUE(go<AppRouteStandInPage>(location)) << row.query;
+        const QString chapterId = QStringLiteral("c%1").arg(++chapter);
+        const QString location = QStringLiteral("/library/work/w1/chapter/") + chapterId + QString::fromUtf8(row.query);
+        const auto *page = go<LibraryChapterEditorPage>(location);
+        ASSERT_TRUE(page) << row.query;
         EXPECT_EQ(state().name, QStringLiteral("library-chapter")) << row.query;
-        const auto arguments = LibraryChapterRouteArguments::fromRoute(services, state());
+        const LibraryChapterRouteArguments &arguments = page->arguments();
         EXPECT_EQ(arguments.workId, QStringLiteral("w1"));
-        EXPECT_EQ(arguments.chapterId, QStringLiteral("c1"));
+        EXPECT_EQ(arguments.chapterId, chapterId);
         EXPECT_EQ(arguments.initialAnnotationId, row.annotation) << row.query;
         EXPECT_EQ(arguments.initialBookmarkId, row.bookmark) << row.query;
         EXPECT_EQ(arguments.initialSearchQuery, row.search) << row.query;

@@ -1,12 +1,23 @@
 #include "library_test_support.h"
 #include "shared_kit_test_support.h"
 
+#include "app/app_appearance.h"
 #include "app/desktop/desktop_workspace_shell.h"
+#include "app/platform/platform_profile.h"
+#include "app/theme_service.h"
+#include "features/library/application/chapter_editor_repository.h"
+#include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_scheme_colors.h"
 #include "app/modular/app_registry.h"
 #include "app/navigation/app_route_page.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/editor/domain/editor_state.h"
+#include "features/editor/domain/editor_transaction.h"
+#include "features/library/application/chapter_editor_content.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_card.h"
@@ -81,13 +92,22 @@ TEST_F(LibraryStartListTest, AFreshInstallCreatesAWorkAndReachesItsChapterRouteA
     ASSERT_TRUE(test::waitUntil([&] { return runtime->router()->currentState().name == QLatin1String("library-chapter"); }));
     const QString chapterId = blockingWait(works().listChapters(work.id)).first().id;
     EXPECT_EQ(runtime->router()->currentLocation(), QStringLiteral("/library/work/%1/chapter/%2").arg(work.id, chapterId));
-    auto *standIn = test::currentRoutePageOf<AppRouteStandInPage>(*runtime);
-    ASSERT_TRUE(standIn);
-    ASSERT_TRUE(test::waitUntil([&] { return standIn->backButton()->isVisible(); }));
+    auto *editor = test::currentRoutePageOf<LibraryChapterEditorPage>(*runtime);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(test::waitUntil([&] { return editor->bodyState() == LibraryChapterEditorPage::BodyState::editor; }));
+    EXPECT_EQ(editor->backButton()->accessibleName(), QStringLiteral("Back"));
 
-    // Words written meanwhile show when the list is back.
-    blockingWait(works().saveChapterMarkdownDocument(chapterId, QStringLiteral("一二三四五"), QStringLiteral("一二三四五"), 5));
-    QTest::mouseClick(standIn->backButton(), Qt::LeftButton);
+    // What is typed is dirty for the registry at once, and saved by the autosave.
+    const auto registry = runtime->services().get<CloudBackupEditorRegistry>();
+    EditorState *state = editor->content()->editorState();
+    EditorTransaction transaction;
+    transaction.insertText(NodePath{0}, 0, QStringLiteral("一二三四五"));
+    ASSERT_TRUE(state->apply(std::move(transaction)));
+    EXPECT_EQ(registry->saveStatus(work.id), CloudBackupEditorSaveStatus::dirty);
+    ASSERT_TRUE(test::waitUntil([&] { return registry->saveStatus(work.id) == CloudBackupEditorSaveStatus::clean; }));
+
+    // Words written show when the list is back.
+    QTest::mouseClick(editor->backButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return home() == page; }));
     ASSERT_TRUE(test::waitUntil([&] { return page->cards().first()->work().wordCount == 5; }));
 }
@@ -109,3 +129,66 @@ TEST_F(LibraryStartListTest, AChapterThatIsGoneSaysSoAndLeavesTheList) {
 }
 
 } // namespace
+
+namespace {
+
+// Lets layouts, deferred deletions and repaints run before a picture is taken.
+void settleForPicture() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+// The start list and the chapter page with a kept draft on offer, in the light and the night
+// theme, in English and Chinese (pictures when INKVALE_SCREENSHOT_DIR is set): the page's
+// texts follow the language and its writing area the theme's surface.
+TEST_F(LibraryStartListTest, TheListAndTheChapterPageFollowThemeAndLanguage) {
+    LibraryStartListPage *page = home();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(blockingWait(page->createWork()));
+    ASSERT_TRUE(test::waitUntil([&] { return page->cards().size() == 1; }));
+    const QString workId = page->cards().first()->work().id;
+    const QString chapterId = blockingWait(works().listChapters(workId)).first().id;
+    blockingWait(works().saveChapterMarkdownDocument(chapterId, QStringLiteral("潮水退去，码头上只剩下一盏灯。\n\nThe tide went out."),
+                                                     QStringLiteral("潮水退去"), 12));
+    ChapterEditorRepository chapters(runtime->services().get<StoryWorkspaceRepository>());
+    blockingWait(chapters.writeRecoveryDraft(chapterId, workId, QStringLiteral("# Chapter 1\n\n潮水退去。")));
+
+    for (const QString &preset : {QStringLiteral("default"), QStringLiteral("night_voyage")}) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = preset == QLatin1String("default") ? AppAppearanceState::defaults().presetId : preset,
+             .background = AppBackgroundSpec::noBackground()}));
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            SCOPED_TRACE((preset + QLatin1Char('-') + language).toStdString());
+            AppLanguage::setOverride(QLocale(language));
+            blockingWait(LocalizationRuntime::current()->setLocale(language));
+            const QString suffix = preset + QLatin1Char('-') + language;
+            runtime->router()->go(QStringLiteral("/home"));
+            ASSERT_TRUE(test::waitUntil([&] { return home() && home()->chapterRows(workId).size() == 1; }));
+            settleForPicture();
+            test::screenshot(window, QStringLiteral("library-start-list-") + suffix);
+
+            // Opening waits until the chapter is left again.
+            detachTask(home()->openChapter(workId, chapterId));
+            LibraryChapterEditorPage *editor = nullptr;
+            ASSERT_TRUE(test::waitUntil([&] {
+                editor = test::currentRoutePageOf<LibraryChapterEditorPage>(*runtime);
+                return editor && editor->bodyState() == LibraryChapterEditorPage::BodyState::editor &&
+                       editor->recoveryDraftBar()->isVisible();
+            }));
+            settleForPicture();
+            const QImage picture = test::screenshot(window, QStringLiteral("library-chapter-page-") + suffix);
+            EXPECT_FALSE(picture.isNull());
+            EXPECT_EQ(editor->backButton()->text(), language == QLatin1String("en") ? QStringLiteral("Back") : QStringLiteral("返回"));
+            const QImage body = editor->bodySlot()->grab().toImage();
+            EXPECT_EQ(body.pixelColor(body.width() / 2, body.height() - 4).rgb(), SharedSchemeColors::current().surface.rgb());
+            editor->_goBack();
+            ASSERT_TRUE(test::waitUntil([&] { return home() != nullptr && home()->isVisible(); }));
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
+}

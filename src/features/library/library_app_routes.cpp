@@ -6,6 +6,7 @@
 #include "features/community/data/community_category_repository.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_archive_page.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_start_list_page.h"
@@ -95,12 +96,9 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                 }};
     }
     if (name == QLatin1String("library-chapter")) {
-        // The arguments are read as the editor page will take them, so a missing service
-        // or a malformed address shows now, not when the page arrives.
         return {name, QLatin1String(route.path),
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
-                    LibraryChapterRouteArguments::fromRoute(registry, state);
-                    return new AppRouteStandInPage;
+                    return new LibraryChapterEditorPage(LibraryChapterRouteArguments::fromRoute(registry, state));
                 }};
     }
     if (name == QLatin1String("library-new-work")) {

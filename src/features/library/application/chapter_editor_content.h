@@ -182,6 +182,11 @@ public:
     QCoro::Task<> restoreSnapshotMarkdown(QString markdown);
     // The same with imported text and a "before_import" snapshot.
     QCoro::Task<> importText(QString text);
+    // Puts a kept recovery draft in place of the document as one undo step, after a
+    // "before_restore" snapshot of what it replaces; the autosave then stores it. Fails with
+    // "chapter_replace_cancelled" when another chapter was opened meanwhile and with
+    // "chapter_not_loaded" when there is no editable document.
+    QCoro::Task<> applyRecoveryDraft(QString markdown);
 
     // ---- Text views
     QString exportPlainText() const;

@@ -5,11 +5,13 @@
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/editor/codec/novel_plain_text.h"
 #include "features/editor/domain/editor_keys.h"
+#include "features/editor/domain/editor_transaction.h"
 #include "features/library/domain/chapter_text_views.h"
 #include "features/library/domain/word_count_calculator.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/story_content_hash.h"
 #include "shared/data/json_support.h"
+#include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
 #include <algorithm>
@@ -123,6 +125,25 @@ QCoro::Task<> ChapterEditorContent::importText(QString text) {
             ? novelPlainTextToDocument(ChapterTextViews::_preprocessImportContent(text))
             : decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(text), EditorProfile::document);
     co_await self->_replaceDocumentFromImport(std::move(document), target);
+}
+
+QCoro::Task<> ChapterEditorContent::applyRecoveryDraft(QString markdown) {
+    QPointer<ChapterEditorContent> self(this);
+    const ReplaceTarget target = _replaceTarget();
+    co_await _saveHistorySnapshotIfNeeded(true, QStringLiteral("before_restore"));
+    _ensureReplaceTargetCurrent(self, target);
+    const std::shared_ptr<EditorState> state = self->_editorState;
+    if (!state || !state->isEditable() || self->_setup.readOnly()) throw StateError(QStringLiteral("chapter_not_loaded"));
+    // A draft is kept under a "# " line with the chapter's title, which is not body text.
+    QSet<QString> titles;
+    if (self->_chapter) titles.insert(TextRules::trim(self->_chapter->title));
+    if (self->_localTitle) titles.insert(TextRules::trim(*self->_localTitle));
+    const EditorProfile profile = self->_setup.profile();
+    EditorDocument document = ChapterTextViews::_normalizeDocument(
+        decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(markdown, titles), profile), profile);
+    EditorTransaction transaction;
+    transaction.replaceDocument(std::move(document)).setHistory(EditorTransaction::History::newStep);
+    if (!state->apply(std::move(transaction))) throw StateError(QStringLiteral("chapter_not_loaded"));
 }
 
 bool ChapterEditorContent::_canReplaceDocument() const {

@@ -102,6 +102,16 @@ QCoro::Task<QString> ChapterEditorRepository::writeRecoveryDraft(QString chapter
     co_return ref.absolutePath;
 }
 
+QCoro::Task<std::optional<QString>> ChapterEditorRepository::readRecoveryDraft(QString chapterId, QString workId) {
+    std::shared_ptr<ChapterDocumentStore> store = _storyRepository->sharedDocumentStore();
+    co_return co_await store->readChapterContent(recoveryDocumentId(chapterId), workId, ChapterContentFormat::markdown);
+}
+
+QCoro::Task<> ChapterEditorRepository::deleteRecoveryDraft(QString chapterId, QString workId) {
+    std::shared_ptr<ChapterDocumentStore> store = _storyRepository->sharedDocumentStore();
+    co_await store->deleteChapterFile(recoveryDocumentId(chapterId), workId, ChapterContentFormat::markdown);
+}
+
 QCoro::Task<QList<StoryGraph>> ChapterEditorRepository::listGraphs(QString workId) {
     co_return co_await _storyRepository->listGraphs(workId);
 }

@@ -67,6 +67,9 @@ public:
     // Keeps text that could not be saved as "works/<workId>/chapters/<chapterId>.recovery.md"
     // in the workspace; the file's absolute path.
     virtual QCoro::Task<QString> writeRecoveryDraft(QString chapterId, QString workId, QString markdown);
+    // The kept draft of a chapter, or none when there is none.
+    virtual QCoro::Task<std::optional<QString>> readRecoveryDraft(QString chapterId, QString workId);
+    virtual QCoro::Task<> deleteRecoveryDraft(QString chapterId, QString workId);
     virtual QCoro::Task<QList<StoryGraph>> listGraphs(QString workId);
     virtual QCoro::Task<StoryGraphBundle> getGraphBundle(QString graphId);
 

@@ -5,6 +5,7 @@
 #include "app/shell/app_clipboard_service.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/reader/data/reader_local_state_repository.h"
+#include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/domain/text_rules.h"
 
@@ -41,6 +42,7 @@ LibraryChapterRouteArguments LibraryChapterRouteArguments::fromRoute(AppServiceR
     if (registry.contains<CloudBackupEditorRegistry>()) {
         arguments.cloudBackupEditorRegistry = registry.get<CloudBackupEditorRegistry>();
     }
+    if (registry.contains<AppSettingsNotifier>()) arguments.settings = registry.get<AppSettingsNotifier>();
     arguments.isDesktop =
         registry.contains<PlatformProfile>() && registry.get<PlatformProfile>()->isDesktopPlatform();
     arguments.initialAnnotationId = libraryTrimmedQuery(state, QStringLiteral("editorAnnotation"));

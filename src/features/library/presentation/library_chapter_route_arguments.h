@@ -10,6 +10,7 @@
 namespace inkvale {
 
 class AppClipboardService;
+class AppSettingsNotifier;
 class AppServiceRegistry;
 class CloudBackupEditorRegistry;
 class ReaderLocalStateRepository;
@@ -26,6 +27,8 @@ struct LibraryChapterRouteArguments {
     QString workId;
     QString chapterId;
     std::shared_ptr<CloudBackupEditorRegistry> cloudBackupEditorRegistry; // when registered
+    // The autosave settings the editor follows; the defaults when not registered.
+    std::shared_ptr<AppSettingsNotifier> settings;
     // A desktop platform profile is registered.
     bool isDesktop = false;
     // Trimmed; none when the key is absent, the empty text when present but blank.

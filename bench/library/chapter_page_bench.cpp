@@ -1,0 +1,154 @@
+// The chapter page on a 300,000-character chapter in a real database and folder: from the
+// page's construction (as the route builds it) to the first paint of the editor, and to the
+// caret back at the stored writing position near the end of the chapter.
+#include "app/platform/app_preferences.h"
+#include "data/database/story_works_table.h"
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/slatework_editor_shell.h"
+#include "features/library/application/chapter_editor_content.h"
+#include "features/library/data/writing_session_store.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
+#include "features/story/data/story_chapter_draft.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "support/bench_story_store.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+
+#include <benchmark/benchmark.h>
+
+using namespace inkvale;
+
+namespace {
+
+// About 300,000 characters in paragraphs of a few hundred.
+QString chapterPageBenchText() {
+    const QString sentence = QStringLiteral("她推开窗，看见远处的灯火一盏盏亮起，风里带着海水的味道。");
+    QString text;
+    text.reserve(310'000);
+    while (text.size() < 300'000) {
+        for (int k = 0; k < 8; ++k) text += sentence;
+        text += QStringLiteral("\n\n");
+    }
+    return text;
+}
+
+// Counts the paints of one widget.
+class ChapterPagePaintProbe : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct ChapterPageBenchSetup : bench::BenchStoryStore {
+    std::shared_ptr<StoryWorkspaceRepository> workspace;
+    StoryWork work;
+    QString chapterId;
+    int lastBlock = 0;
+
+    ChapterPageBenchSetup() : BenchStoryStore(QDir::currentPath() + QStringLiteral("/chapter-page-bench-XXXXXX")) {
+        workspace = std::make_shared<StoryWorkspaceRepository>(database, repository);
+        work = newLongNovel(QStringLiteral("Long"));
+        StoryChapterDraft chapterDraft{QStringLiteral("第一章"), PlumetChapterKind::chapter};
+        chapterId = blockingWait(repository->addChapter(chapterDraft, work.id)).id;
+        const QString text = chapterPageBenchText();
+        blockingWait(repository->saveChapterMarkdown(chapterId, text));
+        lastBlock = int(text.count(QStringLiteral("\n\n"))) - 2;
+        WritingSession session;
+        session.workId = work.id;
+        session.chapterId = chapterId;
+        session.nodePath = {lastBlock};
+        session.cursorOffset = 4;
+        session.paragraphAnchor = text.section(QStringLiteral("\n\n"), lastBlock, lastBlock).left(80);
+        session.firstVisibleBlock = lastBlock;
+        blockingWait(WritingSessionStore::write(session));
+    }
+
+    std::unique_ptr<LibraryChapterEditorPage> page(bool restorePosition) const {
+        LibraryChapterRouteArguments arguments;
+        arguments.repository = workspace;
+        arguments.workId = work.id;
+        arguments.chapterId = chapterId;
+        arguments.cloudBackupEditorRegistry = std::make_shared<CloudBackupEditorRegistry>();
+        arguments.isDesktop = true;
+        if (!restorePosition) arguments.initialSearchQuery = QString();
+        auto page = std::make_unique<LibraryChapterEditorPage>(arguments);
+        page->resize(1100, 760);
+        return page;
+    }
+};
+
+bool chapterPageBenchWait(const std::function<bool()> &done) {
+    QElapsedTimer limit;
+    limit.start();
+    while (!done()) {
+        if (limit.elapsed() > 10'000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void BM_ChapterPageFirstPaint300k(benchmark::State &state) {
+    ChapterPageBenchSetup setup;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<LibraryChapterEditorPage> page = setup.page(false);
+        page->show();
+        ChapterPagePaintProbe probe;
+        bool watching = false;
+        const bool painted = chapterPageBenchWait([&] {
+            if (!watching && page->editorShell()) {
+                page->editorShell()->editorView()->viewport()->installEventFilter(&probe);
+                page->editorShell()->editorView()->viewport()->update();
+                watching = true;
+            }
+            return probe.paints > 0;
+        });
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (!painted) state.SkipWithError("the editor was not painted");
+        page.reset();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ChapterPageFirstPaint300k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_ChapterPageWritingPositionRestored300k(benchmark::State &state) {
+    ChapterPageBenchSetup setup;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        std::unique_ptr<LibraryChapterEditorPage> page = setup.page(true);
+        page->show();
+        const bool restored = chapterPageBenchWait([&] {
+            ChapterEditorContent *content = page->content();
+            EditorState *editor = content ? content->editorState() : nullptr;
+            const std::optional<TextSelection> selection = editor ? editor->selection() : std::nullopt;
+            return selection && !selection->start.path.isEmpty() && selection->start.path.first() == setup.lastBlock;
+        });
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (!restored) state.SkipWithError("the writing position was not restored");
+        page.reset();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ChapterPageWritingPositionRestored300k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "app/platform/app_clock.h"
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/library/application/chapter_editor_content.h"
+#include "features/library/presentation/library_chapter_route_arguments.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace inkvale {
+
+class AppSettingsNotifier;
+class ChapterEditorRepository;
+class LibraryEmptyState;
+class ReaderStyleController;
+class SlateworkEditorShell;
+
+// The writing page of one chapter (desktop layout). It owns no chapter text: a
+// ChapterEditorContent loads, edits and saves the chapter, and is created only once the work
+// has been read, so a chapter is never decoded with a guessed profile nor editable while its
+// work is a read-only sample. The page reports every change of the content's save state to
+// the cloud backup's editor registry at once, answers its flushes, shows only a progress
+// indicator while its work is being restored, and offers a recovery draft kept for the
+// chapter by an earlier failed save.
+class LibraryChapterEditorPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class BodyState { resolving, restoring, loading, loadFailed, editor };
+
+    // `editorRepository` and `clock` replace the real ones in tests.
+    explicit LibraryChapterEditorPage(LibraryChapterRouteArguments arguments,
+                                      std::shared_ptr<ChapterEditorRepository> editorRepository = {},
+                                      std::shared_ptr<AppClock> clock = {}, QWidget *parent = nullptr);
+    ~LibraryChapterEditorPage() override;
+
+    const LibraryChapterRouteArguments &arguments() const { return _arguments; }
+    // The route shows the page again with other arguments: another chapter of the same work
+    // keeps the content and its registration; another work registers again and resolves its
+    // set-up anew.
+    void setArguments(LibraryChapterRouteArguments arguments);
+
+    ChapterEditorContent *content() const { return _content; }
+    const std::optional<ChapterEditorWorkSetup> &workSetup() const { return _setup; }
+    BodyState bodyState() const { return _bodyState; }
+    // The text of the load-failed state ("" unless it shows).
+    QString loadFailureText() const;
+    bool isSaving() const { return _isSaving; }
+    bool hasUnsavedChanges() const { return _hasUnsavedChanges; }
+    bool saveFailed() const { return _saveFailed; }
+    bool aiEnabled() const { return _aiEnabled; }
+    QString chapterTitle() const { return _chapterTitle; }
+    int wordCount() const { return _wordCount; }
+    ReaderStyleController *styleController() const { return _styleController; }
+    // The header above the editor; the desktop chapter header goes here.
+    QWidget *headerSlot() const { return _headerSlot; }
+    // The area the editor body sits in, painted in the theme's surface colour.
+    QWidget *bodySlot() const { return _bodySlot; }
+    SlateworkEditorShell *editorShell() const { return _shell; }
+    QPushButton *backButton() const { return _back; }
+    QLabel *saveStatusLabel() const { return _status; }
+    // The bar offering a kept recovery draft; hidden when there is none.
+    QWidget *recoveryDraftBar() const { return _recoveryBar; }
+    const std::optional<QString> &recoveryDraft() const { return _recoveryDraft; }
+
+    // What the registry reads.
+    CloudBackupEditorSaveStatus _saveStatus() const;
+    // Saves pending edits; fails with the save's error (marking the page failed) or with
+    // "cloud_backup_editor_save_pending" while a save still runs or edits remain.
+    QCoro::Task<> _flushForCloudBackup();
+    // Starts a save, then pops or opens the work page.
+    void _goBack();
+
+    // The recovery draft actions: apply puts the draft in place (one undo step after a
+    // "before_restore" snapshot) and drops the file once the chapter is saved; discard drops
+    // it. Both answer false when nothing was done.
+    QCoro::Task<bool> applyRecoveryDraft();
+    QCoro::Task<bool> discardRecoveryDraft();
+    QCoro::Task<> viewRecoveryDraft();
+
+signals:
+    // The save flags, the body state or the recovery offer changed.
+    void pageStateChanged();
+
+private:
+    static QCoro::Task<> _flushPage(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _resolveSetup(QPointer<LibraryChapterEditorPage> page, int generation);
+    static QCoro::Task<> _loadAiEnabled(QPointer<LibraryChapterEditorPage> page, int generation);
+    static QCoro::Task<> _loadContent(QPointer<LibraryChapterEditorPage> page, QPointer<ChapterEditorContent> content);
+    static QCoro::Task<> _checkRecoveryDraft(QPointer<LibraryChapterEditorPage> page, QString workId, QString chapterId);
+    static QCoro::Task<> _switchChapter(QPointer<LibraryChapterEditorPage> page, QPointer<ChapterEditorContent> content,
+                                        QString chapterId);
+
+    void _register();
+    void _unregister();
+    void _onRegistryChanged();
+    void _startWork();
+    void _createContent();
+    void _dropContent();
+    void _connectContent(ChapterEditorContent *content);
+    void _onSaveStateChanged(bool saving, bool pending);
+    void _setSaveFlags(bool saving, bool pending, bool failed);
+    void _resetChapterState();
+    void _syncBody();
+    void _setBodyState(BodyState state);
+    void _showLoadFailed(const QString &error);
+    void _refreshHeader();
+    void _applySettings();
+    void _showSnack(const QString &text);
+    void _retranslate();
+    ChapterEditorContentOptions _contentOptions() const;
+
+    LibraryChapterRouteArguments _arguments;
+    std::shared_ptr<ChapterEditorRepository> _editorRepository;
+    std::shared_ptr<AppClock> _clock;
+    std::shared_ptr<AppSettingsNotifier> _settings;
+    // Bumped on every work change: results of an older resolve are dropped.
+    int _generation = 0;
+
+    std::optional<ChapterEditorWorkSetup> _setup;
+    QPointer<ChapterEditorContent> _content;
+    std::optional<QString> _setupError;
+    BodyState _bodyState = BodyState::resolving;
+
+    CloudBackupEditorRegistry::Token _cloudBackupRegistration;
+    std::shared_ptr<CloudBackupEditorRegistry> _registeredRegistry;
+    QString _registeredWorkId;
+    QMetaObject::Connection _cloudBackupChangesSubscription;
+
+    ReaderStyleController *_styleController = nullptr;
+    QString _chapterTitle;
+    QString _chapterNumberLabel;
+    int _wordCount = 0;
+    bool _isSaving = false;
+    bool _hasUnsavedChanges = false;
+    bool _saveFailed = false;
+    bool _aiEnabled = true;
+    std::optional<QString> _recoveryDraft;
+    bool _recoveryBusy = false;
+
+    QVBoxLayout *_column = nullptr;
+    QWidget *_headerSlot = nullptr;
+    QPushButton *_back = nullptr;
+    QLabel *_title = nullptr;
+    QLabel *_status = nullptr;
+    QWidget *_recoveryBar = nullptr;
+    QLabel *_recoveryText = nullptr;
+    QPushButton *_recoveryView = nullptr;
+    QPushButton *_recoveryApply = nullptr;
+    QPushButton *_recoveryDiscard = nullptr;
+    QWidget *_bodySlot = nullptr;
+    QStackedWidget *_bodyStack = nullptr;
+    QProgressBar *_progress = nullptr;
+    LibraryEmptyState *_loadFailed = nullptr;
+    QWidget *_editorHost = nullptr;
+    SlateworkEditorShell *_shell = nullptr;
+};
+
+} // namespace inkvale

@@ -1,0 +1,297 @@
+#include "chapter_content_fixture.h"
+#include "shared_kit_test_support.h"
+
+#include "app/platform/app_tasks.h"
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
+#include "features/story/data/story_chapter_draft.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_work_draft.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+using Status = CloudBackupEditorSaveStatus;
+
+// A page over the fixture's real database and chapter files, its registry and clock.
+struct PageRig {
+    explicit PageRig(ChapterContentFixture &fixture, const QString &chapterId, const QString &workId = {})
+        : fixture(fixture) {
+        QObject::connect(registry.get(), &CloudBackupEditorRegistry::changes, registry.get(), [this] { ++events; });
+        page = std::make_unique<LibraryChapterEditorPage>(arguments(chapterId, workId), fixture.repository,
+                                                          fixture.clock);
+        page->resize(900, 640);
+    }
+    LibraryChapterRouteArguments arguments(const QString &chapterId, const QString &workId = {}) const {
+        LibraryChapterRouteArguments arguments;
+        arguments.repository = fixture.workspace;
+        arguments.workId = workId.isEmpty() ? fixture.work.id : workId;
+        arguments.chapterId = chapterId;
+        arguments.cloudBackupEditorRegistry = registry;
+        arguments.isDesktop = true;
+        return arguments;
+    }
+    bool waitForEditor() const {
+        return ChapterContentFixture::settle(
+            [&] { return page->bodyState() == LibraryChapterEditorPage::BodyState::editor; });
+    }
+    QString workId() const { return page->arguments().workId; }
+
+    ChapterContentFixture &fixture;
+    std::shared_ptr<CloudBackupEditorRegistry> registry = std::make_shared<CloudBackupEditorRegistry>();
+    int events = 0;
+    std::unique_ptr<LibraryChapterEditorPage> page;
+};
+
+QString errorCodeOf(QCoro::Task<> task) {
+    try {
+        blockingWait(std::move(task));
+    } catch (const AppException &error) {
+        return error.code().isEmpty() ? error.message() : error.code();
+    } catch (...) {
+        return QStringLiteral("other");
+    }
+    return QString();
+}
+
+} // namespace
+
+// The content exists only once its work was read: the genre picks the profile and a sample
+// work never becomes editable, not even for a moment.
+TEST(LibraryChapterEditorPage, TheWorkDecidesTheProfileBeforeTheChapterOpens) {
+    const LocaleScope locale(QStringLiteral("en"));
+    const struct {
+        QString genre;
+        QString sourceType;
+        EditorProfile profile;
+        bool readOnly;
+    } cases[] = {
+        {QStringLiteral("ebook"), QString(), EditorProfile::document, false},
+        {QStringLiteral("article"), QString(), EditorProfile::document, false},
+        {QStringLiteral("long-novel"), QString(), EditorProfile::novel, false},
+        {QStringLiteral("medium-short"), QString(), EditorProfile::novel, false},
+        {QString(), QString(), EditorProfile::novel, false},
+        {QStringLiteral("poetry"), QString(), EditorProfile::novel, false},
+        {QStringLiteral("long-novel"), QStringLiteral("model_essay"), EditorProfile::novel, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.genre + QLatin1Char('/') + c.sourceType).toStdString());
+        ChapterContentFixture fixture(c.genre, c.sourceType);
+        const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+        PageRig rig(fixture, chapterId);
+        EXPECT_EQ(rig.page->content(), nullptr);
+        EXPECT_EQ(rig.page->bodyState(), LibraryChapterEditorPage::BodyState::resolving);
+        ASSERT_TRUE(rig.waitForEditor());
+        ChapterEditorContent *content = rig.page->content();
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->setup().profile(), c.profile);
+        EXPECT_EQ(content->setup().readOnly(), c.readOnly);
+        EXPECT_EQ(content->editorState()->isEditable(), !c.readOnly);
+        EXPECT_TRUE(rig.page->editorShell());
+        EXPECT_EQ(rig.page->chapterTitle(), QStringLiteral("One"));
+    }
+}
+
+// A work that cannot be read leaves the chapter closed: the load-failed state, no content to
+// edit or save, and a clean answer to the registry.
+TEST(LibraryChapterEditorPage, AMissingWorkShowsTheLoadFailedStateReadOnly) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    PageRig rig(fixture, chapterId, QStringLiteral("missing-work"));
+    ASSERT_TRUE(ChapterContentFixture::settle(
+        [&] { return rig.page->bodyState() == LibraryChapterEditorPage::BodyState::loadFailed; }));
+    EXPECT_EQ(rig.page->content(), nullptr);
+    EXPECT_EQ(rig.page->loadFailureText(), QStringLiteral("Couldn't read this chapter's text"));
+    EXPECT_TRUE(rig.registry->hasEditors(QStringLiteral("missing-work")));
+    EXPECT_EQ(rig.registry->saveStatus(QStringLiteral("missing-work")), Status::clean);
+    EXPECT_EQ(errorCodeOf(rig.registry->waitForQuiescence(QStringLiteral("missing-work"))), QString());
+    EXPECT_TRUE(fixture.repository->writes.isEmpty());
+}
+
+// The first edit makes the work dirty in the registry at once (not failed, and before the
+// autosave delay), then saving while the write runs, then clean with the text in the file.
+TEST(LibraryChapterEditorPage, TheRegistrySeesDirtyAtOnceThenSavingThenClean) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    PageRig rig(fixture, chapterId);
+    ASSERT_TRUE(rig.waitForEditor());
+    const QString workId = rig.workId();
+    EXPECT_EQ(rig.registry->saveStatus(workId), Status::clean);
+    const int before = rig.events;
+
+    const ContentGate gate = makeContentGate();
+    fixture.repository->holdWrites = gate;
+    ChapterContentFixture::type(*rig.page->content(), QStringLiteral(" Rain."));
+    EXPECT_EQ(rig.registry->saveStatus(workId), Status::dirty);
+    EXPECT_TRUE(rig.registry->hasUnsavedChanges(workId));
+    EXPECT_TRUE(rig.registry->draftMarkdown(workId).value_or(QString()).contains(QStringLiteral("Dawn. Rain.")));
+    EXPECT_GT(rig.events, before);
+    EXPECT_EQ(rig.page->saveStatusLabel()->text(), QStringLiteral("Unsaved"));
+    EXPECT_TRUE(fixture.repository->writes.isEmpty());
+
+    fixture.clock->advance(800);
+    ASSERT_TRUE(ChapterContentFixture::settle([&] { return fixture.repository->writes.size() == 1; }));
+    EXPECT_EQ(rig.registry->saveStatus(workId), Status::saving);
+    EXPECT_EQ(rig.page->saveStatusLabel()->text(), QStringLiteral("Saving…"));
+    gate->finish(nullptr);
+    ASSERT_TRUE(ChapterContentFixture::settle([&] { return rig.registry->saveStatus(workId) == Status::clean; }));
+    EXPECT_FALSE(rig.registry->hasUnsavedChanges(workId));
+    EXPECT_EQ(fixture.body(chapterId), QStringLiteral("Dawn. Rain.\n"));
+    EXPECT_EQ(rig.page->saveStatusLabel()->text(), QStringLiteral("Saved"));
+}
+
+// A failing flush marks the page failed and reaches the caller of the wait; the next good
+// flush clears the mark and tells the registry.
+TEST(LibraryChapterEditorPage, AFailedFlushIsReportedAndAGoodOneClearsIt) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    PageRig rig(fixture, chapterId);
+    ASSERT_TRUE(rig.waitForEditor());
+    const QString workId = rig.workId();
+
+    fixture.repository->failWrites = 1;
+    ChapterContentFixture::type(*rig.page->content(), QStringLiteral(" Rain."));
+    EXPECT_FALSE(errorCodeOf(rig.registry->waitForQuiescence(workId)).isEmpty());
+    EXPECT_TRUE(rig.page->saveFailed());
+    EXPECT_EQ(rig.registry->saveStatus(workId), Status::failed);
+    EXPECT_EQ(rig.page->saveStatusLabel()->text(), QStringLiteral("Save failed"));
+
+    const int before = rig.events;
+    EXPECT_EQ(errorCodeOf(rig.registry->waitForQuiescence(workId)), QString());
+    EXPECT_FALSE(rig.page->saveFailed());
+    EXPECT_EQ(rig.registry->saveStatus(workId), Status::clean);
+    EXPECT_GT(rig.events, before);
+    EXPECT_EQ(fixture.body(chapterId), QStringLiteral("Dawn. Rain.\n"));
+}
+
+// Another chapter of the same work keeps the content and the registration; another work
+// registers under its own id with a content of its own set-up.
+TEST(LibraryChapterEditorPage, ChapterAndWorkSwitches) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString first = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    const QString second = fixture.addChapter(QStringLiteral("Two"), QStringLiteral("Dusk."));
+    PageRig rig(fixture, first);
+    ASSERT_TRUE(rig.waitForEditor());
+    const QString workId = rig.workId();
+    ChapterEditorContent *content = rig.page->content();
+    ChapterContentFixture::type(*content, QStringLiteral(" Rain."));
+    EXPECT_EQ(rig.registry->saveStatus(workId), Status::dirty);
+
+    rig.page->setArguments(rig.arguments(second));
+    ASSERT_TRUE(ChapterContentFixture::settle(
+        [&] { return content->chapterId() == second && rig.page->chapterTitle() == QStringLiteral("Two"); }));
+    EXPECT_EQ(rig.page->content(), content);
+    EXPECT_EQ(fixture.body(first), QStringLiteral("Dawn. Rain.\n"));
+    EXPECT_TRUE(rig.registry->hasEditors(workId));
+    EXPECT_EQ(rig.registry->saveStatus(workId), Status::clean);
+
+    StoryWorkDraft draft;
+    draft.title = QStringLiteral("Ledger");
+    draft.primaryGenre = QStringLiteral("ebook");
+    const StoryWork other = blockingWait(fixture.story->createWork(draft));
+    StoryChapterDraft chapter;
+    chapter.title = QStringLiteral("Preface");
+    const QString otherChapter = blockingWait(fixture.story->addChapter(chapter, other.id)).id;
+
+    rig.page->setArguments(rig.arguments(otherChapter, other.id));
+    EXPECT_FALSE(rig.registry->hasEditors(workId));
+    EXPECT_TRUE(rig.registry->hasEditors(other.id));
+    ASSERT_TRUE(rig.waitForEditor());
+    ASSERT_TRUE(rig.page->content());
+    EXPECT_NE(rig.page->content(), content);
+    EXPECT_EQ(rig.page->content()->setup().workId(), other.id);
+    EXPECT_EQ(rig.page->content()->setup().profile(), EditorProfile::document);
+}
+
+// A page opened while its work is being restored shows only the progress, and a fresh
+// content reads the restored chapter once the restore is over.
+TEST(LibraryChapterEditorPage, ARestoreShowsOnlyProgressAndThenTheRestoredChapter) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    auto registry = std::make_shared<CloudBackupEditorRegistry>();
+    const ContentGate gate = makeContentGate();
+    bool restored = false;
+    CloudBackupEditorRegistry::RestoreAction action = [&]() -> QCoro::Task<> {
+        co_await waitContentGate(gate);
+        co_await fixture.story->saveChapterMarkdown(chapterId, QStringLiteral("Restored."));
+        restored = true;
+    };
+    QCoro::Task<> restore = registry->restoreClosedWork(fixture.work.id, action);
+
+    LibraryChapterRouteArguments arguments;
+    arguments.repository = fixture.workspace;
+    arguments.workId = fixture.work.id;
+    arguments.chapterId = chapterId;
+    arguments.cloudBackupEditorRegistry = registry;
+    LibraryChapterEditorPage page(arguments, fixture.repository, fixture.clock);
+    EXPECT_EQ(page.bodyState(), LibraryChapterEditorPage::BodyState::restoring);
+    QTest::qWait(50);
+    EXPECT_EQ(page.content(), nullptr);
+    EXPECT_FALSE(page.headerSlot()->isVisibleTo(&page));
+
+    gate->finish(nullptr);
+    blockingWait(std::move(restore));
+    ASSERT_TRUE(restored);
+    ASSERT_TRUE(ChapterContentFixture::settle(
+        [&] { return page.bodyState() == LibraryChapterEditorPage::BodyState::editor; }));
+    EXPECT_EQ(ChapterContentFixture::blockTexts(*page.content()), QStringList{QStringLiteral("Restored.")});
+}
+
+// A kept draft is offered, never applied or removed unasked; applying it is one undo step
+// after a "before_restore" snapshot, and the file goes once the chapter is saved; discarding
+// only removes the file.
+TEST(LibraryChapterEditorPage, ARecoveryDraftIsOfferedThenAppliedOrDiscarded) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString first = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    const QString second = fixture.addChapter(QStringLiteral("Two"), QStringLiteral("Dusk."));
+    const QString workId = fixture.work.id;
+    blockingWait(fixture.repository->writeRecoveryDraft(first, workId, QStringLiteral("# One\n\nDawn. Rain fell.")));
+    blockingWait(fixture.repository->writeRecoveryDraft(second, workId, QStringLiteral("# Two\n\nDusk. Stars.")));
+    const auto draftOf = [&](const QString &chapterId) {
+        return blockingWait(fixture.repository->readRecoveryDraft(chapterId, workId));
+    };
+
+    {
+        PageRig rig(fixture, first);
+        ASSERT_TRUE(rig.waitForEditor());
+        ASSERT_TRUE(ChapterContentFixture::settle([&] { return rig.page->recoveryDraft().has_value(); }));
+        EXPECT_TRUE(rig.page->recoveryDraftBar()->isVisibleTo(rig.page.get()));
+        ChapterEditorContent *content = rig.page->content();
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("Dawn.")});
+        EXPECT_TRUE(draftOf(first).has_value());
+
+        EXPECT_TRUE(blockingWait(rig.page->applyRecoveryDraft()));
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("Dawn. Rain fell.")});
+        ASSERT_FALSE(fixture.repository->snapshots.isEmpty());
+        EXPECT_EQ(fixture.repository->snapshots.first().reason, QStringLiteral("before_restore"));
+        EXPECT_EQ(fixture.repository->snapshots.first().markdown.trimmed(), QStringLiteral("Dawn."));
+        EXPECT_EQ(fixture.body(first), QStringLiteral("Dawn. Rain fell.\n"));
+        EXPECT_FALSE(draftOf(first).has_value());
+        EXPECT_FALSE(rig.page->recoveryDraftBar()->isVisibleTo(rig.page.get()));
+        ASSERT_TRUE(content->editorState()->undo());
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("Dawn.")});
+    }
+    {
+        PageRig rig(fixture, second);
+        ASSERT_TRUE(rig.waitForEditor());
+        ASSERT_TRUE(ChapterContentFixture::settle([&] { return rig.page->recoveryDraft().has_value(); }));
+        EXPECT_TRUE(blockingWait(rig.page->discardRecoveryDraft()));
+        EXPECT_FALSE(draftOf(second).has_value());
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*rig.page->content()), QStringList{QStringLiteral("Dusk.")});
+        EXPECT_EQ(fixture.body(second).trimmed(), QStringLiteral("Dusk."));
+    }
+}
