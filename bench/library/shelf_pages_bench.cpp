@@ -16,8 +16,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QImage>
-#include <QSignalSpy>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -124,12 +125,15 @@ void BM_TrashRebuildThumbnailReads(benchmark::State &state) {
     qint64 stamp = QDateTime::currentMSecsSinceEpoch() + 1000;
     int rebuilds = 0;
     for (auto _ : state) {
-        QSignalSpy rebuilt(page.body(), &LibraryWorkListBody::contentChanged);
+        int rebuilt = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(page.body(), &LibraryWorkListBody::contentChanged, [&rebuilt] { ++rebuilt; });
         const QString id = setup->trashed.at(rebuilds % setup->trashed.size());
         blockingWait(setup->database->execute(QStringLiteral("UPDATE story_works SET updated_at = ? WHERE id = ?"),
                                               {SqlValue(++stamp), SqlValue(id)},
                                               {TableUpdate::updated(QStringLiteral("story_works"))}));
-        while (rebuilt.isEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (rebuilt == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(counting);
         ++rebuilds;
     }
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
@@ -149,8 +153,9 @@ void BM_AutosaveWithShelvesOpen(benchmark::State &state) {
     archive.show();
     waitForList(*trash.body(), 1000);
     waitForList(*archive.body(), 0);
-    QSignalSpy trashRebuilt(trash.body(), &LibraryWorkListBody::contentChanged);
-    QSignalSpy archiveRebuilt(archive.body(), &LibraryWorkListBody::contentChanged);
+    int rebuilds = 0;
+    QObject::connect(trash.body(), &LibraryWorkListBody::contentChanged, [&rebuilds] { ++rebuilds; });
+    QObject::connect(archive.body(), &LibraryWorkListBody::contentChanged, [&rebuilds] { ++rebuilds; });
     double uiMs = 0;
     int saves = 0;
     for (auto _ : state) {
@@ -171,8 +176,8 @@ void BM_AutosaveWithShelvesOpen(benchmark::State &state) {
         state.SetIterationTime(1);
     }
     state.counters["ui_ms_per_save"] = uiMs / std::max(1, saves);
-    state.counters["rebuilds"] = trashRebuilt.count() + archiveRebuilt.count();
-    if (trashRebuilt.count() + archiveRebuilt.count() != 0) state.SkipWithError("an equal list was rebuilt");
+    state.counters["rebuilds"] = rebuilds;
+    if (rebuilds != 0) state.SkipWithError("an equal list was rebuilt");
 }
 BENCHMARK(BM_AutosaveWithShelvesOpen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

@@ -69,7 +69,9 @@ TEST_F(LibraryPageFrameTest, TheRailShowsFrom900WideOnEveryKindButHomeWithItsKin
             const bool rail = width >= 900 && row.kind != LibraryPageKind::home;
             EXPECT_EQ(built->showsRail(), rail) << int(row.kind) << " at " << width;
             EXPECT_EQ(built->rail()->isVisible(), rail) << int(row.kind) << " at " << width;
-            if (rail) EXPECT_EQ(built->rail()->width(), LibraryPageFrame::railWidth);
+            if (rail) {
+                EXPECT_EQ(built->rail()->width(), LibraryPageFrame::railWidth);
+            }
             EXPECT_EQ(built->titleText(), QString::fromUtf8(row.title)) << int(row.kind);
             for (const char *key : {"nav-home", "nav-archive", "nav-trash"}) {
                 auto *destination = built->rail()->findChild<QToolButton *>(QLatin1String(key));
@@ -125,7 +127,9 @@ TEST_F(LibraryPageFrameTest, TheBarsActionsFollowTrailingFlagsMenuButtonAndOnMen
         config.showMenuAction = row.menu;
         LibraryPageFrame *built = frame(std::move(config));
         EXPECT_EQ(actionNames(*built), row.actions) << row.name;
-        if (auto *spacer = built->actionSpacer()) EXPECT_EQ(spacer->width(), 56) << row.name;
+        if (auto *spacer = built->actionSpacer()) {
+            EXPECT_EQ(spacer->width(), 56) << row.name;
+        }
         if (auto *menu = built->findChild<QToolButton *>(QStringLiteral("library-app-bar-menu"))) {
             QTest::mouseClick(menu, Qt::LeftButton);
             EXPECT_EQ(menus, 1) << row.name;

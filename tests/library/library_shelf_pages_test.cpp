@@ -65,11 +65,12 @@ protected:
     void open(std::shared_ptr<RecordingWorkCloser> closer = nullptr) {
         runtime = test::bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<SettingsAppModule>()});
         AppServiceRegistry &services = runtime->services();
-        if (closer) services.registerSingleton<LibraryOpenWorkCloser>(closer);
         const auto stored = services.get<AppSettingsRepository>();
         settings()->seed(stored, blockingWait(stored->load()));
         window = std::make_unique<QWidget>();
         test::showRouter(*window, *runtime, QSize(1280, 800));
+        // In place of the desktop workspace's, which its shell registers as it is built.
+        if (closer) services.registerSingleton<LibraryOpenWorkCloser>(closer);
     }
     void close() {
         if (!runtime) return;
@@ -135,7 +136,11 @@ protected:
         QToolButton *button = body.actionsButton(workId);
         if (!button) return nullptr;
         QTest::mouseClick(button, Qt::LeftButton);
-        return button->findChild<QMenu *>(QStringLiteral("work-actions-menu"));
+        // An earlier menu of the button may still wait for its deletion.
+        for (QMenu *menu : button->findChildren<QMenu *>(QStringLiteral("work-actions-menu"))) {
+            if (menu->isVisible()) return menu;
+        }
+        return nullptr;
     }
     static QStringList entries(LibraryWorkListBody &body, const QString &workId) {
         QStringList names;
@@ -220,7 +225,9 @@ TEST_F(LibraryShelfPagesTest, EachModeWatchesItsListWithItsEmptyTextAndMenu) {
         ASSERT_TRUE(shows(*list, row.works)) << int(row.mode) << ids(*list).join(' ').toStdString();
         EXPECT_EQ(list->countLine()->text(), QStringLiteral("%1 works").arg(row.works.size()));
         EXPECT_EQ(list->emptyState()->isHidden(), !row.works.isEmpty());
-        if (row.emptyText) EXPECT_EQ(list->emptyState()->text(), QString::fromUtf8(row.emptyText));
+        if (row.emptyText) {
+            EXPECT_EQ(list->emptyState()->text(), QString::fromUtf8(row.emptyText));
+        }
         for (const QString &id : row.works) {
             EXPECT_TRUE(list->findChild<QWidget *>(QStringLiteral("work-card-") + id)) << id.toStdString();
             EXPECT_EQ(entries(*list, id), row.menu) << int(row.mode);
@@ -319,7 +326,11 @@ TEST_F(LibraryShelfPagesTest, AnEqualListChangesNothingAndARebuildReadsNoThumbna
     ASSERT_TRUE(page);
     LibraryWorkListBody *list = page->body();
     ASSERT_TRUE(shows(*list, {covered.id}));
-    auto *cover = list->findChild<LibraryWorkCover *>(QStringLiteral("library-work-cover"));
+    const auto coverOf = [&](const QString &workId) -> LibraryWorkCover * {
+        auto *row = list->findChild<QWidget *>(QStringLiteral("work-card-") + workId);
+        return row ? row->findChild<LibraryWorkCover *>() : nullptr;
+    };
+    LibraryWorkCover *cover = coverOf(covered.id);
     ASSERT_TRUE(cover);
     ASSERT_TRUE(test::waitUntil([&] { return cover->shown() == LibraryWorkCover::Shown::thumbnail; }));
     const SharedWorkCardList *shown = list->cardList();
@@ -336,13 +347,14 @@ TEST_F(LibraryShelfPagesTest, AnEqualListChangesNothingAndARebuildReadsNoThumbna
     // A real change rebuilds the cards and keeps the cover with its thumbnail.
     setState(open.id, QStringLiteral("trash"), 2000);
     ASSERT_TRUE(shows(*list, {open.id, covered.id}));
-    EXPECT_EQ(list->findChild<LibraryWorkCover *>(QStringLiteral("library-work-cover")), cover);
+    EXPECT_EQ(coverOf(covered.id), cover);
     EXPECT_EQ(cover->thumbnailReads(), 1);
     EXPECT_EQ(cover->shown(), LibraryWorkCover::Shown::thumbnail);
     page->viewToggle()->click();
     ASSERT_TRUE(test::waitUntil([&] { return list->isGrid(); }));
     EXPECT_EQ(cover->thumbnailReads(), 1);
-    EXPECT_TRUE(cover->isVisible());
+    EXPECT_EQ(coverOf(covered.id), cover);
+    EXPECT_TRUE(test::waitUntil([&] { return cover->isVisible(); }));
 }
 
 TEST_F(LibraryShelfPagesTest, ArchiveRestoreTrashAndDeleteForGoodThroughTheMenusWithRealFiles) {
@@ -356,8 +368,9 @@ TEST_F(LibraryShelfPagesTest, ArchiveRestoreTrashAndDeleteForGoodThroughTheMenus
     save.designJson = QStringLiteral("{}");
     save.imagePng = test::solidPng(Qt::red, 30, 40);
     save.thumbnailPng = test::solidPng(Qt::red, 3, 4);
-    const StoryWorkCover cover = blockingWait(works().saveWorkCover(save));
-    ASSERT_TRUE(QFile::exists(*cover.imagePath));
+    blockingWait(works().saveWorkCover(save));
+    const QString covers = AppPaths::applicationSupportDirectory() + QStringLiteral("/plumet_workspace/covers/") + gone.id;
+    ASSERT_EQ(QDir(covers).entryList(QDir::Files).size(), 3);
     ASSERT_TRUE(QDir(workFolder(gone.id)).exists());
     setState(kept.id, QStringLiteral("archived"), 1000);
     setState(gone.id, QStringLiteral("archived"), 2000);
@@ -383,13 +396,12 @@ TEST_F(LibraryShelfPagesTest, ArchiveRestoreTrashAndDeleteForGoodThroughTheMenus
         frame->reject();
     });
     EXPECT_EQ(status(gone.id), QStringLiteral("trash"));
-    EXPECT_TRUE(QFile::exists(*cover.imagePath));
+    EXPECT_EQ(QDir(covers).entryList(QDir::Files).size(), 3);
 
     choose(*trash->body(), gone.id, QStringLiteral("work-action-delete"), [&] { answer("library-confirm-delete"); });
     EXPECT_EQ(status(gone.id), QStringLiteral("gone"));
     ASSERT_TRUE(shows(*trash->body(), {}));
-    EXPECT_FALSE(QFile::exists(*cover.imagePath));
-    EXPECT_FALSE(QFile::exists(*cover.thumbnailPath));
+    EXPECT_TRUE(QDir(covers).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(QDir(workFolder(gone.id)).exists());
     EXPECT_EQ(status(kept.id), QStringLiteral("draft"));
     EXPECT_TRUE(snackText().isEmpty());
@@ -425,7 +437,7 @@ TEST_F(LibraryShelfPagesTest, TheViewChoiceIsSharedAndTheNoticeStaysClosed) {
     QTest::mouseClick(dismiss, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !trash->notice(); }));
     // The list now starts the body.
-    EXPECT_EQ(trash->listScroll()->y(), 12);
+    EXPECT_TRUE(test::waitUntil([&] { return trash->listScroll()->y() == 12; })) << trash->listScroll()->y();
 
     const auto stored = runtime->services().get<AppSettingsRepository>();
     ASSERT_TRUE(test::waitUntil([&] { return !blockingWait(stored->load()).showTrashRetentionNoticeCard; }));
@@ -519,6 +531,7 @@ TEST_F(LibraryShelfPagesTest, AWorkIsClosedFirstAndOneThatCannotBeStaysAsItIs) {
     EXPECT_EQ(status(writing.id), QStringLiteral("trash"));
 
     // Clearing closes every work first; one refusal keeps the whole trash.
+    setState(writing.id, QStringLiteral("trash"), 2500);
     setState(stuck.id, QStringLiteral("trash"), 3000);
     auto *trash = go<LibraryTrashPage>(QStringLiteral("/library/trash"));
     ASSERT_TRUE(trash);

@@ -270,14 +270,19 @@ void LibraryWorkListBody::_rebuild() {
             config.actionsBuilder = [this](const WorkCardData &card) { return _workActions(card, false); };
         }
         _cards = new SharedWorkCardList(cards, std::move(config), this);
+        // A row or cell opens its work: it is named by the work's title.
+        const QList<QWidget *> shown = _cards->cards();
+        for (qsizetype i = 0; i < shown.size() && i < cards.size(); ++i) shown[i]->setAccessibleName(cards[i].title);
         _column->addWidget(_cards);
     }
-    // Covers of works no longer listed go with their thumbnails.
+    // Covers of works no longer listed go with their thumbnails; the others were hidden by
+    // their move and show again with their new cards.
     for (auto it = _covers.begin(); it != _covers.end();) {
         if (!_byId.contains(it.key()) || !it.value()) {
             delete it.value();
             it = _covers.erase(it);
         } else {
+            it.value()->setVisible(true);
             ++it;
         }
     }
