@@ -15,6 +15,7 @@
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
+#include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/reader/data/reader_local_state_repository.h"
@@ -172,9 +173,6 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
     } rows[] = {
         // No genre is stored as "poetry": the page that comes reads it as a long novel.
         {"/library/genre/poetry", "library-genre", {{"genre", "poetry"}}, {}},
-        {"/new-work/poetry", "library-new-work", {{"genre", "poetry"}}, {}},
-        {"/edit-work/w1", "library-edit-work", {{"workId", "w1"}}, {}},
-        {"/edit-work/w1?genre=ebook", "library-edit-work", {{"workId", "w1"}}, {{"genre", "ebook"}}},
         {"/library/work/w1?tab=design", "library-work", {{"workId", "w1"}}, {{"tab", "design"}}},
         {"/library/work/w1", "library-work", {{"workId", "w1"}}, {}},
         {"/library/work/w1/graph/g1/relationship/l1/event/e1", "library-bond-event-edit",
@@ -188,6 +186,22 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         EXPECT_EQ(state().name, QString::fromUtf8(row.name)) << row.location;
         EXPECT_EQ(state().pathParameters, row.path) << row.location;
         EXPECT_EQ(state().queryParameters, row.query) << row.location;
+    }
+    // The new and edit work page: an unknown genre is a long novel; editing without one waits
+    // for the stored genre.
+    const struct {
+        const char *location;
+        std::optional<PlumetGenre> genre;
+    } forms[] = {
+        {"/new-work/poetry", PlumetGenre::longNovel},
+        {"/new-work/article", PlumetGenre::article},
+        {"/edit-work/w1", std::nullopt},
+        {"/edit-work/w1?genre=ebook", PlumetGenre::ebook},
+    };
+    for (const auto &form : forms) {
+        const auto *page = go<LibraryNewWorkPage>(QString::fromUtf8(form.location));
+        ASSERT_TRUE(page) << form.location;
+        EXPECT_EQ(page->genre(), form.genre) << form.location;
     }
     const auto *standIn = go<AppRouteStandInPage>(QStringLiteral("/library/archive"));
     ASSERT_TRUE(standIn);
