@@ -199,7 +199,11 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         {"/edit-work/w1?genre=ebook", PlumetGenre::ebook},
     };
     for (const auto &form : forms) {
-        const auto *page = go<LibraryNewWorkPage>(QString::fromUtf8(form.location));
+        // Not through the work tabs' cache: the edit page is the router's own.
+        runtime->router()->go(QString::fromUtf8(form.location));
+        QWidget *current = runtime->router()->currentPage();
+        const auto *page = current ? current->findChild<LibraryNewWorkPage *>() : nullptr;
+        if (!page) page = qobject_cast<LibraryNewWorkPage *>(current);
         ASSERT_TRUE(page) << form.location;
         EXPECT_EQ(page->genre(), form.genre) << form.location;
     }
