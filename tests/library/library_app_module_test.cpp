@@ -17,6 +17,7 @@
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/library_archive_page.h"
+#include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/library/presentation/library_trash_page.h"
@@ -178,9 +179,6 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
     } rows[] = {
         // No genre is stored as "poetry": the page that comes reads it as a long novel.
         {"/library/genre/poetry", "library-genre", {{"genre", "poetry"}}, {}},
-        {"/new-work/poetry", "library-new-work", {{"genre", "poetry"}}, {}},
-        {"/edit-work/w1", "library-edit-work", {{"workId", "w1"}}, {}},
-        {"/edit-work/w1?genre=ebook", "library-edit-work", {{"workId", "w1"}}, {{"genre", "ebook"}}},
         {"/library/work/w1?tab=design", "library-work", {{"workId", "w1"}}, {{"tab", "design"}}},
         {"/library/work/w1", "library-work", {{"workId", "w1"}}, {}},
         {"/library/work/w1/graph/g1/relationship/l1/event/e1", "library-bond-event-edit",
@@ -193,6 +191,26 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         EXPECT_EQ(state().name, QString::fromUtf8(row.name)) << row.location;
         EXPECT_EQ(state().pathParameters, row.path) << row.location;
         EXPECT_EQ(state().queryParameters, row.query) << row.location;
+    }
+    // The new and edit work page: an unknown genre is a long novel; editing without one waits
+    // for the stored genre.
+    const struct {
+        const char *location;
+        std::optional<PlumetGenre> genre;
+    } forms[] = {
+        {"/new-work/poetry", PlumetGenre::longNovel},
+        {"/new-work/article", PlumetGenre::article},
+        {"/edit-work/w1", std::nullopt},
+        {"/edit-work/w1?genre=ebook", PlumetGenre::ebook},
+    };
+    for (const auto &form : forms) {
+        // Not through the work tabs' cache: the edit page is the router's own.
+        runtime->router()->go(QString::fromUtf8(form.location));
+        QWidget *current = runtime->router()->currentPage();
+        const auto *page = current ? current->findChild<LibraryNewWorkPage *>() : nullptr;
+        if (!page) page = qobject_cast<LibraryNewWorkPage *>(current);
+        ASSERT_TRUE(page) << form.location;
+        EXPECT_EQ(page->genre(), form.genre) << form.location;
     }
     const auto *standIn = go<AppRouteStandInPage>(QStringLiteral("/search"));
     ASSERT_TRUE(standIn);

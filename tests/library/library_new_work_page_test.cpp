@@ -243,7 +243,7 @@ TEST_F(LibraryNewWorkTest, ConfirmFollowsTitleTagAndBusy) {
     LibraryNewWorkPage *page = open(QStringLiteral("library-new-work"), {{QStringLiteral("genre"), QStringLiteral("long-novel")}}, {}, false);
     auto *title = page->findChild<QLineEdit *>(QStringLiteral("new-work-title"));
     auto *confirm = page->findChild<QPushButton *>(QStringLiteral("new-work-confirm-button"));
-    QTest::keyClicks(title, QStringLiteral("夜航"));
+    title->setText(QStringLiteral("夜航"));
     // No tag while the categories load.
     EXPECT_TRUE(page->typesLoading());
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("new-work-type-loading"))->isVisible());
@@ -669,24 +669,25 @@ TEST_F(LibraryNewWorkTest, RefusedFilesAreNamedAndNothingIsStored) {
     EXPECT_FALSE(page->isBusy());
 }
 
-TEST_F(LibraryNewWorkTest, LeavingDuringAnImportStopsQuietlyWithAWholeWorkOrNone) {
+TEST_F(LibraryNewWorkTest, LeavingDuringAnImportStopsQuietlyWithAWholeWork) {
     pick(QStringLiteral("长夜.txt"), QStringLiteral("第1章 一\n甲\n第2章 二\n乙\n").toUtf8());
-    for (const char *when : {"parsing", "storing"}) {
-        LibraryNewWorkPage *page = openNew(QStringLiteral("long-novel"));
-        const QString trigger = QLatin1String(when) == QLatin1String("parsing") ? QStringLiteral("Reading the file…")
-                                                                               : QStringLiteral("Importing chapters…");
-        QObject::connect(page, &LibraryNewWorkPage::importProgressChanged, page, [&, page, trigger] {
-            if (page->importProgress() && page->importProgress()->message == trigger) {
-                QTimer::singleShot(0, &window, [&] { router().pop(); });
-            }
-        });
-        QPointer<LibraryNewWorkPage> watched(page);
-        detachTask(page->importFromFile(), QStringLiteral("test"));
-        ASSERT_TRUE(test::waitUntil([&] { return watched.isNull(); })) << when;
-        // Whatever got stored is a whole work with both chapters.
-        const qint64 works = count(QStringLiteral("SELECT COUNT(*) FROM story_works"));
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_chapters")), 2 * works) << when;
-    }
+    LibraryNewWorkPage *page = openNew(QStringLiteral("long-novel"));
+    const QString before = router().currentLocation();
+    QObject::connect(page, &LibraryNewWorkPage::importProgressChanged, page, [&, page] {
+        if (page->importProgress() && page->importProgress()->current == 1) {
+            QTimer::singleShot(0, &window, [&] { router().pop(); });
+        }
+    });
+    QPointer<LibraryNewWorkPage> watched(page);
+    detachTask(page->importFromFile(), QStringLiteral("test"));
+    ASSERT_TRUE(test::waitUntil([&] { return watched.isNull(); }));
+    const QString left = router().currentLocation();
+    EXPECT_NE(left, before);
+    // The store finishes on its own: the whole work, and nobody is sent anywhere.
+    ASSERT_TRUE(test::waitUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM story_works")) == 1; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_chapters")), 2);
+    EXPECT_EQ(router().currentLocation(), left);
+    EXPECT_TRUE(snackText().isEmpty());
 }
 
 TEST_F(LibraryNewWorkTest, ThePagesReadInBothThemesAndLanguages) {

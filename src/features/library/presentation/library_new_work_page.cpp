@@ -127,6 +127,7 @@ void LibraryNewWorkPage::_buildUi() {
         _moreButton->setObjectName(QStringLiteral("new-work-more"));
         _moreButton->setAutoRaise(true);
         _moreButton->setPopupMode(QToolButton::InstantPopup);
+        _moreButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
         auto *menu = new QMenu(_moreButton);
         QAction *import = menu->addAction(QString());
         import->setObjectName(QStringLiteral("new-work-menu-import"));
@@ -139,6 +140,8 @@ void LibraryNewWorkPage::_buildUi() {
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Its fields take the focus, not the frame around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     _body = new QWidget(scroll);
     auto *column = new QVBoxLayout(_body);
     column->setSpacing(16);

@@ -35,10 +35,8 @@ LibraryNewWorkChoiceTile::LibraryNewWorkChoiceTile(const QString &objectName, QW
     row->addWidget(expand, 0);
     libraryFollowTheme(this, [this] {
         const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
-        setStyleSheet(QStringLiteral("LibraryNewWorkChoiceTile { border: 1px solid %1; border-radius: 14px; }"
-                                     "LibraryNewWorkChoiceTile:focus { border-color: %2; }")
-                          .arg(AppColors::css(scheme.outlineVariant), AppColors::css(scheme.primary)));
         _value->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(scheme.onSurfaceVariant)));
+        update();
     });
     setValueText(QString());
 }
@@ -55,6 +53,15 @@ void LibraryNewWorkChoiceTile::setValueText(const QString &text) {
 }
 
 QString LibraryNewWorkChoiceTile::valueText() const { return _value->text(); }
+
+void LibraryNewWorkChoiceTile::paintEvent(QPaintEvent *) {
+    const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(hasFocus() ? scheme.primary : scheme.outlineVariant, hasFocus() ? 2 : 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+}
 
 void LibraryNewWorkChoiceTile::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isEnabled()) emit clicked();

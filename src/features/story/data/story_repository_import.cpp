@@ -39,22 +39,27 @@ StoryChaptersCompanion StoryRepository::_importedChapterRow(const QString &docum
 QCoro::Task<QList<ChapterDocumentRef>> StoryRepository::_createImportBodies(QList<ChapterDocumentWrite> writes,
                                                                             QString workId,
                                                                             StoryImportBodyProgress onBodyWritten) {
-    // Flushed together when nobody watches; one at a time otherwise, so each can be told.
-    if (!onBodyWritten) co_return co_await _documentStore->createChapterContents(writes, workId);
     QList<ChapterDocumentRef> refs;
     refs.reserve(writes.size());
     std::exception_ptr failure;
     try {
-        for (const ChapterDocumentWrite &write : writes) {
-            const QList<ChapterDocumentWrite> one{write};
-            refs << (co_await _documentStore->createChapterContents(one, workId)).constFirst();
-            onBodyWritten(refs.size(), writes.size());
+        if (onBodyWritten) {
+            // One at a time, so each can be told.
+            for (const ChapterDocumentWrite &write : writes) {
+                const QList<ChapterDocumentWrite> one{write};
+                refs << (co_await _documentStore->createChapterContents(one, workId)).constFirst();
+                onBodyWritten(refs.size(), writes.size());
+            }
+        } else {
+            refs = co_await _documentStore->createChapterContents(writes, workId);
         }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        co_await _removeImportBodies(writes.mid(0, refs.size()), workId);
+        // A store may have written part of a batch before failing; the ids are new, so every
+        // file of them is this import's.
+        co_await _removeImportBodies(writes, workId);
         std::rethrow_exception(failure);
     }
     co_return refs;
