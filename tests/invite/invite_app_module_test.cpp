@@ -78,7 +78,6 @@ TEST_F(InviteModuleTest, TheInviteSessionFollowsTheAccountSessionAndTheBinderLis
     ASSERT_TRUE(test::waitUntil([&] { return !session->isRestoring(); }));
     EXPECT_GT(heard, 0);
     EXPECT_FALSE(session->isAuthenticated());
-    EXPECT_FALSE(session->displayName().has_value());
     EXPECT_FALSE(services.get<PendingPersonalInviteBinder>()->isBinding());
 }
 

@@ -12,6 +12,7 @@
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
 #include "features/library/application/work_cover_draft_facade.h"
+#include "features/library/application/library_open_work_closer.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_new_work_widgets.h"
 #include "features/story/data/book_importer_service.h"
@@ -584,6 +585,38 @@ TEST_F(LibraryNewWorkTest, AReplacedWorkGoesOnlyAfterTheNewOneIsStored) {
     const QStringList steps = runImport(page);
     EXPECT_FALSE(steps.contains(QStringLiteral("A work with this title already exists…")));
     EXPECT_TRUE(blockingWait(works().getWork(archived.id)).has_value());
+}
+
+// A replaced work still open in an editor that cannot be saved is not deleted under it.
+TEST_F(LibraryNewWorkTest, AReplacedWorkThatCannotBeClosedStays) {
+    class RefusingCloser final : public LibraryOpenWorkCloser {
+    public:
+        QCoro::Task<bool> closeOpenWork(QString workId) override {
+            asked << workId;
+            co_return false;
+        }
+        QStringList asked;
+    };
+    const auto closer = std::make_shared<RefusingCloser>();
+    services().registerSingleton<LibraryOpenWorkCloser>(closer);
+    const PlumetWork old = create(QStringLiteral("长夜"), PlumetGenre::longNovel);
+    pick(QStringLiteral("长夜.txt"), QStringLiteral("第1章 一\n甲\n").toUtf8());
+    LibraryNewWorkPage *page = openNew(QStringLiteral("long-novel"));
+    QObject::connect(page, &LibraryNewWorkPage::importProgressChanged, page, [&, page] {
+        if (!page->importProgress() ||
+            page->importProgress()->message != QStringLiteral("A work with this title already exists…")) {
+            return;
+        }
+        QTimer::singleShot(0, page, [&] {
+            AppSheetFrame *frame = AppSheetFrame::topmostIn(&window);
+            ASSERT_TRUE(frame);
+            QTest::mouseClick(frame->findChild<QPushButton *>(QStringLiteral("new-work-overwrite-confirm")), Qt::LeftButton);
+        });
+    });
+    blockingWait(page->importFromFile());
+    EXPECT_EQ(closer->asked, QStringList{old.id});
+    EXPECT_TRUE(blockingWait(works().getWork(old.id)).has_value());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_works WHERE title = '长夜'")), 2);
 }
 
 TEST_F(LibraryNewWorkTest, EpubCoversAreCheckedBeforeTheyAreKept) {

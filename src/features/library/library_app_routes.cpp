@@ -4,6 +4,7 @@
 #include "app/shell/app_file_picker.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
+#include "features/library/application/library_open_work_closer.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
@@ -72,6 +73,7 @@ LibraryNewWorkPage::Services libraryNewWorkServices(AppServiceRegistry &registry
     services.covers = registry.contains<WorkCoverDraftFacade>() ? registry.get<WorkCoverDraftFacade>()
                                                                 : std::make_shared<PlainWorkCoverDraftFacade>();
     if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
+    if (registry.contains<LibraryOpenWorkCloser>()) services.closer = registry.get<LibraryOpenWorkCloser>();
     return services;
 }
 

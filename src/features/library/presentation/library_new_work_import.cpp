@@ -1,9 +1,12 @@
 #include "features/library/presentation/library_new_work_page.h"
 
+#include "features/library/application/library_open_work_closer.h"
+
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
+#include "features/library/application/library_open_work_closer.h"
 #include "features/library/presentation/library_new_work_widgets.h"
 #include "features/story/application/book_import_coordinator.h"
 #include "features/story/data/book_importer_service.h"
@@ -172,8 +175,16 @@ QCoro::Task<> LibraryNewWorkPage::importFromFile() {
 
         if (existing) {
             _setImportProgress(newWorkImportText(MessageKeys::libraryImportOverwriting));
+            const std::shared_ptr<LibraryOpenWorkCloser> closer = _services.closer;
             try {
-                co_await repository->permanentlyDeleteWork(existing->id);
+                // An editor still open on the old work would go on saving into it; when it
+                // cannot be closed the old work stays beside the new one.
+                const bool closed = closer ? co_await closer->closeOpenWork(existing->id) : true;
+                if (closed) {
+                    co_await repository->permanentlyDeleteWork(existing->id);
+                } else {
+                    AppDiagnostics::log(QStringLiteral("[library_new_work_page] old work still open, kept: ") + existing->id);
+                }
             } catch (const std::exception &error) {
                 // The new work is stored; the old one merely stays beside it.
                 AppDiagnostics::log(QStringLiteral("[library_new_work_page] 删除旧作品失败: ") + describeException(error));

@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace inkvale {
 
 class AppFilePicker;
+class LibraryOpenWorkCloser;
 class CommunityCategoryCatalog;
 class CommunityCategoryRepository;
 class LibraryImportProgressOverlay;
@@ -49,6 +50,8 @@ public:
         std::shared_ptr<CommunityCategoryCatalog> catalog;
         std::shared_ptr<WorkCoverDraftFacade> covers;
         std::shared_ptr<AppFilePicker> filePicker;
+        // Closes a replaced work where it is open before it is deleted; none: nothing to close.
+        std::shared_ptr<LibraryOpenWorkCloser> closer;
     };
 
     struct ImportProgressState {
