@@ -3,6 +3,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "features/reader/application/reader_style_controller.h"
+#include "features/reader/data/reader_state_json.h"
 #include "shared/data/app_font_catalog.h"
 #include "shared/data/runtime_font_loader.h"
 
@@ -153,40 +154,8 @@ std::optional<ReaderStyleState> ReaderEditorStyleStore::styleFromText(const QStr
 }
 
 Json ReaderEditorStyleStore::styleToJson(const ReaderStyleState &style) {
-    // The reader's writer gives the same 31 keys in the same order and number forms.
-    Json result = Json::object();
-    result["themePreset"] = json::string(toWire(style.themePreset));
-    result["fontFamilyPreset"] = json::string(toWire(style.fontFamilyPreset));
-    result["customFontFamily"] = style.customFontFamily ? json::string(*style.customFontFamily) : Json();
-    result["fontSize"] = double(style.fontSize);
-    result["lineHeight"] = double(style.lineHeight);
-    result["paragraphSpacing"] = double(style.paragraphSpacing);
-    result["horizontalPadding"] = double(style.horizontalPadding);
-    result["immersive"] = style.immersive;
-    result["marginTop"] = double(style.marginTop);
-    result["marginBottom"] = double(style.marginBottom);
-    result["marginLeft"] = double(style.marginLeft);
-    result["marginRight"] = double(style.marginRight);
-    result["letterSpacing"] = double(style.letterSpacing);
-    result["wordSpacing"] = double(style.wordSpacing);
-    result["fontWeight"] = double(style.fontWeight);
-    result["textAlign"] = json::string(toWire(style.textAlign));
-    result["textIndent"] = double(style.textIndent);
-    result["textIndentEnabled"] = style.textIndentEnabled;
-    result["maxColumnCount"] = qint64(style.maxColumnCount);
-    result["backgroundTexture"] = json::string(toWire(style.backgroundTexture));
-    result["backgroundImagePath"] = style.backgroundImagePath ? json::string(*style.backgroundImagePath) : Json();
-    result["backgroundOpacity"] = double(style.backgroundOpacity);
-    result["pageBrightness"] = double(style.pageBrightness);
-    result["showHeader"] = style.showHeader;
-    result["showFooter"] = style.showFooter;
-    result["progressMode"] = json::string(toWire(style.progressMode));
-    result["ttsRate"] = double(style.ttsRate);
-    result["ttsVoiceName"] = style.ttsVoiceName ? json::string(*style.ttsVoiceName) : Json();
-    result["ttsHighlightEnabled"] = style.ttsHighlightEnabled;
-    result["headerFontSize"] = double(style.headerFontSize);
-    result["footerFontSize"] = double(style.footerFontSize);
-    return result;
+    // The reader's own record: the same 31 keys in the same order and number forms.
+    return reader_state_json::styleToJson(style);
 }
 
 std::optional<ReaderStyleState> ReaderEditorStyleStore::loadStyle() {
