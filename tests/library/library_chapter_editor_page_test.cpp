@@ -3,6 +3,10 @@
 
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/editor_find_replace_bar.h"
+#include "features/editor/presentation/slatework_editor_shell.h"
+#include "features/library/presentation/chapter_editor_body.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
@@ -95,8 +99,18 @@ TEST(LibraryChapterEditorPage, TheWorkDecidesTheProfileBeforeTheChapterOpens) {
         EXPECT_EQ(content->setup().profile(), c.profile);
         EXPECT_EQ(content->setup().readOnly(), c.readOnly);
         EXPECT_EQ(content->editorState()->isEditable(), !c.readOnly);
-        EXPECT_TRUE(rig.page->editorShell());
         EXPECT_EQ(rig.page->chapterTitle(), QStringLiteral("One"));
+        // The assembled body shows the chapter; its view pastes as the profile wants and its
+        // Ctrl+F opens the page's find bar over that view.
+        SlateworkEditorShell *shell = rig.page->editorShell();
+        ASSERT_TRUE(shell);
+        ASSERT_TRUE(rig.page->editorBody());
+        EXPECT_EQ(shell, rig.page->editorBody()->shell());
+        EXPECT_EQ(rig.page->editorBody()->parameters().readOnly, c.readOnly);
+        EXPECT_EQ(shell->editorView()->pasteProfile(), c.profile);
+        EXPECT_EQ(rig.page->findReplaceBar()->view(), shell->editorView());
+        QTest::keyClick(shell->editorView(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_FALSE(rig.page->findReplaceBar()->isHidden());
     }
 }
 

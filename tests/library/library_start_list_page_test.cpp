@@ -60,6 +60,16 @@ protected:
         return snack && snack->isVisible() ? snack->text() : QString();
     }
     StoryWorkspaceRepository &works() const { return *runtime->services().get<StoryWorkspaceRepository>(); }
+    // A long novel with its first chapter, as the new-work page stores one, shown by the list.
+    PlumetWork createWorkWithChapter(LibraryStartListPage *page) {
+        PlumetWorkDraft draft;
+        draft.title = QStringLiteral("Untitled work");
+        draft.genre = PlumetGenre::longNovel;
+        const PlumetWork work = blockingWait(works().createWork(draft));
+        blockingWait(works().addChapter(QStringLiteral("Chapter 1"), work.id));
+        blockingWait(page->refresh());
+        return work;
+    }
 
     test::TempDataRoot root;
     test::LocaleScope locale{QStringLiteral("en")};
@@ -67,7 +77,7 @@ protected:
     QWidget window;
 };
 
-TEST_F(LibraryStartListTest, AFreshInstallCreatesAWorkAndReachesItsChapterRouteAndBack) {
+TEST_F(LibraryStartListTest, AFreshInstallOpensTheNewWorkPageAndReachesAChapterRouteAndBack) {
     LibraryStartListPage *page = home();
     ASSERT_TRUE(page) << runtime->router()->currentLocation().toStdString();
     EXPECT_EQ(runtime->router()->currentLocation(), QStringLiteral("/home"));
@@ -75,7 +85,18 @@ TEST_F(LibraryStartListTest, AFreshInstallCreatesAWorkAndReachesItsChapterRouteA
     EXPECT_EQ(page->emptyState()->text(), QStringLiteral("No recent works"));
     EXPECT_EQ(page->createButton()->accessibleName(), QStringLiteral("Create work"));
 
+    // Creating goes through the new-work page for a long novel.
     QTest::mouseClick(page->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return runtime->router()->currentState().name == QLatin1String("library-new-work"); }));
+    EXPECT_EQ(runtime->router()->currentLocation(),
+              runtime->router()->namedLocation(QStringLiteral("library-new-work"),
+                                               {{QStringLiteral("genre"), QStringLiteral("long-novel")}}));
+    EXPECT_TRUE(runtime->router()->currentLocation().endsWith(QStringLiteral("/long-novel")));
+    EXPECT_TRUE(page->cards().isEmpty());
+    ASSERT_TRUE(runtime->router()->maybePop());
+    ASSERT_TRUE(test::waitUntil([&] { return home() == page && page->isVisible(); }));
+
+    createWorkWithChapter(page);
     ASSERT_TRUE(test::waitUntil([&] {
         return page->cards().size() == 1 && page->chapterRows(page->cards().first()->work().id).size() == 1;
     }));
@@ -115,7 +136,7 @@ TEST_F(LibraryStartListTest, AFreshInstallCreatesAWorkAndReachesItsChapterRouteA
 TEST_F(LibraryStartListTest, AChapterThatIsGoneSaysSoAndLeavesTheList) {
     LibraryStartListPage *page = home();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(blockingWait(page->createWork()));
+    createWorkWithChapter(page);
     ASSERT_TRUE(test::waitUntil([&] { return page->cards().size() == 1; }));
     const QString workId = page->cards().first()->work().id;
     ASSERT_TRUE(test::waitUntil([&] { return page->chapterRows(workId).size() == 1; }));
@@ -148,7 +169,7 @@ void settleForPicture() {
 TEST_F(LibraryStartListTest, TheListAndTheChapterPageFollowThemeAndLanguage) {
     LibraryStartListPage *page = home();
     ASSERT_TRUE(page);
-    ASSERT_TRUE(blockingWait(page->createWork()));
+    createWorkWithChapter(page);
     ASSERT_TRUE(test::waitUntil([&] { return page->cards().size() == 1; }));
     const QString workId = page->cards().first()->work().id;
     const QString chapterId = blockingWait(works().listChapters(workId)).first().id;

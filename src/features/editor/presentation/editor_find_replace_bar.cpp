@@ -102,6 +102,17 @@ void EditorFindReplaceBar::setFindReplaceStyle(const EditorFindReplaceStyle &sty
     _refreshHighlights();
 }
 
+void EditorFindReplaceBar::setView(BlockEditorView *view) {
+    if (_view == view) return;
+    disconnect(_stateConnection);
+    _matches.clear();
+    _current = -1;
+    _refreshHighlights();
+    _view = view;
+    _refreshControls();
+    hide();
+}
+
 void EditorFindReplaceBar::showFind() { _open(false); }
 
 void EditorFindReplaceBar::showFindAndReplace() { _open(true); }

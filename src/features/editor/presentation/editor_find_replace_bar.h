@@ -24,6 +24,11 @@ public:
     explicit EditorFindReplaceBar(BlockEditorView *view, QWidget *parent = nullptr);
     ~EditorFindReplaceBar() override;
 
+    // Another view (or none) is searched from now on; the bar closes and the old view loses
+    // its highlights.
+    void setView(BlockEditorView *view);
+    BlockEditorView *view() const { return _view; }
+
     void showFind();
     void showFindAndReplace();
     // Hides the bar and its highlights.

@@ -8,9 +8,14 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/ai/data/ai_prompt_config_store.h"
+#include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/editor_find_replace.h"
+#include "features/editor/presentation/editor_find_replace_bar.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/application/chapter_editor_repository.h"
+#include "features/library/presentation/chapter_editor_body.h"
 #include "features/library/presentation/library_widgets.h"
+#include "features/library/presentation/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_repository.h"
@@ -55,19 +60,6 @@ protected:
         painter.fillRect(rect(), SharedSchemeColors::current().surface);
     }
 };
-
-// The look of the bare editor shell: the application font on the theme's surface.
-EditorStyle chapterPageEditorStyle() {
-    const SharedSchemeColors colors = SharedSchemeColors::current();
-    EditorStyle style;
-    style.font = sharedSizedFont(18);
-    style.textColor = colors.onSurface;
-    style.backgroundColor = colors.surface;
-    style.cursorColor = colors.primary;
-    style.selectionColor = AppColors::atAlpha(colors.primary, 0.18);
-    style.horizontalPadding = 48;
-    return style;
-}
 
 // Ends a content the page let go of: its unsaved edits are written (a failure keeps a
 // recovery draft and is reported through its signal), then it goes.
@@ -167,6 +159,10 @@ LibraryChapterEditorPage::LibraryChapterEditorPage(LibraryChapterRouteArguments 
     _editorHost = new QWidget(_bodyStack);
     auto *editorLayout = new QVBoxLayout(_editorHost);
     editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->setSpacing(0);
+    // One bar for the page; it follows the view of each shell the body builds.
+    _findBar = new EditorFindReplaceBar(nullptr, _editorHost);
+    editorLayout->addWidget(_findBar);
     _bodyStack->addWidget(_editorHost);
     _column->addWidget(_bodySlot, 1);
 
@@ -174,30 +170,21 @@ LibraryChapterEditorPage::LibraryChapterEditorPage(LibraryChapterRouteArguments 
     _register();
     // The live style of the page; the stored reader editor style is loaded into it by its store.
     _styleController = new ReaderStyleController(nullptr, this);
-    connect(_styleController, &ReaderStyleController::changed, this, [this] { update(); });
+    // The stored style is in the controller before any body reads it.
+    _styleStore = std::make_unique<ReaderEditorStyleStore>();
+    _styleStore->bindController(*_styleController);
     if (_settings) connect(_settings.get(), &AppSettingsNotifier::changed, this, [this] { _applySettings(); });
     connectRetranslate(this, [this] { _retranslate(); });
-    // After the application's style sheet has polished the widgets again, which puts back
-    // the palettes they had.
-    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!_shell) return;
-            SlateworkEditorShellParameters parameters = _shell->parameters();
-            parameters.editorStyle = chapterPageEditorStyle();
-            const QColor background = parameters.editorStyle.backgroundColor;
-            _shell->setParameters(std::move(parameters));
-            // The view's scroll area keeps a palette of its own from the first polish.
-            QWidget *viewport = _shell->editorView()->viewport();
-            QPalette palette = viewport->palette();
-            palette.setColor(QPalette::Base, background);
-            viewport->setPalette(palette);
-        });
-    });
+    // The body follows the theme itself; the page area's colour it is given does not.
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _refreshBodyParameters(); });
     _startWork();
 }
 
 LibraryChapterEditorPage::~LibraryChapterEditorPage() {
     _unregister();
+    // The body goes first: it lets go of the content's viewport.
+    delete _body;
+    _body = nullptr;
     if (_content) {
         // The content outlives the page until its unsaved edits are written; a failure
         // still reaches the author through the window.
@@ -336,6 +323,7 @@ QCoro::Task<> LibraryChapterEditorPage::_loadAiEnabled(QPointer<LibraryChapterEd
     }
     if (!page || page->_generation != generation || page->_aiEnabled == enabled) co_return;
     page->_aiEnabled = enabled;
+    page->_refreshBodyParameters();
     emit page->pageStateChanged();
 }
 
@@ -351,6 +339,7 @@ ChapterEditorContentOptions LibraryChapterEditorPage::_contentOptions() const {
 }
 
 void LibraryChapterEditorPage::_applySettings() {
+    _refreshBodyParameters();
     if (!_content || !_settings) return;
     const AppSettingsState settings = _settings->value();
     _content->setAutosaveEnabled(settings.autosaveEnabled);
@@ -424,10 +413,9 @@ void LibraryChapterEditorPage::_connectContent(ChapterEditorContent *content) {
 }
 
 void LibraryChapterEditorPage::_dropContent() {
-    if (_shell) {
-        delete _shell;
-        _shell = nullptr;
-    }
+    _findBar->setView(nullptr);
+    delete _body;
+    _body = nullptr;
     if (!_content) return;
     ChapterEditorContent *content = _content;
     _content = nullptr;
@@ -551,25 +539,56 @@ void LibraryChapterEditorPage::_syncBody() {
         _setBodyState(BodyState::loading);
         return;
     }
-    if (!_shell || _shell->parameters().editorState != state) {
-        _content->attachViewport(nullptr);
-        delete _shell;
-        // The assembled, styled editor body takes this place; until then the bare shell.
-        SlateworkEditorShellParameters parameters;
-        parameters.editorState = state;
-        parameters.editorStyle = chapterPageEditorStyle();
-        _shell = new SlateworkEditorShell(std::move(parameters), _editorHost);
-        _shell->setObjectName(QStringLiteral("libraryChapterEditorShell"));
-        _editorHost->layout()->addWidget(_shell);
-        _content->attachViewport(_shell->editorView());
+    if (!_body) {
+        // The body follows the content from here on (a replaced editor state, a new style);
+        // the page keeps showing its own progress and failure states.
+        _body = new ChapterEditorBody(_content, _bodyParameters(), _editorHost);
+        _body->setObjectName(QStringLiteral("libraryChapterEditorBody"));
+        _editorHost->layout()->addWidget(_body);
+        connect(_body, &ChapterEditorBody::shellRebuilt, this, [this] { _onShellRebuilt(); });
+        _onShellRebuilt();
     }
     _setBodyState(BodyState::editor);
 }
 
+SlateworkEditorShell *LibraryChapterEditorPage::editorShell() const { return _body ? _body->shell() : nullptr; }
+
+ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
+    ChapterEditorBodyParameters parameters;
+    parameters.styleController = _styleController;
+    parameters.desktopLayout = true;
+    parameters.readOnly = _content && _content->setup().readOnly();
+    parameters.aiEnabled = _aiEnabled;
+    if (_settings) {
+        const AppSettingsState settings = _settings->value();
+        parameters.keySoundEnabled = settings.editorKeySoundEnabled;
+        parameters.keySoundStyle = settings.editorKeySoundStyle;
+        parameters.keySoundVolume = settings.editorKeySoundVolume;
+    }
+    parameters.findAndReplaceCommands = buildEditorFindReplaceCommands(_findBar);
+    parameters.backgroundOverride = ThemeService::instance()->theme().scheme.surface;
+    return parameters;
+}
+
+void LibraryChapterEditorPage::_refreshBodyParameters() {
+    if (_body) _body->setParameters(_bodyParameters());
+}
+
+void LibraryChapterEditorPage::_onShellRebuilt() {
+    SlateworkEditorShell *shell = _body ? _body->shell() : nullptr;
+    BlockEditorView *view = shell ? shell->editorView() : nullptr;
+    if (view && _content) {
+        view->setPasteProfile(_content->setup().profile() == EditorProfile::document ? EditorProfile::document
+                                                                                     : EditorProfile::novel);
+    }
+    _findBar->setView(view);
+}
+
 void LibraryChapterEditorPage::_setBodyState(BodyState state) {
-    if (state != BodyState::editor && state != BodyState::loadFailed && _shell && !_content) {
-        delete _shell;
-        _shell = nullptr;
+    if (state != BodyState::editor && state != BodyState::loadFailed && _body && !_content) {
+        _findBar->setView(nullptr);
+        delete _body;
+        _body = nullptr;
     }
     switch (state) {
     case BodyState::resolving:

@@ -22,8 +22,12 @@ class QVBoxLayout;
 namespace inkvale {
 
 class AppSettingsNotifier;
+class ChapterEditorBody;
+struct ChapterEditorBodyParameters;
 class ChapterEditorRepository;
+class EditorFindReplaceBar;
 class LibraryEmptyState;
+class ReaderEditorStyleStore;
 class ReaderStyleController;
 class SlateworkEditorShell;
 
@@ -67,7 +71,10 @@ public:
     QWidget *headerSlot() const { return _headerSlot; }
     // The area the editor body sits in, painted in the theme's surface colour.
     QWidget *bodySlot() const { return _bodySlot; }
-    SlateworkEditorShell *editorShell() const { return _shell; }
+    // The shell of the editor body; a new one after each rebuild of the body.
+    SlateworkEditorShell *editorShell() const;
+    ChapterEditorBody *editorBody() const { return _body; }
+    EditorFindReplaceBar *findReplaceBar() const { return _findBar; }
     QPushButton *backButton() const { return _back; }
     QLabel *saveStatusLabel() const { return _status; }
     // The bar offering a kept recovery draft; hidden when there is none.
@@ -117,6 +124,9 @@ private:
     void _showLoadFailed(const QString &error);
     void _refreshHeader();
     void _applySettings();
+    ChapterEditorBodyParameters _bodyParameters() const;
+    void _refreshBodyParameters();
+    void _onShellRebuilt();
     void _showSnack(const QString &text);
     void _retranslate();
     ChapterEditorContentOptions _contentOptions() const;
@@ -138,6 +148,7 @@ private:
     QString _registeredWorkId;
     QMetaObject::Connection _cloudBackupChangesSubscription;
 
+    std::unique_ptr<ReaderEditorStyleStore> _styleStore;
     ReaderStyleController *_styleController = nullptr;
     QString _chapterTitle;
     QString _chapterNumberLabel;
@@ -164,7 +175,8 @@ private:
     QProgressBar *_progress = nullptr;
     LibraryEmptyState *_loadFailed = nullptr;
     QWidget *_editorHost = nullptr;
-    SlateworkEditorShell *_shell = nullptr;
+    EditorFindReplaceBar *_findBar = nullptr;
+    ChapterEditorBody *_body = nullptr;
 };
 
 } // namespace inkvale

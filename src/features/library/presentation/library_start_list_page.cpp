@@ -141,7 +141,7 @@ LibraryStartListPage::LibraryStartListPage(std::shared_ptr<StoryWorkspaceReposit
     _create->setObjectName(QStringLiteral("library-start-create-work"));
     _create->setProperty("appButton", QStringLiteral("filled"));
     _create->setCursor(Qt::PointingHandCursor);
-    connect(_create, &QPushButton::clicked, this, [this] { detachTask(_createFromButton(), QStringLiteral("platform")); });
+    connect(_create, &QPushButton::clicked, this, [this] { openNewWork(); });
     header->addWidget(_create, 0, Qt::AlignVCenter);
     column->addLayout(header);
     _empty = new LibraryEmptyState(QString(), _body);
@@ -260,36 +260,10 @@ QCoro::Task<> LibraryStartListPage::refresh() {
     if (self) emit self->contentChanged();
 }
 
-QCoro::Task<> LibraryStartListPage::_createFromButton() { co_await createWork(); }
-
-QCoro::Task<bool> LibraryStartListPage::createWork() {
-    if (_creating) co_return false;
-    const QPointer<LibraryStartListPage> self(this);
-    const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
-    _creating = true;
-    _create->setEnabled(false);
-    const auto l10n = AppLocalizations::of(this);
-    PlumetWorkDraft draft;
-    draft.title = l10n ? l10n->libraryStartListUntitledWork() : QStringLiteral("Untitled work");
-    draft.genre = PlumetGenre::longNovel;
-    const QString chapterTitle =
-        appText(QString(MessageKeys::libraryChapterOrdinal), {{QStringLiteral("number"), QStringLiteral("1")}});
-    std::optional<QString> failure;
-    try {
-        const PlumetWork work = co_await repository->createWork(draft);
-        co_await repository->addChapter(chapterTitle, work.id);
-    } catch (const std::exception &error) {
-        failure = describeException(error);
-    }
-    if (!self) co_return !failure;
-    self->_creating = false;
-    self->_create->setEnabled(true);
-    if (failure) {
-        AppSnackBar::show(self, appText(QString(MessageKeys::libraryCreateWorkFailed), {{QStringLiteral("error"), *failure}}));
-        co_return false;
-    }
-    co_await self->refresh();
-    co_return true;
+void LibraryStartListPage::openNewWork() {
+    AppRouter *router = AppRouter::of(this);
+    if (!router) return;
+    router->pushNamed(QStringLiteral("library-new-work"), {{QStringLiteral("genre"), QStringLiteral("long-novel")}});
 }
 
 QCoro::Task<> LibraryStartListPage::openChapter(QString workId, QString chapterId) {

@@ -41,9 +41,8 @@ public:
     QList<QPushButton *> chapterRows(const QString &workId) const;
     LibraryEmptyState *emptyState() const { return _empty; }
 
-    // Creates the long novel "Untitled work" with its first chapter; false after a failure,
-    // which the page shows.
-    QCoro::Task<bool> createWork();
+    // Opens the new-work page for a long novel; the list shows the work once it is stored.
+    void openNewWork();
     // Reads the chapter first: a chapter that is gone says so; otherwise the chapter route
     // is pushed, and the list is read again once it has been left.
     QCoro::Task<> openChapter(QString workId, QString chapterId);
@@ -61,7 +60,6 @@ private:
     void _showWorks(const QList<PlumetWork> &works);
     void _showChapters(const QString &workId, const QList<PlumetChapter> &chapters);
     void _retranslate();
-    QCoro::Task<> _createFromButton();
 
     std::shared_ptr<StoryWorkspaceRepository> _repository;
     std::function<void(const PlumetWork &)> _openWork;
@@ -74,7 +72,6 @@ private:
     LibraryEmptyState *_empty = nullptr;
     QVBoxLayout *_list = nullptr;
     QWidget *_body = nullptr;
-    bool _creating = false;
 };
 
 } // namespace inkvale
