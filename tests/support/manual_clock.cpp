@@ -33,11 +33,14 @@ void ManualClock::advance(qint64 ms) {
     const std::shared_ptr<State> state = _state;
     while (!state->timers.empty() && state->timers.begin()->first.first <= target) {
         auto first = state->timers.begin();
-        state->now = std::max(state->now, first->first.first);
+        const qint64 due = std::max(state->now, first->first.first);
+        state->monotonic += due - state->now;
+        state->now = due;
         std::function<void()> fire = std::move(first->second);
         state->timers.erase(first);
         fire();
     }
+    state->monotonic += target - state->now;
     state->now = target;
 }
 

@@ -15,11 +15,15 @@ class ManualClock : public AppClock {
 public:
     explicit ManualClock(qint64 startMs = 1'700'000'000'000);
 
-    qint64 nowMs() const override { return _state->now; }
+    qint64 nowMs() const override { return _state->now + _state->wallOffset; }
+    qint64 monotonicMs() const override { return _state->monotonic; }
     std::unique_ptr<AppTimerHandle> schedule(qint64 delayMs, std::function<void()> fire) override;
 
     // Moves the clock forward by `ms`, firing every timer that falls due.
     void advance(qint64 ms);
+    // Sets the wall clock back or forward, as a daylight-saving change or a clock correction
+    // does; the monotonic reading and pending timers stay where they are.
+    void shiftWallClock(qint64 ms) { _state->wallOffset += ms; }
     // Fires what is due now (timers of delay 0) without moving the clock.
     void runDue() { advance(0); }
     int pendingTimers() const { return static_cast<int>(_state->timers.size()); }
@@ -28,6 +32,8 @@ public:
 
     struct State {
         qint64 now = 0;
+        qint64 monotonic = 0;
+        qint64 wallOffset = 0;
         quint64 nextId = 0;
         // Keyed by (due, id) so iteration is firing order.
         std::map<std::pair<qint64, quint64>, std::function<void()>> timers;

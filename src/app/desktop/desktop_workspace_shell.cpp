@@ -8,7 +8,8 @@
 #include "app/desktop/desktop_work_page_stack.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/desktop/desktop_work_route_state.h"
-#include "app/desktop/desktop_writing_mode_surface.h"
+#include "app/desktop/desktop_writing_mode_controller_impl.h"
+#include "app/desktop/desktop_writing_mode_scope.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_route_observer.h"
@@ -71,9 +72,20 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
     column->setSpacing(0);
     _bar = new DesktopBookmarkBar(this);
     column->addWidget(_bar);
-    _layers = new QStackedWidget(this);
+    // Immersion is never stored: every start begins outside it, with the defaults shown until
+    // the stored modes are read.
+    if (_config.writingModes) {
+        _writingModes = _config.writingModes;
+    } else {
+        auto modes = std::make_shared<DesktopWritingModeControllerImpl>(_config.workspacePreferences, _config.clock);
+        detachTask(modes->load(), source);
+        _writingModes = std::move(modes);
+        _ownsWritingModes = true;
+    }
+    _layers = new QStackedWidget;
     _layers->setObjectName(QStringLiteral("desktop-workspace-body"));
-    column->addWidget(_layers, 1);
+    _writingModeScope = new DesktopWritingModeScope(_writingModes.get(), _layers, this);
+    column->addWidget(_writingModeScope, 1);
     if (_config.navigationShell) _layers->addWidget(_config.navigationShell);
     _workspaces = new QStackedWidget(_layers);
     _workspaces->setObjectName(QStringLiteral("desktop-cached-workspaces"));
@@ -92,8 +104,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
         _persistWorkspace();
         _rebuild();
     });
-    _writingModes = _config.writingModes ? _config.writingModes : std::make_shared<DesktopWritingModeSurface>();
-    connect(_writingModes.get(), &DesktopWritingModeSurface::changed, this, &DesktopWorkspaceShell::_rebuild);
+    connect(_writingModes.get(), &DesktopWritingModeController::changed, this, &DesktopWorkspaceShell::_rebuild);
 
     if (_config.workspaceRepository && _config.homePageBuilder) {
         _homeScope = new QWidget(_workspaces);
@@ -144,6 +155,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
 
 DesktopWorkspaceShell::~DesktopWorkspaceShell() {
     if (_lifecycleChannel) _lifecycleChannel->setMethodCallHandler(nullptr);
+    if (_ownsWritingModes) static_cast<DesktopWritingModeControllerImpl *>(_writingModes.get())->dispose();
 }
 
 bool DesktopWorkspaceShell::isDesktopAuthModalLocation(const QString &location) {

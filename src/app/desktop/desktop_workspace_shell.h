@@ -32,7 +32,9 @@ struct DesktopWorkTab;
 class DesktopWindowResizeGrips;
 class DesktopWorkPageStack;
 class DesktopWorkRouteCache;
-class DesktopWritingModeSurface;
+class AppClock;
+class DesktopWritingModeController;
+class DesktopWritingModeScope;
 class StoryGraphViewRegistry;
 template <typename Record>
 class StoryListWatch;
@@ -53,8 +55,10 @@ struct DesktopWorkspaceShellConfig {
     std::shared_ptr<AppClipboardService> clipboard; // the system clipboard when absent
     // Where the open tabs are kept; the application's store when absent.
     std::shared_ptr<AppPreferences> workspacePreferences;
-    // The writing modes; an inert stand-in when absent.
-    std::shared_ptr<DesktopWritingModeSurface> writingModes;
+    // The writing modes; the shell's own, stored with the workspace preferences, when absent.
+    std::shared_ptr<DesktopWritingModeController> writingModes;
+    // Times the writing modes' typing rule; the system clock when absent.
+    std::shared_ptr<AppClock> clock;
     // Pushes a location; the pushed page's result is not awaited.
     std::function<void(const QString &)> openLocation;
     // The content of a utility dialog.
@@ -84,6 +88,7 @@ public:
     void setCurrentLocation(const QString &location);
 
     DesktopTabsController *tabs() const { return _tabs; }
+    DesktopWritingModeController *writingModes() const { return _writingModes.get(); }
     DesktopBookmarkBar *bar() const { return _bar; }
     bool workspaceRestored() const { return _workspaceRestored; }
     // The location the workspace shows: the router's, or the last one under an auth dialog.
@@ -156,7 +161,9 @@ private:
 
     DesktopWorkspaceShellConfig _config;
     DesktopTabsController *_tabs = nullptr;
-    std::shared_ptr<DesktopWritingModeSurface> _writingModes;
+    std::shared_ptr<DesktopWritingModeController> _writingModes;
+    bool _ownsWritingModes = false;
+    DesktopWritingModeScope *_writingModeScope = nullptr;
     DesktopWorkspaceStore _workspaceStore;
     DesktopExitCoordinator _exitCoordinator;
     QString _lastWorkspaceLocation;

@@ -1,11 +1,35 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
 
 namespace inkvale {
 
-// The desktop writing modes as the chapter editor sees them: two flags it reads, and the
-// typing and focus events it reports for the automatic immersion.
+// The open chapter's tools, registered by its page so that the frame's panels and rail reach
+// them.
+struct DesktopChapterTools {
+    // The chapter's bookmarks, notes and search, built for the given parent.
+    std::function<QWidget *(QWidget *)> infoPanelBuilder;
+    // The chapter's more-actions menu, at the anchor when there is one.
+    std::function<void(std::optional<QRect>)> onMoreActions;
+    std::function<void()> openBookmarks;
+    std::function<void()> openNotes;
+    std::function<void()> openSummary;
+    std::function<void()> openBrightness;
+    std::function<void()> openTypesetting;
+};
+
+// The desktop writing modes: focus and typewriter flags the chapter editor reads, the typing
+// and focus events it reports for the automatic immersion, and immersion itself, which the
+// workspace chrome follows. The members past the editor's have inert forms here so that a
+// stand-in need only record what the editor reports.
 class DesktopWritingModeController : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +46,30 @@ public:
     virtual void recordTypingActivity(int characters) = 0;
     // Forgets the current typing session. Never fails.
     virtual void resetTypingSession() = 0;
+
+    virtual bool isImmersive() const { return false; }
+    virtual bool isImmersiveAutomatic() const { return false; }
+    virtual bool autoImmersive() const { return true; }
+    virtual void setAutoImmersiveEnabled(bool enabled) { Q_UNUSED(enabled); }
+    virtual void toggleImmersive() {}
+    virtual void enterImmersive() {}
+    // The reason ("escape", "peripheral action") is for the record only.
+    virtual void exitImmersive(const QString &reason = QStringLiteral("explicit")) { Q_UNUSED(reason); }
+    // A dialog, panel, menu, navigation or tab change took the author away from the text.
+    virtual void onPeripheralAction() {}
+
+    virtual void registerChapterTools(QObject *owner, DesktopChapterTools tools) {
+        Q_UNUSED(owner);
+        Q_UNUSED(tools);
+    }
+    // Only the registered owner's call forgets the tools.
+    virtual void unregisterChapterTools(QObject *owner) { Q_UNUSED(owner); }
+    virtual QWidget *buildChapterInfoPanel(QWidget *parent) {
+        Q_UNUSED(parent);
+        return nullptr;
+    }
+    virtual void requestChapterMoreActions(std::optional<QRect> anchor) { Q_UNUSED(anchor); }
+    virtual bool hasChapterTools() const { return false; }
 
 signals:
     void changed();

@@ -40,6 +40,10 @@ public:
         return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     }
+    qint64 monotonicMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
     std::unique_ptr<AppTimerHandle> schedule(qint64 delayMs, std::function<void()> fire) override {
         return std::make_unique<SystemAppTimerHandle>(delayMs, std::move(fire));
     }

@@ -27,6 +27,9 @@ public:
     virtual qint64 nowMs() const = 0;
     // Microseconds since the epoch, for the few names and stamps that need them.
     virtual qint64 nowMicros() const { return nowMs() * 1000; }
+    // Milliseconds on a clock that only moves forward, from an arbitrary origin: intervals
+    // measured on it survive daylight-saving changes and corrections of the wall clock.
+    virtual qint64 monotonicMs() const = 0;
     // Now in local time (calendar days of statistics) and in UTC (stored times).
     QDateTime nowLocal() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
     QDateTime nowUtc() const { return QDateTime::fromMSecsSinceEpoch(nowMs(), Qt::UTC); }
