@@ -238,7 +238,7 @@ bool AppSheetFrame::eventFilter(QObject *watched, QEvent *event) {
         // The page below is blocked as under a modal dialog.
         QWidget *owner = nullptr;
         if (auto *shortcut = qobject_cast<QShortcut *>(watched)) {
-            owner = shortcut->parentWidget();
+            owner = qobject_cast<QWidget *>(shortcut->parent());
         } else if (auto *action = qobject_cast<QAction *>(watched)) {
             for (QObject *object : action->associatedObjects()) {
                 if ((owner = qobject_cast<QWidget *>(object))) break;
