@@ -133,6 +133,32 @@ TEST_F(LibraryStartListTest, AFreshInstallOpensTheNewWorkPageAndReachesAChapterR
     ASSERT_TRUE(test::waitUntil([&] { return page->cards().first()->work().wordCount == 5; }));
 }
 
+// A work made on the new-work page has no chapter yet; the list is how it gets its first one.
+TEST_F(LibraryStartListTest, AWorkWithoutChaptersGetsItsFirstOneAndOpensIt) {
+    LibraryStartListPage *page = home();
+    ASSERT_TRUE(page);
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("Night Road");
+    draft.genre = PlumetGenre::longNovel;
+    const PlumetWork work = blockingWait(works().createWork(draft));
+    blockingWait(page->refresh());
+    QPushButton *add = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        add = page->findChild<QPushButton *>(QStringLiteral("library-start-add-chapter-") + work.id);
+        return add != nullptr;
+    }));
+    EXPECT_TRUE(page->chapterRows(work.id).isEmpty());
+    EXPECT_EQ(add->accessibleName(), QStringLiteral("Add chapter"));
+
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return runtime->router()->currentState().name == QLatin1String("library-chapter"); }));
+    const QList<PlumetChapter> chapters = blockingWait(works().listChapters(work.id));
+    ASSERT_EQ(chapters.size(), 1);
+    EXPECT_EQ(chapters.first().title, QStringLiteral("Chapter 1"));
+    EXPECT_EQ(runtime->router()->currentLocation(),
+              QStringLiteral("/library/work/%1/chapter/%2").arg(work.id, chapters.first().id));
+}
+
 TEST_F(LibraryStartListTest, AChapterThatIsGoneSaysSoAndLeavesTheList) {
     LibraryStartListPage *page = home();
     ASSERT_TRUE(page);

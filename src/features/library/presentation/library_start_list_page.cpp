@@ -1,6 +1,7 @@
 #include "features/library/presentation/library_start_list_page.h"
 
 #include "app/app_theme_tokens.h"
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
@@ -96,6 +97,7 @@ public:
         layout->setSpacing(0);
     }
     QList<LibraryStartChapterRow *> rows() const { return _rows; }
+    QPushButton *addButton() const { return _add; }
     void setChapters(const QList<PlumetChapter> &chapters, const std::function<void(const PlumetChapter &)> &open) {
         while (_rows.size() > chapters.size()) delete _rows.takeLast();
         for (int i = 0; i < chapters.size(); ++i) {
@@ -105,13 +107,33 @@ public:
             }
             auto *row = new LibraryStartChapterRow(chapters[i], this);
             QObject::connect(row, &QPushButton::clicked, row, [row, open] { open(row->chapter()); });
-            layout()->addWidget(row);
+            static_cast<QVBoxLayout *>(layout())->insertWidget(int(_rows.size()), row);
             _rows << row;
         }
+    }
+    // Until the work page exists this is how a work gets its chapters, a new one above all.
+    void setAddChapter(const QString &workId, std::function<void()> add) {
+        if (_add) return;
+        _add = new QPushButton(this);
+        _add->setObjectName(QStringLiteral("library-start-add-chapter-") + workId);
+        _add->setProperty("appButton", QStringLiteral("outlined"));
+        _add->setCursor(Qt::PointingHandCursor);
+        QObject::connect(_add, &QPushButton::clicked, _add, std::move(add));
+        connectRetranslate(_add, [button = _add] {
+            const auto l10n = AppLocalizations::of(button);
+            button->setText(l10n ? l10n->addChapter() : QStringLiteral("Add chapter"));
+            button->setAccessibleName(button->text());
+        });
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(14, 8, 14, 0);
+        line->addWidget(_add);
+        line->addStretch();
+        static_cast<QVBoxLayout *>(layout())->addLayout(line);
     }
 
 private:
     QList<LibraryStartChapterRow *> _rows;
+    QPushButton *_add = nullptr;
 };
 
 } // namespace
@@ -236,10 +258,38 @@ void LibraryStartListPage::_showChapters(const QString &workId, const QList<Plum
     if (!card) return;
     _chapters.insert(workId, chapters);
     const QPointer<LibraryStartListPage> self(this);
-    static_cast<LibraryStartChapterList *>(card->footer())
-        ->setChapters(chapters, [self, workId](const PlumetChapter &chapter) {
-            if (self) detachTask(self->openChapter(workId, chapter.id), QStringLiteral("platform"));
-        });
+    auto *list = static_cast<LibraryStartChapterList *>(card->footer());
+    list->setChapters(chapters, [self, workId](const PlumetChapter &chapter) {
+        if (self) detachTask(self->openChapter(workId, chapter.id), QStringLiteral("platform"));
+    });
+    list->setAddChapter(workId, [self, workId] {
+        if (self) detachTask(self->addChapter(workId), QStringLiteral("platform"));
+    });
+}
+
+QCoro::Task<> LibraryStartListPage::addChapter(QString workId) {
+    if (_addingChapter) co_return;
+    _addingChapter = true;
+    const QPointer<LibraryStartListPage> self(this);
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
+    const qsizetype count = _chapters.value(workId).size();
+    const QString title = appText(QString(MessageKeys::libraryChapterOrdinal),
+                                  {{QStringLiteral("number"), QString::number(count + 1)}});
+    std::optional<PlumetChapter> chapter;
+    std::optional<QString> failure;
+    try {
+        chapter = co_await repository->addChapter(title, workId);
+    } catch (const std::exception &error) {
+        failure = describeException(error);
+    }
+    if (!self) co_return;
+    self->_addingChapter = false;
+    if (failure) {
+        AppDiagnostics::log(QStringLiteral("[library_start_list] chapter not added: ") + *failure);
+        AppSnackBar::show(self, *failure);
+        co_return;
+    }
+    co_await self->openChapter(workId, chapter->id);
 }
 
 QCoro::Task<> LibraryStartListPage::refresh() {

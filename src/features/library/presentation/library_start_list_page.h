@@ -46,6 +46,8 @@ public:
     // Reads the chapter first: a chapter that is gone says so; otherwise the chapter route
     // is pushed, and the list is read again once it has been left.
     QCoro::Task<> openChapter(QString workId, QString chapterId);
+    // Adds a chapter at the end of the work's body chapters and opens it.
+    QCoro::Task<> addChapter(QString workId);
     // Reads every shown work's chapters again.
     QCoro::Task<> refresh();
 
@@ -68,6 +70,7 @@ private:
     QHash<QString, QPointer<LibraryWorkCard>> _cards;
     QHash<QString, QList<PlumetChapter>> _chapters;
     QPushButton *_create = nullptr;
+    bool _addingChapter = false;
     SharedText *_title = nullptr;
     LibraryEmptyState *_empty = nullptr;
     QVBoxLayout *_list = nullptr;
