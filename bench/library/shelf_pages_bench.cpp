@@ -26,16 +26,6 @@ using namespace inkvale;
 
 namespace {
 
-QByteArray shelfBenchPng(const QColor &color, int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 struct ShelfBenchSetup : bench::BenchStoryStore {
     std::shared_ptr<StoryWorkspaceRepository> workspace;
     QStringList trashed;
@@ -45,8 +35,8 @@ struct ShelfBenchSetup : bench::BenchStoryStore {
         const QString root = dir.filePath(QStringLiteral("plumet_workspace"));
         workspace = std::make_shared<StoryWorkspaceRepository>(database, repository,
                                                                std::make_shared<CoverFileStorage>([root] { return root; }));
-        const QByteArray thumbnail = shelfBenchPng(QColor(120, 90, 200), 150, 200);
-        const QByteArray image = shelfBenchPng(QColor(120, 90, 200), 30, 40);
+        const QByteArray thumbnail = bench::solidPng(QColor(120, 90, 200), 150, 200);
+        const QByteArray image = bench::solidPng(QColor(120, 90, 200), 30, 40);
         for (int i = 0; i < 1000; ++i) {
             PlumetWorkDraft draft;
             draft.title = QStringLiteral("作品 %1").arg(i);

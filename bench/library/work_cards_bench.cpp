@@ -24,16 +24,6 @@ using namespace inkvale;
 
 namespace {
 
-QByteArray cardsBenchPng(const QColor &color, int width, int height) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 struct CardsBenchSetup : bench::BenchStoryStore {
     std::shared_ptr<StoryWorkspaceRepository> workspace;
     QList<PlumetWork> works;
@@ -52,8 +42,8 @@ struct CardsBenchSetup : bench::BenchStoryStore {
                 save.workId = work.id;
                 save.coverId = QStringLiteral("c%1").arg(i);
                 save.designJson = QStringLiteral("{}");
-                save.imagePng = cardsBenchPng(QColor::fromHsv(i * 3, 160, 200), 600, 800);
-                save.thumbnailPng = cardsBenchPng(QColor::fromHsv(i * 3, 160, 200), 150, 200);
+                save.imagePng = bench::solidPng(QColor::fromHsv(i * 3, 160, 200), 600, 800);
+                save.thumbnailPng = bench::solidPng(QColor::fromHsv(i * 3, 160, 200), 150, 200);
                 blockingWait(workspace->saveWorkCover(save));
             }
             works << *blockingWait(workspace->getWork(work.id));

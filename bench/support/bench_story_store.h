@@ -9,7 +9,10 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_work_draft.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -45,5 +48,16 @@ struct BenchStoryStore {
         return blockingWait(repository->createWork(draft));
     }
 };
+
+// A plain PNG of one colour, for cover and thumbnail fixtures.
+inline QByteArray solidPng(const QColor &color, int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 } // namespace inkvale::bench
