@@ -8,6 +8,7 @@
 #include "app/desktop/desktop_work_page_stack.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/desktop/desktop_work_route_state.h"
+#include "app/desktop/desktop_work_workspace_frame.h"
 #include "app/desktop/desktop_writing_mode_controller_impl.h"
 #include "app/desktop/desktop_writing_mode_scope.h"
 #include "app/diagnostics/app_diagnostics.h"
@@ -171,6 +172,10 @@ DesktopWorkPageStack *DesktopWorkspaceShell::workStack(const QString &workId) co
     return _workStacks.value(workId).data();
 }
 
+DesktopWorkWorkspaceFrame *DesktopWorkspaceShell::workFrame(const QString &workId) const {
+    return _workFrames.value(workId).data();
+}
+
 QWidget *DesktopWorkspaceShell::shownContent() const {
     QWidget *layer = _layers->currentWidget();
     return layer == _workspaces ? _workspaces->currentWidget() : layer;
@@ -276,6 +281,7 @@ void DesktopWorkspaceShell::_syncWorkScopes() {
             continue;
         }
         if (const auto stack = _workStacks.take(it.key())) stack->setPages({});
+        _workFrames.remove(it.key());
         if (*it) {
             _workspaces->removeWidget(*it);
             (*it)->deleteLater();
@@ -295,7 +301,13 @@ void DesktopWorkspaceShell::_syncWorkScopes() {
             auto *stack = new DesktopWorkPageStack(scope);
             stack->setObjectName(QStringLiteral("desktop-work-route-navigator-") + workId);
             _forwarder->observe(stack);
-            layout->addWidget(stack);
+            if (_config.workspaceRepository) {
+                auto *frame = new DesktopWorkWorkspaceFrame(_workFrameConfig(workId), stack, scope);
+                layout->addWidget(frame);
+                _workFrames.insert(workId, frame);
+            } else {
+                layout->addWidget(stack);
+            }
             _workStacks.insert(workId, stack);
             _workspaces->addWidget(scope);
         }
@@ -309,7 +321,32 @@ void DesktopWorkspaceShell::_syncWorkScopes() {
         if (stack->pages() != pages) stack->setPages(pages);
         auto *layout = static_cast<QStackedLayout *>(scope->layout());
         layout->setCurrentIndex(pages.isEmpty() ? 0 : 1);
+        if (DesktopWorkWorkspaceFrame *frame = _workFrames.value(workId)) {
+            const QList<DesktopWorkRouteEntry> entries = cache ? cache->entriesOf(workId) : QList<DesktopWorkRouteEntry>();
+            const QString top = entries.isEmpty() ? QString() : entries.last().location;
+            // Only the active work, at its bare location, before any chapter of it was shown.
+            const DesktopWorkRouteState route = DesktopWorkRouteState::fromLocation(workspaceLocation());
+            const bool autoOpen = route.workId == workId && route.isWorkRoot && cache && !cache->hasShownChapter(workId);
+            frame->setRoute(DesktopWorkRouteState::fromLocation(top).chapterId, autoOpen);
+        }
     }
+}
+
+DesktopWorkWorkspaceFrameConfig DesktopWorkspaceShell::_workFrameConfig(const QString &workId) {
+    DesktopWorkWorkspaceFrameConfig frame;
+    frame.workspaceRepository = _config.workspaceRepository;
+    frame.workId = workId;
+    const QPointer<DesktopWorkspaceShell> self(this);
+    frame.onNavigate = [self](const QString &location) {
+        if (self) self->_navigate(location);
+    };
+    frame.writingModes = _writingModes.get();
+    frame.editorRegistry = _config.editorRegistry;
+    frame.graphViewRegistry = _config.graphViewRegistry;
+    frame.clipboard = _config.clipboard;
+    frame.layoutPreferences = _config.workspacePreferences;
+    frame.chapterColumnBuilder = _config.chapterColumnBuilder;
+    return frame;
 }
 
 // ---------------------------------------------------------------- restore and storing

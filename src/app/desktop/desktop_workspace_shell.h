@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop/desktop_chapter_column.h"
 #include "app/desktop/desktop_exit_coordinator.h"
 #include "app/desktop/desktop_utility_panel.h"
 #include "app/desktop/desktop_workspace_store.h"
@@ -32,6 +33,8 @@ struct DesktopWorkTab;
 class DesktopWindowResizeGrips;
 class DesktopWorkPageStack;
 class DesktopWorkRouteCache;
+class DesktopWorkWorkspaceFrame;
+struct DesktopWorkWorkspaceFrameConfig;
 class AppClock;
 class DesktopWritingModeController;
 class DesktopWritingModeScope;
@@ -67,6 +70,8 @@ struct DesktopWorkspaceShellConfig {
     std::function<QWidget *(std::function<void(const PlumetWork &)>)> homePageBuilder;
     // Ends the process; the application's quit when absent.
     std::function<void()> quitApplication;
+    // The chapter column of each work frame; a plain chapter list when absent.
+    DesktopChapterColumnBuilder chapterColumnBuilder;
 };
 
 // The content of the desktop window: the top bar with the home tab and up to three open works,
@@ -95,6 +100,8 @@ public:
     QString workspaceLocation() const;
     // The stack shown for the work, or none.
     DesktopWorkPageStack *workStack(const QString &workId) const;
+    // The frame around the work's stack, or none (no repository, or the work is not open).
+    DesktopWorkWorkspaceFrame *workFrame(const QString &workId) const;
     // The child of the body shown now (a work's scope, the home, or the router's pages).
     QWidget *shownContent() const;
     QWidget *homePage() const { return _homePage; }
@@ -142,6 +149,7 @@ private:
     void _onNewLocation(const QString &location);
     void _rebuild();
     void _syncWorkScopes();
+    DesktopWorkWorkspaceFrameConfig _workFrameConfig(const QString &workId);
     void _persistWorkspace();
     QCoro::Task<> _loadTitle(QString workId);
     QCoro::Task<> _openReadOnlyIfClosedToEditing(QString workId, QString location);
@@ -181,6 +189,7 @@ private:
     QPointer<QWidget> _homePage;
     QHash<QString, QPointer<QWidget>> _workScopes;
     QHash<QString, QPointer<DesktopWorkPageStack>> _workStacks;
+    QHash<QString, QPointer<DesktopWorkWorkspaceFrame>> _workFrames;
     _RouteObserverForwarder *_forwarder = nullptr;
     DesktopWindowResizeGrips *_grips = nullptr;
 

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <cmath>
+
 namespace inkvale {
 
 namespace {
@@ -38,6 +40,60 @@ void sharedLineIconFrame(QPainter &painter, bool hills) {
         painter.drawPolyline(QPolygonF({QPointF(4, 17), QPointF(9, 12), QPointF(13, 15.5), QPointF(15.5, 13.5),
                                         QPointF(20, 17)}));
         painter.drawEllipse(QPointF(15.5, 8.8), 1.4, 1.4);
+    }
+}
+
+// The glyphs of the desktop work frame's tool rail and handles.
+void sharedLineIconRail(QPainter &painter, const QString &name) {
+    if (name == QLatin1String("chevronLeft")) {
+        painter.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(8, 12), QPointF(15, 19)}));
+    } else if (name == QLatin1String("insights")) {
+        painter.drawPolyline(QPolygonF({QPointF(3.5, 18), QPointF(9, 12), QPointF(13, 15.5), QPointF(20.5, 7.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(16, 7.5), QPointF(20.5, 7.5), QPointF(20.5, 12)}));
+    } else if (name == QLatin1String("queryStats")) {
+        painter.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2.5, 2.5);
+        painter.drawLine(QPointF(8, 16.5), QPointF(8, 12));
+        painter.drawLine(QPointF(12, 16.5), QPointF(12, 8));
+        painter.drawLine(QPointF(16, 16.5), QPointF(16, 10.5));
+    } else if (name == QLatin1String("autoAwesome")) {
+        QPainterPath star;
+        star.moveTo(10, 4);
+        star.quadTo(10.8, 10.2, 17, 11);
+        star.quadTo(10.8, 11.8, 10, 18);
+        star.quadTo(9.2, 11.8, 3, 11);
+        star.quadTo(9.2, 10.2, 10, 4);
+        painter.drawPath(star);
+        painter.drawLine(QPointF(18, 3.5), QPointF(18, 7.5));
+        painter.drawLine(QPointF(16, 5.5), QPointF(20, 5.5));
+        painter.drawPoint(QPointF(19, 19));
+    } else if (name == QLatin1String("hub")) {
+        painter.drawEllipse(QPointF(12, 12), 2.5, 2.5);
+        for (const QPointF &end : {QPointF(12, 4), QPointF(5, 18.5), QPointF(19, 18.5)}) {
+            painter.drawEllipse(end, 1.8, 1.8);
+            const QPointF direction = (end - QPointF(12, 12)) / std::hypot(end.x() - 12, end.y() - 12);
+            painter.drawLine(QPointF(12, 12) + direction * 2.5, end - direction * 1.8);
+        }
+    } else if (name == QLatin1String("accountTree")) {
+        painter.drawRect(QRectF(3.5, 4, 6, 5));
+        painter.drawRect(QRectF(14.5, 9.5, 6, 5));
+        painter.drawRect(QRectF(14.5, 16, 6, 5));
+        painter.drawPolyline(QPolygonF({QPointF(6.5, 9), QPointF(6.5, 18.5), QPointF(14.5, 18.5)}));
+        painter.drawLine(QPointF(6.5, 12), QPointF(14.5, 12));
+    } else if (name == QLatin1String("flag")) {
+        painter.drawLine(QPointF(5.5, 21), QPointF(5.5, 3.5));
+        painter.drawPolygon(QPolygonF({QPointF(5.5, 4), QPointF(18.5, 4), QPointF(15.5, 8.5), QPointF(18.5, 13),
+                                       QPointF(5.5, 13)}));
+    } else if (name == QLatin1String("tune")) {
+        painter.drawLine(QPointF(3.5, 7), QPointF(20.5, 7));
+        painter.drawLine(QPointF(3.5, 17), QPointF(20.5, 17));
+        painter.drawLine(QPointF(9, 4.5), QPointF(9, 9.5));
+        painter.drawLine(QPointF(15, 14.5), QPointF(15, 19.5));
+    } else if (name == QLatin1String("bookmarks")) {
+        painter.drawPolygon(QPolygonF({QPointF(6, 6.5), QPointF(16, 6.5), QPointF(16, 20.5), QPointF(11, 16.5),
+                                       QPointF(6, 20.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(9, 3.5), QPointF(19, 3.5), QPointF(19, 17)}));
+    } else if (name == QLatin1String("moreHorizontal")) {
+        for (const double x : {5.5, 12.0, 18.5}) painter.drawEllipse(QPointF(x, 12), 1.2, 1.2);
     }
 }
 
@@ -161,6 +217,8 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
         bubble.addRoundedRect(QRectF(3.5, 4.5, 17, 12), 3, 3);
         painter.drawPath(bubble);
         painter.drawPolyline(QPolygonF({QPointF(8, 16.5), QPointF(7, 20.5), QPointF(12, 16.5)}));
+    } else {
+        sharedLineIconRail(painter, name);
     }
 }
 

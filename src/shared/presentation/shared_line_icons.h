@@ -15,7 +15,9 @@ namespace inkvale {
 // "search", "check", "chevronRight", "chevronDown", "restart", "paintRoller", "wallpaper",
 // "addPhoto", "hideImage", "image", "brokenImage", "heart", "heartFilled", "personOutline",
 // "personAdd", "personRemove", "people", "book", "openBook", "article", "notes", "shelf",
-// "globe", "lock", "pencil", "forum", "checkCircle", "clock", "password", "chatBubble", "moreVertical" and "upload". An
+// "globe", "lock", "pencil", "forum", "checkCircle", "clock", "password", "chatBubble", "moreVertical", "upload", and for the
+// desktop rail "chevronLeft", "insights", "queryStats", "autoAwesome", "hub", "accountTree",
+// "flag", "tune", "bookmarks" and "moreHorizontal". An
 // unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24);
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+namespace inkvale {
+
+// The frame's overlay panels, in rail order.
+enum class _DesktopWorkPanel {
+    chapterAnalysis,
+    bookAnalysis,
+    aiWorkbench,
+    characters,
+    relations,
+    outline,
+    world,
+    foreshadowing,
+    editorSettings,
+    generalSettings,
+};
+
+struct _DesktopWorkPanelInfo {
+    QString chineseLabel;
+    QString englishLabel;
+    QString icon; // a rail glyph name
+    bool wide = false;
+
+    static const _DesktopWorkPanelInfo &of(_DesktopWorkPanel panel);
+    // The label in the current language.
+    QString label() const;
+};
+
+// "desktop-work-panel-" and the panel's name.
+QString desktopWorkPanelKey(_DesktopWorkPanel panel);
+
+} // namespace inkvale

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "app/desktop/desktop_chapter_column.h"
+#include "app/desktop/desktop_frame_geometry.h"
+#include "app/desktop/desktop_work_layout_preferences.h"
+#include "app/desktop/desktop_work_panels.h"
+#include "app/desktop/desktop_workspace_store.h"
+
+#include <QPointer>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace inkvale {
+
+class AppClipboardService;
+class AppPreferences;
+class CloudBackupEditorRegistry;
+class DesktopWritingModeController;
+class StoryGraphViewRegistry;
+class StoryWorkspaceRepository;
+class _DesktopEditorResizeHandle;
+class _DesktopRailHandle;
+class _DesktopWorkRightRail;
+
+// What the shell hands one work's frame; fixed for the frame's life.
+struct DesktopWorkWorkspaceFrameConfig {
+    std::shared_ptr<StoryWorkspaceRepository> workspaceRepository;
+    QString workId;
+    // Goes to a location in the application's router.
+    std::function<void(const QString &)> onNavigate;
+    QPointer<DesktopWritingModeController> writingModes;
+    std::shared_ptr<CloudBackupEditorRegistry> editorRegistry;
+    std::shared_ptr<StoryGraphViewRegistry> graphViewRegistry;
+    std::shared_ptr<AppClipboardService> clipboard;
+    // Edits the work's metadata; true when the work changed. Nothing happens without it.
+    std::function<QCoro::Task<bool>()> onOpenWorkSettings;
+    // Where the work's layout is kept; the application's store when absent.
+    std::shared_ptr<AppPreferences> layoutPreferences;
+    // The left column's content; the plain chapter list when absent.
+    DesktopChapterColumnBuilder chapterColumnBuilder;
+    // An open panel's content; a titled surface with its close button when absent.
+    std::function<QWidget *(_DesktopWorkPanel, QWidget *parent)> panelBuilder;
+    // Brings the work's editors to a saved state; `flushDesktopEditorOrRecover` over the
+    // editor registry when absent.
+    std::function<QCoro::Task<bool>(QWidget *context, QString workId)> flushEditors;
+};
+
+// The frame around one open work: the chapter column on the left, the canvas showing the
+// work's page stack in the middle, the tool rail on the right, the handles and grips that
+// arrange them, and at most one overlay panel. Every move away from the chapter first
+// flushes the editors and is dropped unless that succeeds. Immersion hides everything but the
+// canvas, while the hidden layers keep their room so the canvas does not move.
+class DesktopWorkWorkspaceFrame : public QWidget {
+    Q_OBJECT
+public:
+    DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameConfig config, QWidget *pageStack, QWidget *parent = nullptr);
+    ~DesktopWorkWorkspaceFrame() override;
+
+    static QString keyFor(const QString &workId) { return QStringLiteral("desktop-workspace-frame-") + workId; }
+
+    const QString &workId() const { return _config.workId; }
+    const QString &chapterId() const { return _chapterId; }
+    bool autoOpenLastChapter() const { return _autoOpenLastChapter; }
+    // The chapter shown and whether the frame may open one by itself; a change closes the
+    // open panel without giving the focus back.
+    void setRoute(const QString &chapterId, bool autoOpenLastChapter);
+
+    // Layout state.
+    double outlineWidth() const { return _outlineWidth; }
+    double inspectorWidth() const { return _inspectorWidth; }
+    double editorWidth() const { return _editorWidth; }
+    bool outlineVisible() const { return _outlineVisible; }
+    bool railVisible() const { return _railVisible; }
+    int layoutRevision() const { return _layoutRevision; }
+    int workRevision() const { return _workRevision; }
+    bool flushing() const { return _flushing; }
+    std::optional<_DesktopWorkPanel> activePanel() const { return _activePanel; }
+    DesktopFrameGeometry geometryNow() const;
+    DesktopWorkLayoutPreferences layout() const;
+
+    DesktopChapterColumn *chapterColumn() const { return _column; }
+    _DesktopWorkRightRail *rail() const { return _rail; }
+    QWidget *canvas() const { return _canvas; }
+
+    QCoro::Task<bool> _flushCurrentWork();
+    QCoro::Task<> _openChapter(QString chapterId);
+    QCoro::Task<> _openLastChapterIfPresent();
+    QCoro::Task<> _openWorkSettings();
+    // The rail's more-actions button.
+    void _openMoreActions();
+
+    QCoro::Task<> _openPanel(_DesktopWorkPanel panel);
+    void _closePanel() { _dismissPanel(true); }
+    void _dismissPanel(bool restoreFocus);
+
+    QCoro::Task<> _loadLayout(QString workId);
+    void _persistLayout();
+    QCoro::Task<> _saveLayoutAsDefault();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void _rebuild();
+    void _handleWritingModeChanged();
+    void _scheduleOpenLastChapter();
+    void _applyLayout(const DesktopWorkLayoutPreferences &layout);
+    QString _chapterLocation(const QString &chapterId) const;
+    void _showMessage(const QString &english, const QString &chinese);
+
+    DesktopWorkWorkspaceFrameConfig _config;
+    QString _chapterId;
+    bool _autoOpenLastChapter = false;
+
+    double _outlineWidth = 260;
+    double _inspectorWidth = 400;
+    double _editorWidth = 760;
+    bool _outlineVisible = true;
+    bool _railVisible = true;
+    std::optional<_DesktopWorkPanel> _activePanel;
+    QPointer<QWidget> _focusBeforePanel;
+    std::optional<QPointF> _moreActionsAnchor;
+    std::optional<QPointF> _coverMenuAnchor;
+    bool _flushing = false;
+    int _layoutRevision = 0;
+    int _workRevision = 0;
+    DesktopWorkspaceStore _layoutStore;
+
+    QWidget *_stack = nullptr; // "desktop-centered-workspace"
+    QWidget *_canvas = nullptr;
+    QWidget *_landing = nullptr;
+    DesktopChapterColumn *_column = nullptr;
+    _DesktopEditorResizeHandle *_outlineGrip = nullptr;
+    _DesktopWorkRightRail *_rail = nullptr;
+    _DesktopRailHandle *_outlineHandle = nullptr;
+    _DesktopRailHandle *_railHandle = nullptr;
+    _DesktopEditorResizeHandle *_leftEditorGrip = nullptr;
+    _DesktopEditorResizeHandle *_rightEditorGrip = nullptr;
+    QWidget *_barrier = nullptr;
+    QWidget *_panelColumn = nullptr;
+    _DesktopEditorResizeHandle *_panelGrip = nullptr;
+    QPointer<QWidget> _panelContent;
+};
+
+} // namespace inkvale
