@@ -646,6 +646,8 @@ TEST(DesktopWorkFrameScreenshotTest, TheFrameFollowsThemeLanguageAndImmersion) {
     DesktopWorkWorkspaceFrame *frame = f.shell()->workFrame(work.id);
     ASSERT_TRUE(frame);
     DesktopWritingModeController *modes = f.shell()->writingModes();
+    const PlumetWork blank = f.makeWork(QStringLiteral("Blank Pages"));
+    const QString shown = chapterLocation(work.id, f.chapterId(work.id, 2));
 
     for (const QString &preset : {QStringLiteral("default"), QStringLiteral("night_voyage")}) {
         ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
@@ -666,11 +668,34 @@ TEST(DesktopWorkFrameScreenshotTest, TheFrameFollowsThemeLanguageAndImmersion) {
             image = framePicture(f.window, QStringLiteral("frame-immersive-") + suffix);
             EXPECT_NE(image.pixelColor(railPoint).rgb(), scheme.surfaceContainerLow.rgb()) << suffix.toStdString();
             modes->exitImmersive();
+
+            f.runtime->router()->go(workLocation(blank.id));
+            ASSERT_TRUE(f.waitForLocation(workLocation(blank.id)));
+            ASSERT_TRUE(waitUntil([&] {
+                auto *landing = f.shell()->workFrame(blank.id)->findChild<QWidget *>(QStringLiteral("desktop-work-empty-landing"));
+                return landing->isVisible();
+            }));
+            framePicture(f.window, QStringLiteral("frame-landing-") + suffix);
+            f.runtime->router()->go(shown);
+            ASSERT_TRUE(f.waitForLocation(shown));
         }
     }
     AppLanguage::setOverride(QLocale(QStringLiteral("en")));
     blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
     ThemeService::instance()->apply(AppAppearanceState::defaults());
+
+    // Widened column and canvas, as dragged.
+    const auto drag = [](QWidget *grip, int dx) {
+        const QPoint start(grip->width() / 2, 300);
+        QTest::mousePress(grip, Qt::LeftButton, {}, start);
+        QTest::mouseMove(grip, start + QPoint(dx, 0));
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(dx, 0));
+    };
+    drag(frame->findChild<QWidget *>(QStringLiteral("desktop-outline-resize-handle")), 60);
+    drag(frame->findChild<QWidget *>(QStringLiteral("desktop-editor-resize-right")), 40);
+    EXPECT_EQ(frame->outlineWidth(), 320);
+    EXPECT_EQ(frame->canvas()->width(), 840);
+    framePicture(f.window, QStringLiteral("frame-dragged-default-en"));
 }
 
 } // namespace

@@ -33,6 +33,7 @@ _DesktopChapterListColumn::_DesktopChapterListColumn(DesktopChapterColumnInputs 
     _list->setFrameShape(QFrame::NoFrame);
     _list->setAttribute(Qt::WA_TranslucentBackground);
     _list->viewport()->setAutoFillBackground(false);
+    _list->setStyleSheet(QStringLiteral("QListWidget::item { padding: 6px 4px; border-radius: 6px; }"));
     column->addWidget(_list, 1);
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString id = item->data(Qt::UserRole).toString();

@@ -131,6 +131,15 @@ void _DesktopRailHandle::_retranslate() {
     setAccessibleName(tip);
 }
 
+void _DesktopRailHandle::mousePressEvent(QMouseEvent *event) {
+    // Taken, so the release comes here rather than to the canvas below.
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void _DesktopRailHandle::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) {
         onTap();

@@ -69,6 +69,7 @@ public:
     QSize sizeHint() const override { return {tabWidth + stripWidth, handleHeight}; }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

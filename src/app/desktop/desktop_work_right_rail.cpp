@@ -17,6 +17,7 @@ namespace inkvale {
 
 _RailButton::_RailButton(QString tooltip, QString icon, QWidget *parent) : QAbstractButton(parent), _icon(std::move(icon)) {
     setFixedSize(side, side);
+    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setTooltip(tooltip);
