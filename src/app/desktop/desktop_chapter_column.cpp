@@ -33,7 +33,6 @@ _DesktopChapterListColumn::_DesktopChapterListColumn(DesktopChapterColumnInputs 
     _list->setFrameShape(QFrame::NoFrame);
     _list->setAttribute(Qt::WA_TranslucentBackground);
     _list->viewport()->setAutoFillBackground(false);
-    _list->setStyleSheet(QStringLiteral("QListWidget::item { padding: 6px 4px; border-radius: 6px; }"));
     column->addWidget(_list, 1);
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const QString id = item->data(Qt::UserRole).toString();
@@ -41,7 +40,11 @@ _DesktopChapterListColumn::_DesktopChapterListColumn(DesktopChapterColumnInputs 
     });
     _retranslate();
     connectRetranslate(this, [this] { _retranslate(); });
-    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { update(); });
+    _restyle();
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
+        _restyle();
+        update();
+    });
     if (_inputs.repository && !_inputs.workId.isEmpty()) {
         _watch = _inputs.repository->watchChapters(_inputs.workId);
         _watch->onChanged(this, [this](const QList<PlumetChapter> &chapters) { _show(chapters); });
@@ -50,6 +53,14 @@ _DesktopChapterListColumn::_DesktopChapterListColumn(DesktopChapterColumnInputs 
 }
 
 _DesktopChapterListColumn::~_DesktopChapterListColumn() = default;
+
+void _DesktopChapterListColumn::_restyle() {
+    const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+    _list->setStyleSheet(QStringLiteral("QListWidget::item { padding: 6px 4px; border-radius: 6px; color: %1; }"
+                                        "QListWidget::item:selected { background: %2; color: %3; }")
+                             .arg(AppColors::css(scheme.onSurface), AppColors::css(scheme.primaryContainer),
+                                  AppColors::css(scheme.onPrimaryContainer)));
+}
 
 void _DesktopChapterListColumn::_retranslate() {
     _heading->setText(desktopText(QStringLiteral("Chapters"), QStringLiteral("章节")));

@@ -58,6 +58,7 @@ protected:
 private:
     void _show(const QList<PlumetChapter> &chapters);
     void _retranslate();
+    void _restyle();
 
     DesktopChapterColumnInputs _inputs;
     std::unique_ptr<StoryListWatch<PlumetChapter>> _watch;
