@@ -198,8 +198,8 @@ TEST(ChapterEditorWritingFollow, BarOpacitySteps) {
         double offset;
         double expected;
     } cases[] = {
-        {0.5, 0, 0.0}, {0.99, 56, 1.0}, {0.0, 200, 1.0}, {0.5, 29, 0.5}, {0.5, 30.8, 0.55}, {0.5, 25.2, 0.45},
-        {0.98, 55, 0.98}, {0.0, 2, 0.0}, {0.0, 2.8, 0.05},
+        {0.5, 0, 0.0},   {0.99, 56, 1.0}, {0.0, 200, 1.0},   {0.5, 29, 0.5},   {0.5, 33.6, 0.6},
+        {0.5, 22.4, 0.4}, {0.98, 55, 0.98}, {0.0, 2, 0.0}, {0.0, 3.36, 0.06},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << " at " << c.offset);

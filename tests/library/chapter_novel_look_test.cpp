@@ -9,6 +9,7 @@
 #include "shared_kit_test_support.h"
 
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 

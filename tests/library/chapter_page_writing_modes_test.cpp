@@ -1,4 +1,5 @@
 #include "app/desktop/desktop_writing_mode_scope.h"
+#include "app/platform/app_tasks.h"
 #include "chapter_content_fixture.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/editor/presentation/block_editor_view.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,7 @@ TEST(ChapterPageWritingModes, ThePageFollowsTheWorkspaceModes) {
     ASSERT_TRUE(ChapterContentFixture::settle([&] { return modes.events.contains(QStringLiteral("focus:1")); }));
     state->updateSelection(TextSelection::caret({2}, 3));
     EXPECT_TRUE(modes.events.contains(QStringLiteral("selection:1")));
+    ASSERT_TRUE(ChapterContentFixture::settle([&] { return page->editorShell()->interceptedKeyboardService(); }));
     modes.events.clear();
     QTest::keyClicks(view, QStringLiteral("ab"));
     EXPECT_EQ(modes.events.count(QStringLiteral("typed:1")), 2);
@@ -60,5 +63,6 @@ TEST(ChapterPageWritingModes, ThePageFollowsTheWorkspaceModes) {
     // Switching focus mode off stops the dimming.
     modes.setFocusMode(false);
     EXPECT_FALSE(body->novelRenderer()->focusDimming());
+    blockingWait(page->content()->flushPendingSave());
     scope.hide();
 }
