@@ -19,13 +19,17 @@ QByteArray BlockDecorationCache::contentKey(const DocumentNode &node) {
 }
 
 DocumentProjector::LayoutFormatter BlockDecorationCache::wrap(DocumentProjector::LayoutFormatter decorator,
-                                                              QString formatSignature, QString annotationSignature) {
+                                                              QString formatSignature, QString annotationSignature,
+                                                              std::function<QByteArray(const DocumentNode &, const NodePath &)> decorationKey) {
     if (!decorator) return {};
     const QByteArray context = QCryptographicHash::hash(
         (formatSignature + QChar(0x1f) + annotationSignature).toUtf8(), QCryptographicHash::Sha1);
-    return [this, decorator = std::move(decorator), context](const DocumentNode &node, const NodePath &path) {
-        // The path is not part of the key: decorators draw from the block's own content.
-        const QByteArray key = context + contentKey(node);
+    return [this, decorator = std::move(decorator), context, decorationKey = std::move(decorationKey)](
+               const DocumentNode &node, const NodePath &path) {
+        // The path is not part of the key: decorators draw from the block's own content and
+        // name anything else in their decoration key.
+        QByteArray key = context + contentKey(node);
+        if (decorationKey) key += QCryptographicHash::hash(decorationKey(node, path), QCryptographicHash::Sha1);
         const auto found = _entries.constFind(key);
         if (found != _entries.cend()) {
             ++_hits;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QTextLayout>
 
+#include <functional>
+
 namespace inkvale {
 
 // Decoration results of blocks, kept across editor views of one chapter: a block whose text
@@ -21,8 +23,10 @@ public:
 
     // `formatSignature` names the style values the decorations depend on; the annotation
     // signature names the annotations drawn in the text.
-    DocumentProjector::LayoutFormatter wrap(DocumentProjector::LayoutFormatter decorator, QString formatSignature,
-                                            QString annotationSignature);
+    // `decorationKey`, when set, names what else a block's formats depend on.
+    DocumentProjector::LayoutFormatter wrap(
+        DocumentProjector::LayoutFormatter decorator, QString formatSignature, QString annotationSignature,
+        std::function<QByteArray(const DocumentNode &, const NodePath &)> decorationKey = {});
 
     // The key of a block's content: type, attributes and every run with its attributes.
     static QByteArray contentKey(const DocumentNode &node);

@@ -57,6 +57,12 @@ public:
     void jumpTo(int index, double alignment) override;
     void jumpToIndex(int index) override;
     bool isActiveSurface() const override;
+    void scrollBlockIntoView(const NodePath &path, double alignment, int durationMs) override;
+
+    // Moves the vertical scroll position to `target` (clamped to the scroll range) over
+    // `durationMs` with an ease-out cubic curve, replacing a move under way; `done` runs when it
+    // ends or is replaced.
+    void animateVerticalScroll(int target, int durationMs, std::function<void()> done = {});
 
     // Display-only hooks; they never change text. Formats are applied again for every block
     // a transaction touches, and for all blocks on `refreshDecorations`.

@@ -21,6 +21,9 @@ namespace inkvale {
 struct EditorBlockComponentBuilder {
     DocumentProjector::BlockFormatter blockFormat;
     DocumentProjector::LayoutFormatter layoutFormats;
+    // What the layout formats depend on besides the block's own content (whether it is being
+    // edited, where annotations fall in it); cached formats are kept per key.
+    std::function<QByteArray(const DocumentNode &, const NodePath &)> decorationKey;
 };
 using EditorBlockComponentBuilders = QMap<QString, EditorBlockComponentBuilder>;
 

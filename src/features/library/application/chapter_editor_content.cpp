@@ -428,6 +428,7 @@ void ChapterEditorContent::_ensureEditorState(const EditorDocument &document) {
         connect(state.get(), &EditorState::selectionChanged, this, [this] { _onSelectionChanged(); }));
     _lastSelectionPath = state->selection() ? state->selection()->start.path : NodePath();
     _lastSelectionOffset = state->selection() ? state->selection()->start.offset : 0;
+    _initMentionServiceSync(state->document());
 
     _restoringWritingPosition = _options.restoreLastPosition;
     _writingPositionReady = !_options.restoreLastPosition;
@@ -459,10 +460,13 @@ void ChapterEditorContent::_releaseEditorState() {
 
 void ChapterEditorContent::_onSelectionChanged() {
     if (!_editorState) return;
-    const std::optional<TextSelection> &selection = _editorState->selection();
+    const std::optional<TextSelection> selection = _editorState->selection();
     if (!selection) return;
+    // The paragraph just left is recounted and may become a scene or dialogue line.
+    const NodePath left = _lastSelectionPath;
     _lastSelectionPath = selection->start.path;
     _lastSelectionOffset = selection->start.offset;
+    if (_mentionService && !left.isEmpty() && left != selection->start.path) _scanParagraphAtPath(left);
 }
 
 void ChapterEditorContent::_onTransactionApplied() {
@@ -500,6 +504,8 @@ void ChapterEditorContent::_resetEditorRuntimeState() {
     _releaseEditorState();
     _lastSelectionPath.clear();
     _lastSelectionOffset = 0;
+    _mentionService.reset();
+    _editorHasFocus = false;
     _chapter.reset();
     _chapterSortOrder = 0;
     _localTitle.reset();

@@ -8,6 +8,8 @@
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/library/application/chapter_editor_viewport.h"
 #include "features/library/data/writing_session_store.h"
+#include "features/reader/domain/reader_records.h"
+#include "features/story/domain/chapter_mention_service.h"
 #include "features/story/domain/chapter_numbering.h"
 
 #include <QHash>
@@ -77,6 +79,14 @@ private:
     ChapterNumberStyle _chapterNumberStyle = ChapterNumberStyle::chapterArabic;
 };
 
+// The names of the work's characters, which the mention counts tell from other names.
+class ChapterCharacterNameSource {
+public:
+    virtual ~ChapterCharacterNameSource() = default;
+    // Fails when the names cannot be read.
+    virtual QCoro::Task<QSet<QString>> listCharacterNames(QString workId) = 0;
+};
+
 // The application settings and page choices the content follows.
 struct ChapterEditorContentOptions {
     bool autosaveEnabled = true;
@@ -88,6 +98,8 @@ struct ChapterEditorContentOptions {
     QString languageCode;
     // Writes a document as Markdown; replaceable so that a failing encoder can be tested.
     std::function<QString(const EditorDocument &, EditorProfile)> encodeMarkdown;
+    // Absent: no character is known by name.
+    std::shared_ptr<ChapterCharacterNameSource> characterNames;
 };
 
 // The working copy of one chapter, without widgets: it loads the chapter and its body into
@@ -114,6 +126,9 @@ public:
     static constexpr qint64 retryDelayMs = 2000;
     static constexpr qint64 wordCountDelayMs = 500;
     static constexpr qint64 writingPositionDelayMs = 350;
+    static constexpr qint64 revealLayoutDelayMs = 24;
+    static constexpr int revealScrollDurationMs = 220;
+    static constexpr double revealAlignment = 0.28;
     static constexpr qint64 historySnapshotDelayMs = 120000;
     static constexpr qint64 strictDecodeRetryDelayMs = 80;
     static constexpr int strictDecodeAttempts = 3;
@@ -149,6 +164,7 @@ public:
     // ---- State
     const QString &chapterId() const { return _chapterId; }
     const ChapterEditorWorkSetup &setup() const { return _setup; }
+    const std::shared_ptr<AppClock> &clock() const { return _clock; }
     const std::optional<StoryChapter> &chapter() const { return _chapter; }
     const std::optional<QString> &localTitle() const { return _localTitle; }
     EditorState *editorState() const { return _editorState.get(); }
@@ -195,6 +211,32 @@ public:
     // fails (what was read before a failure is returned).
     QCoro::Task<QHash<QString, QString>> loadDesktopSceneTagCategories(QString workId);
 
+    // ---- Reveal: the reader's anchors in the open editor. While the chapter loads every
+    // operation does nothing and answers false or none.
+    // The editor's reader text (what the drawer searches for the open chapter).
+    std::optional<QString> readerSearchSourceText() const;
+    // Selects the locator's range quietly (no toolbar, no text input); falls back to the
+    // query. False for another chapter or when nothing was found.
+    QCoro::Task<bool> revealSearchLocator(ReaderTextLocator locator, QString query);
+    QCoro::Task<bool> revealSearchQuery(QString query);
+    // By its locator when it belongs to this chapter and resolves, else by its scroll position.
+    QCoro::Task<> revealBookmark(ReaderBookmarkSnapshot bookmark);
+    QCoro::Task<> revealBookmarkScrollOffset(double position);
+    // By its locator, else by its paragraph index and selection.
+    QCoro::Task<> revealReaderAnnotation(ReaderAnnotationSnapshot annotation);
+    // A locator at the caret, else at the first visible block.
+    std::optional<ReaderTextLocator> bookmarkLocator() const;
+    // The first visible top-level block's index; 0 without a view.
+    double bookmarkScrollOffset() const;
+
+    // ---- Caret, focus and mentions
+    // The editor gained or lost the focus; losing it recounts and converts the paragraph that
+    // held the caret. The same focus twice is reported once.
+    void setEditorFocus(bool hasFocus);
+    bool editorHasFocus() const { return _editorHasFocus; }
+    // Mention and tag counts of the loaded document; none before it is loaded.
+    const ChapterMentionService *mentionService() const { return _mentionService.get(); }
+
     // ---- Rules
     static int _autosaveDebounceDuration(int autosaveDelayMillis);
     // The block the caret goes back to: the stored path when its text still starts with the
@@ -218,6 +260,10 @@ signals:
     // A new editor state exists (load, restore, import).
     void editorStateReplaced();
     void focusRequested();
+    // The editor focus as last reported.
+    void editorFocusChanged(bool hasFocus);
+    // The mention and tag counts of the document, after the frame that follows a recount.
+    void mentionsChanged(const inkvale::OrderedTextCounts &characterMentions, const inkvale::OrderedTextCounts &tags);
     // A save was refused because the chapter could not be read faithfully (snack bar text).
     void saveRefused(const QString &message);
     // The body was written but the new title could not be stored.
@@ -319,6 +365,20 @@ private:
     QCoro::Task<> _persistWritingPosition(bool force);
     QCoro::Task<> _restoreWritingPosition(int generation);
 
+    // Reveal
+    bool _isRevealReady() const { return _editorState && !_disposed; }
+    static QCoro::Task<> _revealEditorNodeRange(QPointer<ChapterEditorContent> self, NodePath path, int start,
+                                                std::optional<int> end, SelectionUpdateReason reason,
+                                                QVariantMap extras);
+
+    // Mentions and conversions
+    void _initMentionServiceSync(const EditorDocument &document);
+    static QCoro::Task<> _refreshExistingCharacterNames(QPointer<ChapterEditorContent> self);
+    void _notifyMentionReady();
+    void _scanParagraphAtPath(const NodePath &path);
+    void _tryConvertOnFocusLoss(const NodePath &path, const QString &text, bool dialogue);
+    void _setEditorFocus(bool focused, bool scanOnBlur);
+
     static void _log(const QString &line);
     static void _logFailure(const QString &line, std::exception_ptr error);
     // Work nobody awaits: its failure goes to the diagnostics log.
@@ -371,6 +431,10 @@ private:
     std::unique_ptr<AppTimerHandle> _writingPositionTimer;
     bool _restoringWritingPosition = false;
     bool _writingPositionReady = false;
+
+    // Caret, focus and mentions
+    std::unique_ptr<ChapterMentionService> _mentionService;
+    bool _editorHasFocus = false;
 };
 
 } // namespace inkvale

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/editor/domain/node_path.h"
+
 #include <QList>
 
 #include <functional>
@@ -31,6 +33,13 @@ public:
     virtual void jumpTo(int index, double alignment) = 0;
     // Moves only when block `index` is outside the visible range, then puts it at the top.
     virtual void jumpToIndex(int index) = 0;
+    // Scrolls so that the block at `path` starts at `alignment` of the viewport, animated over
+    // `durationMs` with an ease-out cubic curve; nothing when it is not laid out.
+    virtual void scrollBlockIntoView(const NodePath &path, double alignment, int durationMs) {
+        Q_UNUSED(path);
+        Q_UNUSED(alignment);
+        Q_UNUSED(durationMs);
+    }
     // The editor's page is the current one and may take focus.
     virtual bool isActiveSurface() const = 0;
     // Runs `callback` once after the next frame has been laid out.

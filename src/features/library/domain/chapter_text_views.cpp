@@ -215,7 +215,8 @@ std::optional<QString> ChapterTextViews::paragraphJsonPlainText(const QString &t
 
 QString ChapterTextViews::anchorOf(const DocumentNode *node, qsizetype count) {
     if (!node || !node->hasText()) return {};
-    return node->plainText().left(count);
+    // Half an emoji would be stored as U+FFFD and never match again.
+    return TextRules::cutUtf16(node->plainText(), count);
 }
 
 } // namespace inkvale

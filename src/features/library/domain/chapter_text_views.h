@@ -48,7 +48,8 @@ public:
     // when the JSON has no such form.
     static std::optional<QString> paragraphJsonPlainText(const QString &json);
 
-    // The first `count` UTF-16 units of the block's plain text (the writing-position anchor).
+    // The first `count` UTF-16 units of the block's plain text (the writing-position anchor),
+    // one fewer when the cut would split a surrogate pair.
     static QString anchorOf(const DocumentNode *node, qsizetype count = 80);
 };
 

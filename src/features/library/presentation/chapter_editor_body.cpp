@@ -3,8 +3,11 @@
 #include "app/desktop/desktop_typing_sound_engine.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/theme_service.h"
+#include "features/editor/domain/editor_keys.h"
 #include "features/editor/presentation/editor_floating_toolbar.h"
+#include "features/editor/presentation/novel_block_renderer.h"
 #include "features/library/application/chapter_editor_content.h"
+#include "features/library/presentation/chapter_editor_writing_follow.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/reader_editor_background.h"
 #include "features/library/presentation/reader_editor_palette.h"
@@ -48,7 +51,8 @@ ChapterEditorBody::ChapterEditorBody(ChapterEditorContent *content, ChapterEdito
                                      QWidget *parent)
     : QWidget(parent), _content(content), _parameters(std::move(parameters)), _stack(new QStackedLayout(this)),
       _progress(new QProgressBar), _failed(new LibraryEmptyState(QString())), _background(new ReaderEditorBackground),
-      _focusRequests(new EditorFocusRequest(this)) {
+      _focusRequests(new EditorFocusRequest(this)), _novel(new NovelBlockRenderer(this)),
+      _follow(new ChapterEditorWritingFollow(content ? content->clock() : nullptr, this)) {
     setObjectName(QStringLiteral("chapter-editor-body"));
     auto *loading = new QWidget;
     auto *loadingLayout = new QVBoxLayout(loading);
@@ -85,6 +89,7 @@ ChapterEditorBody::ChapterEditorBody(ChapterEditorContent *content, ChapterEdito
 ChapterEditorBody::~ChapterEditorBody() {
     // The shell's formatters read the decoration cache, a member that goes before children.
     if (_content && _shell) _content->attachViewport(nullptr);
+    _novel->attach(nullptr, nullptr);
     delete _shell;
 }
 
@@ -147,7 +152,8 @@ EditorBlockComponentBuilders ChapterEditorBody::_cached(EditorBlockComponentBuil
     const QString formats = chapterBodyFormatSignature(style);
     const QString annotations = chapterBodyAnnotationSignature(_parameters.readerAnnotations);
     for (auto it = builders.begin(); it != builders.end(); ++it) {
-        it->layoutFormats = _decorations.wrap(it->layoutFormats, it.key() + QLatin1Char('|') + formats, annotations);
+        it->layoutFormats =
+            _decorations.wrap(it->layoutFormats, it.key() + QLatin1Char('|') + formats, annotations, it->decorationKey);
     }
     return builders;
 }
@@ -176,12 +182,20 @@ void ChapterEditorBody::_showEditor() {
     scheme.onSurface = palette.textColor;
     scheme.primary = palette.accentColor;
     _lastMobile = _isMobile();
+    const bool novel = _content->setup().profile() == EditorProfile::novel;
+    // The new view's first formats already know the state (selection, annotations).
+    if (novel) _novel->attach(nullptr, state);
     SlateworkEditorShellParameters shellParameters = assembleShellParameters(
-        _parameters, style, state, _lastMobile, scheme, [self = QPointer<ChapterEditorBody>(this)]() -> BlockEditorView * {
+        novel ? _withNovelRenderers(style, palette.textColor) : _parameters, style, state, _lastMobile, scheme, [self = QPointer<ChapterEditorBody>(this)]() -> BlockEditorView * {
             return self && self->_shell ? self->_shell->editorView() : nullptr;
         });
     shellParameters.blockComponentBuilders = _cached(shellParameters.blockComponentBuilders, style);
     shellParameters.focusRequest = _focusRequests;
+    shellParameters.onEditorFocusChanged = [follow = QPointer<ChapterEditorWritingFollow>(_follow),
+                                            reported = shellParameters.onEditorFocusChanged](bool hasFocus) {
+        if (follow) follow->handleEditorFocusChanged(hasFocus);
+        if (reported) reported(hasFocus);
+    };
 
     const QString key = _content->chapterId() + QLatin1Char('|') + chapter_editor_styling::buildEditorVisualStyleSignature(style);
     if (!_shell || key != _shellKey) {
@@ -200,11 +214,46 @@ void ChapterEditorBody::_showEditor() {
     } else {
         _shell->setParameters(std::move(shellParameters));
     }
+    _novel->attach(novel ? _shell->editorView() : nullptr, state);
+    _follow->attach(_shell->editorView(), state,
+                    _parameters.desktopLayout ? _parameters.writingModeController.data() : nullptr,
+                    _parameters.desktopLayout, _content, _barFadeDistance);
+    _novel->setFocusDimming(novel && _parameters.desktopLayout && builtFrom.focusMode,
+                            _parameters.backgroundOverride.value_or(palette.pageColor));
     _shell->selectionToolbar()->setColorScheme(scheme);
     _background->setInputs(style, palette, _parameters.backgroundOverride);
     _shown = Shown::editor;
     _stack->setCurrentIndex(2);
     _prepareTypingSound();
+}
+
+ChapterEditorBodyParameters ChapterEditorBody::_withNovelRenderers(const ReaderStyleState &style,
+                                                                    const QColor &textColor) {
+    ChapterEditorBodyParameters parameters = _parameters;
+    NovelBlockRenderer::Settings settings;
+    settings.firstLineIndentEnabled = style.textIndentEnabled;
+    settings.firstLineIndentChars = std::isfinite(style.textIndent) ? int(std::lround(style.textIndent)) : 0;
+    settings.fontPixelSize = std::isfinite(style.fontSize) && style.fontSize > 0 ? style.fontSize : 24.0;
+    settings.textColor = textColor;
+    settings.readerAnnotations = parameters.readerAnnotations;
+    settings.onReaderAnnotationTap = parameters.onOpenAnnotation;
+    _novel->setSettings(std::move(settings));
+    // The three prose blocks are drawn by the novel renderer unless the configuration or the
+    // page brings decorations of its own.
+    EditorBlockComponentBuilders &map = parameters.editorConfig.blockComponentBuilders;
+    QPointer<NovelBlockRenderer> renderer(_novel);
+    const auto useRenderer = [&](const QLatin1String type, NovelBlockKind kind, auto &slot) {
+        if (slot || map.value(type).layoutFormats) return;
+        if (!map.contains(type)) map.insert(type, {});
+        slot = [renderer, kind](const chapter_editor_styling::NovelBlockBuilderInputs &inputs) {
+            return renderer ? renderer->builderFor(kind, inputs.configuration) : inputs.replaced;
+        };
+    };
+    chapter_editor_styling::NovelBlockBuilders &builders = parameters.novelBuilders;
+    useRenderer(BlockTypes::paragraph, NovelBlockKind::paragraph, builders.paragraph);
+    useRenderer(BlockTypes::sceneParagraph, NovelBlockKind::scene, builders.sceneParagraph);
+    useRenderer(BlockTypes::dialogueParagraph, NovelBlockKind::dialogue, builders.dialogueParagraph);
+    return parameters;
 }
 
 void ChapterEditorBody::_prepareTypingSound() {

@@ -21,9 +21,11 @@ class QStackedLayout;
 namespace inkvale {
 
 class ChapterEditorContent;
+class ChapterEditorWritingFollow;
 class DesktopTypingSoundEngine;
 class DesktopWritingModeController;
 class LibraryEmptyState;
+class NovelBlockRenderer;
 class ReaderEditorBackground;
 class ReaderStyleController;
 
@@ -93,6 +95,10 @@ public:
     LibraryEmptyState *failedState() const { return _failed; }
     EditorFocusRequest *focusRequests() const { return _focusRequests; }
     BlockDecorationCache &decorationCache() { return _decorations; }
+    // Draws the novel blocks of the current shell.
+    NovelBlockRenderer *novelRenderer() const { return _novel; }
+    // Typewriter follow, bar opacity and the writing modes' focus and selection reports.
+    ChapterEditorWritingFollow *writingFollow() const { return _follow; }
     double barFadeDistance() const { return _barFadeDistance; }
     ReaderStyleState currentStyle() const;
 
@@ -110,6 +116,7 @@ private:
     void _prepareTypingSound();
     bool _isMobile() const;
     EditorBlockComponentBuilders _cached(EditorBlockComponentBuilders builders, const ReaderStyleState &style);
+    ChapterEditorBodyParameters _withNovelRenderers(const ReaderStyleState &style, const QColor &textColor);
 
     QPointer<ChapterEditorContent> _content;
     ChapterEditorBodyParameters _parameters;
@@ -119,6 +126,8 @@ private:
     ReaderEditorBackground *_background;
     SlateworkEditorShell *_shell = nullptr;
     EditorFocusRequest *_focusRequests;
+    NovelBlockRenderer *_novel;
+    ChapterEditorWritingFollow *_follow;
     BlockDecorationCache _decorations;
     QString _shellKey;
     Shown _shown = Shown::loading;

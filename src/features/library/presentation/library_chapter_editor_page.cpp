@@ -3,6 +3,7 @@
 #include "app/navigation/app_router.h"
 #include "app/theme_service.h"
 #include "app/app_theme_tokens.h"
+#include "app/desktop/desktop_writing_mode_scope.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
@@ -557,6 +558,7 @@ ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
     ChapterEditorBodyParameters parameters;
     parameters.styleController = _styleController;
     parameters.desktopLayout = true;
+    parameters.writingModeController = DesktopWritingModeScope::maybeOf(this);
     parameters.readOnly = _content && _content->setup().readOnly();
     parameters.aiEnabled = _aiEnabled;
     if (_settings) {
@@ -572,6 +574,13 @@ ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
 
 void LibraryChapterEditorPage::_refreshBodyParameters() {
     if (_body) _body->setParameters(_bodyParameters());
+}
+
+void LibraryChapterEditorPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_body && _body->parameters().writingModeController != DesktopWritingModeScope::maybeOf(this)) {
+        _refreshBodyParameters();
+    }
 }
 
 void LibraryChapterEditorPage::_onShellRebuilt() {

@@ -100,6 +100,10 @@ signals:
     // The save flags, the body state or the recovery offer changed.
     void pageStateChanged();
 
+protected:
+    // The workspace's writing modes are found from where the page sits once it is shown.
+    void showEvent(QShowEvent *event) override;
+
 private:
     static QCoro::Task<> _flushPage(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _resolveSetup(QPointer<LibraryChapterEditorPage> page, int generation);
