@@ -112,7 +112,9 @@ TEST(DesktopCommandPaletteTest, KeysMoveWithoutWrapChooseAndClose) {
         EXPECT_TRUE(waitUntil([&] { return palette.finished == row.closed; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(palette.finished, row.closed);
-        if (!row.closed) EXPECT_EQ(palette.body()->highlightedIndex(), row.highlight);
+        if (!row.closed) {
+            EXPECT_EQ(palette.body()->highlightedIndex(), row.highlight);
+        }
         EXPECT_EQ(palette.result ? std::optional<QString>(palette.result->id) : std::nullopt, row.chosen);
     }
 

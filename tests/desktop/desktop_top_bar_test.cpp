@@ -57,7 +57,9 @@ TEST(DesktopTopBarTest, TabsShowTheirLabelAndSaveState) {
         QLabel *marker = bar.findChild<QLabel *>(QStringLiteral("desktop-tab-save-status-w1"));
         ASSERT_TRUE(marker);
         EXPECT_EQ(marker->isVisible(), row.tooltip.has_value());
-        if (row.tooltip) EXPECT_EQ(marker->toolTip(), *row.tooltip);
+        if (row.tooltip) {
+            EXPECT_EQ(marker->toolTip(), *row.tooltip);
+        }
     }
 }
 
@@ -90,9 +92,7 @@ TEST(DesktopTopBarTest, ADraggedTabMovesInTheControllerAndIsNoTap) {
     QSignalSpy moved(&bar, &DesktopBookmarkBar::tabMoved);
     QSignalSpy selected(&bar, &DesktopBookmarkBar::tabSelected);
     DesktopBookmarkTab *first = bar.workTab(QStringLiteral("a"));
-    DesktopBookmarkTab *last = bar.workTab(QStringLiteral("c"));
     const QPoint start = first->rect().center();
-    const QPoint end = first->mapFrom(&bar, last->geometry().topRight() + QPoint(10, 10)) ;
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, first->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                           buttons, Qt::NoModifier);
@@ -108,7 +108,6 @@ TEST(DesktopTopBarTest, ADraggedTabMovesInTheControllerAndIsNoTap) {
     send(QEvent::MouseButtonRelease, first->mapFrom(bar.workTab(QStringLiteral("c"))->parentWidget(),
                                                     bar.workTab(QStringLiteral("c"))->geometry().center() + QPoint(40, 0)),
          Qt::NoButton);
-    Q_UNUSED(end);
     ASSERT_EQ(moved.size(), 1);
     EXPECT_EQ(moved.at(0).at(0).toInt(), 0);
     EXPECT_EQ(moved.at(0).at(1).toInt(), 2);

@@ -9,6 +9,7 @@
 #include "desktop_workspace_test_support.h"
 #include "features/story/data/story_workspace_repository.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -37,7 +38,7 @@ protected:
         return ids;
     }
     PlumetWork sample(const QString &title) {
-        StoryWorkDraft draft;
+        PlumetWorkDraft draft;
         draft.title = title;
         draft.sourceType = QStringLiteral("model_essay");
         return blockingWait(f.repository()->createWork(draft));
@@ -71,7 +72,8 @@ TEST_F(DesktopWorkspaceCommandsTest, FixedChordsWinAndEveryChordHasOneShortcut) 
 }
 
 TEST_F(DesktopWorkspaceCommandsTest, AChordRecordedInTheSettingsWorksAtOnce) {
-    f.window.activateWindow();
+    QApplication::setActiveWindow(&f.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
     QTest::keyClick(&f.window, Qt::Key_F1);
     ASSERT_TRUE(waitUntil([&] { return f.window.findChild<DesktopShortcutSettingsBody *>() != nullptr; }));
     auto *settings = f.window.findChild<DesktopShortcutSettingsBody *>();
@@ -91,7 +93,8 @@ TEST_F(DesktopWorkspaceCommandsTest, AChordRecordedInTheSettingsWorksAtOnce) {
     const DesktopShortcutBindings stored = blockingWait(DesktopShortcutStore().read(false));
     EXPECT_EQ(stored.value(DesktopShortcutStore::commandPalette)->keyId, DesktopLogicalKeys::letter('k'));
     ASSERT_TRUE(waitUntil([&] { return !f.window.findChild<DesktopShortcutSettingsBody *>(); }));
-    f.window.activateWindow();
+    QApplication::setActiveWindow(&f.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
     QTest::keyClick(&f.window, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil([&] { return palette() != nullptr; }));
     EXPECT_EQ(palette()->_filteredEntries().first().id, QStringLiteral("quick-switch"));

@@ -64,9 +64,9 @@ public:
         const QString title = index.data(Qt::DisplayRole).toString();
         const QString subtitle = index.data(paletteSubtitleRole).toString();
         QFont titleFont = option.font;
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.05);
+        titleFont = desktopScaledFont(titleFont, 1.05);
         QFont subtitleFont = option.font;
-        subtitleFont.setPointSizeF(subtitleFont.pointSizeF() * 0.9);
+        subtitleFont = desktopScaledFont(subtitleFont, 0.9);
         const QFontMetrics titleMetrics(titleFont);
         const QFontMetrics subtitleMetrics(subtitleFont);
         const int block = titleMetrics.height() + (subtitle.isEmpty() ? 0 : 2 + subtitleMetrics.height());
@@ -114,7 +114,7 @@ DesktopCommandPaletteBody::DesktopCommandPaletteBody(QList<DesktopPaletteEntry> 
     _title->setObjectName(QStringLiteral("desktop-command-title"));
     _title->setTextFormat(Qt::PlainText);
     QFont titleFont = _title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    titleFont = desktopScaledFont(titleFont, 1.25);
     titleFont.setWeight(QFont::DemiBold);
     _title->setFont(titleFont);
     header->addWidget(_title, 1);

@@ -49,6 +49,15 @@ QCoro::Task<std::optional<QVariant>> DesktopModalLayer::run(DesktopModalLayer *l
     co_return result;
 }
 
+QFont desktopScaledFont(QFont font, double factor) {
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * factor);
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(1, int(font.pixelSize() * factor + 0.5)));
+    }
+    return font;
+}
+
 DesktopDialogSurface::DesktopDialogSurface(int radius, QWidget *parent) : QWidget(parent), _left(radius), _right(radius) {
     setAttribute(Qt::WA_StyledBackground, false);
 }

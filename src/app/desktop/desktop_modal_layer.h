@@ -3,6 +3,7 @@
 #include "app/shell/app_sheet.h"
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QSize>
 #include <QVariant>
@@ -41,6 +42,9 @@ private:
     Placement _placement;
     double _scrimOpacity;
 };
+
+// The font made larger or smaller, whether it is sized in points or in pixels.
+QFont desktopScaledFont(QFont font, double factor);
 
 // A rounded opaque panel in the theme's surface colour, the body of a desktop dialog.
 class DesktopDialogSurface : public QWidget {

@@ -28,7 +28,7 @@ QLabel *shortcutPlainLabel(const QString &text, QWidget *parent) {
 QLabel *shortcutTitleLabel(const QString &text, QWidget *parent) {
     QLabel *label = shortcutPlainLabel(text, parent);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
+    font = desktopScaledFont(font, 1.25);
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
     return label;

@@ -108,7 +108,7 @@ DesktopWritingHandoffDialog::DesktopWritingHandoffDialog(Prepare prepare, Link l
     auto *title = new QLabel(desktopText(QStringLiteral("Continue on phone"), QStringLiteral("扫码接力写作")), this);
     title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
+    titleFont = desktopScaledFont(titleFont, 1.2);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     header->addWidget(title, 1);

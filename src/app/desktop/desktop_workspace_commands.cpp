@@ -56,7 +56,7 @@ QLabel *commandDialogTitle(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
+    font = desktopScaledFont(font, 1.25);
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
     return label;
