@@ -36,7 +36,7 @@ QImage commandShot(QWidget &window, const QString &name) {
     settleCommandShots();
     QImage image = window.grab().toImage();
     for (auto *frame : window.findChildren<AppSheetFrame *>()) {
-        if (!frame->isVisible()) continue;
+        if (!frame->isVisible() || !frame->isWindow()) continue;
         QPainter painter(&image);
         painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
     }
