@@ -1,4 +1,5 @@
 #include "app/desktop/desktop_tabs_controller.h"
+#include "app/desktop/desktop_workspace_commands.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_host.h"
@@ -8,6 +9,8 @@
 #include "desktop_workspace_test_support.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
+
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -90,7 +93,6 @@ TEST_F(DesktopLifecycleChannelTest, HostCallsOpenTheWindowWhereTheyAsk) {
         {"no argument is refused", QStringLiteral("openWork"), QVariant(), no, alphaChapter, {alpha.id}},
         {"a blank id is refused", QStringLiteral("openWork"), QStringLiteral(" \u3000 "), no, alphaChapter, {alpha.id}},
         {"the bookshelf goes home", QStringLiteral("openBookshelf"), QVariant(), yes, QStringLiteral("/home"), {alpha.id}},
-        {"a new work goes home for now", QStringLiteral("newWork"), QVariant(), yes, QStringLiteral("/home"), {alpha.id}},
         {"a missing work goes home", QStringLiteral("openWork"), QStringLiteral("no-such-work"), yes, QStringLiteral("/home"), {alpha.id}},
         {"an archived work goes home", QStringLiteral("openWork"), shelved.id, yes, QStringLiteral("/home"), {alpha.id}},
         {"a work in the trash goes home", QStringLiteral("openWork"), binned.id, yes, QStringLiteral("/home"), {alpha.id}},
@@ -128,6 +130,26 @@ TEST_F(DesktopLifecycleChannelTest, HostCallsOpenTheWindowWhereTheyAsk) {
     EXPECT_FALSE(f.window.isMinimized());
     EXPECT_EQ(f.message(), QStringLiteral("Up to 3 works can be open at once. Close a work tab first."));
     EXPECT_EQ(f.tabIds(), (QStringList{alpha.id, bravo.id, charlie.id}));
+}
+
+// The dock's new work answers once the new-work dialog has closed; closing it leaves the
+// workspace where it was.
+TEST_F(DesktopLifecycleChannelTest, NewWorkOpensTheDialogAndAnswersWhenItCloses) {
+    const QString before = f.location();
+    std::optional<MethodResult> answer;
+    const auto ask = [&]() -> QCoro::Task<> { answer = co_await host.channel.invokeMethod(QStringLiteral("newWork"), {}); };
+    QCoro::Task<> call = ask();
+    ASSERT_TRUE(waitUntil([&] { return f.window.findChild<QWidget *>(QStringLiteral("desktop-create-work-content")) != nullptr; }));
+    QWidget *dialog = f.window.findChild<QWidget *>(QStringLiteral("desktop-create-work-dialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->geometry(), DesktopWorkspaceCommands::workDialogGeometry(f.window.size()));
+    EXPECT_FALSE(answer);
+    auto *close = dialog->findChild<QToolButton *>(QStringLiteral("new-work-desktop-close"));
+    ASSERT_TRUE(close);
+    close->click();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, MethodResult::success(true));
+    EXPECT_EQ(f.location(), before);
 }
 
 TEST_F(DesktopLifecycleChannelTest, TheDockGetsTheFiveNewestActiveWorksInTheLanguageOfTheWindow) {

@@ -471,10 +471,16 @@ TEST_F(DesktopWorkspaceShellTest, EveryControlOfTheBarIsNamedInEitherLanguage) {
         result.sort();
         return result;
     };
-    EXPECT_EQ(names(), QStringList({"Close window", "Close work", "Home", "Maximize", "Minimize", "Work"}));
+    // A work without chapters: its actions say what they wait for.
+    QStringList english = {"Close window", "Close work", "Home", "Maximize", "Minimize", "Work", "Academy",
+                           "Create a chapter to preview", "Create a chapter to publish", "Me",
+                           "Scan to continue on phone", "Settings"};
+    english.sort();
+    EXPECT_EQ(names(), english);
     AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
     blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
-    QStringList chinese = {"关闭作品", "关闭窗口", "最大化", "最小化", "首页", "作品"};
+    QStringList chinese = {"关闭作品", "关闭窗口", "最大化", "最小化", "首页", "作品", "书院", "创建章节后可阅读",
+                           "创建章节后可发表", "我的", "扫码接力写作（同步到手机）", "设置"};
     chinese.sort();
     EXPECT_EQ(names(), chinese);
 }

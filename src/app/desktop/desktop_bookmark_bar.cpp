@@ -1,15 +1,19 @@
 #include "app/desktop/desktop_bookmark_bar.h"
 
 #include "app/app_theme_tokens.h"
+#include "app/desktop/desktop_command_icons.h"
 #include "app/desktop/desktop_texts.h"
 #include "app/theme_service.h"
+#include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVariantAnimation>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,6 +69,24 @@ QColor barInk(const SharedSchemeColors &colors) {
     return colors.dark ? AppColors::atAlpha(Qt::white, 0.88) : AppColors::atAlpha(Qt::black, 0.74);
 }
 
+// The rounded pill that ends immersion: the high surface container at 88 %.
+class DesktopImmersiveExitPill : public QAbstractButton {
+public:
+    explicit DesktopImmersiveExitPill(QWidget *parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(160, 32); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+        const QColor fill = scheme.surfaceContainerHigh.isValid() ? scheme.surfaceContainerHigh : scheme.surface;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppColors::atAlpha(fill, underMouse() ? 1.0 : 0.88));
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+};
+
 void setTip(QWidget *widget, const QString &text) {
     widget->setToolTip(text);
     widget->setAccessibleName(text);
@@ -116,48 +138,82 @@ void DesktopBookmarkTab::setActive(bool active) {
 
 void DesktopBookmarkTab::setSaveStatus(CloudBackupEditorSaveStatus status) {
     _status = status;
-    const SharedSchemeColors colors = SharedSchemeColors::current();
     QString tip;
-    QColor color;
     switch (status) {
     case CloudBackupEditorSaveStatus::clean:
         break;
     case CloudBackupEditorSaveStatus::dirty:
         tip = desktopText(QStringLiteral("Unsaved changes"), QStringLiteral("有未保存修改"));
-        color = colors.onSurfaceVariant;
         break;
     case CloudBackupEditorSaveStatus::saving:
         tip = desktopText(QStringLiteral("Saving"), QStringLiteral("正在保存"));
-        color = colors.primary;
         break;
     case CloudBackupEditorSaveStatus::failed:
         tip = desktopText(QStringLiteral("Save failed"), QStringLiteral("保存失败"));
-        color = QColor(0xB3, 0x26, 0x1E);
         break;
     }
-    _marker->setVisible(status != CloudBackupEditorSaveStatus::clean);
-    if (status != CloudBackupEditorSaveStatus::clean) {
-        QPixmap dot(QSize(12, 12) * 2);
-        dot.setDevicePixelRatio(2);
-        dot.fill(Qt::transparent);
-        QPainter painter(&dot);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (status == CloudBackupEditorSaveStatus::saving) {
-            painter.setPen(QPen(color, 1.6));
-            painter.drawArc(QRectF(1.5, 1.5, 9, 9), 90 * 16, -270 * 16);
-        } else {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(color);
-            const qreal side = status == CloudBackupEditorSaveStatus::dirty ? 6 : 10;
-            painter.drawEllipse(QRectF((12 - side) / 2, (12 - side) / 2, side, side));
+    const bool shown = status != CloudBackupEditorSaveStatus::clean;
+    _marker->setVisible(shown);
+    _marker->setToolTip(tip);
+    _marker->setAccessibleName(tip);
+    _marker->setProperty("saveStatus", shown ? int(status) : QVariant());
+    // The ring turns only while the work is being saved.
+    if (status == CloudBackupEditorSaveStatus::saving) {
+        if (!_spin) {
+            _spin = new QVariantAnimation(this);
+            _spin->setStartValue(0);
+            _spin->setEndValue(360);
+            _spin->setDuration(900);
+            _spin->setLoopCount(-1);
+            connect(_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+                _turn = value.toInt();
+                _paintMarker();
+            });
         }
-        painter.end();
-        _marker->setPixmap(dot);
-        _marker->setFixedSize(12, 12);
-        setTip(_marker, tip);
+        if (_spin->state() != QAbstractAnimation::Running) _spin->start();
+    } else if (_spin) {
+        _spin->stop();
     }
+    _paintMarker();
     _place();
     updateGeometry();
+}
+
+void DesktopBookmarkTab::_paintMarker() {
+    if (_status == CloudBackupEditorSaveStatus::clean) return;
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+    constexpr int side = 14;
+    QPixmap picture(QSize(side, side) * 2);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(side / 2.0, side / 2.0);
+    if (_status == CloudBackupEditorSaveStatus::dirty) {
+        const QColor tertiary = scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tertiary.isValid() ? tertiary : colors.onSurfaceVariant);
+        painter.drawEllipse(centre, 3, 3);
+    } else if (_status == CloudBackupEditorSaveStatus::saving) {
+        QPen pen(colors.primary, 1.6);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.translate(centre);
+        painter.rotate(_turn);
+        painter.drawArc(QRectF(-4.2, -4.2, 8.4, 8.4), 90 * 16, -270 * 16);
+    } else {
+        const QColor error = scheme.error.isValid() ? scheme.error : QColor(0xB3, 0x26, 0x1E);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(error);
+        painter.drawEllipse(centre, 6.5, 6.5);
+        painter.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(7, 3.8), QPointF(7, 7.8));
+        painter.drawPoint(QPointF(7, 10.2));
+    }
+    painter.end();
+    _marker->setPixmap(picture);
+    _marker->setFixedSize(side, side);
 }
 
 QSize DesktopBookmarkTab::sizeHint() const {
@@ -165,7 +221,7 @@ QSize DesktopBookmarkTab::sizeHint() const {
     bold.setWeight(QFont::DemiBold);
     const int textWidth = QFontMetrics(bold).horizontalAdvance(text());
     int width = 12 + 17 + 8 + textWidth + 12;
-    if (_marker->isVisibleTo(this)) width += 16;
+    if (_marker->isVisibleTo(this)) width += 18;
     if (_close) width += 24;
     const int low = _close ? 96 : 82;
     const int high = _close ? 208 : 120;
@@ -246,12 +302,52 @@ DesktopBookmarkBar::DesktopBookmarkBar(QWidget *parent) : QWidget(parent) {
     tabs->addStretch(1);
     row->addWidget(tabRow, 1);
 
+    _workActions = new QWidget(this);
+    _workActions->setObjectName(QStringLiteral("desktop-top-group-work-actions"));
+    auto *workRow = new QHBoxLayout(_workActions);
+    workRow->setContentsMargins(0, 0, 0, 0);
+    workRow->setSpacing(2);
+    for (const QString &key : {QStringLiteral("desktop-top-read"), QStringLiteral("desktop-top-publish"),
+                               QStringLiteral("desktop-top-sync")}) {
+        workRow->addWidget(_barAction(key, _workActions));
+    }
+    row->addWidget(_workActions);
+    row->addWidget(_workDivider = _groupDivider(QStringLiteral("desktop-top-divider-work-actions")));
+    connect(_actions.value(QStringLiteral("desktop-top-read")), &QToolButton::clicked, this,
+            [this] { emit readerRequested(_actions.value(QStringLiteral("desktop-top-read"))); });
+    connect(_actions.value(QStringLiteral("desktop-top-publish")), &QToolButton::clicked, this,
+            &DesktopBookmarkBar::publishRequested);
+    connect(_actions.value(QStringLiteral("desktop-top-sync")), &QToolButton::clicked, this,
+            &DesktopBookmarkBar::syncRequested);
+
+    auto *academy = new QWidget(this);
+    academy->setObjectName(QStringLiteral("desktop-top-group-academy"));
+    auto *academyRow = new QHBoxLayout(academy);
+    academyRow->setContentsMargins(0, 0, 0, 0);
+    academyRow->addWidget(_barAction(QStringLiteral("desktop-top-academy"), academy));
+    row->addWidget(academy);
+    QWidget *divider1 = _groupDivider(QStringLiteral("desktop-top-divider-1"));
+    row->addWidget(divider1);
+    auto *userSettings = new QWidget(this);
+    userSettings->setObjectName(QStringLiteral("desktop-top-group-user-settings"));
+    auto *userRow = new QHBoxLayout(userSettings);
+    userRow->setContentsMargins(0, 0, 0, 0);
+    userRow->setSpacing(2);
+    userRow->addWidget(_barAction(QStringLiteral("desktop-top-user"), userSettings));
+    userRow->addWidget(_barAction(QStringLiteral("desktop-top-settings"), userSettings));
+    row->addWidget(userSettings);
+    _entryParts = {academy, divider1, userSettings};
+    connect(_actions.value(QStringLiteral("desktop-top-academy")), &QToolButton::clicked, this,
+            [this] { emit utilityRequested(DesktopUtilityPanel::academy); });
+    connect(_actions.value(QStringLiteral("desktop-top-user")), &QToolButton::clicked, this,
+            [this] { emit utilityRequested(DesktopUtilityPanel::user); });
+    connect(_actions.value(QStringLiteral("desktop-top-settings")), &QToolButton::clicked, this,
+            [this] { emit utilityRequested(DesktopUtilityPanel::settings); });
+
     auto *divider = _divider = new QWidget(this);
     divider->setObjectName(QStringLiteral("desktop-top-divider-2"));
-    divider->setFixedSize(1, 20);
-    divider->setAutoFillBackground(true);
+    divider->setFixedSize(17, 20);
     row->addWidget(divider);
-    row->addSpacing(6);
 
     _windowControls = new QWidget(this);
     _windowControls->setObjectName(QStringLiteral("desktop-top-group-window-controls"));
@@ -282,6 +378,45 @@ QToolButton *DesktopBookmarkBar::_captionButton(const QString &key) {
     button->setFixedSize(38, 32);
     button->setIconSize(QSize(16, 16));
     return button;
+}
+
+QToolButton *DesktopBookmarkBar::_barAction(const QString &key, QWidget *group) {
+    auto *button = new QToolButton(group);
+    button->setObjectName(key);
+    button->setAutoRaise(true);
+    button->setFixedSize(38, 38);
+    button->setIconSize(QSize(18, 18));
+    button->setCursor(Qt::PointingHandCursor);
+    _actions.insert(key, button);
+    return button;
+}
+
+// A line of 1 by 20 with 8 of room on each side; the bar paints it.
+QWidget *DesktopBookmarkBar::_groupDivider(const QString &key) {
+    auto *divider = new QWidget(this);
+    divider->setObjectName(key);
+    divider->setProperty("desktopDivider", true);
+    divider->setFixedSize(17, 20);
+    return divider;
+}
+
+QToolButton *DesktopBookmarkBar::actionButton(const QString &key) const { return _actions.value(key); }
+
+QList<DesktopBookmarkBar::WorkAction> DesktopBookmarkBar::workActions(const DesktopBookmarkBarState &state) {
+    const bool chapter = state.hasChapter;
+    return {
+        {QStringLiteral("desktop-top-read"), QStringLiteral("reader"),
+         chapter ? desktopText(QStringLiteral("Reader preview"), QStringLiteral("阅读预览"))
+                 : desktopText(QStringLiteral("Create a chapter to preview"), QStringLiteral("创建章节后可阅读")),
+         chapter && state.readerAvailable},
+        {QStringLiteral("desktop-top-publish"), QStringLiteral("publish"),
+         chapter ? desktopText(QStringLiteral("Publish / submit"), QStringLiteral("发表 / 投稿"))
+                 : desktopText(QStringLiteral("Create a chapter to publish"), QStringLiteral("创建章节后可发表")),
+         chapter && state.publishAvailable},
+        {QStringLiteral("desktop-top-sync"), QStringLiteral("qrCode"),
+         desktopText(QStringLiteral("Scan to continue on phone"), QStringLiteral("扫码接力写作（同步到手机）")),
+         chapter && state.syncAvailable},
+    };
 }
 
 QString DesktopBookmarkBar::workLabel(const QString &title) {
@@ -320,10 +455,15 @@ void DesktopBookmarkBar::_apply() {
             const QString workId = tab.workId;
             connect(widget, &QAbstractButton::clicked, this, [this, workId] { emit tabSelected(workId); });
             connect(widget, &DesktopBookmarkTab::closeRequested, this, [this, workId] { emit tabCloseRequested(workId); });
+            widget->setProperty("desktopTabDrag", QStringLiteral("desktop-tab-drag-") + workId);
+            widget->installEventFilter(this);
             widget->show();
         }
-        _workRow->removeWidget(widget);
-        _workRow->insertWidget(i, widget);
+        // The row is never reordered under a drag; labels and markers still follow.
+        if (!isDraggingTab() && _workRow->indexOf(widget) != i) {
+            _workRow->removeWidget(widget);
+            _workRow->insertWidget(i, widget);
+        }
         widget->setLabel(workLabel(tab.title));
         widget->setActive(_state.activeWorkId == tab.workId);
         widget->setSaveStatus(_state.saveStatuses.value(tab.workId, CloudBackupEditorSaveStatus::clean));
@@ -331,6 +471,48 @@ void DesktopBookmarkBar::_apply() {
     }
 
     const QColor ink = barInk(colors);
+    _workActions->setVisible(_state.hasWork && !_concealed);
+    _workDivider->setVisible(_state.hasWork && !_concealed);
+    for (const WorkAction &action : workActions(_state)) {
+        QToolButton *button = _actions.value(action.key);
+        const QColor color = action.enabled ? ink : AppColors::atAlpha(ink, ink.alphaF() * 0.30);
+        button->setIcon(desktopCommandIcon(action.icon, color, 18));
+        setTip(button, action.label);
+        button->setEnabled(action.enabled);
+    }
+    const std::optional<AppLocalizations> l10n = AppLocalizations::of(this);
+    const QString academy = l10n ? l10n->communityTab() : desktopText(QStringLiteral("Academy"), QStringLiteral("书院"));
+    const QString mine = l10n ? l10n->mineTab() : desktopText(QStringLiteral("My"), QStringLiteral("我的"));
+    QToolButton *academyButton = _actions.value(QStringLiteral("desktop-top-academy"));
+    const QPixmap academyPicture = QIcon(QStringLiteral(":/assets/icon/shell_navigation/academy.svg")).pixmap(QSize(18, 18) * 2);
+    if (!academyPicture.isNull()) {
+        // The asset is drawn in the bar's ink, like the other glyphs.
+        QPixmap tinted(academyPicture.size());
+        tinted.fill(Qt::transparent);
+        QPainter painter(&tinted);
+        painter.drawPixmap(0, 0, academyPicture);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(tinted.rect(), ink);
+        painter.end();
+        tinted.setDevicePixelRatio(2);
+        academyButton->setIcon(QIcon(tinted));
+    } else {
+        academyButton->setIcon(desktopCommandIcon(QStringLiteral("openBook"), ink, 18));
+    }
+    setTip(academyButton, academy);
+    QToolButton *userButton = _actions.value(QStringLiteral("desktop-top-user"));
+    userButton->setIcon(desktopCommandIcon(QStringLiteral("personOutline"), ink, 18));
+    setTip(userButton, mine);
+    QToolButton *settingsButton = _actions.value(QStringLiteral("desktop-top-settings"));
+    settingsButton->setIcon(desktopCommandIcon(QStringLiteral("settings"), ink, 18));
+    setTip(settingsButton, desktopText(QStringLiteral("Settings"), QStringLiteral("设置")));
+    if (_exitPill) {
+        _exitLabel->setText(desktopText(QStringLiteral("Exit immersive  Esc"), QStringLiteral("退出沉浸  Esc")));
+        _exitPill->setAccessibleName(_exitLabel->text());
+        _exitPill->setToolTip(_exitLabel->text());
+        _exitIcon->setPixmap(desktopCommandIcon(QStringLiteral("closeFullscreen"), colors.onSurface, 16).pixmap(16, 16));
+        _placeExitPill();
+    }
     _minimize->setIcon(captionIcon(QStringLiteral("minimize"), ink));
     setTip(_minimize, desktopText(QStringLiteral("Minimize"), QStringLiteral("最小化")));
     _maximize->setIcon(captionIcon(_state.windowFullScreen ? QStringLiteral("restore") : QStringLiteral("maximize"), ink));
@@ -345,9 +527,116 @@ void DesktopBookmarkBar::setConcealed(bool concealed) {
     if (_concealed == concealed) return;
     _concealed = concealed;
     for (QWidget *part : {_tabRow, _divider, _windowControls}) part->setVisible(!concealed);
+    for (QWidget *part : std::as_const(_entryParts)) part->setVisible(!concealed);
+    _workActions->setVisible(_state.hasWork && !concealed);
+    _workDivider->setVisible(_state.hasWork && !concealed);
     setEnabled(!concealed);
     setAttribute(Qt::WA_TransparentForMouseEvents, concealed);
+    if (concealed && !_exitPill && parentWidget()) {
+        _exitPill = new DesktopImmersiveExitPill(parentWidget());
+        _exitPill->setObjectName(QStringLiteral("desktop-immersive-exit"));
+        _exitPill->setCursor(Qt::PointingHandCursor);
+        auto *pillRow = new QHBoxLayout(_exitPill);
+        pillRow->setContentsMargins(12, 6, 14, 6);
+        pillRow->setSpacing(6);
+        _exitIcon = new QLabel(_exitPill);
+        _exitLabel = new QLabel(_exitPill);
+        _exitLabel->setTextFormat(Qt::PlainText);
+        pillRow->addWidget(_exitIcon);
+        pillRow->addWidget(_exitLabel);
+        connect(static_cast<DesktopImmersiveExitPill *>(_exitPill), &QAbstractButton::clicked, this,
+                &DesktopBookmarkBar::immersiveExitRequested);
+        parentWidget()->installEventFilter(this);
+        _apply();
+    }
+    if (_exitPill) {
+        _exitPill->setVisible(concealed);
+        if (concealed) {
+            _placeExitPill();
+            _exitPill->raise();
+        }
+    }
     update();
+}
+
+void DesktopBookmarkBar::_placeExitPill() {
+    if (!_exitPill || !parentWidget()) return;
+    _exitPill->adjustSize();
+    const QSize size = _exitPill->sizeHint();
+    _exitPill->setGeometry(parentWidget()->width() - 14 - size.width(), 10, size.width(), size.height());
+}
+
+int DesktopBookmarkBar::_dropIndexAt(int x) const {
+    int index = 0;
+    for (int i = 0; i < _workRow->count(); ++i) {
+        QWidget *tab = _workRow->itemAt(i)->widget();
+        if (!tab || tab == _draggedTab) continue;
+        if (x > tab->geometry().center().x()) ++index;
+    }
+    return index;
+}
+
+void DesktopBookmarkBar::_endTabDrag(bool commit) {
+    const int from = _dragFrom;
+    const int to = _draggedTab ? _workRow->indexOf(_draggedTab) : -1;
+    const bool moved = _dragMoved;
+    if (_draggedTab) _draggedTab->unsetCursor();
+    _draggedTab.clear();
+    _dragMoved = false;
+    _dragFrom = -1;
+    if (commit && moved && from >= 0 && to >= 0 && to != from) emit tabMoved(from, to);
+    // The state may have changed under the drag.
+    _apply();
+}
+
+bool DesktopBookmarkBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        _placeExitPill();
+        return false;
+    }
+    auto *tab = qobject_cast<DesktopBookmarkTab *>(watched);
+    if (!tab || !_workTabs.contains(tab->id())) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            _draggedTab = tab;
+            _dragStart = mouse->globalPosition().toPoint();
+            _dragFrom = _workRow->indexOf(tab);
+            _dragMoved = false;
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (_draggedTab != tab || !(mouse->buttons() & Qt::LeftButton)) return false;
+        if (!_dragMoved && (mouse->globalPosition().toPoint() - _dragStart).manhattanLength() < QApplication::startDragDistance()) {
+            return false;
+        }
+        _dragMoved = true;
+        tab->setCursor(Qt::ClosedHandCursor);
+        const int x = _tabRow->mapFromGlobal(mouse->globalPosition().toPoint()).x();
+        const int target = _dropIndexAt(x);
+        if (_workRow->indexOf(tab) != target) {
+            _workRow->removeWidget(tab);
+            _workRow->insertWidget(target, tab);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (_draggedTab != tab) return false;
+        if (_dragMoved) {
+            // A drag is not a tap.
+            tab->setDown(false);
+            _endTabDrag(true);
+            return true;
+        }
+        _draggedTab.clear();
+        return false;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }
 
 void DesktopBookmarkBar::paintEvent(QPaintEvent *) {
@@ -356,8 +645,11 @@ void DesktopBookmarkBar::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), colors.surface);
     painter.fillRect(QRect(0, height() - 1, width(), 1), AppColors::atAlpha(colors.onSurface, 0.08));
-    if (auto *divider = findChild<QWidget *>(QStringLiteral("desktop-top-divider-2"))) {
-        painter.fillRect(divider->geometry(), AppColors::atAlpha(colors.onSurface, 0.12));
+    const QColor line = AppColors::atAlpha(colors.outlineVariant.isValid() ? colors.outlineVariant : colors.onSurface, 0.8);
+    for (QWidget *divider : findChildren<QWidget *>()) {
+        if (!divider->isVisible() || !(divider == _divider || divider->property("desktopDivider").toBool())) continue;
+        const QRect box = divider->geometry();
+        painter.fillRect(QRect(box.center().x(), box.top(), 1, box.height()), line);
     }
 }
 

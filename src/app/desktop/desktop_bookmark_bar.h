@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/desktop/desktop_tabs_controller.h"
+#include "app/desktop/desktop_utility_panel.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
+class QVariantAnimation;
 
 namespace inkvale {
 
@@ -25,6 +27,12 @@ struct DesktopBookmarkBarState {
     std::optional<QString> activeWorkId;
     bool homeActive = false;
     bool windowFullScreen = false; // maximised or full screen: the caption button restores
+    // The work actions: shown with a work, enabled with a chapter and the service behind each.
+    bool hasWork = false;
+    bool hasChapter = false;
+    bool readerAvailable = false;
+    bool publishAvailable = false;
+    bool syncAvailable = false;
 
     bool operator==(const DesktopBookmarkBarState &) const = default;
 };
@@ -43,6 +51,8 @@ public:
     CloudBackupEditorSaveStatus saveStatus() const { return _status; }
     QToolButton *closeButton() const { return _close; }
     QLabel *saveMarker() const { return _marker; }
+    // The saving ring's turn, in degrees.
+    int markerTurn() const { return _turn; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -57,8 +67,11 @@ protected:
 private:
     void _retranslate();
     void _place();
+    void _paintMarker();
 
     QString _id;
+    int _turn = 0;
+    QVariantAnimation *_spin = nullptr;
     bool _active = false;
     CloudBackupEditorSaveStatus _status = CloudBackupEditorSaveStatus::clean;
     QToolButton *_close = nullptr;
@@ -73,6 +86,18 @@ class DesktopBookmarkBar : public QWidget {
 public:
     static constexpr int barHeight = 50;
 
+    struct WorkAction {
+        QString key;
+        QString icon;
+        QString label;
+        bool enabled = false;
+    };
+    // Reader preview, publish and hand-off, in that order, with their labels and whether each
+    // can run: a chapter is open and the service or page behind the action exists.
+    static QList<WorkAction> workActions(const DesktopBookmarkBarState &state);
+    // The controller's new index for a tab dragged from `from` to the final place `to`.
+    static int reorderTarget(int from, int to) { return to > from ? to + 1 : to; }
+
     explicit DesktopBookmarkBar(QWidget *parent = nullptr);
 
     void setState(const DesktopBookmarkBarState &state);
@@ -86,6 +111,10 @@ public:
     QToolButton *minimizeButton() const { return _minimize; }
     QToolButton *maximizeButton() const { return _maximize; }
     QToolButton *closeWindowButton() const { return _closeWindow; }
+    QToolButton *actionButton(const QString &key) const;
+    // The pill that ends immersion, floating at the top right while the bar is concealed.
+    QWidget *immersiveExitButton() const { return _exitPill; }
+    bool isDraggingTab() const { return _draggedTab != nullptr && _dragMoved; }
 
     // The label of a work tab: its title, or "Work" when the title is blank or the default.
     static QString workLabel(const QString &title);
@@ -97,8 +126,16 @@ signals:
     void minimizeRequested();
     void maximizeToggled();
     void closeWindowRequested();
+    void readerRequested(QWidget *button);
+    void publishRequested();
+    void syncRequested();
+    void utilityRequested(DesktopUtilityPanel panel);
+    void immersiveExitRequested();
+    // A work tab was dragged from one place to another (final indexes).
+    void tabMoved(int from, int to);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -108,6 +145,11 @@ protected:
 private:
     void _apply();
     QToolButton *_captionButton(const QString &key);
+    QToolButton *_barAction(const QString &key, QWidget *group);
+    QWidget *_groupDivider(const QString &key);
+    void _placeExitPill();
+    int _dropIndexAt(int x) const;
+    void _endTabDrag(bool commit);
 
     DesktopBookmarkBarState _state;
     bool _concealed = false;
@@ -120,6 +162,18 @@ private:
     QToolButton *_minimize = nullptr;
     QToolButton *_maximize = nullptr;
     QToolButton *_closeWindow = nullptr;
+    QWidget *_workActions = nullptr;
+    QWidget *_workDivider = nullptr;
+    QList<QWidget *> _entryParts; // academy, dividers, user and settings
+    QHash<QString, QToolButton *> _actions;
+    QWidget *_exitPill = nullptr;
+    QLabel *_exitLabel = nullptr;
+    QLabel *_exitIcon = nullptr;
+    // A work tab being dragged to a new place.
+    QPointer<DesktopBookmarkTab> _draggedTab;
+    QPoint _dragStart;
+    int _dragFrom = -1;
+    bool _dragMoved = false;
     // Moving by the pointer where the window system does not move the window itself.
     std::optional<QPoint> _dragOffset;
 };

@@ -2,6 +2,7 @@
 // and the dock menu of recent works sent to the host.
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_texts.h"
+#include "app/desktop/desktop_workspace_commands.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_host.h"
@@ -91,7 +92,7 @@ QCoro::Task<> DesktopWorkspaceShell::_openNewWorkFromTray() {
     const quint64 revision = ++_openWorkIntentRevision;
     co_await _restoreFromTray();
     if (!self || revision != self->_openWorkIntentRevision) co_return;
-    co_await self->_navigateAway(QStringLiteral("/home"));
+    co_await self->_commands->_openNewWorkDialog();
 }
 
 QCoro::Task<> DesktopWorkspaceShell::_openTrayWork(QString workId) {

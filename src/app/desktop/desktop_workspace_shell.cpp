@@ -9,6 +9,7 @@
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/desktop/desktop_work_route_state.h"
 #include "app/desktop/desktop_work_workspace_frame.h"
+#include "app/desktop/desktop_workspace_commands.h"
 #include "app/desktop/desktop_writing_mode_controller_impl.h"
 #include "app/desktop/desktop_writing_mode_scope.h"
 #include "app/diagnostics/app_diagnostics.h"
@@ -17,6 +18,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/application/chapter_editor_repository.h"
@@ -129,6 +131,9 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
     connect(_bar, &DesktopBookmarkBar::minimizeRequested, this, &DesktopWorkspaceShell::_minimizeWindow);
     connect(_bar, &DesktopBookmarkBar::maximizeToggled, this, &DesktopWorkspaceShell::_toggleWindowMaximize);
     connect(_bar, &DesktopBookmarkBar::closeWindowRequested, this, &DesktopWorkspaceShell::_closeWindow);
+    _commands = new DesktopWorkspaceCommands(this, PlatformProfile::current().isMacOS);
+    detachTask(_commands->loadShortcutBindings(), source);
+    _connectCommandBar();
     if (_config.workRouteCache) {
         connect(_config.workRouteCache.get(), &DesktopWorkRouteCache::changed, this, &DesktopWorkspaceShell::_rebuild);
     }
@@ -267,6 +272,7 @@ void DesktopWorkspaceShell::_rebuild() {
     state.activeWorkId = _tabs->activeWorkId();
     state.homeActive = atHome;
     state.windowFullScreen = _windowFullScreen;
+    _commands->describeWorkActions(state, route.workId, route.chapterId);
     if (!(state == _bar->state())) _bar->setState(state);
     _bar->setConcealed(_writingModes->isImmersive());
 }

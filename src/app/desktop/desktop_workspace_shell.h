@@ -30,6 +30,7 @@ class CloudBackupEditorRegistry;
 class DesktopBookmarkBar;
 class DesktopTabsController;
 struct DesktopWorkTab;
+class DesktopWorkspaceCommands;
 class DesktopWindowResizeGrips;
 class DesktopWorkPageStack;
 class DesktopWorkRouteCache;
@@ -106,6 +107,10 @@ public:
     QWidget *shownContent() const;
     QWidget *homePage() const { return _homePage; }
     bool windowFullScreen() const { return _windowFullScreen; }
+    // The shortcuts, the palette and the dialogs of the workspace.
+    DesktopWorkspaceCommands *commands() const { return _commands; }
+    // Raised by every navigation intent and every new location.
+    quint64 openWorkIntentRevision() const { return _openWorkIntentRevision; }
 
     // Where the window's place and size are kept; nothing is stored without one.
     void setWindowPreferences(std::shared_ptr<AppPreferences> preferences) { _windowPreferences = std::move(preferences); }
@@ -164,6 +169,7 @@ private:
     void _logUnsavedAtQuit();
     std::function<QCoro::Task<>(QString)> _recoveryDraftKeeper(const DesktopWorkTab &tab) const;
     void _installLifecycleChannel();
+    void _connectCommandBar();
     void _followLanguageForDock();
     bool _hasTray() const;
 
@@ -182,6 +188,7 @@ private:
     bool _windowFullScreen = false;
 
     DesktopBookmarkBar *_bar = nullptr;
+    DesktopWorkspaceCommands *_commands = nullptr;
     QStackedWidget *_layers = nullptr;     // the router's pages or the workspaces
     QStackedWidget *_workspaces = nullptr; // one scope per open work, then the home
     QWidget *_emptyArea = nullptr;

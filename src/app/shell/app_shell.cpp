@@ -2,6 +2,7 @@
 
 #include "app/desktop/desktop_open_work_closer.h"
 #include "app/desktop/desktop_work_route_cache.h"
+#include "app/desktop/desktop_workspace_commands.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_location.h"
@@ -11,10 +12,15 @@
 #include "app/platform/platform_profile.h"
 #include "app/platform/runtime_environment.h"
 #include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_file_picker.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
 #include "app/shell/shell_bottom_toolbar.h"
 #include "app/shell/shell_chrome_scope.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/community/data/community_category_catalog.h"
+#include "features/community/data/community_category_repository.h"
+#include "features/library/application/work_cover_draft_facade.h"
+#include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
@@ -24,6 +30,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
 
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace inkvale {
@@ -70,6 +77,14 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         };
         config.utilityPanelBuilder = [this](DesktopUtilityPanel panel) { return buildUtilityPanel(panel); };
         _workspace = new DesktopWorkspaceShell(std::move(config));
+        if (_services->contains<StoryWorkspaceRepository>()) {
+            _workspace->commands()->setWorkPageBuilder(
+                [services = _services](PlumetGenre genre, std::optional<QString> workId,
+                                       std::function<void(const QString &)> onDone,
+                                       std::function<void()> onClose) -> QWidget * {
+                    return buildDesktopWorkPage(*services, genre, std::move(workId), std::move(onDone), std::move(onClose));
+                });
+        }
         // A work leaving the library closes its tab first.
         _services->registerSingleton<LibraryOpenWorkCloser>(std::make_shared<DesktopOpenWorkCloser>(_workspace));
         // The window's place and size are kept for the next launch, never by a test run.
@@ -88,6 +103,28 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
     }
     connect(router, &AppRouter::locationChanged, this, &AppShell::_refresh);
     connectRetranslate(this, [this] { _refresh(); });
+}
+
+// The new-work form, or a work's settings, inside a desktop dialog: its close button closes
+// the dialog instead of leaving the page.
+QWidget *AppShell::buildDesktopWorkPage(AppServiceRegistry &registry, PlumetGenre genre, std::optional<QString> workId,
+                                        std::function<void(const QString &)> onDone, std::function<void()> onClose) {
+    LibraryNewWorkPage::Services services;
+    services.repository = registry.get<StoryWorkspaceRepository>();
+    if (registry.contains<CommunityCategoryRepository>()) services.categories = registry.get<CommunityCategoryRepository>();
+    if (registry.contains<CommunityCategoryCatalog>()) services.catalog = registry.get<CommunityCategoryCatalog>();
+    services.covers = registry.contains<WorkCoverDraftFacade>() ? registry.get<WorkCoverDraftFacade>()
+                                                                : std::make_shared<PlainWorkCoverDraftFacade>();
+    if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
+    if (registry.contains<LibraryOpenWorkCloser>()) services.closer = registry.get<LibraryOpenWorkCloser>();
+    auto *page = new LibraryNewWorkPage(std::move(services), genre, std::move(workId), std::move(onDone), true);
+    if (auto *close = page->findChild<QToolButton *>(QStringLiteral("new-work-desktop-close"))) {
+        QObject::disconnect(close, &QToolButton::clicked, page, nullptr);
+        QObject::connect(close, &QToolButton::clicked, page, [onClose] {
+            if (onClose) onClose();
+        });
+    }
+    return page;
 }
 
 QString AppShell::utilityInitialLocation(DesktopUtilityPanel panel) {

@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace inkvale {
 
@@ -33,6 +35,9 @@ public:
     // The content of a desktop utility dialog, keyed "desktop-mobile-route-stack-<panel>".
     QWidget *buildUtilityPanel(DesktopUtilityPanel panel) const;
     static QString utilityInitialLocation(DesktopUtilityPanel panel);
+    // The form of the desktop new-work and edit-work dialogs.
+    static QWidget *buildDesktopWorkPage(AppServiceRegistry &registry, PlumetGenre genre, std::optional<QString> workId,
+                                         std::function<void(const QString &)> onDone, std::function<void()> onClose);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
