@@ -11,12 +11,14 @@
 #include "features/library/presentation/reader_editor_history_sheets.h"
 #include "features/library/presentation/reader_editor_more_menu.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/presentation/chapter_detail_sheet.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
@@ -179,7 +181,9 @@ TEST(ChapterEditorHistory, TheSheetShowsTheBundleOrTheEmptyCard) {
         EXPECT_EQ(sheet.summaryLabel()->text(), c.summary);
         EXPECT_EQ(sheet.tiles().size(), c.items);
         EXPECT_EQ(sheet.emptyCard() != nullptr, c.items == 0);
-        if (sheet.emptyCard()) EXPECT_EQ(sheet.emptyCard()->message(), QStringLiteral("No saved versions yet"));
+        if (sheet.emptyCard()) {
+            EXPECT_EQ(sheet.emptyCard()->message(), QStringLiteral("No saved versions yet"));
+        }
     }
 }
 
@@ -280,7 +284,9 @@ TEST(ChapterEditorHistory, RestoringAVersionThroughTheSheets) {
                   c.restored ? QStringList{QStringLiteral("Old line\nkept")} : QStringList{QStringLiteral("Current text.")});
         const QList<ChapterSnapshotVersion> kept = blockingWait(f.workspace->listChapterSnapshots(id));
         EXPECT_EQ(kept.size(), c.restored ? 2 : 1);
-        if (c.restored) EXPECT_EQ(kept.first().reason, QStringLiteral("before_restore"));
+        if (c.restored) {
+            EXPECT_EQ(kept.first().reason, QStringLiteral("before_restore"));
+        }
     }
 }
 
@@ -439,4 +445,46 @@ TEST(ChapterEditorHistory, HeaderAndSheetsReadInBothThemesAndLanguages) {
         }
     }
     themes->apply(AppAppearanceState::defaults());
+}
+
+// The summary sheet opens only once pending edits are saved; the editor loads the chapter
+// again only when the sheet changed it.
+TEST(ChapterEditorPageSummary, OpensAfterTheSaveAndReloadsOnlyAfterAChange) {
+    const LocaleScope locale(QStringLiteral("en"));
+    enum class Case { saveFails, closedUnchanged, summaryChanged };
+    for (const Case which : {Case::saveFails, Case::closedUnchanged, Case::summaryChanged}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        ChapterContentFixture f;
+        const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+        HistoryPageRig rig(f, id);
+        ASSERT_TRUE(rig.waitForEditor());
+        ChapterContentFixture::type(*rig.page->content(), QStringLiteral(" typed"));
+        if (which == Case::saveFails) f.repository->failWrites = 1000;
+        const QPointer<ChapterEditorContent> before = rig.page->content();
+
+        bool finished = false;
+        detachTask([](LibraryChapterEditorPage *page, bool *done) -> QCoro::Task<> {
+            co_await page->openChapterSummarySheet();
+            *done = true;
+        }(rig.page.get(), &finished));
+        if (which == Case::saveFails) {
+            ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
+            EXPECT_FALSE(rig.sheetOpen());
+            EXPECT_EQ(rig.page->content(), before.data());
+            continue;
+        }
+        ChapterDetailSheet *sheet = rig.waitForSheet<ChapterDetailSheet>();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(f.body(id), QStringLiteral("Dawn. typed\n"));
+        if (which == Case::summaryChanged) {
+            sheet->findChild<QPlainTextEdit *>()->setPlainText(QStringLiteral("A new summary."));
+            blockingWait(sheet->saveSummary());
+        }
+        AppSheetFrame::topmostIn(rig.page.get())->reject();
+        ASSERT_TRUE(waitUntil([&] { return finished; }, 5000));
+        const bool reloaded = rig.page->content() != before.data();
+        EXPECT_EQ(reloaded, which == Case::summaryChanged);
+        ASSERT_TRUE(rig.waitForEditor());
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*rig.page->content()), QStringList{QStringLiteral("Dawn. typed")});
+    }
 }

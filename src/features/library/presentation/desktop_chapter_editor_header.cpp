@@ -139,6 +139,8 @@ DesktopChapterEditorHeader::DesktopChapterEditorHeader(Inputs inputs, RenameCall
     _field->setMaxLength(titleMaxLength);
     _field->setFrame(false);
     _field->setFont(sharedSizedFont(22, 600));
+    // The box around the field is the frame; the application's field style would add another.
+    _field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0; }"));
     _field->installEventFilter(this);
     connect(_field, &QLineEdit::returnPressed, this, [this] { commitTitleEdit(); });
     editorRow->addWidget(_field, 1);

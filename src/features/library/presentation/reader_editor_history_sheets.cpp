@@ -18,12 +18,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace inkvale {
@@ -277,7 +277,8 @@ ReaderEditorHistoryPreviewSheet::ReaderEditorHistoryPreviewSheet(const ReaderEdi
     auto *hint = historyLabel(appText(QString(MessageKeys::editorVersionHistoryPreviewHint)),
                               sharedTextFont(SharedTextRole::bodySmall), colors.mutedText, nullptr);
 
-    _text = new QPlainTextEdit;
+    _text = new QTextEdit;
+    _text->setAcceptRichText(false);
     _text->setObjectName(QStringLiteral("history-preview-text"));
     _text->setReadOnly(true);
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -290,7 +291,7 @@ ReaderEditorHistoryPreviewSheet::ReaderEditorHistoryPreviewSheet(const ReaderEdi
     spacing.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
     cursor.mergeBlockFormat(spacing);
     _text->setMinimumHeight(240);
-    _text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; "
+    _text->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: 1px solid %3; "
                                         "border-radius: 12px; padding: 8px; }")
                              .arg(historyTint(colors.outline, 0.18).name(QColor::HexArgb),
                                   colors.text.name(QColor::HexArgb),

@@ -16,7 +16,7 @@
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -136,12 +136,12 @@ public:
     ReaderEditorHistoryPreviewSheet(const ReaderEditorPalette &palette, const ReaderEditorSnapshotItem &item,
                                     const QString &markdown, AppSheetFrame *frame, QWidget *parent = nullptr);
 
-    QPlainTextEdit *textBox() const { return _text; }
+    QTextEdit *textBox() const { return _text; }
     QPushButton *cancelButton() const { return _cancel; }
     QPushButton *restoreButton() const { return _restore; }
 
 private:
-    QPlainTextEdit *_text;
+    QTextEdit *_text;
     QPushButton *_cancel;
     QPushButton *_restore;
 };
