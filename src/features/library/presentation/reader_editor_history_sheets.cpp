@@ -1,6 +1,7 @@
 #include "features/library/presentation/reader_editor_history_sheets.h"
 
 #include "app/platform/app_tasks.h"
+#include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/library/presentation/reader_editor_more_menu.h"
@@ -68,7 +69,7 @@ QPushButton *historyButton(const QString &text, const SharedPanelColors &colors,
     button->setMinimumHeight(40);
     button->setCursor(Qt::PointingHandCursor);
     const QColor fill = primary ? colors.accent : Qt::transparent;
-    const QColor ink = primary ? QColor(Qt::white) : colors.text;
+    const QColor ink = primary ? AppThemeContrast::preferredOnColor(colors.accent) : colors.text;
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                                          "border-radius: 10px; padding: 0 16px; }")
                               .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb),
