@@ -46,9 +46,11 @@ QCoro::Task<StoryChapter> ScriptedChapterRepository::renameChapter(QString chapt
     co_return co_await ChapterEditorRepository::renameChapter(chapterId, title);
 }
 
-QCoro::Task<> ScriptedChapterRepository::saveChapterSnapshot(QString chapterId, QString markdown, QString reason) {
-    snapshots.append(Snapshot{chapterId, markdown, reason});
-    co_await ChapterEditorRepository::saveChapterSnapshot(chapterId, markdown, reason);
+QCoro::Task<> ScriptedChapterRepository::saveChapterSnapshot(QString chapterId, QString markdown, QString reason,
+                                                             bool required) {
+    snapshots.append(Snapshot{chapterId, markdown, reason, required});
+    if (beforeSnapshot) beforeSnapshot();
+    co_await ChapterEditorRepository::saveChapterSnapshot(chapterId, markdown, reason, required);
     ++snapshotsDone;
 }
 

@@ -40,6 +40,7 @@ public:
         QString chapterId;
         QString markdown;
         QString reason;
+        bool required = false;
     };
 
     // Body writes asked for (in call order) and those that completed.
@@ -59,7 +60,10 @@ public:
     QCoro::Task<> saveChapterMarkdownDocument(QString chapterId, QString markdown, QString plainText,
                                               std::optional<qint64> wordCount, std::optional<QString> workId) override;
     QCoro::Task<StoryChapter> renameChapter(QString chapterId, QString title) override;
-    QCoro::Task<> saveChapterSnapshot(QString chapterId, QString markdown, QString reason) override;
+    // Runs before each snapshot is handed to the real repository.
+    std::function<void()> beforeSnapshot;
+
+    QCoro::Task<> saveChapterSnapshot(QString chapterId, QString markdown, QString reason, bool required) override;
 };
 
 // One work with chapters in a real database and real chapter files in a temporary data root,

@@ -7,6 +7,8 @@
 #include "features/library/data/writing_session_store.h"
 #include "features/library/domain/chapter_text_views.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -117,6 +119,42 @@ TEST(ChapterContentHistory, RestoreTakesNoSafetyCopyOfTheNewestSnapshot) {
     blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("Older.")));
     EXPECT_TRUE(f.repository->snapshots.isEmpty());
     EXPECT_EQ(f.body(id), QStringLiteral("Older.\n"));
+}
+
+// The safety copy is the only way back to the replaced text (older copies fall out of the
+// retention), so a restore or import whose copy cannot be written changes nothing. A
+// regular file where the chapters folder should be breaks the copy's write.
+TEST(ChapterContentHistory, AFailedSafetyCopyStopsRestoreAndImport) {
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restore" : "import");
+        ChapterContentFixture f;
+        const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Current text."));
+        auto content = f.openLoaded(id, historyOptions());
+        const QString folder = QFileInfo(f.bodyPath(id)).absolutePath();
+        f.repository->beforeSnapshot = [&] {
+            ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".away")));
+            writeFile(folder, QByteArray("not a folder"));
+        };
+
+        QCoro::Task<> replacing = restore ? content->restoreSnapshotMarkdown(QStringLiteral("Older."))
+                                          : content->importText(QStringLiteral("Imported."));
+        try {
+            blockingWait(std::move(replacing));
+            ADD_FAILURE() << "the text was replaced without its safety copy";
+        } catch (const AppException &error) {
+            EXPECT_EQ(error.code(), QStringLiteral("chapter_snapshot_failed"));
+        }
+        ASSERT_EQ(f.repository->snapshots.size(), 1);
+        EXPECT_TRUE(f.repository->snapshots[0].required);
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("Current text.")});
+        EXPECT_FALSE(content->isDirty());
+        EXPECT_TRUE(f.repository->writes.isEmpty());
+
+        ASSERT_TRUE(QFile::remove(folder));
+        ASSERT_TRUE(QDir().rename(folder + QStringLiteral(".away"), folder));
+        EXPECT_EQ(f.body(id), QStringLiteral("Current text."));
+        EXPECT_TRUE(blockingWait(f.workspace->listChapterSnapshots(id)).isEmpty());
+    }
 }
 
 TEST(ChapterContentHistory, ImportMakesEveryLineAParagraph) {

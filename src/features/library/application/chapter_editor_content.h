@@ -193,10 +193,11 @@ public:
 
     // ---- History
     // Replaces the document with an earlier version after a "before_restore" snapshot and
-    // saves it; fails when that save fails, and with "chapter_replace_cancelled" (nothing
+    // saves it; fails when that save fails, with "chapter_snapshot_failed" (nothing replaced)
+    // when the snapshot cannot be stored, and with "chapter_replace_cancelled" (nothing
     // snapshotted, replaced or saved) when another chapter was opened meanwhile.
     QCoro::Task<> restoreSnapshotMarkdown(QString markdown);
-    // The same with imported text and a "before_import" snapshot.
+    // The same with imported text and a "before_import" snapshot (also required).
     QCoro::Task<> importText(QString text);
     // Puts a kept recovery draft in place of the document as one undo step, after a
     // "before_restore" snapshot of what it replaces; the autosave then stores it. Fails with

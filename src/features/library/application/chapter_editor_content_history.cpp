@@ -68,18 +68,26 @@ QCoro::Task<> ChapterEditorContent::_saveHistorySnapshotIfNeeded(bool force, QSt
                                                _lastHistorySnapshotWordCount, now)) {
             co_return;
         }
-        co_await repository->saveChapterSnapshot(chapterId, markdown, reason);
+        co_await repository->saveChapterSnapshot(chapterId, markdown, reason, force);
         if (_isReplaceTargetCurrent(self, target)) {
             self->_lastHistorySnapshotAt = now;
             self->_lastHistorySnapshotHash = hash;
             self->_lastHistorySnapshotWordCount = words;
         }
     } catch (...) {
-        // A snapshot is a convenience: its failure changes nothing, the next one tries again.
+        // A checkpoint is a convenience: its failure changes nothing, the next one tries
+        // again. A forced one is the only copy of a text about to be replaced, so the
+        // replacement must not go ahead without it.
         const std::exception_ptr error = std::current_exception();
         _logFailure(QStringLiteral("[LibraryChapterEditor] history snapshot failed chapterId=%1 reason=%2 error=%3")
                         .arg(chapterId, reason, describeException(error)),
                     error);
+        if (force) {
+            throw AppException(QStringLiteral("chapter_snapshot_failed"),
+                               QStringLiteral("The current text could not be kept in the history; nothing was "
+                                              "replaced: ") +
+                                   describeException(error));
+        }
     }
 }
 

@@ -57,9 +57,10 @@ QCoro::Task<StoryChapter> ChapterEditorRepository::renameChapter(QString chapter
     co_return co_await _storyRepository->renameChapter(chapterId, title);
 }
 
-QCoro::Task<> ChapterEditorRepository::saveChapterSnapshot(QString chapterId, QString markdown, QString reason) {
+QCoro::Task<> ChapterEditorRepository::saveChapterSnapshot(QString chapterId, QString markdown, QString reason,
+                                                           bool required) {
     std::shared_ptr<StoryWorkspaceRepository> library = _workspace;
-    co_await library->saveChapterSnapshot(chapterId, markdown, reason);
+    co_await library->saveChapterSnapshot(chapterId, markdown, reason, required);
 }
 
 QCoro::Task<std::optional<ChapterSnapshotVersion>> ChapterEditorRepository::getLatestChapterSnapshotVersion(

@@ -54,7 +54,8 @@ public:
     virtual QCoro::Task<> saveChapterMarkdownDocument(QString chapterId, QString markdown, QString plainText,
                                                       std::optional<qint64> wordCount, std::optional<QString> workId);
     virtual QCoro::Task<StoryChapter> renameChapter(QString chapterId, QString title);
-    virtual QCoro::Task<> saveChapterSnapshot(QString chapterId, QString markdown, QString reason);
+    // `required`: a failed file write fails the call (a safety copy before a replacement).
+    virtual QCoro::Task<> saveChapterSnapshot(QString chapterId, QString markdown, QString reason, bool required);
     virtual QCoro::Task<std::optional<ChapterSnapshotVersion>> getLatestChapterSnapshotVersion(QString chapterId);
     virtual QCoro::Task<std::optional<QString>> getLatestChapterSnapshotMarkdown(QString chapterId);
     // ChapterHistorySnapshotPolicy.shouldPersist.

@@ -15,6 +15,7 @@
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/library/presentation/chapter_editor_body.h"
+#include "features/library/presentation/desktop_chapter_editor_header.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"
@@ -110,6 +111,12 @@ LibraryChapterEditorPage::LibraryChapterEditorPage(LibraryChapterRouteArguments 
     _status->setObjectName(QStringLiteral("libraryChapterEditorSaveStatus"));
     _status->setFont(sharedTextFont(SharedTextRole::bodySmall));
     header->addWidget(_status);
+    // The desktop header shows the title and save state; the labels above keep their texts.
+    _title->hide();
+    _status->hide();
+    header->setContentsMargins(12, 0, 0, 0);
+    _desktopHeader = _buildDesktopHeader();
+    header->addWidget(_desktopHeader, 1);
     _column->addWidget(_headerSlot);
 
     _recoveryBar = new QWidget(this);
@@ -174,6 +181,7 @@ LibraryChapterEditorPage::LibraryChapterEditorPage(LibraryChapterRouteArguments 
     // The stored style is in the controller before any body reads it.
     _styleStore = std::make_unique<ReaderEditorStyleStore>();
     _styleStore->bindController(*_styleController);
+    connect(_styleController, &ReaderStyleController::changed, this, [this] { _refreshHeader(); });
     if (_settings) connect(_settings.get(), &AppSettingsNotifier::changed, this, [this] { _applySettings(); });
     connectRetranslate(this, [this] { _retranslate(); });
     // The body follows the theme itself; the page area's colour it is given does not.
@@ -650,6 +658,21 @@ void LibraryChapterEditorPage::_refreshHeader() {
     }
     _status->setText(status);
     _status->setAccessibleName(status);
+    if (!_desktopHeader) return;
+    DesktopChapterEditorHeader::Inputs inputs;
+    inputs.title = title;
+    inputs.labelLine = label;
+    if (_styleController) {
+        inputs.leftInset = qRound(_styleController->state().marginLeft);
+        inputs.rightInset = qRound(_styleController->state().marginRight);
+    }
+    inputs.wordCount = _wordCount;
+    inputs.saving = _isSaving;
+    inputs.dirty = _hasUnsavedChanges;
+    inputs.saveFailed = _saveFailed;
+    inputs.titleReadOnly = !_setup || _setup->readOnly();
+    // No colour of its own: the header paints the surface of the theme in force.
+    _desktopHeader->setInputs(inputs);
 }
 
 void LibraryChapterEditorPage::_retranslate() {

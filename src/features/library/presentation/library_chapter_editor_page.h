@@ -4,6 +4,9 @@
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
+#include "features/library/presentation/reader_editor_history_sheets.h"
+#include "features/library/presentation/reader_editor_more_menu.h"
+#include "features/library/presentation/reader_editor_palette.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +28,7 @@ class AppSettingsNotifier;
 class ChapterEditorBody;
 struct ChapterEditorBodyParameters;
 class ChapterEditorRepository;
+class DesktopChapterEditorHeader;
 class EditorFindReplaceBar;
 class LibraryEmptyState;
 class ReaderEditorStyleStore;
@@ -96,6 +100,33 @@ public:
     QCoro::Task<bool> discardRecoveryDraft();
     QCoro::Task<> viewRecoveryDraft();
 
+    // ---- Header and more actions
+    // The bar with the chapter's title (renamed in place), save state and word count.
+    DesktopChapterEditorHeader *desktopHeader() const { return _desktopHeader; }
+    // The editor's colours in the current reading style.
+    ReaderEditorPalette editorPalette() const;
+    // Opens the more-actions menu with its right edge 26 left of the anchor's left edge and
+    // its top at the anchor's top; `anchor` is in the window's coordinates (a zero-size
+    // rectangle at a pointer position will do). Without one it opens near the window's
+    // bottom right corner. The chosen action runs through handleEditorMoreAction.
+    void openMoreActions(std::optional<QRect> anchor = std::nullopt);
+    // The menu while it is open.
+    ReaderEditorMoreMenu *moreActionsMenu() const { return _moreMenu; }
+    // Whether the action can run here; the menu shows the others disabled.
+    bool isMoreActionAvailable(ReaderEditorMoreAction action) const;
+    QCoro::Task<> handleEditorMoreAction(ReaderEditorMoreAction action);
+    // Trims; false at once for a blank title or a sample work, and whenever the page has
+    // moved to another chapter meanwhile. Saves pending edits first; a failure is reported
+    // in a snack bar.
+    QCoro::Task<bool> renameDesktopChapterTitle(QString title);
+    // The history list, then the chosen version's preview, then its restore.
+    QCoro::Task<> showHistoryVersionsSheet();
+    // Newest first, each with its preview line.
+    QCoro::Task<ReaderEditorSnapshotHistoryBundle> loadSnapshotHistoryBundle();
+    // Saves pending edits (a failure opens nothing), then the chapter's detail sheet; the
+    // editor reloads when the sheet changed the chapter.
+    QCoro::Task<> openChapterSummarySheet();
+
 signals:
     // The save flags, the body state or the recovery offer changed.
     void pageStateChanged();
@@ -134,6 +165,12 @@ private:
     void _showSnack(const QString &text);
     void _retranslate();
     ChapterEditorContentOptions _contentOptions() const;
+    DesktopChapterEditorHeader *_buildDesktopHeader();
+    void _reloadEditorContent();
+    static QCoro::Task<> _openMoreActions(QPointer<LibraryChapterEditorPage> page, std::optional<QRect> anchor);
+    static QCoro::Task<bool> _renameDesktopChapterTitle(QPointer<LibraryChapterEditorPage> page, QString title);
+    static QCoro::Task<> _showHistoryVersionsSheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _openChapterSummarySheet(QPointer<LibraryChapterEditorPage> page);
 
     LibraryChapterRouteArguments _arguments;
     std::shared_ptr<ChapterEditorRepository> _editorRepository;
@@ -181,6 +218,8 @@ private:
     QWidget *_editorHost = nullptr;
     EditorFindReplaceBar *_findBar = nullptr;
     ChapterEditorBody *_body = nullptr;
+    DesktopChapterEditorHeader *_desktopHeader = nullptr;
+    QPointer<ReaderEditorMoreMenu> _moreMenu;
 };
 
 } // namespace inkvale

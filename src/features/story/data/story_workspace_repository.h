@@ -211,9 +211,10 @@ public:
     // ---- History snapshots
     // Keeps the Markdown as a snapshot of the chapter unless it equals the newest one, then
     // keeps only the newest retention-count snapshots. Silent when the chapter is missing or
-    // the file cannot be written (logged).
+    // the file cannot be written (logged), unless `required`: a safety copy taken before the
+    // text is replaced then fails with the write's error, so nothing is replaced without it.
     QCoro::Task<> saveChapterSnapshot(QString chapterId, QString markdown,
-                                      QString reason = QStringLiteral("autosave"));
+                                      QString reason = QStringLiteral("autosave"), bool required = false);
     QCoro::Task<qint64> loadSnapshotRetentionCount();
     QCoro::Task<qint64> _loadSnapshotRetentionCount() { return loadSnapshotRetentionCount(); }
     // The retention count a stored setting value gives: a positive integer as it is, another

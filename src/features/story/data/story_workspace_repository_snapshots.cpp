@@ -55,7 +55,8 @@ QCoro::Task<qint64> StoryWorkspaceRepository::loadSnapshotRetentionCount() {
     co_return snapshotRetentionCountFrom(entry ? std::optional<QString>(entry->valueJson) : std::nullopt);
 }
 
-QCoro::Task<> StoryWorkspaceRepository::saveChapterSnapshot(QString chapterId, QString markdown, QString reason) {
+QCoro::Task<> StoryWorkspaceRepository::saveChapterSnapshot(QString chapterId, QString markdown, QString reason,
+                                                            bool required) {
     const qint64 now = _nowMs();
     const std::optional<PlumetChapter> chapter = co_await getChapter(chapterId);
     if (!chapter) co_return;
@@ -81,8 +82,9 @@ QCoro::Task<> StoryWorkspaceRepository::saveChapterSnapshot(QString chapterId, Q
         writeFailure = std::current_exception();
     }
     if (writeFailure) {
-        // The editor ignores snapshot failures; the log keeps them visible for support.
+        // The log keeps every failure visible for support; only a required copy fails the call.
         AppDiagnostics::logError(writeFailure, std::nullopt, QStringLiteral("story_workspace_repository"));
+        if (required) std::rethrow_exception(writeFailure);
         co_return;
     }
 
