@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         AppRegistry registry = buildDefaultAppRegistry();
         runtime = blockingWait(registry.bootstrap());
-        test::showRouter(window, *runtime, QSize(1100, 900));
+        test::showRouter(window, *runtime, QSize(1000, 2100));
     }
     void TearDown() override {
         window.close();
