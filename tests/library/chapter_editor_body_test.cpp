@@ -83,7 +83,8 @@ TEST(ChapterEditorBodyTest, AssemblyTable) {
         {"desktop novel with AI", true, EditorProfile::novel, false, true, typingAndSlash, "desktop-bar", true, true},
         {"desktop novel without AI", true, EditorProfile::novel, false, false, typing, "desktop-bar", true, true},
         {"desktop novel read-only", true, EditorProfile::novel, true, true, profileOnly, "profile-bar", true, false},
-        {"desktop document", true, EditorProfile::document, false, true, profileOnly, "desktop-bar", true, true},
+        {"desktop document", true, EditorProfile::document, false, true,
+         profileOnly + QStringList{QStringLiteral("slash command")}, "desktop-bar", true, true},
         {"reader layout novel", false, EditorProfile::novel, false, true, profileOnly, "profile-bar", false, false},
     };
     RecordingWritingModeController modes;

@@ -488,6 +488,11 @@ void BlockEditorView::paintEvent(QPaintEvent *event) {
         QPainter painter(viewport());
         _overlayPainter(painter, event->rect());
     }
+    for (const auto &[owner, painter] : std::as_const(_ownedOverlayPainters)) {
+        if (!owner) continue;
+        QPainter overlay(viewport());
+        painter(overlay, event->rect());
+    }
     emit framePainted();
     if (!_frameCallbacks.isEmpty()) {
         auto callbacks = std::exchange(_frameCallbacks, {});
@@ -535,6 +540,12 @@ void BlockEditorView::refreshDecorations(const QList<NodePath> &paths) {
 
 void BlockEditorView::setOverlayPainter(OverlayPainter painter) {
     _overlayPainter = std::move(painter);
+    viewport()->update();
+}
+
+void BlockEditorView::addOverlayPainter(QObject *owner, OverlayPainter painter) {
+    _ownedOverlayPainters.removeIf([](const auto &entry) { return !entry.first; });
+    _ownedOverlayPainters.append({QPointer<QObject>(owner), std::move(painter)});
     viewport()->update();
 }
 

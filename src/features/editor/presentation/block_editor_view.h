@@ -71,6 +71,8 @@ public:
     void refreshDecorations();
     void refreshDecorations(const QList<NodePath> &paths);
     void setOverlayPainter(OverlayPainter painter);
+    // A further painter after the one above, kept while `owner` lives.
+    void addOverlayPainter(QObject *owner, OverlayPainter painter);
 
     // Room left and right of the text column, outside the text.
     void setHorizontalPadding(int pixels) { setViewportMargins(pixels, 0, pixels, 0); }
@@ -170,6 +172,7 @@ private:
     QList<EditorInputInterceptor *> _interceptors;
     QList<std::function<void()>> _frameCallbacks;
     OverlayPainter _overlayPainter;
+    QList<std::pair<QPointer<QObject>, OverlayPainter>> _ownedOverlayPainters;
     DriftHandler _driftHandler;
     QMetaObject::Connection _compositionConnection;
     std::shared_ptr<SlateworkClipboard> _clipboard;

@@ -4,6 +4,8 @@
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/theme_service.h"
 #include "features/editor/domain/editor_keys.h"
+#include "features/editor/presentation/document_block_decorations.h"
+#include "features/editor/presentation/document_editor_config.h"
 #include "features/editor/presentation/editor_floating_toolbar.h"
 #include "features/editor/presentation/novel_block_renderer.h"
 #include "features/library/application/chapter_editor_content.h"
@@ -14,6 +16,8 @@
 #include "features/library/presentation/reader_editor_style_store.h"
 #include "features/reader/application/reader_style_controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 
 #include <QApplication>
@@ -209,6 +213,10 @@ void ChapterEditorBody::_showEditor() {
         _shell = new SlateworkEditorShell(std::move(shellParameters));
         _shellKey = key;
         _background->setChild(_shell);
+        if (_parameters.editorConfig.profile == EditorProfile::document) {
+            DocumentBlockDecorations::attach(_shell->editorView())
+                ->setImageCaption(appText(QString(MessageKeys::documentBlockImage)));
+        }
         _content->attachViewport(_shell->editorView());
         emit shellRebuilt();
     } else {
@@ -284,6 +292,8 @@ SlateworkEditorShellParameters ChapterEditorBody::assembleShellParameters(const 
     builders.readerAnnotations = parameters.readerAnnotations;
     builders.onReaderAnnotationTap = parameters.onOpenAnnotation;
     builders.novelBuilders = parameters.novelBuilders;
+    const QPointer<EditorState> shown(editorState);
+    builders.document = [shown]() -> const EditorDocument * { return shown ? &shown->document() : nullptr; };
     shell.blockComponentBuilders = resolveBlockComponentBuilders(builders);
 
     // The view handles the standard editing keys itself; find and replace come after them.
@@ -291,6 +301,10 @@ SlateworkEditorShellParameters ChapterEditorBody::assembleShellParameters(const 
 
     const bool desktopWriting = parameters.desktopLayout && !parameters.readOnly;
     shell.characterShortcutEvents = parameters.editorConfig.characterShortcutEvents;
+    if (parameters.editorConfig.profile == EditorProfile::document) {
+        shell.characterShortcutEvents << DocumentEditorConfig::slashCommand(view);
+        shell.commandShortcutEvents << DocumentEditorConfig::commandShortcutEvents();
+    }
     if (desktopWriting && parameters.editorConfig.profile == EditorProfile::novel) {
         shell.characterShortcutEvents << parameters.desktopTypingShortcutEvents;
         if (parameters.aiEnabled && parameters.desktopSlashItems) {

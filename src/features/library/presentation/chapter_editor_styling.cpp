@@ -1,5 +1,6 @@
 #include "features/library/presentation/chapter_editor_styling.h"
 
+#include "features/editor/presentation/document_block_style.h"
 #include "shared/domain/text_rules.h"
 
 #include <algorithm>
@@ -189,10 +190,12 @@ EditorBlockComponentBuilders resolveBlockComponentBuilders(const BlockBuilderInp
 EditorBlockComponentBuilders buildDocumentBlockComponentBuilders(const BlockBuilderInputs &inputs) {
     const EditorBlockComponentBuilders &start =
         inputs.config.blockComponentBuilders.isEmpty() ? inputs.standardBuilders : inputs.config.blockComponentBuilders;
-    EditorBlockComponentBuilders result = start;
+    // The document's own drawing at the reader's text size; other builders stay as given.
+    const double size = std::isfinite(inputs.style.fontSize) && inputs.style.fontSize > 0 ? inputs.style.fontSize : 24.0;
+    EditorBlockComponentBuilders result = DocumentBlockStyle::restyled(start, size, inputs.document);
     for (const char *type : {"paragraph", "todo_list", "bulleted_list", "numbered_list", "quote", "heading"}) {
         const QString key = QString::fromLatin1(type);
-        result.insert(key, readerLaidOut(start.value(key), inputs.style));
+        result.insert(key, readerLaidOut(result.value(key), inputs.style));
     }
     return result;
 }

@@ -71,6 +71,8 @@ struct BlockBuilderInputs {
     NovelBlockBuilders novelBuilders;
     // The editor component's standard map (the document profile's start without its own).
     EditorBlockComponentBuilders standardBuilders;
+    // The document shown, so a document block's indent can follow its ancestors.
+    std::function<const EditorDocument *()> document;
 };
 
 EditorBlockComponentBuilders resolveBlockComponentBuilders(const BlockBuilderInputs &inputs);

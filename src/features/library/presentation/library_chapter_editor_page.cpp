@@ -14,6 +14,7 @@
 #include "features/editor/presentation/editor_find_replace_bar.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/application/chapter_editor_repository.h"
+#include "features/editor/presentation/document_editor_config.h"
 #include "features/library/presentation/chapter_editor_body.h"
 #include "features/library/presentation/desktop_chapter_editor_header.h"
 #include "features/library/presentation/library_widgets.h"
@@ -569,6 +570,11 @@ ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
     parameters.writingModeController = DesktopWritingModeScope::maybeOf(this);
     parameters.readOnly = _content && _content->setup().readOnly();
     parameters.aiEnabled = _aiEnabled;
+    if (_content && _content->setup().profile() == EditorProfile::document) {
+        parameters.editorConfig = DocumentEditorConfig::build(_aiEnabled, _arguments.chapterId,
+                                                              _arguments.repository->sharedStoryRepository(),
+                                                              _arguments.workId);
+    }
     if (_settings) {
         const AppSettingsState settings = _settings->value();
         parameters.keySoundEnabled = settings.editorKeySoundEnabled;

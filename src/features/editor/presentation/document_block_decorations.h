@@ -1,0 +1,54 @@
+#pragma once
+
+#include "features/editor/domain/editor_state.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <optional>
+
+class QPainter;
+
+namespace inkvale {
+
+class BlockEditorView;
+
+// What the document profile paints over an editor view: bullets, the numbers the Markdown
+// encoder writes, to-do boxes (a click toggles "checked" in one transaction), the bar of a
+// quote, divider rules, the backdrop of code blocks, the lines of tables and a placeholder
+// line for images. Display only: it never changes the view's text.
+class DocumentBlockDecorations : public QObject {
+    Q_OBJECT
+public:
+    // Paints over `view` until it or this object goes (the view owns it).
+    static DocumentBlockDecorations *attach(BlockEditorView *view);
+    static DocumentBlockDecorations *of(const BlockEditorView *view);
+
+    // The image placeholder's caption; empty keeps it to the address alone.
+    void setImageCaption(const QString &caption);
+
+    // The number a numbered item shows: its place in the run of numbered siblings it ends.
+    static int listNumber(const EditorDocument &document, const NodePath &path);
+
+    // Where the marker (bullet, number or box) of the block at `path` is drawn, in viewport
+    // coordinates; none when the block is no list item or is not laid out.
+    std::optional<QRectF> markerRect(const NodePath &path) const;
+
+    // Flips "checked" of the to-do item at `path` as one undoable step; false when read-only
+    // or when the block is no to-do item.
+    static bool toggleChecked(EditorState &state, const NodePath &path);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit DocumentBlockDecorations(BlockEditorView *view);
+    void _paint(QPainter &painter, const QRect &exposed) const;
+
+    QPointer<BlockEditorView> _view;
+    QString _imageCaption;
+};
+
+} // namespace inkvale

@@ -1,0 +1,454 @@
+#include "features/editor/codec/editor_markdown_codec.h"
+#include "features/editor/domain/document_block_commands.h"
+#include "features/editor/domain/editor_keys.h"
+#include "features/editor/presentation/document_block_decorations.h"
+#include "features/editor/presentation/document_block_style.h"
+#include "features/editor/presentation/document_editor_config.h"
+#include "features/editor/presentation/editor_slash_menu.h"
+#include "features/editor/presentation/slatework_editor_shell.h"
+
+#include "shared_kit_test_support.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+#include <QTextBoundaryFinder>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+// A chapter holding every block kind of the document profile, as the decoder reads it.
+const char *const everyKindMarkdown =
+    "# Title\n\n"
+    "Intro with **bold**, _italic_, `code` and a [link](https://example.com).\n\n"
+    "## Lists\n\n"
+    "- one\n"
+    "  - nested\n"
+    "    - deeper\n"
+    "- two\n\n"
+    "1. first\n"
+    "2. second\n"
+    "3. third\n\n"
+    "- [ ] open task\n"
+    "- [x] done task\n\n"
+    "> quoted\n"
+    ">\n"
+    "> - inside\n\n"
+    "---\n\n"
+    "| a | b |\n"
+    "| --- | --- |\n"
+    "| c | d |\n\n"
+    "```\n"
+    "- not a list\n"
+    "```\n\n"
+    "![pic](https://example.com/p.png)\n\n"
+    "### End\n";
+
+// A shown shell with the document profile's drawing, shortcuts, commands and slash menu.
+struct DocumentShell {
+    explicit DocumentShell(const EditorDocument &document, bool editable = true) : state(document) {
+        state.setEditable(editable);
+        SlateworkEditorShellParameters parameters;
+        parameters.editorState = &state;
+        parameters.editorStyle.font = QApplication::font();
+        parameters.editorStyle.font.setPixelSize(16);
+        parameters.editorStyle.lineHeight = 1.4;
+        parameters.blockComponentBuilders =
+            DocumentBlockStyle::builders(16, [this]() -> const EditorDocument * { return &state.document(); });
+        parameters.characterShortcutEvents = DocumentEditorConfig::characterShortcutEvents();
+        parameters.characterShortcutEvents << DocumentEditorConfig::slashCommand([this] { return view(); });
+        parameters.commandShortcutEvents = DocumentEditorConfig::commandShortcutEvents();
+        shell = std::make_unique<SlateworkEditorShell>(parameters);
+        view()->setDriftCheckEnabled(true);
+        view()->setDriftHandler([this](const BlockEditorView::DriftReport &report) { drifts.append(report); });
+        decorations = DocumentBlockDecorations::attach(view());
+        shell->resize(640, 900);
+        shell->show();
+        QApplication::setActiveWindow(shell.get());
+        view()->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    }
+    BlockEditorView *view() const { return shell ? shell->editorView() : nullptr; }
+    void type(const QString &text) {
+        for (const QChar ch : text) {
+            const QString piece(ch);
+            const int key = ch.isLetterOrNumber() ? ch.toUpper().unicode() : 0;
+            QTest::sendKeyEvent(QTest::Press, view(), Qt::Key(key), piece, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, view(), Qt::Key(key), piece, Qt::NoModifier);
+        }
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(view(), Qt::Key(key), modifiers); }
+    void caret(const NodePath &path, int offset) { state.updateSelection(TextSelection::caret(path, offset)); }
+    const DocumentNode &node(const NodePath &path) const { return *state.document().nodeAt(path); }
+    NodePath find(const QString &type, const QString &text = {}) const {
+        NodePath found;
+        state.document().walk([&](const DocumentNode &block, const NodePath &path) {
+            if (found.isEmpty() && !path.isEmpty() && block.type == type && (text.isNull() || block.plainText() == text)) {
+                found = path;
+            }
+            return found.isEmpty();
+        });
+        return found;
+    }
+
+    EditorState state;
+    std::unique_ptr<SlateworkEditorShell> shell;
+    DocumentBlockDecorations *decorations = nullptr;
+    QList<BlockEditorView::DriftReport> drifts;
+};
+
+EditorDocument everyKind() {
+    return decodeEditorDocumentFromMarkdown(QString::fromUtf8(everyKindMarkdown), EditorProfile::document);
+}
+
+QString typeAndAttributes(const DocumentNode &node) {
+    QStringList attributes;
+    for (auto it = node.attributes.cbegin(); it != node.attributes.cend(); ++it) {
+        attributes << it.key() + QLatin1Char('=') + it.value().toString();
+    }
+    return node.type + QLatin1Char('{') + attributes.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+} // namespace
+
+// Every kind is laid out and painted without a character of its own: the view's text is the
+// model's, markers sit left of their text, nesting indents, numbers follow the encoder.
+TEST(DocumentView, EveryBlockKindIsDrawnAndTheViewKeepsTheModelText) {
+    DocumentShell shown(everyKind());
+    shown.view()->grab();
+    EXPECT_TRUE(shown.view()->checkDrift());
+    EXPECT_TRUE(shown.drifts.isEmpty());
+
+    const NodePath one = shown.find(QString(BlockTypes::bulletedList), QStringLiteral("one"));
+    const NodePath nested = shown.find(QString(BlockTypes::bulletedList), QStringLiteral("nested"));
+    const NodePath deeper = shown.find(QString(BlockTypes::bulletedList), QStringLiteral("deeper"));
+    const NodePath box = shown.find(QString(BlockTypes::todoList), QStringLiteral("open task"));
+    for (const NodePath &path : {one, nested, deeper, box}) ASSERT_TRUE(shown.decorations->markerRect(path)) << path.size();
+    EXPECT_LT(shown.decorations->markerRect(one)->left() + 20, shown.decorations->markerRect(nested)->left());
+    EXPECT_LT(shown.decorations->markerRect(nested)->left() + 20, shown.decorations->markerRect(deeper)->left());
+    EXPECT_FALSE(shown.decorations->markerRect(shown.find(QString(BlockTypes::paragraph))));
+
+    // The numbers drawn are the numbers written.
+    const QString saved = encodeEditorDocumentToMarkdown(shown.state.document(), EditorProfile::document);
+    for (const QString &text : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}) {
+        const int number = DocumentBlockDecorations::listNumber(
+            shown.state.document(), shown.find(QString(BlockTypes::numberedList), text));
+        EXPECT_TRUE(saved.contains(QString::number(number) + QStringLiteral(". ") + text)) << text.toStdString();
+    }
+
+    // Headings grow by level; code is monospace; runs carry their inline formats.
+    const auto sizeOf = [&](const QString &text) {
+        const auto formats = DocumentBlockStyle::textFormats(shown.node(shown.find(QString(BlockTypes::heading), text)), 16);
+        return formats.isEmpty() ? 0 : formats.first().format.property(QTextFormat::FontPixelSize).toInt();
+    };
+    EXPECT_GT(sizeOf(QStringLiteral("Title")), sizeOf(QStringLiteral("Lists")));
+    EXPECT_GT(sizeOf(QStringLiteral("Lists")), sizeOf(QStringLiteral("End")));
+    const auto code = DocumentBlockStyle::textFormats(shown.node(shown.find(QString(BlockTypes::code))), 16);
+    ASSERT_FALSE(code.isEmpty());
+    EXPECT_TRUE(code.first().format.fontFixedPitch());
+    bool bold = false;
+    for (const auto &range : DocumentBlockStyle::textFormats(shown.node({1}), 16)) {
+        bold = bold || range.format.fontWeight() == QFont::Bold;
+    }
+    EXPECT_TRUE(bold);
+}
+
+// Scripts over the document fixture: typing in items, Enter in and on empty items, Tab
+// through cells, box clicks. The view never drifts and each step is one undo step.
+TEST(DocumentView, EditingScriptsKeepTheViewInStep) {
+    DocumentShell shown(everyKind());
+    const NodePath two = shown.find(QString(BlockTypes::bulletedList), QStringLiteral("two"));
+    shown.caret(two, 3);
+    shown.type(QStringLiteral(" more"));
+    EXPECT_EQ(shown.node(two).plainText(), QStringLiteral("two more"));
+
+    // Enter splits the item into a second one of its type; Enter on the empty one ends the list.
+    shown.caret(two, 3);
+    shown.key(Qt::Key_Return);
+    const NodePath added = NodePaths::next(two);
+    EXPECT_EQ(shown.node(two).plainText(), QStringLiteral("two"));
+    EXPECT_EQ(typeAndAttributes(shown.node(added)), QStringLiteral("bulleted_list{}"));
+    EXPECT_EQ(shown.node(added).plainText(), QStringLiteral(" more"));
+    shown.caret(added, 5);
+    shown.key(Qt::Key_Return);
+    const NodePath third = NodePaths::next(added);
+    EXPECT_EQ(shown.node(third).type, QString(BlockTypes::bulletedList));
+    shown.key(Qt::Key_Return);
+    EXPECT_EQ(shown.node(third).type, QString(BlockTypes::paragraph));
+    shown.state.undo();
+    EXPECT_EQ(shown.node(third).type, QString(BlockTypes::bulletedList));
+
+    // A new to-do item starts unchecked even after a checked one.
+    const NodePath done = shown.find(QString(BlockTypes::todoList), QStringLiteral("done task"));
+    shown.caret(done, 9);
+    shown.key(Qt::Key_Return);
+    EXPECT_EQ(typeAndAttributes(shown.node(NodePaths::next(done))), QStringLiteral("todo_list{checked=false}"));
+
+    // Tab walks the cells in order and stays in the last; Shift+Tab walks back.
+    const NodePath table = shown.find(QString(BlockTypes::table));
+    shown.caret(table + NodePath{0, 0}, 0);
+    QStringList visited;
+    for (int k = 0; k < 4; ++k) {
+        visited << shown.node(shown.state.selection()->start.path).plainText();
+        shown.key(Qt::Key_Tab);
+    }
+    visited << shown.node(shown.state.selection()->start.path).plainText();
+    EXPECT_EQ(visited.join(QLatin1Char(',')), QStringLiteral("a,c,b,d,d"));
+    shown.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(shown.node(shown.state.selection()->start.path).plainText(), QStringLiteral("b"));
+    shown.type(QStringLiteral("!"));
+    EXPECT_EQ(shown.node(shown.state.selection()->start.path).plainText(), QStringLiteral("!b"));
+
+    // A click on a box toggles it in one step; a click beside the box only places the caret.
+    const NodePath open = shown.find(QString(BlockTypes::todoList), QStringLiteral("open task"));
+    shown.view()->grab();
+    const auto box = shown.decorations->markerRect(open);
+    ASSERT_TRUE(box);
+    QTest::mouseClick(shown.view()->viewport(), Qt::LeftButton, {}, box->center().toPoint());
+    EXPECT_TRUE(shown.node(open).attributes.value(BlockAttributes::checked).toBool());
+    EXPECT_EQ(shown.node(open).plainText(), QStringLiteral("open task"));
+    shown.state.undo();
+    EXPECT_FALSE(shown.node(open).attributes.value(BlockAttributes::checked).toBool());
+    QTest::mouseClick(shown.view()->viewport(), Qt::LeftButton, {}, box->center().toPoint() + QPoint(60, 0));
+    EXPECT_FALSE(shown.node(open).attributes.value(BlockAttributes::checked).toBool());
+
+    EXPECT_TRUE(shown.view()->checkDrift());
+    EXPECT_TRUE(shown.drifts.isEmpty()) << shown.drifts.first().problems.join(QLatin1Char(';')).toStdString();
+    // What the scripts left still saves and reads back as it is.
+    const QString saved = encodeEditorDocumentToMarkdown(shown.state.document(), EditorProfile::document);
+    EXPECT_EQ(decodeEditorDocumentFromMarkdown(saved, EditorProfile::document), shown.state.document());
+}
+
+TEST(DocumentView, AReadOnlyBoxDoesNotToggle) {
+    DocumentShell shown(everyKind(), false);
+    shown.view()->grab();
+    const NodePath open = shown.find(QString(BlockTypes::todoList), QStringLiteral("open task"));
+    const auto box = shown.decorations->markerRect(open);
+    ASSERT_TRUE(box);
+    QTest::mouseClick(shown.view()->viewport(), Qt::LeftButton, {}, box->center().toPoint());
+    EXPECT_FALSE(shown.node(open).attributes.value(BlockAttributes::checked).toBool());
+    EXPECT_FALSE(DocumentBlockDecorations::toggleChecked(shown.state, open));
+}
+
+// What typing a Markdown-style prefix or delimiter at the start of an empty paragraph leaves.
+TEST(DocumentView, TypedMarkdownBecomesBlocksAndFormats) {
+    const struct {
+        const char *typed;
+        const char *block;
+        const char *text;
+        const char *format; // an inline attribute the whole text carries, if any
+    } cases[] = {
+        {"- x", "bulleted_list{}", "x", nullptr},
+        {"* x", "bulleted_list{}", "x", nullptr},
+        {"7. x", "numbered_list{}", "x", nullptr},
+        {"[] x", "todo_list{checked=false}", "x", nullptr},
+        {"[x] x", "todo_list{checked=true}", "x", nullptr},
+        {"> x", "quote{}", "x", nullptr},
+        {"### x", "heading{level=3}", "x", nullptr},
+        {"####### x", "paragraph{}", "####### x", nullptr},
+        {"a- x", "paragraph{}", "a- x", nullptr},
+        {"**b**", "paragraph{}", "b", "bold"},
+        {"*i*", "paragraph{}", "i", "italic"},
+        {"_i_", "paragraph{}", "i", "italic"},
+        {"`c`", "paragraph{}", "c", "code"},
+        {"~~s~~", "paragraph{}", "s", "strikethrough"},
+        {"** b**", "paragraph{}", "** b**", nullptr},
+        {"snake_case_", "paragraph{}", "snake_case_", nullptr},
+        {"a>=b", "paragraph{}", "a\u2265b", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EditorDocument document;
+        document.root().children.push_back(DocumentNode::paragraph());
+        DocumentShell shown(document);
+        shown.caret({0}, 0);
+        shown.type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(typeAndAttributes(shown.node({0})), QString::fromLatin1(c.block));
+        EXPECT_EQ(shown.node({0}).plainText(), QString::fromUtf8(c.text));
+        if (c.format) {
+            EXPECT_TRUE(shown.node({0}).delta->allRunsHave(0, shown.node({0}).textLength(), QString::fromLatin1(c.format)));
+        }
+        EXPECT_TRUE(shown.drifts.isEmpty());
+    }
+
+    // "---" leaves a divider with the caret in a paragraph after it; a prefix in a code block
+    // is code text.
+    EditorDocument document;
+    document.root().children.push_back(DocumentNode::paragraph());
+    document.root().children.push_back(DocumentNode::textBlock(QString(BlockTypes::code), QString()));
+    DocumentShell shown(document);
+    shown.caret({0}, 0);
+    shown.type(QStringLiteral("---"));
+    EXPECT_EQ(shown.node({0}).type, QString(BlockTypes::divider));
+    EXPECT_EQ(typeAndAttributes(shown.node({1})), QStringLiteral("paragraph{}"));
+    EXPECT_EQ(shown.state.selection()->start, (TextPosition{{1}, 0}));
+    shown.caret({2}, 0);
+    shown.type(QStringLiteral("- **x**"));
+    EXPECT_EQ(shown.node({2}).type, QString(BlockTypes::code));
+    EXPECT_EQ(shown.node({2}).plainText(), QStringLiteral("- **x**"));
+    EXPECT_TRUE(shown.drifts.isEmpty());
+}
+
+// "/" in a document chapter offers the block items; an item re-types the line and a table
+// preset replaces an emptied line, caret in its first cell.
+TEST(DocumentView, TheSlashMenuOffersTheDocumentBlocks) {
+    const test::LocaleScope locale(QStringLiteral("en"));
+    EditorDocument document;
+    document.root().children.push_back(DocumentNode::paragraph(QStringLiteral("Title")));
+    document.root().children.push_back(DocumentNode::paragraph());
+    DocumentShell shown(document);
+    shown.caret({0}, 5);
+    shown.type(QStringLiteral("/"));
+    EditorSlashMenu *menu = EditorSlashMenu::openOn(shown.view());
+    ASSERT_TRUE(menu);
+    QStringList labels;
+    for (const EditorSlashMenuItem &item : menu->visibleItems()) labels << item.label;
+    EXPECT_EQ(labels.join(QLatin1Char('|')),
+              QStringLiteral("Text|Heading 1|Heading 2|Heading 3|Bulleted List|Numbered List|Checkbox|Quote|Divider|"
+                             "Table 2 x 2|Table 3 x 2|Table 3 x 3|Table 4 x 3"));
+    shown.type(QStringLiteral("heading 2"));
+    ASSERT_EQ(menu->visibleItems().size(), 1);
+    shown.key(Qt::Key_Return);
+    EXPECT_EQ(typeAndAttributes(shown.node({0})), QStringLiteral("heading{level=2}"));
+    EXPECT_EQ(shown.node({0}).plainText(), QStringLiteral("Title"));
+
+    shown.caret({1}, 0);
+    shown.type(QStringLiteral("/3 x 2"));
+    menu = EditorSlashMenu::openOn(shown.view());
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->visibleItems().size(), 1);
+    shown.key(Qt::Key_Return);
+    const DocumentNode &table = shown.node({1});
+    EXPECT_EQ(typeAndAttributes(table), QStringLiteral("table{colsLen=3,rowsLen=2}"));
+    EXPECT_EQ(shown.state.document().root().children.size(), 2u);
+    EXPECT_EQ(shown.state.selection()->start, (TextPosition{{1, 0, 0}, 0}));
+    shown.state.undo();
+    EXPECT_EQ(typeAndAttributes(shown.node({1})), QStringLiteral("paragraph{}"));
+    EXPECT_TRUE(shown.drifts.isEmpty());
+
+    const test::LocaleScope chinese(QStringLiteral("zh"));
+    QStringList zh;
+    for (const EditorSlashMenuItem &item : DocumentEditorConfig::slashMenuItems({})) zh << item.label;
+    EXPECT_EQ(zh.mid(4, 3).join(QLatin1Char('|')), QStringLiteral("无序列表|有序列表|待办清单"));
+}
+
+// The set-up as the page fills it: the format toolbar's 18 places, the touch toolbar with and
+// without AI, and no colour control, whose effect a save would drop.
+TEST(DocumentView, TheConfigurationListsItsItemsInOrder) {
+    const test::LocaleScope locale(QStringLiteral("en"));
+    QStringList places;
+    QString group;
+    for (const EditorToolbarItem &item : DocumentEditorConfig::desktopToolbarItems()) {
+        if (!group.isEmpty() && item.group != group) places << QStringLiteral("|");
+        group = item.group;
+        places << item.id;
+    }
+    EXPECT_EQ(places.size(), 18);
+    EXPECT_EQ(places.join(QLatin1Char(' ')),
+              QStringLiteral("paragraph heading1 heading2 heading3 | underline bold italic strikethrough code | "
+                             "bulleted_list numbered_list quote | textColor highlightColor link"));
+
+    const EditorConfig config = DocumentEditorConfig::build(false, QStringLiteral("c"), nullptr, QStringLiteral("w"));
+    EXPECT_EQ(config.profile, EditorProfile::document);
+    EXPECT_FALSE(config.isNovelSetup);
+    QStringList shown;
+    for (const EditorToolbarItem &item : config.desktopToolbarItems) shown << item.id;
+    EXPECT_FALSE(shown.contains(QStringLiteral("textColor")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("highlightColor")));
+    const QStringList standard = {"page",  "paragraph", "todo_list", "bulleted_list", "numbered_list", "quote",
+                                  "heading", "image",   "divider",   "table",         "table/cell"};
+    for (const QString &type : standard) EXPECT_TRUE(config.blockComponentBuilders.contains(type)) << type.toStdString();
+    EXPECT_TRUE(config.blockComponentBuilders.contains(QStringLiteral("code")));
+
+    const auto ids = [](const QList<EditorMobileToolbarItem> &items) {
+        QStringList out;
+        for (const EditorMobileToolbarItem &item : items) out << item.id;
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(ids(config.mobileToolbarItems), QStringLiteral("aa list quote image table undo redo"));
+    EXPECT_EQ(ids(DocumentEditorConfig::mobileToolbarItems(true, {}, nullptr, {})),
+              QStringLiteral("ai aa list quote image table undo redo"));
+
+    // The quote, undo and redo actions work headless; the colour commands stay available.
+    EditorState state(EditorDocument::blank());
+    state.updateSelection(TextSelection::caret({0}, 0));
+    const QList<EditorMobileToolbarItem> mobile = config.mobileToolbarItems;
+    mobile.at(2).onPressed(state);
+    EXPECT_EQ(state.document().root().children.front().type, QString(BlockTypes::quote));
+    mobile.at(5).onPressed(state);
+    EXPECT_EQ(state.document().root().children.front().type, QString(BlockTypes::paragraph));
+    mobile.at(6).onPressed(state);
+    EXPECT_EQ(state.document().root().children.front().type, QString(BlockTypes::quote));
+
+    EditorState colored(EditorDocument(DocumentNode(QString(BlockTypes::page))));
+    colored.apply(std::move(EditorTransaction().insertNode({0}, DocumentNode::paragraph(QStringLiteral("red")))));
+    colored.updateSelection(TextSelection{{{0}, 0}, {{0}, 3}});
+    for (const EditorToolbarItem &item : DocumentEditorConfig::desktopToolbarItems()) {
+        if (item.id == QLatin1String("textColor")) item.onPressed(colored);
+    }
+    EXPECT_TRUE(colored.document().root().children.front().delta->attributesAt(0).contains(InlineAttributes::fontColor));
+}
+
+// The touch toolbar's list and table menus run the same commands: the list menu marks the
+// type of the block at its selection and rebuilds after a tap; a preset inserts its table.
+TEST(DocumentView, TheListAndTableMenusRunTheirCommands) {
+    const test::LocaleScope locale(QStringLiteral("en"));
+    EditorDocument document;
+    document.root().children.push_back(DocumentNode::textBlock(QString(BlockTypes::bulletedList), QStringLiteral("a")));
+    EditorState state(document);
+    state.updateSelection(TextSelection::caret({0}, 1));
+    DocumentListMenu menu(&state, *state.selection());
+    const auto checkedLabels = [&] {
+        QStringList out;
+        for (QToolButton *button : menu.findChildren<QToolButton *>()) {
+            if (button->isChecked()) out << button->text();
+        }
+        return out;
+    };
+    EXPECT_EQ(menu.findChildren<QToolButton *>().size(), 3);
+    EXPECT_EQ(checkedLabels(), QStringList{QStringLiteral("Bulleted List")});
+    for (QToolButton *button : menu.findChildren<QToolButton *>()) {
+        if (button->text() == QLatin1String("Checkbox")) button->click();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(typeAndAttributes(state.document().root().children.front()), QStringLiteral("todo_list{checked=false}"));
+    EXPECT_EQ(checkedLabels(), QStringList{QStringLiteral("Checkbox")});
+
+    DocumentTableMenu tables(&state);
+    QStringList presets;
+    for (QToolButton *button : tables.findChildren<QToolButton *>()) presets << button->text();
+    EXPECT_EQ(presets.join(QLatin1Char('|')), QStringLiteral("2 x 2|3 x 2|3 x 3|4 x 3"));
+    tables.findChildren<QToolButton *>().at(1)->click();
+    ASSERT_EQ(state.document().root().children.size(), 2u);
+    EXPECT_EQ(typeAndAttributes(state.document().root().children[1]), QStringLiteral("table{colsLen=3,rowsLen=2}"));
+
+    QWidget *surface = _buildMenuSurface(nullptr, new QWidget);
+    EXPECT_TRUE(surface->autoFillBackground());
+    EXPECT_EQ(surface->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    delete surface;
+}
+
+// Backspace at a block's start takes away its block kind first; after a table it removes the
+// whole table in one step, which undo brings back.
+TEST(DocumentView, BackspaceAtABlockStartUndoesTheKindOrRemovesATable) {
+    EditorDocument document;
+    document.root().children.push_back(DocumentNode::textBlock(QString(BlockTypes::quote), QStringLiteral("q")));
+    document.root().children.push_back(DocumentBlockCommands::tableBlock(2, 2));
+    document.root().children.push_back(DocumentNode::paragraph(QStringLiteral("after")));
+    DocumentShell shown(document);
+    shown.caret({0}, 0);
+    shown.key(Qt::Key_Backspace);
+    EXPECT_EQ(typeAndAttributes(shown.node({0})), QStringLiteral("paragraph{}"));
+    EXPECT_EQ(shown.node({0}).plainText(), QStringLiteral("q"));
+    shown.caret({2}, 0);
+    shown.key(Qt::Key_Backspace);
+    ASSERT_EQ(shown.state.document().root().children.size(), 2u);
+    EXPECT_EQ(shown.node({1}).plainText(), QStringLiteral("after"));
+    shown.state.undo();
+    EXPECT_EQ(shown.node({1}).type, QString(BlockTypes::table));
+    EXPECT_TRUE(shown.view()->checkDrift());
+    EXPECT_TRUE(shown.drifts.isEmpty());
+}
