@@ -10,6 +10,7 @@
 #include "recording_desktop_writing.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QTextBlock>
 
@@ -65,4 +66,38 @@ TEST(ChapterPageWritingModes, ThePageFollowsTheWorkspaceModes) {
     EXPECT_FALSE(body->novelRenderer()->focusDimming());
     blockingWait(page->content()->flushPendingSave());
     scope.hide();
+}
+
+// The rail reaches the shown chapter's more actions through the tools the page registers, and
+// a page that goes away takes its tools with it.
+TEST(ChapterPageWritingModes, TheShownPageHandsTheRailItsMoreActions) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("T"), QStringLiteral("Fog."));
+    RecordingWritingModeController modes;
+    LibraryChapterRouteArguments arguments;
+    arguments.repository = f.workspace;
+    arguments.workId = f.work.id;
+    arguments.chapterId = id;
+    arguments.cloudBackupEditorRegistry = std::make_shared<CloudBackupEditorRegistry>();
+    arguments.isDesktop = true;
+    auto *page = new LibraryChapterEditorPage(arguments, f.repository, f.clock);
+    DesktopWritingModeScope scope(&modes, page);
+    scope.resize(900, 640);
+    scope.show();
+    ASSERT_TRUE(ChapterContentFixture::settle([&] {
+        return page->bodyState() == LibraryChapterEditorPage::BodyState::editor && page->editorShell();
+    }));
+    ASSERT_EQ(modes.toolsOwner, page);
+    ASSERT_TRUE(modes.chapterTools.onMoreActions);
+    modes.chapterTools.onMoreActions(QRect(700, 40, 1, 1));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(ChapterContentFixture::settle([&] {
+        menu = page->findChild<QMenu *>(QStringLiteral("chapter-editor-more-menu"));
+        return menu && menu->isVisible();
+    }));
+    menu->close();
+    blockingWait(page->content()->flushPendingSave());
+    delete page;
+    EXPECT_EQ(modes.toolsOwner, nullptr);
+    EXPECT_FALSE(modes.chapterTools.onMoreActions);
 }

@@ -25,8 +25,19 @@ public:
     void onSelectionChanged(bool collapsed) override { events << QStringLiteral("selection:%1").arg(collapsed); }
     void recordTypingActivity(int characters) override { events << QStringLiteral("typed:%1").arg(characters); }
     void resetTypingSession() override { events << QStringLiteral("reset"); }
+    void registerChapterTools(QObject *owner, DesktopChapterTools tools) override {
+        toolsOwner = owner;
+        chapterTools = std::move(tools);
+    }
+    void unregisterChapterTools(QObject *owner) override {
+        if (owner != toolsOwner) return;
+        toolsOwner = nullptr;
+        chapterTools = {};
+    }
 
     QStringList events;
+    QObject *toolsOwner = nullptr;
+    DesktopChapterTools chapterTools;
 
 private:
     bool _focus = false;

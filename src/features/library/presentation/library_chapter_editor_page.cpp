@@ -192,6 +192,7 @@ LibraryChapterEditorPage::LibraryChapterEditorPage(LibraryChapterRouteArguments 
 
 LibraryChapterEditorPage::~LibraryChapterEditorPage() {
     _unregister();
+    if (_toolsController) _toolsController->unregisterChapterTools(this);
     // The body goes first: it lets go of the content's viewport.
     delete _body;
     _body = nullptr;
@@ -595,6 +596,23 @@ void LibraryChapterEditorPage::showEvent(QShowEvent *event) {
     if (_body && _body->parameters().writingModeController != DesktopWritingModeScope::maybeOf(this)) {
         _refreshBodyParameters();
     }
+    _registerDesktopChapterTools();
+}
+
+void LibraryChapterEditorPage::_registerDesktopChapterTools() {
+    DesktopWritingModeController *controller = DesktopWritingModeScope::maybeOf(this);
+    if (_toolsController && _toolsController != controller) _toolsController->unregisterChapterTools(this);
+    _toolsController = controller;
+    if (!controller) return;
+    const QPointer<LibraryChapterEditorPage> page(this);
+    DesktopChapterTools tools;
+    tools.onMoreActions = [page](std::optional<QRect> anchor) {
+        if (page) page->openMoreActions(anchor);
+    };
+    tools.openSummary = [page] {
+        if (page) detachTask(page->openChapterSummarySheet(), chapterPageTaskSource);
+    };
+    controller->registerChapterTools(this, std::move(tools));
 }
 
 void LibraryChapterEditorPage::_onShellRebuilt() {

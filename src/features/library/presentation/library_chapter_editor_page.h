@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/platform/app_clock.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/application/chapter_editor_content.h"
@@ -146,6 +147,8 @@ private:
 
     void _register();
     void _unregister();
+    // Hands the rail the chapter's more actions and summary while this page is the one shown.
+    void _registerDesktopChapterTools();
     void _onRegistryChanged();
     void _startWork();
     void _createContent();
@@ -173,6 +176,7 @@ private:
     static QCoro::Task<> _openChapterSummarySheet(QPointer<LibraryChapterEditorPage> page);
 
     LibraryChapterRouteArguments _arguments;
+    QPointer<DesktopWritingModeController> _toolsController;
     std::shared_ptr<ChapterEditorRepository> _editorRepository;
     std::shared_ptr<AppClock> _clock;
     std::shared_ptr<AppSettingsNotifier> _settings;
