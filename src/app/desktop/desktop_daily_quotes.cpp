@@ -6,6 +6,7 @@
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_scheme_colors.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ class DesktopElidedLabel : public QLabel {
 public:
     explicit DesktopElidedLabel(QWidget *parent) : QLabel(parent) {
         setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
     void setFullText(const QString &text) {
         _full = text;
@@ -115,8 +116,14 @@ DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, 
     setObjectName(QStringLiteral("desktop-daily-quote"));
     setAttribute(Qt::WA_StyledBackground, true);
     setFixedHeight(30);
-    setStyleSheet(QStringLiteral("#desktop-daily-quote { background: rgba(128, 128, 128, 18); border-radius: 6px; }"
-                                 " QLabel { font-size: 11px; color: palette(mid); }"));
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    QColor tint = colors.onSurface;
+    tint.setAlphaF(0.05);
+    QColor faint = colors.onSurfaceVariant;
+    faint.setAlphaF(0.75);
+    setStyleSheet(QStringLiteral("#desktop-daily-quote { background: %1; border-radius: 6px; }"
+                                 " QLabel { font-size: 11px; color: %2; }")
+                      .arg(tint.name(QColor::HexArgb), colors.onSurfaceVariant.name()));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 0, 18, 0);
     layout->setSpacing(8);
@@ -126,12 +133,13 @@ DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, 
     _author = new QLabel(this);
     _author->setObjectName(QStringLiteral("desktop-daily-quote-author"));
     _author->setTextFormat(Qt::PlainText);
-    _author->setStyleSheet(QStringLiteral("color: palette(dark);"));
+    _author->setStyleSheet(QStringLiteral("color: %1;").arg(faint.name(QColor::HexArgb)));
     _author->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    layout->addStretch(0);
-    layout->addWidget(_text, 1);
+    // The quotation shrinks first; the pair stays centred.
+    layout->addStretch(1);
+    layout->addWidget(_text, 0);
     layout->addWidget(_author, 0);
-    layout->addStretch(0);
+    layout->addStretch(1);
     _rebuild();
     _scheduleNextDay();
     detachTask(_load(path), QStringLiteral("desktop"));

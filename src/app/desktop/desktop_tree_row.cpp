@@ -2,7 +2,7 @@
 
 #include "app/shell/app_sheet.h"
 #include "shared/domain/text_rules.h"
-#include "shared/presentation/shared_line_icons.h"
+#include "features/library/presentation/library_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QHBoxLayout>
@@ -21,11 +21,11 @@ namespace inkvale {
 namespace {
 
 QString kindIcon(const QString &kind) {
-    if (kind == QLatin1String("book")) return QStringLiteral("menu_book");
-    if (kind == QLatin1String("stage")) return QStringLiteral("layers");
-    if (kind == QLatin1String("beat")) return QStringLiteral("account_tree");
-    if (kind == QLatin1String("group")) return QStringLiteral("folder_open");
-    return QStringLiteral("description");
+    if (kind == QLatin1String("book")) return QStringLiteral("openBook");
+    if (kind == QLatin1String("stage")) return QStringLiteral("shelf");
+    if (kind == QLatin1String("beat")) return QStringLiteral("notes");
+    if (kind == QLatin1String("group")) return QStringLiteral("book");
+    return QStringLiteral("article");
 }
 
 } // namespace
@@ -53,13 +53,13 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
     expander->setFixedWidth(23);
     expander->setAlignment(Qt::AlignCenter);
     if (node.isExpandable()) {
-        const QString chevron = _inputs.isExpanded ? QStringLiteral("expand_more") : QStringLiteral("chevron_right");
-        expander->setPixmap(sharedLineIcon(chevron, colors.onSurfaceVariant, 17).pixmap(17, 17));
+        const QString chevron = _inputs.isExpanded ? QStringLiteral("chevronDown") : QStringLiteral("chevronRight");
+        expander->setPixmap(libraryIcon(chevron, colors.onSurfaceVariant, 17).pixmap(17, 17));
     }
     row->addWidget(expander);
     auto *icon = new QLabel(this);
     icon->setFixedWidth(15);
-    icon->setPixmap(sharedLineIcon(kindIcon(node.kind), _inputs.isActive ? colors.primary : colors.onSurfaceVariant, 15)
+    icon->setPixmap(libraryIcon(kindIcon(node.kind), _inputs.isActive ? colors.primary : colors.onSurfaceVariant, 15)
                         .pixmap(15, 15));
     row->addWidget(icon);
     row->addSpacing(7);
@@ -98,7 +98,7 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
         const QString more = _inputs.isEnglish ? QStringLiteral("More actions") : QStringLiteral("更多操作");
         _menuButton->setToolTip(more);
         _menuButton->setAccessibleName(more);
-        _menuButton->setIcon(sharedLineIcon(QStringLiteral("more_horiz"), colors.onSurfaceVariant, 16));
+        _menuButton->setIcon(libraryIcon(QStringLiteral("moreHoriz"), colors.onSurfaceVariant, 16));
         _menuButton->setAutoRaise(true);
         _menuButton->hide();
         slotLayout->addWidget(_menuButton);
