@@ -3,7 +3,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/shell/shell_services.h"
 #include "features/invite/application/invite_first_launch.h"
-#include "features/library/presentation/library_start_list_page.h"
+#include "app/desktop/desktop_bookshelf_home.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/message/data/message_repository.h"
@@ -362,8 +362,14 @@ TEST(AppLoomStartupTest, WithoutTheFeaturesTheAppStillStarts) {
     loom.show();
     ASSERT_TRUE(test::waitUntil([&] { return loom.phase() != AppLoom::Phase::loading; }));
     ASSERT_EQ(loom.phase(), AppLoom::Phase::ready) << loom.bootstrapError().value_or(QString()).toStdString();
-    // Its first location is the library's start list, not the router's error page.
-    EXPECT_TRUE(test::waitUntil([&] { return loom.findChild<LibraryStartListPage *>() != nullptr; }));
+    // It opens on the bookshelf home, not the router's error page: Recent holds the create
+    // slide and at most the one sample work an author without works sees.
+    ASSERT_TRUE(test::waitUntil([&] { return loom.findChild<DesktopBookshelfHome *>() != nullptr; }));
+    DesktopBookshelfHome *home = loom.findChild<DesktopBookshelfHome *>();
+    ASSERT_TRUE(test::waitUntil([&] { return home->works().has_value(); }));
+    EXPECT_LE(home->works()->size(), 1);
+    for (const PlumetWork &work : *home->works()) EXPECT_TRUE(work.isModelEssay);
+    EXPECT_EQ(home->slideCard(home->count() - 1)->objectName(), QStringLiteral("desktop-create-work-book"));
     EXPECT_FALSE(loom.findChild<AppRouteErrorPage *>());
     blockingWait(loom.disposeRuntime());
 }

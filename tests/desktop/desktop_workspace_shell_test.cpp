@@ -1,4 +1,5 @@
 #include "app/desktop/desktop_bookmark_bar.h"
+#include "app/desktop/desktop_bookshelf_home.h"
 #include "app/desktop/desktop_save_recovery.h"
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_window_resize_grips.h"
@@ -76,7 +77,7 @@ TEST_F(DesktopWorkspaceShellTest, AnEmptyDataFolderOpensOnTheHomeSlot) {
     ASSERT_TRUE(shell);
     EXPECT_EQ(f.location(), QStringLiteral("/home"));
     ASSERT_TRUE(shell->homePage());
-    EXPECT_TRUE(qobject_cast<LibraryStartListPage *>(shell->homePage()));
+    EXPECT_TRUE(qobject_cast<DesktopBookshelfHome *>(shell->homePage()));
     EXPECT_EQ(shell->shownContent()->objectName(), QStringLiteral("desktop-home-scope"));
     EXPECT_TRUE(shell->homePage()->isVisible());
     EXPECT_EQ(shell->bar()->height(), DesktopBookmarkBar::barHeight);

@@ -41,6 +41,9 @@ protected:
         AppRegistry registry = buildDefaultAppRegistry();
         runtime = blockingWait(registry.bootstrap());
         test::showRouter(window, *runtime, QSize(1100, 760));
+        // The desktop workspace's home slot holds the bookshelf home; the list is the home of
+        // the other form factors only.
+        if (window.findChild<DesktopWorkspaceShell *>()) GTEST_SKIP() << "the desktop home is the bookshelf";
     }
     void TearDown() override {
         window.close();

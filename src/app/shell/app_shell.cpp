@@ -1,5 +1,6 @@
 #include "app/shell/app_shell.h"
 
+#include "app/desktop/desktop_bookshelf_home.h"
 #include "app/desktop/desktop_open_work_closer.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/desktop/desktop_workspace_commands.h"
@@ -21,7 +22,8 @@
 #include "features/community/data/community_category_repository.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_new_work_page.h"
-#include "features/library/presentation/library_start_list_page.h"
+#include "features/library/application/library_open_work_closer.h"
+#include "features/stats/data/stats_repository.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -34,6 +36,37 @@
 #include <QVBoxLayout>
 
 namespace inkvale {
+
+namespace {
+
+// The bookshelf home's services: new works open the new-work page, a work leaving the shelf
+// first closes its tab through the closer the workspace registers.
+DesktopBookshelfHomeInputs desktopHomeInputs(std::shared_ptr<StoryWorkspaceRepository> repository,
+                                             std::shared_ptr<AppServiceRegistry> services, QPointer<AppRouter> router,
+                                             std::function<void(const PlumetWork &)> openWork) {
+    DesktopBookshelfHomeInputs inputs;
+    inputs.repository = std::move(repository);
+    inputs.openWork = std::move(openWork);
+    inputs.newWork = [router] {
+        if (router) router->push(QStringLiteral("/new-work/long-novel"));
+    };
+    inputs.newWorkInGenre = [router](PlumetGenre genre) {
+        if (router) router->push(QStringLiteral("/new-work/") + toStorage(genre));
+    };
+    const std::weak_ptr<AppServiceRegistry> registry = services;
+    inputs.closeOpenWork = [registry](QString workId) -> QCoro::Task<bool> {
+        const std::shared_ptr<AppServiceRegistry> services = registry.lock();
+        if (!services || !services->contains<LibraryOpenWorkCloser>()) co_return true;
+        const std::shared_ptr<LibraryOpenWorkCloser> closer = services->get<LibraryOpenWorkCloser>();
+        co_return co_await closer->closeOpenWork(workId);
+    };
+    inputs.stats = services->contains<StatsRepository>() ? services->get<StatsRepository>()
+                                                         : std::make_shared<StatsRepository>();
+    inputs.reducedMotion = DesktopBookshelfHome::reducedMotionFromEnvironment();
+    return inputs;
+}
+
+} // namespace
 
 AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServiceRegistry> services,
                    AppRegistry modules, QWidget *parent)
@@ -56,9 +89,10 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         config.navigationShell = navigationShell;
         if (_services->contains<StoryWorkspaceRepository>()) {
             config.workspaceRepository = _services->get<StoryWorkspaceRepository>();
-            config.homePageBuilder = [repository = config.workspaceRepository](
+            config.homePageBuilder = [repository = config.workspaceRepository, services = _services,
+                                      router = QPointer<AppRouter>(router)](
                                          std::function<void(const PlumetWork &)> openWork) -> QWidget * {
-                return new LibraryStartListPage(repository, std::move(openWork));
+                return new DesktopBookshelfHome(desktopHomeInputs(repository, services, router, std::move(openWork)));
             };
         }
         if (_services->contains<CloudBackupEditorRegistry>()) {

@@ -1,0 +1,1165 @@
+#include "app/desktop/desktop_bookshelf_home.h"
+
+#include "app/app_theme_tokens.h"
+#include "app/desktop/desktop_daily_quotes.h"
+#include "app/desktop/desktop_texts.h"
+#include "app/platform/app_clock.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
+#include "app/shell/app_snack_bar.h"
+#include "data/database/database_watch.h"
+#include "features/library/presentation/library_labels.h"
+#include "features/library/presentation/library_word_count_format.h"
+#include "features/library/presentation/library_work_cover.h"
+#include "features/stats/data/stats_repository.h"
+#include "features/story/data/story_list_watch.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "l10n/app_localizations.h"
+#include "l10n/retranslate.h"
+#include "features/library/presentation/library_icons.h"
+#include "shared/presentation/shared_scheme_colors.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QEasingCurve>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimeZone>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace inkvale {
+
+// ---------------------------------------------------------------- pure rules
+
+const QList<_DesktopHomeSection> &desktopHomeSections() {
+    static const QList<_DesktopHomeSection> sections = {
+        _DesktopHomeSection::recent,      _DesktopHomeSection::longNovel, _DesktopHomeSection::mediumShort,
+        _DesktopHomeSection::ebook,       _DesktopHomeSection::article,   _DesktopHomeSection::modelEssays,
+        _DesktopHomeSection::archive,     _DesktopHomeSection::trash};
+    return sections;
+}
+
+QString desktopHomeSectionName(_DesktopHomeSection section) {
+    switch (section) {
+    case _DesktopHomeSection::recent: return QStringLiteral("recent");
+    case _DesktopHomeSection::longNovel: return QStringLiteral("longNovel");
+    case _DesktopHomeSection::mediumShort: return QStringLiteral("mediumShort");
+    case _DesktopHomeSection::ebook: return QStringLiteral("ebook");
+    case _DesktopHomeSection::article: return QStringLiteral("article");
+    case _DesktopHomeSection::modelEssays: return QStringLiteral("modelEssays");
+    case _DesktopHomeSection::archive: return QStringLiteral("archive");
+    case _DesktopHomeSection::trash: return QStringLiteral("trash");
+    }
+    return QStringLiteral("recent");
+}
+
+namespace {
+
+QString homeText(bool english, const char *en, const char *zh) {
+    return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
+}
+
+std::optional<PlumetGenre> sectionGenre(_DesktopHomeSection section) {
+    switch (section) {
+    case _DesktopHomeSection::longNovel: return PlumetGenre::longNovel;
+    case _DesktopHomeSection::mediumShort: return PlumetGenre::mediumShort;
+    case _DesktopHomeSection::ebook: return PlumetGenre::ebook;
+    case _DesktopHomeSection::article: return PlumetGenre::article;
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString desktopHomeSectionLabel(_DesktopHomeSection section, bool english) {
+    if (const std::optional<PlumetGenre> genre = sectionGenre(section)) {
+        if (const auto l10n = AppLocalizations::of()) return plumetGenreLabel(*genre, *l10n);
+        switch (*genre) {
+        case PlumetGenre::longNovel: return homeText(english, "Novel", "长篇");
+        case PlumetGenre::mediumShort: return homeText(english, "Short", "中短篇");
+        case PlumetGenre::ebook: return homeText(english, "E-book", "电子书");
+        case PlumetGenre::article: return homeText(english, "Article", "文章");
+        }
+    }
+    switch (section) {
+    case _DesktopHomeSection::modelEssays: return homeText(english, "Examples", "范文");
+    case _DesktopHomeSection::archive: return homeText(english, "Archive", "归档");
+    case _DesktopHomeSection::trash: return homeText(english, "Trash", "回收站");
+    default: return homeText(english, "Recent", "最近");
+    }
+}
+
+bool desktopHomeSectionCanCreate(_DesktopHomeSection section) {
+    return section == _DesktopHomeSection::recent || sectionGenre(section).has_value();
+}
+
+std::optional<QList<PlumetWork>> DesktopRecentWorksMerger::onActive(const QList<PlumetWork> &works) {
+    _active = works;
+    return _evaluate();
+}
+
+std::optional<QList<PlumetWork>> DesktopRecentWorksMerger::onSamples(const QList<PlumetWork> &works) {
+    _samples = works;
+    return _evaluate();
+}
+
+std::optional<QList<PlumetWork>> DesktopRecentWorksMerger::_evaluate() const {
+    if (!_active) return std::nullopt;
+    QList<PlumetWork> own;
+    for (const PlumetWork &work : *_active) {
+        if (!work.isModelEssay && !work.isArchived) own << work;
+    }
+    if (!own.isEmpty()) return own;
+    if (!_samples) return std::nullopt;
+    if (_samples->isEmpty()) return QList<PlumetWork>();
+    return QList<PlumetWork>{_samples->first()};
+}
+
+QList<PlumetWork> desktopNewestFirst(QList<PlumetWork> works) {
+    std::stable_sort(works.begin(), works.end(),
+                     [](const PlumetWork &a, const PlumetWork &b) { return a.updatedAt > b.updatedAt; });
+    return works;
+}
+
+DesktopCarouselSelection desktopFollowSelection(const QList<PlumetWork> &works, bool withCreateSlide,
+                                                const DesktopCarouselSelection &current) {
+    const int count = static_cast<int>(works.size()) + (withCreateSlide ? 1 : 0);
+    if (count == 0) return {};
+    int target = -1;
+    if (current.workId) {
+        for (int i = 0; i < works.size(); ++i) {
+            if (works.at(i).id == *current.workId) target = i;
+        }
+    }
+    if (target < 0) target = std::clamp(current.index, 0, count - 1);
+    DesktopCarouselSelection next{target, std::nullopt};
+    if (target < works.size()) next.workId = works.at(target).id;
+    return next;
+}
+
+int DesktopWheelThrottle::scrollValue(const QPoint &pixelDelta, const QPoint &angleDelta) {
+    // Angles come in eighths of a degree: a notch of 15 degrees is 120.
+    const QPoint delta = pixelDelta.isNull() ? angleDelta / 8 : pixelDelta;
+    return std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+}
+
+std::optional<int> DesktopWheelThrottle::step(int value, qint64 nowMs) {
+    if (std::abs(value) < minimumDelta) return std::nullopt;
+    if (_lastStepMs && nowMs - *_lastStepMs < intervalMs) return std::nullopt;
+    _lastStepMs = nowMs;
+    return value > 0 ? 1 : -1;
+}
+
+QString desktopUpdatedLabel(qint64 updatedAtMs, const QDateTime &now, bool english) {
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(updatedAtMs, now.timeZone());
+    const QDate day = t.date();
+    if (day == now.date()) {
+        const QString hhmm = t.toString(QStringLiteral("HH:mm"));
+        return english ? QStringLiteral("Updated today, ") + hhmm : QStringLiteral("今天更新 · ") + hhmm;
+    }
+    if (english) return QStringLiteral("Updated %1/%2").arg(day.month()).arg(day.day());
+    const QString year = day.year() != now.date().year() ? QString::number(day.year()) + QStringLiteral("年") : QString();
+    return year + QStringLiteral("%1月%2日更新").arg(day.month()).arg(day.day());
+}
+
+QString desktopWorkMetaLine(const PlumetWork &work, bool english) {
+    QStringList parts;
+    if (work.currentChapterCount > 0) {
+        parts << (english ? QStringLiteral("Chapter %1").arg(work.currentChapterCount)
+                          : QStringLiteral("第%1章").arg(work.currentChapterCount));
+    }
+    parts << QString::number(work.chapterCount) + (english ? QStringLiteral(" chapters") : QStringLiteral(" 章"));
+    parts << formatWordCountStandalone(work.wordCount, english ? QStringLiteral("en") : QStringLiteral("zh"));
+    return parts.join(QStringLiteral("  ·  "));
+}
+
+QList<DesktopSlideMenuItem> desktopSlideMenuItems(_DesktopHomeSection section, bool english) {
+    switch (section) {
+    case _DesktopHomeSection::archive:
+        return {{homeText(english, "Restore from archive", "取消归档"), QStringLiteral("unarchive")},
+                {homeText(english, "Move to trash", "移至回收站"), QStringLiteral("trash")}};
+    case _DesktopHomeSection::trash:
+        return {{homeText(english, "Restore work", "恢复作品"), QStringLiteral("restore")},
+                {homeText(english, "Delete permanently", "永久删除"), QStringLiteral("deleteForever")}};
+    case _DesktopHomeSection::modelEssays:
+        return {{homeText(english, "Open example", "打开范文"), QStringLiteral("open")}};
+    default:
+        return {{homeText(english, "Open work", "打开作品"), QStringLiteral("open")},
+                {homeText(english, "Archive", "归档作品"), QStringLiteral("archive")},
+                {homeText(english, "Move to trash", "移至回收站"), QStringLiteral("trash")}};
+    }
+}
+
+// ---------------------------------------------------------------- slides
+
+// A cover card drawn with the carousel's transform: scaled, turned about the vertical axis
+// in perspective and faded by its distance from the centre page; flat with reduced motion.
+class _DesktopSlideCard : public QAbstractButton {
+public:
+    _DesktopSlideCard(QWidget *parent, bool reducedMotion) : QAbstractButton(parent), _flat(reducedMotion) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    // The work's cover, painted through the transform instead of shown.
+    void setCover(LibraryWorkCover *cover) {
+        _cover = cover;
+        _cover->hide();
+        QObject::connect(cover, &LibraryWorkCover::shownChanged, this, [this] {
+            _pixmap = QPixmap();
+            update();
+        });
+    }
+    void setCreateCard(const QString &label) {
+        _createLabel = label;
+        update();
+    }
+    void setDistance(double d) {
+        if (_d == d) return;
+        _d = d;
+        update();
+    }
+    void setSelected(bool selected) {
+        if (_selected == selected) return;
+        _selected = selected;
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QAbstractButton::resizeEvent(event);
+        if (_cover) _cover->resize(size());
+        _pixmap = QPixmap();
+    }
+
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const double a = std::min(std::abs(_d), 1.0);
+        const double scale = _flat ? 1.0 : 1.0 - 0.12 * a;
+        const double opacity = _flat ? 1.0 : 1.0 - 0.24 * a;
+        const double angle = _flat ? 0.0 : -0.09 * std::clamp(_d, -1.0, 1.0);
+        // A turn about the vertical axis with the perspective entry 0.0011.
+        const QTransform turn(std::cos(angle), 0, -0.0011 * std::sin(angle), 0, 1, 0, 0, 0, 1);
+        painter.setTransform(QTransform::fromScale(scale, scale) * turn *
+                             QTransform::fromTranslate(width() / 2.0, height() / 2.0));
+        painter.setOpacity(opacity);
+        const QRectF box(-width() / 2.0, -height() / 2.0, width(), height());
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        QPainterPath shape;
+        shape.addRoundedRect(box, 9, 9);
+        if (!_createLabel.isEmpty()) {
+            painter.setPen(QPen(colors.outlineVariant, 1.5));
+            painter.setBrush(colors.surfaceContainerLow);
+            painter.drawPath(shape);
+            const QIcon add = libraryIcon(QStringLiteral("addCircle"), colors.primary, 48);
+            painter.drawPixmap(QRectF(-24, -44, 48, 48), add.pixmap(48, 48), QRectF(0, 0, 48, 48));
+            painter.setPen(colors.onSurface);
+            painter.drawText(QRectF(box.left(), 12, box.width(), 24), Qt::AlignCenter, _createLabel);
+            return;
+        }
+        QColor shadow = colors.shadow;
+        shadow.setAlphaF(_selected ? 0.28 : 0.14);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shadow);
+        painter.drawRoundedRect(box.translated(0, _selected ? 6 : 3), 9, 9);
+        if (_cover && _pixmap.isNull()) _pixmap = _cover->grab();
+        painter.setClipPath(shape);
+        if (!_pixmap.isNull()) painter.drawPixmap(box, _pixmap, QRectF(_pixmap.rect()));
+    }
+
+private:
+    bool _flat = false;
+    double _d = 0;
+    bool _selected = false;
+    QPointer<LibraryWorkCover> _cover;
+    QPixmap _pixmap;
+    QString _createLabel;
+};
+
+class _RecentWorkSlide : public QWidget {
+public:
+    _RecentWorkSlide(QWidget *parent, const DesktopBookshelfHomeInputs &inputs, PlumetWork work,
+                     _DesktopHomeSection section, bool english)
+        : QWidget(parent), work(std::move(work)), _section(section), _english(english) {
+        setObjectName(QStringLiteral("desktop-work-slide-") + this->work.id);
+        card = new _DesktopSlideCard(this, inputs.reducedMotion);
+        card->setObjectName(QStringLiteral("desktop-work-cover-") + this->work.id);
+        LibraryWorkCoverInputs coverInputs;
+        coverInputs.genre = plumetGenreFromStorage(this->work.primaryGenre);
+        coverInputs.repository = inputs.repository;
+        coverInputs.workId = this->work.id;
+        coverInputs.coverUri = this->work.coverUri;
+        coverInputs.coverImageUrl = this->work.remoteCoverUrl;
+        card->setCover(new LibraryWorkCover(coverInputs, card));
+
+        actions = new QToolButton(this);
+        actions->setObjectName(QStringLiteral("desktop-work-actions-") + this->work.id);
+        const QString more = homeText(english, "More actions", "更多操作");
+        actions->setToolTip(more);
+        actions->setAccessibleName(more);
+        actions->setIcon(libraryIcon(QStringLiteral("moreHoriz"), Qt::white, 18));
+        actions->setFixedSize(30, 30);
+        actions->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,110); border-radius: 15px; }"));
+        actions->setCursor(Qt::PointingHandCursor);
+        actions->hide();
+
+        info = new QWidget(this);
+        auto *column = new QVBoxLayout(info);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        title = new QLabel(info);
+        title->setTextFormat(Qt::PlainText);
+        title->setAlignment(Qt::AlignHCenter);
+        QFont bold = title->font();
+        bold.setBold(true);
+        bold.setPixelSize(QFontInfo(bold).pixelSize() + 3);
+        title->setFont(bold);
+        meta = new QLabel(info);
+        meta->setTextFormat(Qt::PlainText);
+        meta->setAlignment(Qt::AlignHCenter);
+        meta->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        updated = new QLabel(info);
+        updated->setTextFormat(Qt::PlainText);
+        updated->setAlignment(Qt::AlignHCenter);
+        updated->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        button = new QPushButton(info);
+        button->setObjectName(QStringLiteral("desktop-work-button-") + this->work.id);
+        button->setProperty("appButton", QStringLiteral("tonal"));
+        button->setCursor(Qt::PointingHandCursor);
+        column->addWidget(title);
+        column->addSpacing(5);
+        column->addWidget(meta);
+        column->addSpacing(4);
+        column->addWidget(updated);
+        column->addSpacing(10);
+        column->addWidget(button, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        info->hide();
+
+        QString buttonText;
+        switch (_section) {
+        case _DesktopHomeSection::archive: buttonText = homeText(english, "Restore from archive", "取消归档"); break;
+        case _DesktopHomeSection::trash: buttonText = homeText(english, "Restore work", "恢复作品"); break;
+        case _DesktopHomeSection::modelEssays: buttonText = homeText(english, "Open example", "打开范文"); break;
+        default: buttonText = homeText(english, "Continue writing", "继续写作"); break;
+        }
+        button->setText(buttonText);
+        button->setAccessibleName(buttonText);
+    }
+
+    // The section whose actions the slide offers: a sample work always offers its own.
+    _DesktopHomeSection actionSection() const { return work.isModelEssay ? _DesktopHomeSection::modelEssays : _section; }
+
+    void setSelected(bool selected, const QString &accessibleName) {
+        isSelected = selected;
+        card->setSelected(selected);
+        card->setAccessibleName(accessibleName);
+        info->setVisible(selected);
+    }
+
+    void place(int cardHeight, int slideWidth, const QString &updatedText) {
+        const int cardWidth = qRound(cardHeight * 0.75);
+        const int left = (slideWidth - cardWidth) / 2;
+        card->setGeometry(left, 0, cardWidth, cardHeight);
+        actions->move(left + cardWidth - 8 - actions->width(), 8);
+        actions->raise();
+        info->setGeometry(0, cardHeight + 17, slideWidth, height() - cardHeight - 17);
+        const QFontMetrics metrics(title->font());
+        title->setText(metrics.elidedText(work.title, Qt::ElideRight, slideWidth));
+        meta->setText(QFontMetrics(meta->font()).elidedText(desktopWorkMetaLine(work, _english), Qt::ElideRight, slideWidth));
+        updated->setText(updatedText);
+    }
+
+    void showActions() { actions->setVisible(hovered || menuOpen); }
+
+    PlumetWork work;
+    _DesktopSlideCard *card = nullptr;
+    QToolButton *actions = nullptr;
+    QWidget *info = nullptr;
+    QLabel *title = nullptr;
+    QLabel *meta = nullptr;
+    QLabel *updated = nullptr;
+    QPushButton *button = nullptr;
+    bool isSelected = false;
+    bool hovered = false;
+    bool menuOpen = false;
+
+protected:
+    void enterEvent(QEnterEvent *event) override {
+        QWidget::enterEvent(event);
+        hovered = true;
+        showActions();
+    }
+    void leaveEvent(QEvent *event) override {
+        QWidget::leaveEvent(event);
+        hovered = false;
+        showActions();
+    }
+
+private:
+    _DesktopHomeSection _section;
+    bool _english;
+};
+
+class _CreateWorkSlide : public QWidget {
+public:
+    _CreateWorkSlide(QWidget *parent, bool english, bool reducedMotion) : QWidget(parent) {
+        setObjectName(QStringLiteral("desktop-create-work-slide"));
+        card = new _DesktopSlideCard(this, reducedMotion);
+        card->setObjectName(QStringLiteral("desktop-create-work-book"));
+        const QString label = homeText(english, "New work", "新建作品");
+        card->setCreateCard(label);
+        card->setAccessibleName(label);
+        caption = new QLabel(homeText(english, "Start a new story", "开始新的创作"), this);
+        caption->setAlignment(Qt::AlignHCenter);
+        caption->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    }
+    void place(int cardHeight, int slideWidth) {
+        const int cardWidth = qRound(cardHeight * 0.75);
+        card->setGeometry((slideWidth - cardWidth) / 2, 0, cardWidth, cardHeight);
+        caption->setGeometry(0, cardHeight + 17, slideWidth, caption->sizeHint().height());
+    }
+    _DesktopSlideCard *card = nullptr;
+    QLabel *caption = nullptr;
+};
+
+// The carousel area: takes the keys, the wheel and drags, and lays the slides out.
+class _DesktopBookshelfCarousel : public QWidget {
+public:
+    explicit _DesktopBookshelfCarousel(DesktopBookshelfHome *home) : QWidget(home), _home(home) {
+        setObjectName(QStringLiteral("desktop-bookshelf-swiper"));
+        setAccessibleName(QStringLiteral("desktop-bookshelf-swiper"));
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        switch (event->key()) {
+        case Qt::Key_Left: _home->_moveBy(-1); break;
+        case Qt::Key_Right: _home->_moveBy(1); break;
+        case Qt::Key_Home: _home->_goToPage(0); break;
+        case Qt::Key_End: _home->_goToPage(_home->count() - 1); break;
+        default: QWidget::keyPressEvent(event); return;
+        }
+        event->accept();
+    }
+    void wheelEvent(QWheelEvent *event) override {
+        _home->_handleScroll(event->pixelDelta(), event->angleDelta());
+        event->accept();
+    }
+    void mousePressEvent(QMouseEvent *event) override {
+        setFocus(Qt::MouseFocusReason);
+        _dragStart = event->position().x();
+        _dragFrom = _home->_position;
+        _dragging = false;
+    }
+    void mouseMoveEvent(QMouseEvent *event) override {
+        if (!_dragStart || _home->count() <= 1) return;
+        const double dx = event->position().x() - *_dragStart;
+        if (!_dragging && std::abs(dx) < 4) return;
+        _dragging = true;
+        const double page = std::max(1.0, width() * 0.25);
+        _home->_setPosition(std::clamp(_dragFrom - dx / page, 0.0, double(_home->count() - 1)));
+    }
+    void mouseReleaseEvent(QMouseEvent *) override {
+        if (_dragging) {
+            const int page = std::clamp(int(std::lround(_home->_position)), 0, _home->count() - 1);
+            if (_home->_inputs.reducedMotion) {
+                _home->_jumpTo(page);
+            } else {
+                _home->_animateTo(page);
+            }
+        }
+        _dragStart.reset();
+        _dragging = false;
+    }
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        _home->_layoutSlides();
+    }
+
+private:
+    DesktopBookshelfHome *_home;
+    std::optional<double> _dragStart;
+    double _dragFrom = 0;
+    bool _dragging = false;
+};
+
+// ---------------------------------------------------------------- the home
+
+namespace {
+
+// Owns the watches of one section's list; destroying it ends them.
+class DesktopHomeSubscription : public QObject {
+public:
+    std::vector<std::unique_ptr<StoryListWatch<PlumetWork>>> watches;
+};
+
+QCoro::Task<bool> confirmDeleteForever(QWidget *context, bool english) {
+    const QString cancelText = homeText(english, "Cancel", "取消");
+    const QString deleteText = homeText(english, "Delete", "确认删除");
+    const QString body = homeText(english, "This action cannot be undone.", "此操作不可撤销，作品及其内容将永久删除。");
+    AppSheetConfig config;
+    config.title = homeText(english, "Delete permanently?", "永久删除作品？");
+    config.maxWidth = 420;
+    config.showDragHandle = false;
+    config.dragEnabled = false;
+    config.contentKey = QStringLiteral("desktop-delete-forever-dialog");
+    AppSheet::Builder builder = [body, cancelText, deleteText](AppSheetFrame &frame) {
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 4, 20, 20);
+        column->setSpacing(18);
+        auto *text = new QLabel(body, content);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        const QPointer<AppSheetFrame> owner(&frame);
+        auto *cancel = new QPushButton(cancelText, content);
+        cancel->setObjectName(QStringLiteral("desktop-delete-forever-cancel"));
+        cancel->setAccessibleName(cancelText);
+        cancel->setFlat(true);
+        QObject::connect(cancel, &QPushButton::clicked, content, [owner] {
+            if (owner) owner->pop(false);
+        });
+        auto *confirm = new QPushButton(deleteText, content);
+        confirm->setObjectName(QStringLiteral("desktop-delete-forever-confirm"));
+        confirm->setAccessibleName(deleteText);
+        confirm->setProperty("appButton", QStringLiteral("filled"));
+        QObject::connect(confirm, &QPushButton::clicked, content, [owner] {
+            if (owner) owner->pop(true);
+        });
+        row->addWidget(cancel);
+        row->addWidget(confirm);
+        column->addLayout(row);
+        return content;
+    };
+    const std::optional<QVariant> result = co_await AppSheet::show(context, config, std::move(builder));
+    co_return result && result->toBool();
+}
+
+} // namespace
+
+bool DesktopBookshelfHome::reducedMotionFromEnvironment() {
+    const QByteArray value = qgetenv("INKVALE_REDUCED_MOTION");
+    return !value.isEmpty() && value != "0";
+}
+
+DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QWidget *parent)
+    : QWidget(parent), _inputs(std::move(inputs)), _english(desktopUsesEnglish()) {
+    if (!_inputs.clock) _inputs.clock = AppClock::system();
+    setObjectName(QStringLiteral("desktop-bookshelf-home"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(6);
+
+    _quotes = new DesktopDailyQuoteStrip(_inputs.clock, _inputs.quotesPath, this);
+    auto *quoteRow = new QHBoxLayout;
+    quoteRow->setContentsMargins(18, 0, 18, 0);
+    quoteRow->addWidget(_quotes);
+    column->addLayout(quoteRow);
+
+    // Stands in for the home statistics cards: today's words, and the two figures the
+    // check-in and reading services will give.
+    _statsStrip = new QWidget(this);
+    _statsStrip->setObjectName(QStringLiteral("desktop-home-stats"));
+    auto *stats = new QHBoxLayout(_statsStrip);
+    stats->setContentsMargins(20, 0, 20, 0);
+    stats->addStretch(1);
+    const QList<std::pair<QString, QString>> figures = {
+        {homeText(_english, "Words today", "今日字数"), QString::fromUtf8("—")},
+        {homeText(_english, "Check-in days", "签到天数"), QString::fromUtf8("—")},
+        {homeText(_english, "Reading minutes", "阅读分钟"), QString::fromUtf8("—")}};
+    for (int i = 0; i < figures.size(); ++i) {
+        auto *card = new QPushButton(figures.at(i).first + QStringLiteral("  ") + figures.at(i).second, _statsStrip);
+        card->setObjectName(QStringLiteral("desktop-home-stats-card-%1").arg(i));
+        card->setAccessibleName(figures.at(i).first);
+        card->setFlat(true);
+        card->setCursor(Qt::PointingHandCursor);
+        connect(card, &QPushButton::clicked, this, &DesktopBookshelfHome::_openStatsDialog);
+        stats->addWidget(card);
+        if (i == 0) _todayCard = card;
+    }
+    stats->addStretch(1);
+    auto *fade = new QGraphicsOpacityEffect(_statsStrip);
+    fade->setOpacity(0.5);
+    _statsStrip->setGraphicsEffect(fade);
+    column->addWidget(_statsStrip);
+
+    _carousel = new _DesktopBookshelfCarousel(this);
+    _carousel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    _emptyLabel = new QLabel(_carousel);
+    _emptyLabel->setObjectName(QStringLiteral("desktop-bookshelf-empty"));
+    _emptyLabel->setAlignment(Qt::AlignCenter);
+    _emptyLabel->setStyleSheet(QStringLiteral("color: palette(mid);"));
+    _positionRow = new QWidget(_carousel);
+    auto *positionLayout = new QHBoxLayout(_positionRow);
+    positionLayout->setContentsMargins(0, 0, 0, 0);
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    auto *left = new QLabel(_positionRow);
+    left->setPixmap(libraryIcon(QStringLiteral("back"), colors.onSurfaceVariant, 18).pixmap(18, 18));
+    _positionLabel = new QLabel(_positionRow);
+    _positionLabel->setObjectName(QStringLiteral("desktop-bookshelf-position"));
+    // Digits of equal width, so the row does not shift as the number changes.
+    _positionLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    auto *right = new QLabel(_positionRow);
+    right->setPixmap(libraryIcon(QStringLiteral("chevronRight"), colors.onSurfaceVariant, 18).pixmap(18, 18));
+    positionLayout->addStretch(1);
+    positionLayout->addWidget(left);
+    positionLayout->addWidget(_positionLabel);
+    positionLayout->addWidget(right);
+    positionLayout->addStretch(1);
+    column->addWidget(_carousel, 1);
+
+    auto *barScroll = new QScrollArea(this);
+    barScroll->setObjectName(QStringLiteral("desktop-home-sections"));
+    barScroll->setFrameShape(QFrame::NoFrame);
+    barScroll->setFixedHeight(36);
+    barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    barScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    barScroll->setWidgetResizable(true);
+    _sectionBar = new QWidget;
+    auto *bar = new QHBoxLayout(_sectionBar);
+    bar->setContentsMargins(8, 2, 8, 2);
+    bar->setSpacing(4);
+    bar->addStretch(1);
+    for (const _DesktopHomeSection section : desktopHomeSections()) {
+        const QString label = desktopHomeSectionLabel(section, _english);
+        auto *button = new QPushButton(label, _sectionBar);
+        button->setObjectName(QStringLiteral("desktop-section-") + desktopHomeSectionName(section));
+        button->setAccessibleName(label);
+        button->setMinimumHeight(28);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, section] { _changeSection(section); });
+        bar->addWidget(button);
+        _sectionButtons << button;
+    }
+    bar->addStretch(1);
+    barScroll->setWidget(_sectionBar);
+    column->addWidget(barScroll);
+
+    _animation = new QVariantAnimation(this);
+    _animation->setDuration(animationMs);
+    _animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { _setPosition(value.toDouble()); });
+
+    if (_inputs.repository) {
+        connect(_inputs.repository.get(), &StoryWorkspaceRepository::writingStatsChanges, this,
+                [this] { detachTask(_refreshStats(), QStringLiteral("desktop")); });
+    }
+    detachTask(_refreshStats(), QStringLiteral("desktop"));
+    _updateSectionBar();
+    _subscribe();
+    connectRetranslate(this, [this] {
+        _english = desktopUsesEnglish();
+        for (int i = 0; i < _sectionButtons.size(); ++i) {
+            const QString label = desktopHomeSectionLabel(desktopHomeSections().at(i), _english);
+            _sectionButtons.at(i)->setText(label);
+            _sectionButtons.at(i)->setAccessibleName(label);
+        }
+        _rebuildSlides();
+        detachTask(_refreshStats(), QStringLiteral("desktop"));
+    });
+}
+
+DesktopBookshelfHome::~DesktopBookshelfHome() {
+    // The watches go before the widgets their lists reach.
+    _subscription.reset();
+}
+
+int DesktopBookshelfHome::count() const {
+    const int works = _works ? static_cast<int>(_works->size()) : 0;
+    return works + (desktopHomeSectionCanCreate(_section) ? 1 : 0);
+}
+
+bool DesktopBookshelfHome::isAnimating() const { return _animation->state() == QAbstractAnimation::Running; }
+
+QList<QWidget *> DesktopBookshelfHome::slides() const { return _slides; }
+
+QAbstractButton *DesktopBookshelfHome::slideCard(int index) const {
+    if (index < 0 || index >= _slides.size()) return nullptr;
+    if (auto *slide = dynamic_cast<_RecentWorkSlide *>(_slides.at(index))) return slide->card;
+    if (auto *slide = dynamic_cast<_CreateWorkSlide *>(_slides.at(index))) return slide->card;
+    return nullptr;
+}
+
+QWidget *DesktopBookshelfHome::carousel() const { return _carousel; }
+
+QPushButton *DesktopBookshelfHome::sectionButton(_DesktopHomeSection section) const {
+    const qsizetype index = desktopHomeSections().indexOf(section);
+    return index >= 0 ? _sectionButtons.value(index) : nullptr;
+}
+
+void DesktopBookshelfHome::_subscribe() {
+    const quint64 revision = ++_streamRevision;
+    _subscription.reset();
+    _works.reset();
+    if (!_inputs.repository) {
+        _rebuildSlides();
+        return;
+    }
+    auto holder = std::make_shared<DesktopHomeSubscription>();
+    const QPointer<DesktopBookshelfHome> self(this);
+    auto deliver = [self, revision](const QList<PlumetWork> &works) {
+        if (self && self->_streamRevision == revision) self->_onList(works);
+    };
+    auto fail = [self, revision](const QString &) {
+        if (self && self->_streamRevision == revision) self->_onFailure();
+    };
+    StoryWorkspaceRepository &repository = *_inputs.repository;
+    if (_section == _DesktopHomeSection::recent) {
+        auto merger = std::make_shared<DesktopRecentWorksMerger>();
+        auto active = repository.watchActiveWorks();
+        auto samples = repository.watchModelEssayWorks();
+        active->onChanged(holder.get(), [merger, deliver](const QList<PlumetWork> &works) {
+            if (const auto out = merger->onActive(works)) deliver(*out);
+        });
+        samples->onChanged(holder.get(), [merger, deliver](const QList<PlumetWork> &works) {
+            if (const auto out = merger->onSamples(works)) deliver(*out);
+        });
+        connect(&active->source(), &DatabaseWatch::failed, holder.get(), fail);
+        connect(&samples->source(), &DatabaseWatch::failed, holder.get(), fail);
+        holder->watches.push_back(std::move(active));
+        holder->watches.push_back(std::move(samples));
+    } else {
+        std::unique_ptr<StoryListWatch<PlumetWork>> watch;
+        if (const std::optional<PlumetGenre> genre = sectionGenre(_section)) {
+            watch = repository.watchWorksByGenre(*genre);
+        } else if (_section == _DesktopHomeSection::modelEssays) {
+            watch = repository.watchModelEssayWorks();
+        } else if (_section == _DesktopHomeSection::archive) {
+            watch = repository.watchArchivedWorks();
+        } else {
+            watch = repository.watchTrashWorks();
+        }
+        watch->onChanged(holder.get(), deliver);
+        connect(&watch->source(), &DatabaseWatch::failed, holder.get(), fail);
+        holder->watches.push_back(std::move(watch));
+    }
+    _subscription = holder;
+    _rebuildSlides();
+}
+
+void DesktopBookshelfHome::_changeSection(_DesktopHomeSection section) {
+    if (section == _section) return;
+    _section = section;
+    _selection = {};
+    _animation->stop();
+    _position = 0;
+    _updateSectionBar();
+    _subscribe();
+}
+
+void DesktopBookshelfHome::_onFailure() { _onList({}); }
+
+void DesktopBookshelfHome::_onList(const QList<PlumetWork> &works) {
+    _works = desktopNewestFirst(works);
+    const bool withCreate = desktopHomeSectionCanCreate(_section);
+    const int total = count();
+    if (total == 0) {
+        if (_selection != DesktopCarouselSelection{}) {
+            _selection = {};
+            _pendingReset = true;
+        }
+        _rebuildSlides();
+        return;
+    }
+    const QPointer<DesktopBookshelfHome> self(this);
+    if (_pendingReset) {
+        _pendingReset = false;
+        QTimer::singleShot(0, this, [this] { _jumpTo(0); });
+    }
+    const DesktopCarouselSelection next = desktopFollowSelection(*_works, withCreate, _selection);
+    const bool moved = next.index != _selection.index;
+    _selection = next;
+    _rebuildSlides();
+    if (moved) {
+        const int target = next.index;
+        // Moves without animation once the new slides stand.
+        QTimer::singleShot(0, this, [this, target] {
+            if (_selection.index == target) _jumpTo(target);
+        });
+    }
+}
+
+QString DesktopBookshelfHome::_slideName(const PlumetWork &work, bool selected) const {
+    if (selected) return (_english ? QStringLiteral("Open ") : QStringLiteral("打开 ")) + work.title;
+    return (_english ? QStringLiteral("Select ") : QStringLiteral("选中 ")) + work.title;
+}
+
+void DesktopBookshelfHome::_rebuildSlides() {
+    for (QWidget *slide : std::as_const(_slides)) slide->deleteLater();
+    for (QWidget *slide : std::as_const(_slides)) slide->hide();
+    _slides.clear();
+    if (_works) {
+        const QPointer<DesktopBookshelfHome> self(this);
+        for (int i = 0; i < _works->size(); ++i) {
+            auto *slide = new _RecentWorkSlide(_carousel, _inputs, _works->at(i), _section, _english);
+            const PlumetWork work = slide->work;
+            connect(slide->card, &QAbstractButton::clicked, this, [this, work] {
+                const int index = static_cast<int>(_works ? _works->indexOf(work) : -1);
+                if (index < 0) return;
+                if (_selection.index == index) {
+                    if (_inputs.openWork) _inputs.openWork(work);
+                } else {
+                    _goToPage(index);
+                }
+            });
+            const _DesktopHomeSection actionSection = slide->actionSection();
+            connect(slide->button, &QPushButton::clicked, this, [this, work, actionSection] {
+                if (actionSection == _DesktopHomeSection::archive) {
+                    detachTask(_performWorkAction(work, QStringLiteral("unarchive")), QStringLiteral("desktop"));
+                } else if (actionSection == _DesktopHomeSection::trash) {
+                    detachTask(_performWorkAction(work, QStringLiteral("restore")), QStringLiteral("desktop"));
+                } else if (_inputs.openWork) {
+                    _inputs.openWork(work);
+                }
+            });
+            const QPointer<_RecentWorkSlide> slidePointer(slide);
+            connect(slide->actions, &QToolButton::clicked, this, [this, slidePointer, work, actionSection] {
+                if (!slidePointer) return;
+                auto *menu = new QMenu(slidePointer);
+                menu->setObjectName(QStringLiteral("desktop-work-menu-") + work.id);
+                menu->setMinimumWidth(145);
+                menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+                for (const DesktopSlideMenuItem &item : desktopSlideMenuItems(actionSection, _english)) {
+                    QAction *action = menu->addAction(item.label);
+                    action->setObjectName(item.id);
+                    const QString id = item.id;
+                    connect(action, &QAction::triggered, this, [this, slidePointer, work, id] {
+                        if (slidePointer) {
+                            slidePointer->menuOpen = false;
+                            slidePointer->showActions();
+                        }
+                        if (id == QLatin1String("open")) {
+                            if (_inputs.openWork) _inputs.openWork(work);
+                        } else {
+                            detachTask(_performWorkAction(work, id), QStringLiteral("desktop"));
+                        }
+                    });
+                }
+                connect(menu, &QMenu::aboutToHide, this, [slidePointer, menu] {
+                    if (slidePointer) {
+                        slidePointer->menuOpen = false;
+                        slidePointer->showActions();
+                    }
+                    menu->deleteLater();
+                });
+                slidePointer->menuOpen = true;
+                slidePointer->showActions();
+                menu->popup(slidePointer->actions->mapToGlobal(QPoint(0, slidePointer->actions->height())));
+            });
+            slide->show();
+            _slides << slide;
+        }
+    }
+    if (desktopHomeSectionCanCreate(_section)) {
+        auto *slide = new _CreateWorkSlide(_carousel, _english, _inputs.reducedMotion);
+        connect(slide->card, &QAbstractButton::clicked, this, &DesktopBookshelfHome::_createWork);
+        slide->show();
+        _slides << slide;
+    }
+    if (!_works) {
+        _emptyLabel->setText(homeText(_english, "Loading…", "正在加载…"));
+    } else {
+        _emptyLabel->setText(homeText(_english, "No works in this section", "此分类暂无作品"));
+    }
+    _emptyLabel->setAccessibleName(_emptyLabel->text());
+    _emptyLabel->setVisible(count() == 0);
+    _position = std::clamp(_position, 0.0, double(std::max(0, count() - 1)));
+    _layoutSlides();
+    _pageChanged(_selection.index);
+}
+
+void DesktopBookshelfHome::_layoutSlides() {
+    const int w = _carousel->width();
+    const int h = _carousel->height();
+    _emptyLabel->setGeometry(0, 0, w, h);
+    const double cardHeight = std::min({440.0, std::max(185.0, 0.62 * h), (0.25 * w - 36) * 4 / 3});
+    _cardHeight = std::max(40, int(cardHeight));
+    const int slideWidth = qRound(_cardHeight * 0.75) + 12;
+    const int pageHeight = _cardHeight + 150;
+    const int positionHeight = 22;
+    const int top = std::max(0, (h - pageHeight - 10 - positionHeight) / 2);
+    const double pageWidth = 0.25 * w;
+    const QDateTime now = _inputs.clock->nowLocal();
+    for (int i = 0; i < _slides.size(); ++i) {
+        QWidget *slide = _slides.at(i);
+        const double d = i - _position;
+        const int x = qRound(w / 2.0 + d * pageWidth - slideWidth / 2.0);
+        slide->setGeometry(x, top, slideWidth, pageHeight);
+        // Only the pages near the viewport are shown.
+        slide->setVisible(std::abs(d) < 3);
+        if (auto *work = dynamic_cast<_RecentWorkSlide *>(slide)) {
+            work->place(_cardHeight, slideWidth, desktopUpdatedLabel(work->work.updatedAt, now, _english));
+            work->card->setDistance(d);
+        } else if (auto *create = dynamic_cast<_CreateWorkSlide *>(slide)) {
+            create->place(_cardHeight, slideWidth);
+            create->card->setDistance(d);
+        }
+    }
+    _positionRow->setGeometry(0, top + pageHeight + 10, w, positionHeight);
+}
+
+void DesktopBookshelfHome::_setPosition(double position) {
+    _position = position;
+    _layoutSlides();
+}
+
+void DesktopBookshelfHome::_jumpTo(int page) {
+    if (count() == 0) return;
+    page = std::clamp(page, 0, count() - 1);
+    _animation->stop();
+    _setPosition(page);
+    _pageChanged(page);
+}
+
+void DesktopBookshelfHome::_animateTo(int page) {
+    if (count() == 0) return;
+    page = std::clamp(page, 0, count() - 1);
+    _animation->stop();
+    _animation->setStartValue(_position);
+    _animation->setEndValue(double(page));
+    _pageChanged(page);
+    _animation->start();
+}
+
+void DesktopBookshelfHome::_pageChanged(int page) {
+    const int works = _works ? static_cast<int>(_works->size()) : 0;
+    _selection.index = page;
+    _selection.workId = page >= 0 && page < works ? std::optional<QString>(_works->at(page).id) : std::nullopt;
+    for (int i = 0; i < _slides.size(); ++i) {
+        if (auto *slide = dynamic_cast<_RecentWorkSlide *>(_slides.at(i))) {
+            slide->setSelected(i == page, _slideName(slide->work, i == page));
+        }
+    }
+    _updatePositionRow();
+}
+
+void DesktopBookshelfHome::_updatePositionRow() {
+    const int works = _works ? static_cast<int>(_works->size()) : 0;
+    const bool shown = works > 1 && _selection.index < works;
+    _positionRow->setVisible(shown);
+    _positionLabel->setText(QStringLiteral("%1 / %2").arg(_selection.index + 1).arg(works));
+}
+
+void DesktopBookshelfHome::_updateSectionBar() {
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    for (int i = 0; i < _sectionButtons.size(); ++i) {
+        const bool current = desktopHomeSections().at(i) == _section;
+        QPushButton *button = _sectionButtons.at(i);
+        button->setProperty("selected", current);
+        QColor tint = colors.primary;
+        tint.setAlphaF(0.12);
+        button->setStyleSheet(current ? QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                                                       " border-radius: 14px; padding: 4px 14px; font-weight: 600; }")
+                                            .arg(tint.name(QColor::HexArgb), colors.primary.name())
+                                      : QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                                                       " padding: 4px 14px; }")
+                                            .arg(colors.onSurfaceVariant.name()));
+    }
+}
+
+void DesktopBookshelfHome::_moveBy(int delta) {
+    const int total = count();
+    if (total <= 1) return;
+    const int target = std::clamp(_selection.index + delta, 0, total - 1);
+    if (target == _selection.index) return;
+    if (_inputs.reducedMotion) {
+        _jumpTo(target);
+    } else {
+        _animateTo(target);
+    }
+}
+
+void DesktopBookshelfHome::_goToPage(int page) {
+    if (count() == 0) return;
+    if (page == _selection.index && _position == page) return;
+    if (_inputs.reducedMotion) {
+        _jumpTo(page);
+    } else {
+        _animateTo(page);
+    }
+}
+
+void DesktopBookshelfHome::_handleScroll(const QPoint &pixelDelta, const QPoint &angleDelta) {
+    if (count() <= 1) return;
+    const int value = DesktopWheelThrottle::scrollValue(pixelDelta, angleDelta);
+    if (const std::optional<int> step = _wheel.step(value, _inputs.clock->monotonicMs())) _moveBy(*step);
+}
+
+QCoro::Task<> DesktopBookshelfHome::_performWorkAction(PlumetWork work, QString action) {
+    const QPointer<DesktopBookshelfHome> self(this);
+    const bool english = _english;
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _inputs.repository;
+    const std::function<QCoro::Task<bool>(QString)> closeOpenWork = _inputs.closeOpenWork;
+    static const QStringList known = {QStringLiteral("archive"), QStringLiteral("trash"), QStringLiteral("unarchive"),
+                                      QStringLiteral("restore"), QStringLiteral("deleteForever")};
+    if (!known.contains(action) || !repository) co_return;
+    if (action == QLatin1String("deleteForever")) {
+        const bool confirmed = co_await confirmDeleteForever(this, english);
+        if (!self || !confirmed) {
+            if (self) emit workActionFinished();
+            co_return;
+        }
+    }
+    bool failed = false;
+    try {
+        // An editor left open would keep saving into a work that leaves the shelf.
+        const bool leaves = action == QLatin1String("archive") || action == QLatin1String("trash") ||
+                            action == QLatin1String("deleteForever");
+        bool closed = true;
+        if (leaves && closeOpenWork) closed = co_await closeOpenWork(work.id);
+        if (!closed) {
+            failed = true;
+        } else if (action == QLatin1String("archive")) {
+            co_await repository->archiveWork(work.id);
+        } else if (action == QLatin1String("trash")) {
+            co_await repository->deleteWork(work.id);
+        } else if (action == QLatin1String("unarchive")) {
+            co_await repository->unarchiveWork(work.id);
+        } else if (action == QLatin1String("restore")) {
+            co_await repository->restoreWork(work.id);
+        } else {
+            co_await repository->permanentlyDeleteWork(work.id);
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (failed) AppSnackBar::show(this, homeText(english, "Action failed. Please retry.", "操作失败，请重试。"));
+    emit workActionFinished();
+}
+
+namespace {
+
+qint64 todayWords(const QList<StatSnapshot> &days) {
+    if (days.isEmpty()) return 0;
+    const Json &values = days.last().values;
+    const auto found = values.find("word_count");
+    return found != values.end() && found->is_number() ? static_cast<qint64>(found->get<double>()) : 0;
+}
+
+} // namespace
+
+QCoro::Task<> DesktopBookshelfHome::_refreshStats() {
+    const QPointer<DesktopBookshelfHome> self(this);
+    const std::shared_ptr<StatsRepository> stats = _inputs.stats;
+    if (!stats) co_return;
+    qint64 words = 0;
+    try {
+        const QList<StatSnapshot> days = co_await stats->loadRecentAggregated(1);
+        words = todayWords(days);
+    } catch (...) {
+        // The figure stays a dash when the statistics cannot be read.
+        co_return;
+    }
+    if (!self || !_todayCard) co_return;
+    _todayCard->setText(homeText(_english, "Words today", "今日字数") + QStringLiteral("  ") + QString::number(words));
+}
+
+void DesktopBookshelfHome::_createWork() {
+    if (const std::optional<PlumetGenre> genre = sectionGenre(_section)) {
+        if (_inputs.newWorkInGenre) _inputs.newWorkInGenre(*genre);
+    } else if (_section == _DesktopHomeSection::recent && _inputs.newWork) {
+        _inputs.newWork();
+    }
+}
+
+void DesktopBookshelfHome::_openStatsDialog() {
+    const bool english = _english;
+    const std::shared_ptr<StatsRepository> stats = _inputs.stats;
+    AppSheetConfig config;
+    config.title = homeText(english, "Writing statistics", "创作统计");
+    config.maxWidth = 640;
+    config.showDragHandle = false;
+    config.dragEnabled = false;
+    config.contentKey = QStringLiteral("desktop-stats-dialog-fallback");
+    AppSheet::Builder builder = [english, stats](AppSheetFrame &) {
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(24, 18, 24, 24);
+        auto *today = new QLabel(homeText(english, "Words today", "今日字数") + QStringLiteral("  ") +
+                                     QString::fromUtf8("—"),
+                                 content);
+        today->setObjectName(QStringLiteral("desktop-stats-today"));
+        column->addWidget(today);
+        column->addWidget(new QLabel(homeText(english, "Check-in days", "签到天数") + QStringLiteral("  —"), content));
+        column->addWidget(new QLabel(homeText(english, "Reading minutes", "阅读分钟") + QStringLiteral("  —"), content));
+        if (stats) {
+            const QPointer<QLabel> label(today);
+            detachTask(
+                [](std::shared_ptr<StatsRepository> stats, QPointer<QLabel> label, bool english) -> QCoro::Task<> {
+                    QList<StatSnapshot> days;
+                    try {
+                        days = co_await stats->loadRecentAggregated(1);
+                    } catch (...) {
+                        co_return;
+                    }
+                    if (!label) co_return;
+                    const qint64 words = todayWords(days);
+                    label->setText(homeText(english, "Words today", "今日字数") + QStringLiteral("  ") +
+                                   QString::number(words));
+                }(stats, label, english),
+                QStringLiteral("desktop"));
+        }
+        return content;
+    };
+    detachTask(
+        [](QPointer<DesktopBookshelfHome> self, AppSheetConfig config, AppSheet::Builder builder) -> QCoro::Task<> {
+            if (!self) co_return;
+            co_await AppSheet::show(self, config, std::move(builder));
+        }(QPointer<DesktopBookshelfHome>(this), config, std::move(builder)),
+        QStringLiteral("desktop"));
+}
+
+void DesktopBookshelfHome::setActive(bool active) {
+    if (_active == active) return;
+    _active = active;
+    if (active) {
+        QTimer::singleShot(0, this, [this] { _requestFocus(); });
+    } else if (_carousel->hasFocus()) {
+        _carousel->clearFocus();
+    }
+}
+
+void DesktopBookshelfHome::_requestFocus() {
+    if (_active && _carousel->isVisible()) _carousel->setFocus(Qt::OtherFocusReason);
+}
+
+void DesktopBookshelfHome::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _layoutSlides();
+}
+
+void DesktopBookshelfHome::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    setActive(true);
+}
+
+void DesktopBookshelfHome::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    setActive(false);
+}
+
+} // namespace inkvale

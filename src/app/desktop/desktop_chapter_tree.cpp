@@ -1,0 +1,756 @@
+#include "app/desktop/desktop_chapter_tree.h"
+
+#include "app/desktop/desktop_texts.h"
+#include "app/desktop/desktop_tree_row.h"
+#include "app/platform/app_clock.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_snack_bar.h"
+#include "data/database/database_watch.h"
+#include "features/library/presentation/library_work_cover.h"
+#include "features/story/data/story_list_watch.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+#include "features/library/presentation/library_icons.h"
+#include "shared/presentation/shared_scheme_colors.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+
+// Owns the chapters watch or the four graph watches; destroying it ends them.
+class DesktopTreeWatches : public QObject {
+public:
+    std::unique_ptr<StoryListWatch<PlumetChapter>> chapters;
+    std::unique_ptr<StoryListWatch<StoryGraph>> graphs;
+    std::unique_ptr<StoryListWatch<StoryGraphNode>> nodes;
+    std::unique_ptr<StoryListWatch<StoryGraphEdge>> edges;
+    std::unique_ptr<StoryListWatch<StoryBlock>> blocks;
+};
+
+std::optional<QString> firstRhythmGraphId(const QList<StoryGraph> &graphs) {
+    for (const StoryGraph &graph : graphs) {
+        if (graph.kind == QLatin1String("rhythm_tree")) return graph.id;
+    }
+    return std::nullopt;
+}
+
+// Reads the work row (a failure fails the load), then the rhythm graph with its bundle and
+// blocks (a failure there gives a load marked failed).
+QCoro::Task<_DesktopOutlineData> loadDesktopOutline(std::shared_ptr<StoryRepository> story, QString workId) {
+    _DesktopOutlineData data;
+    data.work = co_await story->getWorkOrThrow(workId);
+    try {
+        const QList<StoryGraph> graphs = co_await story->listGraphs(workId);
+        data.rhythmGraphId = firstRhythmGraphId(graphs);
+        if (!data.rhythmGraphId) co_return data;
+        StoryGraphBundle bundle = co_await story->getGraphBundle(*data.rhythmGraphId);
+        data.blocks = co_await story->listGraphBlocks(*data.rhythmGraphId);
+        data.bundle = std::move(bundle);
+    } catch (...) {
+        data.bundle.reset();
+        data.blocks.clear();
+        data.loadFailed = true;
+    }
+    co_return data;
+}
+
+// Compares a watch's first list with the loaded rows; the first differing list and every
+// later one ask for a refresh.
+template <typename Row>
+std::function<void(const QList<Row> &)> snapshotFollower(QList<Row> loaded, std::function<void()> refresh) {
+    auto first = std::make_shared<bool>(true);
+    return [first, loaded = std::move(loaded), refresh = std::move(refresh)](const QList<Row> &rows) {
+        if (*first) {
+            *first = false;
+            if (desktopGraphSnapshotMatches(loaded, rows)) return;
+        }
+        refresh();
+    };
+}
+
+QToolButton *treeToolButton(QWidget *parent, const QString &name) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void setTreeTip(QAbstractButton *button, const QString &tip) {
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+}
+
+} // namespace
+
+DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::shared_ptr<AppClock> clock,
+                                       std::shared_ptr<AppClipboardService> clipboard, QWidget *parent)
+    : QWidget(parent), _config(std::move(config)), _clock(clock ? std::move(clock) : AppClock::system()),
+      _clipboard(std::move(clipboard)), _english(desktopUsesEnglish()) {
+    setObjectName(QStringLiteral("desktop-chapter-tree"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    _full = new QWidget(this);
+    auto *column = new QVBoxLayout(_full);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(6);
+
+    _card = new QWidget(_full);
+    _card->setObjectName(QStringLiteral("desktop-work-identity-card"));
+    _card->setFixedHeight(70);
+    auto *cardRow = new QHBoxLayout(_card);
+    cardRow->setContentsMargins(4, 2, 0, 2);
+    cardRow->setSpacing(10);
+    _cover = new LibraryWorkCover(LibraryWorkCoverInputs{}, _card);
+    _cover->setFixedSize(38, 52);
+    cardRow->addWidget(_cover);
+    auto *cardText = new QVBoxLayout;
+    cardText->setSpacing(2);
+    _cardTitle = new QLabel(_card);
+    _cardTitle->setObjectName(QStringLiteral("desktop-work-identity-title"));
+    _cardTitle->setTextFormat(Qt::PlainText);
+    _cardTitle->setWordWrap(true);
+    _cardTitle->setMaximumHeight(2 * _cardTitle->fontMetrics().lineSpacing() + 2);
+    QFont bold = _cardTitle->font();
+    bold.setBold(true);
+    _cardTitle->setFont(bold);
+    _cardLine = new QLabel(_card);
+    _cardLine->setObjectName(QStringLiteral("desktop-work-identity-line"));
+    _cardLine->setTextFormat(Qt::PlainText);
+    _cardLine->setStyleSheet(QStringLiteral("color: %1;").arg(SharedSchemeColors::current().onSurfaceVariant.name()));
+    cardText->addStretch(1);
+    cardText->addWidget(_cardTitle);
+    cardText->addWidget(_cardLine);
+    cardText->addStretch(1);
+    cardRow->addLayout(cardText, 1);
+    _workMenu = treeToolButton(_card, QStringLiteral("desktop-work-menu"));
+    setTreeTip(_workMenu, _english ? QStringLiteral("Work menu") : QStringLiteral("作品菜单"));
+    _workMenu->setIcon(libraryIcon(QStringLiteral("moreVertical"), SharedSchemeColors::current().onSurfaceVariant, 18));
+    connect(_workMenu, &QToolButton::clicked, this, [this] {
+        auto *menu = new QMenu(this);
+        QAction *edit = menu->addAction(_english ? QStringLiteral("Edit") : QStringLiteral("编辑"));
+        edit->setObjectName(QStringLiteral("edit"));
+        connect(edit, &QAction::triggered, this, [this] {
+            if (_config.onOpenWorkSettings) _config.onOpenWorkSettings();
+        });
+        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+        menu->popup(_workMenu->mapToGlobal(QPoint(0, _workMenu->height())));
+    });
+    cardRow->addWidget(_workMenu, 0, Qt::AlignTop);
+    column->addWidget(_card);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(2);
+    _viewTitle = new QLabel(_full);
+    _viewTitle->setObjectName(QStringLiteral("desktop-chapter-tree-title"));
+    _viewTitle->setFont(bold);
+    header->addWidget(_viewTitle, 1);
+    _sort = treeToolButton(_full, QStringLiteral("desktop-chapter-tree-sort"));
+    connect(_sort, &QToolButton::clicked, this, &DesktopChapterTree::_toggleSort);
+    _searchToggle = treeToolButton(_full, QStringLiteral("desktop-chapter-tree-search-toggle"));
+    connect(_searchToggle, &QToolButton::clicked, this, &DesktopChapterTree::_toggleSearch);
+    _refresh = treeToolButton(_full, QStringLiteral("desktop-chapter-tree-refresh"));
+    connect(_refresh, &QToolButton::clicked, this, &DesktopChapterTree::_refreshOutline);
+    header->addWidget(_sort);
+    header->addWidget(_searchToggle);
+    header->addWidget(_refresh);
+    column->addLayout(header);
+
+    _searchRow = new QWidget(_full);
+    auto *searchLayout = new QHBoxLayout(_searchRow);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    _search = new QLineEdit(_searchRow);
+    _search->setObjectName(QStringLiteral("desktop-chapter-search"));
+    _search->setFixedHeight(34);
+    _search->addAction(libraryIcon(QStringLiteral("search"), SharedSchemeColors::current().onSurfaceVariant, 16),
+                       QLineEdit::LeadingPosition);
+    _clearSearch = treeToolButton(_searchRow, QStringLiteral("desktop-chapter-search-clear"));
+    setTreeTip(_clearSearch, _english ? QStringLiteral("Clear search") : QStringLiteral("清除搜索"));
+    _clearSearch->setIcon(libraryIcon(QStringLiteral("close"), SharedSchemeColors::current().onSurfaceVariant, 14));
+    connect(_clearSearch, &QToolButton::clicked, _search, &QLineEdit::clear);
+    searchLayout->addWidget(_search, 1);
+    searchLayout->addWidget(_clearSearch);
+    _searchRow->hide();
+    column->addWidget(_searchRow);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text == _query) return;
+        _query = text;
+        _rebuild();
+    });
+
+    _status = new QLabel(_full);
+    _status->setObjectName(QStringLiteral("desktop-chapter-tree-status"));
+    _status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _status->setWordWrap(true);
+    column->addWidget(_status);
+    _list = new QScrollArea(_full);
+    _list->setObjectName(QStringLiteral("desktop-chapter-tree-list"));
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setWidgetResizable(true);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _listBody = new QWidget;
+    _listLayout = new QVBoxLayout(_listBody);
+    _listLayout->setContentsMargins(0, topMargin, 0, 0);
+    _listLayout->setSpacing(0);
+    _listLayout->addStretch(1);
+    _list->setWidget(_listBody);
+    column->addWidget(_list, 1);
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(4);
+    _chaptersToggle = treeToolButton(_full, QStringLiteral("desktop-chapter-tree-view-chapters"));
+    _chaptersToggle->setFixedSize(34, 30);
+    setTreeTip(_chaptersToggle, _english ? QStringLiteral("Chapters") : QStringLiteral("章节"));
+    connect(_chaptersToggle, &QToolButton::clicked, this, [this] { _setView(DesktopChapterTreeView::chapters); });
+    _outlineToggle = treeToolButton(_full, QStringLiteral("desktop-chapter-tree-view-outline"));
+    _outlineToggle->setFixedSize(34, 30);
+    setTreeTip(_outlineToggle, _english ? QStringLiteral("Story outline") : QStringLiteral("故事大纲"));
+    connect(_outlineToggle, &QToolButton::clicked, this, [this] { _setView(DesktopChapterTreeView::outline); });
+    const QString newChapter = _english ? QStringLiteral("New chapter") : QStringLiteral("新建章节");
+    _addChapter = new QPushButton(newChapter, _full);
+    _addChapter->setObjectName(QStringLiteral("desktop-add-chapter"));
+    _addChapter->setAccessibleName(newChapter);
+    _addChapter->setProperty("appButton", QStringLiteral("tonal"));
+    _addChapter->setIcon(libraryIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 16));
+    connect(_addChapter, &QPushButton::clicked, this, [this] { detachTask(_createChapter(), QStringLiteral("desktop")); });
+    footer->addWidget(_chaptersToggle);
+    footer->addWidget(_outlineToggle);
+    footer->addStretch(1);
+    footer->addWidget(_addChapter);
+    column->addLayout(footer);
+    outer->addWidget(_full);
+
+    _collapsedStrip = new QWidget(this);
+    _collapsedStrip->setObjectName(QStringLiteral("desktop-chapter-tree-collapsed"));
+    auto *strip = new QVBoxLayout(_collapsedStrip);
+    strip->setContentsMargins(4, 8, 4, 8);
+    strip->addStretch(1);
+    _collapsedAdd = new QPushButton(_collapsedStrip);
+    _collapsedAdd->setObjectName(QStringLiteral("desktop-add-chapter-collapsed"));
+    setTreeTip(_collapsedAdd, newChapter);
+    _collapsedAdd->setIcon(libraryIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 18));
+    connect(_collapsedAdd, &QPushButton::clicked, this, [this] { detachTask(_createChapter(), QStringLiteral("desktop")); });
+    strip->addWidget(_collapsedAdd, 0, Qt::AlignHCenter);
+    outer->addWidget(_collapsedStrip);
+
+    _startOutlineLoad();
+    _watchChapters();
+    _rebuild();
+}
+
+DesktopChapterTree::~DesktopChapterTree() {
+    _cancelGraphWatchers();
+    _chaptersWatch.reset();
+}
+
+// ---------------------------------------------------------------- loads and watches
+
+void DesktopChapterTree::_startOutlineLoad() {
+    auto load = std::make_shared<_DesktopOutlineLoad>();
+    load->id = static_cast<quint64>(++_loadCount);
+    _outline = load;
+    _syncReadOnly(load);
+    detachTask(_runOutlineLoad(load, _config.workId), QStringLiteral("desktop"));
+}
+
+QCoro::Task<> DesktopChapterTree::_runOutlineLoad(std::shared_ptr<_DesktopOutlineLoad> load, QString workId) {
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
+    if (repository) {
+        try {
+            load->data = co_await loadDesktopOutline(repository->sharedStoryRepository(), workId);
+        } catch (const std::exception &error) {
+            load->error = describeException(error);
+        }
+    } else {
+        load->error = QStringLiteral("No repository");
+    }
+    load->done = true;
+    emit load->finished();
+}
+
+void DesktopChapterTree::_syncReadOnly(const std::shared_ptr<_DesktopOutlineLoad> &load) {
+    const std::weak_ptr<_DesktopOutlineLoad> weak = load;
+    connect(load.get(), &_DesktopOutlineLoad::finished, this, [this, weak] {
+        const std::shared_ptr<_DesktopOutlineLoad> finished = weak.lock();
+        // A load replaced meanwhile is dropped.
+        if (!finished || finished != _outline) return;
+        if (!finished->data) {
+            _outlineLoadError = true;
+            _rebuild();
+            return;
+        }
+        _outlineLoadError = false;
+        _shownData = finished->data;
+        _readOnly = finished->data->isReadOnly();
+        _outlineFailed = finished->data->loadFailed;
+        _outlineReady = true;
+        _rebuild();
+        _watchGraphChanges(*finished->data);
+    });
+}
+
+void DesktopChapterTree::_watchChapters() {
+    _chaptersWatch.reset();
+    if (!_config.repository) return;
+    auto holder = std::make_shared<DesktopTreeWatches>();
+    holder->chapters = _config.repository->watchChapters(_config.workId);
+    holder->chapters->onChanged(holder.get(), [this](const QList<PlumetChapter> &chapters) {
+        _chapters = chapters;
+        _chaptersFailed = false;
+        _rebuild();
+    });
+    connect(&holder->chapters->source(), &DatabaseWatch::failed, holder.get(), [this](const QString &) {
+        _chaptersFailed = true;
+        _rebuild();
+    });
+    _chaptersWatch = holder;
+}
+
+void DesktopChapterTree::_cancelGraphWatchers() {
+    _refreshTimer.reset();
+    _graphWatches.reset();
+}
+
+void DesktopChapterTree::_watchGraphChanges(const _DesktopOutlineData &data) {
+    _cancelGraphWatchers();
+    if (data.loadFailed || !_config.repository) return;
+    const std::shared_ptr<StoryRepository> story = _config.repository->sharedStoryRepository();
+    auto holder = std::make_shared<DesktopTreeWatches>();
+    const QPointer<DesktopChapterTree> self(this);
+    const std::function<void()> refresh = [self] {
+        if (self) self->_scheduleOutlineRefresh();
+    };
+    holder->graphs = story->watchGraphs(_config.workId);
+    holder->graphs->onChanged(holder.get(), [refresh, loaded = data.rhythmGraphId](const QList<StoryGraph> &graphs) {
+        // A rhythm graph created, replaced or deleted elsewhere.
+        if (firstRhythmGraphId(graphs) != loaded) refresh();
+    });
+    if (data.rhythmGraphId && data.bundle) {
+        holder->nodes = story->watchGraphNodes(*data.rhythmGraphId);
+        holder->nodes->onChanged(holder.get(), snapshotFollower(data.bundle->nodes, refresh));
+        holder->edges = story->watchGraphEdges(*data.rhythmGraphId);
+        holder->edges->onChanged(holder.get(), snapshotFollower(data.bundle->edges, refresh));
+        holder->blocks = story->watchGraphBlocks(*data.rhythmGraphId);
+        holder->blocks->onChanged(holder.get(), snapshotFollower(data.blocks, refresh));
+    }
+    _graphWatches = holder;
+}
+
+void DesktopChapterTree::_scheduleOutlineRefresh() {
+    const QPointer<DesktopChapterTree> self(this);
+    _refreshTimer = _clock->schedule(refreshDebounceMs, [self] {
+        if (self) self->_refreshOutline();
+    });
+}
+
+void DesktopChapterTree::_refreshOutline() {
+    _cancelGraphWatchers();
+    _outlineReady = false;
+    _outlineFailed = false;
+    _scrolledToChapterId.reset();
+    _expandedForChapterId.reset();
+    _startOutlineLoad();
+    _watchChapters();
+    _rebuild();
+}
+
+void DesktopChapterTree::setConfig(DesktopChapterTreeConfig config) {
+    const DesktopChapterTreeConfig previous = _config;
+    _config = std::move(config);
+    if (_config.workId != previous.workId || _config.repository != previous.repository) {
+        _cancelGraphWatchers();
+        _resetForWork();
+        _startOutlineLoad();
+        _watchChapters();
+    } else if (_config.workRevision != previous.workRevision) {
+        _outlineReady = false;
+        _outlineFailed = false;
+        _startOutlineLoad();
+    } else if (previous.activeChapterId.isEmpty() && !_config.activeChapterId.isEmpty()) {
+        _cancelGraphWatchers();
+        _outlineReady = false;
+        _outlineFailed = false;
+        _scrolledToChapterId.reset();
+        _expandedForChapterId.reset();
+        _startOutlineLoad();
+    }
+    _rebuild();
+}
+
+void DesktopChapterTree::_resetForWork() {
+    _collapsedIds.clear();
+    _query.clear();
+    _readOnly = false;
+    _outlineReady = false;
+    _outlineFailed = false;
+    _outlineLoadError = false;
+    _shownData.reset();
+    _chapters.reset();
+    _chaptersFailed = false;
+    _scrolledToChapterId.reset();
+    _expandedForChapterId.reset();
+    {
+        const QSignalBlocker blocker(_search);
+        _search->clear();
+    }
+    _searchOpen = false;
+    _sortDescending = false;
+    _view = DesktopChapterTreeView::chapters;
+}
+
+// ---------------------------------------------------------------- user actions
+
+void DesktopChapterTree::_setView(DesktopChapterTreeView view) {
+    if (view == _view) return;
+    _view = view;
+    _scrolledToChapterId.reset();
+    if (view == DesktopChapterTreeView::outline) _expandedForChapterId.reset();
+    _rebuild();
+}
+
+void DesktopChapterTree::_toggleSort() {
+    _sortDescending = !_sortDescending;
+    _rebuild();
+}
+
+void DesktopChapterTree::_toggleSearch() {
+    _searchOpen = !_searchOpen;
+    if (_searchOpen) {
+        const QPointer<DesktopChapterTree> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->_searchOpen) self->_search->setFocus(Qt::OtherFocusReason);
+        });
+    } else {
+        _search->clearFocus();
+        _search->clear();
+    }
+    _rebuild();
+}
+
+void DesktopChapterTree::_toggleNode(const QString &nodeId) {
+    if (_collapsedIds.contains(nodeId)) {
+        _collapsedIds.remove(nodeId);
+    } else {
+        _collapsedIds.insert(nodeId);
+    }
+    _rebuild();
+}
+
+void DesktopChapterTree::_showMessage(const QString &text) { AppSnackBar::show(this, text); }
+
+QCoro::Task<> DesktopChapterTree::_createChapter() {
+    const QPointer<DesktopChapterTree> self(this);
+    const QString workId = _config.workId;
+    const std::shared_ptr<_DesktopOutlineLoad> load = _outline;
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
+    const bool english = _english;
+    if (!load || !repository) co_return;
+    if (!load->done) co_await qCoro(load.get(), &_DesktopOutlineLoad::finished);
+    const auto sameWork = [&] { return self && self->_config.workId == workId; };
+    if (!load->data) {
+        if (sameWork()) {
+            _showMessage(english ? QStringLiteral("The story outline could not be loaded. Try again before creating a chapter.")
+                                 : QStringLiteral("故事大纲加载失败，暂时无法新建章节。"));
+            emit chapterActionFinished();
+        }
+        co_return;
+    }
+    if (!sameWork() || _outline != load || !_outlineReady || load->data->isReadOnly()) co_return;
+    DesktopChapterTitleDialogInputs inputs;
+    inputs.title = english ? QStringLiteral("New chapter") : QStringLiteral("新建章节");
+    inputs.label = english ? QStringLiteral("Chapter title") : QStringLiteral("章节标题");
+    inputs.confirmLabel = english ? QStringLiteral("Create") : QStringLiteral("创建");
+    inputs.cancelLabel = english ? QStringLiteral("Cancel") : QStringLiteral("取消");
+    inputs.hintText = english ? QStringLiteral("Enter a chapter title") : QStringLiteral("输入章节标题");
+    const std::optional<QString> title = co_await desktopChapterTitleDialog(this, inputs);
+    if (!sameWork() || _outline != load || !title) {
+        if (self) emit chapterActionFinished();
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        const PlumetChapter chapter = co_await repository->addChapter(TextRules::trim(*title), workId);
+        if (sameWork() && _config.onOpenChapter) _config.onOpenChapter(chapter.id);
+    } catch (const std::exception &error) {
+        failure = describeException(error);
+    }
+    if (!sameWork()) co_return;
+    if (failure) {
+        _showMessage((english ? QStringLiteral("Could not create chapter: ") : QStringLiteral("创建章节失败：")) + *failure);
+    }
+    emit chapterActionFinished();
+}
+
+QCoro::Task<> DesktopChapterTree::_renameChapter(DesktopTreeNode node) {
+    if (!node.chapterId || _readOnly) co_return;
+    const QPointer<DesktopChapterTree> self(this);
+    const QString workId = _config.workId;
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.repository;
+    const bool english = _english;
+    if (!repository) co_return;
+    DesktopChapterTitleDialogInputs inputs;
+    inputs.title = english ? QStringLiteral("Rename chapter") : QStringLiteral("重命名章节");
+    inputs.label = english ? QStringLiteral("Chapter title") : QStringLiteral("章节标题");
+    inputs.confirmLabel = english ? QStringLiteral("Save") : QStringLiteral("保存");
+    inputs.cancelLabel = english ? QStringLiteral("Cancel") : QStringLiteral("取消");
+    inputs.initialText = node.title;
+    inputs.maxLength = 80;
+    const std::optional<QString> title = co_await desktopChapterTitleDialog(this, inputs);
+    const auto sameWork = [&] { return self && self->_config.workId == workId; };
+    if (!sameWork() || !title || *title == node.title) {
+        if (self) emit chapterActionFinished();
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        co_await repository->renameChapter(*node.chapterId, *title);
+    } catch (const std::exception &error) {
+        failure = describeException(error);
+    }
+    if (!sameWork()) co_return;
+    if (failure) _showMessage((english ? QStringLiteral("Rename failed: ") : QStringLiteral("重命名失败：")) + *failure);
+    emit chapterActionFinished();
+}
+
+void DesktopChapterTree::_handleChapterMenuAction(const QString &action, const DesktopTreeNode &node) {
+    if (action == QLatin1String("rename")) {
+        detachTask(_renameChapter(node), QStringLiteral("desktop"));
+        return;
+    }
+    if (action != QLatin1String("copy")) return;
+    const QPointer<DesktopChapterTree> self(this);
+    const std::shared_ptr<AppClipboardService> clipboard = _clipboard;
+    const QString copied = _english ? QStringLiteral("Chapter title copied.") : QStringLiteral("已复制章节标题。");
+    detachTask(
+        [](QPointer<DesktopChapterTree> self, std::shared_ptr<AppClipboardService> clipboard, QString title,
+           QString copied) -> QCoro::Task<> {
+            if (clipboard) {
+                co_await clipboard->copyText(title);
+            } else {
+                QGuiApplication::clipboard()->setText(title);
+            }
+            if (!self) co_return;
+            AppSnackBar::show(self, copied);
+            emit self->chapterActionFinished();
+        }(self, clipboard, node.title, copied),
+        QStringLiteral("desktop"));
+}
+
+// ---------------------------------------------------------------- building
+
+bool DesktopChapterTree::_expandActivePath(const DesktopTreeNode &node, QSet<QString> &copy) {
+    if (node.chapterId == _config.activeChapterId) return true;
+    for (const DesktopTreeNode &child : node.children) {
+        if (_expandActivePath(child, copy)) {
+            _collapsedIds.remove(node.id);
+            copy.remove(node.id);
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<DesktopTreeRow *> DesktopChapterTree::rowWidgets() const { return _listBody->findChildren<DesktopTreeRow *>(); }
+
+DesktopTreeRow *DesktopChapterTree::rowWidget(const QString &nodeId) const {
+    return _listBody->findChild<DesktopTreeRow *>(QStringLiteral("desktop-tree-row-") + nodeId);
+}
+
+QString DesktopChapterTree::bodyMessage() const { return _bodyMessage; }
+
+int DesktopChapterTree::listScrollOffset() const { return _list->verticalScrollBar()->value(); }
+
+void DesktopChapterTree::_rebuildCard() {
+    if (!_shownData) {
+        _cardTitle->clear();
+        _cardLine->clear();
+        _cover->hide();
+        _workMenu->hide();
+        return;
+    }
+    const StoryWork &work = _shownData->work;
+    LibraryWorkCoverInputs cover;
+    cover.genre = plumetGenreFromStorage(work.primaryGenre);
+    cover.repository = _config.repository;
+    cover.workId = _config.workId;
+    cover.coverUri = work.coverUri.value_or(QString());
+    if (_cover->inputs().workId != cover.workId || _cover->inputs().coverUri != cover.coverUri ||
+        _cover->inputs().genre != cover.genre || _cover->inputs().repository != cover.repository) {
+        _cover->setInputs(cover);
+    }
+    _cover->show();
+    _workMenu->show();
+    _cardTitle->setText(work.title);
+    const QString author = TextRules::trim(work.author);
+    _cardLine->setText(!author.isEmpty() ? author
+                                         : (_english ? QStringLiteral("%1 chapters") : QStringLiteral("%1 章")).arg(work.chapterCount));
+}
+
+void DesktopChapterTree::_rebuildHeader() {
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    const bool chaptersView = _view == DesktopChapterTreeView::chapters;
+    _viewTitle->setText(chaptersView ? (_english ? QStringLiteral("Chapters") : QStringLiteral("章节"))
+                                     : (_english ? QStringLiteral("Story outline") : QStringLiteral("故事大纲")));
+    _sort->setVisible(chaptersView);
+    setTreeTip(_sort, _sortDescending ? (_english ? QStringLiteral("Sort ascending") : QStringLiteral("切换为正序"))
+                                  : (_english ? QStringLiteral("Sort descending") : QStringLiteral("切换为倒序")));
+    _sort->setText(_sortDescending ? QStringLiteral("↓") : QStringLiteral("↑"));
+    setTreeTip(_searchToggle, _searchOpen ? (_english ? QStringLiteral("Close search") : QStringLiteral("收起搜索"))
+                                      : (_english ? QStringLiteral("Search") : QStringLiteral("搜索")));
+    _searchToggle->setIcon(libraryIcon(_searchOpen ? QStringLiteral("close") : QStringLiteral("search"),
+                                          colors.onSurfaceVariant, 16));
+    setTreeTip(_refresh, _outlineFailed ? (_english ? QStringLiteral("Outline load failed · Retry") : QStringLiteral("目录读取失败，点击重试"))
+                                    : (_english ? QStringLiteral("Refresh outline") : QStringLiteral("刷新目录")));
+    _refresh->setIcon(libraryIcon(QStringLiteral("restart"), _outlineFailed ? QColor(0xB3261E) : colors.onSurfaceVariant, 16));
+    _searchRow->setVisible(_searchOpen);
+    _search->setPlaceholderText(_outlineFailed ? (_english ? QStringLiteral("Search chapters only") : QStringLiteral("仅搜索章节"))
+                                               : (_english ? QStringLiteral("Search chapters / beats") : QStringLiteral("搜索章节 / 节奏")));
+    _search->setAccessibleName(_search->placeholderText());
+    _clearSearch->setVisible(!_query.isEmpty());
+    const auto toggleStyle = [&colors](bool selected) {
+        QColor fill = colors.primaryContainer;
+        fill.setAlphaF(0.55);
+        return selected ? QStringLiteral("QToolButton { background: %1; border-radius: 8px; }").arg(fill.name(QColor::HexArgb))
+                        : QStringLiteral("QToolButton { background: transparent; }");
+    };
+    _chaptersToggle->setStyleSheet(toggleStyle(chaptersView));
+    _chaptersToggle->setIcon(libraryIcon(QStringLiteral("article"), chaptersView ? colors.primary : colors.onSurfaceVariant, 16));
+    _outlineToggle->setStyleSheet(toggleStyle(!chaptersView));
+    _outlineToggle->setIcon(libraryIcon(QStringLiteral("shelf"), !chaptersView ? colors.primary : colors.onSurfaceVariant, 16));
+    const bool canCreate = _outlineReady && !_readOnly;
+    _addChapter->setVisible(canCreate);
+    _collapsedAdd->setVisible(canCreate);
+}
+
+void DesktopChapterTree::_rebuild() {
+    _full->setVisible(!_config.collapsed);
+    _collapsedStrip->setVisible(_config.collapsed);
+    _rebuildCard();
+    _rebuildHeader();
+
+    // The rows are rebuilt from scratch; they are cheap and hold no state of their own.
+    while (QLayoutItem *item = _listLayout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    _rows.clear();
+    _bodyMessage.clear();
+    const auto showStatus = [this](const QString &text, bool error) {
+        _bodyMessage = text;
+        _status->setText(text.isEmpty() ? QStringLiteral("…") : text);
+        _status->setStyleSheet(error ? QStringLiteral("color: #B3261E;") : QStringLiteral("color: palette(mid);"));
+        _status->setAccessibleName(text);
+        _status->show();
+        _list->hide();
+    };
+    if (_outlineLoadError) {
+        showStatus(_english ? QStringLiteral("Could not load outline") : QStringLiteral("目录加载失败"), true);
+    } else if (!_shownData) {
+        showStatus(QString(), false);
+    } else if (_chaptersFailed) {
+        showStatus(_english ? QStringLiteral("Could not load chapters") : QStringLiteral("章节加载失败"), true);
+    } else if (!_chapters) {
+        showStatus(QString(), false);
+    } else {
+        const bool chaptersView = _view == DesktopChapterTreeView::chapters;
+        const QList<DesktopTreeNode> nodes = chaptersView
+                                                 ? buildDesktopChapterListNodes(*_chapters, _sortDescending, _english)
+                                                 : _buildTree(_config.workId, *_chapters, *_shownData, _english);
+        const QList<DesktopTreeNode> filtered = filterDesktopTree(nodes, _query);
+        QSet<QString> copy = _collapsedIds;
+        const bool blankQuery = TextRules::isBlank(_query);
+        const QString active = _config.activeChapterId;
+        if (!chaptersView && blankQuery && !active.isEmpty() && _expandedForChapterId != active) {
+            for (const DesktopTreeNode &node : nodes) {
+                if (_expandActivePath(node, copy)) break;
+            }
+            _expandedForChapterId = active;
+        }
+        _rows = flattenDesktopTree(filtered, copy, !blankQuery);
+
+        int activeIndex = -1;
+        for (int i = 0; i < _rows.size(); ++i) {
+            if (_rows.at(i).node.chapterId == active) {
+                activeIndex = i;
+                break;
+            }
+        }
+        const bool onlyEmptyBook = !chaptersView && blankQuery && _rows.size() == 1 &&
+                                   _rows.first().node.kind == QLatin1String("book") && !_rows.first().node.isExpandable();
+        if (_rows.isEmpty() && !blankQuery) {
+            showStatus(_english ? QStringLiteral("No matching chapters or beats") : QStringLiteral("没有匹配的章节或节奏"), false);
+        } else if (_rows.isEmpty() || onlyEmptyBook) {
+            showStatus(_english ? QStringLiteral("No chapters yet") : QStringLiteral("还没有章节"), false);
+        } else {
+            _status->hide();
+            _list->show();
+            for (const DesktopVisibleTreeRow &row : std::as_const(_rows)) {
+                DesktopTreeRow::Inputs inputs;
+                inputs.row = row;
+                inputs.isActive = row.node.chapterId && *row.node.chapterId == active;
+                inputs.canRename = row.node.chapterId != std::optional<QString>(active);
+                inputs.isExpanded = !blankQuery || !_collapsedIds.contains(row.node.id);
+                inputs.isEnglish = _english;
+                const QPointer<DesktopChapterTree> self(this);
+                if (row.node.chapterId) {
+                    inputs.onTap = [self, id = *row.node.chapterId] {
+                        if (self && self->_config.onOpenChapter) self->_config.onOpenChapter(id);
+                    };
+                } else if (row.node.isExpandable()) {
+                    inputs.onTap = [self, id = row.node.id] {
+                        if (self) QTimer::singleShot(0, self, [self, id] {
+                            if (self) self->_toggleNode(id);
+                        });
+                    };
+                }
+                inputs.onMenuAction = [self, node = row.node](const QString &action) {
+                    if (self) self->_handleChapterMenuAction(action, node);
+                };
+                _listLayout->addWidget(new DesktopTreeRow(std::move(inputs), _listBody));
+            }
+            _listLayout->addStretch(1);
+            if (activeIndex >= 0 && _scrolledToChapterId != active) {
+                _scrolledToChapterId = active;
+                const int offset = chaptersView ? activeIndex * DesktopTreeRow::rowHeight
+                                   : activeIndex == 0
+                                       ? 0
+                                       : (activeIndex - 1) * DesktopTreeRow::rowHeight + DesktopTreeRow::bookRowHeight + topMargin;
+                const QPointer<DesktopChapterTree> self(this);
+                QTimer::singleShot(0, this, [self, offset] {
+                    if (!self || !self->_list->isVisible()) return;
+                    // Lays the rows out now, so the scroll range is known.
+                    self->_listLayout->activate();
+                    QWidget *body = self->_listBody;
+                    const int height = std::max(self->_list->viewport()->height(), body->sizeHint().height());
+                    if (body->height() != height) body->resize(self->_list->viewport()->width(), height);
+                    QScrollBar *bar = self->_list->verticalScrollBar();
+                    bar->setValue(std::clamp(offset, 0, bar->maximum()));
+                });
+            }
+        }
+    }
+    emit rebuilt();
+}
+
+} // namespace inkvale

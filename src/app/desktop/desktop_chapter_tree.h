@@ -1,0 +1,183 @@
+#pragma once
+
+#include "app/desktop/desktop_chapter_tree_model.h"
+#include "features/library/domain/plumet_chapter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace inkvale {
+
+class AppClipboardService;
+class AppClock;
+class AppTimerHandle;
+class DesktopTreeRow;
+class LibraryWorkCover;
+class StoryWorkspaceRepository;
+
+// What the work frame gives the chapter tree.
+struct DesktopChapterTreeConfig {
+    std::shared_ptr<StoryWorkspaceRepository> repository;
+    QString workId;
+    QString activeChapterId; // empty when no chapter is open
+    std::function<void(QString)> onOpenChapter;
+    std::function<void()> onOpenWorkSettings;
+    int workRevision = 0; // raised when the work's settings or cover changed
+    bool collapsed = false;
+};
+
+// One outline load: its result once it finished.
+class _DesktopOutlineLoad : public QObject {
+    Q_OBJECT
+public:
+    quint64 id = 0;
+    bool done = false;
+    std::optional<_DesktopOutlineData> data; // none when the work row could not be read
+    QString error;
+
+signals:
+    void finished();
+};
+
+// The left column of a work's frame: the work's card, the chapters as a list or as the story
+// outline, search, and New chapter. It follows the chapters and the rhythm graph by their
+// watches; graph changes reload the outline 120 ms after the last one.
+class DesktopChapterTree : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qint64 refreshDebounceMs = 120;
+    static constexpr int topMargin = 2;
+
+    // Absent: the system clock and clipboard.
+    explicit DesktopChapterTree(DesktopChapterTreeConfig config, std::shared_ptr<AppClock> clock = nullptr,
+                                std::shared_ptr<AppClipboardService> clipboard = nullptr, QWidget *parent = nullptr);
+    ~DesktopChapterTree() override;
+
+    // A new configuration from the frame: another work resets the panel, a new revision
+    // reloads the outline, the first active chapter reloads it too.
+    void setConfig(DesktopChapterTreeConfig config);
+    const DesktopChapterTreeConfig &config() const { return _config; }
+
+    // State, as shown.
+    bool isEnglish() const { return _english; }
+    DesktopChapterTreeView view() const { return _view; }
+    bool sortDescending() const { return _sortDescending; }
+    bool searchOpen() const { return _searchOpen; }
+    QString query() const { return _query; }
+    const QSet<QString> &collapsedIds() const { return _collapsedIds; }
+    bool outlineReady() const { return _outlineReady; }
+    bool outlineFailed() const { return _outlineFailed; }
+    bool readOnly() const { return _readOnly; }
+    // Outline loads started so far.
+    int outlineLoads() const { return _loadCount; }
+    const std::optional<QList<PlumetChapter>> &chapters() const { return _chapters; }
+    const QList<DesktopVisibleTreeRow> &rows() const { return _rows; }
+    QList<DesktopTreeRow *> rowWidgets() const;
+    DesktopTreeRow *rowWidget(const QString &nodeId) const;
+    QString bodyMessage() const;
+    int listScrollOffset() const;
+    QScrollArea *list() const { return _list; }
+    QLineEdit *searchField() const { return _search; }
+    QPushButton *addChapterButton() const { return _addChapter; }
+    QPushButton *collapsedAddChapterButton() const { return _collapsedAdd; }
+    QToolButton *refreshButton() const { return _refresh; }
+
+    void _setView(DesktopChapterTreeView view);
+    void _toggleSearch();
+    void _toggleSort();
+    void _refreshOutline();
+    void _toggleNode(const QString &nodeId);
+    QCoro::Task<> _createChapter();
+    QCoro::Task<> _renameChapter(DesktopTreeNode node);
+    void _handleChapterMenuAction(const QString &action, const DesktopTreeNode &node);
+
+signals:
+    // The tree was rebuilt.
+    void rebuilt();
+    // A create, rename or copy ended.
+    void chapterActionFinished();
+
+private:
+    void _startOutlineLoad();
+    void _watchChapters();
+    QCoro::Task<> _runOutlineLoad(std::shared_ptr<_DesktopOutlineLoad> load, QString workId);
+    void _syncReadOnly(const std::shared_ptr<_DesktopOutlineLoad> &load);
+    void _watchGraphChanges(const _DesktopOutlineData &data);
+    void _cancelGraphWatchers();
+    void _scheduleOutlineRefresh();
+    void _resetForWork();
+    void _rebuild();
+    void _rebuildHeader();
+    void _rebuildCard();
+    bool _expandActivePath(const DesktopTreeNode &node, QSet<QString> &copy);
+    void _showMessage(const QString &text);
+
+    DesktopChapterTreeConfig _config;
+    std::shared_ptr<AppClock> _clock;
+    std::shared_ptr<AppClipboardService> _clipboard;
+    bool _english = false;
+
+    std::shared_ptr<_DesktopOutlineLoad> _outline;  // the current load
+    std::optional<_DesktopOutlineData> _shownData; // the last data shown, kept through reloads
+    bool _outlineLoadError = false;
+    int _loadCount = 0;
+    std::shared_ptr<QObject> _chaptersWatch;
+    std::optional<QList<PlumetChapter>> _chapters;
+    bool _chaptersFailed = false;
+    std::shared_ptr<QObject> _graphWatches;
+    std::unique_ptr<AppTimerHandle> _refreshTimer;
+
+    QSet<QString> _collapsedIds;
+    QString _query;
+    bool _searchOpen = false;
+    bool _sortDescending = false;
+    DesktopChapterTreeView _view = DesktopChapterTreeView::chapters;
+    bool _readOnly = false;
+    bool _outlineReady = false;
+    bool _outlineFailed = false;
+    std::optional<QString> _scrolledToChapterId;
+    std::optional<QString> _expandedForChapterId;
+    QList<DesktopVisibleTreeRow> _rows;
+    QString _bodyMessage;
+
+    QWidget *_full = nullptr;
+    QWidget *_collapsedStrip = nullptr;
+    QWidget *_card = nullptr;
+    LibraryWorkCover *_cover = nullptr;
+    QLabel *_cardTitle = nullptr;
+    QLabel *_cardLine = nullptr;
+    QToolButton *_workMenu = nullptr;
+    QLabel *_viewTitle = nullptr;
+    QToolButton *_sort = nullptr;
+    QToolButton *_searchToggle = nullptr;
+    QToolButton *_refresh = nullptr;
+    QWidget *_searchRow = nullptr;
+    QLineEdit *_search = nullptr;
+    QToolButton *_clearSearch = nullptr;
+    QLabel *_status = nullptr;
+    QScrollArea *_list = nullptr;
+    QWidget *_listBody = nullptr;
+    QVBoxLayout *_listLayout = nullptr;
+    QToolButton *_chaptersToggle = nullptr;
+    QToolButton *_outlineToggle = nullptr;
+    QPushButton *_addChapter = nullptr;
+    QPushButton *_collapsedAdd = nullptr;
+};
+
+} // namespace inkvale

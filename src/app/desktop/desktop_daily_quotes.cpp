@@ -1,0 +1,187 @@
+#include "app/desktop/desktop_daily_quotes.h"
+
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_clock.h"
+#include "app/platform/app_tasks.h"
+#include "shared/data/json_support.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_scheme_colors.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
+
+namespace inkvale {
+
+namespace {
+
+AppException quoteFormatError() {
+    return AppException(QStringLiteral("format_error"), DesktopDailyQuotes::formatMessage);
+}
+
+QString quoteMember(const nlohmann::ordered_json &json, const char *key) {
+    const auto found = json.find(key);
+    if (found == json.end() || !found->is_string()) throw quoteFormatError();
+    return json::toQString(found->get<std::string>());
+}
+
+// A label that cuts its one line with an ellipsis instead of growing.
+class DesktopElidedLabel : public QLabel {
+public:
+    explicit DesktopElidedLabel(QWidget *parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString &text) {
+        _full = text;
+        _elide();
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(_full) + 2, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        _elide();
+    }
+
+private:
+    void _elide() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, qMax(0, width()))); }
+    QString _full;
+};
+
+} // namespace
+
+DesktopDailyQuote DesktopDailyQuote::fromJson(const nlohmann::ordered_json &json) {
+    if (!json.is_object()) throw quoteFormatError();
+    quoteMember(json, "category");
+    return {quoteMember(json, "text"), quoteMember(json, "author"), quoteMember(json, "source")};
+}
+
+bool DesktopDailyQuote::isValid() const {
+    const int codePoints = static_cast<int>(text.toUcs4().size());
+    return codePoints <= DesktopDailyQuotes::maximumTextCodePoints && !TextRules::isBlank(text) &&
+           !TextRules::isBlank(author) && !TextRules::isBlank(source);
+}
+
+QList<DesktopDailyQuote> DesktopDailyQuotes::parse(const QByteArray &bytes) {
+    nlohmann::ordered_json document;
+    try {
+        document = nlohmann::ordered_json::parse(bytes.toStdString());
+    } catch (const std::exception &) {
+        throw quoteFormatError();
+    }
+    if (!document.is_array()) throw quoteFormatError();
+    QList<DesktopDailyQuote> quotes;
+    quotes.reserve(static_cast<qsizetype>(document.size()));
+    for (const auto &element : document) quotes << DesktopDailyQuote::fromJson(element);
+    if (quotes.size() != requiredCount) throw quoteFormatError();
+    for (const DesktopDailyQuote &quote : quotes) {
+        if (!quote.isValid()) throw quoteFormatError();
+    }
+    return quotes;
+}
+
+QCoro::Task<QList<DesktopDailyQuote>> DesktopDailyQuotes::load(QString path) {
+    QByteArray bytes;
+    if (path.isEmpty()) {
+        try {
+            bytes = AppAssetBundle::shared()->load(assetPath);
+        } catch (const std::exception &) {
+            throw quoteFormatError();
+        }
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) throw quoteFormatError();
+        bytes = file.readAll();
+    }
+    co_return parse(bytes);
+}
+
+DesktopDailyQuote DesktopDailyQuotes::forDay(const QList<DesktopDailyQuote> &quotes, const QDateTime &day) {
+    if (quotes.isEmpty()) throw ArgumentError(QStringLiteral("quotes"), QString(), QStringLiteral("Cannot be empty"));
+    const int k = day.toLocalTime().date().dayOfYear() - 1;
+    return quotes.at(k % quotes.size());
+}
+
+DesktopDailyQuote DesktopDailyQuotes::fallback() {
+    return {QStringLiteral("读书破万卷，下笔如有神。"), QStringLiteral("杜甫"), QStringLiteral("杜甫《奉赠韦左丞丈二十二韵》")};
+}
+
+DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, QString path, QWidget *parent)
+    : QWidget(parent), _clock(clock ? std::move(clock) : AppClock::system()), _shown(DesktopDailyQuotes::fallback()) {
+    setObjectName(QStringLiteral("desktop-daily-quote"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    setFixedHeight(30);
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    QColor tint = colors.onSurface;
+    tint.setAlphaF(0.05);
+    QColor faint = colors.onSurfaceVariant;
+    faint.setAlphaF(0.75);
+    setStyleSheet(QStringLiteral("#desktop-daily-quote { background: %1; border-radius: 6px; }"
+                                 " QLabel { font-size: 11px; color: %2; }")
+                      .arg(tint.name(QColor::HexArgb), colors.onSurfaceVariant.name()));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(18, 0, 18, 0);
+    layout->setSpacing(8);
+    auto *text = new DesktopElidedLabel(this);
+    _text = text;
+    _text->setObjectName(QStringLiteral("desktop-daily-quote-text"));
+    _author = new QLabel(this);
+    _author->setObjectName(QStringLiteral("desktop-daily-quote-author"));
+    _author->setTextFormat(Qt::PlainText);
+    _author->setStyleSheet(QStringLiteral("color: %1;").arg(faint.name(QColor::HexArgb)));
+    _author->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // The quotation shrinks first; the pair stays centred.
+    layout->addStretch(1);
+    layout->addWidget(_text, 0);
+    layout->addWidget(_author, 0);
+    layout->addStretch(1);
+    _rebuild();
+    _scheduleNextDay();
+    detachTask(_load(path), QStringLiteral("desktop"));
+}
+
+DesktopDailyQuoteStrip::~DesktopDailyQuoteStrip() = default;
+
+QCoro::Task<> DesktopDailyQuoteStrip::_load(QString path) {
+    const QPointer<DesktopDailyQuoteStrip> self(this);
+    std::optional<QList<DesktopDailyQuote>> loaded;
+    try {
+        loaded = co_await DesktopDailyQuotes::load(path);
+    } catch (...) {
+        // The fallback stays for the strip's whole life.
+        loaded.reset();
+    }
+    if (!self) co_return;
+    _quotes = std::move(loaded);
+    _loadFinished = true;
+    _rebuild();
+}
+
+void DesktopDailyQuoteStrip::_scheduleNextDay() {
+    _timer.reset();
+    const QDateTime now = _clock->nowLocal();
+    const QDateTime next = now.date().addDays(1).startOfDay();
+    const qint64 delay = now.msecsTo(next) + midnightDelayMs;
+    const QPointer<DesktopDailyQuoteStrip> self(this);
+    _timer = _clock->schedule(delay, [self] {
+        if (!self) return;
+        self->_rebuild();
+        self->_scheduleNextDay();
+    });
+}
+
+void DesktopDailyQuoteStrip::_rebuild() {
+    _shown = _quotes ? DesktopDailyQuotes::forDay(*_quotes, _clock->nowLocal()) : DesktopDailyQuotes::fallback();
+    static_cast<DesktopElidedLabel *>(_text)->setFullText(QStringLiteral("“") + _shown.text + QStringLiteral("”"));
+    _text->setAccessibleName(_shown.text);
+    _author->setText(QStringLiteral("— ") + _shown.author);
+    _author->setToolTip(_shown.source);
+    _author->setAccessibleName(_shown.author);
+}
+
+} // namespace inkvale

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/desktop/desktop_chapter_tree_model.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+
+namespace inkvale {
+
+// One visible row of the chapter tree: expander, kind icon, title, subtitle and, on chapter
+// rows, a "more" button while the pointer is over it; a right click opens the same menu.
+class DesktopTreeRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int indentPerLevel = 13;
+    static constexpr int rowHeight = 33;
+    static constexpr int bookRowHeight = 37;
+
+    struct Inputs {
+        DesktopVisibleTreeRow row;
+        bool isActive = false;
+        bool canRename = false;
+        bool isExpanded = false;
+        bool isEnglish = false;
+        std::function<void()> onTap; // none: the row is inert
+        std::function<void(QString)> onMenuAction;
+    };
+
+    explicit DesktopTreeRow(Inputs inputs, QWidget *parent = nullptr);
+
+    const Inputs &inputs() const { return _inputs; }
+    bool isHovered() const { return _hovered; }
+    // The hover button; none on structure rows.
+    QToolButton *menuButton() const { return _menuButton; }
+    QLabel *titleLabel() const { return _title; }
+    // The left edge of the expander slot.
+    int indent() const { return _inputs.row.depth * indentPerLevel; }
+    // The items both menus list: "rename" while renaming is offered, then "copy".
+    static QList<std::pair<QString, QString>> menuItems(bool canRename, bool isEnglish);
+    // The right-click menu of a chapter row, at a point of the row; none on other rows.
+    QMenu *_showContextMenu(const QPoint &position);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QMenu *_buildMenu();
+    void _setHovered(bool hovered);
+
+    Inputs _inputs;
+    bool _hovered = false;
+    QLabel *_title = nullptr;
+    QToolButton *_menuButton = nullptr;
+};
+
+struct DesktopChapterTitleDialogInputs {
+    QString title;
+    QString label;
+    QString confirmLabel;
+    QString cancelLabel;
+    QString initialText;
+    std::optional<QString> hintText;
+    std::optional<int> maxLength;
+};
+
+// The content of the chapter title dialog: one field and two buttons. A blank confirm keeps
+// it open; otherwise it ends with the trimmed title.
+class _ChapterTitleDialog : public QWidget {
+    Q_OBJECT
+public:
+    _ChapterTitleDialog(DesktopChapterTitleDialogInputs inputs, std::function<void(std::optional<QString>)> done,
+                        QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return _field; }
+    void _submit();
+    void _cancel();
+
+private:
+    std::function<void(std::optional<QString>)> _done;
+    QLineEdit *_field = nullptr;
+    QLabel *_counter = nullptr;
+};
+
+// Shows the dialog over the context's window: the entered title, or none when cancelled.
+QCoro::Task<std::optional<QString>> desktopChapterTitleDialog(QWidget *context, DesktopChapterTitleDialogInputs inputs);
+
+} // namespace inkvale

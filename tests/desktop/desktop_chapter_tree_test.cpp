@@ -1,0 +1,298 @@
+#include "app/desktop/desktop_chapter_tree.h"
+#include "app/desktop/desktop_tree_row.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
+#include "desktop_workspace_test_support.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "manual_clock.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+class DesktopChapterTreeTest : public ::testing::Test {
+protected:
+    DesktopChapterTreeTest() {
+        host.resize(320, 700);
+        host.show();
+    }
+
+    std::unique_ptr<DesktopChapterTree> tree(const PlumetWork &work, const QString &active = {}) {
+        config.repository = f.repository();
+        config.workId = work.id;
+        config.activeChapterId = active;
+        config.onOpenChapter = [this](QString id) { opened << id; };
+        config.onOpenWorkSettings = [this] { ++settingsOpened; };
+        auto panel = std::make_unique<DesktopChapterTree>(config, clock, clipboard, &host);
+        panel->resize(host.size());
+        panel->show();
+        EXPECT_TRUE(settled(*panel));
+        return panel;
+    }
+
+    bool settled(DesktopChapterTree &panel) {
+        return waitUntil([&] { return panel.outlineReady() && panel.chapters().has_value(); }, 5000);
+    }
+
+    std::shared_ptr<StoryRepository> story() { return f.repository()->sharedStoryRepository(); }
+
+    // Flushes the watches' pending runs without moving the manual clock.
+    void drain() { QTest::qWait(80); }
+
+    AppSheetFrame *sheet() { return AppSheetFrame::topmostIn(&host); }
+
+    bool answer(const QString &text, bool confirm = true) {
+        if (!waitUntil([&] { return sheet() != nullptr; }, 5000)) return false;
+        auto *field = sheet()->findChild<QLineEdit *>(QStringLiteral("desktop-chapter-title-field"));
+        field->setText(text);
+        sheet()->findChild<QPushButton *>(confirm ? QStringLiteral("desktop-chapter-title-confirm")
+                                                  : QStringLiteral("desktop-chapter-title-cancel"))
+            ->click();
+        return true;
+    }
+
+    QString message() const {
+        const auto *bar = host.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+        return bar && bar->isVisible() ? bar->text() : QString();
+    }
+
+    DesktopWorkspaceFixture f;
+    QWidget host;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<MemoryClipboard> clipboard = std::make_shared<MemoryClipboard>();
+    DesktopChapterTreeConfig config;
+    QStringList opened;
+    int settingsOpened = 0;
+};
+
+TEST_F(DesktopChapterTreeTest, GraphChangesReloadTheOutlineOnce120MillisecondsAfterTheLast) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Book"), {{QStringLiteral("One"), PlumetChapterKind::chapter}});
+    const StoryGraph graph = blockingWait(story()->createManualGraph(work.id, QStringLiteral("rhythm_tree"), QStringLiteral("Rhythm")));
+    blockingWait(story()->createRawGraphNode(graph.id, QStringLiteral("Opening")));
+    auto panel = tree(work);
+    drain();
+    EXPECT_EQ(panel->outlineLoads(), 1) << "first emissions equal to the loaded rows reload nothing";
+    EXPECT_EQ(clock->pendingTimers(), 0);
+
+    for (int i = 0; i < 3; ++i) {
+        blockingWait(story()->createRawGraphNode(graph.id, QStringLiteral("Beat %1").arg(i)));
+        drain();
+        clock->advance(50);
+    }
+    EXPECT_EQ(panel->outlineLoads(), 1);
+    clock->advance(69);
+    EXPECT_EQ(panel->outlineLoads(), 1);
+    clock->advance(1);
+    EXPECT_EQ(panel->outlineLoads(), 2);
+    ASSERT_TRUE(settled(*panel));
+    drain();
+    clock->advance(500);
+    EXPECT_EQ(panel->outlineLoads(), 2);
+}
+
+TEST_F(DesktopChapterTreeTest, AWorkWithoutRhythmGraphReloadsOnceOneIsCreated) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Book"), {{QStringLiteral("One"), PlumetChapterKind::chapter}});
+    auto panel = tree(work);
+    drain();
+    clock->advance(500);
+    EXPECT_EQ(panel->outlineLoads(), 1);
+    blockingWait(story()->createManualGraph(work.id, QStringLiteral("rhythm_tree"), QStringLiteral("Rhythm")));
+    drain();
+    clock->advance(120);
+    EXPECT_EQ(panel->outlineLoads(), 2);
+}
+
+TEST_F(DesktopChapterTreeTest, ANewConfigurationResetsOrReloadsOnlyWhatItChanged) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Book"), {{QStringLiteral("One"), PlumetChapterKind::chapter},
+                                                               {QStringLiteral("Two"), PlumetChapterKind::chapter}});
+    const PlumetWork other = f.makeWork(QStringLiteral("Other"), {{QStringLiteral("X"), PlumetChapterKind::chapter}});
+    const QString one = f.chapterId(work.id, 0);
+    const QString two = f.chapterId(work.id, 1);
+    const struct {
+        const char *name;
+        std::function<void(DesktopChapterTreeConfig &)> change;
+        int loads;       // after the change
+        bool keepsState; // search, sort, view, collapse
+    } rows[] = {
+        {"another work", [&](DesktopChapterTreeConfig &c) { c.workId = other.id; }, 2, false},
+        {"a new revision", [](DesktopChapterTreeConfig &c) { c.workRevision += 1; }, 2, true},
+        {"the first active chapter", [&](DesktopChapterTreeConfig &c) { c.activeChapterId = one; }, 2, true},
+        {"another chapter", [&](DesktopChapterTreeConfig &c) { c.activeChapterId = two; }, 1, true},
+    };
+    for (const auto &row : rows) {
+        auto panel = tree(work, QString::fromLatin1(row.name) == QLatin1String("another chapter") ? one : QString());
+        panel->_toggleSearch();
+        panel->searchField()->setText(QStringLiteral("On"));
+        panel->_toggleSort();
+        panel->_setView(DesktopChapterTreeView::outline);
+        panel->_toggleNode(QStringLiteral("desktop-unassigned-") + work.id);
+        DesktopChapterTreeConfig next = panel->config();
+        row.change(next);
+        panel->setConfig(next);
+        EXPECT_EQ(panel->outlineLoads(), row.loads) << row.name;
+        EXPECT_EQ(panel->searchOpen(), row.keepsState) << row.name;
+        EXPECT_EQ(panel->query(), row.keepsState ? QStringLiteral("On") : QString()) << row.name;
+        EXPECT_EQ(panel->sortDescending(), row.keepsState) << row.name;
+        EXPECT_EQ(panel->view(), row.keepsState ? DesktopChapterTreeView::outline : DesktopChapterTreeView::chapters)
+            << row.name;
+        EXPECT_EQ(panel->collapsedIds().isEmpty(), !row.keepsState) << row.name;
+        EXPECT_TRUE(settled(*panel)) << row.name;
+    }
+}
+
+TEST_F(DesktopChapterTreeTest, TheActivePathOpensOncePerActiveChapterAndTheListScrollsToIt) {
+    QList<std::pair<QString, PlumetChapterKind>> chapters;
+    for (int i = 0; i < 40; ++i) chapters.append({QStringLiteral("Chapter %1").arg(i), PlumetChapterKind::chapter});
+    const PlumetWork work = f.makeWork(QStringLiteral("Long"), chapters);
+    const QString last = f.chapterId(work.id, 39);
+    auto panel = tree(work, last);
+    ASSERT_TRUE(waitUntil([&] { return panel->listScrollOffset() > 0; }, 3000));
+    const int maximum = panel->list()->verticalScrollBar()->maximum();
+    EXPECT_EQ(panel->listScrollOffset(), std::min(39 * 33, maximum));
+    EXPECT_TRUE(panel->rowWidget(last)->inputs().isActive);
+    EXPECT_FALSE(panel->rowWidget(last)->inputs().canRename);
+
+    const QString group = QStringLiteral("desktop-unassigned-") + work.id;
+    panel->_toggleNode(group);
+    panel->_setView(DesktopChapterTreeView::outline);
+    EXPECT_FALSE(panel->collapsedIds().contains(group)) << "opened for the active chapter";
+    panel->_toggleNode(group);
+    EXPECT_EQ(panel->rows().size(), 2) << "the user may close it again";
+    DesktopChapterTreeConfig next = panel->config();
+    next.activeChapterId = f.chapterId(work.id, 3);
+    panel->setConfig(next);
+    EXPECT_FALSE(panel->collapsedIds().contains(group)) << "opened again for another chapter";
+    EXPECT_EQ(panel->rows().size(), 42);
+
+    panel->_toggleSearch();
+    panel->searchField()->setText(QStringLiteral("chapter 39"));
+    // The book, the group, the chapter titled so and the one whose subtitle reads "Chapter 39".
+    ASSERT_EQ(panel->rows().size(), 4);
+    panel->searchField()->setText(QStringLiteral("zzz"));
+    EXPECT_EQ(panel->bodyMessage(), QStringLiteral("No matching chapters or beats"));
+}
+
+TEST_F(DesktopChapterTreeTest, ANewChapterIsNamedCreatedAndOpened) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Book"));
+    auto panel = tree(work);
+    EXPECT_EQ(panel->bodyMessage(), QStringLiteral("No chapters yet"));
+    ASSERT_TRUE(panel->addChapterButton()->isVisibleTo(panel.get()));
+    bool finished = false;
+    QObject::connect(panel.get(), &DesktopChapterTree::chapterActionFinished, [&] { finished = true; });
+    panel->addChapterButton()->click();
+    ASSERT_TRUE(answer(QStringLiteral("   ")));
+    QTest::qWait(30);
+    ASSERT_TRUE(sheet()) << "a blank title keeps the dialog open";
+    ASSERT_TRUE(answer(QStringLiteral("  Dawn  ")));
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 5000));
+    const QList<PlumetChapter> stored = blockingWait(f.repository()->listChapters(work.id));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().title, QStringLiteral("Dawn"));
+    EXPECT_EQ(opened, QStringList({stored.first().id}));
+}
+
+TEST_F(DesktopChapterTreeTest, ASingleBodyWorkRefusesANewChapterWithTheRepositoryError) {
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("Essay");
+    draft.genre = PlumetGenre::article;
+    const PlumetWork work = blockingWait(f.repository()->createWork(draft)); // comes with its one body
+    auto panel = tree(work);
+    bool finished = false;
+    QObject::connect(panel.get(), &DesktopChapterTree::chapterActionFinished, [&] { finished = true; });
+    detachTask(panel->_createChapter());
+    ASSERT_TRUE(answer(QStringLiteral("Second")));
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 5000));
+    EXPECT_TRUE(message().startsWith(QStringLiteral("Could not create chapter: "))) << message().toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(DesktopChapterTreeTest, RenamingIsLimitedAndSkipsUnchangedTitlesAndCopyTakesTheShownTitle) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Book"), {{QStringLiteral("Old"), PlumetChapterKind::chapter}});
+    const QString id = f.chapterId(work.id, 0);
+    auto panel = tree(work);
+    DesktopTreeRow *row = panel->rowWidget(id);
+    ASSERT_TRUE(row);
+    const DesktopTreeNode node = row->inputs().row.node;
+    bool finished = false;
+    QObject::connect(panel.get(), &DesktopChapterTree::chapterActionFinished, [&] { finished = true; });
+
+    panel->_handleChapterMenuAction(QStringLiteral("rename"), node);
+    ASSERT_TRUE(answer(QString(81, QLatin1Char('x'))));
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 5000));
+    EXPECT_EQ(blockingWait(f.repository()->listChapters(work.id)).first().title, QString(80, QLatin1Char('x')));
+
+    finished = false;
+    DesktopTreeNode renamed = node;
+    renamed.title = QString(80, QLatin1Char('x'));
+    panel->_handleChapterMenuAction(QStringLiteral("rename"), renamed);
+    ASSERT_TRUE(answer(QString(80, QLatin1Char('x'))));
+    ASSERT_TRUE(waitUntil([&] { return finished; }, 5000));
+    EXPECT_TRUE(message().isEmpty());
+
+    panel->_handleChapterMenuAction(QStringLiteral("copy"), renamed);
+    ASSERT_TRUE(waitUntil([&] { return clipboard->held.has_value(); }, 5000));
+    EXPECT_EQ(*clipboard->held, renamed.title);
+    EXPECT_EQ(message(), QStringLiteral("Chapter title copied."));
+}
+
+TEST_F(DesktopChapterTreeTest, ASampleWorkIsBrowsedButNeverChanged) {
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("Example");
+    draft.sourceType = QStringLiteral("model_essay");
+    const PlumetWork work = blockingWait(f.repository()->createWork(draft));
+    blockingWait(f.repository()->addChapter(QStringLiteral("Opening"), work.id));
+    auto panel = tree(work);
+    EXPECT_TRUE(panel->readOnly());
+    EXPECT_FALSE(panel->addChapterButton()->isVisibleTo(panel.get()));
+    ASSERT_EQ(panel->rows().size(), 1);
+    panel->_handleChapterMenuAction(QStringLiteral("rename"), panel->rows().first().node);
+    QTest::qWait(30);
+    EXPECT_FALSE(sheet()) << "no rename dialog for a sample work";
+}
+
+TEST_F(DesktopChapterTreeTest, RowsIndentByDepthAndOnlyChapterRowsCarryMenus) {
+    DesktopTreeNode chapter;
+    chapter.id = QStringLiteral("c1");
+    chapter.title = QStringLiteral("Arrival");
+    chapter.kind = QStringLiteral("chapter");
+    chapter.chapterId = QStringLiteral("c1");
+    DesktopTreeNode beat;
+    beat.id = QStringLiteral("b1");
+    beat.title = QStringLiteral("Beat");
+    beat.kind = QStringLiteral("beat");
+    QStringList chosen;
+    DesktopTreeRow active({{chapter, 3}, true, false, true, true, {}, [&](QString v) { chosen << v; }}, &host);
+    DesktopTreeRow structure({{beat, 1}, false, true, true, true, {}, [&](QString v) { chosen << v; }}, &host);
+    EXPECT_EQ(active.indent(), 39);
+    EXPECT_EQ(active.height(), 33);
+    EXPECT_EQ(active.accessibleName(), QStringLiteral("Arrival"));
+    ASSERT_TRUE(active.menuButton());
+    EXPECT_FALSE(structure.menuButton());
+    EXPECT_FALSE(structure._showContextMenu(QPoint(1, 1)));
+    EXPECT_EQ(DesktopTreeRow::menuItems(false, true), (QList<std::pair<QString, QString>>{{"Copy title", "copy"}}));
+
+    QMenu *menu = active._showContextMenu(QPoint(5, 5));
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    menu->close();
+    QTest::qWait(10);
+    EXPECT_TRUE(chosen.isEmpty()) << "dismissed";
+    QMenu *again = active._showContextMenu(QPoint(5, 5));
+    again->actions().first()->trigger();
+    EXPECT_EQ(chosen, QStringList({"copy"}));
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+#include "app/desktop/desktop_daily_quotes.h"
+#include "app/platform/app_tasks.h"
+#include "manual_clock.h"
+#include "shared/data/json_support.h"
+#include "shared/domain/app_exception.h"
+#include "test_support.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+nlohmann::ordered_json quoteEntry(const QString &text, const QString &author = QStringLiteral("Author"),
+                                  const QString &source = QStringLiteral("Source")) {
+    return {{"text", text.toStdString()},
+            {"author", author.toStdString()},
+            {"source", source.toStdString()},
+            {"category", "reading"}};
+}
+
+nlohmann::ordered_json quoteFile(int count) {
+    auto array = nlohmann::ordered_json::array();
+    for (int i = 0; i < count; ++i) array.push_back(quoteEntry(QStringLiteral("Quote %1").arg(i)));
+    return array;
+}
+
+QByteArray quoteBytes(const nlohmann::ordered_json &json) { return QByteArray::fromStdString(json.dump()); }
+
+bool quoteFileAccepted(const QByteArray &file) {
+    try {
+        return DesktopDailyQuotes::parse(file).size() == 365;
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.message(), DesktopDailyQuotes::formatMessage);
+        return false;
+    }
+}
+
+QString textOfCodePoints(int count) {
+    // A character outside the basic plane counts as one.
+    QString text = QString::fromUcs4(U"𝄞");
+    while (text.toUcs4().size() < count) text += QLatin1Char('a');
+    return text;
+}
+
+TEST(DesktopDailyQuotesTest, OnlyAFileOfExactly365ValidEntriesLoads) {
+    const auto withEntry = [](const nlohmann::ordered_json &entry) {
+        auto file = quoteFile(365);
+        file[100] = entry;
+        return quoteBytes(file);
+    };
+    auto noCategory = quoteEntry(QStringLiteral("x"));
+    noCategory.erase("category");
+    auto numericCategory = quoteEntry(QStringLiteral("x"));
+    numericCategory["category"] = 3;
+    const struct {
+        const char *name;
+        QByteArray file;
+        bool loads;
+    } rows[] = {
+        {"365 entries", quoteBytes(quoteFile(365)), true},
+        {"364 entries", quoteBytes(quoteFile(364)), false},
+        {"366 entries", quoteBytes(quoteFile(366)), false},
+        {"50 code points", withEntry(quoteEntry(textOfCodePoints(50))), true},
+        {"51 code points", withEntry(quoteEntry(textOfCodePoints(51))), false},
+        {"author of spaces", withEntry(quoteEntry(QStringLiteral("x"), QStringLiteral("   "))), false},
+        {"blank source", withEntry(quoteEntry(QStringLiteral("x"), QStringLiteral("A"), QStringLiteral("\u3000"))), false},
+        {"no category", withEntry(noCategory), false},
+        {"category not text", withEntry(numericCategory), false},
+        {"an element not an object", withEntry(nlohmann::ordered_json("text")), false},
+        {"not an array", quoteBytes(nlohmann::ordered_json::object()), false},
+        {"not JSON", QByteArray("[{"), false},
+    };
+    for (const auto &row : rows) EXPECT_EQ(quoteFileAccepted(row.file), row.loads) << row.name;
+    EXPECT_EQ(textOfCodePoints(50).size(), 51); // the table's 50 is 51 UTF-16 units
+}
+
+TEST(DesktopDailyQuotesTest, TheShippedFileLoadsWithSourcedEntries) {
+    const QList<DesktopDailyQuote> quotes = blockingWait(DesktopDailyQuotes::load());
+    ASSERT_EQ(quotes.size(), 365);
+    QSet<QString> texts;
+    for (const DesktopDailyQuote &quote : quotes) texts.insert(quote.text);
+    EXPECT_EQ(texts.size(), 365) << "every day has its own quotation";
+    const DesktopDailyQuote fallback = DesktopDailyQuotes::fallback();
+    EXPECT_EQ(fallback.text, QStringLiteral("读书破万卷，下笔如有神。"));
+    EXPECT_EQ(fallback.author, QStringLiteral("杜甫"));
+    EXPECT_EQ(fallback.source, QStringLiteral("杜甫《奉赠韦左丞丈二十二韵》"));
+}
+
+TEST(DesktopDailyQuotesTest, EachLocalDayTakesItsEntryAndLeapYearsWrap) {
+    QList<DesktopDailyQuote> quotes;
+    for (int i = 0; i < 365; ++i) quotes << DesktopDailyQuote{QString::number(i), QStringLiteral("a"), QStringLiteral("s")};
+    const struct {
+        QDate day;
+        const char *entry;
+    } rows[] = {
+        {QDate(2025, 1, 1), "0"},
+        {QDate(2025, 2, 1), "31"},
+        {QDate(2025, 12, 31), "364"},
+        {QDate(2024, 12, 30), "364"},
+        {QDate(2024, 12, 31), "0"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(DesktopDailyQuotes::forDay(quotes, QDateTime(row.day, QTime(23, 59))).text, QLatin1String(row.entry))
+            << row.day.toString(Qt::ISODate).toStdString();
+    }
+    try {
+        DesktopDailyQuotes::forDay({}, QDateTime::currentDateTime());
+        ADD_FAILURE() << "an empty list is refused";
+    } catch (const ArgumentError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Cannot be empty"));
+    }
+}
+
+TEST(DesktopDailyQuotesTest, TheStripTurnsTwoHundredMillisecondsAfterEachMidnight) {
+    QTemporaryDir dir;
+    auto file = quoteFile(365);
+    file[0]["text"] = std::string(300, 'w'); // too long: the file is refused as a whole
+    const QString badPath = dir.filePath(QStringLiteral("bad.json"));
+    test::writeFile(badPath, quoteBytes(file));
+    const QString goodPath = dir.filePath(QStringLiteral("good.json"));
+    test::writeFile(goodPath, quoteBytes(quoteFile(365)));
+
+    const qint64 start = QDateTime(QDate(2025, 1, 1), QTime(23, 59, 59)).toMSecsSinceEpoch();
+    auto clock = std::make_shared<test::ManualClock>(start);
+
+    DesktopDailyQuoteStrip refused(clock, badPath);
+    ASSERT_TRUE(test::waitUntil([&] { return refused.loadFinished(); }));
+    EXPECT_FALSE(refused.quotes().has_value());
+    EXPECT_EQ(refused.shownQuote(), DesktopDailyQuotes::fallback());
+    EXPECT_EQ(refused.authorLabel()->toolTip(), QStringLiteral("杜甫《奉赠韦左丞丈二十二韵》"));
+
+    DesktopDailyQuoteStrip strip(clock, goodPath);
+    ASSERT_TRUE(test::waitUntil([&] { return strip.loadFinished(); }));
+    EXPECT_EQ(strip.shownQuote().text, QStringLiteral("Quote 0"));
+    clock->advance(1000 + 199); // midnight plus 199 ms
+    EXPECT_EQ(strip.shownQuote().text, QStringLiteral("Quote 0"));
+    clock->advance(1);
+    EXPECT_EQ(strip.shownQuote().text, QStringLiteral("Quote 1"));
+    EXPECT_EQ(strip.authorLabel()->text(), QStringLiteral("— Author"));
+    clock->advance(24LL * 60 * 60 * 1000);
+    EXPECT_EQ(strip.shownQuote().text, QStringLiteral("Quote 2"));
+    EXPECT_EQ(refused.shownQuote(), DesktopDailyQuotes::fallback());
+}
+
+} // namespace
