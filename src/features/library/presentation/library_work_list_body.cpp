@@ -6,7 +6,6 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/presentation/library_confirm_dialog.h"
-#include "features/library/presentation/library_icons.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_card_view.h"
@@ -17,6 +16,7 @@
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/shared_work_card_list.h"
@@ -345,7 +345,7 @@ QWidget *LibraryWorkListBody::_workActions(const WorkCardData &card, bool overCo
     button->setAutoRaise(true);
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(overCover ? 28 : 36, overCover ? 28 : 36);
-    libraryBindIcon(button, QStringLiteral("moreHoriz"), [overCover] {
+    sharedBindLineIcon(button, QStringLiteral("moreHoriz"), [overCover] {
         const SharedSchemeColors colors = SharedSchemeColors::current();
         return overCover ? QColor(Qt::white) : colors.onSurfaceVariant;
     }, 20);
