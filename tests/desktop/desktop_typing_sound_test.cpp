@@ -160,7 +160,9 @@ TEST(DesktopTypingSoundTest, AFailedLoadLeavesNothingLoadedPlaysNothingAndSaysSo
         EXPECT_FALSE(rig.log.contains(QStringLiteral("play 0"))) << row.name;
         ASSERT_EQ(console.lines().size(), 1) << row.name;
         EXPECT_TRUE(console.lines()[0].startsWith(QStringLiteral("[AUDIO-DIAG] load error: "))) << row.name;
-        if (!row.missingFile) EXPECT_TRUE(console.lines()[0].contains(row.playerError));
+        if (!row.missingFile) {
+            EXPECT_TRUE(console.lines()[0].contains(row.playerError));
+        }
         // A later style that loads plays again.
         rig.pool.play(EditorKeySoundStyle::soft, 0.5);
         rig.settleAll();

@@ -648,7 +648,9 @@ TEST_F(LibraryShelfPagesTest, ALongTrashBuildsOnlyTheWorksNearTheView) {
                 continue;
             }
             EXPECT_EQ(card->objectName(), QStringLiteral("work-card-") + list->works()->at(i).id);
-            if (previous && !grid) EXPECT_EQ(card->y(), previous->geometry().bottom() + 1 + 12) << i;
+            if (previous && !grid) {
+                EXPECT_EQ(card->y(), previous->geometry().bottom() + 1 + 12) << i;
+            }
             previous = card;
         }
         if (!grid) {
