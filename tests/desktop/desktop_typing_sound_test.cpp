@@ -64,16 +64,18 @@ struct SoundRig {
 
     // Ends every warm-up as it starts, as a device that answers would.
     void settleAll(const QString &error = {}) {
-        for (int round = 0; round < 100; ++round) {
+        // A resumed load may make its next player only a few event rounds later.
+        for (int round = 0, idle = 0; round < 200 && idle < 5; ++round) {
             bool any = false;
-            for (const auto &player : std::as_const(players)) {
+            for (qsizetype i = 0; i < players.size(); ++i) {
+                const QPointer<RecordingSoundPlayer> player = players.at(i);
                 if (player && !player->outcome()) {
                     player->settle(error);
                     any = true;
                 }
             }
             QCoreApplication::processEvents();
-            if (!any) return;
+            idle = any ? 0 : idle + 1;
         }
     }
     int alive() const {
@@ -110,7 +112,7 @@ TEST(DesktopTypingSoundTest, OnlyTheNewestOfQuickStyleChangesStaysLoaded) {
     rig.settleAll();
     EXPECT_EQ(rig.reads, QStringList({"assets/sounds/typing/soft.wav", "assets/sounds/typing/retro.wav",
                                       "assets/sounds/typing/soft.wav"}));
-    ASSERT_EQ(rig.players.size(), 12);
+    ASSERT_EQ(rig.players.size(), 12) << rig.log.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(rig.pool.loadedStyle(), EditorKeySoundStyle::soft);
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(rig.players[i].isNull()) << i;
     for (int i = 8; i < 12; ++i) EXPECT_FALSE(rig.players[i].isNull()) << i;
