@@ -101,7 +101,7 @@ void BM_TrashFirstPaint(benchmark::State &state) {
 }
 BENCHMARK(BM_TrashFirstPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// A change of the list (one trashed work moves to the top) rebuilds the cards over the same
+// A change of the list (a shown work moves to the top) rebuilds the cards over the same
 // covers: no thumbnail is read again.
 void BM_TrashRebuildThumbnailReads(benchmark::State &state) {
     ShelfBenchSetup *setup = &shelfSetup();
@@ -109,8 +109,9 @@ void BM_TrashRebuildThumbnailReads(benchmark::State &state) {
     page.resize(1280, 800);
     page.show();
     waitForList(*page.body(), 1000);
-    while (page.body()->thumbnailReads() < 500) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QCoreApplication::processEvents();
+    // Only the cells near the view have covers; the first rows' thumbnails are read once.
+    while (page.body()->thumbnailReads() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     const int before = page.body()->thumbnailReads();
     qint64 stamp = QDateTime::currentMSecsSinceEpoch() + 1000;
     int rebuilds = 0;
@@ -118,7 +119,8 @@ void BM_TrashRebuildThumbnailReads(benchmark::State &state) {
         int rebuilt = 0;
         const QMetaObject::Connection counting =
             QObject::connect(page.body(), &LibraryWorkListBody::contentChanged, [&rebuilt] { ++rebuilt; });
-        const QString id = setup->trashed.at(rebuilds % setup->trashed.size());
+        // The second work shown moves to the top: its cover has been read already.
+        const QString id = page.body()->works()->at(1).id;
         blockingWait(setup->database->execute(QStringLiteral("UPDATE story_works SET updated_at = ? WHERE id = ?"),
                                               {SqlValue(++stamp), SqlValue(id)},
                                               {TableUpdate::updated(QStringLiteral("story_works"))}));

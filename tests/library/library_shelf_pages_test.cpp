@@ -18,6 +18,7 @@
 #include "features/library/presentation/library_page_frame.h"
 #include "features/library/presentation/library_trash_page.h"
 #include "features/library/presentation/library_widgets.h"
+#include "features/library/presentation/library_work_card_view.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/library/presentation/library_work_list_body.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -333,7 +334,7 @@ TEST_F(LibraryShelfPagesTest, AnEqualListChangesNothingAndARebuildReadsNoThumbna
     LibraryWorkCover *cover = coverOf(covered.id);
     ASSERT_TRUE(cover);
     ASSERT_TRUE(test::waitUntil([&] { return cover->shown() == LibraryWorkCover::Shown::thumbnail; }));
-    const SharedWorkCardList *shown = list->cardList();
+    const LibraryWorkCardView *shown = list->cardList();
     QSignalSpy rebuilt(list, &LibraryWorkListBody::contentChanged);
 
     // Saves of the open work re-run the trash's query; the list is the same.
@@ -589,12 +590,77 @@ TEST_F(LibraryShelfPagesTest, ALongTrashScrollsBelowTheNotice) {
     QScrollBar *bar = trash->listScroll()->verticalScrollBar();
     ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0; }));
     const QString last = trash->body()->works()->last().id;
-    QWidget *row = trash->body()->findChild<QWidget *>(QStringLiteral("work-card-") + last);
-    trash->listScroll()->ensureWidgetVisible(row);
-    EXPECT_GT(bar->value(), 0);
+    QWidget *row = nullptr;
     const QRect visible = trash->listScroll()->viewport()->rect();
-    EXPECT_TRUE(visible.contains(QRect(row->mapTo(trash->listScroll()->viewport(), QPoint()), row->size())));
+    // The last row is built once it comes near the view; the end of the list then settles.
+    ASSERT_TRUE(test::waitUntil([&] {
+        bar->setValue(bar->maximum());
+        row = trash->body()->findChild<QWidget *>(QStringLiteral("work-card-") + last);
+        return row && row->isVisible() &&
+               visible.contains(QRect(row->mapTo(trash->listScroll()->viewport(), QPoint()), row->size()));
+    }));
+    EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(trash->notice()->isVisible());
+}
+
+// Only the works near the view have a row or cell; scrolling builds the others in place, keyed,
+// named and with their menu, without rows running into each other where short and tall rows mix.
+TEST_F(LibraryShelfPagesTest, ALongTrashBuildsOnlyTheWorksNearTheView) {
+    const int count = 120;
+    for (int i = 0; i < count; ++i) {
+        // Articles have no summary and long summaries take two lines: rows of several heights.
+        const PlumetGenre genre = i % 3 == 0 ? PlumetGenre::article : PlumetGenre::longNovel;
+        const QString summary = i % 3 == 1 ? QStringLiteral("A long winter letter. ").repeated(12) : QString();
+        const PlumetWork work = create(QStringLiteral("Work %1").arg(i), genre, summary);
+        setState(work.id, QStringLiteral("trash"), 1000 + i);
+    }
+    for (const bool grid : {false, true}) {
+        blockingWait(settings()->updatePreferGridView(grid));
+        router().go(QStringLiteral("/"));
+        auto *trash = go<LibraryTrashPage>(QStringLiteral("/library/trash"));
+        ASSERT_TRUE(trash);
+        LibraryWorkListBody *list = trash->body();
+        ASSERT_TRUE(test::waitUntil([&] { return list->works() && list->works()->size() == count && list->cardList(); }));
+        ASSERT_EQ(list->isGrid(), grid);
+        LibraryWorkCardView *view = list->cardList();
+        ASSERT_TRUE(test::waitUntil([&] { return view->builtCount() > 0; }));
+        QTest::qWait(20);
+        EXPECT_LT(view->builtCount(), count / 4) << grid;
+        EXPECT_EQ(view->height(), view->heightForWidth(view->width())) << grid;
+
+        QScrollBar *bar = trash->listScroll()->verticalScrollBar();
+        const QString last = list->works()->last().id;
+        QWidget *row = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            bar->setValue(bar->maximum());
+            row = list->findChild<QWidget *>(QStringLiteral("work-card-") + last);
+            // A grid cell may be taller than the view: some of it shows.
+            return row && row->isVisible() && !row->visibleRegion().isEmpty();
+        })) << grid;
+        EXPECT_EQ(row->accessibleName(), list->works()->last().title);
+        EXPECT_LT(view->builtCount(), count);
+        // Built rows keep their order and their gaps.
+        QWidget *previous = nullptr;
+        for (qsizetype i = 0; i < count; ++i) {
+            QWidget *card = view->card(i);
+            if (!card) {
+                previous = nullptr;
+                continue;
+            }
+            EXPECT_EQ(card->objectName(), QStringLiteral("work-card-") + list->works()->at(i).id);
+            if (previous && !grid) {
+                EXPECT_EQ(card->y(), previous->geometry().bottom() + 1 + 12) << i;
+            }
+            previous = card;
+        }
+        if (!grid) {
+            // Once the page has taken the corrected height, the list ends with its last row.
+            EXPECT_TRUE(test::waitUntil([&] { return view->card(count - 1)->geometry().bottom() + 1 == view->height(); }))
+                << view->card(count - 1)->geometry().bottom() + 1 << " " << view->height();
+        }
+        // The menu of a row built by the scroll works like any other.
+        EXPECT_EQ(entries(*list, last), QStringList({"work-action-restore=Restore", "work-action-delete=Delete permanently"}));
+    }
 }
 
 

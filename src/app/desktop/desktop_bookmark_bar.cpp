@@ -1,7 +1,7 @@
 #include "app/desktop/desktop_bookmark_bar.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/desktop/desktop_command_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "app/desktop/desktop_texts.h"
 #include "app/theme_service.h"
 #include "l10n/app_localizations.h"
@@ -476,7 +476,7 @@ void DesktopBookmarkBar::_apply() {
     for (const WorkAction &action : workActions(_state)) {
         QToolButton *button = _actions.value(action.key);
         const QColor color = action.enabled ? ink : AppColors::atAlpha(ink, ink.alphaF() * 0.30);
-        button->setIcon(desktopCommandIcon(action.icon, color, 18));
+        button->setIcon(sharedLineIcon(action.icon, color, 18));
         setTip(button, action.label);
         button->setEnabled(action.enabled);
     }
@@ -497,20 +497,20 @@ void DesktopBookmarkBar::_apply() {
         tinted.setDevicePixelRatio(2);
         academyButton->setIcon(QIcon(tinted));
     } else {
-        academyButton->setIcon(desktopCommandIcon(QStringLiteral("openBook"), ink, 18));
+        academyButton->setIcon(sharedLineIcon(QStringLiteral("openBook"), ink, 18));
     }
     setTip(academyButton, academy);
     QToolButton *userButton = _actions.value(QStringLiteral("desktop-top-user"));
-    userButton->setIcon(desktopCommandIcon(QStringLiteral("personOutline"), ink, 18));
+    userButton->setIcon(sharedLineIcon(QStringLiteral("personOutline"), ink, 18));
     setTip(userButton, mine);
     QToolButton *settingsButton = _actions.value(QStringLiteral("desktop-top-settings"));
-    settingsButton->setIcon(desktopCommandIcon(QStringLiteral("settings"), ink, 18));
+    settingsButton->setIcon(sharedLineIcon(QStringLiteral("settings"), ink, 18));
     setTip(settingsButton, desktopText(QStringLiteral("Settings"), QStringLiteral("设置")));
     if (_exitPill) {
         _exitLabel->setText(desktopText(QStringLiteral("Exit immersive  Esc"), QStringLiteral("退出沉浸  Esc")));
         _exitPill->setAccessibleName(_exitLabel->text());
         _exitPill->setToolTip(_exitLabel->text());
-        _exitIcon->setPixmap(desktopCommandIcon(QStringLiteral("closeFullscreen"), colors.onSurface, 16).pixmap(16, 16));
+        _exitIcon->setPixmap(sharedLineIcon(QStringLiteral("closeFullscreen"), colors.onSurface, 16).pixmap(16, 16));
         _placeExitPill();
     }
     _minimize->setIcon(captionIcon(QStringLiteral("minimize"), ink));

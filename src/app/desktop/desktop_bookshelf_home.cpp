@@ -16,7 +16,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
-#include "features/library/presentation/library_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QGraphicsOpacityEffect>
@@ -267,7 +267,7 @@ protected:
             painter.setPen(QPen(colors.outlineVariant, 1.5));
             painter.setBrush(colors.surfaceContainerLow);
             painter.drawPath(shape);
-            const QIcon add = libraryIcon(QStringLiteral("addCircle"), colors.primary, 48);
+            const QIcon add = sharedLineIcon(QStringLiteral("addCircle"), colors.primary, 48);
             painter.drawPixmap(QRectF(-24, -44, 48, 48), add.pixmap(48, 48), QRectF(0, 0, 48, 48));
             painter.setPen(colors.onSurface);
             painter.drawText(QRectF(box.left(), 12, box.width(), 24), Qt::AlignCenter, _createLabel);
@@ -313,7 +313,7 @@ public:
         const QString more = homeText(english, "More actions", "更多操作");
         actions->setToolTip(more);
         actions->setAccessibleName(more);
-        actions->setIcon(libraryIcon(QStringLiteral("moreHoriz"), Qt::white, 18));
+        actions->setIcon(sharedLineIcon(QStringLiteral("moreHoriz"), Qt::white, 18));
         actions->setFixedSize(30, 30);
         actions->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0,0,0,110); border-radius: 15px; }"));
         actions->setCursor(Qt::PointingHandCursor);
@@ -615,13 +615,13 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     positionLayout->setContentsMargins(0, 0, 0, 0);
     const SharedSchemeColors colors = SharedSchemeColors::current();
     auto *left = new QLabel(_positionRow);
-    left->setPixmap(libraryIcon(QStringLiteral("back"), colors.onSurfaceVariant, 18).pixmap(18, 18));
+    left->setPixmap(sharedLineIcon(QStringLiteral("back"), colors.onSurfaceVariant, 18).pixmap(18, 18));
     _positionLabel = new QLabel(_positionRow);
     _positionLabel->setObjectName(QStringLiteral("desktop-bookshelf-position"));
     // Digits of equal width, so the row does not shift as the number changes.
     _positionLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto *right = new QLabel(_positionRow);
-    right->setPixmap(libraryIcon(QStringLiteral("chevronRight"), colors.onSurfaceVariant, 18).pixmap(18, 18));
+    right->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), colors.onSurfaceVariant, 18).pixmap(18, 18));
     positionLayout->addStretch(1);
     positionLayout->addWidget(left);
     positionLayout->addWidget(_positionLabel);

@@ -13,7 +13,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
-#include "features/library/presentation/library_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QClipboard>
@@ -143,7 +143,7 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     cardRow->addLayout(cardText, 1);
     _workMenu = treeToolButton(_card, QStringLiteral("desktop-work-menu"));
     setTreeTip(_workMenu, _english ? QStringLiteral("Work menu") : QStringLiteral("作品菜单"));
-    _workMenu->setIcon(libraryIcon(QStringLiteral("moreVertical"), SharedSchemeColors::current().onSurfaceVariant, 18));
+    _workMenu->setIcon(sharedLineIcon(QStringLiteral("moreVertical"), SharedSchemeColors::current().onSurfaceVariant, 18));
     connect(_workMenu, &QToolButton::clicked, this, [this] {
         auto *menu = new QMenu(this);
         QAction *edit = menu->addAction(_english ? QStringLiteral("Edit") : QStringLiteral("编辑"));
@@ -180,11 +180,11 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _search = new QLineEdit(_searchRow);
     _search->setObjectName(QStringLiteral("desktop-chapter-search"));
     _search->setFixedHeight(34);
-    _search->addAction(libraryIcon(QStringLiteral("search"), SharedSchemeColors::current().onSurfaceVariant, 16),
+    _search->addAction(sharedLineIcon(QStringLiteral("search"), SharedSchemeColors::current().onSurfaceVariant, 16),
                        QLineEdit::LeadingPosition);
     _clearSearch = treeToolButton(_searchRow, QStringLiteral("desktop-chapter-search-clear"));
     setTreeTip(_clearSearch, _english ? QStringLiteral("Clear search") : QStringLiteral("清除搜索"));
-    _clearSearch->setIcon(libraryIcon(QStringLiteral("close"), SharedSchemeColors::current().onSurfaceVariant, 14));
+    _clearSearch->setIcon(sharedLineIcon(QStringLiteral("close"), SharedSchemeColors::current().onSurfaceVariant, 14));
     connect(_clearSearch, &QToolButton::clicked, _search, &QLineEdit::clear);
     searchLayout->addWidget(_search, 1);
     searchLayout->addWidget(_clearSearch);
@@ -229,7 +229,7 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _addChapter->setObjectName(QStringLiteral("desktop-add-chapter"));
     _addChapter->setAccessibleName(newChapter);
     _addChapter->setProperty("appButton", QStringLiteral("tonal"));
-    _addChapter->setIcon(libraryIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 16));
+    _addChapter->setIcon(sharedLineIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 16));
     connect(_addChapter, &QPushButton::clicked, this, [this] { detachTask(_createChapter(), QStringLiteral("desktop")); });
     footer->addWidget(_chaptersToggle);
     footer->addWidget(_outlineToggle);
@@ -246,7 +246,7 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _collapsedAdd = new QPushButton(_collapsedStrip);
     _collapsedAdd->setObjectName(QStringLiteral("desktop-add-chapter-collapsed"));
     setTreeTip(_collapsedAdd, newChapter);
-    _collapsedAdd->setIcon(libraryIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 18));
+    _collapsedAdd->setIcon(sharedLineIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 18));
     connect(_collapsedAdd, &QPushButton::clicked, this, [this] { detachTask(_createChapter(), QStringLiteral("desktop")); });
     strip->addWidget(_collapsedAdd, 0, Qt::AlignHCenter);
     outer->addWidget(_collapsedStrip);
@@ -615,11 +615,11 @@ void DesktopChapterTree::_rebuildHeader() {
     _sort->setText(_sortDescending ? QStringLiteral("↓") : QStringLiteral("↑"));
     setTreeTip(_searchToggle, _searchOpen ? (_english ? QStringLiteral("Close search") : QStringLiteral("收起搜索"))
                                       : (_english ? QStringLiteral("Search") : QStringLiteral("搜索")));
-    _searchToggle->setIcon(libraryIcon(_searchOpen ? QStringLiteral("close") : QStringLiteral("search"),
+    _searchToggle->setIcon(sharedLineIcon(_searchOpen ? QStringLiteral("close") : QStringLiteral("search"),
                                           colors.onSurfaceVariant, 16));
     setTreeTip(_refresh, _outlineFailed ? (_english ? QStringLiteral("Outline load failed · Retry") : QStringLiteral("目录读取失败，点击重试"))
                                     : (_english ? QStringLiteral("Refresh outline") : QStringLiteral("刷新目录")));
-    _refresh->setIcon(libraryIcon(QStringLiteral("restart"), _outlineFailed ? QColor(0xB3261E) : colors.onSurfaceVariant, 16));
+    _refresh->setIcon(sharedLineIcon(QStringLiteral("restart"), _outlineFailed ? QColor(0xB3261E) : colors.onSurfaceVariant, 16));
     _searchRow->setVisible(_searchOpen);
     _search->setPlaceholderText(_outlineFailed ? (_english ? QStringLiteral("Search chapters only") : QStringLiteral("仅搜索章节"))
                                                : (_english ? QStringLiteral("Search chapters / beats") : QStringLiteral("搜索章节 / 节奏")));
@@ -632,9 +632,9 @@ void DesktopChapterTree::_rebuildHeader() {
                         : QStringLiteral("QToolButton { background: transparent; }");
     };
     _chaptersToggle->setStyleSheet(toggleStyle(chaptersView));
-    _chaptersToggle->setIcon(libraryIcon(QStringLiteral("article"), chaptersView ? colors.primary : colors.onSurfaceVariant, 16));
+    _chaptersToggle->setIcon(sharedLineIcon(QStringLiteral("article"), chaptersView ? colors.primary : colors.onSurfaceVariant, 16));
     _outlineToggle->setStyleSheet(toggleStyle(!chaptersView));
-    _outlineToggle->setIcon(libraryIcon(QStringLiteral("shelf"), !chaptersView ? colors.primary : colors.onSurfaceVariant, 16));
+    _outlineToggle->setIcon(sharedLineIcon(QStringLiteral("shelf"), !chaptersView ? colors.primary : colors.onSurfaceVariant, 16));
     const bool canCreate = _outlineReady && !_readOnly;
     _addChapter->setVisible(canCreate);
     _collapsedAdd->setVisible(canCreate);

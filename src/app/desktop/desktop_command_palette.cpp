@@ -1,7 +1,7 @@
 #include "app/desktop/desktop_command_palette.h"
 
 #include "app/app_theme_tokens.h"
-#include "app/desktop/desktop_command_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "app/desktop/desktop_modal_layer.h"
 #include "app/desktop/desktop_texts.h"
 #include "shared/domain/text_rules.h"
@@ -57,7 +57,7 @@ public:
             painter->setBrush(AppColors::atAlpha(colors.onSurface, 0.05));
             painter->drawRoundedRect(QRectF(row).adjusted(0, 2, 0, -2), 10, 10);
         }
-        const QIcon icon = desktopCommandIcon(index.data(paletteIconRole).toString(), colors.onSurfaceVariant, 19);
+        const QIcon icon = sharedLineIcon(index.data(paletteIconRole).toString(), colors.onSurfaceVariant, 19);
         painter->drawPixmap(row.left() + 16, row.center().y() - 9, icon.pixmap(19, 19));
         const int textLeft = row.left() + 16 + 19 + 16;
         const int textWidth = std::max(0, row.right() - 16 - textLeft);

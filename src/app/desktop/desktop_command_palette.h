@@ -23,7 +23,7 @@ struct DesktopPaletteEntry {
     QString id;
     QString title;
     QString subtitle; // empty for none
-    QString icon;     // a name of desktopCommandIcon
+    QString icon;     // a name of sharedLineIcon
 
     bool operator==(const DesktopPaletteEntry &) const = default;
 };

@@ -2,7 +2,7 @@
 
 #include "app/shell/app_sheet.h"
 #include "shared/domain/text_rules.h"
-#include "features/library/presentation/library_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QHBoxLayout>
@@ -54,12 +54,12 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
     expander->setAlignment(Qt::AlignCenter);
     if (node.isExpandable()) {
         const QString chevron = _inputs.isExpanded ? QStringLiteral("chevronDown") : QStringLiteral("chevronRight");
-        expander->setPixmap(libraryIcon(chevron, colors.onSurfaceVariant, 17).pixmap(17, 17));
+        expander->setPixmap(sharedLineIcon(chevron, colors.onSurfaceVariant, 17).pixmap(17, 17));
     }
     row->addWidget(expander);
     auto *icon = new QLabel(this);
     icon->setFixedWidth(15);
-    icon->setPixmap(libraryIcon(kindIcon(node.kind), _inputs.isActive ? colors.primary : colors.onSurfaceVariant, 15)
+    icon->setPixmap(sharedLineIcon(kindIcon(node.kind), _inputs.isActive ? colors.primary : colors.onSurfaceVariant, 15)
                         .pixmap(15, 15));
     row->addWidget(icon);
     row->addSpacing(7);
@@ -98,7 +98,7 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
         const QString more = _inputs.isEnglish ? QStringLiteral("More actions") : QStringLiteral("更多操作");
         _menuButton->setToolTip(more);
         _menuButton->setAccessibleName(more);
-        _menuButton->setIcon(libraryIcon(QStringLiteral("moreHoriz"), colors.onSurfaceVariant, 16));
+        _menuButton->setIcon(sharedLineIcon(QStringLiteral("moreHoriz"), colors.onSurfaceVariant, 16));
         _menuButton->setAutoRaise(true);
         _menuButton->hide();
         slotLayout->addWidget(_menuButton);

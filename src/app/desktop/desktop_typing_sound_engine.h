@@ -2,6 +2,8 @@
 
 #include "features/settings/domain/app_settings_state.h"
 
+#include <QString>
+
 namespace inkvale {
 
 // Key sounds of the desktop editor. Both calls start the work and return at once; a failure
@@ -14,6 +16,13 @@ public:
     virtual void prepare(EditorKeySoundStyle style) = 0;
     // Plays the style's next player at the volume clamped to 0..1.
     virtual void play(EditorKeySoundStyle style, double volume) = 0;
+
+    // The application's engine, playing through the system's audio output; made on first use
+    // and kept for the whole run.
+    static DesktopTypingSoundEngine &instance();
 };
+
+// "sounds/typing/<style>.wav", read from the assets under "assets/".
+QString desktopTypingSoundAssetPath(EditorKeySoundStyle style);
 
 } // namespace inkvale

@@ -132,7 +132,7 @@ _DesktopWorkRightRail::_DesktopWorkRightRail(QWidget *parent) : QWidget(parent) 
     addDivider();
     panelButton(_DesktopWorkPanel::editorSettings);
     panelButton(_DesktopWorkPanel::generalSettings);
-    _more = new _RailButton(QString(), QStringLiteral("moreHorizontal"), this);
+    _more = new _RailButton(QString(), QStringLiteral("moreHoriz"), this);
     _more->setObjectName(QStringLiteral("desktop-rail-more-actions"));
     _more->onPointerDown = [this](QPointF position) {
         if (onMorePointerDown) onMorePointerDown(position);

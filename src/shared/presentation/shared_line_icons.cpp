@@ -44,6 +44,68 @@ void sharedLineIconFrame(QPainter &painter, bool hills) {
 }
 
 // The glyphs of the desktop work frame's tool rail and handles.
+// The workspace commands and the bar's actions.
+void sharedLineIconCommand(QPainter &p, const QString &name) {
+    if (name == QLatin1String("keyboard")) {
+        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
+        for (int i = 0; i < 4; ++i) p.drawPoint(QPointF(6.5 + i * 3.7, 10));
+        for (int i = 0; i < 3; ++i) p.drawPoint(QPointF(8 + i * 4, 13));
+        p.drawLine(QPointF(8, 15.5), QPointF(16, 15.5));
+    } else if (name == QLatin1String("fullscreen") || name == QLatin1String("closeFullscreen")) {
+        const bool inward = name == QLatin1String("closeFullscreen");
+        const qreal a = inward ? 9 : 4;
+        const qreal b = inward ? 4 : 9;
+        p.drawPolyline(QPolygonF({QPointF(4, a), QPointF(a == 4 ? 4 : 9, a == 4 ? 4 : 9), QPointF(b, 4)}));
+        p.drawPolyline(QPolygonF({QPointF(20, a), QPointF(a == 4 ? 20 : 15, a == 4 ? 4 : 9), QPointF(24 - b, 4)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 24 - a), QPointF(a == 4 ? 4 : 9, a == 4 ? 20 : 15), QPointF(b, 20)}));
+        p.drawPolyline(QPolygonF({QPointF(20, 24 - a), QPointF(a == 4 ? 20 : 15, a == 4 ? 20 : 15), QPointF(24 - b, 20)}));
+    } else if (name == QLatin1String("focus")) {
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        p.drawPolyline(QPolygonF({QPointF(4, 8), QPointF(4, 4), QPointF(8, 4)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 4), QPointF(20, 4), QPointF(20, 8)}));
+        p.drawPolyline(QPolygonF({QPointF(4, 16), QPointF(4, 20), QPointF(8, 20)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 20), QPointF(20, 20), QPointF(20, 16)}));
+    } else if (name == QLatin1String("verticalCenter")) {
+        p.drawLine(QPointF(4, 12), QPointF(20, 12));
+        p.drawLine(QPointF(12, 3), QPointF(12, 8));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 6), QPointF(12, 8.5), QPointF(14.5, 6)}));
+        p.drawLine(QPointF(12, 16), QPointF(12, 21));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 18), QPointF(12, 15.5), QPointF(14.5, 18)}));
+    } else if (name == QLatin1String("save")) {
+        QPainterPath body;
+        body.moveTo(4, 4);
+        body.lineTo(16.5, 4);
+        body.lineTo(20, 7.5);
+        body.lineTo(20, 20);
+        body.lineTo(4, 20);
+        body.closeSubpath();
+        p.drawPath(body);
+        p.drawRect(QRectF(7.5, 4, 8, 5));
+        p.drawEllipse(QPointF(12, 14.5), 2.5, 2.5);
+    } else if (name == QLatin1String("addNote")) {
+        p.drawRoundedRect(QRectF(4, 3, 16, 18), 2, 2);
+        p.drawLine(QPointF(12, 8), QPointF(12, 16));
+        p.drawLine(QPointF(8, 12), QPointF(16, 12));
+    } else if (name == QLatin1String("reader")) {
+        p.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2.2, 2.2);
+        p.drawLine(QPointF(9, 7), QPointF(15, 7));
+        p.drawLine(QPointF(9, 10.5), QPointF(15, 10.5));
+        p.drawLine(QPointF(9, 14), QPointF(13, 14));
+    } else if (name == QLatin1String("publish")) {
+        p.drawLine(QPointF(5, 4.5), QPointF(19, 4.5));
+        p.drawLine(QPointF(12, 20), QPointF(12, 9));
+        p.drawPolyline(QPolygonF({QPointF(7, 13.5), QPointF(12, 8.5), QPointF(17, 13.5)}));
+    } else if (name == QLatin1String("qrCode")) {
+        for (const QPointF corner : {QPointF(4, 4), QPointF(14, 4), QPointF(4, 14)}) {
+            p.drawRect(QRectF(corner, QSizeF(6, 6)));
+        }
+        p.drawRect(QRectF(14.5, 14.5, 2, 2));
+        p.drawRect(QRectF(18, 18, 2, 2));
+        p.drawLine(QPointF(14.5, 20), QPointF(16, 20));
+        p.drawLine(QPointF(20, 14.5), QPointF(20, 16));
+    }
+}
+
 void sharedLineIconRail(QPainter &painter, const QString &name) {
     if (name == QLatin1String("chevronLeft")) {
         painter.drawPolyline(QPolygonF({QPointF(15, 5), QPointF(8, 12), QPointF(15, 19)}));
@@ -92,8 +154,8 @@ void sharedLineIconRail(QPainter &painter, const QString &name) {
         painter.drawPolygon(QPolygonF({QPointF(6, 6.5), QPointF(16, 6.5), QPointF(16, 20.5), QPointF(11, 16.5),
                                        QPointF(6, 20.5)}));
         painter.drawPolyline(QPolygonF({QPointF(9, 3.5), QPointF(19, 3.5), QPointF(19, 17)}));
-    } else if (name == QLatin1String("moreHorizontal")) {
-        for (const double x : {5.5, 12.0, 18.5}) painter.drawEllipse(QPointF(x, 12), 1.2, 1.2);
+    } else {
+        sharedLineIconCommand(painter, name);
     }
 }
 
@@ -222,9 +284,128 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
     }
 }
 
+QPainterPath sharedLineIconHouse() {
+    QPainterPath house;
+    house.moveTo(4, 11);
+    house.lineTo(12, 4);
+    house.lineTo(20, 11);
+    house.lineTo(20, 20);
+    house.lineTo(14.5, 20);
+    house.lineTo(14.5, 14.5);
+    house.lineTo(9.5, 14.5);
+    house.lineTo(9.5, 20);
+    house.lineTo(4, 20);
+    house.closeSubpath();
+    return house;
+}
+
+QPainterPath sharedLineIconBin() {
+    QPainterPath bin;
+    bin.moveTo(6, 7.5);
+    bin.lineTo(7.2, 20);
+    bin.lineTo(16.8, 20);
+    bin.lineTo(18, 7.5);
+    bin.closeSubpath();
+    return bin;
+}
+
+void sharedLineIconBinLid(QPainter &painter) {
+    painter.drawLine(QPointF(4, 7), QPointF(20, 7));
+    painter.drawPolyline(QPolygonF({QPointF(9.5, 7), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(14.5, 7)}));
+}
+
+// The shelf glyphs, some with a solid form. False when the name is not one of them.
+bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &color, bool filled) {
+    if (name == QLatin1String("home")) {
+        if (filled) painter.setBrush(color);
+        painter.drawPath(sharedLineIconHouse());
+    } else if (name == QLatin1String("archive")) {
+        if (filled) painter.setBrush(color);
+        painter.drawRoundedRect(QRectF(3.5, 4, 17, 4.5), 1, 1);
+        QPainterPath box;
+        box.moveTo(5, 8.5);
+        box.lineTo(5, 20);
+        box.lineTo(19, 20);
+        box.lineTo(19, 8.5);
+        if (filled) box.closeSubpath();
+        painter.drawPath(box);
+        // The handle slot: a line, or a gap cut out of the solid box.
+        if (filled) painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.drawLine(QPointF(10, 12.5), QPointF(14, 12.5));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else if (name == QLatin1String("delete") || name == QLatin1String("autoDelete")) {
+        if (name == QLatin1String("autoDelete")) {
+            painter.save();
+            painter.scale(0.8, 0.8);
+        }
+        sharedLineIconBinLid(painter);
+        if (filled) painter.setBrush(color);
+        painter.drawPath(sharedLineIconBin());
+        if (!filled) {
+            painter.drawLine(QPointF(10, 11), QPointF(10, 16.5));
+            painter.drawLine(QPointF(14, 11), QPointF(14, 16.5));
+        }
+        if (name == QLatin1String("autoDelete")) {
+            painter.restore();
+            // A small clock at the lower right: kept for a time, then gone.
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QPointF(17.5, 17.5), 4.5, 4.5);
+            painter.drawPolyline(QPolygonF({QPointF(17.5, 15.2), QPointF(17.5, 17.7), QPointF(19.2, 18.7)}));
+        }
+    } else if (name == QLatin1String("settings")) {
+        QPainterPath gear;
+        const int teeth = 8;
+        for (int i = 0; i < teeth * 2; ++i) {
+            const double angle = M_PI * i / teeth;
+            const double radius = i % 2 == 0 ? 9 : 7;
+            const QPointF a(12 + radius * std::cos(angle - 0.18), 12 + radius * std::sin(angle - 0.18));
+            const QPointF b(12 + radius * std::cos(angle + 0.18), 12 + radius * std::sin(angle + 0.18));
+            if (i == 0) gear.moveTo(a);
+            else gear.lineTo(a);
+            gear.lineTo(b);
+        }
+        gear.closeSubpath();
+        painter.drawPath(gear);
+        painter.drawEllipse(QPointF(12, 12), 3, 3);
+    } else if (name == QLatin1String("moreHoriz")) {
+        painter.setBrush(color);
+        for (const double x : {6.0, 12.0, 18.0}) painter.drawEllipse(QPointF(x, 12), 1.2, 1.2);
+    } else if (name == QLatin1String("addCircle")) {
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawLine(QPointF(12, 8), QPointF(12, 16));
+        painter.drawLine(QPointF(8, 12), QPointF(16, 12));
+    } else if (name == QLatin1String("folderOff")) {
+        QPainterPath folder;
+        folder.moveTo(3.5, 18.5);
+        folder.lineTo(3.5, 6.5);
+        folder.lineTo(9, 6.5);
+        folder.lineTo(11, 8.5);
+        folder.lineTo(20.5, 8.5);
+        folder.lineTo(20.5, 18.5);
+        folder.closeSubpath();
+        painter.drawPath(folder);
+        painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+    } else if (name == QLatin1String("sweep")) {
+        // A broom over a small heap: the whole trash goes.
+        painter.drawLine(QPointF(15, 3), QPointF(10.5, 12));
+        QPainterPath brush;
+        brush.moveTo(7, 11.5);
+        brush.lineTo(14, 13.5);
+        brush.lineTo(12.5, 20.5);
+        brush.lineTo(4, 18);
+        brush.closeSubpath();
+        painter.drawPath(brush);
+        painter.drawLine(QPointF(17, 17), QPointF(21, 17));
+        painter.drawLine(QPointF(16, 20.5), QPointF(21, 20.5));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
-QIcon sharedLineIcon(const QString &name, const QColor &color, int size) {
+QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool filled) {
     QPixmap pixmap(size * 2, size * 2);
     pixmap.setDevicePixelRatio(2);
     pixmap.fill(Qt::transparent);
@@ -257,22 +438,23 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size) {
         painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
         painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
         painter.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
-    } else {
+    } else if (!sharedLineIconShelf(painter, name, color, filled)) {
         sharedLineIconMore(painter, name, color);
     }
     painter.end();
     return QIcon(pixmap);
 }
 
-void sharedBindLineIcon(QAbstractButton *button, const QString &name, std::function<QColor()> color, int size) {
-    const auto draw = [button, name, color, size] { button->setIcon(sharedLineIcon(name, color(), size)); };
+void sharedBindLineIcon(QAbstractButton *button, const QString &name, std::function<QColor()> color, int size,
+                        bool filled) {
+    const auto draw = [button, name, color, size, filled] { button->setIcon(sharedLineIcon(name, color(), size, filled)); };
     draw();
     QObject::connect(ThemeService::instance(), &ThemeService::changed, button, draw);
 }
 
-void sharedBindLineIcon(QLabel *label, const QString &name, std::function<QColor()> color, int size) {
-    const auto draw = [label, name, color, size] {
-        label->setPixmap(sharedLineIcon(name, color(), size).pixmap(size, size));
+void sharedBindLineIcon(QLabel *label, const QString &name, std::function<QColor()> color, int size, bool filled) {
+    const auto draw = [label, name, color, size, filled] {
+        label->setPixmap(sharedLineIcon(name, color(), size, filled).pixmap(size, size));
     };
     draw();
     QObject::connect(ThemeService::instance(), &ThemeService::changed, label, draw);

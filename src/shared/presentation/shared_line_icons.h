@@ -15,15 +15,19 @@ namespace inkvale {
 // "search", "check", "chevronRight", "chevronDown", "restart", "paintRoller", "wallpaper",
 // "addPhoto", "hideImage", "image", "brokenImage", "heart", "heartFilled", "personOutline",
 // "personAdd", "personRemove", "people", "book", "openBook", "article", "notes", "shelf",
-// "globe", "lock", "pencil", "forum", "checkCircle", "clock", "password", "chatBubble", "moreVertical", "upload", and for the
-// desktop rail "chevronLeft", "insights", "queryStats", "autoAwesome", "hub", "accountTree",
-// "flag", "tune", "bookmarks" and "moreHorizontal". An
+// "globe", "lock", "pencil", "forum", "checkCircle", "clock", "password", "chatBubble", "moreVertical", "upload",
+// "home", "archive", "delete", "settings", "moreHoriz", "addCircle", "folderOff", "autoDelete", "sweep", and for the
+// desktop rail "chevronLeft", "insights", "queryStats", "autoAwesome", "hub", "accountTree", "flag", "tune" and
+// "bookmarks", and for the workspace commands "keyboard", "fullscreen", "closeFullscreen", "focus",
+// "verticalCenter", "save", "addNote", "reader", "publish" and "qrCode". Filled draws the solid form where there is one (home, archive, delete). An
 // unknown name draws nothing.
-QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24);
+QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
 // Shows the icon on the button or label in the colour the function gives, now and again after
 // every theme change, so icons never keep an earlier theme's colours.
-void sharedBindLineIcon(QAbstractButton *button, const QString &name, std::function<QColor()> color, int size = 24);
-void sharedBindLineIcon(QLabel *label, const QString &name, std::function<QColor()> color, int size = 24);
+void sharedBindLineIcon(QAbstractButton *button, const QString &name, std::function<QColor()> color, int size = 24,
+                        bool filled = false);
+void sharedBindLineIcon(QLabel *label, const QString &name, std::function<QColor()> color, int size = 24,
+                        bool filled = false);
 
 } // namespace inkvale

@@ -1,5 +1,6 @@
 #include "features/library/presentation/library_chapter_editor_page.h"
 
+#include "app/desktop/desktop_typing_sound_engine.h"
 #include "app/navigation/app_router.h"
 #include "app/theme_service.h"
 #include "app/app_theme_tokens.h"
@@ -582,6 +583,7 @@ ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
         parameters.keySoundStyle = settings.editorKeySoundStyle;
         parameters.keySoundVolume = settings.editorKeySoundVolume;
     }
+    parameters.typingSoundEngine = &DesktopTypingSoundEngine::instance();
     parameters.findAndReplaceCommands = buildEditorFindReplaceCommands(_findBar);
     parameters.backgroundOverride = ThemeService::instance()->theme().scheme.surface;
     return parameters;

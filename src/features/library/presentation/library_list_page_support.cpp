@@ -6,13 +6,13 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 #include "features/library/application/library_open_work_closer.h"
-#include "features/library/presentation/library_icons.h"
 #include "features/library/presentation/library_page_frame.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_view_mode_icon.h"
 
@@ -90,7 +90,7 @@ QToolButton *libraryPageIconButton(const QString &key, const QString &icon, QWid
     button->setFixedSize(36, 36);
     button->setIconSize(QSize(20, 20));
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    libraryBindIcon(button, icon, [] { return SharedSchemeColors::current().onSurfaceVariant; }, 20);
+    sharedBindLineIcon(button, icon, [] { return SharedSchemeColors::current().onSurfaceVariant; }, 20);
     return button;
 }
 

@@ -4,7 +4,6 @@
 #include "app/app_theme.h"
 #include "app/navigation/app_router.h"
 #include "app/theme_service.h"
-#include "features/library/presentation/library_icons.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_page_padding.h"
 #include "l10n/app_localizations.h"
@@ -13,6 +12,7 @@
 #include "l10n/retranslate.h"
 #include "shared/presentation/shared_action_bar.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
@@ -50,7 +50,7 @@ QToolButton *libraryFrameIconButton(const QString &key, const QString &icon, con
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(40, 40);
-    libraryBindIcon(button, icon, [button] { return SharedSchemeColors::of(button).onSurface; });
+    sharedBindLineIcon(button, icon, [button] { return SharedSchemeColors::of(button).onSurface; });
     if (onPressed) QObject::connect(button, &QToolButton::clicked, button, [onPressed] { onPressed(); });
     return button;
 }
@@ -152,7 +152,7 @@ public:
         setFixedSize(56, 32);
         setIconSize(QSize(24, 24));
         const QString icon = QLatin1String(destination.icon);
-        libraryBindIcon(this, icon, [this] {
+        sharedBindLineIcon(this, icon, [this] {
             const SharedSchemeColors colors = SharedSchemeColors::current();
             return _selected ? colors.onPrimaryContainer : colors.onSurfaceVariant;
         }, 24, selected);
@@ -186,7 +186,7 @@ QWidget *libraryRailCaption(const QString &icon, const QString &key, QWidget *pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto *glyph = new QLabel(caption);
-    libraryBindIcon(glyph, icon, [] { return SharedSchemeColors::current().onSurfaceVariant; }, 14);
+    sharedBindLineIcon(glyph, icon, [] { return SharedSchemeColors::current().onSurfaceVariant; }, 14);
     column->addWidget(glyph, 0, Qt::AlignHCenter);
     auto *label = new SharedText(QString(), sharedTextFont(SharedTextRole::bodySmall, std::nullopt, 10), QColor(), 1,
                                  caption);
@@ -207,7 +207,7 @@ public:
         setFixedSize(40, 40);
         setCursor(Qt::PointingHandCursor);
         setIconSize(QSize(22, 22));
-        libraryBindIcon(this, icon, [] { return SharedSchemeColors::current().onSurface; }, 22);
+        sharedBindLineIcon(this, icon, [] { return SharedSchemeColors::current().onSurface; }, 22);
         setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
         if (onPressed) connect(this, &QToolButton::clicked, this, [onPressed] { onPressed(); });
     }
@@ -348,7 +348,7 @@ QWidget *LibraryPageFrame::_buildRail() {
     };
     restyleEmblem();
     connect(ThemeService::instance(), &ThemeService::changed, emblem, restyleEmblem);
-    libraryBindIcon(emblem, QStringLiteral("openBook"), [] { return SharedSchemeColors::current().primary; }, 24);
+    sharedBindLineIcon(emblem, QStringLiteral("openBook"), [] { return SharedSchemeColors::current().primary; }, 24);
     column->addWidget(emblem, 0, Qt::AlignHCenter);
     column->addSpacing(20);
 

@@ -2,11 +2,11 @@
 
 #include "app/app_theme.h"
 #include "app/navigation/app_router.h"
-#include "features/library/presentation/library_icons.h"
-#include "shared/presentation/shared_action_bar.h"
-#include "shared/presentation/shared_scheme_colors.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
+#include "shared/presentation/shared_action_bar.h"
+#include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_scheme_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +51,7 @@ LibraryStorageUnsupportedPage::LibraryStorageUnsupportedPage(QWidget *parent) : 
     _glyph = new QLabel(column);
     _glyph->setObjectName(QStringLiteral("libraryStorageUnsupportedGlyph"));
     _glyph->setAlignment(Qt::AlignHCenter);
-    libraryBindIcon(_glyph, QStringLiteral("folderOff"), [] { return SharedSchemeColors::current().primary; }, 48);
+    sharedBindLineIcon(_glyph, QStringLiteral("folderOff"), [] { return SharedSchemeColors::current().primary; }, 48);
     layout->addWidget(_glyph);
     _headline = new QLabel(column);
     _headline->setObjectName(QStringLiteral("libraryStorageUnsupportedHeadline"));

@@ -4,7 +4,6 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/presentation/library_confirm_dialog.h"
-#include "features/library/presentation/library_icons.h"
 #include "features/library/presentation/library_page_frame.h"
 #include "features/library/presentation/library_work_list_body.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -16,6 +15,7 @@
 #include "shared/domain/app_exception.h"
 #include "shared/presentation/one_time_page_notice_card.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QHBoxLayout>
@@ -123,7 +123,7 @@ void LibraryTrashPage::_showNotice(bool shown) {
     const auto l10n = AppLocalizations::of(this);
     if (_notice || !l10n) return;
     const std::shared_ptr<AppSettingsNotifier> settings = _services.settings;
-    const QIcon glyph = libraryIcon(QStringLiteral("autoDelete"), SharedSchemeColors::current().primary, 24);
+    const QIcon glyph = sharedLineIcon(QStringLiteral("autoDelete"), SharedSchemeColors::current().primary, 24);
     _notice = new OneTimePageNoticeCard(glyph, l10n->trashRetentionNoticeTitle(), l10n->trashRetentionNoticeBody(),
                                         {l10n->trashRetentionNoticeScope()}, [settings] {
                                             // Stored: it stays closed after a restart.

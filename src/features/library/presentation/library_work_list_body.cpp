@@ -6,9 +6,9 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/presentation/library_confirm_dialog.h"
-#include "features/library/presentation/library_icons.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
+#include "features/library/presentation/library_work_card_view.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
@@ -16,6 +16,7 @@
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/shared_work_card_list.h"
@@ -124,6 +125,15 @@ LibraryWorkListBody::LibraryWorkListBody(LibraryWorkListBodyConfig config, QWidg
     _empty = new LibraryEmptyState(QString(), this);
     _empty->setObjectName(QStringLiteral("library-work-list-empty"));
     _column->addWidget(_empty);
+    _cards = new LibraryWorkCardView(this);
+    _cards->hide();
+    _column->addWidget(_cards);
+    connect(_cards, &LibraryWorkCardView::cardBuilt, this, [this](QWidget *card, const WorkCardData &item) {
+        // A row or cell opens its work: it is named by the work's title.
+        card->setAccessibleName(item.title);
+        // A cover kept from an earlier row was hidden by its move into this one.
+        if (const QPointer<LibraryWorkCover> cover = _covers.value(item.id)) cover->setVisible(true);
+    });
 
     connectRetranslate(this, [this] { _retranslate(); });
     if (_config.mode == LibraryWorkListMode::staticList) {
@@ -242,11 +252,9 @@ void LibraryWorkListBody::_rebuild() {
         if (cover) cover->setParent(_coverKeeper);
     }
     _menuButtons.clear();
-    delete _cards;
-    _cards = nullptr;
+    SharedWorkCardListConfig config;
     if (!works.isEmpty()) {
         const QPointer<LibraryWorkListBody> self(this);
-        SharedWorkCardListConfig config;
         config.mode = _grid ? WorkCardMode::grid : WorkCardMode::list;
         config.keyBuilder = [](const WorkCardData &card) { return QStringLiteral("work-card-") + card.id; };
         config.onTap = [self](const WorkCardData &card, qsizetype) {
@@ -269,12 +277,9 @@ void LibraryWorkListBody::_rebuild() {
             config.metaBuilder = [this](const WorkCardData &card) { return _metaTags(card); };
             config.actionsBuilder = [this](const WorkCardData &card) { return _workActions(card, false); };
         }
-        _cards = new SharedWorkCardList(cards, std::move(config), this);
-        // A row or cell opens its work: it is named by the work's title.
-        const QList<QWidget *> shown = _cards->cards();
-        for (qsizetype i = 0; i < shown.size() && i < cards.size(); ++i) shown[i]->setAccessibleName(cards[i].title);
-        _column->addWidget(_cards);
     }
+    _cards->setVisible(!works.isEmpty());
+    _cards->reset(cards, std::move(config));
     // Covers of works no longer listed go with their thumbnails; the others were hidden by
     // their move and show again with their new cards.
     for (auto it = _covers.begin(); it != _covers.end();) {
@@ -282,7 +287,6 @@ void LibraryWorkListBody::_rebuild() {
             delete it.value();
             it = _covers.erase(it);
         } else {
-            it.value()->setVisible(true);
             ++it;
         }
     }
@@ -341,7 +345,7 @@ QWidget *LibraryWorkListBody::_workActions(const WorkCardData &card, bool overCo
     button->setAutoRaise(true);
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(overCover ? 28 : 36, overCover ? 28 : 36);
-    libraryBindIcon(button, QStringLiteral("moreHoriz"), [overCover] {
+    sharedBindLineIcon(button, QStringLiteral("moreHoriz"), [overCover] {
         const SharedSchemeColors colors = SharedSchemeColors::current();
         return overCover ? QColor(Qt::white) : colors.onSurfaceVariant;
     }, 20);
@@ -376,7 +380,7 @@ QWidget *LibraryWorkListBody::_workActions(const WorkCardData &card, bool overCo
     return button;
 }
 
-SharedWorkCardList *LibraryWorkListBody::cardList() const { return _cards.data(); }
+LibraryWorkCardView *LibraryWorkListBody::cardList() const { return _cards->items().isEmpty() ? nullptr : _cards; }
 
 QToolButton *LibraryWorkListBody::actionsButton(const QString &workId) const { return _menuButtons.value(workId); }
 

@@ -26,7 +26,7 @@ class LibraryEmptyState;
 class LibraryOpenWorkCloser;
 class LibraryWorkCover;
 class SharedText;
-class SharedWorkCardList;
+class LibraryWorkCardView;
 class StoryWorkspaceRepository;
 
 enum class LibraryWorkListMode { active, archive, trash, staticList };
@@ -71,9 +71,10 @@ public:
     const std::optional<QList<PlumetWork>> &works() const { return _works; }
     SharedText *countLine() const { return _count; }
     LibraryEmptyState *emptyState() const { return _empty; }
-    // The rows or cells shown now; none while the empty state shows.
-    SharedWorkCardList *cardList() const;
-    // The menu button of a shown work; none for the action set none.
+    // The rows or cells shown now; none while the empty state shows. Only the works in or
+    // near the page's view have their row or cell built.
+    LibraryWorkCardView *cardList() const;
+    // The menu button of a work whose row or cell is built; none for the action set none.
     QToolButton *actionsButton(const QString &workId) const;
     // The entries of a list's menu, in order.
     static QList<LibraryWorkAction> _entriesFor(_WorkListActions actions);
@@ -108,10 +109,10 @@ private:
     QHash<QString, PlumetWork> _byId;
     SharedText *_count = nullptr;
     LibraryEmptyState *_empty = nullptr;
-    QPointer<SharedWorkCardList> _cards;
+    LibraryWorkCardView *_cards = nullptr;
     QVBoxLayout *_column = nullptr;
     // Covers outlive a rebuild, so a work's thumbnail is read once; the keeper holds them
-    // between two lists.
+    // between two lists and while their rows are not built.
     QWidget *_coverKeeper = nullptr;
     QHash<QString, QPointer<LibraryWorkCover>> _covers;
     QHash<QString, QPointer<QToolButton>> _menuButtons;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/desktop/desktop_typing_sound_pool.h"
+
+#include <QSoundEffect>
+#include <QTemporaryFile>
+
+namespace inkvale {
+
+// A pool player over the system's audio output. The sound effect reads a file, so the bytes
+// are written to a temporary file of its own, removed with the player.
+class DesktopSoundEffectPlayer final : public DesktopTypingSoundPlayer {
+    Q_OBJECT
+public:
+    explicit DesktopSoundEffectPlayer(QObject *parent = nullptr);
+    ~DesktopSoundEffectPlayer() override;
+
+    void warmUp(const QString &identity, const QByteArray &wav) override;
+    std::optional<QString> outcome() const override { return _outcome; }
+    void setVolume(double volume) override;
+    void restart() override;
+
+private:
+    void _settle(const QString &error);
+
+    QSoundEffect _effect;
+    QTemporaryFile _file;
+    std::optional<QString> _outcome;
+};
+
+} // namespace inkvale
