@@ -1,6 +1,9 @@
 #include "app/app_appearance.h"
+#include "app/desktop/desktop_chapter_column.h"
+#include "app/desktop/desktop_chapter_tree.h"
 #include "app/desktop/desktop_editor_layout.h"
 #include "app/desktop/desktop_rail_popup.h"
+#include "app/desktop/desktop_tree_row.h"
 #include "app/desktop/desktop_work_right_rail.h"
 #include "app/desktop/desktop_work_workspace_frame.h"
 #include "app/desktop/desktop_work_page_stack.h"
@@ -607,12 +610,14 @@ TEST(DesktopWorkFrameShellTest, TheShellWrapsEachWorkInItsFrame) {
     EXPECT_TRUE(waitUntil([&] { return frame->chapterId() == two; }));
     EXPECT_TRUE(frame->canvas()->isAncestorOf(f.shell()->workStack(work.id)));
 
-    auto *column = frame->findChild<_DesktopChapterListColumn *>();
+    auto *column = frame->findChild<DesktopChapterTreeColumn *>();
     ASSERT_TRUE(column);
-    ASSERT_TRUE(waitUntil([&] { return column->chapterIds() == QStringList({one, two}); }));
-    auto *list = column->findChild<QListWidget *>();
-    const QRect firstRow = list->visualItemRect(list->item(0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, firstRow.center());
+    DesktopTreeRow *firstRow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        firstRow = column->tree()->rowWidget(one);
+        return firstRow && firstRow->isVisible();
+    }));
+    QTest::mouseClick(firstRow, Qt::LeftButton, {}, firstRow->rect().center());
     EXPECT_TRUE(f.waitForLocation(chapterLocation(work.id, one)));
     EXPECT_TRUE(waitUntil([&] { return frame->chapterId() == one; }));
 }

@@ -8,15 +8,13 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QListWidget;
 
 namespace inkvale {
 
+class AppClipboardService;
+class DesktopChapterTree;
+struct DesktopChapterTreeConfig;
 class StoryWorkspaceRepository;
-template <typename Record>
-class StoryListWatch;
-struct PlumetChapter;
 
 // What the work frame hands its chapter column.
 struct DesktopChapterColumnInputs {
@@ -24,6 +22,7 @@ struct DesktopChapterColumnInputs {
     QString workId;
     std::function<QCoro::Task<>(QString chapterId)> onOpenChapter;
     std::function<QCoro::Task<>()> onOpenWorkSettings;
+    std::shared_ptr<AppClipboardService> clipboard;
 };
 
 // The content of the frame's left column. The frame keeps it alive while hidden and tells it
@@ -41,30 +40,27 @@ public:
 
 using DesktopChapterColumnBuilder = std::function<DesktopChapterColumn *(DesktopChapterColumnInputs)>;
 
-// The work's chapters as a plain list, following the work's chapter rows; a click opens the
-// chapter.
-class _DesktopChapterListColumn : public DesktopChapterColumn {
+// The chapter tree in the column: the frame's chapter, revision and collapsed state reach it as
+// a new configuration.
+class DesktopChapterTreeColumn : public DesktopChapterColumn {
     Q_OBJECT
 public:
-    explicit _DesktopChapterListColumn(DesktopChapterColumnInputs inputs, QWidget *parent = nullptr);
-    ~_DesktopChapterListColumn() override;
+    explicit DesktopChapterTreeColumn(DesktopChapterColumnInputs inputs, QWidget *parent = nullptr);
+    ~DesktopChapterTreeColumn() override;
 
     void setActiveChapterId(const QString &chapterId) override;
-    QStringList chapterIds() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    void setWorkRevision(int revision) override;
+    void setCollapsed(bool collapsed) override;
+    DesktopChapterTree *tree() const { return _tree; }
 
 private:
-    void _show(const QList<PlumetChapter> &chapters);
-    void _retranslate();
-    void _restyle();
+    DesktopChapterTreeConfig _config() const;
 
     DesktopChapterColumnInputs _inputs;
-    std::unique_ptr<StoryListWatch<PlumetChapter>> _watch;
-    QLabel *_heading = nullptr;
-    QListWidget *_list = nullptr;
+    DesktopChapterTree *_tree = nullptr;
     QString _activeChapterId;
+    int _workRevision = 0;
+    bool _collapsed = false;
 };
 
 } // namespace inkvale

@@ -193,8 +193,9 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     columnInputs.onOpenWorkSettings = [self]() -> QCoro::Task<> {
         if (self) co_await self->_openWorkSettings();
     };
+    columnInputs.clipboard = _config.clipboard;
     _column = _config.chapterColumnBuilder ? _config.chapterColumnBuilder(columnInputs) : nullptr;
-    if (!_column) _column = new _DesktopChapterListColumn(columnInputs);
+    if (!_column) _column = new DesktopChapterTreeColumn(columnInputs);
     _column->setParent(_stack);
 
     _outlineGrip = new _DesktopEditorResizeHandle(_stack);

@@ -43,7 +43,7 @@ struct DesktopWorkWorkspaceFrameConfig {
     std::function<QCoro::Task<bool>()> onOpenWorkSettings;
     // Where the work's layout is kept; the application's store when absent.
     std::shared_ptr<AppPreferences> layoutPreferences;
-    // The left column's content; the plain chapter list when absent.
+    // The left column's content; the chapter tree when absent.
     DesktopChapterColumnBuilder chapterColumnBuilder;
     // An open panel's content; a titled surface with its close button when absent.
     std::function<QWidget *(_DesktopWorkPanel, QWidget *parent)> panelBuilder;
