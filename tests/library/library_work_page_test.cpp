@@ -262,8 +262,9 @@ TEST_F(LibraryWorkPageTest, TabDecidesTheSectionWhereTheGenreHasADesign) {
 
 TEST_F(LibraryWorkPageTest, SingleBodyGenresShowOnlyTheChaptersAndDropTheTab) {
     checkSections({
-        {PlumetGenre::mediumShort, QStringLiteral("plot"), LibraryWorkSection::write, false, "", true},
-        {PlumetGenre::article, QStringLiteral("read"), LibraryWorkSection::write, false, "", true},
+        // They start with their body, so there is nothing to add.
+        {PlumetGenre::mediumShort, QStringLiteral("plot"), LibraryWorkSection::write, false, "", false},
+        {PlumetGenre::article, QStringLiteral("read"), LibraryWorkSection::write, false, "", false},
     });
 }
 
