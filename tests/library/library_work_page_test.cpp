@@ -210,6 +210,7 @@ protected:
             const PlumetWork work = create(QStringLiteral("w"), c.genre);
             LibraryWorkPage *page = open(work.id, c.tab, true);
             ASSERT_TRUE(page) << c.query << ' ' << router().currentLocation().toStdString();
+            if (c.section == LibraryWorkSection::write || c.section == LibraryWorkSection::read) ASSERT_TRUE(listed(page));
             const QString expected = QStringLiteral("/library/work/") + work.id + QLatin1String(c.query);
             EXPECT_TRUE(test::waitUntil([&] { return router().currentLocation() == expected; }))
                 << router().currentLocation().toStdString() << " != " << expected.toStdString();
