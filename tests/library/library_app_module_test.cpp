@@ -18,6 +18,7 @@
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_new_work_page.h"
+#include "features/library/presentation/library_work_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/library/presentation/library_trash_page.h"
@@ -179,8 +180,6 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
     } rows[] = {
         // No genre is stored as "poetry": the page that comes reads it as a long novel.
         {"/library/genre/poetry", "library-genre", {{"genre", "poetry"}}, {}},
-        {"/library/work/w1?tab=design", "library-work", {{"workId", "w1"}}, {{"tab", "design"}}},
-        {"/library/work/w1", "library-work", {{"workId", "w1"}}, {}},
         {"/library/work/w1/graph/g1/relationship/l1/event/e1", "library-bond-event-edit",
          {{"workId", "w1"}, {"graphId", "g1"}, {"laneId", "l1"}, {"eventId", "e1"}}, {}},
         {"/library/work/w1/characters/batch-new", "library-character-batch-create", {{"workId", "w1"}}, {}},
@@ -191,6 +190,16 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         EXPECT_EQ(state().name, QString::fromUtf8(row.name)) << row.location;
         EXPECT_EQ(state().pathParameters, row.path) << row.location;
         EXPECT_EQ(state().queryParameters, row.query) << row.location;
+    }
+    // The work page, with its tab.
+    for (const auto &[location, query] : {std::pair{"/library/work/w1?tab=design", QHash<QString, QString>{{"tab", "design"}}},
+                                          std::pair{"/library/work/w1", QHash<QString, QString>{}}}) {
+        runtime->router()->go(QString::fromUtf8(location));
+        QWidget *current = runtime->router()->currentPage();
+        EXPECT_TRUE(current && current->findChild<LibraryWorkPage *>()) << location;
+        EXPECT_EQ(state().name, QStringLiteral("library-work")) << location;
+        EXPECT_EQ(state().pathParameters.value(QStringLiteral("workId")), QStringLiteral("w1")) << location;
+        EXPECT_EQ(state().queryParameters, query) << location;
     }
     // The new and edit work page: an unknown genre is a long novel; editing without one waits
     // for the stored genre.

@@ -17,6 +17,8 @@ public:
     AppRoutePage(AppRouterState state, QWidget *content, bool opaque = true, QWidget *parent = nullptr);
 
     const AppRouterState &state() const { return _state; }
+    // The router moved the page to another address of its route.
+    void setState(AppRouterState state) { _state = std::move(state); }
     bool isOpaque() const { return _opaque; }
     QWidget *content() const { return _content; }
 

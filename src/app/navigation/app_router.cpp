@@ -370,6 +370,40 @@ void AppRouter::push(const QString &location) {
     _notifyLocation();
 }
 
+void AppRouter::replace(const QString &location) {
+    _ensureStarted();
+    QList<Entry> *stack = const_cast<QList<Entry> *>(_topStack());
+    if (!stack || stack->isEmpty()) {
+        go(location);
+        return;
+    }
+    const Resolution resolution = _resolve(location);
+    Entry &top = stack->last();
+    const int topBranch = stack == &_rootPages ? -1 : _activeBranch;
+    const int branch = resolution.route ? resolution.branch : -1;
+    if (resolution.route && resolution.route->name == top.state.name && branch == topBranch) {
+        AppRouterState state = resolution.state;
+        state.pageKey = top.state.pageKey;
+        top.state = state;
+        if (auto *page = qobject_cast<AppRoutePage *>(top.page.data())) page->setState(state);
+        _notifyLocation();
+        return;
+    }
+    // Another route: its page takes the top page's place in the same stack.
+    const int returnBranch = top.returnBranch;
+    _removeEntry(topBranch, false);
+    AppRoutePage *page = _buildPage(resolution, _navigatorFor(topBranch));
+    Entry entry{page->state(), page, returnBranch};
+    _pushEntry(topBranch, std::move(entry));
+    _refreshViews();
+    _notifyLocation();
+}
+
+void AppRouter::replaceNamed(const QString &name, const QHash<QString, QString> &pathParameters,
+                             const QList<std::pair<QString, QString>> &queryParameters) {
+    replace(namedLocation(name, pathParameters, queryParameters));
+}
+
 bool AppRouter::canPop() const {
     if (_config.branches.isEmpty()) return _rootPages.size() > 1;
     if (!_rootPages.isEmpty()) return _shellVisible || _rootPages.size() > 1;

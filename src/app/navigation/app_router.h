@@ -111,6 +111,12 @@ public:
     void push(const QString &location);
     void pushNamed(const QString &name, const QHash<QString, QString> &pathParameters = {},
                    const QList<std::pair<QString, QString>> &queryParameters = {});
+    // Puts the address in place of the current one without a history entry. When it names
+    // the route of the current page, that page stays and only its address changes; otherwise
+    // a page for it takes the current page's place.
+    void replace(const QString &location);
+    void replaceNamed(const QString &name, const QHash<QString, QString> &pathParameters = {},
+                      const QList<std::pair<QString, QString>> &queryParameters = {});
     bool canPop() const;
     void pop();
     // Goes back unless the top page's pop scope refuses; true when a page was popped.

@@ -9,10 +9,12 @@
 #include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
+#include "features/library/presentation/library_list_page_support.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/library/presentation/library_trash_page.h"
+#include "features/library/presentation/library_work_page.h"
 #include "features/story/data/story_workspace_repository.h"
 
 namespace inkvale {
@@ -82,7 +84,13 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
     if (name == QLatin1String("library")) {
         return {name, QLatin1String(route.path),
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
-                    return new LibraryStartListPage(registry.get<StoryWorkspaceRepository>());
+                    // A card opens its work page.
+                    auto shown = std::make_shared<QPointer<QWidget>>();
+                    auto *page = new LibraryStartListPage(registry.get<StoryWorkspaceRepository>(), [shown](const PlumetWork &work) {
+                        if (*shown) libraryOpenWorkPage(*shown, work.id);
+                    });
+                    *shown = page;
+                    return page;
                 }};
     }
     if (name == QLatin1String("library-archive")) {
@@ -95,6 +103,15 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
         return {name, QLatin1String(route.path),
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
                     return new LibraryTrashPage(LibraryListPageServices::fromRegistry(registry));
+                }};
+    }
+    if (name == QLatin1String("library-work")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                    std::optional<QString> tab;
+                    if (state.queryParameters.contains(QStringLiteral("tab"))) tab = state.queryParameters.value(QStringLiteral("tab"));
+                    return new LibraryWorkPage(LibraryWorkPageServices::fromRegistry(registry),
+                                               state.pathParameters.value(QStringLiteral("workId")), tab);
                 }};
     }
     if (name == QLatin1String("library-chapter")) {

@@ -44,7 +44,10 @@ ChapterEditorWorkSetup ChapterEditorWorkSetup::fromWork(const StoryWork &work) {
     const PlumetGenre genre = plumetGenreFromStorage(work.primaryGenre);
     setup._profile =
         PlumetGenreCapabilities::of(genre).novelEditorBlocks ? EditorProfile::novel : EditorProfile::document;
-    setup._readOnly = work.sourceType == QLatin1String("model_essay");
+    // Archived and trashed works are read until restored: edits to a trashed work would be
+    // pruned with it.
+    setup._readOnly = work.sourceType == QLatin1String("model_essay") || work.status == QLatin1String("archived") ||
+                      work.status == QLatin1String("trash");
     const QStringList tags = decodeWorkTags(work.tagsJson);
     setup._autoChapterNumbering = tags.contains(WorkConfigTags::autoChapterNumbering);
     setup._chapterNumberStyle = chapterNumberStyleFromStorage(

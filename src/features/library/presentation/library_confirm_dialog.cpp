@@ -15,8 +15,14 @@ namespace inkvale {
 
 QCoro::Task<bool> libraryConfirmPermanentDeletion(QWidget *context, QString title, QString body, QString contentKey) {
     const auto l10n = AppLocalizations::of(context);
-    const QString cancelText = l10n ? l10n->cancel() : QStringLiteral("Cancel");
     const QString deleteText = l10n ? l10n->actionDeletePermanently() : QStringLiteral("Delete permanently");
+    co_return co_await libraryConfirmAction(context, title, body, deleteText, contentKey);
+}
+
+QCoro::Task<bool> libraryConfirmAction(QWidget *context, QString title, QString body, QString deleteText,
+                                       QString contentKey) {
+    const auto l10n = AppLocalizations::of(context);
+    const QString cancelText = l10n ? l10n->cancel() : QStringLiteral("Cancel");
     AppSheetConfig config;
     config.title = title;
     config.maxWidth = 420;

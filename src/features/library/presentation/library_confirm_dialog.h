@@ -13,5 +13,8 @@ namespace inkvale {
 // "library-confirm-cancel" and "library-confirm-delete"; the dialog's content is keyed by
 // `contentKey`.
 QCoro::Task<bool> libraryConfirmPermanentDeletion(QWidget *context, QString title, QString body, QString contentKey);
+// The same question with another confirming label.
+QCoro::Task<bool> libraryConfirmAction(QWidget *context, QString title, QString body, QString confirmText,
+                                       QString contentKey);
 
 } // namespace inkvale

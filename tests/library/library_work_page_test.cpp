@@ -1,0 +1,677 @@
+#include "library_test_support.h"
+#include "shared_kit_test_support.h"
+#include "test_support.h"
+
+#include "app/modular/app_registry.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_file_picker.h"
+#include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
+#include "data/database/app_database.h"
+#include "data/database/story_published_units_table.h"
+#include "data/database/story_works_table.h"
+#include "features/editor/presentation/editor_rename_field.h"
+#include "features/library/application/chapter_editor_content.h"
+#include "features/library/application/library_open_work_closer.h"
+#include "features/library/application/work_cover_draft_facade.h"
+#include "features/library/library_app_module.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
+#include "features/library/presentation/library_start_list_page.h"
+#include "features/library/presentation/library_work_card.h"
+#include "features/library/presentation/library_work_chapter_list.h"
+#include "features/library/presentation/library_work_page.h"
+#include "features/settings/application/app_settings_notifier.h"
+#include "features/settings/settings_app_module.h"
+#include "features/story/data/book_importer_service.h"
+#include "features/story/data/story_chapter_draft.h"
+#include "features/story/data/story_published_revision_created.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "shared/domain/app_exception.h"
+
+#include "../story/epub_fixture.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+class WorkPagePicker final : public AppFilePicker {
+public:
+    std::optional<PickedFile> next;
+
+    QCoro::Task<std::optional<FilePickResult>> pickSingleFile() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType, bool, QStringList) override {
+        ADD_FAILURE() << "the import must not read the file through the picker";
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList) override {
+        std::optional<FilePickResult> result;
+        if (next) result = FilePickResult{{*next}};
+        co_return result;
+    }
+    QCoro::Task<std::optional<QString>> pickDirectoryPath() override { co_return std::nullopt; }
+    bool supportsDirectoryPicker() const override { return false; }
+};
+
+class WorkPageClipboard final : public AppClipboardService {
+public:
+    QStringList writes;
+    QCoro::Task<> copyText(QString text) override {
+        writes << text;
+        co_return;
+    }
+    QCoro::Task<AppClipboardContent> readContent() override { co_return AppClipboardContent{}; }
+};
+
+class WorkPageCloser final : public LibraryOpenWorkCloser {
+public:
+    QStringList asked;
+    bool refuse = false;
+    QCoro::Task<bool> closeOpenWork(QString workId) override {
+        asked << workId;
+        co_return !refuse;
+    }
+};
+
+// Plain covers whose picture cannot be painted, counting the attempts.
+class FailingCovers final : public WorkCoverDraftFacade {
+public:
+    int renders = 0;
+    PlainWorkCoverDraftFacade plain;
+    WorkCoverDraft defaultDraft(const QString &title, const QString &author, const QString &fallback) const override {
+        return plain.defaultDraft(title, author, fallback);
+    }
+    QCoro::Task<WorkCoverDraft> randomImageTemplateDraft(QString title, QString fallback) override {
+        co_return plain.defaultDraft(title, QString(), fallback);
+    }
+    QString toDesignJson(const WorkCoverDraft &draft) const override { return plain.toDesignJson(draft); }
+    WorkCoverDraft fromDesignJson(const QString &json) const override { return plain.fromDesignJson(json); }
+    std::optional<WorkCoverDraft> withTitle(const WorkCoverDraft &draft, const QString &title) const override {
+        return plain.withTitle(draft, title);
+    }
+    WorkCoverDraft withBackgroundImage(const WorkCoverDraft &draft, const QString &path) const override {
+        return plain.withBackgroundImage(draft, path);
+    }
+    QByteArray renderPng(const WorkCoverDraft &) const override {
+        ++const_cast<FailingCovers *>(this)->renders;
+        throw AppException(QStringLiteral("cover_render_failed"), QStringLiteral("no painter"));
+    }
+};
+
+struct SectionCase {
+    PlumetGenre genre;
+    std::optional<QString> tab;
+    LibraryWorkSection section;
+    bool control;
+    const char *query; // the location's query once loaded
+    bool addButton;
+};
+
+class LibraryWorkPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        runtime = test::bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<SettingsAppModule>()});
+        const auto stored = services().get<AppSettingsRepository>();
+        services().get<AppSettingsNotifier>()->seed(stored, blockingWait(stored->load()));
+        services().registerSingleton<AppFilePicker>(picker);
+        services().registerSingleton<AppClipboardService>(clipboard);
+        test::showRouter(window, *runtime, QSize(1100, 800));
+        // In place of the desktop workspace's, which its shell registers as it is built.
+        services().registerSingleton<LibraryOpenWorkCloser>(closer);
+    }
+    void TearDown() override {
+        window.close();
+        blockingWait(runtime->dispose());
+    }
+
+    AppServiceRegistry &services() const { return runtime->services(); }
+    StoryWorkspaceRepository &works() const { return *services().get<StoryWorkspaceRepository>(); }
+    AppRouter &router() const { return *runtime->router(); }
+    AppDatabase &db() const { return works().database(); }
+
+    PlumetWork create(const QString &title, PlumetGenre genre = PlumetGenre::longNovel,
+                      const QString &source = QStringLiteral("user")) {
+        PlumetWorkDraft draft;
+        draft.title = title;
+        draft.genre = genre;
+        draft.sourceType = source;
+        return blockingWait(works().createWork(draft));
+    }
+    void addChapters(const QString &workId, int count) {
+        QList<StoryChapterImport> chapters;
+        for (int i = 1; i <= count; ++i) chapters << StoryChapterImport{QStringLiteral("c%1").arg(i), QStringLiteral("text %1").arg(i)};
+        blockingWait(works().importChapters(workId, chapters));
+    }
+    void setStatus(const QString &workId, const QString &status) {
+        blockingWait(db().execute(QStringLiteral("UPDATE story_works SET status = ? WHERE id = ?"),
+                                  {SqlValue(status), SqlValue(workId)}, {TableUpdate::any(QStringLiteral("story_works"))}));
+    }
+    // Pushed, or gone to (a fresh stack) with `fresh`.
+    LibraryWorkPage *open(const QString &workId, const std::optional<QString> &tab = std::nullopt, bool fresh = false) {
+        QList<std::pair<QString, QString>> query;
+        if (tab) query << std::pair{QStringLiteral("tab"), *tab};
+        const QList<LibraryWorkPage *> before = window.findChildren<LibraryWorkPage *>();
+        if (fresh) {
+            router().goNamed(QStringLiteral("library-work"), {{QStringLiteral("workId"), workId}}, query);
+        } else {
+            router().pushNamed(QStringLiteral("library-work"), {{QStringLiteral("workId"), workId}}, query);
+        }
+        // The page just built for the work (on the desktop it lives in the work's route cache).
+        LibraryWorkPage *page = nullptr;
+        test::waitUntil([&] {
+            // A new page, else the one the desktop's route cache already holds for the work.
+            for (LibraryWorkPage *candidate : window.findChildren<LibraryWorkPage *>()) {
+                if (candidate->workId() == workId && !before.contains(candidate)) page = candidate;
+            }
+            if (!page) {
+                for (LibraryWorkPage *candidate : window.findChildren<LibraryWorkPage *>()) {
+                    if (candidate->workId() == workId && candidate->isVisible()) page = candidate;
+                }
+            }
+            return page != nullptr;
+        }, 5000);
+        if (page) blockingWait(page->whenLoaded());
+        return page;
+    }
+    static bool listed(LibraryWorkPage *page) {
+        return test::waitUntil([page] { return page->chapterList() && page->chapterList()->chapters().has_value(); });
+    }
+    QString snackText() const {
+        auto *snack = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+        return snack && snack->isVisible() ? snack->text() : QString();
+    }
+    AppSheetFrame *sheet() const { return AppSheetFrame::topmostIn(&window); }
+    template <typename T = QPushButton>
+    T *inSheet(const QString &name) const {
+        AppSheetFrame *frame = nullptr;
+        test::waitUntil([&] {
+            frame = sheet();
+            return frame && frame->findChild<T *>(name);
+        });
+        return frame ? frame->findChild<T *>(name) : nullptr;
+    }
+    // The desktop shell keeps a few work tabs at a time: each test opens at most three works.
+    void checkSections(const QList<SectionCase> &cases) {
+        for (const SectionCase &c : cases) {
+            const PlumetWork work = create(QStringLiteral("w"), c.genre);
+            LibraryWorkPage *page = open(work.id, c.tab, true);
+            ASSERT_TRUE(page) << c.query << ' ' << router().currentLocation().toStdString();
+            if (c.section == LibraryWorkSection::write || c.section == LibraryWorkSection::read) ASSERT_TRUE(listed(page));
+            const QString expected = QStringLiteral("/library/work/") + work.id + QLatin1String(c.query);
+            EXPECT_TRUE(test::waitUntil([&] { return router().currentLocation() == expected; }))
+                << router().currentLocation().toStdString() << " != " << expected.toStdString();
+            EXPECT_EQ(page->currentSection(), c.section) << c.query;
+            EXPECT_EQ(page->sectionControl() != nullptr, c.control) << c.query;
+            if (page->sectionControl()) {
+                // Read selects the chapters segment.
+                auto *write = page->sectionControl()->findChild<QPushButton *>(QStringLiteral("library-work-section-write"));
+                EXPECT_EQ(write->isChecked(), c.section == LibraryWorkSection::write || c.section == LibraryWorkSection::read);
+            }
+            EXPECT_EQ(page->addChapterButton()->isVisibleTo(page), c.addButton) << c.query;
+            EXPECT_EQ(page->aiToolbar()->isVisibleTo(page), c.section == LibraryWorkSection::plot) << c.query;
+        }
+    }
+    QStringList chapterTitles(const QString &workId) {
+        QStringList titles;
+        for (const PlumetChapter &chapter : blockingWait(works().listChapters(workId))) titles << chapter.title;
+        return titles;
+    }
+    void pick(const QString &name, const QByteArray &bytes) {
+        const QString path = root.file(name);
+        test::writeFile(path, bytes);
+        picker->next = PickedFile{name, path, std::nullopt};
+    }
+
+    test::TempDataRoot root;
+    test::LocaleScope locale{QStringLiteral("en")};
+    std::shared_ptr<AppRuntime> runtime;
+    std::shared_ptr<WorkPagePicker> picker = std::make_shared<WorkPagePicker>();
+    std::shared_ptr<WorkPageClipboard> clipboard = std::make_shared<WorkPageClipboard>();
+    std::shared_ptr<WorkPageCloser> closer = std::make_shared<WorkPageCloser>();
+    QWidget window;
+};
+
+TEST_F(LibraryWorkPageTest, TabDecidesTheSectionOfALongNovel) {
+    checkSections({
+        {PlumetGenre::longNovel, QStringLiteral("design"), LibraryWorkSection::plot, true, "?tab=design", false},
+        {PlumetGenre::longNovel, QStringLiteral("read"), LibraryWorkSection::read, true, "?tab=read", false},
+        {PlumetGenre::longNovel, QStringLiteral("Plot"), LibraryWorkSection::write, true, "?tab=Plot", true},
+    });
+}
+
+TEST_F(LibraryWorkPageTest, TabDecidesTheSectionWhereTheGenreHasADesign) {
+    checkSections({
+        {PlumetGenre::longNovel, QStringLiteral("plot"), LibraryWorkSection::plot, true, "?tab=plot", false},
+        {PlumetGenre::longNovel, std::nullopt, LibraryWorkSection::write, true, "", true},
+        {PlumetGenre::ebook, QStringLiteral("characters"), LibraryWorkSection::characters, true, "?tab=characters", false},
+    });
+}
+
+TEST_F(LibraryWorkPageTest, SingleBodyGenresShowOnlyTheChaptersAndDropTheTab) {
+    checkSections({
+        // They start with their body, so there is nothing to add.
+        {PlumetGenre::mediumShort, QStringLiteral("plot"), LibraryWorkSection::write, false, "", false},
+        {PlumetGenre::article, QStringLiteral("read"), LibraryWorkSection::write, false, "", false},
+    });
+}
+
+TEST_F(LibraryWorkPageTest, SwitchingSectionsReplacesTheLocationWithoutHistory) {
+    const PlumetWork work = create(QStringLiteral("长篇"));
+    LibraryWorkPage *page = open(work.id);
+    const qsizetype depth = router().rootStack().size() + router().branchStack(router().activeBranch()).size();
+    QTest::mouseClick(page->sectionControl()->findChild<QPushButton *>(QStringLiteral("library-work-section-plot")), Qt::LeftButton);
+    EXPECT_EQ(page->currentSection(), LibraryWorkSection::plot);
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/library/work/") + work.id + QStringLiteral("?tab=plot"));
+    page->setSection(LibraryWorkSection::write);
+    EXPECT_EQ(router().currentLocation(), QStringLiteral("/library/work/") + work.id);
+    EXPECT_EQ(router().rootStack().size() + router().branchStack(router().activeBranch()).size(), depth);
+    EXPECT_EQ(test::currentRoutePageOf<LibraryWorkPage>(*runtime), page);
+}
+
+TEST_F(LibraryWorkPageTest, AddChapterProposesTheNextNumberAndRefusesASecondPreface) {
+    const PlumetWork work = create(QStringLiteral("长篇"));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(listed(page));
+
+    // No chapters yet: no kind is asked; the title sheet proposes "Chapter 1".
+    auto adding = page->addChapter();
+    auto *field = inSheet<EditorRenameField>(QStringLiteral("library-add-chapter-field"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->field()->text(), QStringLiteral("Chapter 1"));
+    field->field()->setText(QStringLiteral("  开端  "));
+    field->submit();
+    // The new chapter opens in the editor; the flow ends once it is left.
+    EXPECT_TRUE(test::waitUntil([&] { return router().currentState().name == QStringLiteral("library-chapter"); }));
+    EXPECT_EQ(chapterTitles(work.id), QStringList{QStringLiteral("开端")});
+    router().goNamed(QStringLiteral("library-work"), {{QStringLiteral("workId"), work.id}});
+    ASSERT_TRUE(test::waitUntil([&] { return adding.isReady(); }, 5000));
+    blockingWait(std::move(adding));
+    page = open(work.id);
+    ASSERT_TRUE(page);
+
+    blockingWait(works().addChapter(QStringLiteral("二"), work.id));
+    blockingWait(works().addChapter(QStringLiteral("Preface"), work.id, PlumetChapterKind::preface));
+    // Two chapters and a preface: the kind is asked, then "Chapter 3".
+    auto askingKind = page->addChapter();
+    auto *chapterKind = inSheet(QStringLiteral("chapter-kind-chapter"));
+    ASSERT_TRUE(chapterKind);
+    EXPECT_TRUE(sheet()->findChild<QPushButton *>(QStringLiteral("chapter-kind-preface")));
+    EXPECT_TRUE(sheet()->findChild<QPushButton *>(QStringLiteral("chapter-kind-appendix")));
+    chapterKind->click();
+    field = inSheet<EditorRenameField>(QStringLiteral("library-add-chapter-field"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->field()->text(), QStringLiteral("Chapter 3"));
+    // Dismissing the sheet adds nothing.
+    sheet()->reject();
+    blockingWait(std::move(askingKind));
+    EXPECT_EQ(chapterTitles(work.id).size(), 3);
+
+    // A second preface is refused with the kind's label.
+    auto preface = page->addChapter();
+    inSheet(QStringLiteral("chapter-kind-preface"))->click();
+    blockingWait(std::move(preface));
+    EXPECT_EQ(snackText(), QStringLiteral("Preface already exists in this work."));
+    EXPECT_EQ(chapterTitles(work.id).size(), 3);
+
+    // Dismissing the kind picker adds nothing.
+    auto dismissed = page->addChapter();
+    ASSERT_TRUE(inSheet(QStringLiteral("chapter-kind-appendix")));
+    sheet()->reject();
+    blockingWait(std::move(dismissed));
+    EXPECT_EQ(chapterTitles(work.id).size(), 3);
+}
+
+TEST_F(LibraryWorkPageTest, SingleBodyWorkWithItsChapterHasNoAddButton) {
+    // A single-body work starts with its body.
+    const PlumetWork work = create(QStringLiteral("短篇"), PlumetGenre::mediumShort);
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(listed(page));
+    EXPECT_FALSE(page->addChapterButton()->isVisibleTo(page));
+    // A single body shows its tile but no count or sort toggle.
+    EXPECT_EQ(page->chapterList()->visibleChapterIds().size(), 1);
+    EXPECT_FALSE(page->chapterList()->sortButton());
+}
+
+TEST_F(LibraryWorkPageTest, OpeningAMissingChapterSaysSoAndPushesNothing) {
+    const PlumetWork work = create(QStringLiteral("长篇"));
+    LibraryWorkPage *page = open(work.id);
+    const QString before = router().currentLocation();
+    blockingWait(page->openChapter(QStringLiteral("gone")));
+    EXPECT_EQ(snackText(), QStringLiteral("Chapter not found"));
+    EXPECT_EQ(router().currentLocation(), before);
+}
+
+TEST_F(LibraryWorkPageTest, ChaptersPageBothWaysAndTheSortIsStored) {
+    const PlumetWork work = create(QStringLiteral("长篇"));
+    addChapters(work.id, 450);
+    const QList<PlumetChapter> all = blockingWait(works().listChapters(work.id));
+    // Positions in the list (from 1) of the tiles shown, in the order shown.
+    const auto shown = [&](const QStringList &tiles) {
+        QList<int> positions;
+        for (const QString &id : tiles) {
+            for (int i = 0; i < all.size(); ++i) {
+                if (all.at(i).id == id) positions << i + 1;
+            }
+        }
+        return positions.isEmpty() ? std::string("none")
+                                   : std::to_string(positions.size()) + ":" + std::to_string(positions.first()) + ".." +
+                                         std::to_string(positions.last());
+    };
+    blockingWait(services().get<AppSettingsNotifier>()->updatePreferDescendingSort(true));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(listed(page));
+    LibraryWorkChapterList *list = page->chapterList();
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("450 chapters"));
+    EXPECT_EQ(shown(list->visibleChapterIds()), "200:450..251");
+    EXPECT_EQ(list->loadMoreButton()->text(), QStringLiteral("Load more (250 left)"));
+    list->loadMoreButton()->click();
+    EXPECT_EQ(shown(list->visibleChapterIds()), "400:450..51");
+    EXPECT_EQ(list->loadMoreButton()->text(), QStringLiteral("Load more (50 left)"));
+    list->loadMoreButton()->click();
+    EXPECT_EQ(shown(list->visibleChapterIds()), "450:450..1");
+    EXPECT_FALSE(list->loadMoreButton());
+    // The limit stays when the order flips; the new order is stored.
+    list->sortButton()->click();
+    EXPECT_EQ(shown(list->visibleChapterIds()), "450:1..450");
+    EXPECT_TRUE(test::waitUntil([&] { return !services().get<AppSettingsNotifier>()->value().preferDescendingSort; }));
+
+    // A list shown afterwards opens oldest first.
+    LibraryWorkChapterListConfig config;
+    config.descending = services().get<AppSettingsNotifier>()->value().preferDescendingSort;
+    LibraryWorkChapterList later(services().get<StoryWorkspaceRepository>(), work.id, config);
+    ASSERT_TRUE(test::waitUntil([&] { return later.chapters().has_value(); }));
+    EXPECT_EQ(shown(later.visibleChapterIds()), "200:1..200");
+    later.loadMore();
+    EXPECT_EQ(shown(later.visibleChapterIds()), "400:1..400");
+    // Every tile and its menu can be named.
+    QWidget *tile = page->findChild<QWidget *>(QStringLiteral("chapter-tile-") + all.first().id);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->accessibleName(), QStringLiteral("c1"));
+    EXPECT_TRUE(page->findChild<QToolButton *>(QStringLiteral("chapter-actions-") + all.first().id));
+}
+
+TEST_F(LibraryWorkPageTest, RelativeTimeOfATile) {
+    const qint64 now = 1'700'000'000'000;
+    const qint64 day = 86'400'000;
+    struct Case {
+        qint64 ago;
+        const char *english;
+        const char *chinese;
+    };
+    const Case cases[] = {
+        {59'000, "just now", "刚刚"},     {5 * 60'000, "5m ago", "5分钟前"}, {3 * 3'600'000, "3h ago", "3小时前"},
+        {30 * day, "30d ago", "30天前"}, {31 * day, "1mo ago", "1个月前"},  {-day, "just now", "刚刚"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(LibraryWorkChapterList::relativeTime(now - c.ago, now, false), QString::fromUtf8(c.english));
+        EXPECT_EQ(LibraryWorkChapterList::relativeTime(now - c.ago, now, true), QString::fromUtf8(c.chinese));
+    }
+}
+
+TEST_F(LibraryWorkPageTest, NumbersCountBodyChaptersAndFollowADeletion) {
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("编号");
+    WorkDraftMetadataUpdate settings;
+    settings.autoChapterNumbering = true;
+    settings.chapterNumberStyle = QStringLiteral("chapter-arabic");
+    const PlumetWork work = blockingWait(works().createConfiguredWork(draft, settings));
+    const PlumetChapter preface = blockingWait(works().addChapter(QStringLiteral("Preface"), work.id, PlumetChapterKind::preface));
+    const PlumetChapter first = blockingWait(works().addChapter(QStringLiteral("起"), work.id));
+    const PlumetChapter second = blockingWait(works().addChapter(QStringLiteral(" "), work.id));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(listed(page));
+    ASSERT_TRUE(page->work()->autoChapterNumbering);
+    LibraryWorkChapterList *list = page->chapterList();
+    EXPECT_EQ(list->tileTitle(preface.id), QStringLiteral("Preface"));
+    EXPECT_EQ(list->tileTitle(first.id), QStringLiteral("Chapter 1 起"));
+    EXPECT_EQ(list->tileTitle(second.id), QStringLiteral("Chapter 2"));
+    blockingWait(works().deleteChapter(first.id));
+    EXPECT_TRUE(test::waitUntil([&] { return list->tileTitle(second.id) == QStringLiteral("Chapter 1"); }));
+}
+
+TEST_F(LibraryWorkPageTest, DraftImportStoresAllChaptersOrNone) {
+    const PlumetWork work = create(QStringLiteral("长篇"));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(listed(page));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QString message;
+        int added;
+    };
+    const QByteArray txt = QStringLiteral("第一章 起\n甲乙丙\n第二章 承\n丁戊\n").toUtf8();
+    const Case cases[] = {
+        {"x.docx", "PK", QStringLiteral("Unsupported file type “docx”. Choose an EPUB or TXT file."), 0},
+        {"empty.txt", QByteArray(), QStringLiteral("Couldn't import the draft"), 0},
+        {"broken.epub", "not a zip", QStringLiteral("Couldn't import the draft"), 0},
+        {"book.TXT", txt, QStringLiteral("Imported 2 chapters"), 2},
+    };
+    int total = 0;
+    for (const Case &c : cases) {
+        pick(QLatin1String(c.name), c.bytes);
+        blockingWait(page->importDraft());
+        EXPECT_EQ(snackText(), c.message) << c.name;
+        total += c.added;
+        EXPECT_EQ(chapterTitles(work.id).size(), total) << c.name;
+    }
+    const QList<PlumetChapter> chapters = blockingWait(works().listChapters(work.id));
+    ASSERT_EQ(chapters.size(), 2);
+    EXPECT_GT(chapters.first().wordCount, 0);
+    EXPECT_TRUE(blockingWait(works().getChapterMarkdownDocument(chapters.last().id)).value_or(QString()).trimmed().endsWith(
+        QStringLiteral("丁戊")));
+
+    // A file above the limit is refused before it is read.
+    const QString big = root.file(QStringLiteral("big.txt"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(BookImporterService::maxImportFileBytes + 1));
+    }
+    picker->next = PickedFile{QStringLiteral("big.txt"), big, std::nullopt};
+    blockingWait(page->importDraft());
+    EXPECT_EQ(snackText(), QStringLiteral("The file is larger than 256 MB. Choose a smaller EPUB or TXT file."));
+
+    EXPECT_EQ(LibraryWorkPage::importedChapterTitle(QStringLiteral("  "), 2), QStringLiteral("第 2 章"));
+    EXPECT_EQ(LibraryWorkPage::importedChapterTitle(QStringLiteral(" 序 "), 1), QStringLiteral("序"));
+}
+
+TEST_F(LibraryWorkPageTest, SingleBodyTakesADraftOnlyIntoAnEmptyBody) {
+    const QByteArray txt = QStringLiteral("第一章 起\n甲乙\n第二章 承\n丙丁\n").toUtf8();
+    // The empty body takes the merged text.
+    const PlumetWork work = create(QStringLiteral("短篇"), PlumetGenre::mediumShort);
+    LibraryWorkPage *page = open(work.id);
+    pick(QStringLiteral("a.txt"), txt);
+    blockingWait(page->importDraft());
+    EXPECT_EQ(snackText(), QStringLiteral("Imported 2 chapters"));
+    const QList<PlumetChapter> chapters = blockingWait(works().listChapters(work.id));
+    ASSERT_EQ(chapters.size(), 1);
+    const QString body = blockingWait(works().getChapterMarkdownDocument(chapters.first().id)).value_or(QString());
+    EXPECT_TRUE(body.contains(QStringLiteral("甲乙")) && body.contains(QStringLiteral("丙丁"))) << body.toStdString();
+
+    // A body with text is kept, and the author is told why.
+    blockingWait(page->importDraft());
+    EXPECT_EQ(snackText(), QStringLiteral("This work keeps a single body and it already has text. Import the draft as a new work instead."));
+    EXPECT_EQ(blockingWait(works().getChapterMarkdownDocument(chapters.first().id)).value_or(QString()), body);
+    EXPECT_EQ(blockingWait(works().listChapters(work.id)).size(), 1);
+}
+
+TEST_F(LibraryWorkPageTest, AutomaticCoverIsMadeOnceAndNeverRetried) {
+    const PlumetWork plain = create(QStringLiteral("无封面"));
+    LibraryWorkPage *page = open(plain.id);
+    EXPECT_TRUE(test::waitUntil([&] { return blockingWait(works().getWorkCoverIndex(plain.id)).has_value(); }));
+    router().pop();
+
+    const auto failing = std::make_shared<FailingCovers>();
+    services().registerSingleton<WorkCoverDraftFacade>(failing);
+    const PlumetWork other = create(QStringLiteral("失败"));
+    page = open(other.id);
+    EXPECT_TRUE(test::waitUntil([&] { return failing->renders == 1; }));
+    blockingWait(page->reload());
+    blockingWait(page->reload());
+    QTest::qWait(50);
+    EXPECT_EQ(failing->renders, 1);
+    EXPECT_FALSE(blockingWait(works().getWorkCoverIndex(other.id)).has_value());
+    router().pop();
+
+    // A sample work never gets one.
+    const PlumetWork sample = create(QStringLiteral("范文"), PlumetGenre::longNovel, QStringLiteral("model_essay"));
+    page = open(sample.id);
+    blockingWait(page->ensureAutomaticCover());
+    EXPECT_EQ(failing->renders, 1);
+    EXPECT_FALSE(page->menuButton()->isVisibleTo(page));
+    EXPECT_FALSE(page->addChapterButton()->isVisibleTo(page));
+}
+
+TEST_F(LibraryWorkPageTest, ArchiveAndTrashCloseTheWorkFirst) {
+    const PlumetWork work = create(QStringLiteral("归档"));
+    LibraryWorkPage *page = open(work.id);
+    closer->refuse = true;
+    blockingWait(page->archiveWork());
+    EXPECT_EQ(closer->asked, QStringList{work.id});
+    EXPECT_FALSE(blockingWait(works().getWork(work.id))->isArchived);
+    closer->refuse = false;
+    blockingWait(page->archiveWork());
+    EXPECT_TRUE(blockingWait(works().getWork(work.id))->isArchived);
+    EXPECT_EQ(router().currentState().name, QStringLiteral("library"));
+
+    const PlumetWork other = create(QStringLiteral("回收"));
+    page = open(other.id);
+    auto trashing = page->moveToTrash();
+    auto *cancel = inSheet(QStringLiteral("library-confirm-cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    blockingWait(std::move(trashing));
+    EXPECT_FALSE(blockingWait(works().getWork(other.id))->trashedAt);
+    auto confirmed = page->moveToTrash();
+    inSheet(QStringLiteral("library-confirm-delete"))->click();
+    blockingWait(std::move(confirmed));
+    EXPECT_TRUE(blockingWait(works().getWork(other.id))->trashedAt);
+    EXPECT_EQ(closer->asked.last(), other.id);
+}
+
+TEST_F(LibraryWorkPageTest, ArchivedAndTrashedWorksAreReadOnly) {
+    for (const QString &status : {QStringLiteral("archived"), QStringLiteral("trash")}) {
+        const PlumetWork work = create(status);
+        const PlumetChapter chapter = blockingWait(works().addChapter(QStringLiteral("一"), work.id));
+        setStatus(work.id, status);
+        LibraryWorkPage *page = open(work.id);
+        ASSERT_TRUE(listed(page));
+        EXPECT_TRUE(page->isReadOnly());
+        EXPECT_FALSE(page->menuButton()->isVisibleTo(page));
+        EXPECT_FALSE(page->addChapterButton()->isVisibleTo(page));
+        EXPECT_TRUE(page->findChild<QLabel *>(QStringLiteral("library-work-status-notice"))->isVisibleTo(page));
+        EXPECT_FALSE(page->findChild<QToolButton *>(QStringLiteral("chapter-actions-") + chapter.id));
+        // The editor opens it for reading only.
+        const StoryWork row = *blockingWait(db().storyWorks().findByKey(db(), SqlValue(work.id)));
+        EXPECT_TRUE(ChapterEditorWorkSetup::fromWork(row).readOnly()) << status.toStdString();
+        router().pop();
+    }
+}
+
+TEST_F(LibraryWorkPageTest, PublishedRevisionExportsAndNamesEmptyUnits) {
+    const PlumetWork work = create(QStringLiteral("已发布"));
+    const PlumetChapter one = blockingWait(works().addChapter(QStringLiteral("一"), work.id));
+    blockingWait(works().saveChapterMarkdownDocument(one.id, QStringLiteral("正文一")));
+    blockingWait(works().addChapter(QStringLiteral("二"), work.id));
+    const StoryPublishedRevisionCreated created = blockingWait(works().storyRepository().createPublishedRevision(work.id));
+    Q_UNUSED(created);
+    LibraryWorkPage *page = open(work.id, QStringLiteral("read"));
+    ASSERT_TRUE(test::waitUntil([&] { return page->publishedEntry() != nullptr; }));
+    const std::optional<StoryPublishedRevision> revision =
+        blockingWait(works().storyRepository().getCurrentPublishedRevisionForWork(work.id));
+    ASSERT_TRUE(revision);
+    auto *line = page->publishedEntry()->findChild<QLabel *>(QStringLiteral("published-preview-line"));
+    EXPECT_EQ(line->text(), QStringLiteral("Revision %1 · %2").arg(revision->revisionNumber).arg(LibraryWorkPage::publishedDate(revision->createdAt)));
+    for (const char *prefix : {"submit-published-reader-", "export-published-reader-", "open-published-reader-"}) {
+        EXPECT_TRUE(page->publishedEntry()->findChild<QPushButton *>(QLatin1String(prefix) + revision->id)) << prefix;
+    }
+
+    auto exporting = page->exportPublishedRevision(revision->id);
+    auto *text = inSheet<QPlainTextEdit>(QStringLiteral("published-export-text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("# 已发布\n\n## 一\n\n正文一\n## 二"));
+    auto *empty = sheet()->findChild<QLabel *>(QStringLiteral("published-export-empty-units"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("These chapters have no text in this revision: 二"));
+    auto *copy = sheet()->findChild<QPushButton *>(QStringLiteral("published-export-copy"));
+    for (int i = 1; i <= 2; ++i) {
+        copy->click();
+        EXPECT_TRUE(test::waitUntil([&] { return clipboard->writes.size() == i; }));
+        EXPECT_EQ(snackText(), QStringLiteral("Copied"));
+    }
+    EXPECT_EQ(clipboard->writes.last(), text->toPlainText());
+    sheet()->findChild<QPushButton *>(QStringLiteral("published-export-done"))->click();
+    blockingWait(std::move(exporting));
+
+}
+
+
+// Pictures of the work page (saved when INKVALE_SCREENSHOT_DIR is set): a 450-chapter novel, an
+// article, a sample work, an empty work and a published revision, in the light preset and
+// "night_voyage".
+class LibraryWorkPagePicturesTest : public LibraryWorkPageTest {
+protected:
+    void takePictures(const QString &language) {
+        const PlumetWork novel = create(QStringLiteral("雪夜来信"));
+        addChapters(novel.id, 450);
+        const PlumetWork article = create(QStringLiteral("Paper Boats"), PlumetGenre::article);
+        const PlumetChapter body = blockingWait(works().listChapters(article.id)).first();
+        blockingWait(works().saveChapterMarkdownDocument(body.id, QStringLiteral("A quiet story about leaving home.")));
+        const PlumetWork sample = create(QStringLiteral("范文：长河落日"), PlumetGenre::longNovel, QStringLiteral("model_essay"));
+        addChapters(sample.id, 3);
+        const PlumetWork empty = create(QStringLiteral("The Lighthouse Keeper"));
+        const PlumetWork published = create(QStringLiteral("山海旧事"));
+        addChapters(published.id, 2);
+        blockingWait(works().storyRepository().createPublishedRevision(published.id));
+        Q_UNUSED(sample);
+        Q_UNUSED(empty);
+        const std::pair<PlumetWork, std::optional<QString>> shots[] = {
+            {novel, std::nullopt}, {article, std::nullopt}, {published, QStringLiteral("read")},
+        };
+        for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
+            AppAppearanceState appearance = AppAppearanceState::defaults();
+            appearance.presetId = preset;
+            ThemeService::instance()->apply(appearance);
+            int index = 0;
+            for (const auto &[work, tab] : shots) {
+                LibraryWorkPage *page = open(work.id, tab, true);
+                ASSERT_TRUE(page);
+                ASSERT_TRUE(test::waitUntil([&] {
+                    return page->currentSection() != LibraryWorkSection::write || (page->chapterList() && page->chapterList()->chapters());
+                }));
+                if (tab == QStringLiteral("read")) {
+                    ASSERT_TRUE(test::waitUntil([&] { return page->publishedEntry() != nullptr; }));
+                }
+                QTest::qWait(30);
+                const QString name = QStringLiteral("library-work-%1-%2-%3").arg(language, preset).arg(index++);
+                EXPECT_FALSE(test::screenshot(window, name).isNull());
+            }
+        }
+        ThemeService::instance()->apply(AppAppearanceState::defaults());
+    }
+};
+
+TEST_F(LibraryWorkPagePicturesTest, InEnglish) { takePictures(QStringLiteral("en")); }
+
+class LibraryWorkPageChinesePicturesTest : public LibraryWorkPagePicturesTest {
+protected:
+    test::LocaleScope chinese{QStringLiteral("zh")};
+};
+
+TEST_F(LibraryWorkPageChinesePicturesTest, InChinese) { takePictures(QStringLiteral("zh")); }
+
+} // namespace
