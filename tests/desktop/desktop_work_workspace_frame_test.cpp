@@ -349,7 +349,7 @@ TEST_F(DesktopWorkFrameTest, MoreActionsOpenTheChapterMenuWithOrWithoutAnchor) {
 TEST_F(DesktopWorkFrameTest, ImmersionLeavesOnlyTheCanvasInPlace) {
     const PlumetWork work = f.makeWork(QStringLiteral("Work"), {{"A", PlumetChapterKind::chapter}});
     makeFrame(work.id, f.chapterId(work.id, 0));
-    const QStringList chrome = {QStringLiteral("desktop-chapter-list-column"), QStringLiteral("desktop-outline-resize-handle"),
+    const QStringList chrome = {QStringLiteral("desktop-chapter-column"), QStringLiteral("desktop-outline-resize-handle"),
                                 QStringLiteral("desktop-work-right-rail"),     QStringLiteral("desktop-outline-handle"),
                                 QStringLiteral("desktop-rail-handle"),         QStringLiteral("desktop-editor-resize-left"),
                                 QStringLiteral("desktop-editor-resize-right")};
@@ -393,7 +393,7 @@ TEST_F(DesktopWorkFrameTest, GripDragsResizeAndStoreTheLayout) {
     EXPECT_EQ(canvas->width(), 820);
     drag(layer(QStringLiteral("desktop-outline-resize-handle")), 40);
     EXPECT_EQ(frame->outlineWidth(), 300);
-    EXPECT_EQ(layer(QStringLiteral("desktop-chapter-list-column"))->width(), 300);
+    EXPECT_EQ(layer(QStringLiteral("desktop-chapter-column"))->width(), 300);
     EXPECT_EQ(stored(work.id).outlineWidth, 300);
     EXPECT_EQ(stored(work.id).editorWidth, 820);
 
@@ -443,7 +443,7 @@ TEST_F(DesktopWorkFrameTest, HandlesToggleColumnAndRail) {
 
     QTest::mouseClick(treeHandle, Qt::LeftButton);
     EXPECT_FALSE(frame->outlineVisible());
-    EXPECT_FALSE(layer(QStringLiteral("desktop-chapter-list-column"))->isVisible());
+    EXPECT_FALSE(layer(QStringLiteral("desktop-chapter-column"))->isVisible());
     EXPECT_EQ(layer(QStringLiteral("desktop-centered-editor-canvas"))->x(), (1280 - 52 - 760) / 2);
     EXPECT_EQ(treeHandle->toolTip(), QStringLiteral("Show chapter navigation"));
     const DesktopWorkLayoutPreferences saved = stored(work.id);

@@ -194,9 +194,7 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
     // The work page, with its tab.
     for (const auto &[location, query] : {std::pair{"/library/work/w1?tab=design", QHash<QString, QString>{{"tab", "design"}}},
                                           std::pair{"/library/work/w1", QHash<QString, QString>{}}}) {
-        runtime->router()->go(QString::fromUtf8(location));
-        QWidget *current = runtime->router()->currentPage();
-        EXPECT_TRUE(current && current->findChild<LibraryWorkPage *>()) << location;
+        EXPECT_TRUE(go<LibraryWorkPage>(QString::fromUtf8(location))) << location;
         EXPECT_EQ(state().name, QStringLiteral("library-work")) << location;
         EXPECT_EQ(state().pathParameters.value(QStringLiteral("workId")), QStringLiteral("w1")) << location;
         EXPECT_EQ(state().queryParameters, query) << location;

@@ -13,6 +13,7 @@ const QString chapterColumnTaskSource = QStringLiteral("DesktopChapterTreeColumn
 
 DesktopChapterTreeColumn::DesktopChapterTreeColumn(DesktopChapterColumnInputs inputs, QWidget *parent)
     : DesktopChapterColumn(parent), _inputs(std::move(inputs)) {
+    setObjectName(QStringLiteral("desktop-chapter-column"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _tree = new DesktopChapterTree(_config(), nullptr, _inputs.clipboard, this);

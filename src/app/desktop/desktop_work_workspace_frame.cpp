@@ -12,6 +12,7 @@
 #include "app/theme_service.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/library/domain/plumet_chapter.h"
+#include "features/library/domain/plumet_work.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -484,6 +485,10 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openLastChapterIfPresent() {
         return self && self->_config.workId == workId && self->_autoOpenLastChapter && self->_chapterId.isEmpty();
     };
     try {
+        // An archived or trashed work stays on its read-only page: edits there would be pruned
+        // with it.
+        const std::optional<PlumetWork> work = co_await repository->getWork(workId);
+        if (!stillWanted() || !work || work->isArchived || work->trashedAt) co_return;
         const QList<PlumetChapter> chapters = co_await repository->listChapters(workId);
         if (!stillWanted() || chapters.isEmpty()) co_return;
         std::optional<PlumetChapter> lastRegular;

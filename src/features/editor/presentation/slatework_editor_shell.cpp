@@ -77,6 +77,9 @@ SlateworkEditorShell::SlateworkEditorShell(SlateworkEditorShellParameters parame
 
 SlateworkEditorShell::~SlateworkEditorShell() {
     disconnect(_focusRequestConnection);
+    // The view loses focus while the base class tears the children down, after the parameters
+    // its handler reads are gone.
+    disconnect(_view, nullptr, this, nullptr);
     if (_ownsScrollController) delete _scrollController;
     if (_interceptedKeyboardService && _typingInterceptor) {
         _interceptedKeyboardService->removeInputInterceptor(_typingInterceptor.get());

@@ -6,7 +6,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/library/domain/chapter_title_formatter.h"
 #include "features/library/presentation/library_confirm_dialog.h"
-#include "features/library/presentation/library_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_word_count_format.h"
@@ -94,7 +94,7 @@ public:
         _save->setFixedSize(40, 40);
         _save->setToolTip(chapterListText(MessageKeys::save));
         _save->setAccessibleName(_save->toolTip());
-        libraryBindIcon(_save, QStringLiteral("check"), [] { return SharedSchemeColors::current().primary; }, 20);
+        sharedBindLineIcon(_save, QStringLiteral("check"), [] { return SharedSchemeColors::current().primary; }, 20);
         row->addWidget(_title, 1);
         row->addWidget(_save);
         column->addLayout(row);
@@ -349,7 +349,7 @@ QWidget *LibraryWorkChapterList::_buildTile(const PlumetChapter &chapter, bool, 
         more->setAccessibleName(more->toolTip());
         more->setAutoRaise(true);
         more->setPopupMode(QToolButton::InstantPopup);
-        libraryBindIcon(more, QStringLiteral("moreVertical"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 20);
+        sharedBindLineIcon(more, QStringLiteral("moreVertical"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 20);
         auto *menu = new QMenu(more);
         QAction *edit = menu->addAction(chapterListText(MessageKeys::libraryEditChapterAction));
         edit->setObjectName(QStringLiteral("edit"));
@@ -376,7 +376,7 @@ QWidget *LibraryWorkChapterList::_buildEmptyState() {
     column->setContentsMargins(24, 28, 24, 28);
     column->setSpacing(10);
     auto *icon = new QLabel(card);
-    libraryBindIcon(icon, QStringLiteral("notes"), [] { return SharedSchemeColors::current().primary; }, 28);
+    sharedBindLineIcon(icon, QStringLiteral("notes"), [] { return SharedSchemeColors::current().primary; }, 28);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = chapterListLabel(chapterListText(MessageKeys::libraryContinueNoChapter), card, false, 1, true);
     column->addWidget(title, 0, Qt::AlignHCenter);

@@ -18,7 +18,7 @@
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_confirm_dialog.h"
-#include "features/library/presentation/library_icons.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "features/library/presentation/library_page_frame.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_chapter_list.h"
@@ -176,7 +176,7 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     _addButton->setAccessibleName(_addButton->toolTip());
     _addButton->setFixedSize(56, 56);
     _addButton->setCursor(Qt::PointingHandCursor);
-    libraryBindIcon(_addButton, QStringLiteral("addCircle"), [] { return SharedSchemeColors::current().onPrimaryContainer; }, 28);
+    sharedBindLineIcon(_addButton, QStringLiteral("addCircle"), [] { return SharedSchemeColors::current().onPrimaryContainer; }, 28);
     _addButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; background: %1; }")
                                   .arg(AppColors::css(SharedSchemeColors::current().primaryContainer)));
     _addButton->hide();
@@ -190,7 +190,7 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     _menuButton->setAccessibleName(_menuButton->toolTip());
     _menuButton->setAutoRaise(true);
     _menuButton->setFixedSize(40, 40);
-    libraryBindIcon(_menuButton, QStringLiteral("moreHoriz"), [] { return SharedSchemeColors::current().onSurface; }, 22);
+    sharedBindLineIcon(_menuButton, QStringLiteral("moreHoriz"), [] { return SharedSchemeColors::current().onSurface; }, 22);
     _menuButton->hide();
     connect(_menuButton, &QToolButton::clicked, this, [self] {
         if (self) self->_showMenu();
@@ -617,7 +617,7 @@ QCoro::Task<> LibraryWorkPage::addChapter(QWidget *anchor) {
             for (const auto &[entryKind, icon] : entries) {
                 auto *button = workPageButton(workPageKindLabel(entryKind), QStringLiteral("chapter-kind-") + toStorage(entryKind),
                                               QStringLiteral("text"), content);
-                libraryBindIcon(button, icon, [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
+                sharedBindLineIcon(button, icon, [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
                 const int value = int(entryKind);
                 QObject::connect(button, &QPushButton::clicked, content, [owner, value] {
                     if (owner) owner->pop(value);
