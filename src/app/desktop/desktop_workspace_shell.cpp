@@ -40,6 +40,12 @@ namespace inkvale {
 namespace {
 const QString source = QStringLiteral("desktop");
 
+// The frame's work settings: the edit-work dialog of the shell's commands.
+QCoro::Task<bool> desktopShellEditWork(QPointer<DesktopWorkspaceShell> shell, QString workId) {
+    if (!shell || !shell->commands()) co_return false;
+    co_return co_await shell->commands()->_openEditWorkDialog(workId);
+}
+
 QString chapterLocation(const QString &workId, const QString &chapterId) {
     return DesktopTabsController::workLocation(workId) + QStringLiteral("/chapter/") + AppLocation::encodeUriComponent(chapterId);
 }
@@ -352,6 +358,7 @@ DesktopWorkWorkspaceFrameConfig DesktopWorkspaceShell::_workFrameConfig(const QS
     frame.clipboard = _config.clipboard;
     frame.layoutPreferences = _config.workspacePreferences;
     frame.chapterColumnBuilder = _config.chapterColumnBuilder;
+    frame.onOpenWorkSettings = [self, workId]() { return desktopShellEditWork(self, workId); };
     return frame;
 }
 
