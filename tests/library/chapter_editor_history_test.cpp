@@ -370,6 +370,11 @@ TEST(ChapterEditorMoreMenu, EntriesAndPlacement) {
     EXPECT_EQ(readerEditorMoreMenuItems(true, false).first().label, QStringLiteral("Remove bookmark"));
     EXPECT_EQ(readerEditorMoreMenuItems(false, false).first().label, QStringLiteral("Add bookmark"));
     EXPECT_EQ(readerEditorMoreMenuItems(false, false)[3].label, QStringLiteral("Theme & appearance"));
+    // The "&" shows as written, not as a mnemonic marker.
+    const ReaderEditorMoreMenu labelled(readerEditorMoreMenuItems(false, false),
+                                        ReaderEditorPalette::resolve(ReaderStyleState{}),
+                                        [](ReaderEditorMoreAction) { return true; });
+    EXPECT_EQ(labelled.actionFor(A::themePanel)->iconText(), QStringLiteral("Theme & appearance"));
 
     EXPECT_EQ(ReaderEditorMoreMenu::placement(QSize(1000, 800), QSize(220, 400), QRect(900, 100, 0, 0)),
               QPoint(900 - 26 - 220, 100));

@@ -159,7 +159,9 @@ ReaderEditorMoreMenu::ReaderEditorMoreMenu(const QList<ReaderEditorMoreMenuItem>
                       .arg(palette.surfaceColor.name(QColor::HexArgb), palette.textColor.name(QColor::HexArgb),
                            disabled.name(QColor::HexArgb), palette.dividerColor.name(QColor::HexArgb)));
     for (const ReaderEditorMoreMenuItem &item : _items) {
-        QAction *action = addAction(readerEditorMenuIcon(item.icon, palette.textColor, 18), item.label);
+        // A menu reads "&" as a mnemonic marker; the labels mean it as text.
+        QAction *action = addAction(readerEditorMenuIcon(item.icon, palette.textColor, 18),
+                                    QString(item.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setData(static_cast<int>(item.action));
         action->setEnabled(!isAvailable || isAvailable(item.action));
         _actions.append(action);
