@@ -13,14 +13,10 @@
 #include "app/platform/platform_profile.h"
 #include "app/platform/runtime_environment.h"
 #include "app/shell/app_clipboard_service.h"
-#include "app/shell/app_file_picker.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
 #include "app/shell/shell_bottom_toolbar.h"
 #include "app/shell/shell_chrome_scope.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
-#include "features/community/data/community_category_catalog.h"
-#include "features/community/data/community_category_repository.h"
-#include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/stats/data/stats_repository.h"
@@ -143,15 +139,7 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
 // the dialog instead of leaving the page.
 QWidget *AppShell::buildDesktopWorkPage(AppServiceRegistry &registry, PlumetGenre genre, std::optional<QString> workId,
                                         std::function<void(const QString &)> onDone, std::function<void()> onClose) {
-    LibraryNewWorkPage::Services services;
-    services.repository = registry.get<StoryWorkspaceRepository>();
-    if (registry.contains<CommunityCategoryRepository>()) services.categories = registry.get<CommunityCategoryRepository>();
-    if (registry.contains<CommunityCategoryCatalog>()) services.catalog = registry.get<CommunityCategoryCatalog>();
-    services.covers = registry.contains<WorkCoverDraftFacade>() ? registry.get<WorkCoverDraftFacade>()
-                                                                : std::make_shared<PlainWorkCoverDraftFacade>();
-    if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
-    if (registry.contains<LibraryOpenWorkCloser>()) services.closer = registry.get<LibraryOpenWorkCloser>();
-    auto *page = new LibraryNewWorkPage(std::move(services), genre, std::move(workId), std::move(onDone), true);
+    auto *page = new LibraryNewWorkPage(LibraryNewWorkPage::Services::fromRegistry(registry), genre, std::move(workId), std::move(onDone), true);
     if (auto *close = page->findChild<QToolButton *>(QStringLiteral("new-work-desktop-close"))) {
         QObject::disconnect(close, &QToolButton::clicked, page, nullptr);
         QObject::connect(close, &QToolButton::clicked, page, [onClose] {

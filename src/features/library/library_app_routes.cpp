@@ -66,18 +66,6 @@ AppRouteSpec libraryPendingRoute(const LibraryRoutePath &route) {
     return AppRouteStandInPage::route(QLatin1String(route.name), QLatin1String(route.path));
 }
 
-// The services of the new and edit work page; the optional ones as far as they are there.
-LibraryNewWorkPage::Services libraryNewWorkServices(AppServiceRegistry &registry) {
-    LibraryNewWorkPage::Services services;
-    services.repository = registry.get<StoryWorkspaceRepository>();
-    if (registry.contains<CommunityCategoryRepository>()) services.categories = registry.get<CommunityCategoryRepository>();
-    if (registry.contains<CommunityCategoryCatalog>()) services.catalog = registry.get<CommunityCategoryCatalog>();
-    services.covers = registry.contains<WorkCoverDraftFacade>() ? registry.get<WorkCoverDraftFacade>()
-                                                                : std::make_shared<PlainWorkCoverDraftFacade>();
-    if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
-    if (registry.contains<LibraryOpenWorkCloser>()) services.closer = registry.get<LibraryOpenWorkCloser>();
-    return services;
-}
 
 AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
     const QString name = QLatin1String(route.name);
@@ -124,7 +112,7 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
         return {name, QLatin1String(route.path),
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
                     const QString genre = state.pathParameters.value(QStringLiteral("genre"));
-                    return new LibraryNewWorkPage(libraryNewWorkServices(registry),
+                    return new LibraryNewWorkPage(LibraryNewWorkPage::Services::fromRegistry(registry),
                                                   plumetGenreFromStorage(genre.isEmpty() ? QStringLiteral("long-novel") : genre));
                 }};
     }
@@ -136,7 +124,7 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                     if (state.queryParameters.contains(QStringLiteral("genre"))) {
                         genre = plumetGenreFromStorage(state.queryParameters.value(QStringLiteral("genre")));
                     }
-                    return new LibraryNewWorkPage(libraryNewWorkServices(registry), genre,
+                    return new LibraryNewWorkPage(LibraryNewWorkPage::Services::fromRegistry(registry), genre,
                                                   state.pathParameters.value(QStringLiteral("workId")));
                 }};
     }

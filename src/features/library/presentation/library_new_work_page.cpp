@@ -2,18 +2,23 @@
 
 #include "app/app_theme_tokens.h"
 #include "app/diagnostics/app_diagnostics.h"
+#include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
+#include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
+#include "features/library/application/library_open_work_closer.h"
+#include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_new_work_widgets.h"
 #include "features/library/presentation/library_page_padding.h"
 #include "features/library/presentation/library_theme.h"
+#include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -44,6 +49,18 @@
 #include <algorithm>
 
 namespace inkvale {
+
+LibraryNewWorkPage::Services LibraryNewWorkPage::Services::fromRegistry(AppServiceRegistry &registry) {
+    LibraryNewWorkPage::Services services;
+    services.repository = registry.get<StoryWorkspaceRepository>();
+    if (registry.contains<CommunityCategoryRepository>()) services.categories = registry.get<CommunityCategoryRepository>();
+    if (registry.contains<CommunityCategoryCatalog>()) services.catalog = registry.get<CommunityCategoryCatalog>();
+    services.covers = registry.contains<WorkCoverDraftFacade>() ? registry.get<WorkCoverDraftFacade>()
+                                                                : std::make_shared<PlainWorkCoverDraftFacade>();
+    if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
+    if (registry.contains<LibraryOpenWorkCloser>()) services.closer = registry.get<LibraryOpenWorkCloser>();
+    return services;
+}
 
 namespace {
 

@@ -28,6 +28,8 @@ class QVBoxLayout;
 
 namespace inkvale {
 
+class AppServiceRegistry;
+
 class AppFilePicker;
 class LibraryOpenWorkCloser;
 class CommunityCategoryCatalog;
@@ -52,6 +54,9 @@ public:
         std::shared_ptr<AppFilePicker> filePicker;
         // Closes a replaced work where it is open before it is deleted; none: nothing to close.
         std::shared_ptr<LibraryOpenWorkCloser> closer;
+
+        // The page's services from the registry; the optional ones as far as they are there.
+        static Services fromRegistry(AppServiceRegistry &registry);
     };
 
     struct ImportProgressState {
