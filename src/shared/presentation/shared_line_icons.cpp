@@ -44,6 +44,65 @@ void sharedLineIconFrame(QPainter &painter, bool hills) {
 }
 
 // The glyphs of the desktop work frame's tool rail and handles.
+void sharedLineIconBookmarkOutline(QPainter &painter) {
+    QPainterPath mark;
+    mark.moveTo(6, 3.5);
+    mark.lineTo(18, 3.5);
+    mark.lineTo(18, 20.5);
+    mark.lineTo(12, 16.5);
+    mark.lineTo(6, 20.5);
+    mark.closeSubpath();
+    painter.drawPath(mark);
+}
+
+// The chapter page's menus and sheets.
+void sharedLineIconPage(QPainter &painter, const QString &name) {
+    if (name == QLatin1String("bookmarkAdd") || name == QLatin1String("bookmarkRemove")) {
+        sharedLineIconBookmarkOutline(painter);
+        painter.drawLine(QPointF(9.5, 9.5), QPointF(14.5, 9.5));
+        if (name == QLatin1String("bookmarkAdd")) painter.drawLine(QPointF(12, 7), QPointF(12, 12));
+    } else if (name == QLatin1String("palette")) {
+        QPainterPath outline;
+        outline.moveTo(12, 3.5);
+        outline.cubicTo(6.5, 3.5, 3.5, 7.5, 3.5, 12);
+        outline.cubicTo(3.5, 17, 7.5, 20.5, 12, 20.5);
+        outline.cubicTo(13.5, 20.5, 14, 19.5, 13.5, 18.2);
+        outline.cubicTo(12.8, 16.5, 14, 15.5, 15.5, 15.5);
+        outline.lineTo(17, 15.5);
+        outline.cubicTo(19.3, 15.5, 20.5, 14, 20.5, 11.5);
+        outline.cubicTo(20.5, 7, 16.8, 3.5, 12, 3.5);
+        painter.drawPath(outline);
+        painter.setBrush(painter.pen().color());
+        painter.drawEllipse(QPointF(8, 11), 1.2, 1.2);
+        painter.drawEllipse(QPointF(11, 7.5), 1.2, 1.2);
+        painter.drawEllipse(QPointF(15.5, 8.5), 1.2, 1.2);
+    } else if (name == QLatin1String("textFields")) {
+        painter.drawLine(QPointF(4, 5), QPointF(14, 5));
+        painter.drawLine(QPointF(9, 5), QPointF(9, 19));
+        painter.drawLine(QPointF(13, 11), QPointF(20, 11));
+        painter.drawLine(QPointF(16.5, 11), QPointF(16.5, 19));
+    } else if (name == QLatin1String("download")) {
+        painter.drawLine(QPointF(12, 4), QPointF(12, 15));
+        painter.drawPolyline(QPolygonF({QPointF(7.5, 10.5), QPointF(12, 15), QPointF(16.5, 10.5)}));
+        painter.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+    } else if (name == QLatin1String("document")) {
+        QPainterPath page;
+        page.moveTo(6, 3.5);
+        page.lineTo(14, 3.5);
+        page.lineTo(18.5, 8);
+        page.lineTo(18.5, 20.5);
+        page.lineTo(6, 20.5);
+        page.closeSubpath();
+        painter.drawPath(page);
+        for (const double y : {11.5, 14.5, 17.5}) painter.drawLine(QPointF(9, y), QPointF(15.5, y));
+    } else if (name == QLatin1String("history") || name == QLatin1String("historyOff")) {
+        painter.drawArc(QRectF(4, 4, 16, 16), 150 * 16, 300 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(3.5, 7.5), QPointF(5.2, 10.2), QPointF(8, 8.8)}));
+        painter.drawPolyline(QPolygonF({QPointF(12, 8), QPointF(12, 12), QPointF(15, 14)}));
+        if (name == QLatin1String("historyOff")) painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+    }
+}
+
 // The workspace commands and the bar's actions.
 void sharedLineIconCommand(QPainter &p, const QString &name) {
     if (name == QLatin1String("keyboard")) {
@@ -103,6 +162,8 @@ void sharedLineIconCommand(QPainter &p, const QString &name) {
         p.drawRect(QRectF(18, 18, 2, 2));
         p.drawLine(QPointF(14.5, 20), QPointF(16, 20));
         p.drawLine(QPointF(20, 14.5), QPointF(20, 16));
+    } else {
+        sharedLineIconPage(p, name);
     }
 }
 

@@ -19,8 +19,10 @@ namespace inkvale {
 // "home", "archive", "delete", "settings", "moreHoriz", "addCircle", "folderOff", "autoDelete", "sweep", and for the
 // desktop rail "chevronLeft", "insights", "queryStats", "autoAwesome", "hub", "accountTree", "flag", "tune" and
 // "bookmarks", and for the workspace commands "keyboard", "fullscreen", "closeFullscreen", "focus",
-// "verticalCenter", "save", "addNote", "reader", "publish" and "qrCode". Filled draws the solid form where there is one (home, archive, delete). An
-// unknown name draws nothing.
+// "verticalCenter", "save", "addNote", "reader", "publish" and "qrCode", and for the chapter
+// page's menus "bookmarkAdd", "bookmarkRemove", "palette", "textFields", "download", "document",
+// "history" and "historyOff". Filled draws the solid form where there is one (home, archive,
+// delete). An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
 // Shows the icon on the button or label in the colour the function gives, now and again after

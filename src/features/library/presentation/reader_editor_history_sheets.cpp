@@ -126,7 +126,7 @@ ReaderEditorHistoryTile::ReaderEditorHistoryTile(const SharedPanelColors &colors
     row->setContentsMargins(14, 10, 12, 10);
     row->setSpacing(12);
     auto *icon = new QLabel(this);
-    icon->setPixmap(readerEditorMenuIcon(QStringLiteral("history"), colors.mutedText, 20).pixmap(20, 20));
+    icon->setPixmap(sharedLineIcon(QStringLiteral("history"), colors.mutedText, 20).pixmap(20, 20));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
@@ -177,7 +177,7 @@ ReaderEditorHistoryEmptyCard::ReaderEditorHistoryEmptyCard(const SharedPanelColo
     column->setContentsMargins(20, 24, 20, 24);
     column->setSpacing(10);
     auto *icon = new QLabel(this);
-    icon->setPixmap(readerEditorMenuIcon(QStringLiteral("historyOff"), colors.mutedText, 32).pixmap(32, 32));
+    icon->setPixmap(sharedLineIcon(QStringLiteral("historyOff"), colors.mutedText, 32).pixmap(32, 32));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     _message = historyLabel(message, sharedTextFont(SharedTextRole::bodyMedium), colors.mutedText, this);
     _message->setAlignment(Qt::AlignHCenter);

@@ -2,7 +2,6 @@
 
 #include "features/library/presentation/reader_editor_palette.h"
 
-#include <QIcon>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -30,7 +29,7 @@ enum class ReaderEditorMoreAction {
 
 struct ReaderEditorMoreMenuItem {
     ReaderEditorMoreAction action;
-    // A glyph of `readerEditorMenuIcon`.
+    // A glyph of `sharedLineIcon`.
     QString icon;
     QString label;
 
@@ -41,11 +40,6 @@ struct ReaderEditorMoreMenuItem {
 // typography, Markdown export, text export, import, history. A sample work is read-only, so
 // it has no rename, import or history.
 QList<ReaderEditorMoreMenuItem> readerEditorMoreMenuItems(bool chapterBookmarked, bool sampleWork);
-
-// The menu's glyphs: "bookmarkAdd", "bookmarkRemove", "pencil", "tune", "palette",
-// "textFields", "download", "document", "upload", "history", "historyOff"; any other name is
-// a shared line icon.
-QIcon readerEditorMenuIcon(const QString &name, const QColor &color, int size = 18);
 
 // The more menu in the palette's colours, at least 200 wide, 48 high entries. An entry
 // whose action `isAvailable` refuses is shown disabled.
