@@ -1,7 +1,6 @@
 // The chapter page on a 300,000-character chapter in a real database and folder: from the
 // page's construction (as the route builds it) to the first paint of the editor, and to the
 // caret back at the stored writing position near the end of the chapter.
-#include "app/platform/app_preferences.h"
 #include "data/database/story_works_table.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/editor/presentation/block_editor_view.h"
@@ -12,11 +11,10 @@
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "support/bench_story_store.h"
+#include "support/paint_probe.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -35,18 +33,6 @@ QString chapterPageBenchText() {
     }
     return text;
 }
-
-// Counts the paints of one widget.
-class ChapterPagePaintProbe : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 struct ChapterPageBenchSetup : bench::BenchStoryStore {
     std::shared_ptr<StoryWorkspaceRepository> workspace;
@@ -86,16 +72,6 @@ struct ChapterPageBenchSetup : bench::BenchStoryStore {
     }
 };
 
-bool chapterPageBenchWait(const std::function<bool()> &done) {
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > 10'000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void BM_ChapterPageFirstPaint300k(benchmark::State &state) {
     ChapterPageBenchSetup setup;
     for (auto _ : state) {
@@ -103,9 +79,9 @@ void BM_ChapterPageFirstPaint300k(benchmark::State &state) {
         timer.start();
         std::unique_ptr<LibraryChapterEditorPage> page = setup.page(false);
         page->show();
-        ChapterPagePaintProbe probe;
+        bench::PaintProbe probe;
         bool watching = false;
-        const bool painted = chapterPageBenchWait([&] {
+        const bool painted = bench::waitUntil([&] {
             if (!watching && page->editorShell()) {
                 page->editorShell()->editorView()->viewport()->installEventFilter(&probe);
                 page->editorShell()->editorView()->viewport()->update();
@@ -128,7 +104,7 @@ void BM_ChapterPageWritingPositionRestored300k(benchmark::State &state) {
         timer.start();
         std::unique_ptr<LibraryChapterEditorPage> page = setup.page(true);
         page->show();
-        const bool restored = chapterPageBenchWait([&] {
+        const bool restored = bench::waitUntil([&] {
             ChapterEditorContent *content = page->content();
             EditorState *editor = content ? content->editorState() : nullptr;
             const std::optional<TextSelection> selection = editor ? editor->selection() : std::nullopt;
@@ -143,12 +119,3 @@ void BM_ChapterPageWritingPositionRestored300k(benchmark::State &state) {
 BENCHMARK(BM_ChapterPageWritingPositionRestored300k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

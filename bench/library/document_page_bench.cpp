@@ -1,7 +1,6 @@
 // The chapter page on fixture F6 (a 50,000-character ebook chapter with headings, lists, images
 // and tables) in a real database and folder: from the page's construction, as the route builds
 // it, to the first paint of the editor with the document drawing.
-#include "app/platform/app_preferences.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
@@ -9,29 +8,17 @@
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "support/bench_story_store.h"
+#include "support/paint_probe.h"
 #include "support/document_chapter_f6.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEvent>
 
 #include <benchmark/benchmark.h>
 
 using namespace inkvale;
 
 namespace {
-
-class DocumentPagePaintProbe : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 struct DocumentPageBenchSetup : bench::BenchStoryStore {
     std::shared_ptr<StoryWorkspaceRepository> workspace;
@@ -64,16 +51,6 @@ struct DocumentPageBenchSetup : bench::BenchStoryStore {
     }
 };
 
-bool documentPageBenchWait(const std::function<bool()> &done) {
-    QElapsedTimer limit;
-    limit.start();
-    while (!done()) {
-        if (limit.elapsed() > 10'000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void BM_DocumentChapterRouteToFirstPaintF6(benchmark::State &state) {
     DocumentPageBenchSetup setup;
     for (auto _ : state) {
@@ -81,9 +58,9 @@ void BM_DocumentChapterRouteToFirstPaintF6(benchmark::State &state) {
         timer.start();
         std::unique_ptr<LibraryChapterEditorPage> page = setup.page();
         page->show();
-        DocumentPagePaintProbe probe;
+        bench::PaintProbe probe;
         bool watching = false;
-        const bool painted = documentPageBenchWait([&] {
+        const bool painted = bench::waitUntil([&] {
             if (!watching && page->editorShell()) {
                 page->editorShell()->editorView()->viewport()->installEventFilter(&probe);
                 page->editorShell()->editorView()->viewport()->update();
@@ -100,12 +77,3 @@ void BM_DocumentChapterRouteToFirstPaintF6(benchmark::State &state) {
 BENCHMARK(BM_DocumentChapterRouteToFirstPaintF6)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QApplication app(argc, argv);
-    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,17 +1,13 @@
 // The chapter history sheet over 50 stored snapshots of 10,000 characters each (retention
 // raised to keep them all): the time from opening the sheet until its list is shown, every
 // body read for its preview line, and the longest stretch the UI thread was busy meanwhile.
-#include "app/platform/app_asset_bundle.h"
-#include "app/platform/app_preferences.h"
 #include "data/database/story_chapters_table.h"
 #include "features/library/presentation/reader_editor_history_sheets.h"
 #include "features/reader/domain/reader_style_state.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_workspace_repository.h"
-#include "l10n/localization_runtime.h"
 #include "support/bench_story_store.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -83,18 +79,3 @@ void BM_HistorySheetShown(benchmark::State &state) {
 BENCHMARK(BM_HistorySheetShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
-    ResourceAssetBundle::ensureRegistered();
-    LocalizationRuntime texts(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
-    blockingWait(texts.initialize(QStringLiteral("zh")));
-    LocalizationRuntime::setCurrent(&texts);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LocalizationRuntime::setCurrent(nullptr);
-    return 0;
-}

@@ -2,16 +2,12 @@
 // stored cover thumbnail: the first paint of the list, the time until every thumbnail is on
 // screen, and 1,000 rebuilds of every card from fresh records (as each change of the watched
 // work list brings), which must not read a thumbnail again.
-#include "app/platform/app_asset_bundle.h"
-#include "app/platform/app_preferences.h"
-#include "l10n/localization_runtime.h"
 #include "features/cover/data/cover_file_storage.h"
 #include "features/library/presentation/library_work_card.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "support/bench_story_store.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -127,19 +123,3 @@ void BM_WorkCardsRebuilt1000Times(benchmark::State &state) {
 BENCHMARK(BM_WorkCardsRebuilt1000Times)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
-    // The cards' texts come from the real message tables.
-    ResourceAssetBundle::ensureRegistered();
-    LocalizationRuntime texts(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
-    blockingWait(texts.initialize(QStringLiteral("zh")));
-    LocalizationRuntime::setCurrent(&texts);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LocalizationRuntime::setCurrent(nullptr);
-    return 0;
-}
