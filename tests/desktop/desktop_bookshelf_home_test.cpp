@@ -248,7 +248,7 @@ TEST_F(DesktopBookshelfHomeTest, DeletingForeverAsksAndCancelOrDismissChangeNoth
     home()->_changeSection(_DesktopHomeSection::trash);
     ASSERT_TRUE(listed({doomed.id}));
     act(doomed, QStringLiteral("deleteForever"), [](AppSheetFrame *sheet) {
-        sheet->findChild<QPushButton *>(QStringLiteral("desktop-delete-forever-cancel"))->click();
+        sheet->findChild<QPushButton *>(QStringLiteral("library-confirm-cancel"))->click();
     });
     act(doomed, QStringLiteral("deleteForever"), [](AppSheetFrame *sheet) { sheet->reject(); });
     QTest::qWait(50);
@@ -256,7 +256,7 @@ TEST_F(DesktopBookshelfHomeTest, DeletingForeverAsksAndCancelOrDismissChangeNoth
     EXPECT_TRUE(blockingWait(f.repository()->getWork(doomed.id)).has_value());
 
     act(doomed, QStringLiteral("deleteForever"), [](AppSheetFrame *sheet) {
-        sheet->findChild<QPushButton *>(QStringLiteral("desktop-delete-forever-confirm"))->click();
+        sheet->findChild<QPushButton *>(QStringLiteral("library-confirm-delete"))->click();
     });
     EXPECT_TRUE(listed({}));
     EXPECT_TRUE(f.message().isEmpty());

@@ -8,6 +8,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "data/database/database_watch.h"
+#include "features/library/presentation/library_confirm_dialog.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_word_count_format.h"
 #include "features/library/presentation/library_work_cover.h"
@@ -512,48 +513,9 @@ public:
 };
 
 QCoro::Task<bool> confirmDeleteForever(QWidget *context, bool english) {
-    const QString cancelText = homeText(english, "Cancel", "取消");
-    const QString deleteText = homeText(english, "Delete", "确认删除");
-    const QString body = homeText(english, "This action cannot be undone.", "此操作不可撤销，作品及其内容将永久删除。");
-    AppSheetConfig config;
-    config.title = homeText(english, "Delete permanently?", "永久删除作品？");
-    config.maxWidth = 420;
-    config.showDragHandle = false;
-    config.dragEnabled = false;
-    config.contentKey = QStringLiteral("desktop-delete-forever-dialog");
-    AppSheet::Builder builder = [body, cancelText, deleteText](AppSheetFrame &frame) {
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(18);
-        auto *text = new QLabel(body, content);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        column->addWidget(text);
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        const QPointer<AppSheetFrame> owner(&frame);
-        auto *cancel = new QPushButton(cancelText, content);
-        cancel->setObjectName(QStringLiteral("desktop-delete-forever-cancel"));
-        cancel->setAccessibleName(cancelText);
-        cancel->setFlat(true);
-        QObject::connect(cancel, &QPushButton::clicked, content, [owner] {
-            if (owner) owner->pop(false);
-        });
-        auto *confirm = new QPushButton(deleteText, content);
-        confirm->setObjectName(QStringLiteral("desktop-delete-forever-confirm"));
-        confirm->setAccessibleName(deleteText);
-        confirm->setProperty("appButton", QStringLiteral("filled"));
-        QObject::connect(confirm, &QPushButton::clicked, content, [owner] {
-            if (owner) owner->pop(true);
-        });
-        row->addWidget(cancel);
-        row->addWidget(confirm);
-        column->addLayout(row);
-        return content;
-    };
-    const std::optional<QVariant> result = co_await AppSheet::show(context, config, std::move(builder));
-    co_return result && result->toBool();
+    return libraryConfirmAction(context, homeText(english, "Delete permanently?", "永久删除作品？"),
+                                homeText(english, "This action cannot be undone.", "此操作不可撤销，作品及其内容将永久删除。"),
+                                homeText(english, "Delete", "确认删除"), QStringLiteral("desktop-delete-forever-dialog"));
 }
 
 } // namespace

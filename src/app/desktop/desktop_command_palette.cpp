@@ -118,12 +118,7 @@ DesktopCommandPaletteBody::DesktopCommandPaletteBody(QList<DesktopPaletteEntry> 
     titleFont.setWeight(QFont::DemiBold);
     _title->setFont(titleFont);
     header->addWidget(_title, 1);
-    _close = new QToolButton(this);
-    _close->setObjectName(QStringLiteral("desktop-command-close"));
-    _close->setAutoRaise(true);
-    _close->setIcon(sharedLineIcon(QStringLiteral("close"), colors.onSurfaceVariant, 18));
-    _close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
-    _close->setAccessibleName(_close->toolTip());
+    _close = desktopDialogCloseButton(QStringLiteral("desktop-command-close"), this);
     _close->setFocusPolicy(Qt::NoFocus);
     connect(_close, &QToolButton::clicked, this, &DesktopCommandPaletteBody::closeRequested);
     header->addWidget(_close);

@@ -1,11 +1,14 @@
 #include "app/desktop/desktop_modal_layer.h"
 
 #include "app/app_theme_tokens.h"
+#include "app/desktop/desktop_texts.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QToolButton>
 
 #include <qcoro/qcorosignal.h>
 
@@ -47,6 +50,16 @@ QCoro::Task<std::optional<QVariant>> DesktopModalLayer::run(DesktopModalLayer *l
     std::optional<QVariant> result = guarded->result();
     guarded->deleteLater();
     co_return result;
+}
+
+QToolButton *desktopDialogCloseButton(const QString &objectName, QWidget *parent) {
+    auto *close = new QToolButton(parent);
+    close->setObjectName(objectName);
+    close->setAutoRaise(true);
+    sharedBindLineIcon(close, QStringLiteral("close"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
+    close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
+    close->setAccessibleName(close->toolTip());
+    return close;
 }
 
 QFont desktopScaledFont(QFont font, double factor) {

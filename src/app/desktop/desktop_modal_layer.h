@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QToolButton;
+
 namespace inkvale {
 
 // A modal layer of the desktop window whose surface the caller places (the palette at the top,
@@ -45,6 +47,9 @@ private:
 
 // The font made larger or smaller, whether it is sized in points or in pixels.
 QFont desktopScaledFont(QFont font, double factor);
+
+// A dialog header's close button: the close glyph in the theme's muted ink, named "Close"/"关闭".
+QToolButton *desktopDialogCloseButton(const QString &objectName, QWidget *parent);
 
 // A rounded opaque panel in the theme's surface colour, the body of a desktop dialog.
 class DesktopDialogSurface : public QWidget {

@@ -112,12 +112,7 @@ DesktopWritingHandoffDialog::DesktopWritingHandoffDialog(Prepare prepare, Link l
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     header->addWidget(title, 1);
-    auto *close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("desktop-writing-handoff-close"));
-    close->setAutoRaise(true);
-    close->setIcon(sharedLineIcon(QStringLiteral("close"), SharedSchemeColors::current().onSurfaceVariant, 18));
-    close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
-    close->setAccessibleName(close->toolTip());
+    auto *close = desktopDialogCloseButton(QStringLiteral("desktop-writing-handoff-close"), this);
     connect(close, &QToolButton::clicked, this, &DesktopWritingHandoffDialog::closeRequested);
     header->addWidget(close);
     column->addLayout(header);
@@ -231,12 +226,7 @@ QCoro::Task<> showDesktopSubmitWorkDialog(std::function<QWidget *()> content, QW
     bold.setWeight(QFont::Bold);
     title->setFont(bold);
     header->addWidget(title, 1);
-    auto *close = new QToolButton(surface);
-    close->setObjectName(QStringLiteral("desktop-submit-close"));
-    close->setAutoRaise(true);
-    close->setIcon(sharedLineIcon(QStringLiteral("close"), SharedSchemeColors::current().onSurfaceVariant, 18));
-    close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
-    close->setAccessibleName(close->toolTip());
+    auto *close = desktopDialogCloseButton(QStringLiteral("desktop-submit-close"), surface);
     header->addWidget(close);
     column->addLayout(header);
     auto *divider = new QFrame(surface);

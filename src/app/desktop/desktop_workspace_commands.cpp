@@ -329,12 +329,7 @@ QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 12, 12, 8);
     header->addWidget(commandDialogTitle(commandUtilityTitle(panel), surface), 1);
-    auto *close = new QToolButton(surface);
-    close->setObjectName(QStringLiteral("desktop-utility-close"));
-    close->setAutoRaise(true);
-    close->setIcon(sharedLineIcon(QStringLiteral("close"), SharedSchemeColors::current().onSurfaceVariant, 18));
-    close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
-    close->setAccessibleName(close->toolTip());
+    auto *close = desktopDialogCloseButton(QStringLiteral("desktop-utility-close"), surface);
     header->addWidget(close);
     column->addLayout(header);
     auto *content = new QWidget(surface);
