@@ -499,7 +499,7 @@ void AppLoom::_syncLocalAuthorIdentity(const UserSessionState &session, const Ap
     std::shared_ptr<StoryWorkspaceRepository> works;
     if (services.contains<StoryWorkspaceRepository>()) works = services.get<StoryWorkspaceRepository>();
     auto sync = std::make_shared<AppLocalAuthorSync>(services.get<AppSettingsNotifier>(), std::move(works),
-                                                     AppPreferences::shared());
+                                                     AppPreferences::of(services));
     QPointer<AppLoom> self(this);
     _afterFrame([self, sync, name, accountId, formerNames] {
         if (!self) return;

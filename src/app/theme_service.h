@@ -17,7 +17,8 @@ class ThemeService : public QObject {
 public:
     explicit ThemeService(QObject *parent = nullptr);
 
-    // The process-wide service; starts on the default appearance without applying it.
+    // The theme of the one application object, as its palette is: widgets read it here, services
+    // get the same object from the registry. Starts on the default appearance without applying it.
     static ThemeService *instance();
 
     const AppTheme &theme() const { return _theme; }

@@ -1,5 +1,9 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_registry.h"
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_preferences.h"
+#include "app/theme_service.h"
+#include "shared/data/network_image_loader.h"
 #include "app/platform/app_tasks.h"
 #include "test_support.h"
 
@@ -145,6 +149,23 @@ TEST(AppRegistryTest, ShellServicesFailureNamesItsStep) {
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Bootstrap failed at shell-services: no clipboard"));
     }
+}
+
+// Services and widgets must share one theme, one preferences file and one image cache.
+TEST(AppRegistryTest, ApplicationFacilitiesAreRegisteredOnce) {
+    AppRegistry registry({std::make_shared<SilentModule>()}, QStringLiteral("silent"));
+    registry.allowEmptyShellBranches = true;
+    const auto runtime = inkvale::blockingWait(registry.bootstrap());
+    const auto &services = runtime->services();
+    EXPECT_EQ(services.get<ThemeService>().get(), ThemeService::instance());
+    EXPECT_EQ(services.get<AppPreferences>(), AppPreferences::shared());
+    EXPECT_EQ(services.get<AppAssetBundle>(), AppAssetBundle::shared());
+    EXPECT_EQ(services.get<NetworkImageLoader>().get(), &NetworkImageLoader::shared());
+    EXPECT_EQ(AppPreferences::of(services), AppPreferences::shared());
+    AppServiceRegistry own;
+    const auto memory = std::make_shared<MemoryAppPreferences>();
+    own.registerSingleton<AppPreferences>(memory);
+    EXPECT_EQ(AppPreferences::of(own), memory);
 }
 
 TEST(AppRegistryTest, SilentModuleContributesNothing) {

@@ -67,8 +67,11 @@ TEST(UserAppModuleTest, RegistersTheAccountServicesInOrderFromWhatIsStored) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         test::TempDataRoot root;
-        if (c.snapshot) AppPreferences::shared()->setValue(SharedPreferencesUserIdentitySnapshotStore::preferenceKey, *c.snapshot);
+        // The module reads the store its registry holds, not the process-wide one.
+        const auto preferences = std::make_shared<MemoryAppPreferences>();
+        if (c.snapshot) preferences->setValue(SharedPreferencesUserIdentitySnapshotStore::preferenceKey, *c.snapshot);
         AppServiceRegistry registry;
+        registry.registerSingleton<AppPreferences>(preferences);
         blockingWait(obtainRegisteredAppDatabase(registry));
         registry.registerSingleton<AppSecureStore>(std::make_shared<MemoryAppSecureStore>());
         registry.registerSingleton<AppUrlLauncher>(std::make_shared<test::FakeBrowser>());

@@ -26,7 +26,7 @@ QCoro::Task<> DesktopAppModule::registerServices(AppServiceRegistry &registry) {
     std::shared_ptr<AppHotkeyRegistry> hotkeys;
     if (real) {
         window = std::make_shared<WindowManagerDesktopWindowService>(
-            platform, _config, std::make_shared<QtDesktopWindowBackend>(AppHost::window()), AppPreferences::shared());
+            platform, _config, std::make_shared<QtDesktopWindowBackend>(AppHost::window()), AppPreferences::of(registry));
         hotkeys = std::make_shared<HotkeyManagerRegistry>(platform,
                                                           std::make_shared<ShortcutHotkeyBackend>(AppHost::window()));
     } else {

@@ -3,6 +3,10 @@
 #include "app/desktop/desktop_work_route_cache.h"
 
 #include "app/modular/default_app_modules.h"
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_preferences.h"
+#include "app/theme_service.h"
+#include "shared/data/network_image_loader.h"
 #include "app/navigation/app_router.h"
 
 namespace inkvale {
@@ -58,6 +62,10 @@ QCoro::Task<std::shared_ptr<AppRuntime>> AppRegistry::bootstrap() {
     registry->registerSingleton<AppFilePicker>(shell.filePicker);
     registry->registerSingleton<AppToastService>(shell.toast);
     registry->registerSingleton<AppShareService>(shell.share);
+    if (shell.preferences) registry->registerSingleton<AppPreferences>(shell.preferences);
+    if (shell.assets) registry->registerSingleton<AppAssetBundle>(shell.assets);
+    if (shell.theme) registry->registerSingleton<ThemeService>(shell.theme);
+    if (shell.images) registry->registerSingleton<NetworkImageLoader>(shell.images);
 
     for (const auto &module : _modules) {
         const QString step = QStringLiteral("module:") + module->manifest().id;

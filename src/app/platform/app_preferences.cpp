@@ -1,5 +1,6 @@
 #include "app/platform/app_preferences.h"
 
+#include "app/modular/app_service_registry.h"
 #include "app/platform/app_paths.h"
 #include "shared/domain/app_exception.h"
 
@@ -79,6 +80,10 @@ std::shared_ptr<AppPreferences> AppPreferences::shared() {
 }
 
 void AppPreferences::setShared(std::shared_ptr<AppPreferences> preferences) { sharedSlot() = std::move(preferences); }
+
+std::shared_ptr<AppPreferences> AppPreferences::of(const AppServiceRegistry &services) {
+    return services.contains<AppPreferences>() ? services.get<AppPreferences>() : shared();
+}
 
 // QSettings' INI form reads every value back as text, so each value is stored with its type.
 FileAppPreferences::FileAppPreferences(const QString &filePath) {

@@ -12,6 +12,8 @@ class QSettings;
 
 namespace inkvale {
 
+class AppServiceRegistry;
+
 // The key-value preferences store: small user-interface state under dotted, versioned keys.
 // Values keep their type (text, integer, number, boolean, list of texts).
 class AppPreferences {
@@ -35,6 +37,8 @@ public:
     // The process-wide store the application uses; tests may replace it.
     static std::shared_ptr<AppPreferences> shared();
     static void setShared(std::shared_ptr<AppPreferences> preferences);
+    // The store registered with these services, else the process-wide one.
+    static std::shared_ptr<AppPreferences> of(const AppServiceRegistry &services);
 };
 
 // An INI file in the preferences folder. Keys are stored verbatim, dots included. Every

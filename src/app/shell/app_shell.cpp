@@ -83,6 +83,7 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
             if (router) router->go(location);
         };
         config.navigationShell = navigationShell;
+        config.workspacePreferences = AppPreferences::of(*_services);
         if (_services->contains<StoryWorkspaceRepository>()) {
             config.workspaceRepository = _services->get<StoryWorkspaceRepository>();
             config.homePageBuilder = [repository = config.workspaceRepository, services = _services,
@@ -118,7 +119,7 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         // A work leaving the library closes its tab first.
         _services->registerSingleton<LibraryOpenWorkCloser>(std::make_shared<DesktopOpenWorkCloser>(_workspace));
         // The window's place and size are kept for the next launch, never by a test run.
-        if (!RuntimeEnvironment::isTestHarness()) _workspace->setWindowPreferences(AppPreferences::shared());
+        if (!RuntimeEnvironment::isTestHarness()) _workspace->setWindowPreferences(AppPreferences::of(*_services));
         _scope = new ShellChromeScope(0, _workspace, this);
         layout->addWidget(_scope);
     } else {

@@ -1,9 +1,12 @@
 #include "app/shell/shell_services.h"
 
+#include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_host.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/method_channel.h"
 #include "app/platform/runtime_environment.h"
+#include "app/theme_service.h"
+#include "shared/data/network_image_loader.h"
 
 namespace inkvale {
 
@@ -22,6 +25,11 @@ QCoro::Task<ShellServiceBundle> ShellServices::create() {
     bundle.toast = std::make_shared<AppToastService>();
     bundle.share = std::make_shared<SystemShareService>();
     bundle.clipboard = LoomAppClipboardService::system(clipboardChannel());
+    bundle.preferences = AppPreferences::shared();
+    bundle.assets = AppAssetBundle::shared();
+    // Both belong to the application object and live as long as it does.
+    bundle.theme = std::shared_ptr<ThemeService>(ThemeService::instance(), [](ThemeService *) {});
+    bundle.images = std::shared_ptr<NetworkImageLoader>(&NetworkImageLoader::shared(), [](NetworkImageLoader *) {});
 
     if (RuntimeEnvironment::isTestHarness()) {
         bundle.packageInfo = std::make_shared<AppPackageInfo>(AppPackageInfo::testHarness());
@@ -33,7 +41,7 @@ QCoro::Task<ShellServiceBundle> ShellServices::create() {
 
     bundle.packageInfo = std::make_shared<AppPackageInfo>(AppPackageInfo::load());
     bundle.secureStore =
-        std::make_shared<LoomAppSecureStore>(std::make_shared<QtKeychainBackend>(AppPreferences::shared()));
+        std::make_shared<LoomAppSecureStore>(std::make_shared<QtKeychainBackend>(bundle.preferences));
     bundle.deepLinks = std::make_shared<AppDeepLinkService>(AppLinkSource::instance());
     bundle.deviceInfo = co_await AppDeviceInfoService::load(bundle.platformProfile);
     co_return bundle;

@@ -17,6 +17,11 @@
 
 namespace inkvale {
 
+class AppAssetBundle;
+class AppPreferences;
+class NetworkImageLoader;
+class ThemeService;
+
 // The platform services every module may use, created before the first module runs.
 struct ShellServiceBundle {
     std::shared_ptr<AppPackageInfo> packageInfo;
@@ -29,6 +34,13 @@ struct ShellServiceBundle {
     std::shared_ptr<AppFilePicker> filePicker;
     std::shared_ptr<AppToastService> toast;
     std::shared_ptr<AppShareService> share;
+    // The application-wide facilities widgets also reach without a registry (the window's
+    // theme, the assets, the image cache, the preferences file); the registry hands services
+    // the same objects, so a test can give a runtime its own preferences.
+    std::shared_ptr<AppPreferences> preferences;
+    std::shared_ptr<AppAssetBundle> assets;
+    std::shared_ptr<ThemeService> theme;
+    std::shared_ptr<NetworkImageLoader> images;
 };
 
 class ShellServices {

@@ -96,7 +96,7 @@ QCoro::Task<> UserAppModule::registerServices(AppServiceRegistry &registry) {
     auto tokens = std::make_shared<SecureUserTokenStore>(registry.get<AppSecureStore>());
     auto auth = std::make_shared<InkvaleUserAuthRepository>(config, tokens, registry.get<AppUrlLauncher>());
 
-    const std::shared_ptr<AppPreferences> preferences = AppPreferences::shared();
+    const std::shared_ptr<AppPreferences> preferences = AppPreferences::of(registry);
     auto snapshots = std::make_shared<SharedPreferencesUserIdentitySnapshotStore>(preferences);
     std::optional<UserIdentity> identity = userStoredIdentity(*snapshots);
     auto controller = std::make_shared<InkvaleUserSessionController>(std::move(identity), config, snapshots, auth,
