@@ -329,8 +329,13 @@ void SlateworkEditorShell::_requestEditorFocusAt(const QPoint &globalPosition) {
     _view->setFocus(Qt::MouseFocusReason);
     QPointer<SlateworkEditorShell> self(this);
     const bool found = position.has_value();
-    _view->afterNextFrame([self, found, tail] {
+    // Text typed before that frame (a fast typist, an input method's commit) has moved the
+    // caret on; the tail found at the click is stale then.
+    const std::optional<quint64> revision =
+        _parameters.editorState ? std::optional<quint64>(_parameters.editorState->revision()) : std::nullopt;
+    _view->afterNextFrame([self, found, tail, revision] {
         if (!self || !self->_view->hasFocus()) return;
+        if (!self->_parameters.editorState || self->_parameters.editorState->revision() != revision) return;
         if (!found) {
             if (tail) {
                 self->_moveCaretToPosition(*tail);
