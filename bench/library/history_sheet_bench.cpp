@@ -1,12 +1,14 @@
 // The chapter history sheet over 50 stored snapshots of 10,000 characters each (retention
-// raised to keep them all): the time from opening the sheet until its list is shown, every
-// body read for its preview line, and the longest stretch the UI thread was busy meanwhile.
+// raised to keep them all): the time from opening the sheet until its list is shown (the
+// first tile painted, every body read for its preview line), the time until the last tile is
+// in, and the longest stretch the UI thread was busy meanwhile.
 #include "data/database/story_chapters_table.h"
 #include "features/library/presentation/reader_editor_history_sheets.h"
 #include "features/reader/domain/reader_style_state.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "support/bench_story_store.h"
+#include "support/paint_probe.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -44,7 +46,13 @@ struct HistoryBenchSetup : bench::BenchStoryStore {
 
 void BM_HistorySheetShown(benchmark::State &state) {
     HistoryBenchSetup setup;
+    // The sheet opens inside a window already on screen, as it does over the chapter page.
+    QWidget host;
+    host.resize(560, 800);
+    host.show();
+    bench::waitUntil([&] { return host.isVisible(); });
     double longestStretchMs = 0;
+    double allTilesMs = 0;
     for (auto _ : state) {
         // A 1 ms ticker: the gap between two ticks is how long the UI thread was held.
         QElapsedTimer sinceTick;
@@ -65,16 +73,33 @@ void BM_HistorySheetShown(benchmark::State &state) {
                                        [workspace, chapterId] {
                                            return loadReaderEditorSnapshotHistoryBundle(workspace, chapterId);
                                        },
-                                       nullptr);
-        sheet.resize(560, 800);
-        while (sheet.isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        sheet.grab();
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+                                       nullptr, &host);
+        sheet.setGeometry(host.rect());
+        sheet.show();
+        // Shown: the first tile has been painted. Then the rest are added turn by turn.
+        bench::PaintProbe probe;
+        bool probing = false;
+        qint64 shownAt = -1;
+        const bool done = bench::waitUntil([&] {
+            if (!probing && !sheet.tiles().isEmpty()) {
+                sheet.tiles().first()->installEventFilter(&probe);
+                probing = true;
+            }
+            if (shownAt < 0 && probe.paints > 0) shownAt = timer.nsecsElapsed();
+            return shownAt >= 0 && !sheet.isLoading();
+        });
+        const qint64 allTilesAt = timer.nsecsElapsed();
         ticker.stop();
+        if (!done || sheet.tiles().size() != 50) {
+            state.SkipWithError("not every snapshot was listed");
+            break;
+        }
+        state.SetIterationTime(double(shownAt) / 1e9);
         longestStretchMs = std::max(longestStretchMs, double(longest) / 1e6);
-        if (sheet.tiles().size() != 50) state.SkipWithError("not every snapshot was listed");
+        allTilesMs = std::max(allTilesMs, double(allTilesAt) / 1e6);
     }
     state.counters["longest_ui_stretch_ms"] = longestStretchMs;
+    state.counters["all_tiles_ms"] = allTilesMs;
 }
 BENCHMARK(BM_HistorySheetShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
