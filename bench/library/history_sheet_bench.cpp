@@ -16,10 +16,17 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace inkvale;
 
 namespace {
+
+qint64 threadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 struct HistoryBenchSetup : bench::BenchStoryStore {
     std::shared_ptr<StoryWorkspaceRepository> workspace;
@@ -53,19 +60,28 @@ void BM_HistorySheetShown(benchmark::State &state) {
     bench::waitUntil([&] { return host.isVisible(); });
     double longestStretchMs = 0;
     double allTilesMs = 0;
+    double longestCpuMs = 0;
     for (auto _ : state) {
-        // A 1 ms ticker: the gap between two ticks is how long the UI thread was held.
+        // A 1 ms ticker: the gap between two ticks is how long the UI thread was held. On a
+        // loaded machine that wall time includes the time the thread waited for a core, so the
+        // thread's own processor time over the same gap is kept beside it.
         QElapsedTimer sinceTick;
         qint64 longest = 0;
+        qint64 longestCpu = 0;
+        qint64 cpuAtTick = threadCpuNanoseconds();
         QTimer ticker;
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 cpu = threadCpuNanoseconds();
             longest = std::max(longest, sinceTick.nsecsElapsed());
+            longestCpu = std::max(longestCpu, cpu - cpuAtTick);
+            cpuAtTick = cpu;
             sinceTick.restart();
         });
         QElapsedTimer timer;
         timer.start();
         sinceTick.start();
+        cpuAtTick = threadCpuNanoseconds();
         ticker.start();
         std::shared_ptr<StoryWorkspaceRepository> workspace = setup.workspace;
         const QString chapterId = setup.chapterId;
@@ -96,9 +112,11 @@ void BM_HistorySheetShown(benchmark::State &state) {
         }
         state.SetIterationTime(double(shownAt) / 1e9);
         longestStretchMs = std::max(longestStretchMs, double(longest) / 1e6);
+        longestCpuMs = std::max(longestCpuMs, double(longestCpu) / 1e6);
         allTilesMs = std::max(allTilesMs, double(allTilesAt) / 1e6);
     }
     state.counters["longest_ui_stretch_ms"] = longestStretchMs;
+    state.counters["longest_ui_cpu_ms"] = longestCpuMs;
     state.counters["all_tiles_ms"] = allTilesMs;
 }
 BENCHMARK(BM_HistorySheetShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
