@@ -260,17 +260,23 @@ void ReaderEditorHistorySheet::_show(const std::optional<ReaderEditorSnapshotHis
 
 void ReaderEditorHistorySheet::_addTileBatch() {
     const SharedPanelColors colors = _palette.panel();
-    QLayout *list = _content->layout();
+    // Each batch sits in its own block: the list's next layout pass reuses the measured
+    // heights of the blocks already there instead of measuring every tile again.
+    auto *block = new QWidget(_content);
+    auto *rows = new QVBoxLayout(block);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(_content->layout()->spacing());
     const qsizetype end = std::min<qsizetype>(_pendingItems.size(), _tiles.size() + tileBatchSize);
     for (qsizetype i = _tiles.size(); i < end; ++i) {
         const ReaderEditorSnapshotItem item = _pendingItems.at(i);
         QPointer<AppSheetFrame> frame = _frame;
         auto *tile = new ReaderEditorHistoryTile(colors, item, [frame, item] {
             if (frame) frame->pop(QVariant::fromValue(item));
-        }, _content);
-        list->addWidget(tile);
+        }, block);
+        rows->addWidget(tile);
         _tiles.append(tile);
     }
+    _content->layout()->addWidget(block);
     if (_tiles.size() < _pendingItems.size()) {
         // The next batch after this turn's layout and paint.
         QTimer::singleShot(0, this, [this] { _addTileBatch(); });
