@@ -1,12 +1,16 @@
+#include "app/app_appearance.h"
+#include "app/app_theme_tokens.h"
 #include "app/desktop/desktop_bookshelf_home.h"
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
 #include "data/database/app_database.h"
 #include "desktop_workspace_test_support.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "manual_clock.h"
+#include "shared/presentation/shared_scheme_colors.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -195,6 +199,39 @@ TEST_F(DesktopBookshelfHomeTest, SlidesAreNamedForWhatATapDoesAndTheSelectionFol
     ASSERT_TRUE(listed({older.id, newer.id}));
     EXPECT_EQ(home()->selection(), (DesktopCarouselSelection{1, newer.id}));
     EXPECT_TRUE(waitUntil([&] { return home()->pagePosition() == 1; }, 5000));
+}
+
+// The selected slide's meta and updated lines read clearly on what the window shows behind
+// them, in the light and the night theme, and follow a theme switch of the open home.
+TEST_F(DesktopBookshelfHomeTest, TheSlideTextsReadClearlyInBothThemes) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Tide"));
+    ASSERT_TRUE(listed({work.id}));
+    const auto shown = [&](const QString &name) -> QLabel * {
+        for (QLabel *label : home()->findChildren<QLabel *>(name + work.id)) {
+            if (label->isVisible()) return label;
+        }
+        return nullptr;
+    };
+    for (const QString &preset : {QStringLiteral("night_voyage"), QStringLiteral("default")}) {
+        SCOPED_TRACE(preset.toStdString());
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = preset == QLatin1String("default") ? AppAppearanceState::defaults().presetId : preset,
+             .background = AppBackgroundSpec::noBackground()}));
+        for (const QString &name : {QStringLiteral("desktop-work-meta-"), QStringLiteral("desktop-work-updated-")}) {
+            QLabel *label = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (label = shown(name)) != nullptr; }, 5000)) << name.toStdString();
+            label->ensurePolished();
+            EXPECT_FALSE(label->text().isEmpty());
+            // Against what the window really shows behind the line.
+            const QImage picture = f.window.grab().toImage();
+            const QColor background = picture.pixelColor(label->mapTo(&f.window, QPoint(1, 1)));
+            const QColor ink = label->palette().color(QPalette::WindowText);
+            // The scheme's secondary ink gives 4.1:1 on the light paper and 7.4:1 at night; the
+            // stock palette's mid tone it replaced gave 1.2:1 and 1.5:1.
+            EXPECT_GE(AppThemeContrast::ratio(ink, background), 4.0) << name.toStdString();
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 TEST_F(DesktopBookshelfHomeTest, ArrowsWheelAndEndStopAtTheEdgesAndDoNothingWithOneSlide) {

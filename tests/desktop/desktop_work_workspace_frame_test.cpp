@@ -14,7 +14,10 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/platform_profile.h"
 #include "app/platform/app_tasks.h"
+#include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/data/writing_session_store.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
 #include "app/theme_service.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
@@ -23,6 +26,7 @@
 #include "manual_clock.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -620,6 +624,45 @@ TEST(DesktopWorkFrameShellTest, TheShellWrapsEachWorkInItsFrame) {
     QTest::mouseClick(firstRow, Qt::LeftButton, {}, firstRow->rect().center());
     EXPECT_TRUE(f.waitForLocation(chapterLocation(work.id, one)));
     EXPECT_TRUE(waitUntil([&] { return frame->chapterId() == one; }));
+}
+
+// A chapter the author opens takes the keyboard: the one the work opens on, then one chosen in
+// the column, so typing needs no click in the text first.
+TEST(DesktopWorkFrameShellTest, AnOpenedChapterTakesTheKeyboard) {
+    DesktopWorkspaceFixture f;
+    const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter}, {"Two", PlumetChapterKind::chapter}});
+    const QString one = f.chapterId(work.id, 0);
+    const QString two = f.chapterId(work.id, 1);
+    QApplication::setActiveWindow(&f.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    // The focused text of that chapter's page, or none.
+    const auto focusedText = [&](const QString &chapterId) -> BlockEditorView * {
+        auto *page = currentRoutePageOf<LibraryChapterEditorPage>(*f.runtime);
+        if (!page || page->arguments().chapterId != chapterId) return nullptr;
+        SlateworkEditorShell *shell = page->editorShell();
+        BlockEditorView *view = shell ? shell->editorView() : nullptr;
+        return view && QApplication::focusWidget() == view ? view : nullptr;
+    };
+
+    f.runtime->router()->go(workLocation(work.id));
+    ASSERT_TRUE(f.waitForLocation(chapterLocation(work.id, two)));
+    EXPECT_TRUE(waitUntil([&] { return focusedText(two) != nullptr; }));
+
+    DesktopWorkWorkspaceFrame *frame = f.shell()->workFrame(work.id);
+    ASSERT_TRUE(frame);
+    auto *column = frame->findChild<DesktopChapterTreeColumn *>();
+    ASSERT_TRUE(column);
+    DesktopTreeRow *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        row = column->tree()->rowWidget(one);
+        return row && row->isVisible();
+    }));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_TRUE(f.waitForLocation(chapterLocation(work.id, one)));
+    BlockEditorView *text = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (text = focusedText(one)) != nullptr; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rain"));
+    EXPECT_TRUE(waitUntil([&] { return text->toPlainText().contains(QStringLiteral("Rain")); }));
 }
 
 // Lets layouts, deferred deletions and repaints run before a picture is taken.

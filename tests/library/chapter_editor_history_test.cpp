@@ -158,6 +158,8 @@ TEST(ChapterEditorHistory, TheSheetShowsTheBundleOrTheEmptyCard) {
         QString summary;
     } cases[] = {
         {"two versions", false, 2, QStringLiteral("Keep the latest 7 versions of each chapter")},
+        // More than a batch of tiles: added over several turns, in the bundle's order.
+        {"twenty-three versions", false, 23, QStringLiteral("Keep the latest 7 versions of each chapter")},
         {"no versions", false, 0, QStringLiteral("Keep the latest 7 versions of each chapter")},
         {"load failed", true, 0, QStringLiteral("Keep the latest 0 versions of each chapter")},
     };
@@ -179,12 +181,29 @@ TEST(ChapterEditorHistory, TheSheetShowsTheBundleOrTheEmptyCard) {
         gate->finish(nullptr);
         ASSERT_TRUE(waitUntil([&] { return !sheet.isLoading(); }, 5000));
         EXPECT_EQ(sheet.summaryLabel()->text(), c.summary);
-        EXPECT_EQ(sheet.tiles().size(), c.items);
+        ASSERT_EQ(sheet.tiles().size(), c.items);
+        for (int k = 0; k < c.items; ++k) EXPECT_EQ(sheet.tiles().at(k)->item().preview, QString::number(k));
         EXPECT_EQ(sheet.emptyCard() != nullptr, c.items == 0);
         if (sheet.emptyCard()) {
             EXPECT_EQ(sheet.emptyCard()->message(), QStringLiteral("No saved versions yet"));
         }
     }
+}
+
+// A sheet closed while its tiles are still being added leaves nothing behind to run.
+TEST(ChapterEditorHistory, ASheetClosedHalfwayThroughItsTilesStopsAddingThem) {
+    const LocaleScope locale(QStringLiteral("en"));
+    const ReaderEditorHistorySheet::Loader loader = []() -> QCoro::Task<ReaderEditorSnapshotHistoryBundle> {
+        ReaderEditorSnapshotHistoryBundle bundle;
+        for (int k = 0; k < 40; ++k) bundle.items.append(snapshotItem(QStringLiteral("autosave"), QString::number(k)));
+        co_return bundle;
+    };
+    auto *sheet = new ReaderEditorHistorySheet(ReaderEditorPalette::resolve(ReaderStyleState()), loader, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->tiles().isEmpty(); }, 5000));
+    EXPECT_TRUE(sheet->isLoading());
+    EXPECT_LT(sheet->tiles().size(), 40);
+    delete sheet;
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
 }
 
 TEST(ChapterEditorHistory, TheBundleIsNewestFirstWithRetentionFallback) {

@@ -4,6 +4,7 @@
 #include "app/app_appearance.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/platform/platform_profile.h"
+#include "app/shell/shell_services.h"
 #include "app/theme_service.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "l10n/localization_runtime.h"
@@ -34,30 +35,30 @@ using namespace inkvale;
 
 namespace {
 
-// The whole application's runtime on an empty data folder, its router in a window.
+// The whole application's runtime on an empty data folder, its router in a window. The list is
+// the home of the phone and tablet profile (the desktop's home slot holds the bookshelf), so the
+// runtime starts with that profile.
 class LibraryStartListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AppRegistry registry = buildDefaultAppRegistry();
+        registry.shellServicesFactory = []() -> QCoro::Task<ShellServiceBundle> {
+            ShellServiceBundle bundle = co_await ShellServices::create();
+            bundle.platformProfile = PlatformProfile{};
+            bundle.platformProfile.isAndroid = true;
+            co_return bundle;
+        };
         runtime = blockingWait(registry.bootstrap());
         test::showRouter(window, *runtime, QSize(1100, 760));
-        // The desktop workspace's home slot holds the bookshelf home; the list is the home of
-        // the other form factors only.
-        if (window.findChild<DesktopWorkspaceShell *>()) GTEST_SKIP() << "the desktop home is the bookshelf";
+        ASSERT_FALSE(window.findChild<DesktopWorkspaceShell *>());
     }
     void TearDown() override {
         window.close();
-        blockingWait(runtime->dispose());
+        if (runtime) blockingWait(runtime->dispose());
     }
 
-    // The list the author sees: on the desktop the workspace's home slot holds it.
-    LibraryStartListPage *home() const {
-        if (auto *workspace = window.findChild<DesktopWorkspaceShell *>()) {
-            return qobject_cast<LibraryStartListPage *>(workspace->homePage());
-        }
-        QWidget *page = runtime->router()->currentPage();
-        return page ? page->findChild<LibraryStartListPage *>() : nullptr;
-    }
+    // The list the author sees at the router's home.
+    LibraryStartListPage *home() const { return test::currentRoutePageOf<LibraryStartListPage>(*runtime); }
     QString snackText() const {
         auto *snack = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
         return snack && snack->isVisible() ? snack->text() : QString();

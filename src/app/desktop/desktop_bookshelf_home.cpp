@@ -5,6 +5,7 @@
 #include "app/desktop/desktop_texts.h"
 #include "app/platform/app_clock.h"
 #include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "data/database/database_watch.h"
@@ -70,6 +71,11 @@ QString desktopHomeSectionName(_DesktopHomeSection section) {
 }
 
 namespace {
+
+// Secondary text: the scheme's variant ink, readable on the surface in light and night themes.
+QString desktopHomeQuietStyle() {
+    return QStringLiteral("color: %1;").arg(SharedSchemeColors::current().onSurfaceVariant.name());
+}
 
 QString homeText(bool english, const char *en, const char *zh) {
     return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
@@ -332,13 +338,15 @@ public:
         bold.setPixelSize(QFontInfo(bold).pixelSize() + 3);
         title->setFont(bold);
         meta = new QLabel(info);
+        meta->setObjectName(QStringLiteral("desktop-work-meta-") + this->work.id);
         meta->setTextFormat(Qt::PlainText);
         meta->setAlignment(Qt::AlignHCenter);
-        meta->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        meta->setStyleSheet(desktopHomeQuietStyle());
         updated = new QLabel(info);
+        updated->setObjectName(QStringLiteral("desktop-work-updated-") + this->work.id);
         updated->setTextFormat(Qt::PlainText);
         updated->setAlignment(Qt::AlignHCenter);
-        updated->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        updated->setStyleSheet(desktopHomeQuietStyle());
         button = new QPushButton(info);
         button->setObjectName(QStringLiteral("desktop-work-button-") + this->work.id);
         button->setProperty("appButton", QStringLiteral("tonal"));
@@ -429,7 +437,7 @@ public:
         card->setAccessibleName(label);
         caption = new QLabel(homeText(english, "Start a new story", "开始新的创作"), this);
         caption->setAlignment(Qt::AlignHCenter);
-        caption->setStyleSheet(QStringLiteral("color: palette(mid);"));
+        caption->setStyleSheet(desktopHomeQuietStyle());
     }
     void place(int cardHeight, int slideWidth) {
         const int cardWidth = qRound(cardHeight * 0.75);
@@ -571,19 +579,17 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     _emptyLabel = new QLabel(_carousel);
     _emptyLabel->setObjectName(QStringLiteral("desktop-bookshelf-empty"));
     _emptyLabel->setAlignment(Qt::AlignCenter);
-    _emptyLabel->setStyleSheet(QStringLiteral("color: palette(mid);"));
     _positionRow = new QWidget(_carousel);
     auto *positionLayout = new QHBoxLayout(_positionRow);
     positionLayout->setContentsMargins(0, 0, 0, 0);
-    const SharedSchemeColors colors = SharedSchemeColors::current();
     auto *left = new QLabel(_positionRow);
-    left->setPixmap(sharedLineIcon(QStringLiteral("back"), colors.onSurfaceVariant, 18).pixmap(18, 18));
+    _positionBack = left;
     _positionLabel = new QLabel(_positionRow);
     _positionLabel->setObjectName(QStringLiteral("desktop-bookshelf-position"));
     // Digits of equal width, so the row does not shift as the number changes.
     _positionLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto *right = new QLabel(_positionRow);
-    right->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), colors.onSurfaceVariant, 18).pixmap(18, 18));
+    _positionForward = right;
     positionLayout->addStretch(1);
     positionLayout->addWidget(left);
     positionLayout->addWidget(_positionLabel);
@@ -630,7 +636,11 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
                 [this] { detachTask(_refreshStats(), QStringLiteral("desktop")); });
     }
     detachTask(_refreshStats(), QStringLiteral("desktop"));
-    _updateSectionBar();
+    _restyle();
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
+        _restyle();
+        _rebuildSlides();
+    });
     _subscribe();
     connectRetranslate(this, [this] {
         _english = desktopUsesEnglish();
@@ -923,6 +933,14 @@ void DesktopBookshelfHome::_updatePositionRow() {
     const bool shown = works > 1 && _selection.index < works;
     _positionRow->setVisible(shown);
     _positionLabel->setText(QStringLiteral("%1 / %2").arg(_selection.index + 1).arg(works));
+}
+
+void DesktopBookshelfHome::_restyle() {
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    _emptyLabel->setStyleSheet(desktopHomeQuietStyle());
+    _positionBack->setPixmap(sharedLineIcon(QStringLiteral("back"), colors.onSurfaceVariant, 18).pixmap(18, 18));
+    _positionForward->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), colors.onSurfaceVariant, 18).pixmap(18, 18));
+    _updateSectionBar();
 }
 
 void DesktopBookshelfHome::_updateSectionBar() {

@@ -181,6 +181,8 @@ private:
     void _animateTo(int page);
     void _pageChanged(int page);
     void _updateSectionBar();
+    // The colours that follow the theme: the section bar, the quiet texts and the arrows.
+    void _restyle();
     void _updatePositionRow();
     void _requestFocus();
     QCoro::Task<> _refreshStats();
@@ -205,6 +207,8 @@ private:
     QLabel *_emptyLabel = nullptr;
     QWidget *_positionRow = nullptr;
     QLabel *_positionLabel = nullptr;
+    QLabel *_positionBack = nullptr;
+    QLabel *_positionForward = nullptr;
     QWidget *_sectionBar = nullptr;
     QList<QPushButton *> _sectionButtons;
     QList<QWidget *> _slides;

@@ -464,7 +464,11 @@ QCoro::Task<bool> DesktopWorkWorkspaceFrame::_flushCurrentWork() {
 }
 
 QCoro::Task<> DesktopWorkWorkspaceFrame::_openChapter(QString chapterId) {
-    if (chapterId == _chapterId) co_return;
+    // The author chose a chapter to write in: its text takes the keyboard, no click needed.
+    if (chapterId == _chapterId) {
+        if (_config.writingModes) _config.writingModes->requestChapterEditorFocus(chapterId);
+        co_return;
+    }
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
     const bool flushed = co_await _flushCurrentWork();
     if (!flushed || !self) co_return;
@@ -473,6 +477,7 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openChapter(QString chapterId) {
     _focusBeforePanel.clear();
     _rebuild();
     if (_config.onNavigate) _config.onNavigate(_chapterLocation(chapterId));
+    if (self && _config.writingModes) _config.writingModes->requestChapterEditorFocus(chapterId);
 }
 
 QCoro::Task<> DesktopWorkWorkspaceFrame::_openLastChapterIfPresent() {
@@ -506,6 +511,8 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openLastChapterIfPresent() {
         if (!pick) pick = lastRegular;
         if (!pick) pick = chapters.last();
         if (_config.onNavigate) _config.onNavigate(_chapterLocation(pick->id));
+        // The work was just opened to write in.
+        if (self && _config.writingModes) _config.writingModes->requestChapterEditorFocus(pick->id);
     } catch (...) {
         // The frame stays at the work's bare location.
     }

@@ -24,6 +24,10 @@ struct DesktopChapterTools {
     std::function<void()> openSummary;
     std::function<void()> openBrightness;
     std::function<void()> openTypesetting;
+    // The chapter the page shows, and how it puts the keyboard focus in its text (at once, or
+    // once the text has loaded).
+    QString chapterId;
+    std::function<void()> focusEditor;
 };
 
 // The desktop writing modes: focus and typewriter flags the chapter editor reads, the typing
@@ -69,6 +73,9 @@ public:
         return nullptr;
     }
     virtual void requestChapterMoreActions(std::optional<QRect> anchor) { Q_UNUSED(anchor); }
+    // The author opened this chapter: its page takes the keyboard focus, now or as soon as it
+    // registers its tools. A later request replaces an earlier one.
+    virtual void requestChapterEditorFocus(const QString &chapterId) { Q_UNUSED(chapterId); }
     virtual bool hasChapterTools() const { return false; }
 
 signals:

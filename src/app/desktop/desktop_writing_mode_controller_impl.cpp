@@ -41,6 +41,8 @@ void DesktopWritingModeControllerImpl::dispose() {
     _chapterToolsOwner.clear();
     _chapterInfoPanelBuilder = nullptr;
     _onChapterMoreActions = nullptr;
+    _focusChapterEditor = nullptr;
+    _pendingEditorFocus.clear();
     disconnect(this, &DesktopWritingModeController::changed, nullptr, nullptr);
 }
 
@@ -186,6 +188,9 @@ void DesktopWritingModeControllerImpl::registerChapterTools(QObject *owner, Desk
     _chapterToolsOwner = owner;
     _chapterInfoPanelBuilder = std::move(tools.infoPanelBuilder);
     _onChapterMoreActions = std::move(tools.onMoreActions);
+    _chapterToolsChapterId = tools.chapterId;
+    _focusChapterEditor = std::move(tools.focusEditor);
+    _deliverEditorFocus();
 }
 
 void DesktopWritingModeControllerImpl::unregisterChapterTools(QObject *owner) {
@@ -193,6 +198,8 @@ void DesktopWritingModeControllerImpl::unregisterChapterTools(QObject *owner) {
     _chapterToolsOwner.clear();
     _chapterInfoPanelBuilder = nullptr;
     _onChapterMoreActions = nullptr;
+    _chapterToolsChapterId.clear();
+    _focusChapterEditor = nullptr;
 }
 
 QWidget *DesktopWritingModeControllerImpl::buildChapterInfoPanel(QWidget *parent) {
@@ -205,6 +212,23 @@ void DesktopWritingModeControllerImpl::requestChapterMoreActions(std::optional<Q
     // A copy: the callback may unregister the tools.
     const std::function<void(std::optional<QRect>)> callback = _onChapterMoreActions;
     callback(anchor);
+}
+
+void DesktopWritingModeControllerImpl::requestChapterEditorFocus(const QString &chapterId) {
+    if (_disposed) return;
+    _pendingEditorFocus = chapterId;
+    _deliverEditorFocus();
+}
+
+void DesktopWritingModeControllerImpl::_deliverEditorFocus() {
+    // The page of the previous chapter may still be registered: only the requested one answers.
+    if (_pendingEditorFocus.isEmpty() || !_chapterToolsOwner || !_focusChapterEditor ||
+        _chapterToolsChapterId != _pendingEditorFocus) {
+        return;
+    }
+    _pendingEditorFocus.clear();
+    const std::function<void()> focus = _focusChapterEditor;
+    focus();
 }
 
 } // namespace inkvale

@@ -68,6 +68,7 @@ public:
     void unregisterChapterTools(QObject *owner) override;
     QWidget *buildChapterInfoPanel(QWidget *parent) override;
     void requestChapterMoreActions(std::optional<QRect> anchor) override;
+    void requestChapterEditorFocus(const QString &chapterId) override;
     bool hasChapterTools() const override { return !_chapterToolsOwner.isNull(); }
     QObject *chapterToolsOwner() const { return _chapterToolsOwner; }
 
@@ -76,6 +77,7 @@ private:
     void _cancelTimers();
     void _runAutoImmersionCheck();
     void _store(const QString &key, bool value);
+    void _deliverEditorFocus();
 
     std::shared_ptr<AppPreferences> _preferences;
     std::shared_ptr<AppClock> _clock;
@@ -95,6 +97,10 @@ private:
     QPointer<QObject> _chapterToolsOwner;
     std::function<QWidget *(QWidget *)> _chapterInfoPanelBuilder;
     std::function<void(std::optional<QRect>)> _onChapterMoreActions;
+    QString _chapterToolsChapterId;
+    std::function<void()> _focusChapterEditor;
+    // The chapter whose page is to take the focus once it registers.
+    QString _pendingEditorFocus;
 
     // Monotonic milliseconds.
     std::optional<qint64> _typingStartedAt;

@@ -599,6 +599,29 @@ void LibraryChapterEditorPage::showEvent(QShowEvent *event) {
         _refreshBodyParameters();
     }
     _registerDesktopChapterTools();
+    _applyPendingEditorFocus();
+}
+
+void LibraryChapterEditorPage::focusEditorWhenReady() {
+    _editorFocusPending = true;
+    _applyPendingEditorFocus();
+}
+
+void LibraryChapterEditorPage::_applyPendingEditorFocus() {
+    if (!_editorFocusPending || _bodyState != BodyState::editor) return;
+    SlateworkEditorShell *shell = editorShell();
+    BlockEditorView *view = shell ? shell->editorView() : nullptr;
+    if (!view || !view->isVisible()) return;
+    _editorFocusPending = false;
+    // Keys type only where the text has a caret: without a remembered place it stands at the
+    // end, where writing goes on.
+    EditorState *state = _content ? _content->editorState() : nullptr;
+    if (state && !state->selection()) {
+        if (const std::optional<TextPosition> end = state->document().lastTextPosition()) {
+            state->updateSelection(TextSelection::collapsed(*end));
+        }
+    }
+    view->setFocus(Qt::OtherFocusReason);
 }
 
 void LibraryChapterEditorPage::_registerDesktopChapterTools() {
@@ -613,6 +636,10 @@ void LibraryChapterEditorPage::_registerDesktopChapterTools() {
     };
     tools.openSummary = [page] {
         if (page) detachTask(page->openChapterSummarySheet(), chapterPageTaskSource);
+    };
+    tools.chapterId = _arguments.chapterId;
+    tools.focusEditor = [page] {
+        if (page) page->focusEditorWhenReady();
     };
     controller->registerChapterTools(this, std::move(tools));
 }
@@ -651,6 +678,7 @@ void LibraryChapterEditorPage::_setBodyState(BodyState state) {
     _recoveryBar->setVisible(state == BodyState::editor && _recoveryDraft.has_value());
     if (_bodyState == state) return;
     _bodyState = state;
+    _applyPendingEditorFocus();
     emit pageStateChanged();
 }
 

@@ -127,6 +127,9 @@ public:
     // Saves pending edits (a failure opens nothing), then the chapter's detail sheet; the
     // editor reloads when the sheet changed the chapter.
     QCoro::Task<> openChapterSummarySheet();
+    // Puts the keyboard focus in the chapter's text, at once when it is shown, else as soon as
+    // it has loaded and shows.
+    void focusEditorWhenReady();
 
 signals:
     // The save flags, the body state or the recovery offer changed.
@@ -165,6 +168,7 @@ private:
     ChapterEditorBodyParameters _bodyParameters() const;
     void _refreshBodyParameters();
     void _onShellRebuilt();
+    void _applyPendingEditorFocus();
     void _showSnack(const QString &text);
     void _retranslate();
     ChapterEditorContentOptions _contentOptions() const;
@@ -204,6 +208,7 @@ private:
     bool _aiEnabled = true;
     std::optional<QString> _recoveryDraft;
     bool _recoveryBusy = false;
+    bool _editorFocusPending = false;
 
     QVBoxLayout *_column = nullptr;
     QWidget *_headerSlot = nullptr;

@@ -25,7 +25,10 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace inkvale {
 
@@ -234,7 +237,6 @@ QCoro::Task<> ReaderEditorHistorySheet::_load(QPointer<ReaderEditorHistorySheet>
 }
 
 void ReaderEditorHistorySheet::_show(const std::optional<ReaderEditorSnapshotHistoryBundle> &bundle) {
-    _loading = false;
     const SharedPanelColors colors = _palette.panel();
     QLayout *list = _content->layout();
     if (QWidget *progressArea = _content->findChild<QWidget *>(QStringLiteral("history-progress"))) {
@@ -245,19 +247,43 @@ void ReaderEditorHistorySheet::_show(const std::optional<ReaderEditorSnapshotHis
                               {{QStringLiteral("count"), QString::number(retention)}}));
     _summary->show();
     if (bundle && !bundle->items.isEmpty()) {
-        for (const ReaderEditorSnapshotItem &item : bundle->items) {
-            QPointer<AppSheetFrame> frame = _frame;
-            auto *tile = new ReaderEditorHistoryTile(colors, item, [frame, item] {
-                if (frame) frame->pop(QVariant::fromValue(item));
-            }, _content);
-            list->addWidget(tile);
-            _tiles.append(tile);
-        }
-    } else {
-        _empty = new ReaderEditorHistoryEmptyCard(colors, appText(QString(MessageKeys::editorVersionHistoryEmpty)),
-                                                  _content);
-        list->addWidget(_empty);
+        _pendingItems = bundle->items;
+        _addTileBatch();
+        return;
     }
+    _empty = new ReaderEditorHistoryEmptyCard(colors, appText(QString(MessageKeys::editorVersionHistoryEmpty)),
+                                              _content);
+    list->addWidget(_empty);
+    _loading = false;
+    emit loaded();
+}
+
+void ReaderEditorHistorySheet::_addTileBatch() {
+    const SharedPanelColors colors = _palette.panel();
+    // Each batch sits in its own block: the list's next layout pass reuses the measured
+    // heights of the blocks already there instead of measuring every tile again.
+    auto *block = new QWidget(_content);
+    auto *rows = new QVBoxLayout(block);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(_content->layout()->spacing());
+    const qsizetype end = std::min<qsizetype>(_pendingItems.size(), _tiles.size() + tileBatchSize);
+    for (qsizetype i = _tiles.size(); i < end; ++i) {
+        const ReaderEditorSnapshotItem item = _pendingItems.at(i);
+        QPointer<AppSheetFrame> frame = _frame;
+        auto *tile = new ReaderEditorHistoryTile(colors, item, [frame, item] {
+            if (frame) frame->pop(QVariant::fromValue(item));
+        }, block);
+        rows->addWidget(tile);
+        _tiles.append(tile);
+    }
+    _content->layout()->addWidget(block);
+    if (_tiles.size() < _pendingItems.size()) {
+        // The next batch after this turn's layout and paint.
+        QTimer::singleShot(0, this, [this] { _addTileBatch(); });
+        return;
+    }
+    _pendingItems.clear();
+    _loading = false;
     emit loaded();
 }
 

@@ -96,11 +96,14 @@ private:
 
 // The chapter's stored snapshots: a progress area while the loader runs, then the heading,
 // the retention summary (0 when the load failed) and a tile per snapshot, or the empty card.
-// Choosing a tile closes the sheet with that item.
+// The tiles are added a batch per event-loop turn, so a long history never holds the UI
+// thread; the sheet counts as loading until the last one is in. Choosing a tile closes the
+// sheet with that item.
 class ReaderEditorHistorySheet : public QWidget {
     Q_OBJECT
 public:
     using Loader = std::function<QCoro::Task<ReaderEditorSnapshotHistoryBundle>()>;
+    static constexpr int tileBatchSize = 8;
 
     ReaderEditorHistorySheet(const ReaderEditorPalette &palette, Loader loader, AppSheetFrame *frame,
                              QWidget *parent = nullptr);
@@ -117,6 +120,7 @@ signals:
 private:
     static QCoro::Task<> _load(QPointer<ReaderEditorHistorySheet> self, Loader loader);
     void _show(const std::optional<ReaderEditorSnapshotHistoryBundle> &bundle);
+    void _addTileBatch();
 
     ReaderEditorPalette _palette;
     QPointer<AppSheetFrame> _frame;
@@ -125,6 +129,8 @@ private:
     QProgressBar *_progress;
     QLabel *_summary;
     QList<ReaderEditorHistoryTile *> _tiles;
+    // The bundle's items while their tiles are being added.
+    QList<ReaderEditorSnapshotItem> _pendingItems;
     ReaderEditorHistoryEmptyCard *_empty = nullptr;
 };
 
