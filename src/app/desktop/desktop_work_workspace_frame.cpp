@@ -1,6 +1,8 @@
 #include "app/desktop/desktop_work_workspace_frame.h"
 
 #include "app/desktop/desktop_editor_layout.h"
+#include "app/desktop/desktop_overlay_panels.h"
+#include "app/desktop/desktop_settings_panels.h"
 #include "app/desktop/desktop_save_recovery.h"
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_texts.h"
@@ -13,22 +15,30 @@
 #include "features/library/data/writing_session_store.h"
 #include "features/library/domain/plumet_chapter.h"
 #include "features/library/domain/plumet_work.h"
+#include "data/database/story_graphs_table.h"
+#include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
+#include "shared/domain/app_exception.h"
 #include "shared/presentation/shared_line_icons.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace inkvale {
 
@@ -124,45 +134,17 @@ protected:
     }
 };
 
-// An open panel until its content is built: its title and a close button on a surface.
-class _DesktopPanelStandIn : public QWidget {
-public:
-    _DesktopPanelStandIn(_DesktopWorkPanel panel, std::function<void()> onClose, QWidget *parent) : QWidget(parent) {
-        setObjectName(desktopWorkPanelKey(panel));
-        setFocusPolicy(Qt::StrongFocus);
-        auto *row = new QHBoxLayout;
-        auto *title = new QLabel(_DesktopWorkPanelInfo::of(panel).label(), this);
-        QFont font = title->font();
-        font.setBold(true);
-        title->setFont(font);
-        row->addWidget(title, 1);
-        auto *close = new QPushButton(this);
-        close->setObjectName(QStringLiteral("desktop-work-panel-close"));
-        close->setFlat(true);
-        close->setFixedSize(28, 28);
-        close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
-        close->setAccessibleName(close->toolTip());
-        sharedBindLineIcon(close, QStringLiteral("close"), [] { return ThemeService::instance()->theme().scheme.onSurfaceVariant; }, 18);
-        QObject::connect(close, &QPushButton::clicked, this, [onClose] { onClose(); });
-        row->addWidget(close);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(16, 12, 12, 12);
-        column->addLayout(row);
-        column->addStretch(1);
-    }
+// Waits in the frame's panel host; a coroutine of its own so that the host's callers never
+// hold a reference into a closure.
+QCoro::Task<std::optional<bool>> hostCoverPanelThrough(QPointer<DesktopWorkWorkspaceFrame> frame,
+                                                       DesktopCoverPanelContent content, QString key, QString title) {
+    if (!frame) co_return std::nullopt;
+    co_return co_await frame->_hostCoverPanel(std::move(content), std::move(key), std::move(title));
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(shape, scheme.surface);
-        painter.setPen(QPen(scheme.outlineVariant, 1));
-        painter.drawPath(shape);
-    }
-};
+bool isGraphPanel(_DesktopWorkPanel panel) {
+    return panel == _DesktopWorkPanel::relations || panel == _DesktopWorkPanel::outline || panel == _DesktopWorkPanel::world;
+}
 } // namespace
 
 DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameConfig config, QWidget *pageStack,
@@ -218,14 +200,7 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     _rail->onMoreActions = [this] { _openMoreActions(); };
     _rail->onMorePointerDown = [this](QPointF position) { _moreActionsAnchor = position; };
     _rail->onCoverPointerDown = [this](QPointF position) { _coverMenuAnchor = position; };
-    // The overlay panels and the cover sources are not available yet: their buttons stay
-    // disabled, with their tooltips.
-    if (!_config.panelBuilder) {
-        QList<_DesktopWorkPanel> all;
-        for (int i = 0; i <= int(_DesktopWorkPanel::generalSettings); ++i) all << _DesktopWorkPanel(i);
-        _rail->setUnavailablePanels(all);
-    }
-    _rail->setCoverAvailable(false);
+    _rail->onCoverPressed = [this] { detachTask(_showCoverSourceMenu(_coverMenuAnchor), frameTaskSource); };
 
     _outlineHandle = new _DesktopRailHandle(_DesktopRailSide::left, _stack);
     _outlineHandle->setObjectName(QStringLiteral("desktop-outline-handle"));
@@ -289,7 +264,13 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     _rebuild();
 }
 
-DesktopWorkWorkspaceFrame::~DesktopWorkWorkspaceFrame() = default;
+DesktopWorkWorkspaceFrame::~DesktopWorkWorkspaceFrame() {
+    // A cover panel still hosted answers its caller with none, once the frame is gone.
+    if (const std::shared_ptr<_DesktopCoverPanelCompleter> completer = std::exchange(_coverPanelCompleter, nullptr)) {
+        QMetaObject::invokeMethod(
+            completer.get(), [completer] { completer->complete(std::nullopt); }, Qt::QueuedConnection);
+    }
+}
 
 void DesktopWorkWorkspaceFrame::setRoute(const QString &chapterId, bool autoOpenLastChapter) {
     if (chapterId == _chapterId && autoOpenLastChapter == _autoOpenLastChapter) return;
@@ -399,6 +380,11 @@ void DesktopWorkWorkspaceFrame::_rebuild() {
                                    _panelColumn->height());
     }
     _panelColumn->setVisible(panelShown);
+    if (_coverPanel) {
+        _coverPanel->setGeometry(frameRect(g.coverPanel));
+        _coverPanel->setVisible(!_activePanel && !immersive);
+        _coverPanel->raise();
+    }
     _barrier->raise();
     _panelColumn->raise();
 }
@@ -410,6 +396,19 @@ void DesktopWorkWorkspaceFrame::_handleWritingModeChanged() {
         if (_panelContent) _panelContent->deleteLater();
     }
     _rebuild();
+}
+
+void DesktopWorkWorkspaceFrame::_setPanelContent(bool takeFocus) {
+    if (_panelContent) _panelContent->deleteLater();
+    _panelContent.clear();
+    if (!_activePanel) return;
+    QWidget *content = _config.panelBuilder ? _config.panelBuilder(*_activePanel, _panelColumn) : nullptr;
+    if (!content) content = _buildActivePanel();
+    content->setParent(_panelColumn);
+    _panelContent = content;
+    _rebuild();
+    content->show();
+    if (takeFocus) content->setFocus(Qt::OtherFocusReason);
 }
 
 void DesktopWorkWorkspaceFrame::keyPressEvent(QKeyEvent *event) {
@@ -553,19 +552,7 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openPanel(_DesktopWorkPanel panel) {
     if (_config.writingModes) _config.writingModes->onPeripheralAction();
     if (!_focusBeforePanel) _focusBeforePanel = QApplication::focusWidget();
     _activePanel = panel;
-    if (_panelContent) _panelContent->deleteLater();
-    const QPointer<DesktopWorkWorkspaceFrame> frame(this);
-    QWidget *content = _config.panelBuilder ? _config.panelBuilder(panel, _panelColumn) : nullptr;
-    if (!content) {
-        content = new _DesktopPanelStandIn(panel, [frame] {
-            if (frame) frame->_closePanel();
-        }, _panelColumn);
-    }
-    content->setParent(_panelColumn);
-    _panelContent = content;
-    _rebuild();
-    content->show();
-    content->setFocus(Qt::OtherFocusReason);
+    _setPanelContent(true);
 }
 
 void DesktopWorkWorkspaceFrame::_dismissPanel(bool restoreFocus) {
@@ -618,6 +605,295 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_saveLayoutAsDefault() {
     if (!self) co_return;
     _showMessage(QStringLiteral("Current layout saved as the default for new works."),
                  QStringLiteral("已将当前布局设为新作品默认布局。"));
+}
+
+
+// ---------------------------------------------------------------- panel contents
+
+QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
+    const _DesktopWorkPanel panel = *_activePanel;
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+    const auto close = [self] {
+        if (self) self->_closePanel();
+    };
+    const std::shared_ptr<StoryRepository> story =
+        _config.workspaceRepository ? _config.workspaceRepository->sharedStoryRepository() : nullptr;
+    const auto shell = [&](QWidget *child) {
+        return new _DesktopPanelShell(desktopWorkPanelKey(panel), _DesktopWorkPanelInfo::of(panel).label(), close, child,
+                                      _panelColumn);
+    };
+    switch (panel) {
+    case _DesktopWorkPanel::chapterAnalysis:
+        return shell(new _DesktopChapterAnalysisPanel(story, _config.workId, _chapterId));
+    case _DesktopWorkPanel::bookAnalysis:
+        return shell(new _DesktopBookAnalysisPanel(_config.workspaceRepository, _config.workId));
+    case _DesktopWorkPanel::aiWorkbench:
+        return shell(DesktopEmbeddedPages::aiWorkbench(_config.workspaceRepository, _config.workId, nullptr));
+    case _DesktopWorkPanel::characters:
+        return shell(DesktopEmbeddedPages::characterLibrary(_config.workspaceRepository, _config.workId, nullptr));
+    case _DesktopWorkPanel::relations:
+        return _buildGraphPanel(desktopText(QStringLiteral("No relationship graph yet"), QStringLiteral("还没有人物关系图谱")),
+                                QStringLiteral("bond"), panel);
+    case _DesktopWorkPanel::outline:
+        return _buildGraphPanel(desktopText(QStringLiteral("No story outline yet"), QStringLiteral("还没有故事大纲")),
+                                QStringLiteral("rhythm_tree"), panel);
+    case _DesktopWorkPanel::world:
+        return _buildGraphPanel(desktopText(QStringLiteral("No world building graph yet"), QStringLiteral("还没有世界设定图谱")),
+                                QStringLiteral("world"), panel);
+    case _DesktopWorkPanel::foreshadowing:
+        return shell(DesktopEmbeddedPages::foreshadowingBoard(story, _config.workId, nullptr));
+    case _DesktopWorkPanel::editorSettings:
+        return shell(new _DesktopWorkSettingsPanel(
+            close, _config.writingModes,
+            [self] {
+                if (self) detachTask(self->_saveLayoutAsDefault(), frameTaskSource);
+            },
+            _config.settings));
+    case _DesktopWorkPanel::generalSettings: {
+        const QPointer<DesktopWritingModeController> modes = _config.writingModes;
+        return shell(new _DesktopGeneralSettingsPanel(!_chapterId.isEmpty(), [modes](QWidget *parent) -> QWidget * {
+            return modes ? modes->buildChapterInfoPanel(parent) : nullptr;
+        }));
+    }
+    }
+    return shell(nullptr);
+}
+
+QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, const QString &kind,
+                                                     _DesktopWorkPanel panel) {
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+    const QString title = _DesktopWorkPanelInfo::of(panel).label();
+    const auto close = [self] {
+        if (self) self->_closePanel();
+    };
+    const auto placeholder = [&](const QString &message, bool offerCreate) {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addStretch(1);
+        column->addWidget(new _DesktopPanelPlaceholder(message, body));
+        if (offerCreate) {
+            auto *create = new QPushButton(desktopText(QStringLiteral("Create this graph"), QStringLiteral("创建这张图谱")), body);
+            create->setObjectName(QStringLiteral("desktop-graph-create"));
+            create->setAccessibleName(create->text());
+            create->setProperty("appButton", QStringLiteral("filled"));
+            create->setCursor(Qt::PointingHandCursor);
+            sharedBindLineIcon(create, QStringLiteral("add"), [] { return ThemeService::instance()->theme().scheme.onPrimary; }, 18);
+            connect(create, &QPushButton::clicked, this, [self, kind, title] {
+                if (self) detachTask(self->_createGraph(kind, title), frameTaskSource);
+            });
+            column->addWidget(create, 0, Qt::AlignHCenter);
+        }
+        column->addStretch(1);
+        return new _DesktopPanelShell(desktopWorkPanelKey(panel), title, close, body, _panelColumn);
+    };
+    if (!_config.graphViewRegistry) {
+        return placeholder(desktopText(QStringLiteral("Graph view is unavailable on this surface."),
+                                       QStringLiteral("当前界面暂未挂载图谱视图。")),
+                           false);
+    }
+    if (!_graphIds) {
+        if (!_graphIdsLoading) detachTask(_loadGraphIds(), frameTaskSource);
+        return placeholder(desktopText(QStringLiteral("Loading graph…"), QStringLiteral("正在加载图谱…")), false);
+    }
+    const QString graphId = _graphIds->value(kind);
+    if (graphId.isEmpty()) return placeholder(emptyText, true);
+    QWidget *page = DesktopEmbeddedPages::graphPage(_config.workspaceRepository, _config.graphViewRegistry, _config.workId,
+                                                    graphId, title, close, _panelColumn);
+    page->setObjectName(desktopWorkPanelKey(panel));
+    return page;
+}
+
+QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+    const int generation = _graphIdsGeneration;
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+    const QString workId = _config.workId;
+    _graphIdsLoading = true;
+    QHash<QString, QString> ids;
+    try {
+        if (repository) {
+            const QList<StoryGraph> graphs = co_await repository->storyRepository().listGraphs(workId);
+            // Oldest first: a later graph of a kind never replaces the first.
+            for (const StoryGraph &graph : graphs) {
+                if (!ids.contains(graph.kind)) ids.insert(graph.kind, graph.id);
+            }
+        }
+    } catch (...) {
+        // Listing failed: every graph panel offers to create its graph.
+        ids.clear();
+    }
+    if (!self || self->_graphIdsGeneration != generation) co_return;
+    _graphIdsLoading = false;
+    _graphIds = ids;
+    emit graphIdsSettled();
+    if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(false);
+}
+
+QCoro::Task<QHash<QString, QString>> DesktopWorkWorkspaceFrame::_ensureGraphIds() {
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+    while (self && !self->_graphIds) {
+        if (!self->_graphIdsLoading) detachTask(self->_loadGraphIds(), frameTaskSource);
+        if (self->_graphIds) break;
+        co_await qCoro(self.data(), &DesktopWorkWorkspaceFrame::graphIdsSettled);
+    }
+    co_return self && self->_graphIds ? *self->_graphIds : QHash<QString, QString>();
+}
+
+QCoro::Task<> DesktopWorkWorkspaceFrame::_createGraph(QString kind, QString title) {
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+    if (!repository) co_return;
+    try {
+        co_await repository->storyRepository().createManualGraph(_config.workId, kind, title);
+    } catch (...) {
+        // The cached ids stay; the author learns why nothing appeared.
+        const QString error = describeException(std::current_exception());
+        qWarning().noquote() << "[desktop] graph creation failed:" << error;
+        if (self) {
+            AppSnackBar::show(self, desktopText(QStringLiteral("Could not create the graph: %1").arg(error),
+                                                QStringLiteral("创建图谱失败：%1").arg(error)));
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    ++_graphIdsGeneration;
+    _graphIds.reset();
+    _graphIdsLoading = false;
+    if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(false);
+}
+
+// ---------------------------------------------------------------- cover actions
+
+QPoint desktopCoverMenuPosition(QSize window, std::optional<QPointF> anchor, QSize menu) {
+    const QPointF point = anchor.value_or(QPointF(window.width() - 52, window.height() - 60));
+    return {qRound(point.x() - 26) - menu.width(), qRound(point.y())};
+}
+
+QCoro::Task<> DesktopWorkWorkspaceFrame::_showCoverSourceMenu(std::optional<QPointF> anchor) {
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+    if (_config.writingModes) _config.writingModes->onPeripheralAction();
+    _dismissPanel(false);
+    QWidget *host = window();
+    const QPointer<QMenu> menu = new QMenu(host);
+    menu->setObjectName(QStringLiteral("desktop-cover-source-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setMinimumWidth(200);
+    const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
+                                       "padding: 4px 0; } QMenu::item { height: 48px; padding: 0 20px 0 12px; } "
+                                       "QMenu::item:selected { background: %4; } QMenu::icon { padding-left: 12px; }")
+                            .arg(AppColors::css(scheme.surface), AppColors::css(scheme.onSurface),
+                                 AppColors::css(scheme.outlineVariant), AppColors::css(AppColors::atAlpha(scheme.onSurface, 0.08))));
+    struct Source {
+        const char *key;
+        const char *icon;
+        const char *label;
+    };
+    static const Source sources[] = {
+        {"desktop-cover-source-ai", "autoAwesome", "i18nCoverSourceAi"},
+        {"desktop-cover-source-manual", "pencil", "i18nCoverSourceManual"},
+        {"desktop-cover-source-upload", "image", "i18nCoverSourceUpload"},
+    };
+    auto chosen = std::make_shared<QString>();
+    for (const Source &source : sources) {
+        QAction *action = menu->addAction(sharedLineIcon(QLatin1String(source.icon), scheme.onSurfaceVariant, 18),
+                                          appText(QLatin1String(source.label)));
+        action->setObjectName(QLatin1String(source.key));
+        const QString key = QLatin1String(source.key);
+        connect(action, &QAction::triggered, menu.data(), [chosen, key] { *chosen = key.section(QLatin1Char('-'), -1); });
+    }
+    const QSize size = menu->sizeHint().expandedTo(QSize(200, 0));
+    std::optional<QPointF> local;
+    if (anchor) local = QPointF(host->mapFromGlobal(anchor->toPoint()));
+    const QPoint position = desktopCoverMenuPosition(host->size(), local, size);
+    menu->popup(host->mapToGlobal(position));
+    co_await qCoro(menu.data(), &QMenu::aboutToHide);
+    // The chosen item's trigger follows the menu's hiding.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (menu) menu->deleteLater();
+    if (!self || chosen->isEmpty()) co_return;
+    co_await self->_openCoverSource(*chosen);
+}
+
+QCoro::Task<> DesktopWorkWorkspaceFrame::_openCoverSource(QString source) {
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+    const bool flushed = co_await _flushCurrentWork();
+    if (!flushed || !self) co_return;
+    if (_config.writingModes) _config.writingModes->onPeripheralAction();
+    _dismissPanel(false);
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+    const QString workId = _config.workId;
+    DesktopCoverPanelHost host = [self](DesktopCoverPanelContent content, QString key, QString title) {
+        return hostCoverPanelThrough(self, std::move(content), std::move(key), std::move(title));
+    };
+    const std::shared_ptr<DesktopCoverActions> coordinator =
+        _config.coverActionsFactory ? _config.coverActionsFactory(repository, workId, host)
+                                    : std::make_shared<DesktopCoverActionsStandIn>(host);
+    std::exception_ptr failure;
+    try {
+        if (source == QLatin1String("ai")) {
+            co_await coordinator->openAi(this, true);
+        } else if (source == QLatin1String("upload")) {
+            co_await coordinator->importImage(this);
+        } else if (source == QLatin1String("manual")) {
+            DesktopCoverPanelContent designer = [repository, workId](DesktopCoverPanelComplete) {
+                return desktopCoverWorkPage(repository, workId, [](QWidget *context) {
+                    detachTask(showDesktopCoverSettingsDialog(context), frameTaskSource);
+                });
+            };
+            co_await _hostCoverPanel(std::move(designer), QStringLiteral("desktop-cover-manual-dialog"),
+                                     appText(QStringLiteral("i18nCoverSourceManual")));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The chapter tree reloads the work's card after every source, also a failed one.
+    if (self) {
+        ++self->_workRevision;
+        self->_column->setWorkRevision(self->_workRevision);
+        self->_rebuild();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::optional<bool>> DesktopWorkWorkspaceFrame::_hostCoverPanel(DesktopCoverPanelContent child,
+                                                                           QString panelKey, QString title) {
+    _closeCoverPanel(std::nullopt);
+    const auto completer = std::make_shared<_DesktopCoverPanelCompleter>();
+    const QPointer<DesktopWorkWorkspaceFrame> self(this);
+    const std::weak_ptr<_DesktopCoverPanelCompleter> weak = completer;
+    const DesktopCoverPanelComplete complete = [self, weak](std::optional<bool> result) {
+        const std::shared_ptr<_DesktopCoverPanelCompleter> target = weak.lock();
+        if (!target || target->done) return;
+        if (self && self->_coverPanelCompleter == target) {
+            self->_closeCoverPanel(result);
+        } else {
+            target->complete(result);
+        }
+    };
+    _coverPanelKey = panelKey;
+    _coverPanelTitle = title;
+    _coverPanelCompleter = completer;
+    QWidget *content = child ? child(complete) : nullptr;
+    _coverPanel = new _DesktopPanelShell(_coverPanelKey, _coverPanelTitle, [self] {
+        if (self) self->_closeCoverPanel(false);
+    }, content, _stack);
+    _rebuild();
+    if (!completer->done) co_await qCoro(completer.get(), &_DesktopCoverPanelCompleter::completed);
+    co_return completer->result;
+}
+
+void DesktopWorkWorkspaceFrame::_closeCoverPanel(std::optional<bool> result) {
+    if (!_coverPanel && !_coverPanelCompleter) return;
+    const std::shared_ptr<_DesktopCoverPanelCompleter> completer = std::exchange(_coverPanelCompleter, nullptr);
+    if (_coverPanel) {
+        _coverPanel->hide();
+        _coverPanel->deleteLater();
+    }
+    _coverPanel.clear();
+    _rebuild();
+    if (completer) completer->complete(result);
 }
 
 } // namespace inkvale

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/desktop/desktop_chapter_column.h"
+#include "app/desktop/desktop_cover_actions.h"
 #include "app/desktop/desktop_frame_geometry.h"
 #include "app/desktop/desktop_work_layout_preferences.h"
 #include "app/desktop/desktop_work_panels.h"
 #include "app/desktop/desktop_workspace_store.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QPointF>
 #include <QString>
@@ -21,6 +23,7 @@ namespace inkvale {
 
 class AppClipboardService;
 class AppPreferences;
+class AppSettingsNotifier;
 class CloudBackupEditorRegistry;
 class DesktopWritingModeController;
 class StoryGraphViewRegistry;
@@ -45,12 +48,36 @@ struct DesktopWorkWorkspaceFrameConfig {
     std::shared_ptr<AppPreferences> layoutPreferences;
     // The left column's content; the chapter tree when absent.
     DesktopChapterColumnBuilder chapterColumnBuilder;
-    // An open panel's content; a titled surface with its close button when absent.
+    // An open panel's content; the frame's own panels when absent.
     std::function<QWidget *(_DesktopWorkPanel, QWidget *parent)> panelBuilder;
+    // The settings the editor settings panel changes (the key sounds).
+    std::shared_ptr<AppSettingsNotifier> settings;
+    // The work's cover actions, given the frame's panel host; the labelled stand-in when absent.
+    DesktopCoverActionsFactory coverActionsFactory;
     // Brings the work's editors to a saved state; `flushDesktopEditorOrRecover` over the
     // editor registry when absent.
     std::function<QCoro::Task<bool>(QWidget *context, QString workId)> flushEditors;
 };
+
+// Completes a hosted cover panel's wait once.
+class _DesktopCoverPanelCompleter : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    std::optional<bool> result;
+    void complete(std::optional<bool> value) {
+        if (done) return;
+        done = true;
+        result = value;
+        emit completed();
+    }
+signals:
+    void completed();
+};
+
+// Where the cover menu's top-left corner goes in the window: its right edge 26 left of the
+// anchor and its top at the anchor; (W - 52, H - 60) stands in for a missing anchor.
+QPoint desktopCoverMenuPosition(QSize window, std::optional<QPointF> anchor, QSize menu);
 
 // The frame around one open work: the chapter column on the left, the canvas showing the
 // work's page stack in the middle, the tool rail on the right, the handles and grips that
@@ -100,9 +127,27 @@ public:
     void _closePanel() { _dismissPanel(true); }
     void _dismissPanel(bool restoreFocus);
 
+    // The open panel's content, built for the panel column.
+    QWidget *_buildActivePanel();
+    QWidget *_buildGraphPanel(const QString &emptyText, const QString &kind, _DesktopWorkPanel panel);
+    // The id of the first graph of each kind, listed once and kept until a graph is created.
+    QCoro::Task<QHash<QString, QString>> _ensureGraphIds();
+    QCoro::Task<> _createGraph(QString kind, QString title);
+    QWidget *panelContent() const { return _panelContent; }
+
+    QCoro::Task<> _showCoverSourceMenu(std::optional<QPointF> anchor);
+    QCoro::Task<> _openCoverSource(QString source);
+    QCoro::Task<std::optional<bool>> _hostCoverPanel(DesktopCoverPanelContent child, QString panelKey, QString title);
+    void _closeCoverPanel(std::optional<bool> result);
+    // The hosted cover panel's card, while one is hosted.
+    QWidget *coverPanel() const { return _coverPanel; }
+
     QCoro::Task<> _loadLayout(QString workId);
     void _persistLayout();
     QCoro::Task<> _saveLayoutAsDefault();
+
+signals:
+    void graphIdsSettled();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -115,6 +160,8 @@ private:
     void _applyLayout(const DesktopWorkLayoutPreferences &layout);
     QString _chapterLocation(const QString &chapterId) const;
     void _showMessage(const QString &english, const QString &chinese);
+    void _setPanelContent(bool takeFocus);
+    QCoro::Task<> _loadGraphIds();
 
     DesktopWorkWorkspaceFrameConfig _config;
     QString _chapterId;
@@ -148,6 +195,15 @@ private:
     QWidget *_panelColumn = nullptr;
     _DesktopEditorResizeHandle *_panelGrip = nullptr;
     QPointer<QWidget> _panelContent;
+
+    std::optional<QHash<QString, QString>> _graphIds;
+    bool _graphIdsLoading = false;
+    int _graphIdsGeneration = 0;
+
+    QString _coverPanelKey;
+    QString _coverPanelTitle;
+    QPointer<QWidget> _coverPanel;
+    std::shared_ptr<_DesktopCoverPanelCompleter> _coverPanelCompleter;
 };
 
 } // namespace inkvale

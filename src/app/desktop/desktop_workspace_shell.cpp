@@ -356,6 +356,7 @@ DesktopWorkWorkspaceFrameConfig DesktopWorkspaceShell::_workFrameConfig(const QS
     frame.editorRegistry = _config.editorRegistry;
     frame.graphViewRegistry = _config.graphViewRegistry;
     frame.clipboard = _config.clipboard;
+    frame.settings = _config.settings;
     frame.layoutPreferences = _config.workspacePreferences;
     frame.chapterColumnBuilder = _config.chapterColumnBuilder;
     frame.onOpenWorkSettings = [self, workId]() { return desktopShellEditWork(self, workId); };

@@ -40,6 +40,7 @@ class AppClock;
 class DesktopWritingModeController;
 class DesktopWritingModeScope;
 class StoryGraphViewRegistry;
+class AppSettingsNotifier;
 template <typename Record>
 class StoryListWatch;
 class StoryWorkspaceRepository;
@@ -57,6 +58,8 @@ struct DesktopWorkspaceShellConfig {
     std::shared_ptr<UserSessionController> sessionController;
     std::shared_ptr<StoryGraphViewRegistry> graphViewRegistry;
     std::shared_ptr<AppClipboardService> clipboard; // the system clipboard when absent
+    // The application settings, for the work frames' editor settings panel.
+    std::shared_ptr<AppSettingsNotifier> settings;
     // Where the open tabs are kept; the application's store when absent.
     std::shared_ptr<AppPreferences> workspacePreferences;
     // The writing modes; the shell's own, stored with the workspace preferences, when absent.

@@ -21,6 +21,7 @@
 #include "features/library/application/library_open_work_closer.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/message/application/message_unread_notifier.h"
+#include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
@@ -103,6 +104,7 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
             config.graphViewRegistry = _services->get<StoryGraphViewRegistry>();
         }
         if (_services->contains<AppClipboardService>()) config.clipboard = _services->get<AppClipboardService>();
+        if (_services->contains<AppSettingsNotifier>()) config.settings = _services->get<AppSettingsNotifier>();
         config.openLocation = [router = QPointer<AppRouter>(router)](const QString &location) {
             if (router) router->push(location);
         };

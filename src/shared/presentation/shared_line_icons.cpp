@@ -435,6 +435,9 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
         painter.drawEllipse(QPointF(12, 12), 9, 9);
         painter.drawLine(QPointF(12, 8), QPointF(12, 16));
         painter.drawLine(QPointF(8, 12), QPointF(16, 12));
+    } else if (name == QLatin1String("add")) {
+        painter.drawLine(QPointF(12, 5), QPointF(12, 19));
+        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
     } else if (name == QLatin1String("folderOff")) {
         QPainterPath folder;
         folder.moveTo(3.5, 18.5);

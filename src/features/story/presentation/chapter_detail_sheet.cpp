@@ -172,11 +172,19 @@ QString ChapterDetailSheet::composeHeading(const QString &title, bool autoNumber
 }
 
 void ChapterDetailSheet::_retranslate() {
-    if (_generateTitleButton) _generateTitleButton->setToolTip(appText(MessageKeys::aiChapterTitleAction));
-    if (_openProseButton) _openProseButton->setText(appText(MessageKeys::chapterDetail_editProse));
+    if (_generateTitleButton) {
+        _generateTitleButton->setToolTip(appText(MessageKeys::aiChapterTitleAction));
+        _generateTitleButton->setAccessibleName(_generateTitleButton->toolTip());
+    }
+    if (_openProseButton) {
+        _openProseButton->setText(appText(MessageKeys::chapterDetail_editProse));
+        _openProseButton->setAccessibleName(_openProseButton->text());
+    }
     _summaryField->setPlaceholderText(appText(MessageKeys::chapterDetail_emptySummary));
     _draftButton->setText(appText(MessageKeys::chapterDetail_draftFromSummary));
+    _draftButton->setAccessibleName(_draftButton->text());
     _summarizeButton->setText(appText(MessageKeys::chapterDetail_summarizeFromProse));
+    _summarizeButton->setAccessibleName(_summarizeButton->text());
     _updateHeading();
     _updateSummaryCard();
 }

@@ -1,0 +1,84 @@
+#include "app/desktop/desktop_cover_actions.h"
+
+#include "app/desktop/desktop_modal_layer.h"
+#include "app/desktop/desktop_overlay_panels.h"
+#include "app/desktop/desktop_settings_panels.h"
+#include "app/desktop/desktop_texts.h"
+#include "app/shell/app_snack_bar.h"
+#include "l10n/localization_runtime.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace inkvale {
+
+QCoro::Task<> DesktopCoverActionsStandIn::openAi(QWidget *context, bool desktopDialog) {
+    Q_UNUSED(desktopDialog);
+    const QPointer<QWidget> guard(context);
+    const DesktopCoverPanelHost host = _host;
+    if (!host) co_return;
+    DesktopCoverPanelContent content = [](DesktopCoverPanelComplete) -> QWidget * {
+        return new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(
+            desktopText(QStringLiteral("AI cover generation"), QStringLiteral("AI 封面生成"))));
+    };
+    const std::optional<bool> saved =
+        co_await host(std::move(content), QStringLiteral("desktop-cover-ai-dialog"), appText(QStringLiteral("i18nCoverSourceAi")));
+    if (saved == true && guard) AppSnackBar::show(guard, appText(QStringLiteral("i18nCoverSavedAi")));
+}
+
+QCoro::Task<> DesktopCoverActionsStandIn::importImage(QWidget *context) {
+    AppSnackBar::show(context, DesktopEmbeddedPages::standInText(appText(QStringLiteral("i18nCoverSourceUpload"))));
+    co_return;
+}
+
+QWidget *desktopCoverWorkPage(std::shared_ptr<StoryWorkspaceRepository>, const QString &,
+                              std::function<void(QWidget *context)> openQuickSettings) {
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("desktop-cover-work-page"));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->addWidget(new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(
+                          desktopText(QStringLiteral("The cover designer"), QStringLiteral("封面设计器"))),
+                                                   page),
+                      1);
+    auto *quick = new QPushButton(desktopText(QStringLiteral("Quick settings"), QStringLiteral("快捷设置")), page);
+    quick->setObjectName(QStringLiteral("desktop-cover-quick-settings"));
+    quick->setAccessibleName(quick->text());
+    quick->setProperty("appButton", QStringLiteral("outlined"));
+    QObject::connect(quick, &QPushButton::clicked, page, [page, openQuickSettings] {
+        if (openQuickSettings) openQuickSettings(page);
+    });
+    column->addWidget(quick, 0, Qt::AlignHCenter);
+    return page;
+}
+
+QSize desktopCoverSettingsBox(QSize window) {
+    return {std::clamp(window.width() - 32, 320, 640), std::clamp(window.height() - 32, 360, 640)};
+}
+
+QCoro::Task<> showDesktopCoverSettingsDialog(QWidget *context) {
+    QWidget *window = DesktopModalLayer::hostOf(context);
+    if (!window) co_return;
+    auto *layer = new DesktopModalLayer(window, true, 0.32);
+    auto *surface = new DesktopDialogSurface(18);
+    surface->setObjectName(QStringLiteral("desktop-cover-settings-dialog"));
+    auto *column = new QVBoxLayout(surface);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new _DesktopPanelShell(
+        QStringLiteral("desktop-cover-settings-page"), desktopText(QStringLiteral("Quick settings"), QStringLiteral("快捷设置")),
+        [guarded = QPointer<DesktopModalLayer>(layer)] {
+            if (guarded) guarded->reject();
+        },
+        new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(
+            desktopText(QStringLiteral("The cover's quick settings"), QStringLiteral("封面快捷设置"))))));
+    layer->setContent(surface, [](QSize host) {
+        const QSize box = desktopCoverSettingsBox(host);
+        return QRect((host.width() - box.width()) / 2, (host.height() - box.height()) / 2, box.width(), box.height());
+    });
+    co_await DesktopModalLayer::run(layer);
+}
+
+} // namespace inkvale

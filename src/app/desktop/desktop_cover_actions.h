@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace inkvale {
+
+class StoryWorkspaceRepository;
+
+// Finishes a hosted cover panel with a result; later calls change nothing.
+using DesktopCoverPanelComplete = std::function<void(std::optional<bool>)>;
+// Builds a hosted panel's content, handing it the way to finish.
+using DesktopCoverPanelContent = std::function<QWidget *(DesktopCoverPanelComplete complete)>;
+// Shows content beside the rail until it completes: true from the content, false when the author
+// closes the panel, none when another panel replaces it or the frame goes away.
+using DesktopCoverPanelHost =
+    std::function<QCoro::Task<std::optional<bool>>(DesktopCoverPanelContent content, QString panelKey, QString title)>;
+
+// The cover actions of one work as the frame's cover menu uses them. Hosted content never
+// closes a route: it finishes through the host's completion.
+class DesktopCoverActions {
+public:
+    virtual ~DesktopCoverActions() = default;
+    // The AI cover options, hosted beside the rail ("desktop-cover-ai-dialog").
+    virtual QCoro::Task<> openAi(QWidget *context, bool desktopDialog) = 0;
+    // A picked local image as the work's cover.
+    virtual QCoro::Task<> importImage(QWidget *context) = 0;
+};
+
+using DesktopCoverActionsFactory = std::function<std::shared_ptr<DesktopCoverActions>(
+    std::shared_ptr<StoryWorkspaceRepository> repository, QString workId, DesktopCoverPanelHost host)>;
+
+// The cover designer is not part of this version yet: the AI options host a panel that says so,
+// the upload says so in a message.
+class DesktopCoverActionsStandIn : public DesktopCoverActions {
+public:
+    explicit DesktopCoverActionsStandIn(DesktopCoverPanelHost host) : _host(std::move(host)) {}
+    QCoro::Task<> openAi(QWidget *context, bool desktopDialog) override;
+    QCoro::Task<> importImage(QWidget *context) override;
+
+private:
+    DesktopCoverPanelHost _host;
+};
+
+// The cover designer of a work, whose quick settings open through the opener.
+QWidget *desktopCoverWorkPage(std::shared_ptr<StoryWorkspaceRepository> repository, const QString &workId,
+                              std::function<void(QWidget *context)> openQuickSettings);
+// The box of the quick settings dialog for a window of the given size.
+QSize desktopCoverSettingsBox(QSize window);
+// Shows the cover's quick settings in a dialog ("desktop-cover-settings-dialog") over the window.
+QCoro::Task<> showDesktopCoverSettingsDialog(QWidget *context);
+
+} // namespace inkvale

@@ -1,0 +1,228 @@
+#include "app/desktop/desktop_overlay_panels.h"
+
+#include "app/desktop/desktop_settings_panels.h"
+#include "app/desktop/desktop_texts.h"
+#include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
+#include "features/library/presentation/library_work_page.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/presentation/chapter_detail_sheet.h"
+#include "shared/presentation/shared_line_icons.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+const QString overlayPanelSource = QStringLiteral("desktop_panels");
+
+// One token per work whose whole-book analysis runs; it goes away when the flow ends.
+QHash<QString, QPointer<QObject>> &runningBookAnalyses() {
+    static QHash<QString, QPointer<QObject>> running;
+    return running;
+}
+
+QWidget *embeddedStandIn(const QString &key, const QString &pageName, QWidget *parent) {
+    auto *standIn = new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(pageName), parent);
+    standIn->setObjectName(key);
+    return standIn;
+}
+} // namespace
+
+// ---------------------------------------------------------------- embedded pages
+
+QString DesktopEmbeddedPages::standInText(const QString &pageName) {
+    return desktopText(QStringLiteral("%1 is not available in this version yet.").arg(pageName),
+                       QStringLiteral("%1暂未在此版本提供。").arg(pageName));
+}
+
+QWidget *DesktopEmbeddedPages::graphPage(std::shared_ptr<StoryWorkspaceRepository>, std::shared_ptr<StoryGraphViewRegistry>,
+                                         const QString &workId, const QString &graphId, const QString &title,
+                                         std::function<void()> onClose, QWidget *parent) {
+    Q_UNUSED(workId);
+    // Its own card, as the design-graph page brings its own title and close button.
+    auto *page = new _DesktopPanelShell(
+        QStringLiteral("desktop-graph-page"), title, std::move(onClose),
+        embeddedStandIn(QStringLiteral("desktop-graph-page-stand-in"),
+                        desktopText(QStringLiteral("The graph designer"), QStringLiteral("图谱设计器")), nullptr),
+        parent);
+    page->closeButton()->setObjectName(QStringLiteral("desktop-graph-panel-close"));
+    page->setProperty("graphId", graphId);
+    return page;
+}
+
+QWidget *DesktopEmbeddedPages::aiWorkbench(std::shared_ptr<StoryWorkspaceRepository>, const QString &, QWidget *parent) {
+    return embeddedStandIn(QStringLiteral("desktop-ai-workbench-stand-in"),
+                           desktopText(QStringLiteral("The AI workbench"), QStringLiteral("AI 工作台")), parent);
+}
+
+QWidget *DesktopEmbeddedPages::characterLibrary(std::shared_ptr<StoryWorkspaceRepository>, const QString &,
+                                                QWidget *parent) {
+    return embeddedStandIn(QStringLiteral("desktop-character-library-stand-in"),
+                           desktopText(QStringLiteral("The character library"), QStringLiteral("角色库")), parent);
+}
+
+QWidget *DesktopEmbeddedPages::foreshadowingBoard(std::shared_ptr<StoryRepository>, const QString &, QWidget *parent) {
+    return embeddedStandIn(QStringLiteral("desktop-foreshadowing-board-stand-in"),
+                           desktopText(QStringLiteral("The foreshadowing board"), QStringLiteral("伏笔看板")), parent);
+}
+
+// ---------------------------------------------------------------- chapter analysis
+
+_DesktopChapterAnalysisPanel::_DesktopChapterAnalysisPanel(std::shared_ptr<StoryRepository> storyRepository,
+                                                           QString workId, QString chapterId, QWidget *parent)
+    : QWidget(parent), _repository(std::move(storyRepository)), _workId(std::move(workId)),
+      _chapterId(std::move(chapterId)) {
+    setObjectName(QStringLiteral("desktop-chapter-analysis-panel"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (_chapterId.isEmpty()) {
+        _show(new _DesktopPanelPlaceholder(desktopText(QStringLiteral("Open a chapter to analyse it."),
+                                                       QStringLiteral("先打开一个章节再做智能章分析。"))));
+        return;
+    }
+    detachTask(_load(), overlayPanelSource);
+}
+
+void _DesktopChapterAnalysisPanel::setInputs(const QString &workId, const QString &chapterId) {
+    if (workId == _workId && chapterId == _chapterId) return;
+    _workId = workId;
+    _chapterId = chapterId;
+    detachTask(_load(), overlayPanelSource);
+}
+
+void _DesktopChapterAnalysisPanel::_show(QWidget *content) {
+    if (_content) _content->deleteLater();
+    _content = content;
+    content->setParent(this);
+    static_cast<QVBoxLayout *>(layout())->addWidget(content, 1);
+    content->show();
+}
+
+QCoro::Task<> _DesktopChapterAnalysisPanel::_load() {
+    const int generation = ++_generation;
+    const QPointer<_DesktopChapterAnalysisPanel> self(this);
+    const std::shared_ptr<StoryRepository> repository = _repository;
+    const QString chapterId = _chapterId;
+    const QString workId = _workId;
+    _loading = true;
+    auto *progress = new QWidget;
+    progress->setObjectName(QStringLiteral("desktop-chapter-analysis-loading"));
+    auto *progressColumn = new QVBoxLayout(progress);
+    auto *bar = new QProgressBar(progress);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(120);
+    bar->setAccessibleName(desktopText(QStringLiteral("Loading"), QStringLiteral("加载中")));
+    progressColumn->addWidget(bar, 0, Qt::AlignCenter);
+    _show(progress);
+
+    std::optional<StoryChapter> chapter;
+    try {
+        if (repository) chapter = co_await repository->getChapterOrThrow(chapterId);
+    } catch (...) {
+        // A missing chapter and a failed read look the same here.
+    }
+    if (!self || self->_generation != generation) co_return;
+    _loading = false;
+    if (!chapter) {
+        _show(new _DesktopPanelPlaceholder(desktopText(QStringLiteral("Chapter not found."), QStringLiteral("章节不存在。"))));
+        co_return;
+    }
+    ChapterDetailSheetOptions options;
+    options.repository = std::make_shared<StoryRepositoryChapterDetailStore>(repository);
+    options.workId = workId;
+    options.chapter = *chapter;
+    options.showEditProseAction = false;
+    options.onChanged = [self] {
+        if (self) detachTask(self->_load(), overlayPanelSource);
+    };
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("desktop-chapter-analysis-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *sheet = new ChapterDetailSheet(std::move(options), nullptr);
+    scroll->setWidget(sheet);
+    // The card shows through; a scroll area would paint its content in the window colour.
+    sheet->setAutoFillBackground(false);
+    _show(scroll);
+}
+
+// ---------------------------------------------------------------- book analysis
+
+_DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorkspaceRepository> workspaceRepository,
+                                                     QString workId, Flow flow, QWidget *parent)
+    : QWidget(parent), _repository(std::move(workspaceRepository)), _workId(std::move(workId)), _flow(std::move(flow)) {
+    setObjectName(QStringLiteral("desktop-book-analysis-panel"));
+    if (!_flow) {
+        _flow = [](QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository, QString workId) {
+            return showWholeBookAnalysisFlow(context, std::move(repository), std::move(workId));
+        };
+    }
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget(scroll);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    auto *explanation = new QLabel(desktopText(QStringLiteral("Run a whole-book analysis to rebuild chapter summaries, "
+                                                              "rhythm segments and stage structure."),
+                                               QStringLiteral("跑一次全书分析，重建章节摘要、节奏分段与阶段结构。")),
+                                   body);
+    explanation->setObjectName(QStringLiteral("desktop-book-analysis-hint"));
+    explanation->setWordWrap(true);
+    QFont small = explanation->font();
+    small.setPixelSize(12);
+    explanation->setFont(small);
+    QPalette palette = explanation->palette();
+    palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.onSurfaceVariant);
+    explanation->setPalette(palette);
+    column->addWidget(explanation);
+    _run = new QPushButton(desktopText(QStringLiteral("Start analysis"), QStringLiteral("开始分析")), body);
+    _run->setObjectName(QStringLiteral("desktop-book-analysis-run"));
+    _run->setAccessibleName(_run->text());
+    _run->setProperty("appButton", QStringLiteral("filled"));
+    _run->setCursor(Qt::PointingHandCursor);
+    sharedBindLineIcon(_run, QStringLiteral("queryStats"), [] { return ThemeService::instance()->theme().scheme.onPrimary; }, 18);
+    connect(_run, &QPushButton::clicked, this, [this] { detachTask(_start(), overlayPanelSource); });
+    column->addWidget(_run, 0, Qt::AlignLeft);
+    if (QObject *running = runningBookAnalyses().value(_workId)) {
+        _run->setEnabled(false);
+        connect(running, &QObject::destroyed, _run, [run = _run] { run->setEnabled(true); });
+    }
+    column->addStretch(1);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+}
+
+QCoro::Task<> _DesktopBookAnalysisPanel::_start() {
+    if (!_run->isEnabled() || runningBookAnalyses().value(_workId)) co_return;
+    const Flow flow = _flow;
+    const QString workId = _workId;
+    auto *token = new QObject;
+    runningBookAnalyses().insert(workId, token);
+    connect(token, &QObject::destroyed, _run, [run = _run] { run->setEnabled(true); });
+    _run->setEnabled(false);
+    // The flow's dialogs belong to the window: the panel may close while they are open.
+    QWidget *context = window();
+    try {
+        co_await flow(context, _repository, workId);
+    } catch (...) {
+        // The flow reports its own failures.
+    }
+    runningBookAnalyses().remove(workId);
+    delete token;
+}
+
+} // namespace inkvale

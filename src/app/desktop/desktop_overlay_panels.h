@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class QPushButton;
+
+namespace inkvale {
+
+class StoryGraphViewRegistry;
+class StoryRepository;
+class StoryWorkspaceRepository;
+
+// Pages of other parts of the application shown inside the frame's panels, in their embedded
+// form. Until a page exists here its entry shows a labelled stand-in that says so.
+struct DesktopEmbeddedPages {
+    // The design-graph page of one graph, with its own close button "desktop-graph-panel-close".
+    static QWidget *graphPage(std::shared_ptr<StoryWorkspaceRepository> repository,
+                              std::shared_ptr<StoryGraphViewRegistry> registry, const QString &workId,
+                              const QString &graphId, const QString &title, std::function<void()> onClose,
+                              QWidget *parent);
+    static QWidget *aiWorkbench(std::shared_ptr<StoryWorkspaceRepository> repository, const QString &workId,
+                                QWidget *parent);
+    static QWidget *characterLibrary(std::shared_ptr<StoryWorkspaceRepository> repository, const QString &workId,
+                                     QWidget *parent);
+    static QWidget *foreshadowingBoard(std::shared_ptr<StoryRepository> repository, const QString &workId,
+                                       QWidget *parent);
+    // The text a stand-in shows for the named page.
+    static QString standInText(const QString &pageName);
+};
+
+// The open chapter's detail sheet, read afresh after every change it reports.
+class _DesktopChapterAnalysisPanel : public QWidget {
+    Q_OBJECT
+public:
+    _DesktopChapterAnalysisPanel(std::shared_ptr<StoryRepository> storyRepository, QString workId, QString chapterId,
+                                 QWidget *parent = nullptr);
+
+    // Another work or chapter loads again.
+    void setInputs(const QString &workId, const QString &chapterId);
+    bool loading() const { return _loading; }
+
+private:
+    QCoro::Task<> _load();
+    void _show(QWidget *content);
+
+    std::shared_ptr<StoryRepository> _repository;
+    QString _workId;
+    QString _chapterId;
+    int _generation = 0;
+    bool _loading = false;
+    QPointer<QWidget> _content;
+};
+
+// The start of a whole-book analysis. The button stays disabled while the flow it started runs,
+// so one work never runs two analyses at once.
+class _DesktopBookAnalysisPanel : public QWidget {
+    Q_OBJECT
+public:
+    using Flow = std::function<QCoro::Task<>(QWidget *context, std::shared_ptr<StoryWorkspaceRepository>, QString workId)>;
+
+    // The flow is the library's whole-book analysis when none is given.
+    _DesktopBookAnalysisPanel(std::shared_ptr<StoryWorkspaceRepository> workspaceRepository, QString workId,
+                              Flow flow = {}, QWidget *parent = nullptr);
+
+    QPushButton *runButton() const { return _run; }
+
+private:
+    QCoro::Task<> _start();
+
+    std::shared_ptr<StoryWorkspaceRepository> _repository;
+    QString _workId;
+    Flow _flow;
+    QPushButton *_run = nullptr;
+};
+
+} // namespace inkvale

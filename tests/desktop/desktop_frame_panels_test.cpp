@@ -1,0 +1,627 @@
+#include "app/app_appearance.h"
+#include "app/desktop/desktop_cover_actions.h"
+#include "app/desktop/desktop_key_sound_section.h"
+#include "app/desktop/desktop_overlay_panels.h"
+#include "app/desktop/desktop_settings_panels.h"
+#include "app/desktop/desktop_work_right_rail.h"
+#include "app/desktop/desktop_work_workspace_frame.h"
+#include "app/desktop/desktop_workspace_shell.h"
+#include "app/desktop/desktop_writing_mode_controller_impl.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
+#include "data/database/app_database.h"
+#include "features/settings/application/app_settings_notifier.h"
+#include "data/database/story_graphs_table.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "features/story/presentation/chapter_detail_sheet.h"
+#include "features/story/presentation/story_graph_view_registry.h"
+#include "l10n/localization_runtime.h"
+#include "desktop_workspace_test_support.h"
+#include "library_test_support.h"
+#include "manual_clock.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+void panelsSettle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+template <typename T>
+std::shared_ptr<std::optional<T>> startPanelTask(QCoro::Task<T> task) {
+    auto result = std::make_shared<std::optional<T>>();
+    detachTask([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result) -> QCoro::Task<> {
+        *result = co_await std::move(task);
+    }(std::move(task), result));
+    return result;
+}
+
+std::shared_ptr<bool> startPanelTask(QCoro::Task<> task) {
+    auto done = std::make_shared<bool>(false);
+    detachTask([](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        co_await std::move(task);
+        *done = true;
+    }(std::move(task), done));
+    return done;
+}
+
+// The texts of the labels under a widget, visible or not.
+QStringList panelTexts(const QWidget *root) {
+    QStringList texts;
+    for (const QLabel *label : root->findChildren<QLabel *>()) texts << label->text();
+    return texts;
+}
+
+// Settings in memory: the notifier publishes every update without a repository.
+std::shared_ptr<AppSettingsNotifier> memorySettings(AppSettingsState state = {}) {
+    auto settings = std::make_shared<AppSettingsNotifier>();
+    settings->seed(nullptr, state);
+    return settings;
+}
+
+// One frame of a work in a main window, on the library's real database.
+class DesktopFramePanelsTest : public ::testing::Test {
+public:
+    DesktopFramePanelsTest() {
+        modes = std::make_shared<DesktopWritingModeControllerImpl>(std::make_shared<MemoryAppPreferences>(), clock);
+        window.resize(1280, 800);
+        work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter}});
+        chapter = f.chapterId(work.id, 0);
+    }
+
+    DesktopWorkWorkspaceFrame *makeFrame(const QString &chapterId, bool withRegistry = true) {
+        DesktopWorkWorkspaceFrameConfig config;
+        config.workspaceRepository = f.repository();
+        config.workId = work.id;
+        config.writingModes = modes.get();
+        config.layoutPreferences = std::make_shared<MemoryAppPreferences>();
+        config.settings = settings;
+        config.coverActionsFactory = coverFactory;
+        if (withRegistry) config.graphViewRegistry = std::make_shared<StoryGraphViewRegistry>();
+        config.flushEditors = [this](QWidget *, QString) -> QCoro::Task<bool> {
+            ++flushes;
+            co_return flushAnswer;
+        };
+        auto *central = new QWidget;
+        auto *column = new QVBoxLayout(central);
+        column->setContentsMargins(0, 0, 0, 0);
+        field = new QLineEdit(central);
+        field->setObjectName(QStringLiteral("earlier-focus"));
+        // Out of the tab chain, so that only the frame ever gives it the focus back.
+        field->setFocusPolicy(Qt::ClickFocus);
+        column->addWidget(field);
+        frame = new DesktopWorkWorkspaceFrame(config, new QWidget, central);
+        column->addWidget(frame, 1);
+        window.setCentralWidget(central);
+        frame->setRoute(chapterId, false);
+        window.show();
+        window.activateWindow();
+        field->setFocus();
+        panelsSettle();
+        return frame;
+    }
+
+    QWidget *panel() const { return frame->panelContent(); }
+    QString snackText() const {
+        const auto *bar = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+        return bar && bar->isVisible() ? bar->text() : QString();
+    }
+    void open(_DesktopWorkPanel which) {
+        blockingWait(frame->_openPanel(which));
+        panelsSettle();
+    }
+    StoryRepository &story() const { return f.repository()->storyRepository(); }
+
+    DesktopWorkspaceFixture f;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<DesktopWritingModeControllerImpl> modes;
+    std::shared_ptr<AppSettingsNotifier> settings = memorySettings();
+    DesktopCoverActionsFactory coverFactory;
+    int flushes = 0;
+    bool flushAnswer = true;
+    QMainWindow window;
+    QLineEdit *field = nullptr;
+    DesktopWorkWorkspaceFrame *frame = nullptr;
+    PlumetWork work;
+    QString chapter;
+};
+
+// How each way out of a panel treats the focus held before the first panel of a run.
+TEST_F(DesktopFramePanelsTest, PanelsCloseWithOrWithoutGivingTheFocusBack) {
+    struct Row {
+        const char *name;
+        bool second; // another panel opened from the first before leaving
+        std::function<void(DesktopFramePanelsTest &)> leave;
+        bool focusBack;
+    };
+    const QList<Row> rows{
+        {"second press", false, [](DesktopFramePanelsTest &t) { t.open(_DesktopWorkPanel::bookAnalysis); }, true},
+        {"second press after switching", true, [](DesktopFramePanelsTest &t) { t.open(_DesktopWorkPanel::aiWorkbench); }, true},
+        {"close button", true,
+         [](DesktopFramePanelsTest &t) { QTest::mouseClick(t.panel()->findChild<QPushButton *>(QStringLiteral("desktop-work-panel-close")), Qt::LeftButton); },
+         true},
+        {"barrier", false,
+         [](DesktopFramePanelsTest &t) {
+             auto *barrier = t.frame->findChild<QWidget *>(QStringLiteral("desktop-work-panel-barrier"));
+             QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(10, 10));
+         },
+         true},
+        {"escape", false, [](DesktopFramePanelsTest &t) { QTest::keyClick(t.panel(), Qt::Key_Escape); }, true},
+        {"immersion", false, [](DesktopFramePanelsTest &t) { t.modes->enterImmersive(); }, false},
+        {"chapter change", false, [](DesktopFramePanelsTest &t) { t.frame->setRoute(QString(), false); }, false},
+        {"cover source", false, [](DesktopFramePanelsTest &t) { blockingWait(t.frame->_openCoverSource(QStringLiteral("upload"))); }, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        makeFrame(chapter);
+        ASSERT_TRUE(field->hasFocus());
+        open(_DesktopWorkPanel::bookAnalysis);
+        if (row.second) open(_DesktopWorkPanel::aiWorkbench);
+        ASSERT_TRUE(frame->activePanel());
+        EXPECT_FALSE(field->hasFocus());
+        row.leave(*this);
+        panelsSettle();
+        EXPECT_FALSE(frame->activePanel());
+        EXPECT_EQ(field->hasFocus(), row.focusBack);
+        modes->exitImmersive();
+    }
+}
+
+// A press while a flush runs does nothing; a refused flush leaves the panels as they are.
+TEST_F(DesktopFramePanelsTest, ARefusedFlushOpensNothing) {
+    makeFrame(chapter);
+    flushAnswer = false;
+    open(_DesktopWorkPanel::characters);
+    EXPECT_FALSE(frame->activePanel());
+    EXPECT_EQ(flushes, 1);
+}
+
+// The rail reaches every panel in the running shell, each in its card under its key.
+TEST(DesktopFramePanelsShellTest, TheRailOpensEachPanel) {
+    DesktopWorkspaceFixture f;
+    const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter}});
+    f.runtime->router()->go(workLocation(work.id));
+    ASSERT_TRUE(f.waitForLocation(chapterLocation(work.id, f.chapterId(work.id, 0))));
+    DesktopWorkWorkspaceFrame *frame = f.shell()->workFrame(work.id);
+    ASSERT_TRUE(frame);
+    for (int i = 0; i <= int(_DesktopWorkPanel::generalSettings); ++i) {
+        const auto which = _DesktopWorkPanel(i);
+        SCOPED_TRACE(desktopWorkPanelKey(which).toStdString());
+        _RailButton *button = frame->rail()->buttonFor(which);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return frame->activePanel() == which; }));
+        panelsSettle();
+        QWidget *content = frame->panelContent();
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->objectName(), desktopWorkPanelKey(which));
+        EXPECT_TRUE(content->isVisible());
+        for (QAbstractButton *control : content->findChildren<QAbstractButton *>()) {
+            EXPECT_FALSE(control->accessibleName().isEmpty())
+                << control->metaObject()->className() << " " << control->objectName().toStdString() << " "
+                << control->text().toStdString();
+        }
+    }
+    QTest::mouseClick(frame->rail()->buttonFor(_DesktopWorkPanel::generalSettings), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !frame->activePanel(); }));
+}
+
+// The graph panels on a real database: no registry, no graph, the older of two, a created
+// graph, and a creation that fails.
+TEST_F(DesktopFramePanelsTest, GraphPanelsShowTheFirstGraphOfTheirKindOrOfferOne) {
+    makeFrame(chapter, false);
+    open(_DesktopWorkPanel::relations);
+    EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("Graph view is unavailable on this surface.")));
+    EXPECT_FALSE(panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create")));
+
+    const StoryGraph older = blockingWait(story().createManualGraph(work.id, QStringLiteral("world"), QStringLiteral("Old world")));
+    blockingWait(story().createManualGraph(work.id, QStringLiteral("world"), QStringLiteral("New world")));
+    makeFrame(chapter);
+    open(_DesktopWorkPanel::world);
+    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-panel-close")); }));
+    EXPECT_EQ(panel()->objectName(), QStringLiteral("desktop-work-panel-world"));
+    EXPECT_EQ(panel()->property("graphId").toString(), older.id);
+    QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-panel-close")), Qt::LeftButton);
+    EXPECT_FALSE(frame->activePanel());
+
+    open(_DesktopWorkPanel::relations);
+    QPushButton *create = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return panel() && (create = panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create"))); }));
+    EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("No relationship graph yet")));
+    QTest::mouseClick(create, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-panel-close")); }));
+    const QHash<QString, QString> ids = blockingWait(frame->_ensureGraphIds());
+    EXPECT_EQ(ids.value(QStringLiteral("world")), older.id);
+    ASSERT_FALSE(ids.value(QStringLiteral("bond")).isEmpty());
+    EXPECT_EQ(panel()->property("graphId").toString(), ids.value(QStringLiteral("bond")));
+
+    // The graphs table refuses the insert: a message, no crash, and the ids stay cached.
+    blockingWait(f.runtime->services().get<AppDatabase>()->execute(
+        QStringLiteral("CREATE TRIGGER refuse_graphs BEFORE INSERT ON story_graphs BEGIN SELECT RAISE(ABORT, 'no room'); END")));
+    open(_DesktopWorkPanel::outline);
+    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create")); }));
+    blockingWait(frame->_createGraph(QStringLiteral("rhythm_tree"), QStringLiteral("Story outline")));
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Could not create the graph: "))) << snackText().toStdString();
+    EXPECT_TRUE(snackText().contains(QStringLiteral("no room")));
+    EXPECT_EQ(blockingWait(frame->_ensureGraphIds()), ids);
+    EXPECT_TRUE(panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create")));
+}
+
+// The chapter analysis panel: a hint without a chapter, "Chapter not found." for a deleted one,
+// and the detail sheet read again after every change it reports.
+TEST_F(DesktopFramePanelsTest, ChapterAnalysisShowsTheDetailSheetAndFollowsItsChanges) {
+    std::shared_ptr<StoryRepository> repository = f.repository()->sharedStoryRepository();
+    _DesktopChapterAnalysisPanel none(repository, work.id, QString());
+    EXPECT_TRUE(panelTexts(&none).contains(QStringLiteral("Open a chapter to analyse it.")));
+
+    _DesktopChapterAnalysisPanel missing(repository, work.id, QStringLiteral("gone"));
+    EXPECT_TRUE(waitUntil([&] { return panelTexts(&missing).contains(QStringLiteral("Chapter not found.")); }));
+
+    makeFrame(chapter);
+    open(_DesktopWorkPanel::chapterAnalysis);
+    ChapterDetailSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = panel()->findChild<ChapterDetailSheet *>()) != nullptr; }));
+    EXPECT_EQ(sheet->chapter().id, chapter);
+    for (QPushButton *button : sheet->findChildren<QPushButton *>()) {
+        EXPECT_FALSE(button->isVisibleTo(sheet) && button->objectName().contains(QStringLiteral("prose"), Qt::CaseInsensitive))
+            << button->objectName().toStdString();
+    }
+    const QPointer<ChapterDetailSheet> first(sheet);
+    auto *field = sheet->findChild<QPlainTextEdit *>();
+    ASSERT_TRUE(field);
+    field->setPlainText(QStringLiteral("The harbour wakes."));
+    blockingWait(sheet->saveSummary());
+    ASSERT_TRUE(waitUntil([&] {
+        panelsSettle();
+        auto *now = panel()->findChild<ChapterDetailSheet *>();
+        return !first && now && now->chapter().summary == QStringLiteral("The harbour wakes.");
+    }));
+}
+
+// "Start analysis" stays disabled while its flow runs, also in a panel opened again meanwhile.
+TEST_F(DesktopFramePanelsTest, BookAnalysisRunsOncePerWorkAtATime) {
+    makeFrame(chapter);
+    QTimer gate;
+    gate.setSingleShot(true);
+    int runs = 0;
+    const _DesktopBookAnalysisPanel::Flow flow = [&](QWidget *, std::shared_ptr<StoryWorkspaceRepository>,
+                                                     QString) -> QCoro::Task<> {
+        ++runs;
+        co_await qCoro(&gate, &QTimer::timeout);
+    };
+    auto *first = new _DesktopBookAnalysisPanel(f.repository(), work.id, flow, &window);
+    first->runButton()->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(first->runButton()->isEnabled());
+    delete first;
+    _DesktopBookAnalysisPanel second(f.repository(), work.id, flow);
+    EXPECT_FALSE(second.runButton()->isEnabled());
+    _DesktopBookAnalysisPanel other(f.repository(), QStringLiteral("another"), flow);
+    EXPECT_TRUE(other.runButton()->isEnabled());
+    gate.start(0);
+    EXPECT_TRUE(waitUntil([&] { return second.runButton()->isEnabled(); }));
+    EXPECT_EQ(runs, 1);
+}
+
+// The hosted cover panel's answers: replaced → none, closed → false, its content → true (once),
+// the frame gone → none.
+TEST_F(DesktopFramePanelsTest, HostedCoverPanelsCompleteOnce) {
+    makeFrame(chapter);
+    DesktopCoverPanelComplete complete;
+    const DesktopCoverPanelContent content = [&](DesktopCoverPanelComplete done) -> QWidget * {
+        complete = done;
+        return new QLabel(QStringLiteral("options"));
+    };
+    auto first = startPanelTask(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
+    panelsSettle();
+    ASSERT_TRUE(frame->coverPanel());
+    EXPECT_TRUE(frame->coverPanel()->isVisible());
+    auto second = startPanelTask(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-manual-dialog"), QStringLiteral("Design")));
+    panelsSettle();
+    ASSERT_TRUE(first->has_value());
+    EXPECT_EQ(**first, std::nullopt);
+    EXPECT_EQ(frame->coverPanel()->objectName(), QStringLiteral("desktop-cover-manual-dialog"));
+
+    QPushButton *closeCover = frame->coverPanel()->findChild<QPushButton *>(QStringLiteral("desktop-work-panel-close"));
+    ASSERT_TRUE(closeCover);
+    QTest::mouseClick(closeCover, Qt::LeftButton);
+    panelsSettle();
+    ASSERT_TRUE(second->has_value());
+    EXPECT_EQ(**second, std::optional<bool>(false));
+    EXPECT_FALSE(frame->coverPanel());
+
+    auto third = startPanelTask(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
+    DesktopCoverPanelComplete thirdComplete = complete;
+    thirdComplete(true);
+    thirdComplete(false);
+    panelsSettle();
+    ASSERT_TRUE(third->has_value());
+    EXPECT_EQ(**third, std::optional<bool>(true));
+    EXPECT_FALSE(frame->coverPanel());
+
+    // Shown only while no overlay panel is open and the window is not immersive; Escape leaves it.
+    auto fourth = startPanelTask(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
+    panelsSettle();
+    open(_DesktopWorkPanel::characters);
+    EXPECT_FALSE(frame->coverPanel()->isVisible());
+    QTest::keyClick(panel(), Qt::Key_Escape);
+    panelsSettle();
+    EXPECT_TRUE(frame->coverPanel()->isVisible());
+    modes->enterImmersive();
+    EXPECT_FALSE(frame->coverPanel()->isVisible());
+    modes->exitImmersive();
+    EXPECT_TRUE(frame->coverPanel()->isVisible());
+    QTest::keyClick(frame->coverPanel(), Qt::Key_Escape);
+    EXPECT_TRUE(frame->coverPanel());
+    EXPECT_FALSE(fourth->has_value());
+    // A content's completion after the frame replaced it changes nothing.
+    thirdComplete(false);
+    EXPECT_TRUE(frame->coverPanel());
+
+    delete frame;
+    frame = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return fourth->has_value(); }));
+    EXPECT_EQ(**fourth, std::nullopt);
+}
+
+// Every source raises the work revision afterwards, also a failing one; a refused flush drops it.
+TEST_F(DesktopFramePanelsTest, CoverSourcesRaiseTheWorkRevision) {
+    struct Failing : DesktopCoverActions {
+        QCoro::Task<> openAi(QWidget *, bool) override {
+            throw std::runtime_error("no back end");
+            co_return;
+        }
+        QCoro::Task<> importImage(QWidget *) override { co_return; }
+    };
+    coverFactory = [](auto, auto, auto) { return std::make_shared<Failing>(); };
+    makeFrame(chapter);
+    blockingWait(frame->_openCoverSource(QStringLiteral("upload")));
+    EXPECT_EQ(frame->workRevision(), 1);
+    EXPECT_THROW(blockingWait(frame->_openCoverSource(QStringLiteral("ai"))), std::runtime_error);
+    EXPECT_EQ(frame->workRevision(), 2);
+    flushAnswer = false;
+    blockingWait(frame->_openCoverSource(QStringLiteral("upload")));
+    EXPECT_EQ(frame->workRevision(), 2);
+    flushAnswer = true;
+
+    // The manual source hosts the designer, whose quick settings open in a bounded dialog.
+    auto manual = startPanelTask(frame->_openCoverSource(QStringLiteral("manual")));
+    panelsSettle();
+    ASSERT_TRUE(frame->coverPanel());
+    EXPECT_EQ(frame->coverPanel()->objectName(), QStringLiteral("desktop-cover-manual-dialog"));
+    EXPECT_EQ(frame->coverPanel()->accessibleName(), appText(QStringLiteral("i18nCoverSourceManual")));
+    QTest::mouseClick(frame->coverPanel()->findChild<QPushButton *>(QStringLiteral("desktop-cover-quick-settings")), Qt::LeftButton);
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window.findChild<QWidget *>(QStringLiteral("desktop-cover-settings-dialog"))) != nullptr; }));
+    panelsSettle();
+    EXPECT_EQ(dialog->size(), desktopCoverSettingsBox(window.size()));
+    for (const auto &[given, box] : std::vector<std::pair<QSize, QSize>>{
+             {{1280, 800}, {640, 640}}, {{300, 300}, {320, 360}}, {{500, 450}, {468, 418}}}) {
+        EXPECT_EQ(desktopCoverSettingsBox(given), box);
+    }
+    frame->_closeCoverPanel(false);
+    EXPECT_TRUE(waitUntil([&] { return *manual; }));
+    EXPECT_EQ(frame->workRevision(), 3);
+}
+
+// The menu opens leftwards of its anchor, or of (W - 52, H - 60) without one; its three items
+// are 48 high and choosing one opens that source.
+TEST_F(DesktopFramePanelsTest, CoverMenuOpensBesideTheRail) {
+    EXPECT_EQ(desktopCoverMenuPosition({1280, 800}, std::nullopt, {200, 150}), QPoint(1280 - 52 - 26 - 200, 740));
+    EXPECT_EQ(desktopCoverMenuPosition({1280, 800}, QPointF(1250, 300), {220, 150}), QPoint(1250 - 26 - 220, 300));
+
+    makeFrame(chapter);
+    auto shown = startPanelTask(frame->_showCoverSourceMenu(std::nullopt));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = window.findChild<QMenu *>(QStringLiteral("desktop-cover-source-menu"))) && menu->isVisible(); }));
+    EXPECT_GE(menu->width(), 200);
+    QStringList keys;
+    for (QAction *action : menu->actions()) {
+        keys << action->objectName();
+        EXPECT_EQ(menu->actionGeometry(action).height(), 48);
+        EXPECT_FALSE(action->text().isEmpty());
+    }
+    EXPECT_EQ(keys, QStringList({QStringLiteral("desktop-cover-source-ai"), QStringLiteral("desktop-cover-source-manual"),
+                                 QStringLiteral("desktop-cover-source-upload")}));
+    menu->actions().at(2)->trigger();
+    menu->hide();
+    EXPECT_TRUE(waitUntil([&] { return *shown; }));
+    EXPECT_EQ(frame->workRevision(), 1);
+}
+
+// The editor settings panel follows the writing modes both ways; the immersion button closes
+// the panel, with the focus back, before the chrome goes.
+TEST_F(DesktopFramePanelsTest, EditorSettingsSwitchesAndImmersion) {
+    makeFrame(chapter);
+    open(_DesktopWorkPanel::editorSettings);
+    auto *focus = panel()->findChild<_DesktopSwitchRow *>(QStringLiteral("desktop-writing-focus-mode"));
+    auto *autoImmersive = panel()->findChild<_DesktopSwitchRow *>(QStringLiteral("desktop-writing-auto-immersive"));
+    ASSERT_TRUE(focus && autoImmersive);
+    EXPECT_EQ(focus->isChecked(), modes->focusMode());
+    QTest::mouseClick(focus, Qt::LeftButton);
+    EXPECT_TRUE(modes->focusMode());
+    modes->setFocusMode(false);
+    EXPECT_FALSE(focus->isChecked());
+    EXPECT_TRUE(autoImmersive->isChecked());
+    QTest::mouseClick(autoImmersive, Qt::LeftButton);
+    EXPECT_FALSE(modes->autoImmersive());
+
+    bool closedFirst = false;
+    QObject::connect(modes.get(), &DesktopWritingModeController::changed, frame, [&] {
+        if (modes->isImmersive()) closedFirst = !frame->activePanel();
+    });
+    QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("desktop-enter-immersive")), Qt::LeftButton);
+    EXPECT_TRUE(modes->isImmersive());
+    EXPECT_TRUE(closedFirst);
+    panelsSettle();
+    EXPECT_TRUE(field->hasFocus());
+}
+
+// Bookmarks and notes: the hint without a chapter, empty before a page registered, the
+// registered panel after.
+TEST_F(DesktopFramePanelsTest, BookmarksPanelShowsTheRegisteredInfoPanel) {
+    makeFrame(QString());
+    open(_DesktopWorkPanel::generalSettings);
+    EXPECT_EQ(panelTexts(panel()).filter(QStringLiteral("Open a chapter to view bookmarks")).size(), 1);
+
+    makeFrame(chapter);
+    open(_DesktopWorkPanel::generalSettings);
+    const QWidget *general = panel()->findChild<QWidget *>(QStringLiteral("desktop-general-settings-panel"));
+    ASSERT_TRUE(general);
+    EXPECT_TRUE(general->findChildren<QWidget *>().isEmpty());
+    open(_DesktopWorkPanel::generalSettings);
+
+    QObject owner;
+    DesktopChapterTools tools;
+    tools.infoPanelBuilder = [](QWidget *parent) {
+        auto *info = new QLabel(QStringLiteral("3 bookmarks"), parent);
+        info->setObjectName(QStringLiteral("chapter-info"));
+        return info;
+    };
+    modes->registerChapterTools(&owner, tools);
+    open(_DesktopWorkPanel::generalSettings);
+    EXPECT_TRUE(panel()->findChild<QLabel *>(QStringLiteral("chapter-info")));
+}
+
+// The key sound section: the switch alone while off; styles and volume while on; the slider
+// shows a stored volume outside its range without writing it back.
+TEST(DesktopKeySoundSectionTest, ShowsAndChangesTheKeySoundSettings) {
+    LocaleScope locale{QStringLiteral("en")};
+    auto settings = memorySettings();
+    _DesktopKeySoundSection section(settings, true);
+    section.show();
+    auto *slider = section.findChild<QSlider *>(QStringLiteral("desktop-key-sound-volume"));
+    auto *percent = section.findChild<QLabel *>(QStringLiteral("desktop-key-sound-volume-percent"));
+    auto *toggle = section.findChild<_DesktopSwitchRow *>(QStringLiteral("desktop-editor-key-sound"));
+    ASSERT_TRUE(slider && percent && toggle);
+    EXPECT_FALSE(slider->isVisible());
+    EXPECT_FALSE(section.findChild<QPushButton *>(QStringLiteral("desktop-key-sound-wood"))->isVisible());
+    EXPECT_EQ(percent->text(), QStringLiteral("35%"));
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(settings->value().editorKeySoundEnabled);
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 16);
+    EXPECT_EQ(slider->value(), 7);
+    QStringList chips;
+    for (QPushButton *chip : section.findChildren<QPushButton *>()) {
+        chips << chip->objectName() + QLatin1Char('=') + chip->accessibleName();
+    }
+    EXPECT_EQ(chips, QStringList({QStringLiteral("desktop-key-sound-typewriter=Typewriter"),
+                                  QStringLiteral("desktop-key-sound-mechanical=Mechanical"),
+                                  QStringLiteral("desktop-key-sound-soft=Soft"), QStringLiteral("desktop-key-sound-wood=Wood"),
+                                  QStringLiteral("desktop-key-sound-retro=Retro")}));
+    QTest::mouseClick(section.findChild<QPushButton *>(QStringLiteral("desktop-key-sound-wood")), Qt::LeftButton);
+    EXPECT_EQ(settings->value().editorKeySoundStyle, EditorKeySoundStyle::wood);
+
+    for (const auto &[stored, shown, step] : std::vector<std::tuple<double, QString, int>>{
+             {0.9, QStringLiteral("90%"), 16}, {0.0, QStringLiteral("0%"), 1}, {0.42, QStringLiteral("42%"), 8}}) {
+        AppSettingsState state = settings->value();
+        state.editorKeySoundVolume = stored;
+        settings->seed(nullptr, state);
+        EXPECT_EQ(settings->value().editorKeySoundVolume, stored);
+        EXPECT_EQ(percent->text(), shown);
+        EXPECT_EQ(slider->value(), step);
+    }
+    slider->setValue(3);
+    EXPECT_DOUBLE_EQ(settings->value().editorKeySoundVolume, 0.15);
+    EXPECT_EQ(percent->text(), QStringLiteral("15%"));
+
+    _DesktopKeySoundSection chinese(settings, false);
+    EXPECT_EQ(chinese.findChild<QPushButton *>(QStringLiteral("desktop-key-sound-mechanical"))->text(), QStringLiteral("机械键盘"));
+}
+
+} // namespace
+
+namespace {
+
+QImage panelsPicture(QWidget &window, const QString &name) {
+    panelsSettle();
+    const QImage image = window.grab().toImage();
+    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    return image;
+}
+
+// The panels, the cover menu and a hosted cover panel in the light and the night theme, in
+// English and Chinese (saved as pictures when INKVALE_SCREENSHOT_DIR is set); each card paints
+// in the theme's lowest container colour.
+TEST_F(DesktopFramePanelsTest, PanelsFollowThemeAndLanguage) {
+    AppSettingsState state;
+    state.editorKeySoundEnabled = true;
+    settings->seed(nullptr, state);
+    blockingWait(story().createManualGraph(work.id, QStringLiteral("world"), QStringLiteral("The Salt Coast")));
+    for (const QString &preset : {QStringLiteral("default"), QStringLiteral("night_voyage")}) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = preset == QLatin1String("default") ? AppAppearanceState::defaults().presetId : preset,
+             .background = AppBackgroundSpec::noBackground()}));
+        const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            AppLanguage::setOverride(QLocale(language));
+            blockingWait(LocalizationRuntime::current()->setLocale(language));
+            const QString suffix = preset + QLatin1Char('-') + language;
+            makeFrame(chapter);
+            for (const auto which : {_DesktopWorkPanel::chapterAnalysis, _DesktopWorkPanel::bookAnalysis,
+                                     _DesktopWorkPanel::characters, _DesktopWorkPanel::relations, _DesktopWorkPanel::world,
+                                     _DesktopWorkPanel::editorSettings, _DesktopWorkPanel::generalSettings}) {
+                open(which);
+                waitUntil([&] { return panel() && !panel()->findChild<QWidget *>(QStringLiteral("desktop-chapter-analysis-loading")); }, 3000);
+                const QString name = desktopWorkPanelKey(which).mid(QStringLiteral("desktop-work-panel-").size());
+                const QImage image = panelsPicture(window, QStringLiteral("panel-") + name + QLatin1Char('-') + suffix);
+                const QPoint inside = panel()->mapTo(&window, QPoint(panel()->width() / 2, panel()->height() - 12));
+                EXPECT_EQ(image.pixelColor(inside).rgb(), scheme.surfaceContainerLowest.rgb()) << name.toStdString() << suffix.toStdString();
+            }
+            frame->_closePanel();
+            auto hosted = startPanelTask(frame->_openCoverSource(QStringLiteral("manual")));
+            panelsPicture(window, QStringLiteral("cover-panel-") + suffix);
+            frame->_closeCoverPanel(false);
+            ASSERT_TRUE(waitUntil([&] { return *hosted; }));
+
+            auto menuShown = startPanelTask(frame->_showCoverSourceMenu(std::nullopt));
+            QMenu *menu = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (menu = window.findChild<QMenu *>(QStringLiteral("desktop-cover-source-menu"))) && menu->isVisible(); }));
+            // The menu is a window of its own: drawn into the frame's picture where it stands.
+            QImage picture = window.grab().toImage();
+            QPainter painter(&picture);
+            painter.drawImage(window.mapFromGlobal(menu->pos()), menu->grab().toImage());
+            painter.end();
+            const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+            if (!folder.isEmpty()) picture.save(QDir(folder).filePath(QStringLiteral("cover-menu-") + suffix + QStringLiteral(".png")));
+            menu->hide();
+            ASSERT_TRUE(waitUntil([&] { return *menuShown; }));
+        }
+    }
+    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+}
+
+} // namespace
