@@ -30,6 +30,7 @@ class ChapterEditorBody;
 struct ChapterEditorBodyParameters;
 class ChapterEditorRepository;
 class DesktopChapterEditorHeader;
+class DesktopTypingSoundEngine;
 class EditorFindReplaceBar;
 class LibraryEmptyState;
 class ReaderEditorStyleStore;
@@ -128,6 +129,21 @@ public:
     // editor reloads when the sheet changed the chapter.
     QCoro::Task<> openChapterSummarySheet();
 
+    // ---- Settings sheets, rename, import and export (each completes when it closes)
+    QCoro::Task<> showEditorSettingsSheet();
+    QCoro::Task<> showTypesetSheet();
+    QCoro::Task<> showBrightnessSheet();
+    // The rename sheet offering the title the editor holds; nothing in a sample work.
+    QCoro::Task<> renameChapter();
+    // The import sheet; a request settles any open input-method composition and replaces
+    // the body only once the current text is in the history.
+    QCoro::Task<> importContent();
+    QCoro::Task<> exportMarkdown();
+    QCoro::Task<> exportPlainText();
+    // The engine the writing settings sheet previews key sounds with (the application's
+    // when unset).
+    void setTypingSoundEngine(DesktopTypingSoundEngine *engine) { _typingSoundEngine = engine; }
+
 signals:
     // The save flags, the body state or the recovery offer changed.
     void pageStateChanged();
@@ -174,6 +190,12 @@ private:
     static QCoro::Task<bool> _renameDesktopChapterTitle(QPointer<LibraryChapterEditorPage> page, QString title);
     static QCoro::Task<> _showHistoryVersionsSheet(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _openChapterSummarySheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showEditorSettingsSheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showTypesetSheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showBrightnessSheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showRenameDialog(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showImportContentDialog(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showTextExportDialog(QPointer<LibraryChapterEditorPage> page, bool markdown);
 
     LibraryChapterRouteArguments _arguments;
     QPointer<DesktopWritingModeController> _toolsController;
@@ -224,6 +246,7 @@ private:
     ChapterEditorBody *_body = nullptr;
     DesktopChapterEditorHeader *_desktopHeader = nullptr;
     QPointer<ReaderEditorMoreMenu> _moreMenu;
+    DesktopTypingSoundEngine *_typingSoundEngine = nullptr;
 };
 
 } // namespace inkvale
