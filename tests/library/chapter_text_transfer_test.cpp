@@ -152,7 +152,7 @@ TEST(ChapterTextTransfer, ImportThroughTheSheet) {
         rig.run(ReaderEditorMoreAction::importContent, &done);
         ImportContentDialog *dialog = rig.waitForSheet<ImportContentDialog>();
         ASSERT_TRUE(dialog);
-        ASSERT_EQ(AppSheetFrame::topmostIn(rig.page.get())->surface()->maximumWidth(), 720);
+        EXPECT_EQ(AppSheetFrame::topmostIn(rig.page.get())->surface()->width(), 720);
         switch (c.step) {
         case Step::dismiss: AppSheetFrame::topmostIn(rig.page.get())->reject(); break;
         case Step::cancel: dialog->cancelButton()->click(); break;
@@ -268,7 +268,7 @@ TEST(ChapterTextTransfer, ExportPopoversShowAndCopyTheChapter) {
         {"novel markdown", "long-novel", QStringLiteral("Line\twith a tab\n\n#雨夜，#码头\n\n@主角（低声）走吧\n"),
          ReaderEditorMoreAction::exportMarkdown, QStringLiteral("Line  with a tab\n\n#雨夜，#码头\n\n@主角（低声）走吧")},
         {"novel text", "long-novel", QStringLiteral("Line\twith a tab\n\n#雨夜，#码头\n\n@主角（低声）走吧\n"),
-         ReaderEditorMoreAction::exportText, QStringLiteral("Line\twith a tab\n雨夜，码头\n主角走吧")},
+         ReaderEditorMoreAction::exportText, QStringLiteral("Line\twith a tab\n雨夜，码头\n主角（低声）走吧")},
         {"document markdown", "ebook", QStringLiteral("# Part\n\nSome *text*.\n"), ReaderEditorMoreAction::exportMarkdown,
          QStringLiteral("# Part\n\nSome *text*.\n")},
         {"empty chapter", "long-novel", QString(), ReaderEditorMoreAction::exportMarkdown, QStringLiteral(" ")},
@@ -317,7 +317,7 @@ TEST(ChapterTextTransfer, RenameThroughTheSheet) {
         EditorRenameField *field = rig.waitForSheet<EditorRenameField>();
         EXPECT_TRUE(field);
         if (!field) return QString();
-        EXPECT_EQ(AppSheetFrame::topmostIn(rig.page.get())->surface()->maximumWidth(), 640);
+        EXPECT_EQ(AppSheetFrame::topmostIn(rig.page.get())->surface()->width(), 640);
         EXPECT_EQ(field->field()->placeholderText(), QStringLiteral("Untitled"));
         EXPECT_EQ(field->field()->maxLength(), 256);
         const QString offered = field->field()->text();

@@ -183,7 +183,9 @@ TEST(ForeshadowingPayoffPicker, ListsEntriesAndAnswersTheChosenOne) {
         ASSERT_EQ(rows.size(), c.entries.size());
         auto *empty = frame->findChild<QLabel *>(QStringLiteral("foreshadowing-payoff-empty"));
         EXPECT_EQ(empty != nullptr, c.entries.isEmpty());
-        if (empty) EXPECT_EQ(empty->text(), QStringLiteral("No unresolved foreshadowing to pay off"));
+        if (empty) {
+            EXPECT_EQ(empty->text(), QStringLiteral("No unresolved foreshadowing to pay off"));
+        }
         if (c.entries.size() == 2) {
             const auto subtitle = [&](int index) {
                 return frame->findChild<QPushButton *>(QStringLiteral("foreshadowing-payoff-%1").arg(index))

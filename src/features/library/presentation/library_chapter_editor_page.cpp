@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace inkvale {
@@ -347,7 +348,7 @@ ChapterEditorContentOptions LibraryChapterEditorPage::_contentOptions() const {
         const AppSettingsState settings = _settings->value();
         options.autosaveEnabled = settings.autosaveEnabled;
         options.autosaveDelayMillis = ChapterEditorContent::_autosaveDebounceDuration(
-            static_cast<int>(qBound<qint64>(INT_MIN, settings.autosaveDelayMillis, INT_MAX)));
+            static_cast<int>(std::clamp<qint64>(settings.autosaveDelayMillis, INT_MIN, INT_MAX)));
     }
     options.restoreLastPosition = _arguments.restoreLastPosition();
     return options;
@@ -361,7 +362,7 @@ void LibraryChapterEditorPage::_applySettings() {
     // The stored delay is not bounded; a zero, negative or huge one must never reach the
     // debounce as it is (a busy save loop, or a wrapped integer).
     _content->setAutosaveDelayMillis(ChapterEditorContent::_autosaveDebounceDuration(
-        static_cast<int>(qBound<qint64>(INT_MIN, settings.autosaveDelayMillis, INT_MAX))));
+        static_cast<int>(std::clamp<qint64>(settings.autosaveDelayMillis, INT_MIN, INT_MAX))));
 }
 
 void LibraryChapterEditorPage::_createContent() {
