@@ -28,7 +28,12 @@ QPushButton *textTransferButton(const QString &text, const QString &key, const Q
     auto *button = new QPushButton(text, parent);
     button->setObjectName(key);
     button->setAccessibleName(text);
-    button->setProperty("appButton", style);
+    // A text button is a flat one; the others take the application's button look.
+    if (style == QLatin1String("text")) {
+        button->setFlat(true);
+    } else {
+        button->setProperty("appButton", style);
+    }
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
