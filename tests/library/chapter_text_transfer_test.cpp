@@ -8,6 +8,7 @@
 #include "features/library/domain/chapter_text_views.h"
 #include "features/library/presentation/chapter_text_transfer_dialogs.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
+#include "features/settings/application/app_settings_notifier.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -346,4 +347,49 @@ TEST(ChapterTextTransfer, ASampleWorkOffersNoRenameOrImport) {
     EXPECT_FALSE(sampleRig.page->isMoreActionAvailable(ReaderEditorMoreAction::importContent));
     blockingWait(sampleRig.page->renameChapter());
     EXPECT_FALSE(sampleRig.sheetOpen());
+}
+
+namespace {
+
+// Settings whose stored autosave delay the test chooses.
+class FixedAutosaveSettings : public AppSettingsNotifier {
+public:
+    explicit FixedAutosaveSettings(qint64 delay) { _state.autosaveDelayMillis = delay; }
+    AppSettingsState value() const override { return _state; }
+
+private:
+    AppSettingsState _state;
+};
+
+} // namespace
+
+// The stored delay is kept as it is, but the page hands the editor only a delay of 300 to
+// 2,000 ms: a zero or negative one never makes a busy save loop, and one beyond the integer
+// range does not wrap round to a short one.
+TEST(ChapterEditorAutosaveSetting, TheStoredDelayReachesTheEditorClamped) {
+    const struct {
+        qint64 stored;
+        qint64 debounce;
+    } cases[] = {{0, 300}, {-40, 300}, {(qint64(1) << 32) + 100, 2000}, {1200, 1200}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        ChapterContentFixture f;
+        const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+        LibraryChapterRouteArguments arguments;
+        arguments.repository = f.workspace;
+        arguments.workId = f.work.id;
+        arguments.chapterId = id;
+        arguments.isDesktop = true;
+        arguments.settings = std::make_shared<FixedAutosaveSettings>(c.stored);
+        LibraryChapterEditorPage page(arguments, f.repository, f.clock);
+        ASSERT_TRUE(ChapterContentFixture::settle(
+            [&] { return page.bodyState() == LibraryChapterEditorPage::BodyState::editor; }));
+        const qsizetype before = f.repository->writes.size();
+        ChapterContentFixture::type(*page.content(), QStringLiteral(" Rain"));
+        f.clock->advance(c.debounce - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.repository->writes.size(), before);
+        f.clock->advance(1);
+        EXPECT_TRUE(ChapterContentFixture::settle([&] { return f.repository->writes.size() == before + 1; }));
+    }
 }

@@ -137,7 +137,8 @@ QCoro::Task<> ChapterEditorContent::importText(QString text) {
     const std::shared_ptr<EditorState> state = self->_editorState;
     if (state && state->isEditable() && !self->_documentParseIntegrityFailed && self->_canReplaceDocument()) {
         EditorTransaction transaction;
-        transaction.replaceDocument(std::move(document)).setHistory(EditorTransaction::History::newStep);
+        transaction.replaceDocument(ChapterTextViews::_normalizeDocument(std::move(document), self->_setup.profile()))
+            .setHistory(EditorTransaction::History::newStep);
         if (!state->apply(std::move(transaction))) throw StateError(QStringLiteral("chapter_not_loaded"));
         self->_wordCount =
             static_cast<int>(countMixedLanguageWords(ChapterTextViews::_collectPlainText(state->document())));
