@@ -6,6 +6,7 @@
 #include "app/app_appearance.h"
 #include "l10n/localization_runtime.h"
 #include "app/shell/app_sheet.h"
+#include "features/editor/presentation/editor_rename_field.h"
 #include "features/library/presentation/desktop_chapter_editor_header.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/reader_editor_history_sheets.h"
@@ -413,13 +414,16 @@ TEST(ChapterEditorMoreMenu, EntriesAndPlacement) {
     EXPECT_EQ(menu->geometry().right() + 1, rig.page->mapToGlobal(QPoint(700 - 26, 0)).x());
     EXPECT_EQ(menu->geometry().top(), rig.page->mapToGlobal(QPoint(0, 60)).y());
     for (const A action : all) {
-        const bool offered = action == A::rename || action == A::historyVersions;
+        // Bookmarks are not kept by this page yet.
+        const bool offered = action != A::toggleBookmark;
         EXPECT_EQ(menu->actionFor(action)->isEnabled(), offered) << static_cast<int>(action);
     }
-    // Rename opens the header's title field.
+    // Rename opens the rename sheet.
     menu->actionFor(A::rename)->trigger();
     menu->hide();
-    ASSERT_TRUE(waitUntil([&] { return rig.page->desktopHeader()->isEditingTitle(); }, 5000));
+    ASSERT_TRUE(rig.waitForSheet<EditorRenameField>());
+    AppSheetFrame::topmostIn(rig.page.get())->reject();
+    ASSERT_TRUE(waitUntil([&] { return !rig.sheetOpen(); }, 5000));
 }
 
 // The header and both history sheets in the light and night themes, in both languages.

@@ -132,6 +132,20 @@ QCoro::Task<> ChapterEditorContent::importText(QString text) {
         self->_setup.profile() == EditorProfile::novel
             ? novelPlainTextToDocument(ChapterTextViews::_preprocessImportContent(text))
             : decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(text), EditorProfile::document);
+    // In an open, editable editor the import is one undo step, so the author can take it
+    // back at once; the save follows without waiting for the debounce.
+    const std::shared_ptr<EditorState> state = self->_editorState;
+    if (state && state->isEditable() && !self->_documentParseIntegrityFailed && self->_canReplaceDocument()) {
+        EditorTransaction transaction;
+        transaction.replaceDocument(ChapterTextViews::_normalizeDocument(std::move(document), self->_setup.profile()))
+            .setHistory(EditorTransaction::History::newStep);
+        if (!state->apply(std::move(transaction))) throw StateError(QStringLiteral("chapter_not_loaded"));
+        self->_wordCount =
+            static_cast<int>(countMixedLanguageWords(ChapterTextViews::_collectPlainText(state->document())));
+        emit self->changed();
+        co_await self->_saveDocument();
+        co_return;
+    }
     co_await self->_replaceDocumentFromImport(std::move(document), target);
 }
 
@@ -322,7 +336,10 @@ QString ChapterEditorContent::exportPlainText() const {
 QString ChapterEditorContent::exportMarkdown() const {
     if (!_editorState) return {};
     try {
-        return _encode(_editorState->document(), _setup.profile());
+        const QString markdown = _encode(_editorState->document(), _setup.profile());
+        // A novel export is prepared exactly as an import would read it back.
+        return _setup.profile() == EditorProfile::novel ? ChapterTextViews::_preprocessImportContent(markdown)
+                                                        : markdown;
     } catch (...) {
         return ChapterTextViews::_collectPlainText(_editorState->document());
     }

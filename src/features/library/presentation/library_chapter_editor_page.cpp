@@ -42,6 +42,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+
 namespace inkvale {
 
 namespace {
@@ -344,7 +347,8 @@ ChapterEditorContentOptions LibraryChapterEditorPage::_contentOptions() const {
     if (_settings) {
         const AppSettingsState settings = _settings->value();
         options.autosaveEnabled = settings.autosaveEnabled;
-        options.autosaveDelayMillis = static_cast<int>(settings.autosaveDelayMillis);
+        options.autosaveDelayMillis = ChapterEditorContent::_autosaveDebounceDuration(
+            static_cast<int>(std::clamp<qint64>(settings.autosaveDelayMillis, INT_MIN, INT_MAX)));
     }
     options.restoreLastPosition = _arguments.restoreLastPosition();
     return options;
@@ -355,7 +359,10 @@ void LibraryChapterEditorPage::_applySettings() {
     if (!_content || !_settings) return;
     const AppSettingsState settings = _settings->value();
     _content->setAutosaveEnabled(settings.autosaveEnabled);
-    _content->setAutosaveDelayMillis(static_cast<int>(settings.autosaveDelayMillis));
+    // The stored delay is not bounded; a zero, negative or huge one must never reach the
+    // debounce as it is (a busy save loop, or a wrapped integer).
+    _content->setAutosaveDelayMillis(ChapterEditorContent::_autosaveDebounceDuration(
+        static_cast<int>(std::clamp<qint64>(settings.autosaveDelayMillis, INT_MIN, INT_MAX))));
 }
 
 void LibraryChapterEditorPage::_createContent() {

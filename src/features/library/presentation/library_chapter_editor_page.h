@@ -30,6 +30,7 @@ class ChapterEditorBody;
 struct ChapterEditorBodyParameters;
 class ChapterEditorRepository;
 class DesktopChapterEditorHeader;
+class DesktopTypingSoundEngine;
 class EditorFindReplaceBar;
 class LibraryEmptyState;
 class ReaderEditorStyleStore;
@@ -131,6 +132,21 @@ public:
     // it has loaded and shows.
     void focusEditorWhenReady();
 
+    // ---- Settings sheets, rename, import and export (each completes when it closes)
+    QCoro::Task<> showEditorSettingsSheet();
+    QCoro::Task<> showTypesetSheet();
+    QCoro::Task<> showBrightnessSheet();
+    // The rename sheet offering the title the editor holds; nothing in a sample work.
+    QCoro::Task<> renameChapter();
+    // The import sheet; a request settles any open input-method composition and replaces
+    // the body only once the current text is in the history.
+    QCoro::Task<> importContent();
+    QCoro::Task<> exportMarkdown();
+    QCoro::Task<> exportPlainText();
+    // The engine the writing settings sheet previews key sounds with (the application's
+    // when unset).
+    void setTypingSoundEngine(DesktopTypingSoundEngine *engine) { _typingSoundEngine = engine; }
+
 signals:
     // The save flags, the body state or the recovery offer changed.
     void pageStateChanged();
@@ -178,6 +194,12 @@ private:
     static QCoro::Task<bool> _renameDesktopChapterTitle(QPointer<LibraryChapterEditorPage> page, QString title);
     static QCoro::Task<> _showHistoryVersionsSheet(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _openChapterSummarySheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showEditorSettingsSheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showTypesetSheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showBrightnessSheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showRenameDialog(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showImportContentDialog(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _showTextExportDialog(QPointer<LibraryChapterEditorPage> page, bool markdown);
 
     LibraryChapterRouteArguments _arguments;
     QPointer<DesktopWritingModeController> _toolsController;
@@ -229,6 +251,7 @@ private:
     ChapterEditorBody *_body = nullptr;
     DesktopChapterEditorHeader *_desktopHeader = nullptr;
     QPointer<ReaderEditorMoreMenu> _moreMenu;
+    DesktopTypingSoundEngine *_typingSoundEngine = nullptr;
 };
 
 } // namespace inkvale

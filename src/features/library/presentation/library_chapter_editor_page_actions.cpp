@@ -76,7 +76,15 @@ bool LibraryChapterEditorPage::isMoreActionAvailable(ReaderEditorMoreAction acti
     switch (action) {
     case ReaderEditorMoreAction::rename:
     case ReaderEditorMoreAction::historyVersions:
+    case ReaderEditorMoreAction::importContent:
         return editable;
+    case ReaderEditorMoreAction::settings:
+    case ReaderEditorMoreAction::themePanel:
+    case ReaderEditorMoreAction::typesetPanel:
+        return _styleController != nullptr;
+    case ReaderEditorMoreAction::exportMarkdown:
+    case ReaderEditorMoreAction::exportText:
+        return _content && _content->editorState() != nullptr;
     default:
         // Their sheets and dialogs are not part of the desktop page yet.
         return false;
@@ -109,8 +117,25 @@ QCoro::Task<> LibraryChapterEditorPage::handleEditorMoreAction(ReaderEditorMoreA
     if (!isMoreActionAvailable(action)) co_return;
     switch (action) {
     case ReaderEditorMoreAction::rename:
-        // On the desktop the title in the header is the rename field.
-        if (_desktopHeader) _desktopHeader->beginTitleEdit();
+        co_await _showRenameDialog(page);
+        break;
+    case ReaderEditorMoreAction::settings:
+        co_await _showEditorSettingsSheet(page);
+        break;
+    case ReaderEditorMoreAction::themePanel:
+        co_await _showBrightnessSheet(page);
+        break;
+    case ReaderEditorMoreAction::typesetPanel:
+        co_await _showTypesetSheet(page);
+        break;
+    case ReaderEditorMoreAction::exportMarkdown:
+        co_await _showTextExportDialog(page, true);
+        break;
+    case ReaderEditorMoreAction::exportText:
+        co_await _showTextExportDialog(page, false);
+        break;
+    case ReaderEditorMoreAction::importContent:
+        co_await _showImportContentDialog(page);
         break;
     case ReaderEditorMoreAction::historyVersions:
         co_await _showHistoryVersionsSheet(page);

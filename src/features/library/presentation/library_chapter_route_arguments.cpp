@@ -3,6 +3,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_file_picker.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -45,6 +46,7 @@ LibraryChapterRouteArguments LibraryChapterRouteArguments::fromRoute(AppServiceR
     if (registry.contains<AppSettingsNotifier>()) arguments.settings = registry.get<AppSettingsNotifier>();
     arguments.isDesktop =
         registry.contains<PlatformProfile>() && registry.get<PlatformProfile>()->isDesktopPlatform();
+    if (registry.contains<AppFilePicker>()) arguments.filePicker = registry.get<AppFilePicker>();
     arguments.initialAnnotationId = libraryTrimmedQuery(state, QStringLiteral("editorAnnotation"));
     arguments.initialBookmarkId = libraryTrimmedQuery(state, QStringLiteral("editorBookmark"));
     arguments.initialSearchQuery = libraryTrimmedQuery(state, QStringLiteral("editorSearch"));

@@ -11,6 +11,7 @@ namespace inkvale {
 
 class AppClipboardService;
 class AppSettingsNotifier;
+class AppFilePicker;
 class AppServiceRegistry;
 class CloudBackupEditorRegistry;
 class ReaderLocalStateRepository;
@@ -31,6 +32,8 @@ struct LibraryChapterRouteArguments {
     std::shared_ptr<AppSettingsNotifier> settings;
     // A desktop platform profile is registered.
     bool isDesktop = false;
+    // Where the editor's background image comes from; none when not registered.
+    std::shared_ptr<AppFilePicker> filePicker;
     // Trimmed; none when the key is absent, the empty text when present but blank.
     std::optional<QString> initialAnnotationId;
     std::optional<QString> initialBookmarkId;

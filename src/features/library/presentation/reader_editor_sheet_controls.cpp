@@ -1,0 +1,182 @@
+#include "features/library/presentation/reader_editor_sheet_controls.h"
+
+#include "shared/presentation/shared_text.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace inkvale {
+
+QLabel *readerEditorSheetLabel(const QString &text, const QColor &color, bool bold, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(sharedTextFont(bold ? SharedTextRole::titleSmall : SharedTextRole::bodyMedium,
+                                  bold ? std::optional<int>(700) : std::nullopt));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// ---- Slider row
+
+ReaderEditorSliderRow::ReaderEditorSliderRow(const QString &label, double value, double minimum, double maximum,
+                                             int divisions, const QString &valueText,
+                                             std::function<void(double)> onChanged, const SharedPanelColors &colors,
+                                             QWidget *parent)
+    : QWidget(parent), _minimum(minimum), _maximum(maximum), _steps(divisions > 0 ? divisions : continuousSteps),
+      _onChanged(std::move(onChanged)) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *name = readerEditorSheetLabel(label, colors.text, false, this);
+    name->setFixedWidth(72);
+    name->setWordWrap(true);
+    _slider = new QSlider(Qt::Horizontal, this);
+    _slider->setRange(0, _steps);
+    _slider->setAccessibleName(label);
+    _slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                                          "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                                          "QSlider::handle:horizontal { width: 16px; margin: -6px 0; border-radius: 8px;"
+                                          " background: %2; }")
+                               .arg(colors.outline.name(QColor::HexArgb), colors.accent.name(QColor::HexArgb)));
+    _value = readerEditorSheetLabel(valueText, colors.mutedText, false, this);
+    _value->setFixedWidth(44);
+    _value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(name);
+    row->addWidget(_slider, 1);
+    row->addWidget(_value);
+    setValue(value, valueText);
+    connect(_slider, &QSlider::valueChanged, this, [this](int step) {
+        if (_syncing || !_onChanged) return;
+        _onChanged(_valueAt(step));
+    });
+}
+
+int ReaderEditorSliderRow::_stepFor(double value) const {
+    if (!(_maximum > _minimum) || !std::isfinite(value)) return 0;
+    const double clamped = std::clamp(value, _minimum, _maximum);
+    return int(std::lround((clamped - _minimum) / (_maximum - _minimum) * _steps));
+}
+
+double ReaderEditorSliderRow::_valueAt(int step) const {
+    return _minimum + (_maximum - _minimum) * double(step) / double(_steps);
+}
+
+void ReaderEditorSliderRow::setValue(double value, const QString &valueText) {
+    _syncing = true;
+    _slider->setValue(_stepFor(value));
+    _syncing = false;
+    _value->setText(valueText);
+}
+
+double ReaderEditorSliderRow::thumbValue() const { return _valueAt(_slider->value()); }
+
+// ---- Switch card
+
+ReaderEditorSwitchCard::ReaderEditorSwitchCard(const QString &title, const QString &description, bool value,
+                                               std::function<void(bool)> onChanged, const SharedPanelColors &colors,
+                                               QWidget *parent)
+    : QWidget(parent) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(readerEditorSheetLabel(title, colors.text, true, this));
+    _description = readerEditorSheetLabel(description, colors.mutedText, false, this);
+    _description->setFont(sharedTextFont(SharedTextRole::bodySmall));
+    _description->setWordWrap(true);
+    texts->addWidget(_description);
+    row->addLayout(texts, 1);
+    _switch = new QCheckBox(this);
+    _switch->setAccessibleName(title);
+    _switch->setChecked(value);
+    _switch->setCursor(Qt::PointingHandCursor);
+    _switch->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px;"
+                                          " background: %1; }"
+                                          "QCheckBox::indicator:checked { background: %2; }")
+                               .arg(colors.outline.name(QColor::HexArgb), colors.accent.name(QColor::HexArgb)));
+    row->addWidget(_switch, 0, Qt::AlignVCenter);
+    connect(_switch, &QCheckBox::toggled, this, [onChanged = std::move(onChanged)](bool checked) {
+        if (onChanged) onChanged(checked);
+    });
+}
+
+void ReaderEditorSwitchCard::setDescription(const QString &description) { _description->setText(description); }
+
+// ---- Icons
+
+QIcon readerEditorSheetIcon(const QString &name, const QColor &color, int size) {
+    const qreal ratio = 2.0;
+    QPixmap pixmap(int(size * ratio), int(size * ratio));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, size / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    const qreal s = size;
+    const qreal left = s * 0.18;
+    const qreal right = s * 0.82;
+    const qreal full = right - left;
+    const auto lines = [&](const QList<qreal> &widths, int align, qreal top, qreal gap) {
+        for (int i = 0; i < widths.size(); ++i) {
+            const qreal width = full * widths.at(i);
+            qreal x = left;
+            if (align == 1) x = left + (full - width) / 2;
+            if (align == 2) x = right - width;
+            const qreal y = top + i * gap;
+            painter.drawLine(QPointF(x, y), QPointF(x + width, y));
+        }
+    };
+    if (name.startsWith(QLatin1String("align"))) {
+        const QList<qreal> widths = name == QLatin1String("alignJustify") ? QList<qreal>{1, 1, 1, 1}
+                                                                            : QList<qreal>{1, 0.6, 1, 0.6};
+        const int align = name == QLatin1String("alignCenter") ? 1 : name == QLatin1String("alignRight") ? 2 : 0;
+        lines(widths, align, s * 0.26, s * 0.16);
+    } else if (name.startsWith(QLatin1String("density")) || name.startsWith(QLatin1String("spacing"))) {
+        const qreal gap = name.endsWith(QLatin1String("Small")) ? 0.12 : name.endsWith(QLatin1String("Medium")) ? 0.18 : 0.24;
+        const int count = name.endsWith(QLatin1String("Large")) ? 3 : 4;
+        const qreal top = s * (0.5 - gap * (count - 1) / 2);
+        lines(QList<qreal>(count, 1.0), 0, top, s * gap);
+    } else if (name == QLatin1String("lineHeight") || name == QLatin1String("paragraphSpacing")) {
+        painter.drawLine(QPointF(s * 0.25, s * 0.2), QPointF(s * 0.25, s * 0.8));
+        painter.drawLine(QPointF(s * 0.15, s * 0.3), QPointF(s * 0.25, s * 0.2));
+        painter.drawLine(QPointF(s * 0.35, s * 0.3), QPointF(s * 0.25, s * 0.2));
+        painter.drawLine(QPointF(s * 0.15, s * 0.7), QPointF(s * 0.25, s * 0.8));
+        painter.drawLine(QPointF(s * 0.35, s * 0.7), QPointF(s * 0.25, s * 0.8));
+        const qreal gap = name == QLatin1String("lineHeight") ? 0.2 : 0.3;
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = s * (0.3 + i * gap * (name == QLatin1String("lineHeight") ? 1.0 : 0.67));
+            painter.drawLine(QPointF(s * 0.48, y), QPointF(s * 0.85, y));
+        }
+    } else if (name == QLatin1String("speaker")) {
+        QPainterPath body;
+        body.moveTo(s * 0.15, s * 0.4);
+        body.lineTo(s * 0.3, s * 0.4);
+        body.lineTo(s * 0.5, s * 0.22);
+        body.lineTo(s * 0.5, s * 0.78);
+        body.lineTo(s * 0.3, s * 0.6);
+        body.lineTo(s * 0.15, s * 0.6);
+        body.closeSubpath();
+        painter.drawPath(body);
+        painter.drawArc(QRectF(s * 0.45, s * 0.32, s * 0.22, s * 0.36), -50 * 16, 100 * 16);
+        painter.drawArc(QRectF(s * 0.45, s * 0.2, s * 0.38, s * 0.6), -50 * 16, 100 * 16);
+    } else if (name == QLatin1String("minus") || name == QLatin1String("plus")) {
+        painter.drawLine(QPointF(s * 0.25, s * 0.5), QPointF(s * 0.75, s * 0.5));
+        if (name == QLatin1String("plus")) painter.drawLine(QPointF(s * 0.5, s * 0.25), QPointF(s * 0.5, s * 0.75));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace inkvale
