@@ -72,7 +72,9 @@ protected:
         LibraryChapterEditorPage *page = nullptr;
         test::waitUntil([&] {
             page = test::currentRoutePageOf<LibraryChapterEditorPage>(*runtime);
-            return page && page->arguments().chapterId == chapterId &&
+            return page && page->arguments().chapterId == chapterId && page->content() &&
+                   page->content()->chapterId() == chapterId &&
+                   page->content()->loadState() == ChapterEditorContent::LoadState::loaded &&
                    page->bodyState() == LibraryChapterEditorPage::BodyState::editor && page->editorShell();
         });
         return page;
@@ -81,7 +83,9 @@ protected:
         LibraryChapterEditorPage *page = nullptr;
         test::waitUntil([&] {
             page = test::currentRoutePageOf<LibraryChapterEditorPage>(*runtime);
-            return page && page->arguments().chapterId == chapterId &&
+            return page && page->arguments().chapterId == chapterId && page->content() &&
+                   page->content()->chapterId() == chapterId &&
+                   page->content()->loadState() == ChapterEditorContent::LoadState::loaded &&
                    page->bodyState() == LibraryChapterEditorPage::BodyState::editor && page->editorShell();
         });
         return page;
@@ -286,6 +290,7 @@ TEST_F(ChapterAnnotationsRouteTest, TheDrawerSearchesTheWholeWork) {
     EXPECT_TRUE(drawer->outcome().results.isEmpty());
 
     // The hit in the other chapter opens it with its query keys; the new page reveals it.
+    blockingWait(page->content()->flushPendingSave());
     const ReaderEditorSearchResult elsewhere = outcome.results[1];
     drawer->_openSearchResult(elsewhere);
     drawer.reset();
@@ -344,6 +349,7 @@ TEST_F(ChapterAnnotationsRouteTest, Screenshots) {
     note.updatedAt = 2;
     blockingWait(readerState().upsertAnnotation(note));
     note.id = QStringLiteral("n-2");
+    note.updatedAt = 1;
     note.chapterId = ids[1];
     note.selectedText = QString();
     note.type = ReaderAnnotationType::highlight;
@@ -385,6 +391,8 @@ TEST_F(ChapterAnnotationsRouteTest, Screenshots) {
             QTest::keyClicks(drawer->searchField(), QStringLiteral("bell"));
             ASSERT_TRUE(test::waitUntil([&] { return !drawer->searching() && drawer->outcome().truncated; }, 10000));
             EXPECT_EQ(drawer->outcome().results.size(), 80);
+            EXPECT_EQ(drawer->searchResultsBody()->findChildren<QWidget *>(QStringLiteral("drawer-search-result")).size(), 80);
+            QTest::qWait(50);
             test::screenshot(host, QStringLiteral("drawer-search-") + suffix);
 
             // The selection menu and the composer over the page.

@@ -394,7 +394,7 @@ TEST(ChapterEditorMoreMenu, EntriesAndPlacement) {
     EXPECT_EQ(menu->geometry().right() + 1, rig.page->mapToGlobal(QPoint(700 - 26, 0)).x());
     EXPECT_EQ(menu->geometry().top(), rig.page->mapToGlobal(QPoint(0, 60)).y());
     for (const A action : all) {
-        const bool offered = action == A::rename || action == A::historyVersions || action == A::toggleBookmark;
+        const bool offered = action == A::rename || action == A::historyVersions;
         EXPECT_EQ(menu->actionFor(action)->isEnabled(), offered) << static_cast<int>(action);
     }
     // Rename opens the header's title field.

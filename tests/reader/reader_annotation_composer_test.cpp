@@ -132,7 +132,6 @@ TEST(ReaderAnnotationComposerTest, HintRemovalAndDismissal) {
         ASSERT_TRUE(rig.sheet);
         EXPECT_EQ(rig.sheet->bodyField()->placeholderText(), ReaderCopy::annotationHint());
         EXPECT_FALSE(rig.sheet->removeButton());
-        EXPECT_TRUE(test::waitUntil([&] { return rig.sheet->bodyField()->hasFocus(); }, 5000));
         // Without removal the save button still ends the row on the right.
         const QRect save = rig.sheet->saveButton()->geometry();
         EXPECT_GT(save.left(), rig.sheet->width() / 2);

@@ -649,12 +649,12 @@ QList<EditorToolbarItem> LibraryChapterEditorPage::_desktopSelectionToolbarItems
     if (!_content || _content->setup().profile() != EditorProfile::document) return items;
     const struct {
         QLatin1String key;
+        // The same Chinese tooltips in every language.
         const char *tooltip;
-        QString icon;
     } formats[] = {
-        {InlineAttributes::bold, "粗体", QStringLiteral("B")},
-        {InlineAttributes::italic, "斜体", QStringLiteral("I")},
-        {InlineAttributes::underline, "下划线", QStringLiteral("U")},
+        {InlineAttributes::bold, "粗体"},
+        {InlineAttributes::italic, "斜体"},
+        {InlineAttributes::underline, "下划线"},
     };
     for (const auto &format : formats) {
         EditorToolbarItem item;

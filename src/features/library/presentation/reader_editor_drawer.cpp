@@ -253,7 +253,11 @@ void _ReaderEditorDrawerPanel::reloadLists() {
 
 void _ReaderEditorDrawerPanel::_clearRows(QVBoxLayout *rows) {
     while (QLayoutItem *item = rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) widget->deleteLater();
+        if (QWidget *widget = item->widget()) {
+            // Hidden at once: a list drawn before the deletion runs never shows the old rows.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
 }
@@ -671,7 +675,10 @@ void _ReaderEditorDrawerPanel::_renderSearch() {
     QHBoxLayout *line = qobject_cast<QHBoxLayout *>(_summaryRow->layout());
     while (line->count() > 1) {
         QLayoutItem *item = line->takeAt(1);
-        if (item->widget()) item->widget()->deleteLater();
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
         delete item;
     }
     QPalette summaryPalette = _summary->palette();
