@@ -200,3 +200,74 @@ TEST(ReaderMemoryStateTest, ListsKeepTheLatestUpsertsFirst) {
     EXPECT_EQ(ids, (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_EQ(blockingWait(memory.loadStyle()), std::nullopt);
 }
+
+namespace {
+
+ReaderAnnotationSnapshot readerStateNote(const QString &id, qint64 at) {
+    ReaderAnnotationSnapshot note;
+    note.id = id;
+    note.workId = QStringLiteral("w");
+    note.chapterId = QStringLiteral("c");
+    note.chapterTitle = QStringLiteral("t");
+    note.selectedText = QStringLiteral("s");
+    note.body = QStringLiteral("b");
+    note.createdAt = at;
+    note.updatedAt = at;
+    return note;
+}
+
+} // namespace
+
+TEST_F(ReaderLocalStateTest, OverlappingChangesOfOneWorkAllTakeEffect) {
+    blockingWait(repository->upsertBookmark(ReaderBookmarkSnapshot{QStringLiteral("old"), QStringLiteral("w"),
+                                                                   QStringLiteral("c"), QStringLiteral("t"), 0, 1,
+                                                                   std::nullopt}));
+    // Started together, without awaiting one before the other: each reads the list the
+    // other has written.
+    QCoro::Task<> first = repository->upsertAnnotation(readerStateNote(QStringLiteral("a"), 1));
+    QCoro::Task<> second = repository->upsertAnnotation(readerStateNote(QStringLiteral("b"), 2));
+    QCoro::Task<> third = repository->removeBookmark(QStringLiteral("old"), QStringLiteral("w"));
+    QCoro::Task<> fourth = repository->upsertBookmark(ReaderBookmarkSnapshot{
+        QStringLiteral("new"), QStringLiteral("w"), QStringLiteral("c"), QStringLiteral("t"), 0, 2, std::nullopt});
+    blockingWait(std::move(first));
+    blockingWait(std::move(second));
+    blockingWait(std::move(third));
+    blockingWait(std::move(fourth));
+
+    QStringList notes;
+    for (const auto &note : blockingWait(repository->loadAnnotations(QStringLiteral("w")))) notes << note.id;
+    EXPECT_EQ(notes, (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    QStringList marks;
+    for (const auto &mark : blockingWait(repository->loadBookmarks(QStringLiteral("w")))) marks << mark.id;
+    EXPECT_EQ(marks, QStringList{QStringLiteral("new")});
+}
+
+TEST_F(ReaderLocalStateTest, ARowThatDidNotReadWholeIsKeptAsideBeforeASave) {
+    const QString stored = QStringLiteral(
+        R"([{"id":"a","type":"note","chapterId":"c","chapterTitle":"t","selectedText":"s","body":"keep","createdAt":1,"updatedAt":1,"anchor":{}},)"
+        R"({"id":"b","type":"note","highlightColor":5,"chapterId":"c","chapterTitle":"t","selectedText":"s","body":"","createdAt":1,"updatedAt":1,"anchor":{}}])");
+    putRow(QStringLiteral("reader.annotations.w"), stored);
+    const QString bookmarks = QStringLiteral(R"([{"id":"x","chapterId":"c","chapterTitle":"t","createdAt":"soon"}])");
+    putRow(QStringLiteral("reader.bookmarks.w"), bookmarks);
+
+    blockingWait(repository->upsertAnnotation(readerStateNote(QStringLiteral("n"), 5)));
+    blockingWait(repository->removeBookmark(QStringLiteral("y"), QStringLiteral("w")));
+
+    const SqlRows rows = blockingWait(database->select(
+        QStringLiteral("SELECT key, value_json FROM app_settings_entries WHERE key LIKE 'reader.unreadable.%' ORDER BY key")));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows.at(0, 0).text().startsWith(QStringLiteral("reader.unreadable.annotations.w.")));
+    EXPECT_EQ(rows.at(0, 1).text(), stored);
+    EXPECT_TRUE(rows.at(1, 0).text().startsWith(QStringLiteral("reader.unreadable.bookmarks.w.")));
+    EXPECT_EQ(rows.at(1, 1).text(), bookmarks);
+    // The copies lie outside what the store reads; the new note is there.
+    ASSERT_EQ(blockingWait(repository->loadAnnotations(QStringLiteral("w"))).size(), 1);
+
+    // A row that reads whole is overwritten without a copy.
+    blockingWait(repository->upsertAnnotation(readerStateNote(QStringLiteral("m"), 6)));
+    EXPECT_EQ(blockingWait(database->select(QStringLiteral(
+                                  "SELECT COUNT(*) FROM app_settings_entries WHERE key LIKE 'reader.unreadable.%'")))
+                  .at(0, 0)
+                  .integer(),
+              2);
+}

@@ -503,7 +503,16 @@ void LibraryChapterEditorPage::setArguments(LibraryChapterRouteArguments argumen
         _startWork();
         return;
     }
-    if (!chapterChanged) return;
+    if (!chapterChanged) {
+        // The same chapter with other route targets reveals them.
+        if (previous.initialAnnotationId != _arguments.initialAnnotationId ||
+            previous.initialBookmarkId != _arguments.initialBookmarkId ||
+            previous.initialSearchQuery != _arguments.initialSearchQuery ||
+            previous.initialSearchOffset != _arguments.initialSearchOffset) {
+            _startRouteReveals();
+        }
+        return;
+    }
     if (_content) {
         detachTask(_switchChapter(QPointer<LibraryChapterEditorPage>(this), _content, _arguments.chapterId),
                    chapterPageTaskSource);
@@ -568,6 +577,7 @@ void LibraryChapterEditorPage::_syncBody() {
         _onShellRebuilt();
     }
     _setBodyState(BodyState::editor);
+    _onEditorShown();
 }
 
 SlateworkEditorShell *LibraryChapterEditorPage::editorShell() const { return _body ? _body->shell() : nullptr; }
@@ -592,6 +602,17 @@ ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
     }
     parameters.typingSoundEngine = &DesktopTypingSoundEngine::instance();
     parameters.findAndReplaceCommands = buildEditorFindReplaceCommands(_findBar);
+    // Annotations drawn in the text, and the selection's menus.
+    const QPointer<LibraryChapterEditorPage> page(const_cast<LibraryChapterEditorPage *>(this));
+    parameters.readerAnnotations = _readerAnnotations;
+    parameters.onOpenAnnotation = [page](const QString &annotationId) {
+        if (page) detachTask(page->_openReaderAnnotationEditorFromText(annotationId), chapterPageTaskSource);
+    };
+    parameters.contextMenuBuilder = [page](QWidget *parent, const QPoint &, EditorState &state,
+                                           std::function<void()> close) -> QMenu * {
+        return page ? page->_buildSelectionMenu(parent, state, std::move(close)) : nullptr;
+    };
+    parameters.desktopSelectionToolbarItems = _desktopSelectionToolbarItems();
     parameters.backgroundOverride = ThemeService::instance()->theme().scheme.surface;
     return parameters;
 }
@@ -640,6 +661,9 @@ void LibraryChapterEditorPage::_registerDesktopChapterTools() {
     DesktopChapterTools tools;
     tools.onMoreActions = [page](std::optional<QRect> anchor) {
         if (page) page->openMoreActions(anchor);
+    };
+    tools.infoPanelBuilder = [page](QWidget *parent) -> QWidget * {
+        return page ? page->_buildReaderEditorDrawer(true, _ReaderEditorDrawerPanel::bookmarks, false, parent) : nullptr;
     };
     tools.openSummary = [page] {
         if (page) detachTask(page->openChapterSummarySheet(), chapterPageTaskSource);

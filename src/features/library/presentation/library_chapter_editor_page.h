@@ -4,10 +4,14 @@
 #include "app/platform/app_clock.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/application/chapter_editor_content.h"
+#include "features/library/domain/reader_editor_search.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
+#include "features/library/presentation/reader_editor_drawer.h"
 #include "features/library/presentation/reader_editor_history_sheets.h"
 #include "features/library/presentation/reader_editor_more_menu.h"
 #include "features/library/presentation/reader_editor_palette.h"
+#include "features/reader/presentation/reader_annotation_composer_sheet.h"
+#include "features/story/domain/foreshadowing.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,6 +22,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -31,6 +36,8 @@ struct ChapterEditorBodyParameters;
 class ChapterEditorRepository;
 class DesktopChapterEditorHeader;
 class DesktopTypingSoundEngine;
+class EditorState;
+struct EditorToolbarItem;
 class EditorFindReplaceBar;
 class LibraryEmptyState;
 class ReaderEditorStyleStore;
@@ -147,6 +154,48 @@ public:
     // when unset).
     void setTypingSoundEngine(DesktopTypingSoundEngine *engine) { _typingSoundEngine = engine; }
 
+    // ---- Annotations, bookmarks, the drawer and the selection menus
+    // The chapter's annotations (stored ones first, then the foreshadowing marks), the
+    // work's bookmarks, and whether the chapter's own bookmark exists.
+    const QList<ReaderAnnotationSnapshot> &readerAnnotations() const { return _readerAnnotations; }
+    const QList<ReaderBookmarkSnapshot> &readerBookmarks() const { return _readerBookmarks; }
+    bool chapterBookmarked() const { return _chapterBookmarked; }
+    // "<workId>::<chapterId>".
+    QString _chapterBookmarkId() const;
+    QCoro::Task<> _loadReaderAnnotations();
+    QCoro::Task<> _loadReaderBookmarks();
+    // Stores a new annotation made from a selection and shows it first at once.
+    QCoro::Task<> _saveReaderAnnotationDraft(ReaderAnnotationType type, QString selectedText, QString body,
+                                             ReaderAnchor anchor);
+    QCoro::Task<std::optional<ReaderAnnotationComposerResult>> _showReaderAnnotationComposerForEditorSelection(
+        QString selectedText, ReaderAnnotationType initialType, std::optional<QString> initialBody = std::nullopt,
+        std::optional<QString> hintText = std::nullopt, bool allowDelete = false);
+    // A tap on annotated text: a foreshadowing mark shows its body; others open the composer.
+    QCoro::Task<> _openReaderAnnotationEditorFromText(QString annotationId);
+    QCoro::Task<std::optional<_AnnotationEditResult>> _showSharedAnnotationComposer(ReaderAnnotationSnapshot annotation);
+    QCoro::Task<> _applyReaderAnnotationEditResult(ReaderAnnotationSnapshot annotation, _AnnotationEditResult result);
+    static ReaderAnnotationSnapshot _copyReaderAnnotationWithEditResult(const ReaderAnnotationSnapshot &annotation,
+                                                                        const _AnnotationEditResult &result,
+                                                                        qint64 nowMs);
+    static QString _readerAnnotationTypeLabel(ReaderAnnotationType type);
+    // Adds the chapter's own bookmark, or removes it; other bookmarks of the chapter stay.
+    QCoro::Task<> _toggleChapterBookmark();
+    // The drawer; `docked` is the embedded form. The chapter tools build it docked on the
+    // bookmarks tab without contents.
+    _ReaderEditorDrawerPanel *_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab, QWidget *parent);
+    QCoro::Task<> _revealSearchResultFromDrawer(ReaderEditorSearchResult result);
+    // Selection menus.
+    QCoro::Task<> _createReaderAnnotationFromSelection(ReaderAnnotationType type,
+                                                       std::optional<QString> hintText = std::nullopt);
+    QCoro::Task<> _bindForeshadowingPayoff();
+    QMenu *_buildSelectionMenu(QWidget *parent, EditorState &state, std::function<void()> close);
+    QList<EditorToolbarItem> _desktopSelectionToolbarItems() const;
+    // Picks the planted entry a selection pays off; the list is newest first. Replaceable
+    // in tests; a plain list sheet by default.
+    std::function<QCoro::Task<std::optional<ForeshadowingEntry>>(QWidget *, QList<ForeshadowingEntry>)> payoffPicker;
+    // The route's reveal waits that are still running.
+    int pendingRouteReveals() const { return _pendingRouteReveals; }
+
 signals:
     // The save flags, the body state or the recovery offer changed.
     void pageStateChanged();
@@ -200,6 +249,15 @@ private:
     static QCoro::Task<> _showRenameDialog(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _showImportContentDialog(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _showTextExportDialog(QPointer<LibraryChapterEditorPage> page, bool markdown);
+    void _showEditorSnackBar(const QString &message, int milliseconds = 4000);
+    QString _buildCurrentDisplayChapterTitle() const;
+    void _onEditorShown();
+    void _startRouteReveals();
+    static QCoro::Task<> _loadForeshadowings(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _revealInitialAnnotationWhenReady(QPointer<LibraryChapterEditorPage> page, int generation);
+    static QCoro::Task<> _revealInitialBookmarkWhenReady(QPointer<LibraryChapterEditorPage> page, int generation);
+    static QCoro::Task<> _revealInitialSearchQueryWhenReady(QPointer<LibraryChapterEditorPage> page, int generation);
+    QCoro::Task<std::optional<ReaderTextLocator>> _buildInitialSearchLocator(QString text);
 
     LibraryChapterRouteArguments _arguments;
     QPointer<DesktopWritingModeController> _toolsController;
@@ -252,6 +310,16 @@ private:
     DesktopChapterEditorHeader *_desktopHeader = nullptr;
     QPointer<ReaderEditorMoreMenu> _moreMenu;
     DesktopTypingSoundEngine *_typingSoundEngine = nullptr;
+
+    QList<ReaderAnnotationSnapshot> _readerAnnotations;
+    QList<ReaderBookmarkSnapshot> _readerBookmarks;
+    bool _chapterBookmarked = false;
+    // Told apart ids of annotations made within one millisecond.
+    int _annotationIdCounter = 0;
+    // The chapter whose lists and route targets were last loaded.
+    QString _annotationsChapterId;
+    int _revealGeneration = 0;
+    int _pendingRouteReveals = 0;
 };
 
 } // namespace inkvale

@@ -85,6 +85,9 @@ bool LibraryChapterEditorPage::isMoreActionAvailable(ReaderEditorMoreAction acti
     case ReaderEditorMoreAction::exportMarkdown:
     case ReaderEditorMoreAction::exportText:
         return _content && _content->editorState() != nullptr;
+    case ReaderEditorMoreAction::toggleBookmark:
+        return _content && _content->loadState() == ChapterEditorContent::LoadState::loaded &&
+               _arguments.readerStateRepository != nullptr;
     default:
         // Their sheets and dialogs are not part of the desktop page yet.
         return false;
@@ -101,9 +104,8 @@ QCoro::Task<> LibraryChapterEditorPage::_openMoreActions(QPointer<LibraryChapter
     if (!page) co_return;
     QWidget *overlay = page->window();
     const bool sample = !page->_setup || page->_setup->readOnly();
-    // Bookmarks are not kept by this page yet, so the entry offers to add one.
     auto *menu = new ReaderEditorMoreMenu(
-        readerEditorMoreMenuItems(false, sample), page->editorPalette(),
+        readerEditorMoreMenuItems(page->_chapterBookmarked, sample), page->editorPalette(),
         [page](ReaderEditorMoreAction action) { return page && page->isMoreActionAvailable(action); }, page);
     page->_moreMenu = menu;
     const std::optional<ReaderEditorMoreAction> chosen = co_await menu->choose(overlay, anchor);
@@ -139,6 +141,9 @@ QCoro::Task<> LibraryChapterEditorPage::handleEditorMoreAction(ReaderEditorMoreA
         break;
     case ReaderEditorMoreAction::historyVersions:
         co_await _showHistoryVersionsSheet(page);
+        break;
+    case ReaderEditorMoreAction::toggleBookmark:
+        co_await _toggleChapterBookmark();
         break;
     default:
         break;

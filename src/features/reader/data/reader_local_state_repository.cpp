@@ -1,5 +1,6 @@
 #include "features/reader/data/reader_local_state_repository.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
 #include "data/database/app_settings_entries_table.h"
 #include "features/reader/data/reader_state_json.h"
@@ -35,6 +36,7 @@ struct ReaderStateBookmarkList {
     static constexpr auto toJson = &reader_state_json::bookmarksToJson;
     static constexpr auto sortTime = &ReaderBookmarkSnapshot::createdAt;
     static const QString &keyPrefix() { return DatabaseReaderLocalStateRepository::bookmarksKeyPrefix; }
+    static QString name() { return QStringLiteral("bookmarks"); }
 };
 
 struct ReaderStateAnnotationList {
@@ -43,7 +45,14 @@ struct ReaderStateAnnotationList {
     static constexpr auto toJson = &reader_state_json::annotationsToJson;
     static constexpr auto sortTime = &ReaderAnnotationSnapshot::updatedAt;
     static const QString &keyPrefix() { return DatabaseReaderLocalStateRepository::annotationsKeyPrefix; }
+    static QString name() { return QStringLiteral("annotations"); }
 };
+
+// Whether every element of the stored list became one of the `readCount` items.
+bool readerStateListReadWhole(const QString &text, qsizetype readCount) {
+    const std::optional<Json> value = json::tryParse(text);
+    return value && value->is_array() && qsizetype(value->size()) == readCount;
+}
 
 template <typename Item>
 void readerStateRemoveId(QList<Item> &list, const QString &id) {
@@ -60,11 +69,39 @@ QCoro::Task<QList<typename Kind::Item>> DatabaseReaderLocalStateRepository::_loa
     co_return Kind::fromText(*text, workId);
 }
 
+// One read-modify-write of a work's list inside one transaction, so two changes of the same
+// list never erase each other. A stored row that did not read whole is copied aside before
+// it is overwritten: the elements that could not be read are kept, not lost.
 template <typename Kind>
-QCoro::Task<> DatabaseReaderLocalStateRepository::_writeList(QString workId, QList<typename Kind::Item> list) {
+QCoro::Task<> DatabaseReaderLocalStateRepository::_changeList(
+    QString workId, std::function<void(QList<typename Kind::Item> &)> change) {
+    using Item = typename Kind::Item;
     const QString key = Kind::keyPrefix() + workId;
-    const QString value = json::dump(Kind::toJson(list));
-    co_await _write(key, value);
+    AppDatabase *database = _database.get();
+    AppClock *clock = _clock.get();
+    const std::function<QCoro::Task<>(DatabaseTransaction &)> body =
+        [database, clock, key, workId, change](DatabaseTransaction &tx) -> QCoro::Task<> {
+        const std::optional<AppSettingsEntry> row = co_await database->appSettingsEntries().getByKey(tx, key);
+        QList<Item> list;
+        if (row) {
+            list = Kind::fromText(row->valueJson, workId);
+            if (!readerStateListReadWhole(row->valueJson, list.size())) {
+                const qint64 now = clock->nowMs();
+                const QString aside = QStringLiteral("reader.unreadable.") + Kind::name() + QLatin1Char('.') +
+                                      workId + QLatin1Char('.') + QString::number(now);
+                const AppSettingsEntriesCompanion copy =
+                    AppSettingsEntriesCompanion::insert(aside, row->valueJson, now);
+                co_await database->appSettingsEntries().upsert(tx, copy);
+                AppDiagnostics::log(QStringLiteral("[Reader] stored ") + Kind::name() + QStringLiteral(" of work ") +
+                                    workId + QStringLiteral(" did not read whole; kept as ") + aside);
+            }
+        }
+        change(list);
+        const AppSettingsEntriesCompanion write =
+            AppSettingsEntriesCompanion::insert(key, json::dump(Kind::toJson(list)), clock->nowMs());
+        co_await database->appSettingsEntries().upsert(tx, write);
+    };
+    co_await database->transaction(body);
 }
 
 // Replaces the entry with the same id and keeps the list newest first; equal times keep
@@ -73,21 +110,25 @@ template <typename Kind>
 QCoro::Task<> DatabaseReaderLocalStateRepository::_upsertInList(typename Kind::Item item) {
     using Item = typename Kind::Item;
     const QString workId = item.workId;
-    const QList<Item> stored = co_await _loadList<Kind>(workId);
-    QList<Item> list{item};
-    for (const Item &old : stored) {
-        if (old.id != item.id) list << old;
-    }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Item &a, const Item &b) { return a.*Kind::sortTime > b.*Kind::sortTime; });
-    co_await _writeList<Kind>(workId, list);
+    const std::function<void(QList<Item> &)> change = [item](QList<Item> &stored) {
+        QList<Item> list{item};
+        for (const Item &old : stored) {
+            if (old.id != item.id) list << old;
+        }
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Item &a, const Item &b) { return a.*Kind::sortTime > b.*Kind::sortTime; });
+        stored = list;
+    };
+    co_await _changeList<Kind>(workId, change);
 }
 
 template <typename Kind>
 QCoro::Task<> DatabaseReaderLocalStateRepository::_removeFromList(QString itemId, QString workId) {
-    QList<typename Kind::Item> list = co_await _loadList<Kind>(workId);
-    readerStateRemoveId(list, itemId);
-    co_await _writeList<Kind>(workId, list);
+    using Item = typename Kind::Item;
+    const std::function<void(QList<Item> &)> change = [itemId](QList<Item> &list) {
+        readerStateRemoveId(list, itemId);
+    };
+    co_await _changeList<Kind>(workId, change);
 }
 
 QCoro::Task<std::optional<ReaderProgressSnapshot>> DatabaseReaderLocalStateRepository::loadProgress(QString workId) {

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -20,7 +22,7 @@ class AppDatabase;
 // The reader's stored state: per work the reading position, bookmarks and annotations, and
 // one reading style. Unreadable stored values read as none or empty; database failures
 // reach the caller. An upsert or removal reads, changes and writes back a work's whole
-// list, so callers await one before starting the next on the same work.
+// list as one step, so overlapping changes of one work all take effect.
 class ReaderLocalStateRepository {
 public:
     virtual ~ReaderLocalStateRepository() = default;
@@ -41,7 +43,9 @@ public:
 
 // The state as rows of the application settings table, one JSON text per item:
 // "reader.progress.<workId>", "reader.bookmarks.<workId>", "reader.annotations.<workId>"
-// and "reader.style.global". Lists are kept sorted newest first.
+// and "reader.style.global". Lists are kept sorted newest first. A list row that does not read
+// whole is copied to "reader.unreadable.<annotations|bookmarks>.<workId>.<ms>" before a change
+// overwrites it.
 class DatabaseReaderLocalStateRepository final : public ReaderLocalStateRepository {
 public:
     static inline const QString progressKeyPrefix = QStringLiteral("reader.progress.");
@@ -76,7 +80,7 @@ private:
     template <typename Kind>
     QCoro::Task<QList<typename Kind::Item>> _loadList(QString workId);
     template <typename Kind>
-    QCoro::Task<> _writeList(QString workId, QList<typename Kind::Item> list);
+    QCoro::Task<> _changeList(QString workId, std::function<void(QList<typename Kind::Item> &)> change);
     template <typename Kind>
     QCoro::Task<> _upsertInList(typename Kind::Item item);
     template <typename Kind>

@@ -1,0 +1,674 @@
+#include "features/library/presentation/library_chapter_editor_page.h"
+
+#include "app/diagnostics/app_diagnostics.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
+#include "app/shell/app_snack_bar.h"
+#include "data/database/story_blocks_table.h"
+#include "features/editor/domain/editor_commands.h"
+#include "features/editor/domain/editor_keys.h"
+#include "features/editor/domain/editor_state.h"
+#include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/slatework_editor_shell.h"
+#include "features/library/domain/chapter_annotation_selection.h"
+#include "features/reader/data/reader_local_state_repository.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
+#include "shared/domain/text_rules.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace inkvale {
+
+namespace {
+
+const QString annotationsTaskSource = QStringLiteral("LibraryChapterEditorPage annotations");
+constexpr int routeRevealAttempts = 24;
+constexpr qint64 routeRevealPauseMs = 100;
+const QString editorHighlightColor = QStringLiteral("#FFF1A8");
+
+bool annotationsIsForeshadowingMarkId(const QString &id) {
+    return id.startsWith(QLatin1String("foreshadowing:plant:")) || id.startsWith(QLatin1String("foreshadowing:payoff:"));
+}
+
+// A payload that is not a JSON object decodes as an empty object.
+Json annotationsDecodeForeshadowingPayload(const QString &text) {
+    const std::optional<Json> value = json::tryParse(text);
+    return value && value->is_object() ? *value : Json::object();
+}
+
+// The plain list of planted entries, newest first, one button each.
+QCoro::Task<std::optional<ForeshadowingEntry>> annotationsDefaultPayoffPicker(QWidget *context,
+                                                                            QList<ForeshadowingEntry> entries) {
+    AppSheetConfig config;
+    config.title = appText(QStringLiteral("foreshadowingMarkPayoffAction"));
+    config.maxWidth = 480;
+    config.contentKey = QStringLiteral("foreshadowing-payoff-picker");
+    AppSheet::Builder builder = [entries](AppSheetFrame &frame) -> QWidget * {
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 4, 20, 20);
+        column->setSpacing(6);
+        const QPointer<AppSheetFrame> owner(&frame);
+        if (entries.isEmpty()) {
+            auto *empty = new QLabel(appText(QStringLiteral("writerNoAnnotations")), content);
+            empty->setTextFormat(Qt::PlainText);
+            column->addWidget(empty);
+        }
+        for (int i = 0; i < entries.size(); ++i) {
+            auto *choice = new QPushButton(entries.at(i).title, content);
+            choice->setObjectName(QStringLiteral("foreshadowing-payoff-choice"));
+            choice->setAccessibleName(entries.at(i).title);
+            choice->setFlat(true);
+            QObject::connect(choice, &QPushButton::clicked, content, [owner, i] {
+                if (owner) owner->pop(i);
+            });
+            column->addWidget(choice);
+        }
+        return content;
+    };
+    const std::optional<QVariant> picked = co_await AppSheet::show(context, config, builder);
+    if (!picked) co_return std::nullopt;
+    const int index = picked->toInt();
+    if (index < 0 || index >= entries.size()) co_return std::nullopt;
+    co_return entries.at(index);
+}
+
+} // namespace
+
+QString LibraryChapterEditorPage::_chapterBookmarkId() const {
+    return _arguments.workId + QStringLiteral("::") + _arguments.chapterId;
+}
+
+QString LibraryChapterEditorPage::_buildCurrentDisplayChapterTitle() const {
+    QString title = TextRules::trim(_chapterTitle);
+    if (title.isEmpty()) title = appText(QStringLiteral("writerCurrentChapterTitle"));
+    const QString label = TextRules::trim(_chapterNumberLabel);
+    return !label.isEmpty() && !title.startsWith(label) ? label + QLatin1Char(' ') + title : title;
+}
+
+void LibraryChapterEditorPage::_showEditorSnackBar(const QString &message, int milliseconds) {
+    if (message.isEmpty()) return;
+    AppSnackBar::show(this, message, std::chrono::milliseconds(milliseconds));
+}
+
+QString LibraryChapterEditorPage::_readerAnnotationTypeLabel(ReaderAnnotationType type) {
+    switch (type) {
+    case ReaderAnnotationType::note:
+        return appText(QStringLiteral("writerAnnotationTypeNote"));
+    case ReaderAnnotationType::thought:
+        return appText(QStringLiteral("writerAnnotationTypeThought"));
+    case ReaderAnnotationType::highlight:
+        return appText(QStringLiteral("writerAnnotationTypeHighlight"));
+    case ReaderAnnotationType::underline:
+        return appText(QStringLiteral("writerAnnotationTypeUnderline"));
+    }
+    return QString();
+}
+
+// ---- Loading
+
+void LibraryChapterEditorPage::_onEditorShown() {
+    if (_annotationsChapterId == _arguments.chapterId) return;
+    _annotationsChapterId = _arguments.chapterId;
+    _readerAnnotations.clear();
+    _readerBookmarks.clear();
+    _chapterBookmarked = false;
+    detachTask(_loadReaderAnnotations(), annotationsTaskSource);
+    detachTask(_loadReaderBookmarks(), annotationsTaskSource);
+    _startRouteReveals();
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_loadReaderAnnotations() {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
+    if (!repository) co_return;
+    const QString workId = _arguments.workId;
+    const QString chapterId = _arguments.chapterId;
+    const QList<ReaderAnnotationSnapshot> loaded = co_await repository->loadAnnotations(workId);
+    if (!page || page->_arguments.chapterId != chapterId) co_return;
+    QList<ReaderAnnotationSnapshot> chapter;
+    for (const ReaderAnnotationSnapshot &annotation : loaded) {
+        if (annotation.chapterId == chapterId) chapter << annotation;
+    }
+    page->_readerAnnotations = chapter;
+    page->_refreshBodyParameters();
+    co_await _loadForeshadowings(page);
+}
+
+// The marks of the work's foreshadowing entries are drawn by the marks builder once it is
+// part of the editor; until then the chapter shows its stored annotations alone.
+QCoro::Task<> LibraryChapterEditorPage::_loadForeshadowings(QPointer<LibraryChapterEditorPage> page) {
+    if (!page) co_return;
+    page->_readerAnnotations.removeIf(
+        [](const ReaderAnnotationSnapshot &annotation) { return annotationsIsForeshadowingMarkId(annotation.id); });
+    co_return;
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_loadReaderBookmarks() {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
+    if (!repository) co_return;
+    const QString workId = _arguments.workId;
+    const QList<ReaderBookmarkSnapshot> loaded = co_await repository->loadBookmarks(workId);
+    if (!page || page->_arguments.workId != workId) co_return;
+    page->_readerBookmarks = loaded;
+    const QString ownId = page->_chapterBookmarkId();
+    page->_chapterBookmarked = std::any_of(loaded.begin(), loaded.end(),
+                                           [&ownId](const ReaderBookmarkSnapshot &mark) { return mark.id == ownId; });
+}
+
+// ---- Creating and editing
+
+QCoro::Task<> LibraryChapterEditorPage::_saveReaderAnnotationDraft(ReaderAnnotationType type, QString selectedText,
+                                                                   QString body, ReaderAnchor anchor) {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
+    if (!repository) co_return;
+    const qint64 now = _clock->nowMs();
+    ReaderAnnotationSnapshot annotation;
+    // The counter keeps two annotations of one millisecond apart: an upsert would replace one.
+    annotation.id = QStringLiteral("editor-annotation-%1-%2-%3").arg(_arguments.chapterId).arg(now).arg(_annotationIdCounter++);
+    annotation.workId = _arguments.workId;
+    annotation.chapterId = _arguments.chapterId;
+    annotation.chapterTitle = _buildCurrentDisplayChapterTitle();
+    annotation.anchor = anchor;
+    annotation.selectedText = selectedText;
+    annotation.body = body;
+    annotation.type = type;
+    if (type == ReaderAnnotationType::highlight) annotation.highlightColor = editorHighlightColor;
+    annotation.createdAt = now;
+    annotation.updatedAt = now;
+    const QString label = _readerAnnotationTypeLabel(type);
+    co_await repository->upsertAnnotation(annotation);
+    if (!page) co_return;
+    QList<ReaderAnnotationSnapshot> list{annotation};
+    for (const ReaderAnnotationSnapshot &old : page->_readerAnnotations) {
+        if (old.id != annotation.id) list << old;
+    }
+    page->_readerAnnotations = list;
+    page->_refreshBodyParameters();
+    page->_showEditorSnackBar(appText(QStringLiteral("writerAnnotationAdded"), {{QStringLiteral("type"), label}}), 1000);
+}
+
+QCoro::Task<std::optional<ReaderAnnotationComposerResult>>
+LibraryChapterEditorPage::_showReaderAnnotationComposerForEditorSelection(QString selectedText,
+                                                                          ReaderAnnotationType initialType,
+                                                                          std::optional<QString> initialBody,
+                                                                          std::optional<QString> hintText,
+                                                                          bool allowDelete) {
+    ReaderAnnotationComposerSheet::Input input;
+    input.selectedText = selectedText;
+    input.initialType = initialType;
+    input.initialBody = initialBody;
+    input.hintText = hintText;
+    input.allowDelete = allowDelete;
+    co_return co_await ReaderAnnotationComposerSheet::show(this, input);
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_openReaderAnnotationEditorFromText(QString annotationId) {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    const auto found = std::find_if(_readerAnnotations.begin(), _readerAnnotations.end(),
+                                    [&annotationId](const ReaderAnnotationSnapshot &a) { return a.id == annotationId; });
+    if (found == _readerAnnotations.end()) co_return;
+    const ReaderAnnotationSnapshot annotation = *found;
+    if (annotationsIsForeshadowingMarkId(annotation.id)) {
+        _showEditorSnackBar(annotation.body, 2000);
+        co_return;
+    }
+    const std::optional<_AnnotationEditResult> result = co_await _showSharedAnnotationComposer(annotation);
+    if (!result || !page) co_return;
+    co_await page->_applyReaderAnnotationEditResult(annotation, *result);
+}
+
+QCoro::Task<std::optional<_AnnotationEditResult>>
+LibraryChapterEditorPage::_showSharedAnnotationComposer(ReaderAnnotationSnapshot annotation) {
+    const QString shown = annotation.selectedText.isEmpty() ? annotation.chapterTitle : annotation.selectedText;
+    const std::optional<ReaderAnnotationComposerResult> result = co_await _showReaderAnnotationComposerForEditorSelection(
+        shown, annotation.type, annotation.body, std::nullopt, true);
+    if (!result) co_return std::nullopt;
+    co_return _AnnotationEditResult{result->remove ? _AnnotationEditAction::remove : _AnnotationEditAction::save,
+                                    result->type, result->body};
+}
+
+ReaderAnnotationSnapshot LibraryChapterEditorPage::_copyReaderAnnotationWithEditResult(
+    const ReaderAnnotationSnapshot &annotation, const _AnnotationEditResult &result, qint64 nowMs) {
+    ReaderAnnotationSnapshot edited = annotation;
+    edited.body = result.body;
+    edited.type = result.type;
+    edited.highlightColor = result.type == ReaderAnnotationType::highlight
+                                ? std::optional<QString>(annotation.highlightColor.value_or(editorHighlightColor))
+                                : std::nullopt;
+    edited.updatedAt = nowMs;
+    return edited;
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_applyReaderAnnotationEditResult(ReaderAnnotationSnapshot annotation,
+                                                                         _AnnotationEditResult result) {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
+    if (!repository) co_return;
+    if (result.action == _AnnotationEditAction::remove) {
+        co_await repository->removeAnnotation(annotation.id, annotation.workId);
+    } else {
+        const ReaderAnnotationSnapshot edited = _copyReaderAnnotationWithEditResult(annotation, result, _clock->nowMs());
+        co_await repository->upsertAnnotation(edited);
+    }
+    if (!page) co_return;
+    co_await page->_loadReaderAnnotations();
+}
+
+// ---- The chapter bookmark
+
+QCoro::Task<> LibraryChapterEditorPage::_toggleChapterBookmark() {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    std::shared_ptr<ReaderLocalStateRepository> repository = _arguments.readerStateRepository;
+    if (!repository) co_return;
+    const QString workId = _arguments.workId;
+    const QString ownId = _chapterBookmarkId();
+    // Only the chapter's own bookmark: those made in the reader stay.
+    const bool present = std::any_of(_readerBookmarks.begin(), _readerBookmarks.end(),
+                                     [&ownId](const ReaderBookmarkSnapshot &mark) { return mark.id == ownId; });
+    if (!present) {
+        ReaderBookmarkSnapshot bookmark;
+        bookmark.id = ownId;
+        bookmark.workId = workId;
+        bookmark.chapterId = _arguments.chapterId;
+        bookmark.chapterTitle = _buildCurrentDisplayChapterTitle();
+        bookmark.scrollOffset = _content ? _content->bookmarkScrollOffset() : 0;
+        bookmark.createdAt = _clock->nowMs();
+        bookmark.locator = _content ? _content->bookmarkLocator() : std::nullopt;
+        co_await repository->upsertBookmark(bookmark);
+        if (!page) co_return;
+        co_await page->_loadReaderBookmarks();
+        if (page) page->_showEditorSnackBar(appText(QStringLiteral("writerBookmarkAdded")), 2000);
+        co_return;
+    }
+    co_await repository->removeBookmark(ownId, workId);
+    if (!page) co_return;
+    co_await page->_loadReaderBookmarks();
+    if (page) page->_showEditorSnackBar(appText(QStringLiteral("writerBookmarkRemoved")));
+}
+
+// ---- The drawer
+
+_ReaderEditorDrawerPanel *LibraryChapterEditorPage::_buildReaderEditorDrawer(bool docked, int tab, bool showTocTab,
+                                                                             QWidget *parent) {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    _ReaderEditorDrawerPanel::Inputs inputs;
+    inputs.repository = _arguments.repository;
+    inputs.readerStateRepository = _arguments.readerStateRepository;
+    inputs.colors = _ReaderEditorDrawerColors::fromPalette(editorPalette());
+    inputs.workId = _arguments.workId;
+    inputs.chapterId = _arguments.chapterId;
+    inputs.autoChapterNumbering = _setup && _setup->autoChapterNumbering();
+    inputs.chapterNumberStyle = _setup ? _setup->chapterNumberStyle() : ChapterNumberStyle::chapterArabic;
+    inputs.searchSourceText = [page]() -> std::optional<QString> {
+        if (!page || !page->_content) return std::nullopt;
+        return page->_content->readerSearchSourceText();
+    };
+    inputs.initialTab = tab;
+    inputs.embedded = docked;
+    inputs.showTocTab = showTocTab;
+    inputs.clock = _clock;
+    // The docked panel stays where it is; there is no slide-in drawer on the desktop page.
+    inputs.closeDrawerIfNeeded = [] {};
+    inputs.applyAnnotationEdit = [page](ReaderAnnotationSnapshot annotation,
+                                        _AnnotationEditResult result) -> QCoro::Task<> {
+        if (!page) co_return;
+        co_await page->_applyReaderAnnotationEditResult(annotation, result);
+    };
+    const auto goChapter = [page](const QString &chapterId, QList<std::pair<QString, QString>> query) {
+        if (!page) return;
+        AppRouter *router = AppRouter::of(page);
+        if (!router) return;
+        router->goNamed(QStringLiteral("library-chapter"),
+                        {{QStringLiteral("workId"), page->_arguments.workId}, {QStringLiteral("chapterId"), chapterId}},
+                        query);
+    };
+    inputs.revealAnnotation = [page](ReaderAnnotationSnapshot annotation) {
+        if (page && page->_content) detachTask(page->_content->revealReaderAnnotation(annotation), annotationsTaskSource);
+    };
+    inputs.openAnnotationElsewhere = [goChapter](ReaderAnnotationSnapshot annotation) {
+        goChapter(annotation.chapterId, {{QStringLiteral("editorAnnotation"), annotation.id}});
+    };
+    inputs.revealBookmark = [page](ReaderBookmarkSnapshot bookmark) {
+        if (page && page->_content) detachTask(page->_content->revealBookmark(bookmark), annotationsTaskSource);
+    };
+    inputs.openBookmarkElsewhere = [goChapter](ReaderBookmarkSnapshot bookmark) {
+        goChapter(bookmark.chapterId, {{QStringLiteral("editorBookmark"), bookmark.id}});
+    };
+    inputs.revealSearchResult = [page](ReaderEditorSearchResult result) {
+        if (page) detachTask(page->_revealSearchResultFromDrawer(result), annotationsTaskSource);
+    };
+    inputs.openSearchResultElsewhere = [goChapter](ReaderEditorSearchResult result) {
+        goChapter(result.chapterId, {{QStringLiteral("editorSearch"), result.query},
+                                     {QStringLiteral("editorSearchOffset"), QString::number(result.offset)}});
+    };
+    inputs.openChapter = [goChapter](QString chapterId) { goChapter(chapterId, {}); };
+    auto *drawer = new _ReaderEditorDrawerPanel(std::move(inputs), parent);
+    drawer->setObjectName(QStringLiteral("reader-editor-drawer-%1-%2")
+                              .arg(docked ? QStringLiteral("true") : QStringLiteral("false"))
+                              .arg(tab));
+    // Closing the drawer reloads the page's lists: an edit there shows in the text.
+    connect(drawer, &QObject::destroyed, this, [page] {
+        if (!page) return;
+        detachTask(page->_loadReaderAnnotations(), annotationsTaskSource);
+        detachTask(page->_loadReaderBookmarks(), annotationsTaskSource);
+    });
+    return drawer;
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_revealSearchResultFromDrawer(ReaderEditorSearchResult result) {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    const QPointer<ChapterEditorContent> content = _content;
+    if (!content) co_return;
+    const bool found = co_await content->revealSearchLocator(result.locator, result.query);
+    if (!found && page) page->_showEditorSnackBar(appText(QStringLiteral("writerSearchNotFoundInCurrentBody")));
+}
+
+// ---- Route targets
+
+void LibraryChapterEditorPage::_startRouteReveals() {
+    const int generation = ++_revealGeneration;
+    const QPointer<LibraryChapterEditorPage> page(this);
+    detachTask(_revealInitialAnnotationWhenReady(page, generation), annotationsTaskSource);
+    detachTask(_revealInitialBookmarkWhenReady(page, generation), annotationsTaskSource);
+    detachTask(_revealInitialSearchQueryWhenReady(page, generation), annotationsTaskSource);
+}
+
+namespace {
+
+// Whether the page still wants the reveal started for `generation` and `chapterId`.
+bool annotationsRevealCurrent(const QPointer<LibraryChapterEditorPage> &page, int generation, const QString &chapterId,
+                              int pageGeneration) {
+    return page && pageGeneration == generation && page->arguments().chapterId == chapterId;
+}
+
+// The content once its document is loaded.
+ChapterEditorContent *annotationsReadyContent(const QPointer<LibraryChapterEditorPage> &page) {
+    ChapterEditorContent *content = page ? page->content() : nullptr;
+    if (!content || content->loadState() != ChapterEditorContent::LoadState::loaded || !content->editorState()) {
+        return nullptr;
+    }
+    return content->chapterId() == page->arguments().chapterId ? content : nullptr;
+}
+
+} // namespace
+
+QCoro::Task<> LibraryChapterEditorPage::_revealInitialAnnotationWhenReady(QPointer<LibraryChapterEditorPage> page,
+                                                                          int generation) {
+    if (!page) co_return;
+    const QString id = TextRules::trim(page->_arguments.initialAnnotationId.value_or(QString()));
+    if (id.isEmpty() || !page->_arguments.readerStateRepository) co_return;
+    const QString chapterId = page->_arguments.chapterId;
+    ++page->_pendingRouteReveals;
+    std::shared_ptr<ReaderLocalStateRepository> repository = page->_arguments.readerStateRepository;
+    std::shared_ptr<AppClock> clock = page->_clock;
+    std::optional<ReaderAnnotationSnapshot> target;
+    try {
+        QCoro::Task<QList<ReaderAnnotationSnapshot>> load = repository->loadAnnotations(page->_arguments.workId);
+        const QList<ReaderAnnotationSnapshot> stored = co_await std::move(load);
+        for (const ReaderAnnotationSnapshot &annotation : stored) {
+            if (annotation.id == id) {
+                target = annotation;
+                break;
+            }
+        }
+    } catch (...) {
+        target.reset();
+    }
+    if (page && target && target->chapterId == chapterId) {
+        for (int attempt = 0; attempt < routeRevealAttempts; ++attempt) {
+            if (!annotationsRevealCurrent(page, generation, chapterId, page ? page->_revealGeneration : -1) ||
+                TextRules::trim(page->_arguments.initialAnnotationId.value_or(QString())) != id) {
+                break;
+            }
+            if (QPointer<ChapterEditorContent> content = annotationsReadyContent(page)) {
+                co_await content->revealReaderAnnotation(*target);
+                break;
+            }
+            co_await AppClock::sleep(clock, routeRevealPauseMs);
+        }
+    }
+    if (page) --page->_pendingRouteReveals;
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_revealInitialBookmarkWhenReady(QPointer<LibraryChapterEditorPage> page,
+                                                                        int generation) {
+    if (!page) co_return;
+    const QString id = TextRules::trim(page->_arguments.initialBookmarkId.value_or(QString()));
+    if (id.isEmpty() || !page->_arguments.readerStateRepository) co_return;
+    const QString chapterId = page->_arguments.chapterId;
+    ++page->_pendingRouteReveals;
+    std::shared_ptr<ReaderLocalStateRepository> repository = page->_arguments.readerStateRepository;
+    std::shared_ptr<AppClock> clock = page->_clock;
+    std::optional<ReaderBookmarkSnapshot> target;
+    try {
+        QCoro::Task<QList<ReaderBookmarkSnapshot>> load = repository->loadBookmarks(page->_arguments.workId);
+        const QList<ReaderBookmarkSnapshot> stored = co_await std::move(load);
+        for (const ReaderBookmarkSnapshot &bookmark : stored) {
+            if (bookmark.id == id) {
+                target = bookmark;
+                break;
+            }
+        }
+    } catch (...) {
+        target.reset();
+    }
+    if (page && target && target->chapterId == chapterId) {
+        for (int attempt = 0; attempt < routeRevealAttempts; ++attempt) {
+            if (!annotationsRevealCurrent(page, generation, chapterId, page ? page->_revealGeneration : -1) ||
+                TextRules::trim(page->_arguments.initialBookmarkId.value_or(QString())) != id) {
+                break;
+            }
+            if (QPointer<ChapterEditorContent> content = annotationsReadyContent(page)) {
+                co_await content->revealBookmark(*target);
+                break;
+            }
+            co_await AppClock::sleep(clock, routeRevealPauseMs);
+        }
+    }
+    if (page) --page->_pendingRouteReveals;
+}
+
+QCoro::Task<std::optional<ReaderTextLocator>> LibraryChapterEditorPage::_buildInitialSearchLocator(QString text) {
+    const std::optional<qint64> offset = _arguments.initialSearchOffset;
+    if (!offset || *offset < 0) co_return std::nullopt;
+    std::shared_ptr<StoryWorkspaceRepository> repository = _arguments.repository;
+    const QString chapterId = _arguments.chapterId;
+    const std::optional<QString> markdown = co_await repository->getChapterMarkdownDocument(chapterId);
+    co_return reader_editor_search::buildLocator(chapterId, *offset, text, markdown.value_or(QString()));
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_revealInitialSearchQueryWhenReady(QPointer<LibraryChapterEditorPage> page,
+                                                                           int generation) {
+    if (!page) co_return;
+    const QString text = TextRules::trim(page->_arguments.initialSearchQuery.value_or(QString()));
+    if (text.isEmpty()) co_return;
+    const std::optional<qint64> offset = page->_arguments.initialSearchOffset;
+    const QString chapterId = page->_arguments.chapterId;
+    ++page->_pendingRouteReveals;
+    std::shared_ptr<AppClock> clock = page->_clock;
+    for (int attempt = 0; attempt < routeRevealAttempts; ++attempt) {
+        if (!annotationsRevealCurrent(page, generation, chapterId, page ? page->_revealGeneration : -1) ||
+            TextRules::trim(page->_arguments.initialSearchQuery.value_or(QString())) != text ||
+            page->_arguments.initialSearchOffset != offset) {
+            break;
+        }
+        if (QPointer<ChapterEditorContent> content = annotationsReadyContent(page)) {
+            std::optional<ReaderTextLocator> locator;
+            try {
+                locator = co_await page->_buildInitialSearchLocator(text);
+            } catch (...) {
+                locator.reset();
+            }
+            bool placed = false;
+            if (content && locator) {
+                const ReaderTextLocator found = *locator;
+                placed = co_await content->revealSearchLocator(found, text);
+            } else if (content) {
+                placed = co_await content->revealSearchQuery(text);
+            }
+            if (placed) break;
+        }
+        co_await AppClock::sleep(clock, routeRevealPauseMs);
+    }
+    if (page) --page->_pendingRouteReveals;
+}
+
+// ---- Selection menus
+
+QCoro::Task<> LibraryChapterEditorPage::_createReaderAnnotationFromSelection(ReaderAnnotationType type,
+                                                                              std::optional<QString> hintText) {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    if (!_content || !_content->editorState()) co_return;
+    const EditorState *state = _content->editorState();
+    const std::optional<ChapterAnnotationSelection> resolved =
+        ChapterAnnotationSelection::resolve(state->document(), state->selection(), _content->chapterId());
+    if (!resolved) {
+        _showEditorSnackBar(appText(QStringLiteral("editorSelectionSingleParagraphOnly")));
+        co_return;
+    }
+    if (type == ReaderAnnotationType::highlight) {
+        co_await _saveReaderAnnotationDraft(type, resolved->selectedText, QString(), resolved->anchor);
+        co_return;
+    }
+    const std::optional<ReaderAnnotationComposerResult> result =
+        co_await _showReaderAnnotationComposerForEditorSelection(resolved->selectedText, type, std::nullopt, hintText,
+                                                                 false);
+    if (!result || !page) co_return;
+    const QString body = TextRules::trim(result->body);
+    if ((result->type == ReaderAnnotationType::note || result->type == ReaderAnnotationType::thought) && body.isEmpty()) {
+        co_return;
+    }
+    co_await page->_saveReaderAnnotationDraft(result->type, resolved->selectedText, body, resolved->anchor);
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_bindForeshadowingPayoff() {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    if (!_content || !_content->chapter() || !_content->editorState()) co_return;
+    const EditorState *state = _content->editorState();
+    const QString chapterId = _content->chapterId();
+    const std::optional<ChapterAnnotationSelection> resolved =
+        ChapterAnnotationSelection::resolve(state->document(), state->selection(), chapterId);
+    if (!resolved) {
+        _showEditorSnackBar(appText(QStringLiteral("editorSelectionSingleParagraphOnly")));
+        co_return;
+    }
+    std::shared_ptr<StoryRepository> stories = _arguments.repository->sharedStoryRepository();
+    const QString workId = _arguments.workId;
+    QList<StoryBlock> blocks;
+    try {
+        blocks = co_await stories->listForeshadowingBlocks(workId);
+    } catch (...) {
+        co_return;
+    }
+    if (!page) co_return;
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const StoryBlock &a, const StoryBlock &b) { return a.createdAt > b.createdAt; });
+    QList<ForeshadowingEntry> planted;
+    for (const StoryBlock &block : blocks) {
+        const ForeshadowingEntry entry = ForeshadowingEntry::fromBlock(
+            annotationsDecodeForeshadowingPayload(block.payloadJson), block.id, block.workId, block.title, block.summary);
+        if (entry.status == ForeshadowingStatus::planted) planted << entry;
+    }
+    using Picker = std::function<QCoro::Task<std::optional<ForeshadowingEntry>>(QWidget *, QList<ForeshadowingEntry>)>;
+    const Picker picker = page->payoffPicker ? page->payoffPicker : Picker(annotationsDefaultPayoffPicker);
+    QCoro::Task<std::optional<ForeshadowingEntry>> choosing = picker(page.data(), planted);
+    const std::optional<ForeshadowingEntry> picked = co_await std::move(choosing);
+    if (!picked || !page) co_return;
+    ForeshadowingAnchor payoff;
+    payoff.chapterId = chapterId;
+    payoff.paragraphIndex = resolved->anchor.paragraphIndex;
+    payoff.startOffset = resolved->anchor.selectionStart;
+    payoff.endOffset = resolved->anchor.selectionEnd;
+    payoff.excerpt = resolved->selectedText;
+    const ForeshadowingEntry paid = picked->copyWith(ForeshadowingStatus::paidOff, std::nullopt, payoff);
+    co_await stories->saveForeshadowingEntry(paid);
+    if (!page) co_return;
+    page->_showEditorSnackBar(appText(QStringLiteral("foreshadowingBoundPayoff"), {{QStringLiteral("title"), picked->title}}));
+    co_await page->_loadReaderAnnotations();
+}
+
+QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorState &state, std::function<void()> close) {
+    Q_UNUSED(close);
+    auto *shell = qobject_cast<SlateworkEditorShell *>(parent);
+    const QPointer<BlockEditorView> view(shell ? shell->editorView() : nullptr);
+    const QPointer<LibraryChapterEditorPage> page(this);
+    const bool collapsed = !state.selection() || state.selection()->isCollapsed();
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("chapter-selection-menu"));
+    menu->setAccessibleName(appText(QStringLiteral("editorTextAreaLabel")));
+    const auto add = [menu](const QString &id, const QString &label, std::function<void()> action) {
+        QAction *item = menu->addAction(label, menu, std::move(action));
+        item->setObjectName(id);
+        return item;
+    };
+    add(QStringLiteral("cut"), appText(QStringLiteral("cut")), [view] {
+        if (view) detachTask(view->cutSelection(), annotationsTaskSource);
+    });
+    add(QStringLiteral("copy"), appText(QStringLiteral("copy")), [view] {
+        if (view) detachTask(view->copySelection(), annotationsTaskSource);
+    });
+    add(QStringLiteral("paste"), appText(QStringLiteral("paste")), [view] {
+        if (view) detachTask(view->pasteClipboard(), annotationsTaskSource);
+    });
+    if (collapsed) return menu;
+    menu->addSeparator();
+    const auto annotate = [page](ReaderAnnotationType type, std::optional<QString> hint) {
+        return [page, type, hint] {
+            if (page) detachTask(page->_createReaderAnnotationFromSelection(type, hint), annotationsTaskSource);
+        };
+    };
+    add(QStringLiteral("note"), appText(QStringLiteral("editorAnnotationNote")),
+        annotate(ReaderAnnotationType::note, appText(QStringLiteral("editorAnnotationNoteHint"))));
+    add(QStringLiteral("foreshadowing"), appText(QStringLiteral("editorAnnotationForeshadow")),
+        annotate(ReaderAnnotationType::underline, appText(QStringLiteral("editorAnnotationForeshadowHint"))));
+    add(QStringLiteral("payoff"), appText(QStringLiteral("foreshadowingMarkPayoffAction")), [page] {
+        if (page) detachTask(page->_bindForeshadowingPayoff(), annotationsTaskSource);
+    });
+    add(QStringLiteral("idea"), appText(QStringLiteral("editorAnnotationIdea")),
+        annotate(ReaderAnnotationType::thought, appText(QStringLiteral("editorAnnotationIdeaHint"))));
+    add(QStringLiteral("highlight"), appText(QStringLiteral("editorAnnotationHighlight")),
+        annotate(ReaderAnnotationType::highlight, std::nullopt));
+    return menu;
+}
+
+QList<EditorToolbarItem> LibraryChapterEditorPage::_desktopSelectionToolbarItems() const {
+    QList<EditorToolbarItem> items;
+    // A novel chapter is saved as plain prose: bold, italic and underline would come back as
+    // literal marks, so only the document profile offers them.
+    if (!_content || _content->setup().profile() != EditorProfile::document) return items;
+    const struct {
+        QLatin1String key;
+        // The same Chinese tooltips in every language.
+        const char *tooltip;
+    } formats[] = {
+        {InlineAttributes::bold, "粗体"},
+        {InlineAttributes::italic, "斜体"},
+        {InlineAttributes::underline, "下划线"},
+    };
+    for (const auto &format : formats) {
+        EditorToolbarItem item;
+        item.id = QStringLiteral("desktop.") + QString(format.key);
+        item.label = QString::fromUtf8(format.tooltip);
+        item.group = QStringLiteral("1");
+        const QString key = QString(format.key);
+        item.isActive = [key](const EditorState &state) {
+            return state.selection() && EditorCommands::rangeHasAttribute(state.document(), *state.selection(), key);
+        };
+        item.onPressed = [key](EditorState &state) { EditorCommands::toggleInlineAttribute(state, key); };
+        items << item;
+    }
+    return items;
+}
+
+} // namespace inkvale
