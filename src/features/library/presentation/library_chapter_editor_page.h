@@ -4,6 +4,7 @@
 #include "app/platform/app_clock.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/application/chapter_editor_content.h"
+#include "features/library/presentation/chapter_editor_writing_aids.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/reader_editor_history_sheets.h"
 #include "features/library/presentation/reader_editor_more_menu.h"
@@ -79,6 +80,8 @@ public:
     // The shell of the editor body; a new one after each rebuild of the body.
     SlateworkEditorShell *editorShell() const;
     ChapterEditorBody *editorBody() const { return _body; }
+    // The "@"/"#" typing menu and the AI entries of the editor.
+    ChapterEditorWritingAids *writingAids() const { return _writingAids; }
     EditorFindReplaceBar *findReplaceBar() const { return _findBar; }
     QPushButton *backButton() const { return _back; }
     QLabel *saveStatusLabel() const { return _status; }
@@ -164,6 +167,8 @@ private:
     void _applySettings();
     ChapterEditorBodyParameters _bodyParameters() const;
     void _refreshBodyParameters();
+    ChapterEditorWritingAids::Inputs _writingAidsInputs();
+    void _addWritingAids(ChapterEditorBodyParameters &parameters) const;
     void _onShellRebuilt();
     void _showSnack(const QString &text);
     void _retranslate();
@@ -203,6 +208,7 @@ private:
     bool _saveFailed = false;
     bool _aiEnabled = true;
     std::optional<QString> _recoveryDraft;
+    ChapterEditorWritingAids *_writingAids = nullptr;
     bool _recoveryBusy = false;
 
     QVBoxLayout *_column = nullptr;
