@@ -11,27 +11,27 @@ using namespace inkvale::EditorAiApplyMessages;
 
 namespace {
 
-const QString chapter = QStringLiteral("c1");
+const QString anchorChapter = QStringLiteral("c1");
 
-EditorDocument paragraphs(const QList<QPair<QString, QString>> &blocks) {
+EditorDocument anchorBlocks(const QList<QPair<QString, QString>> &blocks) {
     DocumentNode root(QStringLiteral("page"));
     for (const auto &[type, text] : blocks) root.children.push_back(DocumentNode::textBlock(type, text));
     return EditorDocument(root);
 }
 
-EditorDocument prose(const QStringList &texts) {
+EditorDocument anchorProse(const QStringList &texts) {
     QList<QPair<QString, QString>> blocks;
     for (const QString &text : texts) blocks.append({QString(BlockTypes::paragraph), text});
-    return paragraphs(blocks);
+    return anchorBlocks(blocks);
 }
 
-QStringList texts(const EditorState &state) {
+QStringList anchorTexts(const EditorState &state) {
     QStringList out;
     for (const DocumentNode &node : state.document().root().children) out << node.plainText();
     return out;
 }
 
-void type(EditorState &state, const NodePath &path, int offset, const QString &text) {
+void typeInto(EditorState &state, const NodePath &path, int offset, const QString &text) {
     EditorTransaction transaction;
     transaction.insertText(path, offset, text);
     ASSERT_TRUE(state.apply(std::move(transaction)));
@@ -40,7 +40,7 @@ void type(EditorState &state, const NodePath &path, int offset, const QString &t
 } // namespace
 
 TEST(EditorAiTextAnchor, SignatureIsFnvOfPathsAndTextsInShortHex) {
-    const EditorDocument document = prose({QStringLiteral("甲乙"), QString(), QStringLiteral("丙")});
+    const EditorDocument document = anchorProse({QStringLiteral("甲乙"), QString(), QStringLiteral("丙")});
     const QString joined = QStringLiteral("0\u0001甲乙\u00022\u0001丙\u0002");
     EXPECT_EQ(EditorAiTextAnchor::documentSignature(document), QString::number(fnv1a32(joined), 16));
 
@@ -54,17 +54,17 @@ TEST(EditorAiTextAnchor, SignatureIsFnvOfPathsAndTextsInShortHex) {
         }
     }
     ASSERT_FALSE(text.isEmpty());
-    const QString signature = EditorAiTextAnchor::documentSignature(prose({text}));
+    const QString signature = EditorAiTextAnchor::documentSignature(anchorProse({text}));
     EXPECT_EQ(signature.size(), 7);
     EXPECT_NE(signature.front(), QLatin1Char('0'));
 }
 
 TEST(EditorAiTextAnchor, BackwardSelectionCapturesTheSameRange) {
-    EditorState state(prose({QStringLiteral("他推开门，走进客厅。")}));
+    EditorState state(anchorProse({QStringLiteral("他推开门，走进客厅。")}));
     state.updateSelection(TextSelection::inBlock({0}, 5, 2));
-    const auto backward = EditorAiTextAnchor::capture(chapter, state, AiPanelInputScope::selection);
+    const auto backward = EditorAiTextAnchor::capture(anchorChapter, state, AiPanelInputScope::selection);
     state.updateSelection(TextSelection::inBlock({0}, 2, 5));
-    const auto forward = EditorAiTextAnchor::capture(chapter, state, AiPanelInputScope::selection);
+    const auto forward = EditorAiTextAnchor::capture(anchorChapter, state, AiPanelInputScope::selection);
     ASSERT_TRUE(backward);
     EXPECT_EQ(backward, forward);
     EXPECT_EQ(backward->sourceText, QStringLiteral("开门，"));
@@ -72,33 +72,33 @@ TEST(EditorAiTextAnchor, BackwardSelectionCapturesTheSameRange) {
 }
 
 TEST(EditorAiTextAnchor, CaptureRules) {
-    EditorState blank(prose({QString(), QStringLiteral("  ")}));
+    EditorState blank(anchorProse({QString(), QStringLiteral("  ")}));
     blank.updateSelection(TextSelection::caret({0}, 0));
-    EXPECT_FALSE(EditorAiTextAnchor::capture(chapter, blank, AiPanelInputScope::chapter));
-    EXPECT_FALSE(EditorAiTextAnchor::capture(chapter, blank, AiPanelInputScope::paragraph));
+    EXPECT_FALSE(EditorAiTextAnchor::capture(anchorChapter, blank, AiPanelInputScope::chapter));
+    EXPECT_FALSE(EditorAiTextAnchor::capture(anchorChapter, blank, AiPanelInputScope::paragraph));
 
-    EditorState two(prose({QStringLiteral(" 第一段 "), QStringLiteral("第二段")}));
+    EditorState two(anchorProse({QStringLiteral(" 第一段 "), QStringLiteral("第二段")}));
     two.updateSelection(TextSelection{{{0}, 1}, {{1}, 2}});
-    EXPECT_FALSE(EditorAiTextAnchor::capture(chapter, two, AiPanelInputScope::selection));
-    EXPECT_FALSE(EditorAiTextAnchor::capture(chapter, two, AiPanelInputScope::paragraph));
-    const auto whole = EditorAiTextAnchor::capture(chapter, two, AiPanelInputScope::chapter);
+    EXPECT_FALSE(EditorAiTextAnchor::capture(anchorChapter, two, AiPanelInputScope::selection));
+    EXPECT_FALSE(EditorAiTextAnchor::capture(anchorChapter, two, AiPanelInputScope::paragraph));
+    const auto whole = EditorAiTextAnchor::capture(anchorChapter, two, AiPanelInputScope::chapter);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->sourceText, QStringLiteral("第一段\n\n第二段"));
     EXPECT_EQ(whole->endOffset, whole->sourceText.size());
     EXPECT_TRUE(whole->path.isEmpty());
 
     two.updateSelection(TextSelection::caret({1}, 1));
-    const auto caret = EditorAiTextAnchor::captureCaret(chapter, two);
+    const auto caret = EditorAiTextAnchor::captureCaret(anchorChapter, two);
     ASSERT_TRUE(caret);
     EXPECT_EQ(caret->priorParagraphText, QStringLiteral("第一段"));
     EXPECT_EQ(caret->localContext().before, QStringLiteral("第一段\n第"));
     EXPECT_EQ(caret->localContext().after, QStringLiteral("二段"));
 
-    EditorState scene(paragraphs({{QString(BlockTypes::sceneParagraph), QStringLiteral("#客厅")}}));
+    EditorState scene(anchorBlocks({{QString(BlockTypes::sceneParagraph), QStringLiteral("#客厅")}}));
     scene.updateSelection(TextSelection::caret({0}, 1));
-    EXPECT_FALSE(EditorAiTextAnchor::captureCaret(chapter, scene));
+    EXPECT_FALSE(EditorAiTextAnchor::captureCaret(anchorChapter, scene));
     scene.updateSelection(TextSelection::inBlock({0}, 0, 1));
-    EXPECT_FALSE(EditorAiTextAnchor::captureCaret(chapter, scene));
+    EXPECT_FALSE(EditorAiTextAnchor::captureCaret(anchorChapter, scene));
 }
 
 // What happens during generation decides whether the result may still be written.
@@ -109,63 +109,65 @@ TEST(EditorAiTextAnchor, ReplacementChecksInOrder) {
         QString chapterId;
         std::optional<QString> message;
     } cases[] = {
-        {"untouched", [](EditorState &) {}, chapter, std::nullopt},
+        {"untouched", [](EditorState &) {}, anchorChapter, std::nullopt},
         {"bold elsewhere",
          [](EditorState &state) {
              EditorTransaction transaction;
              transaction.formatText({1}, 0, 2, {{QStringLiteral("bold"), true}});
              ASSERT_TRUE(state.apply(std::move(transaction)));
          },
-         chapter, std::nullopt},
+         anchorChapter, std::nullopt},
         {"empty paragraph at the end",
          [](EditorState &state) {
              EditorTransaction transaction;
              transaction.insertNode({2}, DocumentNode::paragraph());
              ASSERT_TRUE(state.apply(std::move(transaction)));
          },
-         chapter, std::nullopt},
-        {"one character typed elsewhere", [](EditorState &state) { type(state, {1}, 0, QStringLiteral("啊")); }, chapter,
+         anchorChapter, std::nullopt},
+        {"one character typed elsewhere", [](EditorState &state) { typeInto(state, {1}, 0, QStringLiteral("啊")); }, anchorChapter,
          chapterChanged},
         {"empty paragraph before", [](EditorState &state) {
              EditorTransaction transaction;
              transaction.insertNode({0}, DocumentNode::paragraph());
              ASSERT_TRUE(state.apply(std::move(transaction)));
          },
-         chapter, chapterChanged},
-        {"another chapter", [](EditorState &) {}, QStringLiteral("c2"), chapterChanged},
+         anchorChapter, chapterChanged},
+        {"another anchorChapter", [](EditorState &) {}, QStringLiteral("c2"), chapterChanged},
     };
     for (const auto &c : cases) {
-        EditorState state(prose({QStringLiteral("他推开门。"), QStringLiteral("屋里很暗。")}));
+        EditorState state(anchorProse({QStringLiteral("他推开门。"), QStringLiteral("屋里很暗。")}));
         state.updateSelection(TextSelection::inBlock({0}, 1, 3));
-        const auto anchor = EditorAiTextAnchor::capture(chapter, state, AiPanelInputScope::selection);
+        const auto anchor = EditorAiTextAnchor::capture(anchorChapter, state, AiPanelInputScope::selection);
         ASSERT_TRUE(anchor) << c.name;
         c.meanwhile(state);
         const EditorAiApplyResult result = anchor->apply(c.chapterId, state, QStringLiteral("缓缓推\n开"));
         EXPECT_EQ(result.message, c.message) << c.name;
         EXPECT_EQ(result.applied, !c.message) << c.name;
-        if (!c.message) EXPECT_EQ(state.document().nodeAt({0})->plainText(), QStringLiteral("他缓缓推\n开门。")) << c.name;
+        if (!c.message) {
+            EXPECT_EQ(state.document().nodeAt({0})->plainText(), QStringLiteral("他缓缓推\n开门。")) << c.name;
+        }
     }
 
-    EditorState state(prose({QStringLiteral("他推开门。")}));
+    EditorState state(anchorProse({QStringLiteral("他推开门。")}));
     state.updateSelection(TextSelection::inBlock({0}, 1, 3));
-    auto anchor = EditorAiTextAnchor::capture(chapter, state, AiPanelInputScope::selection);
+    auto anchor = EditorAiTextAnchor::capture(anchorChapter, state, AiPanelInputScope::selection);
     anchor->sourceText = QStringLiteral("别的");
-    EXPECT_EQ(anchor->apply(chapter, state, QStringLiteral("x")).message, sourceMismatch);
+    EXPECT_EQ(anchor->apply(anchorChapter, state, QStringLiteral("x")).message, sourceMismatch);
     anchor->scope = AiPanelInputScope::chapter;
-    EXPECT_EQ(anchor->apply(chapter, state, QStringLiteral("x")).message, chapterScope);
-    EXPECT_EQ(texts(state), QStringList{QStringLiteral("他推开门。")});
+    EXPECT_EQ(anchor->apply(anchorChapter, state, QStringLiteral("x")).message, chapterScope);
+    EXPECT_EQ(anchorTexts(state), QStringList{QStringLiteral("他推开门。")});
 }
 
 TEST(EditorAiTextAnchor, InlineInsertionJoinsLinesAndChecksTheCaretFirst) {
-    EditorState state(prose({QStringLiteral("他说完了。")}));
+    EditorState state(anchorProse({QStringLiteral("他说完了。")}));
     state.updateSelection(TextSelection::caret({0}, 5));
-    const auto anchor = EditorAiTextAnchor::captureCaret(chapter, state);
+    const auto anchor = EditorAiTextAnchor::captureCaret(anchorChapter, state);
     ASSERT_TRUE(anchor);
-    EXPECT_EQ(anchor->insertInline(chapter, state, QStringLiteral(" \r\n ")).message, inlineEmpty);
-    ASSERT_TRUE(anchor->insertInline(chapter, state, QStringLiteral(" 她笑了\r\n起来。 \n")).applied);
-    EXPECT_EQ(texts(state), QStringList{QStringLiteral("他说完了。她笑了起来。")});
+    EXPECT_EQ(anchor->insertInline(anchorChapter, state, QStringLiteral(" \r\n ")).message, inlineEmpty);
+    ASSERT_TRUE(anchor->insertInline(anchorChapter, state, QStringLiteral(" 她笑了\r\n起来。 \n")).applied);
+    EXPECT_EQ(anchorTexts(state), QStringList{QStringLiteral("他说完了。她笑了起来。")});
     // The text changed since the capture: the caret is refused before the result is looked at.
-    EXPECT_EQ(anchor->insertInline(chapter, state, QStringLiteral("  ")).message, caretUnsafe);
+    EXPECT_EQ(anchor->insertInline(anchorChapter, state, QStringLiteral("  ")).message, caretUnsafe);
 }
 
 TEST(EditorAiTextAnchor, ParagraphInsertionAroundTheCaret) {
@@ -187,42 +189,42 @@ TEST(EditorAiTextAnchor, ParagraphInsertionAroundTheCaret) {
          TextSelection::caret({2}, 2)},
     };
     for (const auto &c : cases) {
-        EditorState state(prose(c.document));
+        EditorState state(anchorProse(c.document));
         state.updateSelection(TextSelection::caret(c.path, c.offset));
-        const auto anchor = EditorAiTextAnchor::captureCaret(chapter, state);
+        const auto anchor = EditorAiTextAnchor::captureCaret(anchorChapter, state);
         ASSERT_TRUE(anchor);
-        ASSERT_TRUE(anchor->insertParagraph(chapter, state, QStringLiteral(" 新一 \r\n\r\n\n新二\n  ")).applied);
-        EXPECT_EQ(texts(state), c.expected);
+        ASSERT_TRUE(anchor->insertParagraph(anchorChapter, state, QStringLiteral(" 新一 \r\n\r\n\n新二\n  ")).applied);
+        EXPECT_EQ(anchorTexts(state), c.expected);
         EXPECT_EQ(state.selection(), c.caret);
         ASSERT_TRUE(state.undo());
-        EXPECT_EQ(texts(state), c.document);
+        EXPECT_EQ(anchorTexts(state), c.document);
     }
 
-    EditorState state(prose({QStringLiteral("原文")}));
+    EditorState state(anchorProse({QStringLiteral("原文")}));
     state.updateSelection(TextSelection::caret({0}, 2));
-    const auto anchor = EditorAiTextAnchor::captureCaret(chapter, state);
-    EXPECT_EQ(anchor->insertParagraph(chapter, state, QStringLiteral("\n \n")).message, continuationEmpty);
-    type(state, {0}, 0, QStringLiteral("改"));
-    EXPECT_EQ(anchor->insertParagraph(chapter, state, QStringLiteral("\n \n")).message, caretUnsafe);
+    const auto anchor = EditorAiTextAnchor::captureCaret(anchorChapter, state);
+    EXPECT_EQ(anchor->insertParagraph(anchorChapter, state, QStringLiteral("\n \n")).message, continuationEmpty);
+    typeInto(state, {0}, 0, QStringLiteral("改"));
+    EXPECT_EQ(anchor->insertParagraph(anchorChapter, state, QStringLiteral("\n \n")).message, caretUnsafe);
 }
 
 TEST(EditorAiApplyPlan, ModesAndTheOnceFlag) {
-    EditorState state(prose({QStringLiteral("他推开门。")}));
+    EditorState state(anchorProse({QStringLiteral("他推开门。")}));
     state.updateSelection(TextSelection::caret({0}, 5));
-    const auto caret = *EditorAiTextAnchor::captureCaret(chapter, state);
+    const auto caret = *EditorAiTextAnchor::captureCaret(anchorChapter, state);
     state.updateSelection(TextSelection::inBlock({0}, 1, 3));
-    const auto range = *EditorAiTextAnchor::capture(chapter, state, AiPanelInputScope::selection);
+    const auto range = *EditorAiTextAnchor::capture(anchorChapter, state, AiPanelInputScope::selection);
 
     auto inlinePlan = EditorAiApplyPlan::forInsertion(caret, AiWritingApplyMode::insertInline);
-    EXPECT_EQ(inlinePlan.applyReplacement(chapter, state, QStringLiteral("x")).message, needsInsertionPlan);
-    EXPECT_EQ(inlinePlan.applyParagraphInsertion(chapter, state, QStringLiteral("x")).message, otherMode);
+    EXPECT_EQ(inlinePlan.applyReplacement(anchorChapter, state, QStringLiteral("x")).message, needsInsertionPlan);
+    EXPECT_EQ(inlinePlan.applyParagraphInsertion(anchorChapter, state, QStringLiteral("x")).message, otherMode);
     EXPECT_FALSE(inlinePlan.isApplied());
 
     auto replacement = EditorAiApplyPlan::forReplacement(range);
-    EXPECT_EQ(replacement.applyInlineInsertion(chapter, state, QStringLiteral("x")).message, otherMode);
+    EXPECT_EQ(replacement.applyInlineInsertion(anchorChapter, state, QStringLiteral("x")).message, otherMode);
     // A failed attempt leaves the plan usable; a successful one is final.
     EXPECT_EQ(replacement.applyReplacement(QStringLiteral("c2"), state, QStringLiteral("缓缓推")).message, chapterChanged);
-    EXPECT_TRUE(replacement.applyReplacement(chapter, state, QStringLiteral("缓缓推")).applied);
-    EXPECT_EQ(replacement.applyReplacement(chapter, state, QStringLiteral("缓缓推")).message, alreadyApplied);
-    EXPECT_EQ(texts(state), QStringList{QStringLiteral("他缓缓推门。")});
+    EXPECT_TRUE(replacement.applyReplacement(anchorChapter, state, QStringLiteral("缓缓推")).applied);
+    EXPECT_EQ(replacement.applyReplacement(anchorChapter, state, QStringLiteral("缓缓推")).message, alreadyApplied);
+    EXPECT_EQ(anchorTexts(state), QStringList{QStringLiteral("他缓缓推门。")});
 }

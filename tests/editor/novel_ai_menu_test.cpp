@@ -149,7 +149,8 @@ TEST(NovelAiMenu, NothingToWorkOnSaysSoWithoutOpeningThePanel) {
         bool chinese;
         QString message;
     } cases[] = {
-        {"blank chapter", {{QString(BlockTypes::paragraph), QStringLiteral("  ")}}, TextSelection::caret({0}, 0),
+        {"blank chapter", {{QString(BlockTypes::paragraph), QString()}, {QString(BlockTypes::paragraph), QString()}},
+         TextSelection::caret({1}, 0),
          AiFunctionType::expand, false, QStringLiteral("Select some text or put the cursor in a paragraph before using Expand.")},
         {"blank chapter, Chinese", {{QString(BlockTypes::paragraph), QString()}}, TextSelection::caret({0}, 0),
          AiFunctionType::expand, true, QStringLiteral("Select some text or put the cursor in a paragraph before using 扩写.")},

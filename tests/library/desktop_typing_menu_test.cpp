@@ -13,6 +13,7 @@
 #include "features/library/presentation/desktop_typing_candidate_dialog.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 
+#include <QApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ struct TypingPageRig {
         page = std::make_unique<LibraryChapterEditorPage>(arguments, fixture.repository, fixture.clock);
         page->resize(900, 640);
         page->show();
+        QApplication::setActiveWindow(page.get());
         loaded = ChapterContentFixture::settle([&] {
             return page->bodyState() == LibraryChapterEditorPage::BodyState::editor && view() &&
                    page->content()->mentionService();
@@ -210,7 +212,7 @@ TEST(DesktopTypingMenu, AtOffersMentionedNamesAndInsertsBetweenLetters) {
     QTest::keyClick(rig.search(), Qt::Key_Return);
     ASSERT_TRUE(rig.waitForNoDialog());
     EXPECT_EQ(rig.text(1), QStringLiteral("a @张三 b"));
-    EXPECT_EQ(rig.state().selection(), TextSelection::caret({1}, 7));
+    EXPECT_EQ(rig.state().selection(), TextSelection::caret({1}, 6));
     ASSERT_TRUE(rig.state().undo());
     EXPECT_EQ(rig.text(1), QStringLiteral("a@b"));
 
@@ -329,7 +331,10 @@ TEST(DesktopTypingMenu, SlashContinueWritesTheAcceptedContinuation) {
     ASSERT_TRUE(rig.loaded);
     rig.view()->setFocus();
     rig.caret(0, 5);
-    QTest::keyClicks(rig.view(), QStringLiteral("/续写"));
+    QTest::keyClicks(rig.view(), QStringLiteral("/"));
+    QInputMethodEvent filter;
+    filter.setCommitString(QStringLiteral("续写"));
+    QCoreApplication::sendEvent(rig.view(), &filter);
     EditorSlashMenu *slash = EditorSlashMenu::openOn(rig.view());
     ASSERT_TRUE(slash);
     ASSERT_EQ(slash->visibleItems().size(), 1);

@@ -242,7 +242,12 @@ NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
             badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 6px;")
                                      .arg(scheme.secondaryContainer.name(), scheme.onSecondaryContainer.name()));
             QFont small = badge->font();
-            small.setPointSizeF(small.pointSizeF() * 0.8);
+            // Fonts here may be sized in pixels or in points.
+            if (small.pointSizeF() > 0) {
+                small.setPointSizeF(small.pointSizeF() * 0.8);
+            } else if (small.pixelSize() > 0) {
+                small.setPixelSize(std::max(1, int(small.pixelSize() * 0.8)));
+            }
             badge->setFont(small);
             titleRow->addWidget(badge);
         }

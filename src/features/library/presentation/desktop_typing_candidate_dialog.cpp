@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,7 +45,7 @@ DesktopTypingCandidateDialog::DesktopTypingCandidateDialog(const QString &trigge
                              this);
     title->setObjectName(QStringLiteral("desktop-typing-candidate-title"));
     QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    titleFont = desktopScaledFont(titleFont, 1.15);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     layout->addWidget(title);
@@ -92,8 +93,7 @@ DesktopTypingCandidateDialog::DesktopTypingCandidateDialog(const QString &trigge
                               this);
     footer->setObjectName(QStringLiteral("desktop-typing-candidate-footer"));
     footer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QFont small = footer->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
+    const QFont small = desktopScaledFont(footer->font(), 0.85);
     footer->setFont(small);
     footer->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
     layout->addWidget(footer);
@@ -129,9 +129,7 @@ void DesktopTypingCandidateDialog::_rebuild() {
         if (_labels.contains(candidate)) {
             auto *label = new QLabel(_labels.value(candidate), cell);
             label->setObjectName(QStringLiteral("desktop-typing-candidate-label"));
-            QFont small = label->font();
-            small.setPointSizeF(small.pointSizeF() * 0.85);
-            label->setFont(small);
+            label->setFont(desktopScaledFont(label->font(), 0.85));
             label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
             column->addWidget(label);
         }
@@ -150,6 +148,8 @@ void DesktopTypingCandidateDialog::_rebuild() {
     _create->setVisible(!typed.isEmpty());
     _create->setText(_english ? QStringLiteral("Insert \"%1\"").arg(typed) : QStringLiteral("直接插入「%1」").arg(typed));
     _create->setAccessibleName(_create->text());
+    // Lay the button out for its new label now, not at the next pass of the event loop.
+    if (QLayout *column = _create->parentWidget()->layout()) column->activate();
 }
 
 void DesktopTypingCandidateDialog::selectCurrent() {
