@@ -52,6 +52,10 @@ struct EditorToolbarItem {
     QIcon icon;
     std::function<bool(const EditorState &)> isActive;
     std::function<void(EditorState &)> onPressed;
+    // Shown in place of the label as the tooltip when set.
+    QString toolTip;
+    // Drawn dimmed (an action that cannot run now; pressing it says why).
+    bool dimmed = false;
 };
 
 // An item of the touch toolbar; the desktop form does not show them.

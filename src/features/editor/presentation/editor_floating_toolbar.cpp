@@ -89,7 +89,7 @@ void EditorFloatingToolbar::_rebuild() {
         } else {
             button->setText(item.label);
         }
-        button->setToolTip(item.label);
+        button->setToolTip(item.toolTip.isEmpty() ? item.label : item.toolTip);
         button->setAccessibleName(item.label);
         button->setCheckable(true);
         const int index = i;
@@ -114,7 +114,9 @@ void EditorFloatingToolbar::_refreshStates() {
         const bool active = state && item.isActive && item.isActive(*state);
         button->setChecked(active);
         const QColor background = active ? _scheme.primaryContainer : QColor(Qt::transparent);
-        const QColor foreground = active ? _scheme.onPrimaryContainer : toolbarOnInverseSurface(_scheme);
+        QColor foreground = active ? _scheme.onPrimaryContainer : toolbarOnInverseSurface(_scheme);
+        if (item.dimmed) foreground.setAlphaF(0.4);
+        if (item.dimmed && !item.icon.isNull()) button->setIcon(QIcon(item.icon.pixmap(button->iconSize(), QIcon::Disabled)));
         button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 6px; padding: 0 6px;"
                                              " background: %1; color: %2; }")
                                   .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));

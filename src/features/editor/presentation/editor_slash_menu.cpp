@@ -1,5 +1,6 @@
 #include "features/editor/presentation/editor_slash_menu.h"
 
+#include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "l10n/app_localizations.h"
@@ -136,9 +137,23 @@ void EditorSlashMenu::_refilter() {
     }
     _current = _visible.isEmpty() ? -1 : std::clamp(_current, 0, int(_visible.size()) - 1);
     _list->clear();
-    for (const EditorSlashMenuItem &item : std::as_const(_visible)) _list->addItem(item.label);
+    for (const EditorSlashMenuItem &item : std::as_const(_visible)) {
+        auto *row = new QListWidgetItem(item.label, _list);
+        if (!item.enabled) {
+            row->setForeground(ThemeService::instance()->theme().scheme.onSurfaceVariant);
+            row->setToolTip(item.disabledReason);
+        }
+    }
     if (_current >= 0) _list->setCurrentRow(_current);
+    _refreshIcons();
     setVisible(!_visible.isEmpty());
+}
+
+void EditorSlashMenu::_refreshIcons() {
+    for (int row = 0; row < _visible.size() && row < _list->count(); ++row) {
+        const EditorSlashMenuItem &item = _visible.at(row);
+        if (item.icon) _list->item(row)->setIcon(item.icon(row == _current));
+    }
 }
 
 void EditorSlashMenu::_place() {
@@ -163,6 +178,7 @@ void EditorSlashMenu::moveCurrent(int step) {
     const int count = int(_visible.size());
     _current = ((_current + step) % count + count) % count;
     _list->setCurrentRow(_current);
+    _refreshIcons();
 }
 
 bool EditorSlashMenu::runCurrent() { return run(_current); }
@@ -174,7 +190,12 @@ bool EditorSlashMenu::run(int index) {
     const int length = 1 + int(_filter.size());
     const TextPosition at = _slash;
     _closing = true;
+    const QPointer<BlockEditorView> view = _view;
     dismiss();
+    if (!item.enabled) {
+        if (view) AppSnackBar::show(view, item.disabledReason);
+        return false;
+    }
     if (!state || !state->isEditable()) return false;
     EditorTransaction transaction;
     transaction.deleteText(at.path, at.offset, length);

@@ -23,6 +23,12 @@ struct EditorSlashMenuItem {
     QString label;
     QStringList keywords;
     std::function<void(EditorTransaction &transaction, const TextPosition &at)> build;
+    // Drawn before the label when set, in the highlighted row's form for the current row.
+    std::function<QIcon(bool highlighted)> icon;
+    // A disabled item stays listed, drawn dimmed with the reason as its tooltip; choosing it
+    // shows the reason and leaves the text alone.
+    bool enabled = true;
+    QString disabledReason;
 };
 
 // The slash menu over an editor view: opened after a "/" typed at a caret, it lists the
@@ -66,6 +72,7 @@ private:
     void _sync();
     void _refilter();
     void _place();
+    void _refreshIcons();
 
     QPointer<BlockEditorView> _view;
     QList<EditorSlashMenuItem> _items;

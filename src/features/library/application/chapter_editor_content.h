@@ -11,6 +11,7 @@
 #include "features/reader/domain/reader_records.h"
 #include "features/story/domain/chapter_mention_service.h"
 #include "features/story/domain/chapter_numbering.h"
+#include "features/story/domain/story_character_profile.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -85,6 +86,10 @@ public:
     virtual ~ChapterCharacterNameSource() = default;
     // Fails when the names cannot be read.
     virtual QCoro::Task<QSet<QString>> listCharacterNames(QString workId) = 0;
+    // The work's characters whose role tier the scope admits; fails when they cannot be read.
+    // None until the character library answers.
+    virtual QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfilesForScope(StoryCharacterReferenceScope scope,
+                                                                                    QString workId);
 };
 
 // The application settings and page choices the content follows.
@@ -237,6 +242,8 @@ public:
     bool editorHasFocus() const { return _editorHasFocus; }
     // Mention and tag counts of the loaded document; none before it is loaded.
     const ChapterMentionService *mentionService() const { return _mentionService.get(); }
+    // Where the work's character names come from; nothing when none was given.
+    const std::shared_ptr<ChapterCharacterNameSource> &characterNameSource() const { return _options.characterNames; }
 
     // ---- Rules
     static int _autosaveDebounceDuration(int autosaveDelayMillis);

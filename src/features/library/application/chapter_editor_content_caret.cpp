@@ -5,6 +5,11 @@
 
 namespace inkvale {
 
+QCoro::Task<QList<StoryCharacterProfile>>
+ChapterCharacterNameSource::listCharacterProfilesForScope(StoryCharacterReferenceScope, QString) {
+    co_return QList<StoryCharacterProfile>();
+}
+
 void ChapterEditorContent::_initMentionServiceSync(const EditorDocument &document) {
     _mentionService = std::make_unique<ChapterMentionService>();
     _mentionService->scanDocument(document);

@@ -308,7 +308,16 @@ SlateworkEditorShellParameters ChapterEditorBody::assembleShellParameters(const 
     if (desktopWriting && parameters.editorConfig.profile == EditorProfile::novel) {
         shell.characterShortcutEvents << parameters.desktopTypingShortcutEvents;
         if (parameters.aiEnabled && parameters.desktopSlashItems) {
-            shell.characterShortcutEvents << EditorSlashMenu::command(std::move(view), parameters.desktopSlashItems);
+            EditorCharacterShortcutEvent slash = EditorSlashMenu::command(
+                std::move(view), parameters.desktopSlashItems,
+                {QString(BlockTypes::paragraph), QString(BlockTypes::sceneParagraph),
+                 QString(BlockTypes::dialogueParagraph)});
+            const QPointer<DesktopWritingModeController> modes = parameters.writingModeController;
+            slash.handler = [modes, run = slash.handler](EditorState &state) {
+                if (modes) modes->resetTypingSession();
+                return run(state);
+            };
+            shell.characterShortcutEvents << slash;
         }
     }
     shell.desktopToolbarItems =

@@ -11,6 +11,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/editor_context_menu.h"
 #include "features/editor/presentation/editor_find_replace.h"
 #include "features/editor/presentation/editor_find_replace_bar.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
@@ -34,6 +35,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -176,6 +178,7 @@ LibraryChapterEditorPage::LibraryChapterEditorPage(LibraryChapterRouteArguments 
     // One bar for the page; it follows the view of each shell the body builds.
     _findBar = new EditorFindReplaceBar(nullptr, _editorHost);
     editorLayout->addWidget(_findBar);
+    _writingAids = new ChapterEditorWritingAids(_writingAidsInputs(), this);
     _bodyStack->addWidget(_editorHost);
     _column->addWidget(_bodySlot, 1);
 
@@ -395,6 +398,7 @@ QCoro::Task<> LibraryChapterEditorPage::_loadContent(QPointer<LibraryChapterEdit
 }
 
 void LibraryChapterEditorPage::_connectContent(ChapterEditorContent *content) {
+    _writingAids->setContent(content);
     connect(content, &ChapterEditorContent::titleChanged, this, [this](const QString &title) {
         if (title == _chapterTitle) return;
         _chapterTitle = title;
@@ -432,6 +436,7 @@ void LibraryChapterEditorPage::_connectContent(ChapterEditorContent *content) {
 }
 
 void LibraryChapterEditorPage::_dropContent() {
+    _writingAids->setContent(nullptr);
     _findBar->setView(nullptr);
     delete _body;
     _body = nullptr;
@@ -613,8 +618,46 @@ ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
         return page ? page->_buildSelectionMenu(parent, state, std::move(close)) : nullptr;
     };
     parameters.desktopSelectionToolbarItems = _desktopSelectionToolbarItems();
+    _addWritingAids(parameters);
     parameters.backgroundOverride = ThemeService::instance()->theme().scheme.surface;
     return parameters;
+}
+
+ChapterEditorWritingAids::Inputs LibraryChapterEditorPage::_writingAidsInputs() {
+    const QPointer<LibraryChapterEditorPage> page(this);
+    ChapterEditorWritingAids::Inputs inputs;
+    inputs.view = [page]() -> BlockEditorView * {
+        SlateworkEditorShell *shell = page ? page->editorShell() : nullptr;
+        return shell ? shell->editorView() : nullptr;
+    };
+    inputs.writingModes = [page]() -> DesktopWritingModeController * {
+        return page ? DesktopWritingModeScope::maybeOf(page) : nullptr;
+    };
+    inputs.storyRepository = _arguments.repository ? _arguments.repository->sharedStoryRepository() : nullptr;
+    inputs.launcher = _arguments.aiPanelLauncher;
+    inputs.aiEnabled = [page] { return page && page->_aiEnabled; };
+    inputs.context = this;
+    return inputs;
+}
+
+void LibraryChapterEditorPage::_addWritingAids(ChapterEditorBodyParameters &parameters) const {
+    if (!_content || _content->setup().profile() != EditorProfile::novel) return;
+    const QPointer<ChapterEditorWritingAids> aids(_writingAids);
+    parameters.desktopTypingShortcutEvents = _writingAids->desktopTypingShortcuts(parameters.readOnly);
+    parameters.desktopSlashItems = [aids] { return aids ? aids->desktopSlashItems() : QList<EditorSlashMenuItem>(); };
+    parameters.desktopSelectionToolbarItems << _writingAids->desktopAiToolbarItems();
+    if (!parameters.contextMenuBuilder) {
+        const QPointer<const LibraryChapterEditorPage> page(this);
+        parameters.contextMenuBuilder = [page, aids](QWidget *parent, const QPoint &, EditorState &state,
+                                                     std::function<void()> close) -> QMenu * {
+            SlateworkEditorShell *shell = page ? page->editorShell() : nullptr;
+            BlockEditorView *view = shell ? shell->editorView() : nullptr;
+            if (!view) return nullptr;
+            QMenu *menu = buildDefaultEditorContextMenu(parent, *view);
+            if (aids) aids->addAiContextAction(menu, state, std::move(close), true);
+            return menu;
+        };
+    }
 }
 
 void LibraryChapterEditorPage::_refreshBodyParameters() {

@@ -5,6 +5,7 @@
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/domain/reader_editor_search.h"
+#include "features/library/presentation/chapter_editor_writing_aids.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/reader_editor_drawer.h"
 #include "features/library/presentation/reader_editor_history_sheets.h"
@@ -87,6 +88,8 @@ public:
     // The shell of the editor body; a new one after each rebuild of the body.
     SlateworkEditorShell *editorShell() const;
     ChapterEditorBody *editorBody() const { return _body; }
+    // The "@"/"#" typing menu and the AI entries of the editor.
+    ChapterEditorWritingAids *writingAids() const { return _writingAids; }
     EditorFindReplaceBar *findReplaceBar() const { return _findBar; }
     QPushButton *backButton() const { return _back; }
     QLabel *saveStatusLabel() const { return _status; }
@@ -232,6 +235,8 @@ private:
     void _applySettings();
     ChapterEditorBodyParameters _bodyParameters() const;
     void _refreshBodyParameters();
+    ChapterEditorWritingAids::Inputs _writingAidsInputs();
+    void _addWritingAids(ChapterEditorBodyParameters &parameters) const;
     void _onShellRebuilt();
     void _applyPendingEditorFocus();
     void _showSnack(const QString &text);
@@ -287,6 +292,7 @@ private:
     bool _saveFailed = false;
     bool _aiEnabled = true;
     std::optional<QString> _recoveryDraft;
+    ChapterEditorWritingAids *_writingAids = nullptr;
     bool _recoveryBusy = false;
     bool _editorFocusPending = false;
 

@@ -599,7 +599,6 @@ QCoro::Task<> LibraryChapterEditorPage::_bindForeshadowingPayoff() {
 }
 
 QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorState &state, std::function<void()> close) {
-    Q_UNUSED(close);
     auto *shell = qobject_cast<SlateworkEditorShell *>(parent);
     const QPointer<BlockEditorView> view(shell ? shell->editorView() : nullptr);
     const QPointer<LibraryChapterEditorPage> page(this);
@@ -621,6 +620,7 @@ QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorStat
     add(QStringLiteral("paste"), appText(QStringLiteral("paste")), [view] {
         if (view) detachTask(view->pasteClipboard(), annotationsTaskSource);
     });
+    if (_writingAids) _writingAids->addAiContextAction(menu, state, std::move(close), true);
     if (collapsed) return menu;
     menu->addSeparator();
     const auto annotate = [page](ReaderAnnotationType type, std::optional<QString> hint) {

@@ -4,6 +4,7 @@
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_file_picker.h"
+#include "features/ai/presentation/ai_panel_launcher.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -43,6 +44,7 @@ LibraryChapterRouteArguments LibraryChapterRouteArguments::fromRoute(AppServiceR
     if (registry.contains<CloudBackupEditorRegistry>()) {
         arguments.cloudBackupEditorRegistry = registry.get<CloudBackupEditorRegistry>();
     }
+    if (registry.contains<AiPanelLauncher>()) arguments.aiPanelLauncher = registry.get<AiPanelLauncher>();
     if (registry.contains<AppSettingsNotifier>()) arguments.settings = registry.get<AppSettingsNotifier>();
     arguments.isDesktop =
         registry.contains<PlatformProfile>() && registry.get<PlatformProfile>()->isDesktopPlatform();

@@ -9,6 +9,7 @@
 
 namespace inkvale {
 
+class AiPanelLauncher;
 class AppClipboardService;
 class AppSettingsNotifier;
 class AppFilePicker;
@@ -28,6 +29,8 @@ struct LibraryChapterRouteArguments {
     QString workId;
     QString chapterId;
     std::shared_ptr<CloudBackupEditorRegistry> cloudBackupEditorRegistry; // when registered
+    // The AI panel, when a module registered one; without it AI counts as unavailable.
+    std::shared_ptr<AiPanelLauncher> aiPanelLauncher;
     // The autosave settings the editor follows; the defaults when not registered.
     std::shared_ptr<AppSettingsNotifier> settings;
     // A desktop platform profile is registered.

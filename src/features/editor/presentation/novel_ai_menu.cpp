@@ -1,0 +1,281 @@
+#include "features/editor/presentation/novel_ai_menu.h"
+
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_snack_bar.h"
+#include "app/theme_service.h"
+#include "features/ai/domain/ai_writing_action_definition.h"
+#include "features/editor/domain/editor_ai_text_anchor.h"
+#include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/editor_ai_result_writer.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "shared/presentation/shared_line_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+
+const QString novelAiTaskSource = QStringLiteral("novel-ai-menu");
+
+void showAiMenuMessage(const QPointer<QWidget> &context, const QString &text) {
+    if (context) AppSnackBar::show(context, text);
+}
+
+struct CapturedRange {
+    AiPanelInputScope scope;
+    EditorAiTextAnchor anchor;
+};
+
+} // namespace
+
+bool NovelAiMenuItem::isRewrite() const {
+    return type == AiFunctionType::expand || type == AiFunctionType::condense || type == AiFunctionType::polish;
+}
+
+const QList<NovelAiMenuItem> &NovelAiMenu::items() {
+    static const QList<NovelAiMenuItem> list = {
+        {AiFunctionType::nextHint, QStringLiteral("autoAwesome"), QStringLiteral("下一句"), QStringLiteral("Next hint"),
+         QStringLiteral("给出下一句或下一段提示"), QStringLiteral("Suggest the next line or paragraph")},
+        {AiFunctionType::continueWriting, QStringLiteral("chevronRight"), QStringLiteral("续写"),
+         QStringLiteral("Continue"), QStringLiteral("沿当前语气继续往下写"), QStringLiteral("Continue in the current tone")},
+        {AiFunctionType::polish, QStringLiteral("paintRoller"), QStringLiteral("润色"), QStringLiteral("Polish"),
+         QStringLiteral("优化表达，让语句更顺"), QStringLiteral("Polish wording and improve flow")},
+        {AiFunctionType::expand, QStringLiteral("fullscreen"), QStringLiteral("扩写"), QStringLiteral("Expand"),
+         QStringLiteral("补足细节和情绪层次"), QStringLiteral("Add details and emotional texture")},
+        {AiFunctionType::condense, QStringLiteral("closeFullscreen"), QStringLiteral("缩写"), QStringLiteral("Condense"),
+         QStringLiteral("压缩篇幅并保留重点"), QStringLiteral("Shorten while keeping the key points")},
+    };
+    return list;
+}
+
+const NovelAiMenuItem &NovelAiMenu::itemFor(AiFunctionType type) {
+    for (const NovelAiMenuItem &item : items()) {
+        if (item.type == type) return item;
+    }
+    return items().first();
+}
+
+bool NovelAiMenu::isChineseLanguage() {
+    const LocalizationRuntime *runtime = LocalizationRuntime::current();
+    const QString code = runtime ? runtime->currentLocale() : LocalizationRuntime::fallbackLocale;
+    return code.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0).toLower() == QLatin1String("zh");
+}
+
+QCoro::Task<> NovelAiMenu::runAction(NovelAiMenuSetup setup, QPointer<QWidget> context, AiFunctionType type,
+                                     bool chinese) {
+    const NovelAiMenuItem &item = itemFor(type);
+    const QString label = item.label(chinese);
+    if (!setup.isAiAvailable()) {
+        showAiMenuMessage(context, appText(MessageKeys::aiErrorUnavailable));
+        co_return;
+    }
+    QPointer<EditorState> state = setup.editorState;
+    if (!state || state->isDisposed()) co_return;
+
+    auto ranges = std::make_shared<QList<CapturedRange>>();
+    std::optional<EditorAiTextAnchor> initial;
+    std::optional<EditorAiTextAnchor> caret;
+    if (item.isRewrite()) {
+        for (const AiPanelInputScope scope :
+             {AiPanelInputScope::selection, AiPanelInputScope::paragraph, AiPanelInputScope::chapter}) {
+            if (auto anchor = EditorAiTextAnchor::capture(setup.chapterId, *state, scope)) {
+                ranges->append({scope, *anchor});
+            }
+        }
+        const auto &selection = state->selection();
+        const AiPanelInputScope preferred = selection && !selection->isCollapsed() ? AiPanelInputScope::selection
+                                                                                    : AiPanelInputScope::paragraph;
+        for (const CapturedRange &range : std::as_const(*ranges)) {
+            if (range.scope == preferred) initial = range.anchor;
+        }
+        if (!initial && !ranges->isEmpty()) initial = ranges->first().anchor;
+        if (!initial || initial->sourceText.isEmpty()) {
+            showAiMenuMessage(context, appText(MessageKeys::aiWritingSourceRequired, {{QStringLiteral("action"), label}}));
+            co_return;
+        }
+    } else {
+        caret = EditorAiTextAnchor::captureCaret(setup.chapterId, *state);
+        if (!caret) {
+            showAiMenuMessage(context, appText(MessageKeys::aiWritingCaretRequired));
+            co_return;
+        }
+    }
+
+    auto plan = std::make_shared<std::shared_ptr<EditorAiApplyPlan>>();
+    if (item.isRewrite()) {
+        *plan = std::make_shared<EditorAiApplyPlan>(EditorAiApplyPlan::forReplacement(*initial));
+    } else {
+        const AiWritingApplyMode mode = AiWritingActionSpec::forAction(type).applyMode;
+        if (mode != AiWritingApplyMode::replaceRange) {
+            *plan = std::make_shared<EditorAiApplyPlan>(EditorAiApplyPlan::forInsertion(*caret, mode));
+        }
+    }
+
+    AiPanelRequest request;
+    request.chapterId = setup.chapterId;
+    request.context = context;
+    request.storyRepository = setup.storyRepository;
+    request.type = type;
+    request.workId = setup.workId;
+    request.selectionLocalContext = (item.isRewrite() ? *initial : *caret).localContext();
+    if (item.isRewrite()) {
+        request.selectedText = initial->sourceText;
+        for (const CapturedRange &range : std::as_const(*ranges)) {
+            request.inputTargets.append({range.scope, range.anchor.sourceText, range.anchor.localContext()});
+        }
+    }
+    request.onInputScopeChanged = [plan, ranges](AiPanelInputScope scope) {
+        plan->reset();
+        for (const CapturedRange &range : std::as_const(*ranges)) {
+            if (range.scope == scope) *plan = std::make_shared<EditorAiApplyPlan>(EditorAiApplyPlan::forReplacement(range.anchor));
+        }
+    };
+
+    const std::shared_ptr<AiPanelLauncher> launcher = setup.launcher;
+    QCoro::Task<std::optional<QString>> panel = launcher->showAiPanel(std::move(request));
+    const std::optional<QString> result = co_await std::move(panel);
+    if (!result || result->isEmpty() || !state) co_return;
+    EditorAiResultWriter writer(state, setup.chapterId, context, context);
+    QCoro::Task<EditorAiWriteStatus> written = writer.write(label, *plan, *result);
+    co_await std::move(written);
+}
+
+QList<EditorSlashMenuItem> NovelAiMenu::desktopSlashItems(NovelAiMenuSetup setup, bool chinese,
+                                                          std::function<BlockEditorView *()> view) {
+    QList<EditorSlashMenuItem> list;
+    for (const NovelAiMenuItem &item : items()) {
+        EditorSlashMenuItem slash;
+        slash.id = QStringLiteral("ai.") + memberName(item.type);
+        slash.label = item.label(chinese);
+        if (!setup.isAiAvailable()) {
+            slash.enabled = false;
+            slash.disabledReason = appText(MessageKeys::aiErrorUnavailable);
+        }
+        slash.keywords = {item.zhLabel, item.enLabel};
+        const QString icon = item.icon;
+        slash.icon = [icon](bool highlighted) {
+            return sharedLineIcon(icon, QColor(highlighted ? highlightedIconColor : iconColor), 18);
+        };
+        const AiFunctionType type = item.type;
+        slash.build = [setup, chinese, view, type](EditorTransaction &, const TextPosition &) {
+            BlockEditorView *target = view ? view() : nullptr;
+            EditorState *state = target ? target->editorState() : nullptr;
+            if (!target || !state || !state->selection()) return;
+            if (!state->document().nodeAt(state->selection()->start.path)) return;
+            auto guard = std::make_shared<KeepFocusGuard>(target->keepFocusCounter());
+            const QPointer<BlockEditorView> context(target);
+            NovelAiMenuSetup run = setup;
+            run.editorState = state;
+            // After the frame: the slash and its filter are gone by then.
+            QTimer::singleShot(0, target, [context, run, type, chinese, guard]() mutable {
+                if (!context || !run.editorState || run.editorState->isDisposed()) return;
+                auto action = [](NovelAiMenuSetup setup, QPointer<QWidget> where, AiFunctionType type, bool chinese,
+                                 std::shared_ptr<KeepFocusGuard> guard) -> QCoro::Task<> {
+                    QCoro::Task<> task = NovelAiMenu::runAction(std::move(setup), where, type, chinese);
+                    co_await std::move(task);
+                    guard->release();
+                };
+                detachTask(action(run, QPointer<QWidget>(context.data()), type, chinese, guard), novelAiTaskSource);
+            });
+        };
+        list << slash;
+    }
+    return list;
+}
+
+NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
+    : QFrame(parent), _setup(std::move(setup)), _chinese(chinese) {
+    setObjectName(QStringLiteral("novel-ai-menu"));
+    const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("novel-ai-menu-scroll-view"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *list = new QWidget;
+    auto *layout = new QVBoxLayout(list);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(8);
+    const bool available = _setup.isAiAvailable();
+    const QString unavailable = appText(MessageKeys::aiErrorUnavailable);
+    for (const NovelAiMenuItem &item : items()) {
+        auto *card = new QPushButton(list);
+        card->setObjectName(QStringLiteral("novel-ai-card-") + memberName(item.type));
+        card->setAccessibleName(item.label(_chinese));
+        card->setCursor(Qt::PointingHandCursor);
+        card->setMinimumHeight(64);
+        card->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 16px; "
+                                           "text-align: left; }"
+                                           "QPushButton:hover { background: %3; }")
+                                .arg(scheme.surfaceContainerLow.name(), scheme.outlineVariant.name(),
+                                     scheme.surfaceContainerHigh.name()));
+        auto *row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 10, 12, 10);
+        row->setSpacing(12);
+        auto *icon = new QLabel(card);
+        icon->setFixedSize(40, 40);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(scheme.primaryContainer.name()));
+        icon->setPixmap(sharedLineIcon(item.icon, scheme.primary, 22).pixmap(22, 22));
+        row->addWidget(icon);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *titleRow = new QHBoxLayout;
+        auto *title = new QLabel(item.label(_chinese), card);
+        title->setObjectName(QStringLiteral("novel-ai-card-label"));
+        QFont bold = title->font();
+        bold.setWeight(QFont::DemiBold);
+        title->setFont(bold);
+        titleRow->addWidget(title);
+        if (item.isRewrite()) {
+            auto *badge = new QLabel(appText(MessageKeys::aiWritingScopeBadge), card);
+            badge->setObjectName(QStringLiteral("novel-ai-card-badge"));
+            badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 6px;")
+                                     .arg(scheme.secondaryContainer.name(), scheme.onSecondaryContainer.name()));
+            QFont small = badge->font();
+            // Fonts here may be sized in pixels or in points.
+            if (small.pointSizeF() > 0) {
+                small.setPointSizeF(small.pointSizeF() * 0.8);
+            } else if (small.pixelSize() > 0) {
+                small.setPixelSize(std::max(1, int(small.pixelSize() * 0.8)));
+            }
+            badge->setFont(small);
+            titleRow->addWidget(badge);
+        }
+        titleRow->addStretch(1);
+        texts->addLayout(titleRow);
+        auto *description = new QLabel(available ? item.description(_chinese) : unavailable, card);
+        description->setObjectName(QStringLiteral("novel-ai-card-description"));
+        description->setWordWrap(true);
+        description->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+        texts->addWidget(description);
+        row->addLayout(texts, 1);
+        auto *chevron = new QLabel(card);
+        chevron->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), scheme.onSurfaceVariant, 18).pixmap(18, 18));
+        row->addWidget(chevron);
+        for (QLabel *label : {icon, title, description, chevron}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (!available) {
+            card->setEnabled(false);
+            card->setToolTip(unavailable);
+        }
+        const AiFunctionType type = item.type;
+        connect(card, &QPushButton::clicked, this, [this, type] {
+            emit actionChosen(type);
+            detachTask(runAction(_setup, QPointer<QWidget>(this), type, _chinese), novelAiTaskSource);
+        });
+        layout->addWidget(card);
+    }
+    layout->addStretch(1);
+    scroll->setWidget(list);
+}
+
+} // namespace inkvale

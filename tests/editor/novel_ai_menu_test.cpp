@@ -1,0 +1,250 @@
+#include "editor_test_support.h"
+#include "shared_kit_test_support.h"
+#include "test_support.h"
+
+#include "app/platform/app_tasks.h"
+#include "features/editor/domain/editor_keys.h"
+#include "features/editor/presentation/novel_ai_menu.h"
+#include "features/library/application/chapter_editor_content.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+const QString aiChapter = QStringLiteral("c1");
+
+// The AI panel as a script: it records each request, may switch the scope as the author
+// would, waits for the test when held, then answers the scripted text.
+class ScriptedAiPanel : public AiPanelLauncher {
+public:
+    bool available = true;
+    std::optional<QString> answer;
+    std::optional<AiPanelInputScope> switchTo;
+    std::shared_ptr<detail::ChapterEditorFlight> gate;
+    QList<AiPanelRequest> requests;
+
+    bool isAvailable() const override { return available; }
+    QCoro::Task<std::optional<QString>> showAiPanel(AiPanelRequest request) override {
+        requests << request;
+        if (switchTo && request.onInputScopeChanged) request.onInputScopeChanged(*switchTo);
+        if (gate) co_await detail::ChapterEditorFlight::wait(gate);
+        co_return answer;
+    }
+};
+
+EditorDocument aiDocument(const QList<QPair<QString, QString>> &blocks) {
+    DocumentNode root(QStringLiteral("page"));
+    for (const auto &[type, text] : blocks) root.children.push_back(DocumentNode::textBlock(type, text));
+    return EditorDocument(root);
+}
+
+EditorDocument aiProse(const QStringList &texts) {
+    QList<QPair<QString, QString>> blocks;
+    for (const QString &text : texts) blocks.append({QString(BlockTypes::paragraph), text});
+    return aiDocument(blocks);
+}
+
+struct AiMenuRig {
+    explicit AiMenuRig(EditorDocument document) : state(std::move(document)) {
+        window.resize(800, 600);
+        window.show();
+        setup.workId = QStringLiteral("w1");
+        setup.chapterId = aiChapter;
+        setup.editorState = &state;
+        setup.launcher = panel;
+    }
+    QString snack() const {
+        const auto *label = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+        return label ? label->text() : QString();
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const DocumentNode &node : state.document().root().children) out << node.plainText();
+        return out;
+    }
+    // Runs the action; a draft dialog that opens is closed with its button.
+    bool run(AiFunctionType type, bool chinese = false) {
+        bool done = false;
+        bool dialogSeen = false;
+        auto task = [](NovelAiMenuSetup setup, QPointer<QWidget> where, AiFunctionType type, bool chinese,
+                       bool *done) -> QCoro::Task<> {
+            QCoro::Task<> action = NovelAiMenu::runAction(std::move(setup), where, type, chinese);
+            co_await std::move(action);
+            *done = true;
+        };
+        detachTask(task(setup, &window, type, chinese, &done));
+        waitUntil([&] {
+            if (auto *close = window.findChild<QPushButton *>(QStringLiteral("editor-ai-result-close"))) {
+                if (close->isVisible()) {
+                    dialogSeen = true;
+                    close->click();
+                }
+            }
+            return done;
+        });
+        return dialogSeen;
+    }
+
+    QWidget window;
+    EditorState state;
+    std::shared_ptr<ScriptedAiPanel> panel = std::make_shared<ScriptedAiPanel>();
+    NovelAiMenuSetup setup;
+};
+
+} // namespace
+
+TEST(NovelAiMenu, RewritesWorkOnTheSelectionTheParagraphOrShowTheChapterDraft) {
+    const LocaleScope locale(QStringLiteral("en"));
+    {
+        AiMenuRig rig(aiProse({QStringLiteral("他推开门。"), QStringLiteral("屋里很暗。")}));
+        rig.state.updateSelection(TextSelection::inBlock({0}, 3, 1));
+        rig.panel->answer = QStringLiteral("缓缓\n推");
+        EXPECT_FALSE(rig.run(AiFunctionType::polish));
+        EXPECT_EQ(rig.texts(), (QStringList{QStringLiteral("他缓缓\n推门。"), QStringLiteral("屋里很暗。")}));
+        ASSERT_EQ(rig.panel->requests.size(), 1);
+        const AiPanelRequest &request = rig.panel->requests.first();
+        EXPECT_EQ(request.selectedText, QStringLiteral("推开"));
+        EXPECT_EQ(request.type, AiFunctionType::polish);
+        ASSERT_EQ(request.inputTargets.size(), 3);
+        EXPECT_EQ(request.inputTargets[1].scope, AiPanelInputScope::paragraph);
+        EXPECT_EQ(request.selectionLocalContext->before, QStringLiteral("他"));
+        EXPECT_EQ(rig.snack(), QStringLiteral("Polish applied · 4 characters"));
+    }
+    {
+        AiMenuRig rig(aiProse({QStringLiteral("他推开门。"), QStringLiteral("屋里很暗。")}));
+        rig.state.updateSelection(TextSelection::caret({1}, 2));
+        rig.panel->answer = QStringLiteral("屋里一片漆黑。");
+        rig.run(AiFunctionType::polish);
+        EXPECT_EQ(rig.texts(), (QStringList{QStringLiteral("他推开门。"), QStringLiteral("屋里一片漆黑。")}));
+        EXPECT_EQ(rig.panel->requests.first().inputTargets.size(), 2);
+    }
+    for (const bool switchToChapter : {false, true}) {
+        AiMenuRig rig(aiProse({QStringLiteral("他推开门。"), QStringLiteral("屋里很暗。")}));
+        if (switchToChapter) {
+            rig.state.updateSelection(TextSelection::caret({0}, 1));
+            rig.panel->switchTo = AiPanelInputScope::chapter;
+        } else {
+            rig.state.updateSelection(TextSelection{{{0}, 1}, {{1}, 2}});
+        }
+        rig.panel->answer = QStringLiteral("整章重写");
+        EXPECT_TRUE(rig.run(AiFunctionType::expand)) << switchToChapter;
+        EXPECT_EQ(rig.texts(), (QStringList{QStringLiteral("他推开门。"), QStringLiteral("屋里很暗。")}));
+    }
+}
+
+TEST(NovelAiMenu, NothingToWorkOnSaysSoWithoutOpeningThePanel) {
+    const LocaleScope locale(QStringLiteral("en"));
+    const struct {
+        const char *name;
+        QList<QPair<QString, QString>> blocks;
+        TextSelection selection;
+        AiFunctionType type;
+        bool chinese;
+        QString message;
+    } cases[] = {
+        {"blank chapter", {{QString(BlockTypes::paragraph), QString()}, {QString(BlockTypes::paragraph), QString()}},
+         TextSelection::caret({1}, 0),
+         AiFunctionType::expand, false, QStringLiteral("Select some text or put the cursor in a paragraph before using Expand.")},
+        {"blank chapter, Chinese", {{QString(BlockTypes::paragraph), QString()}}, TextSelection::caret({0}, 0),
+         AiFunctionType::expand, true, QStringLiteral("Select some text or put the cursor in a paragraph before using 扩写.")},
+        {"continue over a range", {{QString(BlockTypes::paragraph), QStringLiteral("他推开门。")}},
+         TextSelection::inBlock({0}, 0, 2), AiFunctionType::continueWriting, false,
+         QStringLiteral("Place the cursor in a paragraph first.")},
+        {"next hint in a scene", {{QString(BlockTypes::sceneParagraph), QStringLiteral("#客厅")}},
+         TextSelection::caret({0}, 3), AiFunctionType::nextHint, false, QStringLiteral("Place the cursor in a paragraph first.")},
+    };
+    for (const auto &c : cases) {
+        AiMenuRig rig(aiDocument(c.blocks));
+        rig.state.updateSelection(c.selection);
+        rig.panel->answer = QStringLiteral("不该写入");
+        rig.run(c.type, c.chinese);
+        EXPECT_TRUE(rig.panel->requests.isEmpty()) << c.name;
+        EXPECT_EQ(rig.snack(), c.message) << c.name;
+        EXPECT_FALSE(rig.state.canUndo()) << c.name;
+    }
+}
+
+// The author keeps writing while AI generates: the result is refused, the text kept.
+TEST(NovelAiMenu, AnEditDuringGenerationTurnsTheResultIntoAConflict) {
+    const LocaleScope locale(QStringLiteral("en"));
+    AiMenuRig rig(aiProse({QStringLiteral("他说完了。")}));
+    rig.state.updateSelection(TextSelection::caret({0}, 5));
+    rig.panel->answer = QStringLiteral("她笑了。");
+    rig.panel->gate = std::make_shared<detail::ChapterEditorFlight>();
+    bool done = false;
+    auto task = [](NovelAiMenuSetup setup, QPointer<QWidget> where, bool *done) -> QCoro::Task<> {
+        QCoro::Task<> action = NovelAiMenu::runAction(std::move(setup), where, AiFunctionType::nextHint, false);
+        co_await std::move(action);
+        *done = true;
+    };
+    detachTask(task(rig.setup, &rig.window, &done));
+    ASSERT_TRUE(waitUntil([&] { return rig.panel->requests.size() == 1; }));
+    EditorTransaction typing;
+    typing.insertText({0}, 0, QStringLiteral("然后"));
+    ASSERT_TRUE(rig.state.apply(std::move(typing)));
+    rig.panel->gate->finish(nullptr);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(rig.texts(), QStringList{QStringLiteral("然后他说完了。")});
+    EXPECT_EQ(rig.snack(), QStringLiteral("Couldn't apply Next hint: the text changed in the meantime. Nothing was modified."));
+}
+
+TEST(NovelAiMenu, ContinueInsertsParagraphsAtTheCaret) {
+    const LocaleScope locale(QStringLiteral("zh"));
+    AiMenuRig rig(aiProse({QStringLiteral("他说完了。")}));
+    rig.state.updateSelection(TextSelection::caret({0}, 5));
+    rig.panel->answer = QStringLiteral("她笑了。\n\n门外有人。");
+    rig.run(AiFunctionType::continueWriting, true);
+    EXPECT_EQ(rig.texts(), (QStringList{QStringLiteral("他说完了。"), QStringLiteral("她笑了。"), QStringLiteral("门外有人。")}));
+    EXPECT_EQ(rig.panel->requests.first().selectedText, std::nullopt);
+    EXPECT_TRUE(rig.panel->requests.first().inputTargets.isEmpty());
+}
+
+TEST(NovelAiMenu, WithoutTheAiPanelEveryEntrySaysItIsUnavailable) {
+    const LocaleScope locale(QStringLiteral("en"));
+    AiMenuRig rig(aiProse({QStringLiteral("他推开门。")}));
+    rig.setup.launcher.reset();
+    rig.state.updateSelection(TextSelection::inBlock({0}, 1, 3));
+    rig.run(AiFunctionType::polish);
+    EXPECT_EQ(rig.snack(), QStringLiteral("The AI service is unavailable right now. Try again later."));
+    EXPECT_FALSE(rig.state.canUndo());
+
+    NovelAiMenu menu(rig.setup, false);
+    const QList<QPushButton *> cards = menu.findChildren<QPushButton *>();
+    ASSERT_EQ(cards.size(), 5);
+    for (QPushButton *card : cards) {
+        EXPECT_FALSE(card->isEnabled());
+        EXPECT_EQ(card->toolTip(), QStringLiteral("The AI service is unavailable right now. Try again later."));
+    }
+    for (const EditorSlashMenuItem &item : NovelAiMenu::desktopSlashItems(rig.setup, false, {})) {
+        EXPECT_FALSE(item.enabled);
+    }
+}
+
+TEST(NovelAiMenu, CardsAndSlashItemsInTheTablesOrder) {
+    const LocaleScope locale(QStringLiteral("en"));
+    AiMenuRig rig(aiProse({QStringLiteral("他推开门。")}));
+    NovelAiMenu menu(rig.setup, true);
+    QStringList names;
+    for (QPushButton *card : menu.findChildren<QPushButton *>()) {
+        names << card->accessibleName();
+        EXPECT_TRUE(card->isEnabled());
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("下一句"), QStringLiteral("续写"), QStringLiteral("润色"),
+                                  QStringLiteral("扩写"), QStringLiteral("缩写")}));
+    EXPECT_EQ(menu.findChildren<QLabel *>(QStringLiteral("novel-ai-card-badge")).size(), 3);
+
+    const QList<EditorSlashMenuItem> items = NovelAiMenu::desktopSlashItems(rig.setup, false, {});
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[1].label, QStringLiteral("Continue"));
+    EXPECT_EQ(items[1].keywords, (QStringList{QStringLiteral("续写"), QStringLiteral("Continue")}));
+    const QImage highlighted = items[1].icon(true).pixmap(18, 18).toImage();
+    const QImage plain = items[1].icon(false).pixmap(18, 18).toImage();
+    EXPECT_NE(highlighted, plain);
+}
