@@ -3,6 +3,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_file_picker.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -37,6 +38,7 @@ LibraryChapterRouteArguments LibraryChapterRouteArguments::fromRoute(AppServiceR
                                           ? registry.get<ReaderLocalStateRepository>()
                                           : std::make_shared<MemoryReaderLocalStateRepository>();
     arguments.clipboardService = registry.get<AppClipboardService>();
+    if (registry.contains<AppFilePicker>()) arguments.filePicker = registry.get<AppFilePicker>();
     arguments.workId = state.pathParameters.value(QStringLiteral("workId"));
     arguments.chapterId = state.pathParameters.value(QStringLiteral("chapterId"));
     if (registry.contains<CloudBackupEditorRegistry>()) {

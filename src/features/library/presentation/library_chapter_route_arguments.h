@@ -10,6 +10,7 @@
 namespace inkvale {
 
 class AppClipboardService;
+class AppFilePicker;
 class AppSettingsNotifier;
 class AppServiceRegistry;
 class CloudBackupEditorRegistry;
@@ -24,6 +25,7 @@ struct LibraryChapterRouteArguments {
     // The registered one; else a fresh in-memory store that lasts as long as the page.
     std::shared_ptr<ReaderLocalStateRepository> readerStateRepository;
     std::shared_ptr<AppClipboardService> clipboardService;
+    std::shared_ptr<AppFilePicker> filePicker; // when registered
     QString workId;
     QString chapterId;
     std::shared_ptr<CloudBackupEditorRegistry> cloudBackupEditorRegistry; // when registered
