@@ -21,6 +21,7 @@
 #include "loopback_http_server.h"
 #include "test_support.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -172,10 +173,14 @@ TEST_F(LibraryDocumentRouteTest, PicturesOfADocumentChapter) {
             view->viewport()->update();
             ASSERT_TRUE(test::waitUntil([&] { return images->picture(written) && images->picture(inline64) && images->picture(web); }));
             settleDocumentPicture();
-            const std::optional<QRect> area = images->pictureRect({1});
+            // The leading heading is the chapter's title: the writer's picture is the first block.
+            const std::optional<QRect> area = images->pictureRect({0});
             ASSERT_TRUE(area.has_value());
             EXPECT_EQ(area->size(), QSize(320, 180));
-            QTest::mouseMove(view->viewport(), area->center());
+            // Sent straight to the view: the window is taller than the offscreen screen.
+            QMouseEvent hover(QEvent::MouseMove, QPointF(area->center()), view->viewport()->mapToGlobal(QPointF(area->center())),
+                              Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &hover);
             ASSERT_TRUE(images->actionMenu());
             settleDocumentPicture();
             test::screenshot(window, QStringLiteral("document-pictures-") + preset + QLatin1Char('-') + language);
@@ -195,7 +200,7 @@ TEST_F(LibraryDocumentRouteTest, PicturesOfADocumentChapter) {
     }));
     EditorState &state = *editor->editorShell()->editorView()->editorState();
     EditorTransaction edit;
-    edit.insertText({2}, 0, QStringLiteral("Along "));
+    edit.insertText({1}, 0, QStringLiteral("Along "));
     ASSERT_TRUE(state.apply(std::move(edit)));
     blockingWait(editor->content()->flushPendingSave());
     const auto stored = blockingWait(works().getChapterMarkdownDocument(chapterId));
