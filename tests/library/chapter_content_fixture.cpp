@@ -54,7 +54,8 @@ QCoro::Task<> ScriptedChapterRepository::saveChapterSnapshot(QString chapterId, 
     ++snapshotsDone;
 }
 
-ChapterContentFixture::ChapterContentFixture(const QString &genre, const QString &sourceType) {
+ChapterContentFixture::ChapterContentFixture(const QString &genre, const QString &sourceType, const QString &dataFolder) {
+    if (!dataFolder.isEmpty()) root.useSubfolder(dataFolder);
     WritingSessionStore::resetForTesting();
     database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
         root.file(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));

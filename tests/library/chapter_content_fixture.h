@@ -71,8 +71,9 @@ public:
 // content both read.
 class ChapterContentFixture {
 public:
+    // `dataFolder` puts the data root into a folder of that name.
     explicit ChapterContentFixture(const QString &genre = QStringLiteral("long-novel"),
-                                   const QString &sourceType = QString());
+                                   const QString &sourceType = QString(), const QString &dataFolder = QString());
     ~ChapterContentFixture();
 
     QString addChapter(const QString &title, const std::optional<QString> &body = QString());

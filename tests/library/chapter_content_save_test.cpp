@@ -1,6 +1,12 @@
 #include "chapter_content_fixture.h"
 
 #include "app/platform/app_tasks.h"
+#include "features/editor/codec/editor_markdown_codec.h"
+#include "features/editor/domain/editor_keys.h"
+#include "features/editor/presentation/editor_local_cover_image.h"
+#include "loopback_http_server.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -274,32 +280,51 @@ TEST(ChapterContentSaveLoop, DraftMarkdownCarriesTheTitle) {
     EXPECT_EQ(content->currentDraftMarkdown(), QStringLiteral("# New Bridge\n\nFog.!\n"));
 }
 
-// A document chapter's image at a local path is copied into the chapter's asset folder and the
-// saved Markdown points at the copy; web, data and already stored images stay as they are.
-TEST(ChapterContentSaveLoop, DocumentImagesAtLocalPathsAreStoredWithTheChapter) {
-    ChapterContentFixture f(QStringLiteral("ebook"));
-    const QString picked = f.root.file(QStringLiteral("picked/harbour.png"));
-    writeFile(picked, QByteArray("\x89PNG-bytes"));
-    const QString body = QStringLiteral("Intro\n\n![pier](%1)\n\n![web](https://img.test/a.png)\n").arg(picked);
-    const QString id = f.addChapter(QStringLiteral("Doc"), body);
+// A picture the editor's image writer made is copied into the chapter's asset folder and the
+// saved Markdown points at the copy, even under a data root with blanks and parentheses; web
+// addresses, files outside the application's folders, files that are no pictures and links out
+// of the writer's folder stay as they are. Everything reads back as image blocks.
+TEST(ChapterContentSaveLoop, DocumentImagesAreStoredWithTheChapterOnlyFromTheAppsOwnFolders) {
+    ChapterContentFixture f(QStringLiteral("ebook"), QString(), QStringLiteral("data root (1)"));
+    const QByteArray png = solidPng(Qt::darkCyan);
+    const QString written = *blockingWait(saveEditorLocalCoverImagePlatform(png));
+    ASSERT_TRUE(written.contains(QStringLiteral("data root (1)")));
+    const QString outside = f.root.file(QStringLiteral("home/picture.png"));
+    writeFile(outside, png);
+    const QString key = f.root.file(QStringLiteral("home/.ssh/id_rsa"));
+    writeFile(key, QByteArray("-----BEGIN PRIVATE KEY-----"));
+    const QString fakePicture = EditorLocalCoverImages::folder() + QStringLiteral("/cover_fake.png");
+    writeFile(fakePicture, QByteArray("\x89PNG not really"));
+    const QString linked = EditorLocalCoverImages::folder() + QStringLiteral("/cover_link.png");
+    ASSERT_TRUE(QFile::link(outside, linked));
+
+    EditorDocument document;
+    document.root().children.push_back(DocumentNode::paragraph(QStringLiteral("Intro")));
+    for (const QString &url : {written, QStringLiteral("https://img.test/a.png"), outside, key, fakePicture, linked}) {
+        document.root().children.push_back(DocumentNode(BlockTypes::image, {{QString(BlockAttributes::url), url}}));
+    }
+    const QString id = f.addChapter(QStringLiteral("Doc"), encodeEditorDocumentToMarkdown(document, EditorProfile::document));
     auto content = f.openLoaded(id, saveOptions());
     ChapterContentFixture::type(*content, QStringLiteral(" more"));
     blockingWait(content->flushPendingSave());
 
-    const QString saved = f.body(id);
-    EXPECT_FALSE(saved.contains(picked));
-    EXPECT_TRUE(saved.contains(QStringLiteral("](https://img.test/a.png)"))) << saved.toStdString();
+    const EditorDocument saved = decodeEditorDocumentFromMarkdown(f.body(id), EditorProfile::document);
+    QStringList urls;
+    for (const DocumentNode &node : saved.root().children) {
+        if (node.type == BlockTypes::image) urls << node.attributes.value(BlockAttributes::url).toString();
+    }
+    ASSERT_EQ(urls.size(), 6) << f.body(id).toStdString();
     const QString folder = f.root.file(QStringLiteral("plumet_workspace/works/%1/chapter_assets/%2/").arg(f.work.id, id));
-    const qsizetype start = saved.indexOf(QStringLiteral("](")) + 2;
-    const QString stored = saved.mid(start, saved.indexOf(QLatin1Char(')'), start) - start);
-    EXPECT_TRUE(stored.startsWith(folder)) << stored.toStdString();
-    EXPECT_EQ(readFile(stored), QByteArray("\x89PNG-bytes"));
+    EXPECT_TRUE(urls[0].startsWith(folder)) << urls[0].toStdString();
+    EXPECT_EQ(readFile(urls[0]), png);
+    EXPECT_EQ(urls.mid(1), (QStringList{QStringLiteral("https://img.test/a.png"), outside, key, fakePicture, linked}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 
     const struct {
         QString source;
         bool persistable;
     } sources[] = {
-        {picked, true},
+        {written, true},
         {"https://img.test/a.png", false},
         {"data:image/png;base64,AAAA", false},
         {"relative/a.png", false},

@@ -21,6 +21,12 @@ TempDataRoot::TempDataRoot() {
 
 TempDataRoot::~TempDataRoot() { AppPaths::setDataRoot({}); }
 
+void TempDataRoot::useSubfolder(const QString &folder) {
+    _folder = folder;
+    QDir().mkpath(path());
+    AppPaths::setDataRoot(path());
+}
+
 QByteArray MapAssetBundle::load(const QString &path) const {
     _reads[path] += 1;
     const auto it = _assets.constFind(path);

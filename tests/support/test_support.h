@@ -2,6 +2,7 @@
 
 #include "app/platform/app_asset_bundle.h"
 
+#include <QDir>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -18,11 +19,14 @@ class TempDataRoot {
 public:
     TempDataRoot();
     ~TempDataRoot();
-    QString path() const { return _dir.path(); }
-    QString file(const QString &relative) const { return _dir.filePath(relative); }
+    QString path() const { return _folder.isEmpty() ? _dir.path() : _dir.filePath(_folder); }
+    QString file(const QString &relative) const { return QDir(path()).filePath(relative); }
+    // Moves the data root into a new folder of this name (one with blanks, say).
+    void useSubfolder(const QString &folder);
 
 private:
     QTemporaryDir _dir;
+    QString _folder;
 };
 
 // Assets served from memory, counting the reads of each path.

@@ -3,6 +3,7 @@
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/data/file_task.h"
+#include "shared/domain/text_rules.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -67,6 +68,21 @@ SharedOnlinePicture photoUnsplashPicture(const Json &value) {
             picture.creditUrl = photoString(*userLinks, "html");
         }
     }
+    return picture;
+}
+
+SharedOnlinePicture photoUnsplashEditorPicture(const Json &value) {
+    const Json &hit = photoObject(value);
+    const Json *urls = photoMember(hit, "urls", &Json::is_object, "an object");
+    const Json *user = photoMember(hit, "user", &Json::is_object, "an object");
+    SharedOnlinePicture picture;
+    picture.imageUrl = urls ? photoString(*urls, "regular").value_or(QString()) : QString();
+    if (urls) {
+        const auto small = photoString(*urls, "small");
+        picture.thumbnailUrl = TextRules::trim(small ? *small : photoString(*urls, "thumb").value_or(QString()));
+    }
+    const auto name = user ? photoString(*user, "name") : std::nullopt;
+    picture.credit = name.value_or(QStringLiteral("Unsplash"));
     return picture;
 }
 
@@ -138,7 +154,7 @@ void PhotoSearchClient::abortAll() {
     for (QNetworkReply *reply : replies) reply->abort();
 }
 
-QUrl PhotoSearchClient::unsplashRequestUrl(const QString &query, int page) const {
+QUrl PhotoSearchClient::unsplashRequestUrl(const QString &query, int page, int perPage) const {
     QUrl url = _config.unsplash.baseUrl;
     url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) + QStringLiteral("/search/photos"));
     QUrlQuery parameters;
@@ -146,7 +162,7 @@ QUrl PhotoSearchClient::unsplashRequestUrl(const QString &query, int page) const
     parameters.addQueryItem(QStringLiteral("query"), query);
     parameters.addQueryItem(QStringLiteral("order_by"), QStringLiteral("popular"));
     parameters.addQueryItem(QStringLiteral("page"), QString::number(page));
-    parameters.addQueryItem(QStringLiteral("per_page"), QStringLiteral("28"));
+    parameters.addQueryItem(QStringLiteral("per_page"), QString::number(perPage));
     url.setQuery(parameters.query(QUrl::FullyEncoded), QUrl::StrictMode);
     return url;
 }
@@ -213,6 +229,14 @@ PhotoSearchPage PhotoSearchClient::parseUnsplashPage(const Json &answer) {
     return page;
 }
 
+PhotoSearchPage PhotoSearchClient::parseUnsplashEditorPage(const Json &answer) {
+    if (!answer.is_object()) photoAnswerInvalid(QStringLiteral("the answer is not an object"));
+    PhotoSearchPage page;
+    page.pictures = photoPictures(answer, "results", &photoUnsplashEditorPicture);
+    page.total = photoCount(answer, "total").value_or(0);
+    return page;
+}
+
 PhotoSearchPage PhotoSearchClient::parsePixabayPage(const Json &answer) {
     if (!answer.is_object()) photoAnswerInvalid(QStringLiteral("the answer is not an object"));
     PhotoSearchPage page;
@@ -230,6 +254,16 @@ QCoro::Task<PhotoSearchPage> PhotoSearchClient::searchUnsplash(QString query, in
     const std::optional<Json> decoded = json::tryParse(QString::fromUtf8(answer.body));
     if (!decoded) photoAnswerInvalid(QStringLiteral("the answer is not JSON"));
     co_return parseUnsplashPage(*decoded);
+}
+
+QCoro::Task<PhotoSearchPage> PhotoSearchClient::searchUnsplashForEditor(QString query) {
+    const QUrl url = unsplashRequestUrl(query, 1, 18);
+    const QString secret = _config.unsplash.accessKey;
+    const Answer answer = co_await _get(url, 8LL * 1024 * 1024, secret);
+    if (answer.status != 200) throw PhotoSearchStatusError(PhotoSearchProvider::unsplash, answer.status);
+    const std::optional<Json> decoded = json::tryParse(QString::fromUtf8(answer.body));
+    if (!decoded) photoAnswerInvalid(QStringLiteral("the answer is not JSON"));
+    co_return parseUnsplashEditorPage(*decoded);
 }
 
 QCoro::Task<PhotoSearchPage> PhotoSearchClient::searchPixabay(QString query, int page) {

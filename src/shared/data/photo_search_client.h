@@ -75,11 +75,14 @@ public:
 
     const PhotoSearchConfig &config() const { return _config; }
 
-    QUrl unsplashRequestUrl(const QString &query, int page) const;
+    // The image picker sheet asks for 28 photos a page, the document image menu for 18.
+    QUrl unsplashRequestUrl(const QString &query, int page, int perPage = 28) const;
     QUrl pixabayRequestUrl(const QString &query, int page) const;
 
     QCoro::Task<PhotoSearchPage> searchUnsplash(QString query, int page);
     QCoro::Task<PhotoSearchPage> searchPixabay(QString query, int page);
+    // The document image menu's search: the first page of 18, read by parseUnsplashEditorPage.
+    QCoro::Task<PhotoSearchPage> searchUnsplashForEditor(QString query);
     // Through the network image loader, under the configuration's download policy (https, at
     // most 15 MiB); the bytes must decode as a raster picture.
     QCoro::Task<PhotoDownload> download(QString imageUrl);
@@ -90,6 +93,9 @@ public:
     // The answer rules, for one decoded page.
     static PhotoSearchPage parseUnsplashPage(const Json &answer);
     static PhotoSearchPage parsePixabayPage(const Json &answer);
+    // The document image menu reads a hit differently: the thumbnail is "small", else "thumb"
+    // (trimmed); the credit is the photographer's bare name, "Unsplash" without "user".
+    static PhotoSearchPage parseUnsplashEditorPage(const Json &answer);
 
 private:
     struct Answer {

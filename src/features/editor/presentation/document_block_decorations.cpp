@@ -69,11 +69,6 @@ DocumentBlockDecorations::DocumentBlockDecorations(BlockEditorView *view) : QObj
     view->addOverlayPainter(this, [this](QPainter &painter, const QRect &exposed) { _paint(painter, exposed); });
 }
 
-void DocumentBlockDecorations::setImageCaption(const QString &caption) {
-    _imageCaption = caption;
-    if (_view) _view->viewport()->update();
-}
-
 int DocumentBlockDecorations::listNumber(const EditorDocument &document, const NodePath &path) {
     if (path.isEmpty()) return 1;
     const DocumentNode *parent = document.nodeAt(NodePaths::parent(path));
@@ -194,15 +189,6 @@ void DocumentBlockDecorations::_paint(QPainter &painter, const QRect &exposed) c
             const qreal y = line->line.center().y();
             painter.setPen(QPen(muted, 1));
             painter.drawLine(QPointF(line->line.left(), y), QPointF(right, y));
-        } else if (node->type == BlockTypes::image) {
-            const QString url = node->attributes.value(BlockAttributes::url).toString();
-            const QString caption = _imageCaption.isEmpty() ? url : _imageCaption + QStringLiteral(" · ") + url;
-            const QRectF area(line->line.left(), line->line.top(), right - line->line.left(), line->line.height());
-            painter.setPen(QPen(muted, 1, Qt::DashLine));
-            painter.drawRoundedRect(area.adjusted(0, 1, 0, -1), 4, 4);
-            painter.setPen(muted);
-            painter.drawText(area.adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                             painter.fontMetrics().elidedText(caption, Qt::ElideMiddle, int(area.width()) - 20));
         } else if (DocumentBlockStyle::isTableCellText(document, path)) {
             const qreal left = line->line.left() - DocumentBlockStyle::tableCellIndent + 4;
             painter.setPen(QPen(muted, 1));

@@ -17,17 +17,14 @@ class BlockEditorView;
 
 // What the document profile paints over an editor view: bullets, the numbers the Markdown
 // encoder writes, to-do boxes (a click toggles "checked" in one transaction), the bar of a
-// quote, divider rules, the backdrop of code blocks, the lines of tables and a placeholder
-// line for images. Display only: it never changes the view's text.
+// quote, divider rules, the backdrop of code blocks, and the lines of tables (pictures
+// are drawn by `DocumentImageBlockView`). Display only: it never changes the view's text.
 class DocumentBlockDecorations : public QObject {
     Q_OBJECT
 public:
     // Paints over `view` until it or this object goes (the view owns it).
     static DocumentBlockDecorations *attach(BlockEditorView *view);
     static DocumentBlockDecorations *of(const BlockEditorView *view);
-
-    // The image placeholder's caption; empty keeps it to the address alone.
-    void setImageCaption(const QString &caption);
 
     // The number a numbered item shows: its place in the run of numbered siblings it ends.
     static int listNumber(const EditorDocument &document, const NodePath &path);
@@ -48,7 +45,6 @@ private:
     void _paint(QPainter &painter, const QRect &exposed) const;
 
     QPointer<BlockEditorView> _view;
-    QString _imageCaption;
 };
 
 } // namespace inkvale

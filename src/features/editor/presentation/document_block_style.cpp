@@ -1,6 +1,7 @@
 #include "features/editor/presentation/document_block_style.h"
 
 #include "features/editor/domain/editor_keys.h"
+#include "features/editor/presentation/document_image_block_view.h"
 
 #include <QFontDatabase>
 
@@ -122,6 +123,7 @@ void DocumentBlockStyle::BlockFormat::operator()(const DocumentNode &node, const
     } else if (type == BlockTypes::divider || type == BlockTypes::image) {
         format.setTopMargin(6);
         format.setBottomMargin(6);
+        if (type == BlockTypes::image) format.setLineHeight(DocumentImageBlockView::boxHeight, QTextBlockFormat::FixedHeight);
     } else if (type == BlockTypes::table || type == BlockTypes::tableCell) {
         // Holders without text of their own: a sliver, so the cells stand together.
         format.setLineHeight(type == BlockTypes::table ? 6 : 1, QTextBlockFormat::FixedHeight);

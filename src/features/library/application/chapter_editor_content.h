@@ -252,6 +252,10 @@ public:
     // block; none without a block with text.
     static std::optional<NodePath> _resolveWritingNode(const WritingSession &record, const EditorDocument &document);
     static bool _isPersistableLocalAssetPath(const QString &source);
+    // Whether a local image file may be copied into the chapter's assets: it lies in one of
+    // the application's own image folders (symlinks resolved), is at most 20 MB and decodes
+    // as a picture. Reads the disk.
+    static bool _isCopyableLocalPicture(const QString &source);
 
 signals:
     void titleChanged(const QString &title);
@@ -304,6 +308,10 @@ private:
         // Document profile: the Markdown could not be written (`markdown` then holds the
         // plain text, for a recovery draft only).
         std::exception_ptr encodeError;
+        // Document profile: the document the Markdown was written from, and the encoder, so
+        // that stored image copies can be written in its place.
+        std::optional<EditorDocument> document;
+        std::function<QString(const EditorDocument &, EditorProfile)> encode;
     };
 
     // Load
@@ -338,9 +346,11 @@ private:
     QCoro::Task<> _saveDocumentSnapshot(int generation);
     WritePlan _planWrite() const;
     QString _encode(const EditorDocument &document, EditorProfile profile) const;
-    static QCoro::Task<QString> _persistDocumentMarkdownAssets(std::shared_ptr<ChapterEditorRepository> repository,
-                                                               QString markdown, QString chapterId, QString workId,
-                                                               bool chapterLoaded);
+    // The document with every copyable local image stored with the chapter and its "url"
+    // pointing at the copy; web, data and already stored addresses stay.
+    static QCoro::Task<EditorDocument> _persistDocumentImageAssets(std::shared_ptr<ChapterEditorRepository> repository,
+                                                                   EditorDocument document, QString chapterId,
+                                                                   QString workId, bool chapterLoaded);
     static QCoro::Task<WritePlan> _preparePlanImages(WritePlan plan);
     static QCoro::Task<> _writePlanBody(WritePlan plan);
     static QCoro::Task<> _renameAfterWrite(QPointer<ChapterEditorContent> self, WritePlan plan, int generation);

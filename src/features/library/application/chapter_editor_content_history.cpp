@@ -55,10 +55,15 @@ QCoro::Task<> ChapterEditorContent::_saveHistorySnapshotIfNeeded(bool force, QSt
     co_await _waitForActiveSaveToFinish();
     if (!_isReplaceTargetCurrent(self, target)) co_return;
     try {
-        QString markdown = _encode(state->document(), profile);
+        QString markdown;
         if (profile == EditorProfile::document) {
-            markdown = co_await _persistDocumentMarkdownAssets(repository, markdown, chapterId, workId, chapterLoaded);
+            const std::function<QString(const EditorDocument &, EditorProfile)> encode = _options.encodeMarkdown;
+            const EditorDocument stored = co_await _persistDocumentImageAssets(repository, state->document(), chapterId,
+                                                                               workId, chapterLoaded);
             if (!_isReplaceTargetCurrent(self, target)) co_return;
+            markdown = encode(stored, profile);
+        } else {
+            markdown = _encode(state->document(), profile);
         }
         if (TextRules::isBlank(markdown)) co_return;
         const qint64 words = countMixedLanguageWords(ChapterTextViews::_collectPlainText(state->document()));

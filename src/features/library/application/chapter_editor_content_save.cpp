@@ -2,12 +2,17 @@
 
 #include "data/database/story_chapters_table.h"
 #include "features/editor/codec/editor_markdown_codec.h"
+#include "features/editor/domain/editor_keys.h"
+#include "features/editor/presentation/editor_local_cover_image.h"
 #include "features/library/domain/chapter_text_views.h"
 #include "features/library/domain/word_count_calculator.h"
 #include "l10n/localization_runtime.h"
+#include "shared/data/file_task.h"
 #include "shared/domain/text_rules.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QRegularExpression>
 
 namespace inkvale {
@@ -247,6 +252,10 @@ ChapterEditorContent::WritePlan ChapterEditorContent::_planWrite() const {
     const EditorDocument &document = _editorState->document();
     plan.plainText = ChapterTextViews::_collectPlainText(document);
     plan.wordCount = countMixedLanguageWords(plan.plainText);
+    if (plan.profile == EditorProfile::document) {
+        plan.document = document;
+        plan.encode = _options.encodeMarkdown;
+    }
     try {
         plan.markdown = _encode(document, plan.profile);
     } catch (...) {
@@ -262,33 +271,55 @@ ChapterEditorContent::WritePlan ChapterEditorContent::_planWrite() const {
     return plan;
 }
 
-QCoro::Task<QString> ChapterEditorContent::_persistDocumentMarkdownAssets(
-    std::shared_ptr<ChapterEditorRepository> repository, QString markdown, QString chapterId, QString workId,
+bool ChapterEditorContent::_isCopyableLocalPicture(const QString &source) {
+    const QFileInfo file(source);
+    const QString resolved = file.canonicalFilePath();
+    if (resolved.isEmpty() || !QFileInfo(resolved).isFile()) return false;
+    const QString folder = QFileInfo(EditorLocalCoverImages::folder()).canonicalFilePath();
+    if (folder.isEmpty() || !resolved.startsWith(folder + QLatin1Char('/'))) return false;
+    if (QFileInfo(resolved).size() > EditorLocalCoverImages::maxBytes) return false;
+    QImageReader reader(resolved);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead() && !reader.read().isNull();
+}
+
+QCoro::Task<EditorDocument> ChapterEditorContent::_persistDocumentImageAssets(
+    std::shared_ptr<ChapterEditorRepository> repository, EditorDocument document, QString chapterId, QString workId,
     bool chapterLoaded) {
-    if (!chapterLoaded || TextRules::isBlank(markdown)) co_return markdown;
-    static const QRegularExpression image(TextRules::scriptPattern(QStringLiteral(R"(!\[([^\]]*)\]\(([^)\r\n]+)\))")));
-    QList<QRegularExpressionMatch> matches;
-    auto it = image.globalMatch(markdown);
-    while (it.hasNext()) matches.append(it.next());
-    QString out = markdown;
-    for (qsizetype k = matches.size() - 1; k >= 0; --k) {
-        const QRegularExpressionMatch &match = matches.at(k);
-        const QString source = TextRules::trim(match.captured(2));
-        if (!_isPersistableLocalAssetPath(source)) {
-            _log(QStringLiteral("[LibraryChapterEditor] document image skip chapterId=%1 rawPath=%2").arg(chapterId, source));
-            continue;
+    if (!chapterLoaded) co_return document;
+    QList<NodePath> images;
+    document.walk([&images](const DocumentNode &node, const NodePath &path) {
+        if (node.type == BlockTypes::image) images.append(path);
+        return true;
+    });
+    // A process-wide record, so that an address left in place is reported once, not on every save.
+    static QSet<QString> reportedLeftInPlace;
+    QHash<QString, QString> storedBySource;
+    for (const NodePath &path : images) {
+        const QString source = TextRules::trim(document.nodeAt(path)->attributes.value(BlockAttributes::url).toString());
+        if (!storedBySource.contains(source)) {
+            QString stored;
+            if (_isPersistableLocalAssetPath(source)) {
+                const std::function<bool()> check = [source] { return _isCopyableLocalPicture(source); };
+                if (co_await runFileTask(check)) {
+                    _log(QStringLiteral("[LibraryChapterEditor] document image persist start chapterId=%1 rawPath=%2")
+                             .arg(chapterId, source));
+                    const std::optional<QString> result = co_await repository->persistChapterAsset(chapterId, source, workId);
+                    _log(QStringLiteral("[LibraryChapterEditor] document image persist result chapterId=%1 rawPath=%2 stablePath=%3")
+                             .arg(chapterId, source, result.value_or(QString())));
+                    if (result && !TextRules::isBlank(*result)) stored = *result;
+                } else if (!reportedLeftInPlace.contains(source)) {
+                    reportedLeftInPlace.insert(source);
+                    _log(QStringLiteral("[LibraryChapterEditor] document image left in place chapterId=%1 rawPath=%2")
+                             .arg(chapterId, source));
+                }
+            }
+            storedBySource.insert(source, stored);
         }
-        _log(QStringLiteral("[LibraryChapterEditor] document image persist start chapterId=%1 rawPath=%2")
-                 .arg(chapterId, source));
-        const std::optional<QString> stored = co_await repository->persistChapterAsset(chapterId, source, workId);
-        _log(QStringLiteral("[LibraryChapterEditor] document image persist result chapterId=%1 rawPath=%2 stablePath=%3")
-                 .arg(chapterId, source, stored.value_or(QString())));
-        if (!stored || TextRules::isBlank(*stored)) continue;
-        const QString replacement = QStringLiteral("![") + match.captured(1) + QStringLiteral("](") + *stored +
-                                    QLatin1Char(')');
-        out.replace(match.capturedStart(), match.capturedLength(), replacement);
+        const QString stored = storedBySource.value(source);
+        if (!stored.isEmpty()) document.nodeAt(path)->attributes.insert(BlockAttributes::url, stored);
     }
-    co_return out;
+    co_return document;
 }
 
 namespace detail {
@@ -307,8 +338,11 @@ QCoro::Task<ChapterEditorContent::WritePlan> ChapterEditorContent::_preparePlanI
     _log(QStringLiteral("[LibraryChapterEditor] document save encoded image summary chapterId=%1 sources=%2")
              .arg(plan.chapterId, detail::chapterEditorContentImageList(plan.markdown)));
     try {
-        plan.markdown = co_await _persistDocumentMarkdownAssets(plan.repository, plan.markdown, plan.chapterId,
-                                                                plan.workId, plan.chapterLoaded);
+        if (plan.document) {
+            const EditorDocument stored = co_await _persistDocumentImageAssets(
+                plan.repository, *plan.document, plan.chapterId, plan.workId, plan.chapterLoaded);
+            if (!(stored == *plan.document)) plan.markdown = plan.encode(stored, plan.profile);
+        }
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         _logFailure(QStringLiteral("[LibraryChapterEditor] markdown serialize failed chapterId=%1 error=%2")

@@ -5,6 +5,7 @@
 #include "app/theme_service.h"
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/presentation/document_block_decorations.h"
+#include "features/editor/presentation/document_image_block_view.h"
 #include "features/editor/presentation/document_editor_config.h"
 #include "features/editor/presentation/editor_floating_toolbar.h"
 #include "features/editor/presentation/novel_block_renderer.h"
@@ -214,8 +215,9 @@ void ChapterEditorBody::_showEditor() {
         _shellKey = key;
         _background->setChild(_shell);
         if (_parameters.editorConfig.profile == EditorProfile::document) {
-            DocumentBlockDecorations::attach(_shell->editorView())
-                ->setImageCaption(appText(QString(MessageKeys::documentBlockImage)));
+            DocumentBlockDecorations::attach(_shell->editorView());
+            DocumentImageBlockView::attach(_shell->editorView(), _parameters.documentImages)
+                ->setCaption(appText(QString(MessageKeys::documentBlockImage)));
         }
         _content->attachViewport(_shell->editorView());
         emit shellRebuilt();

@@ -2,6 +2,7 @@
 
 #include "app/app_theme_tokens.h"
 #include "features/editor/presentation/block_decoration_cache.h"
+#include "features/editor/presentation/document_image_menu.h"
 #include "features/editor/presentation/editor_config.h"
 #include "features/editor/presentation/editor_slash_menu.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
@@ -62,6 +63,8 @@ struct ChapterEditorBodyParameters {
     chapter_editor_styling::NovelBlockBuilders novelBuilders;
     // The page area's colour on the desktop (the application's surface); no picture then.
     std::optional<QColor> backgroundOverride;
+    // What the image blocks of a document chapter reach outside the editor.
+    DocumentImageServices documentImages;
 };
 
 // The chapter editor on screen for one `ChapterEditorContent`: a progress indicator while

@@ -598,6 +598,7 @@ ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
         parameters.editorConfig = DocumentEditorConfig::build(_aiEnabled, _arguments.chapterId,
                                                               _arguments.repository->sharedStoryRepository(),
                                                               _arguments.workId);
+        parameters.documentImages = {_arguments.clipboardService, _arguments.filePicker, PhotoSearchConfig::load()};
     }
     if (_settings) {
         const AppSettingsState settings = _settings->value();

@@ -3,7 +3,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
-#include "features/cover/application/cover_image_picker.h"
+#include "features/cover/data/cover_image_picker.h"
 #include "features/editor/presentation/editor_composition.h"
 #include "features/editor/presentation/editor_local_cover_image.h"
 #include "features/editor/presentation/editor_rename_field.h"
@@ -60,7 +60,7 @@ QCoro::Task<> chapterSettingsStoreKeySoundVolume(QPointer<LibraryChapterEditorPa
 
 QCoro::Task<std::optional<QByteArray>> chapterSheetsPickImage(std::shared_ptr<AppFilePicker> picker) {
     if (!picker) co_return std::nullopt;
-    const std::optional<CoverPickedImage> picked = co_await pickCoverImage(*picker);
+    const std::optional<CoverPickedImage> picked = co_await pickCoverImage(picker);
     if (!picked) co_return std::nullopt;
     co_return picked->bytes;
 }

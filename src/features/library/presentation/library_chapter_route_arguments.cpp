@@ -39,6 +39,7 @@ LibraryChapterRouteArguments LibraryChapterRouteArguments::fromRoute(AppServiceR
                                           ? registry.get<ReaderLocalStateRepository>()
                                           : std::make_shared<MemoryReaderLocalStateRepository>();
     arguments.clipboardService = registry.get<AppClipboardService>();
+    if (registry.contains<AppFilePicker>()) arguments.filePicker = registry.get<AppFilePicker>();
     arguments.workId = state.pathParameters.value(QStringLiteral("workId"));
     arguments.chapterId = state.pathParameters.value(QStringLiteral("chapterId"));
     if (registry.contains<CloudBackupEditorRegistry>()) {
@@ -48,7 +49,6 @@ LibraryChapterRouteArguments LibraryChapterRouteArguments::fromRoute(AppServiceR
     if (registry.contains<AppSettingsNotifier>()) arguments.settings = registry.get<AppSettingsNotifier>();
     arguments.isDesktop =
         registry.contains<PlatformProfile>() && registry.get<PlatformProfile>()->isDesktopPlatform();
-    if (registry.contains<AppFilePicker>()) arguments.filePicker = registry.get<AppFilePicker>();
     arguments.initialAnnotationId = libraryTrimmedQuery(state, QStringLiteral("editorAnnotation"));
     arguments.initialBookmarkId = libraryTrimmedQuery(state, QStringLiteral("editorBookmark"));
     arguments.initialSearchQuery = libraryTrimmedQuery(state, QStringLiteral("editorSearch"));

@@ -11,6 +11,7 @@ namespace inkvale {
 
 class AiPanelLauncher;
 class AppClipboardService;
+class AppFilePicker;
 class AppSettingsNotifier;
 class AppFilePicker;
 class AppServiceRegistry;
@@ -26,6 +27,8 @@ struct LibraryChapterRouteArguments {
     // The registered one; else a fresh in-memory store that lasts as long as the page.
     std::shared_ptr<ReaderLocalStateRepository> readerStateRepository;
     std::shared_ptr<AppClipboardService> clipboardService;
+    // Where pictures (the editor background, document images) come from; when registered.
+    std::shared_ptr<AppFilePicker> filePicker;
     QString workId;
     QString chapterId;
     std::shared_ptr<CloudBackupEditorRegistry> cloudBackupEditorRegistry; // when registered
@@ -35,8 +38,6 @@ struct LibraryChapterRouteArguments {
     std::shared_ptr<AppSettingsNotifier> settings;
     // A desktop platform profile is registered.
     bool isDesktop = false;
-    // Where the editor's background image comes from; none when not registered.
-    std::shared_ptr<AppFilePicker> filePicker;
     // Trimmed; none when the key is absent, the empty text when present but blank.
     std::optional<QString> initialAnnotationId;
     std::optional<QString> initialBookmarkId;
