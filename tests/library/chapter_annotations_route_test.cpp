@@ -12,6 +12,7 @@
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/presentation/chapter_editor_body.h"
+#include "features/library/presentation/foreshadowing_marks.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/reader_editor_drawer.h"
 #include "features/reader/data/reader_local_state_repository.h"
@@ -216,6 +217,31 @@ TEST_F(ChapterAnnotationsRouteTest, TheSelectionMenuMakesNotes) {
     blockingWait(page->_applyReaderAnnotationEditResult(note, removal));
     EXPECT_EQ(stored().size(), 3);
     EXPECT_EQ(page->readerAnnotations().size(), 3);
+}
+
+// A thread planted in the chapter shows as a mark beside the stored notes, once, however
+// often the annotations reload; it is never stored with them.
+TEST_F(ChapterAnnotationsRouteTest, PlantedThreadsShowAsMarksOnce) {
+    const QStringList ids = makeWork({QStringLiteral("The bell rang twice at noon.")});
+    std::shared_ptr<StoryRepository> stories = works().sharedStoryRepository();
+    ForeshadowingEntry entry;
+    entry.id = QStringLiteral("thread-bell");
+    entry.workId = work.id;
+    entry.title = QStringLiteral("The bell");
+    entry.plant = ForeshadowingAnchor{ids.first(), 0, 4, 8, QStringLiteral("bell")};
+    blockingWait(stories->saveForeshadowingEntry(entry));
+
+    LibraryChapterEditorPage *page = open(ids.first());
+    ASSERT_TRUE(page);
+    const auto marks = [&] {
+        return std::count_if(page->readerAnnotations().begin(), page->readerAnnotations().end(),
+                             [](const ReaderAnnotationSnapshot &a) { return isForeshadowingMarkId(a.id); });
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return marks() == 1; }, 5000));
+    blockingWait(page->_loadReaderAnnotations());
+    blockingWait(page->_loadReaderAnnotations());
+    EXPECT_EQ(marks(), 1);
+    EXPECT_TRUE(stored().isEmpty());
 }
 
 // The more menu's bookmark adds and removes the chapter's own bookmark only.

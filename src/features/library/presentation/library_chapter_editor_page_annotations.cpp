@@ -12,6 +12,8 @@
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/domain/chapter_annotation_selection.h"
+#include "features/library/presentation/foreshadowing_marks.h"
+#include "features/library/presentation/foreshadowing_payoff_picker.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -34,51 +36,11 @@ constexpr int routeRevealAttempts = 24;
 constexpr qint64 routeRevealPauseMs = 100;
 const QString editorHighlightColor = QStringLiteral("#FFF1A8");
 
-bool annotationsIsForeshadowingMarkId(const QString &id) {
-    return id.startsWith(QLatin1String("foreshadowing:plant:")) || id.startsWith(QLatin1String("foreshadowing:payoff:"));
-}
 
 // A payload that is not a JSON object decodes as an empty object.
 Json annotationsDecodeForeshadowingPayload(const QString &text) {
     const std::optional<Json> value = json::tryParse(text);
     return value && value->is_object() ? *value : Json::object();
-}
-
-// The plain list of planted entries, newest first, one button each.
-QCoro::Task<std::optional<ForeshadowingEntry>> annotationsDefaultPayoffPicker(QWidget *context,
-                                                                            QList<ForeshadowingEntry> entries) {
-    AppSheetConfig config;
-    config.title = appText(QStringLiteral("foreshadowingMarkPayoffAction"));
-    config.maxWidth = 480;
-    config.contentKey = QStringLiteral("foreshadowing-payoff-picker");
-    AppSheet::Builder builder = [entries](AppSheetFrame &frame) -> QWidget * {
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(6);
-        const QPointer<AppSheetFrame> owner(&frame);
-        if (entries.isEmpty()) {
-            auto *empty = new QLabel(appText(QStringLiteral("writerNoAnnotations")), content);
-            empty->setTextFormat(Qt::PlainText);
-            column->addWidget(empty);
-        }
-        for (int i = 0; i < entries.size(); ++i) {
-            auto *choice = new QPushButton(entries.at(i).title, content);
-            choice->setObjectName(QStringLiteral("foreshadowing-payoff-choice"));
-            choice->setAccessibleName(entries.at(i).title);
-            choice->setFlat(true);
-            QObject::connect(choice, &QPushButton::clicked, content, [owner, i] {
-                if (owner) owner->pop(i);
-            });
-            column->addWidget(choice);
-        }
-        return content;
-    };
-    const std::optional<QVariant> picked = co_await AppSheet::show(context, config, builder);
-    if (!picked) co_return std::nullopt;
-    const int index = picked->toInt();
-    if (index < 0 || index >= entries.size()) co_return std::nullopt;
-    co_return entries.at(index);
 }
 
 } // namespace
@@ -143,13 +105,30 @@ QCoro::Task<> LibraryChapterEditorPage::_loadReaderAnnotations() {
     co_await _loadForeshadowings(page);
 }
 
-// The marks of the work's foreshadowing entries are drawn by the marks builder once it is
-// part of the editor; until then the chapter shows its stored annotations alone.
+// The planted and paid-off passages of this chapter, rebuilt from the work's foreshadowing
+// blocks; marks of an earlier load are replaced, never doubled. A failed read keeps the list.
 QCoro::Task<> LibraryChapterEditorPage::_loadForeshadowings(QPointer<LibraryChapterEditorPage> page) {
-    if (!page) co_return;
-    page->_readerAnnotations.removeIf(
-        [](const ReaderAnnotationSnapshot &annotation) { return annotationsIsForeshadowingMarkId(annotation.id); });
-    co_return;
+    if (!page || !page->_arguments.repository) co_return;
+    const QString workId = page->_arguments.workId;
+    const QString chapterId = page->_arguments.chapterId;
+    QList<StoryBlock> blocks;
+    try {
+        std::shared_ptr<StoryRepository> stories = page->_arguments.repository->sharedStoryRepository();
+        blocks = co_await stories->listForeshadowingBlocks(workId);
+    } catch (...) {
+        co_return;
+    }
+    if (!page || page->_arguments.chapterId != chapterId) co_return;
+    QList<ForeshadowingEntry> entries;
+    for (const StoryBlock &block : blocks) {
+        entries << ForeshadowingEntry::fromBlock(annotationsDecodeForeshadowingPayload(block.payloadJson), block.id,
+                                                 block.workId, block.title, block.summary);
+    }
+    QList<ReaderAnnotationSnapshot> stored = page->_readerAnnotations;
+    stored.removeIf([](const ReaderAnnotationSnapshot &annotation) { return isForeshadowingMarkId(annotation.id); });
+    page->_readerAnnotations =
+        stored + buildForeshadowingMarks(chapterId, page->_buildCurrentDisplayChapterTitle(), entries, stored, workId);
+    page->_refreshBodyParameters();
 }
 
 QCoro::Task<> LibraryChapterEditorPage::_loadReaderBookmarks() {
@@ -219,7 +198,7 @@ QCoro::Task<> LibraryChapterEditorPage::_openReaderAnnotationEditorFromText(QStr
                                     [&annotationId](const ReaderAnnotationSnapshot &a) { return a.id == annotationId; });
     if (found == _readerAnnotations.end()) co_return;
     const ReaderAnnotationSnapshot annotation = *found;
-    if (annotationsIsForeshadowingMarkId(annotation.id)) {
+    if (isForeshadowingMarkId(annotation.id)) {
         _showEditorSnackBar(annotation.body, 2000);
         co_return;
     }
@@ -581,7 +560,7 @@ QCoro::Task<> LibraryChapterEditorPage::_bindForeshadowingPayoff() {
         if (entry.status == ForeshadowingStatus::planted) planted << entry;
     }
     using Picker = std::function<QCoro::Task<std::optional<ForeshadowingEntry>>(QWidget *, QList<ForeshadowingEntry>)>;
-    const Picker picker = page->payoffPicker ? page->payoffPicker : Picker(annotationsDefaultPayoffPicker);
+    const Picker picker = page->payoffPicker ? page->payoffPicker : Picker(showForeshadowingPayoffPicker);
     QCoro::Task<std::optional<ForeshadowingEntry>> choosing = picker(page.data(), planted);
     const std::optional<ForeshadowingEntry> picked = co_await std::move(choosing);
     if (!picked || !page) co_return;
