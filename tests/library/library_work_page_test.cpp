@@ -1,3 +1,4 @@
+#include "fake_cloud_backup_state_store.h"
 #include "library_test_support.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
@@ -15,25 +16,31 @@
 #include "features/editor/presentation/editor_rename_field.h"
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/application/library_open_work_closer.h"
+#include "features/library/application/library_work_cover_actions.h"
 #include "features/library/application/work_cover_draft_facade.h"
+#include "features/cover/cover_app_module.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_work_card.h"
 #include "features/library/presentation/library_work_chapter_list.h"
+#include "features/library/presentation/library_work_cloud_badge.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/settings_app_module.h"
+#include "features/user/application/user_session_controller.h"
 #include "features/story/data/book_importer_service.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_published_revision_created.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/domain/app_exception.h"
+#include "shared/presentation/shared_scheme_colors.h"
 
 #include "../story/epub_fixture.h"
 
 #include <QAbstractButton>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +119,44 @@ public:
     }
 };
 
+class WorkPageSession final : public UserSessionController {
+public:
+    UserSessionState state() const override { return current; }
+    bool startBackgroundRestore() override { return false; }
+    void applyTokenRefresh(const QString &, const Json &) override {}
+    QCoro::Task<> expireSession() override { co_return; }
+    void signIn(const QString &id) {
+        UserIdentity identity;
+        identity.kind = UserIdentityKind::authenticated;
+        identity.id = id;
+        current.status = UserSessionStatus::authenticated;
+        current.identity = identity;
+        current.jwt = QStringLiteral("token");
+        emit stateChanged();
+    }
+    void signOut() {
+        current = UserSessionState{};
+        current.status = UserSessionStatus::anonymous;
+        emit stateChanged();
+    }
+    UserSessionState current;
+};
+
+class RecordingCoverActions final : public LibraryWorkCoverActions {
+public:
+    QStringList calls;
+    bool fail = false;
+    QCoro::Task<> openAi(QWidget *, QString workId) override {
+        calls << QStringLiteral("ai ") + workId;
+        if (fail) throw AppException(QStringLiteral("cover_ai_failed"), QStringLiteral("no images"));
+        co_return;
+    }
+    QCoro::Task<> importImage(QWidget *, QString workId) override {
+        calls << QStringLiteral("upload ") + workId;
+        co_return;
+    }
+};
+
 struct SectionCase {
     PlumetGenre genre;
     std::optional<QString> tab;
@@ -124,7 +169,8 @@ struct SectionCase {
 class LibraryWorkPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        runtime = test::bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<SettingsAppModule>()});
+        runtime = test::bootstrapModules(
+            {std::make_shared<LibraryAppModule>(), std::make_shared<SettingsAppModule>(), std::make_shared<CoverAppModule>()});
         const auto stored = services().get<AppSettingsRepository>();
         services().get<AppSettingsNotifier>()->seed(stored, blockingWait(stored->load()));
         services().registerSingleton<AppFilePicker>(picker);
@@ -616,7 +662,184 @@ TEST_F(LibraryWorkPageTest, PublishedRevisionExportsAndNamesEmptyUnits) {
     EXPECT_EQ(clipboard->writes.last(), text->toPlainText());
     sheet()->findChild<QPushButton *>(QStringLiteral("published-export-done"))->click();
     blockingWait(std::move(exporting));
+}
 
+TEST_F(LibraryWorkPageTest, TheBadgeTellsTheBackupStateOfTheSignedInUser) {
+    const auto store = std::make_shared<test::FakeCloudBackupStateStore>();
+    const auto session = std::make_shared<WorkPageSession>();
+    services().registerSingleton<CloudBackupStateStore>(store);
+    services().registerSingleton<UserSessionController>(session);
+    const PlumetWork work = create(QStringLiteral("备份"));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(page);
+    // Signed out: no badge, nothing read.
+    EXPECT_FALSE(page->cloudBadge());
+    EXPECT_EQ(store->reads, 0);
+    session->signIn(QStringLiteral("u7"));
+    ASSERT_TRUE(page->cloudBadge());
+    EXPECT_EQ(page->cloudBadge()->objectName(), QStringLiteral("work-cloud-status-") + work.id + QStringLiteral("-u7"));
+
+    const QDateTime success(QDate(2026, 5, 4), QTime(21, 7), Qt::UTC);
+    struct Case {
+        const char *name;
+        std::optional<bool> enabled; // none: no state stored
+        bool paused;
+        bool succeeded;
+        bool failing;
+        const char *label; // "" for no badge
+        QString tooltip;
+    };
+    const Case cases[] = {
+        {"no state", std::nullopt, false, false, false, "", {}},
+        {"disabled", false, true, true, false, "", {}},
+        {"paused after a success", true, true, true, false, "Paused", QStringLiteral("Backup paused")},
+        {"backed up", true, false, true, false, "Backed up",
+         QStringLiteral("Last backed up ") + LibraryWorkCloudBadge::successTime(success, false)},
+        {"pending", true, false, false, false, "Pending", QStringLiteral("Waiting for backup")},
+        {"unreadable", true, false, false, true, "", {}},
+    };
+    for (const Case &c : cases) {
+        store->states.clear();
+        store->failReads = c.failing;
+        if (c.enabled) {
+            CloudBackupWorkState state = CloudBackupWorkState::initial(QStringLiteral("u7"), work.id);
+            state.enabled = *c.enabled;
+            if (c.paused) state.pausedReason = QStringLiteral("quota_exceeded");
+            if (c.succeeded) state.lastSuccessfulAt = success;
+            store->put(state);
+        }
+        const int before = store->reads;
+        blockingWait(page->reload());
+        ASSERT_TRUE(page->cloudBadge()) << c.name;
+        ASSERT_TRUE(test::waitUntil([&] { return store->reads > before && page->cloudBadge()->status().has_value() ==
+                                                                              (QLatin1String(c.label) != QLatin1String("")); }))
+            << c.name;
+        QTest::qWait(10);
+        LibraryWorkCloudBadge *badge = page->cloudBadge();
+        EXPECT_EQ(badge->isVisibleTo(page), QLatin1String(c.label) != QLatin1String("")) << c.name;
+        if (badge->isVisibleTo(page)) {
+            EXPECT_EQ(badge->label()->text(), QLatin1String(c.label)) << c.name;
+            EXPECT_EQ(badge->toolTip(), c.tooltip) << c.name;
+        }
+    }
+    EXPECT_EQ(LibraryWorkCloudBadge::successTime(QDateTime(QDate(2026, 5, 4), QTime(21, 7), Qt::LocalTime), true),
+              QStringLiteral("2026/5/4 21:07"));
+    session->signOut();
+    EXPECT_FALSE(page->cloudBadge());
+}
+
+TEST_F(LibraryWorkPageTest, TheCoverSourceRunsTheChosenFlowThenReadsTheWork) {
+    const auto actions = std::make_shared<RecordingCoverActions>();
+    services().registerSingleton<LibraryWorkCoverActions>(actions);
+    const PlumetWork work = create(QStringLiteral("封面"));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(page && page->coverButton()->isEnabled());
+    int refreshes = 0;
+    QObject::connect(page, &LibraryWorkPage::refreshed, page, [&refreshes] { ++refreshes; });
+    struct Case {
+        const char *entry; // none: the sheet is dismissed
+        QString call;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"cover-source-upload", QStringLiteral("upload ") + work.id, false},
+        {"cover-source-ai", QStringLiteral("ai ") + work.id, false},
+        {"cover-source-ai", QStringLiteral("ai ") + work.id, true},
+        {nullptr, QString(), false},
+    };
+    for (const Case &c : cases) {
+        actions->calls.clear();
+        actions->fail = c.fails;
+        // The last round's reads settle first (the read section reads its entry after the work).
+        QTest::qWait(50);
+        const int before = refreshes;
+        page->coverButton()->click();
+        ASSERT_TRUE(inSheet(QStringLiteral("cover-source-manual")));
+        EXPECT_EQ(sheet()->findChild<QPushButton *>(QStringLiteral("cover-source-ai"))->accessibleName(), QStringLiteral("AI cover"));
+        if (c.entry) {
+            sheet()->findChild<QPushButton *>(QLatin1String(c.entry))->click();
+        } else {
+            sheet()->reject();
+        }
+        if (c.entry) {
+            EXPECT_TRUE(test::waitUntil([&] { return refreshes > before; })) << c.entry;
+            EXPECT_EQ(actions->calls, QStringList{c.call}) << c.entry;
+        } else {
+            QTest::qWait(30);
+            EXPECT_EQ(refreshes, before);
+            EXPECT_TRUE(actions->calls.isEmpty());
+        }
+        if (c.fails) EXPECT_TRUE(snackText().contains(QStringLiteral("no images"))) << snackText().toStdString();
+    }
+
+    // The designer opens on the work; the work is read again once it is left.
+    page->coverButton()->click();
+    inSheet(QStringLiteral("cover-source-manual"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return router().currentState().name == QStringLiteral("cover-home"); }));
+    EXPECT_EQ(router().currentState().pathParameters.value(QStringLiteral("workId")), work.id);
+    const int before = refreshes;
+    router().pop();
+    EXPECT_TRUE(test::waitUntil([&] { return refreshes > before; }));
+}
+
+TEST_F(LibraryWorkPageTest, AnImportRefusedAtItsThirdChapterAddsNothing) {
+    const PlumetWork work = create(QStringLiteral("长篇"));
+    blockingWait(works().addChapter(QStringLiteral("旧"), work.id));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(listed(page));
+    // The database refuses the third chapter of the draft.
+    const TableUpdates noUpdates;
+    blockingWait(db().execute(QStringLiteral("CREATE TRIGGER refuse_third BEFORE INSERT ON story_chapters "
+                                             "WHEN NEW.title = '第三章' BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                              {}, noUpdates));
+    const auto bodyFiles = [&] {
+        QStringList files;
+        QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QStringLiteral("/works/") + work.id + QStringLiteral("/chapters/"))) files << path;
+        }
+        files.sort();
+        return files;
+    };
+    const QStringList filesBefore = bodyFiles();
+    ASSERT_FALSE(filesBefore.isEmpty()) << "the first chapter's body is a file of the work";
+    pick(QStringLiteral("draft.txt"), QStringLiteral("第一章 起\n甲\n第二章 承\n乙\n第三章 转\n丙\n第四章 合\n丁\n").toUtf8());
+    blockingWait(page->importDraft());
+    EXPECT_EQ(snackText(), QStringLiteral("Couldn't import the draft"));
+    EXPECT_EQ(chapterTitles(work.id), QStringList{QStringLiteral("旧")});
+    EXPECT_EQ(bodyFiles(), filesBefore);
+}
+
+TEST_F(LibraryWorkPageTest, TileTextsTakeTheNewThemesColours) {
+    const PlumetWork work = create(QStringLiteral("夜"));
+    addChapters(work.id, 2);
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(listed(page));
+    const QString tileId = QStringLiteral("chapter-tile-") + page->chapterList()->visibleChapterIds().first();
+    auto *tile = page->findChild<QWidget *>(tileId);
+    ASSERT_TRUE(tile);
+    auto *title = tile->findChild<QLabel *>(QStringLiteral("chapter-tile-title"));
+    auto *time = tile->findChild<QLabel *>(QStringLiteral("chapter-tile-time"));
+    ASSERT_TRUE(title && time);
+    const auto colourOf = [](QLabel *label) { return label->palette().color(QPalette::WindowText); };
+    tile->ensurePolished();
+    const QColor lightTitle = colourOf(title);
+    AppAppearanceState night = AppAppearanceState::defaults();
+    night.presetId = QStringLiteral("night_voyage");
+    ThemeService::instance()->apply(night);
+    // Still the same tiles: the list was not rebuilt.
+    EXPECT_EQ(page->findChild<QWidget *>(tileId), tile);
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    ASSERT_TRUE(colors.dark);
+    title->ensurePolished();
+    time->ensurePolished();
+    EXPECT_EQ(colourOf(title), colors.onSurface);
+    EXPECT_NE(colourOf(title), lightTitle);
+    EXPECT_EQ(colourOf(time), colors.onSurfaceVariant);
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    title->ensurePolished();
+    EXPECT_EQ(colourOf(title), lightTitle);
 }
 
 
@@ -625,28 +848,44 @@ TEST_F(LibraryWorkPageTest, PublishedRevisionExportsAndNamesEmptyUnits) {
 // "night_voyage".
 class LibraryWorkPagePicturesTest : public LibraryWorkPageTest {
 protected:
-    void takePictures(const QString &language) {
-        const PlumetWork novel = create(QStringLiteral("雪夜来信"));
-        addChapters(novel.id, 450);
-        const PlumetWork article = create(QStringLiteral("Paper Boats"), PlumetGenre::article);
-        const PlumetChapter body = blockingWait(works().listChapters(article.id)).first();
-        blockingWait(works().saveChapterMarkdownDocument(body.id, QStringLiteral("A quiet story about leaving home.")));
-        const PlumetWork sample = create(QStringLiteral("范文：长河落日"), PlumetGenre::longNovel, QStringLiteral("model_essay"));
-        addChapters(sample.id, 3);
-        const PlumetWork empty = create(QStringLiteral("The Lighthouse Keeper"));
-        const PlumetWork published = create(QStringLiteral("山海旧事"));
-        addChapters(published.id, 2);
-        blockingWait(works().storyRepository().createPublishedRevision(published.id));
-        Q_UNUSED(sample);
-        Q_UNUSED(empty);
-        const std::pair<PlumetWork, std::optional<QString>> shots[] = {
-            {novel, std::nullopt}, {article, std::nullopt}, {published, QStringLiteral("read")},
-        };
+    // The desktop keeps three work tabs at a time: the pictures come in two sets of works.
+    void takePictures(const QString &language, bool secondSet = false) {
+        // Signed in, with the novel backed up: its title carries the badge.
+        const auto store = std::make_shared<test::FakeCloudBackupStateStore>();
+        const auto session = std::make_shared<WorkPageSession>();
+        session->signIn(QStringLiteral("u1"));
+        services().registerSingleton<CloudBackupStateStore>(store);
+        services().registerSingleton<UserSessionController>(session);
+        QList<std::pair<PlumetWork, std::optional<QString>>> shots;
+        if (!secondSet) {
+            const PlumetWork novel = create(QStringLiteral("雪夜来信"));
+            addChapters(novel.id, 450);
+            CloudBackupWorkState state = CloudBackupWorkState::initial(QStringLiteral("u1"), novel.id);
+            state.enabled = true;
+            state.lastSuccessfulAt = QDateTime(QDate(2026, 12, 1), QTime(8, 30), Qt::UTC);
+            store->put(state);
+            const PlumetWork article = create(QStringLiteral("Paper Boats"), PlumetGenre::article);
+            const PlumetChapter body = blockingWait(works().listChapters(article.id)).first();
+            blockingWait(works().saveChapterMarkdownDocument(body.id, QStringLiteral("A quiet story about leaving home.")));
+            const PlumetWork published = create(QStringLiteral("山海旧事"));
+            addChapters(published.id, 2);
+            blockingWait(works().storyRepository().createPublishedRevision(published.id));
+            shots = {{novel, std::nullopt}, {article, std::nullopt}, {published, QStringLiteral("read")}};
+        } else {
+            const PlumetWork sample = create(QStringLiteral("范文：长河落日"), PlumetGenre::longNovel, QStringLiteral("model_essay"));
+            addChapters(sample.id, 3);
+            const PlumetWork empty = create(QStringLiteral("The Lighthouse Keeper"));
+            CloudBackupWorkState state = CloudBackupWorkState::initial(QStringLiteral("u1"), empty.id);
+            state.enabled = true;
+            state.pausedReason = QStringLiteral("quota_exceeded");
+            store->put(state);
+            shots = {{sample, std::nullopt}, {empty, std::nullopt}};
+        }
         for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
             AppAppearanceState appearance = AppAppearanceState::defaults();
             appearance.presetId = preset;
             ThemeService::instance()->apply(appearance);
-            int index = 0;
+            int index = secondSet ? 3 : 0;
             for (const auto &[work, tab] : shots) {
                 LibraryWorkPage *page = open(work.id, tab, true);
                 ASSERT_TRUE(page);
@@ -666,6 +905,7 @@ protected:
 };
 
 TEST_F(LibraryWorkPagePicturesTest, InEnglish) { takePictures(QStringLiteral("en")); }
+TEST_F(LibraryWorkPagePicturesTest, SampleAndEmptyInEnglish) { takePictures(QStringLiteral("en"), true); }
 
 class LibraryWorkPageChinesePicturesTest : public LibraryWorkPagePicturesTest {
 protected:
@@ -673,5 +913,6 @@ protected:
 };
 
 TEST_F(LibraryWorkPageChinesePicturesTest, InChinese) { takePictures(QStringLiteral("zh")); }
+TEST_F(LibraryWorkPageChinesePicturesTest, SampleAndEmptyInChinese) { takePictures(QStringLiteral("zh"), true); }
 
 } // namespace

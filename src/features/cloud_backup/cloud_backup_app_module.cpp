@@ -1,8 +1,10 @@
 #include "features/cloud_backup/cloud_backup_app_module.h"
 
 #include "app/modular/app_service_registry.h"
+#include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/story/data/story_workspace_repository.h"
 
 namespace inkvale {
@@ -18,6 +20,8 @@ QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registr
     std::function<QCoro::Task<>(std::shared_ptr<CloudBackupEditorRegistry>)> dispose =
         [](std::shared_ptr<CloudBackupEditorRegistry> editors) { return editors->dispose(); };
     registry.registerSingleton<CloudBackupEditorRegistry>(std::make_shared<CloudBackupEditorRegistry>(), dispose);
+    registry.registerSingleton<CloudBackupStateStore>(
+        std::make_shared<BrindleCloudBackupStateStore>(registry.get<AppDatabase>(), AppClock::system()));
 }
 
 } // namespace inkvale

@@ -10,7 +10,7 @@ public:
     int shellBranch() const override { return 4; }
 
     // Where local works exist: the one editor registry of the application, whose disposer
-    // closes its change events.
+    // closes its change events, and the backup state store over the settings table.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
 };
 

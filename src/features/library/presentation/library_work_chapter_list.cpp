@@ -8,6 +8,7 @@
 #include "features/library/presentation/library_confirm_dialog.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "features/library/presentation/library_labels.h"
+#include "features/library/presentation/library_theme.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_word_count_format.h"
 #include "app/platform/app_tasks.h"
@@ -40,7 +41,12 @@ QString chapterListText(QLatin1StringView key, const QHash<QString, QString> &na
 // The outlined card the tiles and the empty state sit in.
 class ChapterListCard : public QWidget {
 public:
-    explicit ChapterListCard(QWidget *parent = nullptr) : QWidget(parent) { libraryPaintOutlinedCard(this, 24); }
+    explicit ChapterListCard(QWidget *parent = nullptr) : QWidget(parent) {
+        libraryFollowTheme(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { libraryPaintOutlinedCard(this, 24); }
 };
 
 // A tile: the title, the relative time under it, the words at the right; the whole row opens.
@@ -50,11 +56,15 @@ public:
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
         setMinimumHeight(64);
-        setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+        // Styled by the panel's one style sheet: hundreds of tiles are built at a time.
+        setProperty("chapterTile", true);
     }
 };
 
-QLabel *chapterListLabel(const QString &text, QWidget *parent, bool muted, int pointDelta = 0, bool bold = false) {
+// themed: the label keeps its own colour in step with the theme; tile labels take theirs
+// from the panel's style sheet instead.
+QLabel *chapterListLabel(const QString &text, QWidget *parent, bool muted, int pointDelta = 0, bool bold = false,
+                         bool themed = true) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -67,8 +77,12 @@ QLabel *chapterListLabel(const QString &text, QWidget *parent, bool muted, int p
     }
     font.setBold(bold);
     label->setFont(font);
-    const SharedSchemeColors colors = SharedSchemeColors::current();
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted ? colors.onSurfaceVariant : colors.onSurface)));
+    if (!themed) return label;
+    // Labels outlive a theme switch; their texts take the new colours with it.
+    libraryFollowTheme(label, [label, muted] {
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted ? colors.onSurfaceVariant : colors.onSurface)));
+    });
     return label;
 }
 
@@ -224,7 +238,14 @@ void LibraryWorkChapterList::_apply(const QList<PlumetChapter> &chapters) {
 void LibraryWorkChapterList::loadMore() {
     if (!_snapshot) return;
     _visibleLimit = std::clamp(_visibleLimit + pageSize, 0, int(_snapshot->size()));
-    _rebuild();
+    if (!_panel) {
+        _rebuild();
+        return;
+    }
+    setUpdatesEnabled(false);
+    _addTiles();
+    _placeLoadMore();
+    setUpdatesEnabled(true);
 }
 
 void LibraryWorkChapterList::toggleSort() {
@@ -282,18 +303,45 @@ void LibraryWorkChapterList::_rebuild() {
     }
     _panel = new ChapterListCard(this);
     _panel->setObjectName(QStringLiteral("work-chapter-panel"));
+    // One style sheet and one menu icon for every tile, renewed with the theme: tile texts and
+    // dividers never keep an earlier theme's colours.
+    libraryFollowTheme(_panel, [this, panel = _panel] {
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        panel->setStyleSheet(
+            QStringLiteral("QPushButton[chapterTile=\"true\"] { border: none; background: transparent; text-align: left; }"
+                           "QLabel#chapter-tile-title { color: %1; }"
+                           "QLabel#chapter-tile-time, QLabel#chapter-tile-words { color: %2; }"
+                           "QWidget#chapter-tile-divider { background: %3; }")
+                .arg(AppColors::css(colors.onSurface), AppColors::css(colors.onSurfaceVariant),
+                     AppColors::css(colors.outlineVariant)));
+        _tileMenuIcon = sharedLineIcon(QStringLiteral("moreVertical"), colors.onSurfaceVariant, 20);
+        for (QToolButton *button : panel->findChildren<QToolButton *>()) {
+            if (button->objectName().startsWith(QLatin1String("chapter-actions-"))) button->setIcon(_tileMenuIcon);
+        }
+    });
     auto *tiles = new QVBoxLayout(_panel);
     tiles->setSizeConstraint(QLayout::SetMinimumSize);
     tiles->setContentsMargins(0, 4, 0, 4);
     tiles->setSpacing(0);
+    _addTiles();
+    _column->insertWidget(index++, _panel);
+    _placeLoadMore();
+    setUpdatesEnabled(true);
+}
+
+void LibraryWorkChapterList::_addTiles() {
+    const QList<PlumetChapter> &chapters = *_snapshot;
+    auto *tiles = static_cast<QVBoxLayout *>(_panel->layout());
     const QList<int> positions = visiblePositions(int(chapters.size()), _visibleLimit, _descending);
-    for (int i = 0; i < positions.size(); ++i) {
+    // A longer limit keeps the tiles shown on top in either order: only the new ones are built.
+    for (int i = int(_shown.size()); i < positions.size(); ++i) {
         const PlumetChapter &chapter = chapters.at(positions.at(i));
         _shown << chapter;
         if (i > 0) {
             auto *divider = new QWidget(_panel);
+            divider->setObjectName(QStringLiteral("chapter-tile-divider"));
+            divider->setAttribute(Qt::WA_StyledBackground);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::css(SharedSchemeColors::current().outlineVariant)));
             auto *line = new QHBoxLayout;
             line->setContentsMargins(18, 0, 18, 0);
             line->addWidget(divider);
@@ -301,20 +349,23 @@ void LibraryWorkChapterList::_rebuild() {
         }
         tiles->addWidget(_buildTile(chapter, i == 0, i == positions.size() - 1));
     }
-    _column->insertWidget(index++, _panel);
-    const int left = int(chapters.size()) - int(positions.size());
-    if (left > 0) {
-        _loadMore = new QPushButton(chinese ? QStringLiteral("加载更多（还有 %1 章）").arg(left)
-                                            : QStringLiteral("Load more (%1 left)").arg(left),
-                                    this);
-        _loadMore->setObjectName(QStringLiteral("work-chapter-load-more"));
-        _loadMore->setAccessibleName(_loadMore->text());
-        _loadMore->setFlat(true);
-        _loadMore->setCursor(Qt::PointingHandCursor);
-        connect(_loadMore, &QPushButton::clicked, this, [this] { loadMore(); });
-        _column->insertWidget(index++, _loadMore, 0, Qt::AlignHCenter);
-    }
-    setUpdatesEnabled(true);
+}
+
+void LibraryWorkChapterList::_placeLoadMore() {
+    delete _loadMore;
+    _loadMore = nullptr;
+    const int left = int(_snapshot->size()) - int(_shown.size());
+    if (left <= 0) return;
+    const bool chinese = libraryIsChinese();
+    _loadMore = new QPushButton(chinese ? QStringLiteral("加载更多（还有 %1 章）").arg(left)
+                                        : QStringLiteral("Load more (%1 left)").arg(left),
+                                this);
+    _loadMore->setObjectName(QStringLiteral("work-chapter-load-more"));
+    _loadMore->setAccessibleName(_loadMore->text());
+    _loadMore->setFlat(true);
+    _loadMore->setCursor(Qt::PointingHandCursor);
+    connect(_loadMore, &QPushButton::clicked, this, [this] { loadMore(); });
+    _column->insertWidget(_column->indexOf(_panel) + 1, _loadMore, 0, Qt::AlignHCenter);
 }
 
 QWidget *LibraryWorkChapterList::_buildTile(const PlumetChapter &chapter, bool, bool) {
@@ -327,16 +378,18 @@ QWidget *LibraryWorkChapterList::_buildTile(const PlumetChapter &chapter, bool, 
     row->setContentsMargins(18, 10, 8, 10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *titleLabel = chapterListLabel(title, tile, false, 1, true);
+    auto *titleLabel = chapterListLabel(title, tile, false, 1, true, false);
     titleLabel->setObjectName(QStringLiteral("chapter-tile-title"));
     titleLabel->setMinimumWidth(1);
-    auto *time = chapterListLabel(relativeTime(chapter.updatedAt, QDateTime::currentMSecsSinceEpoch(), chinese), tile, true, -1);
+    auto *time = chapterListLabel(relativeTime(chapter.updatedAt, QDateTime::currentMSecsSinceEpoch(), chinese), tile, true, -1,
+                                  false, false);
     time->setObjectName(QStringLiteral("chapter-tile-time"));
     texts->addWidget(titleLabel);
     texts->addWidget(time);
     row->addLayout(texts, 1);
     auto *words = chapterListLabel(chapterListText(MessageKeys::chapterWords, {{QStringLiteral("count"), formatWordCount(chapter.wordCount)}}),
-                                   tile, true, -1);
+                                   tile, true, -1, false, false);
+    words->setObjectName(QStringLiteral("chapter-tile-words"));
     row->addWidget(words);
     const QString chapterId = chapter.id;
     connect(tile, &QPushButton::clicked, this, [this, chapterId] {
@@ -349,7 +402,8 @@ QWidget *LibraryWorkChapterList::_buildTile(const PlumetChapter &chapter, bool, 
         more->setAccessibleName(more->toolTip());
         more->setAutoRaise(true);
         more->setPopupMode(QToolButton::InstantPopup);
-        sharedBindLineIcon(more, QStringLiteral("moreVertical"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 20);
+        more->setIcon(_tileMenuIcon);
+        more->setIconSize(QSize(20, 20));
         auto *menu = new QMenu(more);
         QAction *edit = menu->addAction(chapterListText(MessageKeys::libraryEditChapterAction));
         edit->setObjectName(QStringLiteral("edit"));

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QIcon>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -85,6 +86,9 @@ private:
     void _apply(const QList<PlumetChapter> &chapters);
     void _rebuild();
     QWidget *_buildTile(const PlumetChapter &chapter, bool first, bool last);
+    // Builds the tiles between those shown and the visible limit, below them.
+    void _addTiles();
+    void _placeLoadMore();
     QWidget *_buildEmptyState();
     void _showError(const QString &action, const std::exception_ptr &error);
 
@@ -106,6 +110,7 @@ private:
     QWidget *_empty = nullptr;
     QWidget *_progress = nullptr;
     QList<PlumetChapter> _shown;
+    QIcon _tileMenuIcon;
 };
 
 } // namespace inkvale

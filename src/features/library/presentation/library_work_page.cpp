@@ -1,4 +1,5 @@
 #include "features/library/presentation/library_work_page.h"
+#include "features/library/presentation/library_theme.h"
 
 #include "app/app_theme_tokens.h"
 #include "app/diagnostics/app_diagnostics.h"
@@ -22,6 +23,11 @@
 #include "features/library/presentation/library_page_frame.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_chapter_list.h"
+#include "features/library/presentation/library_work_cloud_badge.h"
+#include "features/library/presentation/library_work_cover.h"
+#include "features/library/application/library_work_cover_actions.h"
+#include "features/cloud_backup/data/cloud_backup_state_store.h"
+#include "features/user/application/user_session_controller.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -154,6 +160,9 @@ LibraryWorkPageServices LibraryWorkPageServices::fromRegistry(AppServiceRegistry
                                                                 : std::make_shared<PlainWorkCoverDraftFacade>();
     if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
     if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
+    if (registry.contains<CloudBackupStateStore>()) services.cloudStates = registry.get<CloudBackupStateStore>();
+    if (registry.contains<UserSessionController>()) services.session = registry.get<UserSessionController>();
+    if (registry.contains<LibraryWorkCoverActions>()) services.coverActions = registry.get<LibraryWorkCoverActions>();
     return services;
 }
 
@@ -165,6 +174,10 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
       _currentSection(libraryWorkSectionFromTab(tab)) {
     setObjectName(QStringLiteral("library-work-page"));
     const QPointer<LibraryWorkPage> self(this);
+    // Signing in or out changes whose backup the badge shows.
+    if (_services.session) {
+        connect(_services.session.get(), &UserSessionController::stateChanged, this, [this] { _rebuildCloudBadge(); });
+    }
 
     _titleBox = new QWidget;
     auto *titleRow = new QHBoxLayout(_titleBox);
@@ -177,8 +190,10 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     _addButton->setFixedSize(56, 56);
     _addButton->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(_addButton, QStringLiteral("addCircle"), [] { return SharedSchemeColors::current().onPrimaryContainer; }, 28);
-    _addButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; background: %1; }")
+    libraryFollowTheme(_addButton, [button = _addButton] {
+        button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; background: %1; }")
                                   .arg(AppColors::css(SharedSchemeColors::current().primaryContainer)));
+    });
     _addButton->hide();
     connect(_addButton, &QToolButton::clicked, this, [self] {
         if (self) detachTask(self->addChapter(self->_addButton), workPageSource);
@@ -220,7 +235,28 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     }
     heroFont.setBold(true);
     _heroTitle->setFont(heroFont);
-    _column->addWidget(_heroTitle);
+    // The work's cover opens the choice of how to make one.
+    auto *coverButton = new QPushButton(content);
+    coverButton->setObjectName(QStringLiteral("library-work-cover"));
+    coverButton->setFixedSize(48, 64);
+    coverButton->setFlat(true);
+    coverButton->setCursor(Qt::PointingHandCursor);
+    coverButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
+    coverButton->setToolTip(workPageText(MessageKeys::i18nCoverSourceTitle));
+    coverButton->setAccessibleName(coverButton->toolTip());
+    _cover = new LibraryWorkCover(PlumetGenre::longNovel, _workId, QString(), std::nullopt, coverButton);
+    _cover->setGeometry(0, 0, 48, 64);
+    _cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _coverButton = coverButton;
+    connect(coverButton, &QPushButton::clicked, this, [self, coverButton] {
+        if (self) detachTask(self->openCoverSource(coverButton), workPageSource);
+    });
+    _titleRow = new QHBoxLayout;
+    _titleRow->setSpacing(12);
+    _titleRow->addWidget(coverButton, 0, Qt::AlignVCenter);
+    _titleRow->addWidget(_heroTitle, 0, Qt::AlignVCenter);
+    _titleRow->addStretch(1);
+    _column->addLayout(_titleRow);
     _notice = new QLabel(content);
     _notice->setObjectName(QStringLiteral("library-work-status-notice"));
     _notice->setTextFormat(Qt::PlainText);
@@ -232,8 +268,10 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     bodyColumn->addWidget(_scroll);
     _aiToolbar = new QWidget(body);
     _aiToolbar->setObjectName(QStringLiteral("library-work-ai-toolbar"));
-    _aiToolbar->setStyleSheet(QStringLiteral("QWidget#library-work-ai-toolbar { border-top: 1px solid %1; }")
-                                  .arg(AppColors::css(SharedSchemeColors::current().outlineVariant)));
+    libraryFollowTheme(_aiToolbar, [toolbar = _aiToolbar] {
+        toolbar->setStyleSheet(QStringLiteral("QWidget#library-work-ai-toolbar { border-top: 1px solid %1; }")
+                                   .arg(AppColors::css(SharedSchemeColors::current().outlineVariant)));
+    });
     auto *toolbarRow = new QHBoxLayout(_aiToolbar);
     toolbarRow->setContentsMargins(16, 6, 16, 6);
     auto *workbench = workPageButton(workPageAiWorkbenchLabel(), QStringLiteral("library-work-ai-workbench"),
@@ -353,11 +391,13 @@ void LibraryWorkPage::_applyWork() {
         _chapterNumberStyle = chapterNumberStyleFromStorage(_work->chapterNumberStyle);
         _isModelEssay = _work->isModelEssay;
         _heroTitle->setText(_work->title);
+        _cover->setInputs({_genre, _services.repository, _work->id, _work->coverUri, _work->remoteCoverUrl});
     } else {
         _heroTitle->clear();
     }
     const bool readOnly = isReadOnly();
     _menuButton->setVisible(_loadState == LoadState::loaded && !readOnly);
+    _coverButton->setEnabled(_loadState == LoadState::loaded && !readOnly);
     if (_status == WorkStatus::archived) {
         _notice->setText(workPageText(MessageKeys::libraryWorkArchivedNotice));
     } else if (_status == WorkStatus::trashed) {
@@ -367,10 +407,21 @@ void LibraryWorkPage::_applyWork() {
     _rebuildSectionControl();
     _rebuildBody();
     _updateAddButton();
+    _rebuildCloudBadge();
     if (_work) {
         const LibraryWorkSection normalized = libraryWorkNormalizeSection(_currentSection, _genre);
         if (normalized != before) _scheduleNormalization(normalized);
     }
+}
+
+void LibraryWorkPage::_rebuildCloudBadge() {
+    delete _cloudBadge;
+    if (!_services.cloudStates || !_services.session || _loadState != LoadState::loaded) return;
+    const UserSessionState session = _services.session->state();
+    if (!session.isAuthenticated() || !session.identity || session.identity->id.isEmpty()) return;
+    _cloudBadge = new LibraryWorkCloudBadge(_services.cloudStates, session.identity->id, _workId, this);
+    _titleRow->insertWidget(_titleRow->indexOf(_heroTitle) + 1, _cloudBadge, 0, Qt::AlignVCenter);
+    detachTask(_cloudBadge->refresh(), workPageSource);
 }
 
 void LibraryWorkPage::_rebuildSectionControl() {
@@ -520,6 +571,7 @@ void LibraryWorkPage::setSection(LibraryWorkSection section) {
     _rebuildSectionControl();
     _rebuildBody();
     _updateAddButton();
+    _rebuildCloudBadge();
     _replaceLocation();
 }
 
@@ -733,7 +785,7 @@ void LibraryWorkPage::_showMenu() {
         return action;
     };
     connect(entry(QStringLiteral("cloud_backup"), workPageText(MessageKeys::cloudSpaceManageWork)), &QAction::triggered, this, [self] {
-        if (self) self->_pushRoute(QStringLiteral("cloud-space"), {}, {{QStringLiteral("workId"), self->_workId}});
+        if (self) detachTask(self->openCloudSpace(), workPageSource);
     });
     connect(entry(QStringLiteral("edit"), workPageText(MessageKeys::actionEditWork)), &QAction::triggered, this, [self] {
         if (self) detachTask(self->openEditWork(), workPageSource);
@@ -757,6 +809,19 @@ QCoro::Task<> LibraryWorkPage::openEditWork() {
     const QPointer<QWidget> pushed = router->currentPage();
     co_await _waitUntilClosed(pushed);
     if (self) co_await self->reload();
+}
+
+QCoro::Task<> LibraryWorkPage::openCloudSpace() {
+    const QPointer<LibraryWorkPage> self(this);
+    AppRouter *router = AppRouter::of(this);
+    if (!router) co_return;
+    const QPointer<QWidget> before = router->currentPage();
+    _pushRoute(QStringLiteral("cloud-space"), {}, {{QStringLiteral("workId"), _workId}});
+    const QPointer<QWidget> pushed = router->currentPage();
+    if (pushed == before) co_return;
+    co_await _waitUntilClosed(pushed);
+    // The backup settings may have changed there.
+    if (self) self->_rebuildCloudBadge();
 }
 
 QCoro::Task<> LibraryWorkPage::archiveWork() {

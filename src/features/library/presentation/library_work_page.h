@@ -3,6 +3,7 @@
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
 #include "features/library/presentation/library_work_chapter_list.h"
+#include "features/library/presentation/library_work_cloud_badge.h"
 #include "features/story/domain/chapter_numbering.h"
 
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -27,6 +29,10 @@ class AppClipboardService;
 class AppFilePicker;
 class AppServiceRegistry;
 class AppSettingsNotifier;
+class CloudBackupStateStore;
+class LibraryWorkCover;
+class LibraryWorkCoverActions;
+class UserSessionController;
 class LibraryOpenWorkCloser;
 class LibraryPageFrame;
 class StoryWorkspaceRepository;
@@ -58,6 +64,11 @@ struct LibraryWorkPageServices {
     std::shared_ptr<WorkCoverDraftFacade> covers;
     std::shared_ptr<AppFilePicker> filePicker;
     std::shared_ptr<AppClipboardService> clipboard;
+    // Both needed for the backup badge.
+    std::shared_ptr<CloudBackupStateStore> cloudStates;
+    std::shared_ptr<UserSessionController> session;
+    // The cover designer's flows; a stand-in naming them as not available when absent.
+    std::shared_ptr<LibraryWorkCoverActions> coverActions;
 
     static LibraryWorkPageServices fromRegistry(AppServiceRegistry &registry);
 };
@@ -91,6 +102,8 @@ public:
     QToolButton *menuButton() const { return _menuButton; }
     // The bar under the plot section with the AI workbench and the whole-book analysis.
     QWidget *aiToolbar() const { return _aiToolbar; }
+    // The backup badge beside the title; none when signed out or without a state store.
+    LibraryWorkCloudBadge *cloudBadge() const { return _cloudBadge; }
     // The entry of the current published revision, while the read section shows one.
     QWidget *publishedEntry() const;
 
@@ -107,6 +120,12 @@ public:
     QCoro::Task<> archiveWork();
     QCoro::Task<> moveToTrash();
     QCoro::Task<> openEditWork();
+    QCoro::Task<> openCloudSpace();
+    // Asks how to make the cover (AI, designer, image) and runs that flow; the work is read
+    // again afterwards.
+    QCoro::Task<> openCoverSource(QWidget *context = nullptr);
+    // The work's cover beside its title; opens the cover source choice.
+    QAbstractButton *coverButton() const { return _coverButton; }
     QCoro::Task<> exportPublishedRevision(QString revisionId);
     // The automatic cover: at most one attempt per work for the life of the page.
     QCoro::Task<> ensureAutomaticCover();
@@ -130,6 +149,7 @@ private:
     void _applyWork();
     void _rebuildBody();
     void _rebuildSectionControl();
+    void _rebuildCloudBadge();
     void _updateAddButton();
     void _scheduleNormalization(LibraryWorkSection section);
     void _replaceLocation();
@@ -169,6 +189,10 @@ private:
     QWidget *_aiToolbar = nullptr;
     QVBoxLayout *_column = nullptr;
     QLabel *_heroTitle = nullptr;
+    QHBoxLayout *_titleRow = nullptr;
+    QPointer<LibraryWorkCloudBadge> _cloudBadge;
+    QAbstractButton *_coverButton = nullptr;
+    LibraryWorkCover *_cover = nullptr;
     QLabel *_notice = nullptr;
     QWidget *_loadError = nullptr;
     QWidget *_missing = nullptr;

@@ -1,4 +1,5 @@
 #include "features/library/presentation/library_work_page.h"
+#include "features/library/presentation/library_theme.h"
 
 #include "app/app_theme_tokens.h"
 #include "app/diagnostics/app_diagnostics.h"
@@ -245,7 +246,6 @@ QCoro::Task<> LibraryWorkPage::_loadPublishedEntry() {
 QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &revision) {
     auto *card = new PublishedEntryCard;
     card->setObjectName(QStringLiteral("published-preview-entry"));
-    const SharedSchemeColors colors = SharedSchemeColors::current();
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(14);
@@ -253,12 +253,11 @@ QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &rev
     eye->setFixedSize(42, 42);
     eye->setAlignment(Qt::AlignCenter);
     eye->setText(QStringLiteral("👁"));
-    eye->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(AppColors::css(colors.primaryContainer)));
+
     row->addWidget(eye);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto *heading = new QLabel(workImportText(MessageKeys::readerPublishedPreview), card);
-    heading->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(AppColors::css(colors.primary)));
     auto *title = new QLabel(revision.title, card);
     title->setObjectName(QStringLiteral("published-preview-title"));
     title->setTextFormat(Qt::PlainText);
@@ -267,7 +266,12 @@ QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &rev
     const QString date = publishedDate(revision.createdAt);
     line->setText(libraryIsChinese() ? QStringLiteral("第 %1 版 · %2").arg(revision.revisionNumber).arg(date)
                                      : QStringLiteral("Revision %1 · %2").arg(revision.revisionNumber).arg(date));
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colors.onSurfaceVariant)));
+    libraryFollowTheme(card, [eye, heading, line] {
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        eye->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(AppColors::css(colors.primaryContainer)));
+        heading->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(AppColors::css(colors.primary)));
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colors.onSurfaceVariant)));
+    });
     texts->addWidget(heading);
     texts->addWidget(title);
     texts->addWidget(line);

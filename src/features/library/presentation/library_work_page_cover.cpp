@@ -1,0 +1,162 @@
+#include "features/library/application/library_work_cover_actions.h"
+#include "features/library/presentation/library_work_page.h"
+
+#include "app/app_theme_tokens.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
+#include "app/shell/desktop_mobile_utility_navigator.h"
+#include "features/library/presentation/library_theme.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_scheme_colors.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+
+const QString coverSourceLogSource = QStringLiteral("library_work_page");
+
+QString coverSourceText(QLatin1StringView key) { return appText(QString(key)); }
+
+// Says the cover designer's flow is not available in this build yet.
+class LibraryWorkCoverActionsStandIn final : public LibraryWorkCoverActions {
+public:
+    QCoro::Task<> openAi(QWidget *context, QString) override {
+        co_await _show(context, coverSourceText(MessageKeys::i18nCoverSourceAi), QStringLiteral("library-cover-ai-stand-in"));
+    }
+    QCoro::Task<> importImage(QWidget *context, QString) override {
+        co_await _show(context, coverSourceText(MessageKeys::i18nCoverSourceUpload),
+                       QStringLiteral("library-cover-upload-stand-in"));
+    }
+
+private:
+    static QCoro::Task<> _show(QWidget *context, QString title, QString key) {
+        AppSheetConfig config;
+        config.title = title;
+        config.maxWidth = 480;
+        config.contentKey = key;
+        AppSheet::Builder builder = [](AppSheetFrame &) -> QWidget * {
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            column->setContentsMargins(20, 4, 20, 24);
+            auto *label = new QLabel(DesktopMobileUtilityNavigator::unavailableText(), content);
+            label->setWordWrap(true);
+            column->addWidget(label);
+            return content;
+        };
+        co_await AppSheet::show(context, config, std::move(builder));
+    }
+};
+
+// One choice of the sheet: icon, title and the hint under it; a tap answers with its value.
+QPushButton *coverSourceEntry(const QString &key, const QString &icon, QLatin1StringView title, QLatin1StringView hint,
+                              const QString &answer, AppSheetFrame &frame, QWidget *parent) {
+    auto *entry = new QPushButton(parent);
+    entry->setObjectName(key);
+    entry->setFlat(true);
+    entry->setCursor(Qt::PointingHandCursor);
+    entry->setMinimumHeight(64);
+    entry->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    const QString titleText = coverSourceText(title);
+    const QString hintText = coverSourceText(hint);
+    entry->setAccessibleName(titleText);
+    entry->setAccessibleDescription(hintText);
+    auto *row = new QHBoxLayout(entry);
+    row->setContentsMargins(20, 8, 20, 8);
+    row->setSpacing(16);
+    auto *glyph = new QLabel(entry);
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    sharedBindLineIcon(glyph, icon, [] { return SharedSchemeColors::current().primary; }, 24);
+    row->addWidget(glyph);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleLabel = new QLabel(titleText, entry);
+    auto *hintLabel = new QLabel(hintText, entry);
+    for (QLabel *label : {titleLabel, hintLabel}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    hintLabel->setWordWrap(true);
+    QFont bold = titleLabel->font();
+    bold.setBold(true);
+    titleLabel->setFont(bold);
+    libraryFollowTheme(entry, [titleLabel, hintLabel] {
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colors.onSurface)));
+        hintLabel->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(colors.onSurfaceVariant)));
+    });
+    texts->addWidget(titleLabel);
+    texts->addWidget(hintLabel);
+    row->addLayout(texts, 1);
+    const QPointer<AppSheetFrame> owner(&frame);
+    QObject::connect(entry, &QPushButton::clicked, entry, [owner, answer] {
+        if (owner) owner->pop(answer);
+    });
+    return entry;
+}
+
+} // namespace
+
+std::shared_ptr<LibraryWorkCoverActions> libraryWorkCoverActionsStandIn() {
+    return std::make_shared<LibraryWorkCoverActionsStandIn>();
+}
+
+QCoro::Task<> LibraryWorkPage::openCoverSource(QWidget *context) {
+    const QPointer<LibraryWorkPage> self(this);
+    const QPointer<QWidget> caller(context ? context : this);
+    const std::shared_ptr<LibraryWorkCoverActions> actions =
+        _services.coverActions ? _services.coverActions : libraryWorkCoverActionsStandIn();
+    const QString workId = _workId;
+    AppSheetConfig config;
+    config.title = coverSourceText(MessageKeys::i18nCoverSourceTitle);
+    config.maxWidth = 640;
+    config.contentKey = QStringLiteral("library-cover-source-sheet");
+    AppSheet::Builder builder = [](AppSheetFrame &frame) -> QWidget * {
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 12, 0, 16);
+        column->setSpacing(0);
+        column->addWidget(coverSourceEntry(QStringLiteral("cover-source-ai"), QStringLiteral("autoAwesome"),
+                                           MessageKeys::i18nCoverSourceAi, MessageKeys::i18nCoverSourceAiHint,
+                                           QStringLiteral("ai"), frame, content));
+        column->addWidget(coverSourceEntry(QStringLiteral("cover-source-manual"), QStringLiteral("palette"),
+                                           MessageKeys::i18nCoverSourceManual, MessageKeys::i18nCoverSourceManualHint,
+                                           QStringLiteral("manual"), frame, content));
+        column->addWidget(coverSourceEntry(QStringLiteral("cover-source-upload"), QStringLiteral("upload"),
+                                           MessageKeys::i18nCoverSourceUpload, MessageKeys::i18nCoverSourceUploadHint,
+                                           QStringLiteral("upload"), frame, content));
+        return content;
+    };
+    const std::optional<QVariant> result = co_await AppSheet::show(this, config, std::move(builder));
+    if (!self || !caller || !result) co_return;
+    const QString answer = result->toString();
+    std::exception_ptr failure;
+    try {
+        if (answer == QLatin1String("manual")) {
+            AppRouter *router = AppRouter::of(this);
+            const QPointer<QWidget> before = router ? router->currentPage() : nullptr;
+            _pushRoute(QStringLiteral("cover-home"), {{QStringLiteral("workId"), workId}});
+            const QPointer<QWidget> pushed = router ? router->currentPage() : nullptr;
+            if (pushed && pushed != before) co_await _waitUntilClosed(pushed);
+        } else if (answer == QLatin1String("ai")) {
+            co_await actions->openAi(this, workId);
+        } else if (answer == QLatin1String("upload")) {
+            co_await actions->importImage(this, workId);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) _showActionError(coverSourceText(MessageKeys::i18nCoverSourceTitle), failure);
+    co_await reload();
+}
+
+} // namespace inkvale
