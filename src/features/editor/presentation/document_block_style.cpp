@@ -1,6 +1,7 @@
 #include "features/editor/presentation/document_block_style.h"
 
 #include "features/editor/domain/editor_keys.h"
+#include "features/editor/presentation/document_projector.h"
 
 #include <QFontDatabase>
 
@@ -33,7 +34,9 @@ double documentAncestorIndent(const EditorDocument *document, const NodePath &pa
         } else if (node->type == BlockTypes::quote) {
             indent += DocumentBlockStyle::quoteIndent;
         } else if (node->type == BlockTypes::tableCell) {
-            indent += DocumentBlockStyle::tableCellIndent;
+            // A grid cell is a column of its own: its blocks start at its left edge.
+            const DocumentNode *table = document->nodeAt(NodePaths::parent(ancestor));
+            indent = table && DocumentProjector::isGridTable(*table) ? 0 : indent + DocumentBlockStyle::tableCellIndent;
         } else if (node->type != BlockTypes::table) {
             indent += DocumentBlockStyle::nestingIndent;
         }
