@@ -132,6 +132,11 @@ void DocumentBlockStyle::BlockFormat::operator()(const DocumentNode &node, const
         format.setBottomMargin(0);
     }
     if (left > 0) format.setLeftMargin(left);
+    // Text in a grid cell keeps close lines, so a row is as tall as its text.
+    if (model && node.delta && isTableCellText(*model, path)) {
+        const DocumentNode *table = model->nodeAt(NodePaths::parent(NodePaths::parent(path)));
+        if (table && DocumentProjector::isGridTable(*table)) format.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
+    }
 }
 
 QList<QTextLayout::FormatRange> DocumentBlockStyle::LayoutFormats::operator()(const DocumentNode &node,
