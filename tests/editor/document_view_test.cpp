@@ -9,8 +9,11 @@
 
 #include "shared_kit_test_support.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 #include <QTextBoundaryFinder>
 
@@ -196,11 +199,11 @@ TEST(DocumentView, EditingScriptsKeepTheViewInStep) {
         shown.key(Qt::Key_Tab);
     }
     visited << shown.node(shown.state.selection()->start.path).plainText();
-    EXPECT_EQ(visited.join(QLatin1Char(',')), QStringLiteral("a,c,b,d,d"));
+    EXPECT_EQ(visited.join(QLatin1Char(',')), QStringLiteral("a,b,c,d,d"));
     shown.key(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(shown.node(shown.state.selection()->start.path).plainText(), QStringLiteral("b"));
+    EXPECT_EQ(shown.node(shown.state.selection()->start.path).plainText(), QStringLiteral("c"));
     shown.type(QStringLiteral("!"));
-    EXPECT_EQ(shown.node(shown.state.selection()->start.path).plainText(), QStringLiteral("!b"));
+    EXPECT_EQ(shown.node(shown.state.selection()->start.path).plainText(), QStringLiteral("!c"));
 
     // A click on a box toggles it in one step; a click beside the box only places the caret.
     const NodePath open = shown.find(QString(BlockTypes::todoList), QStringLiteral("open task"));
@@ -220,6 +223,158 @@ TEST(DocumentView, EditingScriptsKeepTheViewInStep) {
     // What the scripts left still saves and reads back as it is.
     const QString saved = encodeEditorDocumentToMarkdown(shown.state.document(), EditorProfile::document);
     EXPECT_EQ(decodeEditorDocumentFromMarkdown(saved, EditorProfile::document), shown.state.document());
+}
+
+namespace {
+
+// The blocks as text, each followed by its children in brackets: "a(b),c".
+QString documentOutline(const std::vector<DocumentNode> &nodes) {
+    QStringList parts;
+    for (const DocumentNode &node : nodes) {
+        QString part = node.type == BlockTypes::paragraph ? QStringLiteral("p:") + node.plainText() : node.plainText();
+        if (!node.children.empty()) part += QLatin1Char('(') + documentOutline(node.children) + QLatin1Char(')');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// Tab and Shift+Tab move an item (and what hangs below it) one level in or out; Enter on an
+// empty nested item lifts it one level, on an empty top-level item ends the list. Each key is
+// one undo step, the caret stays in its text, and the result saves as it shows.
+TEST(DocumentView, TabShiftTabAndEnterMoveListItemsBetweenLevels) {
+    DocumentShell shown(decodeEditorDocumentFromMarkdown(QStringLiteral("- a\n- b\n- c\n- d\n"), EditorProfile::document));
+    const auto outline = [&] { return documentOutline(shown.state.document().root().children); };
+    const auto press = [&](const QString &text, int offset, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        shown.caret(shown.find(QString(BlockTypes::bulletedList), text), offset);
+        shown.key(key, modifiers);
+    };
+    const struct {
+        const char *item;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char *after;
+    } steps[] = {
+        {"a", Qt::Key_Tab, Qt::NoModifier, "a,b,c,d"}, // the first item has nothing to go under
+        {"b", Qt::Key_Tab, Qt::NoModifier, "a(b),c,d"},
+        {"c", Qt::Key_Tab, Qt::NoModifier, "a(b,c),d"},
+        {"c", Qt::Key_Tab, Qt::NoModifier, "a(b(c)),d"},
+        {"c", Qt::Key_Backtab, Qt::ShiftModifier, "a(b,c),d"},
+        {"b", Qt::Key_Backtab, Qt::ShiftModifier, "a,b(c),d"}, // c stays below b
+        {"a", Qt::Key_Backtab, Qt::ShiftModifier, "a,b(c),d"}, // already at the top
+    };
+    QString before = outline();
+    for (const auto &step : steps) {
+        press(QString::fromLatin1(step.item), 1, step.key, step.modifiers);
+        EXPECT_EQ(outline(), QString::fromLatin1(step.after)) << step.item;
+        const TextSelection caret = *shown.state.selection();
+        EXPECT_EQ(shown.node(caret.start.path).plainText(), QString::fromLatin1(step.item));
+        EXPECT_EQ(caret.start.offset, 1);
+        if (outline() != before) {
+            shown.state.undo();
+            EXPECT_EQ(outline(), before) << step.item;
+            shown.state.redo();
+        }
+        before = outline();
+    }
+
+    // Enter at the end of "c" opens an empty nested item; Enter there lifts it out of "b",
+    // once more ends the list.
+    press(QStringLiteral("c"), 1, Qt::Key_Return);
+    EXPECT_EQ(outline(), QStringLiteral("a,b(c,),d"));
+    shown.key(Qt::Key_Return);
+    EXPECT_EQ(outline(), QStringLiteral("a,b(c),,d"));
+    EXPECT_EQ(shown.node(shown.state.selection()->start.path).type, QString(BlockTypes::bulletedList));
+    EXPECT_EQ(shown.state.selection()->start.path, NodePath{2});
+    shown.state.undo();
+    EXPECT_EQ(outline(), QStringLiteral("a,b(c,),d"));
+    shown.state.redo();
+    shown.key(Qt::Key_Return);
+    EXPECT_EQ(outline(), QStringLiteral("a,b(c),p:,d"));
+
+    EXPECT_TRUE(shown.view()->checkDrift());
+    EXPECT_TRUE(shown.drifts.isEmpty()) << shown.drifts.first().problems.join(QLatin1Char(';')).toStdString();
+    const QString saved = encodeEditorDocumentToMarkdown(shown.state.document(), EditorProfile::document);
+    EXPECT_EQ(decodeEditorDocumentFromMarkdown(saved, EditorProfile::document), shown.state.document());
+}
+
+// A table is a grid: cells of a row side by side and level with each other however much
+// text each holds, rows under each other, ruled; edits in cells and a new width keep the rows
+// level and the view in step; the file's text comes back unchanged.
+TEST(DocumentView, TablesAreGridsWhoseRowsStayLevel) {
+    const QString markdown = QStringLiteral(
+        "Before\n\n"
+        "| a cell holding enough words to wrap over several lines of its narrow column | b |\n"
+        "| --- | --- |\n"
+        "| c | d |\n"
+        "| e | f |\n");
+    DocumentShell shown(decodeEditorDocumentFromMarkdown(markdown, EditorProfile::document));
+    BlockEditorView *view = shown.view();
+    const auto settle = [&] {
+        QApplication::processEvents();
+        view->grab();
+        QApplication::processEvents();
+    };
+    // The box of a cell's text block, in viewport coordinates.
+    const auto box = [&](const QString &start) {
+        NodePath found;
+        shown.state.document().walk([&](const DocumentNode &block, const NodePath &path) {
+            if (found.isEmpty() && block.delta && block.plainText().startsWith(start)) found = path;
+            return found.isEmpty();
+        });
+        const int position = *view->projector().documentPosition({found, 0});
+        const QRectF rect = view->document()->documentLayout()->blockBoundingRect(view->document()->findBlock(position));
+        return rect.translated(0, -view->verticalScrollBar()->value());
+    };
+    const auto expectGrid = [&](const char *when) {
+        SCOPED_TRACE(when);
+        settle();
+        const QRectF a = box(QStringLiteral("a ")), b = box(QStringLiteral("b")), c = box(QStringLiteral("c")),
+                     d = box(QStringLiteral("d")), e = box(QStringLiteral("e")), f = box(QStringLiteral("f"));
+        EXPECT_GT(a.height(), 1.5 * b.height()); // the long cell wraps
+        EXPECT_GT(b.left(), a.right() - 1);
+        EXPECT_NEAR(b.top(), a.top(), 1);
+        EXPECT_NEAR(c.left(), a.left(), 1);
+        EXPECT_NEAR(d.left(), b.left(), 1);
+        EXPECT_GT(c.top(), a.bottom());
+        EXPECT_NEAR(d.top(), c.top(), 1);
+        EXPECT_NEAR(f.top(), e.top(), 1);
+        // The rules: three column edges, four row edges, each row rule between two rows.
+        const auto grids = shown.decorations->grids();
+        ASSERT_EQ(grids.size(), 1u);
+        EXPECT_EQ(grids[0].columns.size(), 3);
+        ASSERT_EQ(grids[0].rows.size(), 4);
+        EXPECT_GT(grids[0].rows[1], a.bottom());
+        EXPECT_LT(grids[0].rows[1], c.top());
+        EXPECT_GT(grids[0].columns[1], a.right() - 1);
+        EXPECT_LT(grids[0].columns[1], b.left());
+        EXPECT_TRUE(view->checkDrift());
+    };
+    expectGrid("shown");
+
+    // Typing in a cell, a second paragraph in the left cell of the middle row, Tab to the
+    // next cell and typing there.
+    const NodePath c = shown.find(QString(BlockTypes::paragraph), QStringLiteral("c"));
+    shown.caret(c, 1);
+    shown.type(QStringLiteral(" more"));
+    shown.key(Qt::Key_Return);
+    shown.type(QStringLiteral("second line"));
+    ASSERT_EQ(shown.node(NodePaths::parent(c)).children.size(), 2u);
+    shown.key(Qt::Key_Tab);
+    shown.type(QStringLiteral("dd"));
+    EXPECT_EQ(shown.node(shown.state.selection()->start.path).plainText(), QStringLiteral("ddd"));
+    expectGrid("edited");
+    EXPECT_GT(box(QStringLiteral("e")).top(), box(QStringLiteral("second line")).bottom());
+
+    shown.shell->resize(420, 900);
+    expectGrid("narrower");
+
+    while (shown.state.undo()) {
+    }
+    expectGrid("undone");
+    EXPECT_TRUE(shown.drifts.isEmpty()) << shown.drifts.first().problems.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(encodeEditorDocumentToMarkdown(shown.state.document(), EditorProfile::document), markdown);
 }
 
 TEST(DocumentView, AReadOnlyBoxDoesNotToggle) {

@@ -8,8 +8,13 @@
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/presentation/chapter_editor_body.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
+#include "features/library/presentation/reader_editor_history_sheets.h"
+#include "app/shell/app_sheet.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -84,6 +89,7 @@ TEST(LibraryChapterDocument, LoadFailedLeavesTheFileAloneAndAFaithfulFileOpens) 
     ChapterContentFixture fixture(QStringLiteral("ebook"));
     const QByteArray damaged = QByteArrayLiteral("Intro\n\n\xe4\xbb\x96\xe8\xaf\xb4**\xe2\x80\x9c\xe5\xa5\xbd\xe2\x80\x9d**\xe5\x90\xa7\n");
     const QString chapterId = fixture.addChapter(QStringLiteral("Damaged"), QString::fromUtf8(damaged));
+    fixture.addSnapshot(chapterId, QStringLiteral("Old words.\n"));
     {
         DocumentChapterPage shown(fixture, chapterId);
         for (int retry = 0; retry < 2; ++retry) {
@@ -91,10 +97,60 @@ TEST(LibraryChapterDocument, LoadFailedLeavesTheFileAloneAndAFaithfulFileOpens) 
             fixture.clock->advance(80);
         }
         ASSERT_TRUE(shown.waitFor(LibraryChapterEditorPage::BodyState::loadFailed));
-        EXPECT_EQ(shown.page->loadFailureText(), QStringLiteral("Couldn't read this chapter's text"));
+        LibraryChapterEditorPage &page = *shown.page;
+        EXPECT_EQ(page.loadFailureText(), QStringLiteral("Couldn't read this chapter's text"));
+
+        // The file's text as it is, read-only.
+        ASSERT_TRUE(page.openPlainTextButton()->isVisible());
+        EXPECT_EQ(page.openPlainTextButton()->accessibleName(), QStringLiteral("Open as plain text (read-only)"));
+        EXPECT_FALSE(page.plainTextView()->isVisible());
+        page.openPlainTextButton()->click();
+        ASSERT_TRUE(ChapterContentFixture::settle([&] { return page.plainTextView()->isVisible(); }));
+        EXPECT_EQ(page.plainTextView()->toPlainText().toUtf8(), damaged);
+        QTest::keyClicks(page.plainTextView(), QStringLiteral("x"));
+        EXPECT_EQ(page.plainTextView()->toPlainText().toUtf8(), damaged);
+
+        // A version from the history opens in the editor; the file itself is not written.
+        ASSERT_TRUE(page.restoreVersionButton()->isVisible());
+        EXPECT_EQ(page.restoreVersionButton()->accessibleName(), QStringLiteral("Restore a version"));
+        page.restoreVersionButton()->click();
+        const auto sheet = [&]<typename Sheet>(Sheet *) {
+            Sheet *found = nullptr;
+            waitUntil([&] {
+                AppSheetFrame *frame = AppSheetFrame::topmostIn(&page);
+                found = frame ? frame->findChild<Sheet *>() : nullptr;
+                return found != nullptr;
+            }, 5000);
+            return found;
+        };
+        ReaderEditorHistorySheet *list = sheet(static_cast<ReaderEditorHistorySheet *>(nullptr));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }, 5000));
+        ASSERT_EQ(list->tiles().size(), 1);
+        QTest::mouseClick(list->tiles()[0], Qt::LeftButton, {}, QPoint(20, 20));
+        ReaderEditorHistoryPreviewSheet *preview = sheet(static_cast<ReaderEditorHistoryPreviewSheet *>(nullptr));
+        ASSERT_TRUE(preview);
+        preview->restoreButton()->click();
+        ASSERT_TRUE(shown.waitFor(LibraryChapterEditorPage::BodyState::editor));
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*page.content()), QStringList{QStringLiteral("Old words.")});
+        EXPECT_FALSE(page.plainTextView()->isVisible());
+        EXPECT_TRUE(page.editorShell()->editorView()->checkDrift());
     }
     EXPECT_TRUE(fixture.repository->writes.isEmpty());
     EXPECT_EQ(fixture.body(chapterId).toUtf8(), damaged);
+
+    // A file that cannot be read at all (not UTF-8) is neither shown nor replaced.
+    const QByteArray unreadable = QByteArrayLiteral("Intro \xff\xfe\n");
+    fixture.writeBody(chapterId, unreadable);
+    {
+        DocumentChapterPage shown(fixture, chapterId);
+        ASSERT_TRUE(shown.waitFor(LibraryChapterEditorPage::BodyState::loadFailed));
+        EXPECT_FALSE(shown.page->openPlainTextButton()->isVisible());
+        EXPECT_FALSE(shown.page->restoreVersionButton()->isVisible());
+    }
+    QFile file(fixture.bodyPath(chapterId));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), unreadable);
 
     const QString literal = QStringLiteral("a `**x**` b\n\n```\n# not heading\n- no\n```\n");
     fixture.writeBody(chapterId, literal.toUtf8());

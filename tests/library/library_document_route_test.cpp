@@ -115,6 +115,7 @@ TEST_F(LibraryDocumentRouteTest, AnEbookChapterShowsEveryBlockKind) {
             EXPECT_TRUE(DocumentBlockDecorations::of(view));
             settleDocumentPicture();
             EXPECT_TRUE(view->checkDrift());
+            EXPECT_EQ(DocumentBlockDecorations::of(view)->grids().size(), 1u);
             const QImage picture = test::screenshot(window, QStringLiteral("document-chapter-") + preset +
                                                                 QLatin1Char('-') + language);
             EXPECT_FALSE(picture.isNull());

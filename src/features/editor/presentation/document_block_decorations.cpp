@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextTable>
 
 namespace inkvale {
 
@@ -138,6 +139,76 @@ bool DocumentBlockDecorations::eventFilter(QObject *watched, QEvent *event) {
     return true;
 }
 
+std::vector<DocumentBlockDecorations::Grid> DocumentBlockDecorations::grids() const {
+    std::vector<Grid> found;
+    if (!_view) return found;
+    const BlockEditorView &view = *_view;
+    const DocumentProjector &projector = view.projector();
+    QAbstractTextDocumentLayout *layout = view.document()->documentLayout();
+    const QPointF offset(-view.horizontalScrollBar()->value(), -view.verticalScrollBar()->value());
+    const qreal padding = DocumentProjector::tableCellPadding;
+    for (QTextFrame *frame : view.document()->rootFrame()->childFrames()) {
+        const auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table) continue;
+        Grid grid;
+        qreal top = 0;
+        qreal bottom = 0;
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(0, column);
+            const QTextBlock first = view.document()->findBlock(cell.firstPosition());
+            const QTextBlock last = view.document()->findBlock(cell.lastPosition());
+            const QRectF head = layout->blockBoundingRect(first).translated(offset);
+            const QRectF tail = layout->blockBoundingRect(last).translated(offset);
+            grid.columns.append(head.left() - padding);
+            if (column == table->columns() - 1) grid.columns.append(head.right() + padding);
+            top = column == 0 ? head.top() - padding : std::min(top, head.top() - padding);
+            bottom = std::max(bottom, tail.bottom() + padding);
+            if (column != 0) continue;
+            // A row starts below the room under the row above; the rule sits in that room.
+            for (QTextBlock block = first; block.isValid() && block.position() <= cell.lastPosition();
+                 block = block.next()) {
+                const auto [index, at] = projector.locate(block.position());
+                if (index < 0 || at != 0 || block.position() != projector.entryStart(index) ||
+                    projector.entries()[size_t(index)].role != DocumentProjector::Role::tableCell || block == first) {
+                    continue;
+                }
+                // The layout moves on by a fixed line height, not by the box it reports.
+                const QRectF head = layout->blockBoundingRect(block).translated(offset);
+                const QTextBlockFormat format = block.blockFormat();
+                const qreal end = format.lineHeightType() == QTextBlockFormat::FixedHeight
+                                      ? head.top() + format.lineHeight()
+                                      : head.bottom();
+                grid.rows.append(end - DocumentProjector::tableRowGap / 2);
+            }
+        }
+        if (grid.columns.size() < 2) continue;
+        grid.rows.prepend(top);
+        grid.rows.append(bottom);
+        found.push_back(grid);
+    }
+    return found;
+}
+
+void DocumentBlockDecorations::_paintGrids(QPainter &painter, const QRect &exposed) const {
+    const QColor text = _view->palette().color(QPalette::Text);
+    QColor rule = text;
+    rule.setAlphaF(0.35f);
+    QColor header = text;
+    header.setAlphaF(0.05f);
+    for (const Grid &grid : grids()) {
+        const QRectF box(QPointF(grid.columns.first(), grid.rows.first()), QPointF(grid.columns.last(), grid.rows.last()));
+        if (!box.intersects(QRectF(exposed))) continue;
+        // Row 0 is the header row of the saved table.
+        if (grid.rows.size() > 2) {
+            painter.fillRect(QRectF(box.left(), box.top(), box.width(), grid.rows[1] - box.top()), header);
+        }
+        painter.setPen(QPen(rule, 1));
+        painter.setBrush(Qt::NoBrush);
+        for (const qreal x : grid.columns) painter.drawLine(QPointF(x, box.top()), QPointF(x, box.bottom()));
+        for (const qreal y : grid.rows) painter.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
+    }
+}
+
 void DocumentBlockDecorations::_paint(QPainter &painter, const QRect &exposed) const {
     if (!_view || !_view->editorState()) return;
     const BlockEditorView &view = *_view;
@@ -153,6 +224,7 @@ void DocumentBlockDecorations::_paint(QPainter &painter, const QRect &exposed) c
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(view.font());
 
+    _paintGrids(painter, exposed);
     QTextBlock block = view.cursorForPosition(QPoint(0, exposed.top())).block();
     for (; block.isValid(); block = block.next()) {
         const auto line = decoratedLineOf(view, block);
@@ -189,7 +261,7 @@ void DocumentBlockDecorations::_paint(QPainter &painter, const QRect &exposed) c
             const qreal y = line->line.center().y();
             painter.setPen(QPen(muted, 1));
             painter.drawLine(QPointF(line->line.left(), y), QPointF(right, y));
-        } else if (DocumentBlockStyle::isTableCellText(document, path)) {
+        } else if (DocumentBlockStyle::isTableCellText(document, path) && !QTextCursor(block).currentTable()) {
             const qreal left = line->line.left() - DocumentBlockStyle::tableCellIndent + 4;
             painter.setPen(QPen(muted, 1));
             painter.setBrush(Qt::NoBrush);

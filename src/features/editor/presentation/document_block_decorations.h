@@ -8,6 +8,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -37,12 +38,21 @@ public:
     // or when the block is no to-do item.
     static bool toggleChecked(EditorState &state, const NodePath &path);
 
+    // The ruled lines of each grid table, in viewport coordinates: x of every column edge and
+    // y of every row edge, both outer edges included.
+    struct Grid {
+        QList<qreal> columns;
+        QList<qreal> rows;
+    };
+    std::vector<Grid> grids() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     explicit DocumentBlockDecorations(BlockEditorView *view);
     void _paint(QPainter &painter, const QRect &exposed) const;
+    void _paintGrids(QPainter &painter, const QRect &exposed) const;
 
     QPointer<BlockEditorView> _view;
 };

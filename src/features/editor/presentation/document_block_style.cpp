@@ -2,6 +2,7 @@
 
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/presentation/document_image_block_view.h"
+#include "features/editor/presentation/document_projector.h"
 
 #include <QFontDatabase>
 
@@ -34,7 +35,9 @@ double documentAncestorIndent(const EditorDocument *document, const NodePath &pa
         } else if (node->type == BlockTypes::quote) {
             indent += DocumentBlockStyle::quoteIndent;
         } else if (node->type == BlockTypes::tableCell) {
-            indent += DocumentBlockStyle::tableCellIndent;
+            // A grid cell is a column of its own: its blocks start at its left edge.
+            const DocumentNode *table = document->nodeAt(NodePaths::parent(ancestor));
+            indent = table && DocumentProjector::isGridTable(*table) ? 0 : indent + DocumentBlockStyle::tableCellIndent;
         } else if (node->type != BlockTypes::table) {
             indent += DocumentBlockStyle::nestingIndent;
         }
@@ -131,6 +134,11 @@ void DocumentBlockStyle::BlockFormat::operator()(const DocumentNode &node, const
         format.setBottomMargin(0);
     }
     if (left > 0) format.setLeftMargin(left);
+    // Text in a grid cell keeps close lines, so a row is as tall as its text.
+    if (model && node.delta && isTableCellText(*model, path)) {
+        const DocumentNode *table = model->nodeAt(NodePaths::parent(NodePaths::parent(path)));
+        if (table && DocumentProjector::isGridTable(*table)) format.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
+    }
 }
 
 QList<QTextLayout::FormatRange> DocumentBlockStyle::LayoutFormats::operator()(const DocumentNode &node,

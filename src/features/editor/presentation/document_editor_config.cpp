@@ -235,6 +235,12 @@ QList<EditorCommandShortcutEvent> DocumentEditorConfig::commandShortcutEvents() 
     }
     events << EditorCommandShortcutEvent{QStringLiteral("backspace at block start"), QKeySequence(Qt::Key_Backspace),
                                          DocumentMarkdownShortcuts::backspaceAtBlockStart};
+    events << EditorCommandShortcutEvent{QStringLiteral("indent list item"), QKeySequence(Qt::Key_Tab),
+                                         DocumentMarkdownShortcuts::indentListItem};
+    for (const QKeySequence &back : {QKeySequence(Qt::Key_Backtab), QKeySequence(Qt::SHIFT | Qt::Key_Backtab)}) {
+        events << EditorCommandShortcutEvent{QStringLiteral("outdent list item"), back,
+                                             DocumentMarkdownShortcuts::outdentListItem};
+    }
     events << EditorCommandShortcutEvent{QStringLiteral("next table cell"), QKeySequence(Qt::Key_Tab),
                                          [](EditorState &state) { return DocumentMarkdownShortcuts::moveToTableCell(state, 1); }};
     for (const QKeySequence &back : {QKeySequence(Qt::Key_Backtab), QKeySequence(Qt::SHIFT | Qt::Key_Backtab)}) {

@@ -35,6 +35,39 @@ bool shortcutApply(EditorState &state, EditorTransaction transaction, const Text
     return state.apply(std::move(transaction));
 }
 
+// The list item holding the whole selection, when the document can change.
+struct ShortcutListItem {
+    NodePath path;
+    const DocumentNode *node = nullptr;
+};
+
+std::optional<ShortcutListItem> shortcutListItem(const EditorState &state) {
+    const auto &selection = state.selection();
+    if (!state.isEditable() || state.isDisposed() || !selection || selection->start.path != selection->end.path ||
+        selection->start.path.isEmpty()) {
+        return std::nullopt;
+    }
+    const DocumentNode *node = state.document().nodeAt(selection->start.path);
+    if (!node || !shortcutIsListType(node->type)) return std::nullopt;
+    return ShortcutListItem{selection->start.path, node};
+}
+
+bool shortcutIsNestedItem(const EditorDocument &document, const NodePath &path) {
+    if (path.size() < 2) return false;
+    const DocumentNode *parent = document.nodeAt(NodePaths::parent(path));
+    return parent && shortcutIsListType(parent->type);
+}
+
+// Applies a move of the block at `from` to `to`, the selection going with it.
+bool shortcutApplyKeeping(EditorState &state, EditorTransaction transaction, const NodePath &from, const NodePath &to) {
+    TextSelection after = *state.selection();
+    for (TextPosition *end : {&after.start, &after.end}) {
+        if (end->path == from) end->path = to;
+    }
+    transaction.setSelectionAfter(after).setHistory(EditorTransaction::History::newStep);
+    return state.apply(std::move(transaction));
+}
+
 // Text between delimiters that can take a format: not empty, no blank at either end.
 bool shortcutFormattable(const QString &content) {
     return !content.isEmpty() && !TextRules::isWhitespace(content.front().unicode()) && !TextRules::isWhitespace(content.back().unicode());
@@ -131,6 +164,7 @@ bool DocumentMarkdownShortcuts::enterInListItem(EditorState &state) {
     if (!caret || !shortcutIsListType(caret->node->type)) return false;
     const DocumentNode &item = *caret->node;
     EditorTransaction transaction;
+    if (item.delta->isEmpty() && shortcutIsNestedItem(state.document(), caret->path)) return outdentListItem(state);
     if (item.delta->isEmpty()) {
         transaction.formatNode(caret->path, QString(BlockTypes::paragraph), {});
         return shortcutApply(state, std::move(transaction), {caret->path, 0});
@@ -144,6 +178,37 @@ bool DocumentMarkdownShortcuts::enterInListItem(EditorState &state) {
     if (caret->offset < length) transaction.deleteText(caret->path, caret->offset, length - caret->offset);
     transaction.insertNode(at, std::move(next));
     return shortcutApply(state, std::move(transaction), {at, 0});
+}
+
+bool DocumentMarkdownShortcuts::indentListItem(EditorState &state) {
+    const auto item = shortcutListItem(state);
+    if (!item) return false;
+    const NodePath &path = item->path;
+    const DocumentNode *previous = path.last() > 0 ? state.document().nodeAt(NodePaths::previous(path)) : nullptr;
+    // Only a list item above can hold it: nothing else keeps children through a save.
+    if (!previous || !shortcutIsListType(previous->type)) return true;
+    const NodePath at = NodePaths::child(NodePaths::previous(path), int(previous->children.size()));
+    EditorTransaction transaction;
+    transaction.deleteNodes(path).insertNode(at, *item->node);
+    return shortcutApplyKeeping(state, std::move(transaction), path, at);
+}
+
+bool DocumentMarkdownShortcuts::outdentListItem(EditorState &state) {
+    const auto item = shortcutListItem(state);
+    if (!item) return false;
+    const NodePath &path = item->path;
+    if (!shortcutIsNestedItem(state.document(), path)) return true;
+    const NodePath parentPath = NodePaths::parent(path);
+    const DocumentNode &parent = *state.document().nodeAt(parentPath);
+    // The items below it in the same list go with it, as its children, so the order stays.
+    DocumentNode lifted = *item->node;
+    const int index = path.last();
+    const int following = int(parent.children.size()) - index - 1;
+    for (int k = index + 1; k < int(parent.children.size()); ++k) lifted.children.push_back(parent.children[size_t(k)]);
+    const NodePath at = NodePaths::next(parentPath);
+    EditorTransaction transaction;
+    transaction.deleteNodes(path, following + 1).insertNode(at, std::move(lifted));
+    return shortcutApplyKeeping(state, std::move(transaction), path, at);
 }
 
 bool DocumentMarkdownShortcuts::backspaceAtBlockStart(EditorState &state) {
@@ -181,8 +246,24 @@ bool DocumentMarkdownShortcuts::moveToTableCell(EditorState &state, int step) {
     const NodePath tablePath = NodePaths::parent(cellPath);
     const DocumentNode *table = document.nodeAt(tablePath);
     if (!table) return false;
-    const int target = cellPath.last() + step;
-    if (target < 0 || size_t(target) >= table->children.size()) return true;
+    // Cells are kept column by column but shown as a grid: Tab goes along the row, then to
+    // the start of the next row.
+    const auto placeOf = [](const DocumentNode &cell) {
+        return std::pair{cell.attributes.value(BlockAttributes::rowPosition).toInt(),
+                         cell.attributes.value(BlockAttributes::columnPosition).toInt()};
+    };
+    const auto here = placeOf(table->children[size_t(cellPath.last())]);
+    int target = -1;
+    for (size_t k = 0; k < table->children.size(); ++k) {
+        const auto place = placeOf(table->children[k]);
+        const bool beyond = step > 0 ? place > here : place < here;
+        if (!beyond) continue;
+        if (target < 0 || (step > 0 ? place < placeOf(table->children[size_t(target)])
+                                    : place > placeOf(table->children[size_t(target)]))) {
+            target = int(k);
+        }
+    }
+    if (target < 0) return true;
     const NodePath targetCell = NodePaths::child(tablePath, target);
     const auto first = document.nearestValidPosition({NodePaths::child(targetCell, 0), 0});
     if (!first || !(first->path.size() > targetCell.size() && first->path.mid(0, targetCell.size()) == targetCell)) {

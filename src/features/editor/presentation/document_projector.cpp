@@ -1,9 +1,12 @@
 #include "features/editor/presentation/document_projector.h"
 
+#include "features/editor/domain/editor_keys.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <algorithm>
 
@@ -25,9 +28,72 @@ bool projectorInsideGroup(const NodePath &path, const NodePath &at, int count) {
     return index >= at.last() && index < at.last() + count;
 }
 
+bool projectorHasTable(const DocumentNode &node) {
+    for (const DocumentNode &child : node.children) {
+        if (child.type == BlockTypes::table || projectorHasTable(child)) return true;
+    }
+    return false;
+}
+
+int projectorSubtreeSize(const DocumentNode &node) {
+    int size = 1;
+    for (const DocumentNode &child : node.children) size += projectorSubtreeSize(child);
+    return size;
+}
+
+int projectorColumnCount(const DocumentNode &table) {
+    int columns = 0;
+    for (const DocumentNode &cell : table.children) {
+        columns = std::max(columns, cell.attributes.value(BlockAttributes::columnPosition).toInt() + 1);
+    }
+    return columns;
+}
+
+// Where a grid cell's opening block ends: a fixed line height is how far the layout moves on,
+// not the box it reports.
+qreal projectorHeadBottom(const QTextBlock &head) {
+    const QRectF box = head.document()->documentLayout()->blockBoundingRect(head);
+    const QTextBlockFormat format = head.blockFormat();
+    return format.lineHeightType() == QTextBlockFormat::FixedHeight ? box.top() + format.lineHeight() : box.bottom();
+}
+
+QTextTableFormat projectorTableFormat(int columns) {
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    format.setCellSpacing(0);
+    format.setCellPadding(DocumentProjector::tableCellPadding);
+    format.setMargin(0);
+    format.setTopMargin(2);
+    format.setBottomMargin(6);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    format.setColumnWidthConstraints(QList<QTextLength>(columns, QTextLength(QTextLength::PercentageLength, 100.0 / columns)));
+    return format;
+}
+
 } // namespace
 
 DocumentProjector::DocumentProjector(QTextDocument *document) : _document(document) {}
+
+bool DocumentProjector::isGridTable(const DocumentNode &table) {
+    if (table.type != BlockTypes::table || table.children.empty()) return false;
+    int column = 0;
+    int row = 0;
+    int rows = -1;
+    for (const DocumentNode &cell : table.children) {
+        if (cell.type != BlockTypes::tableCell || projectorHasTable(cell)) return false;
+        const int cellColumn = cell.attributes.value(BlockAttributes::columnPosition).toInt();
+        const int cellRow = cell.attributes.value(BlockAttributes::rowPosition).toInt();
+        if (cellColumn == column + 1 && row > 0 && (rows < 0 || rows == row)) {
+            rows = row;
+            column = cellColumn;
+            row = 0;
+        }
+        if (cellColumn != column || cellRow != row) return false;
+        ++row;
+    }
+    return rows < 0 || rows == row;
+}
 
 QString DocumentProjector::viewText(const QString &modelText) {
     QString out = modelText;
@@ -54,9 +120,16 @@ QStringList DocumentProjector::viewLines(const DocumentNode &node) {
     return viewText(node.plainText()).split(u'\n');
 }
 
-void DocumentProjector::_collect(const DocumentNode &node, const NodePath &path, std::vector<Entry> &out) const {
-    out.push_back({path, static_cast<int>(node.textLength()), node.delta.has_value()});
-    for (size_t k = 0; k < node.children.size(); ++k) _collect(node.children[k], NodePaths::child(path, int(k)), out);
+void DocumentProjector::_collect(const DocumentNode &node, const NodePath &path, std::vector<Entry> &out,
+                                 bool inTable) const {
+    const Role role = node.type == BlockTypes::table       ? Role::table
+                      : node.type == BlockTypes::tableCell ? Role::tableCell
+                                                           : Role::block;
+    inTable = inTable || role != Role::block;
+    out.push_back({path, static_cast<int>(node.textLength()), node.delta.has_value(), role, inTable});
+    for (size_t k = 0; k < node.children.size(); ++k) {
+        _collect(node.children[k], NodePaths::child(path, int(k)), out, inTable);
+    }
 }
 
 void DocumentProjector::_recomputeStarts(size_t from) {
@@ -98,24 +171,155 @@ void DocumentProjector::projectAll(const EditorDocument &model) {
         _collect(model.root().children[k], {int(k)}, _entries);
     }
     _recomputeStarts();
-    QString text;
-    qsizetype total = 0;
-    for (const Entry &entry : _entries) total += entry.length + 1;
-    text.reserve(total);
-    for (size_t k = 0; k < _entries.size(); ++k) {
-        if (k > 0) text += projectorBlockBreak;
-        const DocumentNode *node = model.nodeAt(_entries[k].path);
-        if (node && node->delta) text += viewText(node->plainText()).replace(u'\n', projectorBlockBreak);
-    }
     QTextCursor cursor(_document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
     cursor.setBlockFormat(QTextBlockFormat());
     cursor.setCharFormat(QTextCharFormat());
-    cursor.insertText(text, QTextCharFormat());
+    // Text is written in runs; a grid table breaks the run: the cursor goes into its cells
+    // column by column, then to the block after it.
+    struct OpenTable {
+        QTextTable *table = nullptr;
+        std::vector<int> columnStarts; // entry index of each column's first cell
+        int end = 0;                   // one past the table's last entry
+    };
+    std::optional<OpenTable> open;
+    QString run;
+    const auto flush = [&] {
+        if (!run.isEmpty()) cursor.insertText(run, QTextCharFormat());
+        run.clear();
+    };
+    _trailingBlock = false;
+    for (size_t k = 0; k < _entries.size(); ++k) {
+        const Entry &entry = _entries[k];
+        bool separated = k > 0;
+        if (open && int(k) == open->end) {
+            flush();
+            cursor.setPosition(open->table->lastPosition() + 1);
+            open.reset();
+            separated = false;
+        }
+        if (open) {
+            const auto column = std::find(open->columnStarts.begin(), open->columnStarts.end(), int(k));
+            if (column != open->columnStarts.end()) {
+                flush();
+                cursor = open->table->cellAt(0, int(column - open->columnStarts.begin())).firstCursorPosition();
+                separated = false;
+            }
+        }
+        if (separated) run += projectorBlockBreak;
+        const DocumentNode *node = model.nodeAt(entry.path);
+        if (node && node->delta) run += viewText(node->plainText()).replace(u'\n', projectorBlockBreak);
+        if (open || entry.role != Role::table || !node || !isGridTable(*node)) continue;
+        bool nested = false;
+        for (NodePath ancestor = NodePaths::parent(entry.path); !ancestor.isEmpty() && !nested;
+             ancestor = NodePaths::parent(ancestor)) {
+            const DocumentNode *outer = model.nodeAt(ancestor);
+            nested = outer && (outer->type == BlockTypes::table || outer->type == BlockTypes::tableCell);
+        }
+        if (nested) continue;
+        flush();
+        const int columns = projectorColumnCount(*node);
+        OpenTable table;
+        table.table = cursor.insertTable(1, columns, projectorTableFormat(columns));
+        int next = int(k) + 1;
+        int column = -1;
+        for (const DocumentNode &cell : node->children) {
+            const int cellColumn = cell.attributes.value(BlockAttributes::columnPosition).toInt();
+            if (cellColumn != column) {
+                table.columnStarts.push_back(next);
+                column = cellColumn;
+            }
+            next += projectorSubtreeSize(cell);
+        }
+        table.end = next;
+        open = table;
+    }
+    flush();
+    _trailingBlock = open.has_value();
     cursor.endEditBlock();
     for (size_t k = 0; k < _entries.size(); ++k) _applyFormats(model, int(k));
     _finishWrite();
+    _scheduleTableAlignment();
+}
+
+void DocumentProjector::_scheduleTableAlignment() {
+    if (_alignmentQueued || _document->rootFrame()->childFrames().isEmpty()) return;
+    if (!_followsLayout) {
+        // A new width re-wraps the cells: the rows are lined up again.
+        _followsLayout = true;
+        QObject::connect(_document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, _document,
+                         [this] { _scheduleTableAlignment(); });
+    }
+    _alignmentQueued = true;
+    // The document and its projector go together, so nothing runs after the projector is gone.
+    QMetaObject::invokeMethod(_document, [this] { if (_alignmentQueued) alignTableRows(); }, Qt::QueuedConnection);
+}
+
+void DocumentProjector::alignTableRows() {
+    _alignmentQueued = false;
+    QAbstractTextDocumentLayout *layout = _document->documentLayout();
+    const bool was = _projecting;
+    _projecting = true;
+    bool wrote = false;
+    for (QTextFrame *frame : _document->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table) continue;
+        // The empty block opening each model cell, by column, and each column's last block.
+        std::vector<std::vector<QTextBlock>> heads(size_t(table->columns()));
+        std::vector<QTextBlock> lasts(heads.size());
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(0, column);
+            for (QTextBlock block = _document->findBlock(cell.firstPosition());
+                 block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+                const auto [index, offset] = locate(block.position());
+                if (index >= 0 && offset == 0 && _entries[size_t(index)].role == Role::tableCell &&
+                    entryStart(index) == block.position()) {
+                    heads[size_t(column)].push_back(block);
+                }
+                lasts[size_t(column)] = block;
+            }
+        }
+        size_t rows = heads.empty() ? 0 : heads.front().size();
+        for (const auto &column : heads) rows = std::min(rows, column.size());
+        if (rows == 0) continue;
+        // What each cell's own blocks take, without the room added above the next row.
+        std::vector<std::vector<qreal>> used(heads.size(), std::vector<qreal>(rows));
+        std::vector<qreal> tallest(rows, 0);
+        for (size_t column = 0; column < heads.size(); ++column) {
+            for (size_t row = 0; row < rows; ++row) {
+                const qreal top = projectorHeadBottom(heads[column][row]);
+                const qreal bottom = row + 1 < rows ? layout->blockBoundingRect(heads[column][row + 1]).top()
+                                                    : layout->blockBoundingRect(lasts[column]).bottom();
+                used[column][row] = bottom - top;
+                tallest[row] = std::max(tallest[row], used[column][row]);
+            }
+        }
+        QTextCursor cursor(_document);
+        for (size_t column = 0; column < heads.size(); ++column) {
+            for (size_t row = 0; row < rows; ++row) {
+                const qreal height =
+                    row == 0 ? 1 : tableRowGap + std::round(tallest[row - 1] - used[column][row - 1]);
+                QTextBlockFormat format = heads[column][row].blockFormat();
+                if (format.lineHeightType() == QTextBlockFormat::FixedHeight && format.lineHeight() == height) continue;
+                format.setLineHeight(height, QTextBlockFormat::FixedHeight);
+                cursor.setPosition(heads[column][row].position());
+                cursor.setBlockFormat(format);
+                wrote = true;
+            }
+        }
+        // The grid sits where the table's own (empty) block does.
+        const qreal indent = _document->findBlock(table->firstPosition() - 1).blockFormat().leftMargin();
+        QTextTableFormat format = table->format();
+        if (format.leftMargin() != indent) {
+            format.setLeftMargin(indent);
+            table->setFormat(format);
+            wrote = true;
+        }
+    }
+    _projecting = was;
+    if (!was && wrote) _finishWrite();
 }
 
 void DocumentProjector::_editText(QTextCursor &cursor, int entry, int offset, int length, const QString &text) {
@@ -208,7 +412,7 @@ void DocumentProjector::apply(const AppliedTransaction &transaction, const Edito
     QList<int> touched;
     QTextCursor cursor(_document);
     cursor.beginEditBlock();
-    for (size_t k = 0; k < operations.size(); ++k) {
+    for (size_t k = 0; k < operations.size() && !whole; ++k) {
         const EditorOperation &op = operations[k];
         switch (op.kind) {
         case EditorOperation::Kind::editText: {
@@ -235,6 +439,10 @@ void DocumentProjector::apply(const AppliedTransaction &transaction, const Edito
         }
         case EditorOperation::Kind::insertNodes: {
             const int at = int(std::lower_bound(_entries.begin(), _entries.end(), op.path, projectorPathLess) - _entries.begin());
+            if (_touchesTable(at - 1, at + 1)) {
+                whole = true;
+                break;
+            }
             for (auto it = _entries.begin() + at; it != _entries.end(); ++it) {
                 it->path = NodePaths::afterInsert(it->path, op.path, op.length);
             }
@@ -258,6 +466,10 @@ void DocumentProjector::apply(const AppliedTransaction &transaction, const Edito
                 }
             }
             const int count = int(added.size());
+            if (std::any_of(added.begin(), added.end(), [](const Entry &entry) { return entry.inTable; })) {
+                whole = true;
+                break;
+            }
             _insertEntries(cursor, at, std::move(added), texts);
             for (int &index : touched) {
                 if (index >= at) index += count;
@@ -271,6 +483,10 @@ void DocumentProjector::apply(const AppliedTransaction &transaction, const Edito
             auto end = _entries.begin() + at;
             while (end != _entries.end() && projectorInsideGroup(end->path, op.path, op.length)) ++end;
             const int count = int(end - (_entries.begin() + at));
+            if (_touchesTable(at - 1, at + count + 1)) {
+                whole = true;
+                break;
+            }
             _removeEntries(cursor, at, count);
             for (auto it = _entries.begin() + at; it != _entries.end(); ++it) {
                 if (const auto moved = NodePaths::afterDelete(it->path, op.path, op.length)) it->path = *moved;
@@ -289,12 +505,25 @@ void DocumentProjector::apply(const AppliedTransaction &transaction, const Edito
         }
     }
     cursor.endEditBlock();
+    if (whole) {
+        // The grid's structure is built only by a whole projection.
+        projectAll(model);
+        return;
+    }
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
     for (const int index : touched) {
         if (index >= 0 && size_t(index) < _entries.size()) _applyFormats(model, index);
     }
     _finishWrite();
+    _scheduleTableAlignment();
+}
+
+bool DocumentProjector::_touchesTable(int from, int to) const {
+    for (int k = std::max(0, from); k < std::min(to, int(_entries.size())); ++k) {
+        if (_entries[size_t(k)].inTable) return true;
+    }
+    return false;
 }
 
 void DocumentProjector::replaceBlockTexts(const QList<std::pair<int, QString>> &blocks, const EditorDocument &model) {
@@ -315,6 +544,7 @@ void DocumentProjector::replaceBlockTexts(const QList<std::pair<int, QString>> &
     cursor.endEditBlock();
     for (size_t k = 0; k < _entries.size(); ++k) _applyFormats(model, int(k));
     _finishWrite();
+    _scheduleTableAlignment();
 }
 
 void DocumentProjector::refreshFormats(const EditorDocument &model) {
@@ -323,6 +553,7 @@ void DocumentProjector::refreshFormats(const EditorDocument &model) {
     for (size_t k = 0; k < _entries.size(); ++k) _applyFormats(model, int(k));
     _projecting = was;
     if (!was) _finishWrite();
+    _scheduleTableAlignment();
 }
 
 void DocumentProjector::refreshFormats(const EditorDocument &model, const QList<NodePath> &paths) {
@@ -333,6 +564,7 @@ void DocumentProjector::refreshFormats(const EditorDocument &model, const QList<
     }
     _projecting = was;
     if (!was) _finishWrite();
+    _scheduleTableAlignment();
 }
 
 void DocumentProjector::_applyFormats(const EditorDocument &model, int entry) {
@@ -356,6 +588,12 @@ void DocumentProjector::_applyFormats(const EditorDocument &model, int entry) {
         if (_blockFormatter) {
             // Continuation lines sit flush under the line before: no spacing, no indent.
             QTextBlockFormat format = wanted;
+            // A grid cell's opening block keeps the height that lines its row up.
+            const QTextBlockFormat current = block.blockFormat();
+            if (target.role == Role::tableCell && current.lineHeightType() == QTextBlockFormat::FixedHeight &&
+                QTextCursor(block).currentTable()) {
+                format.setLineHeight(current.lineHeight(), QTextBlockFormat::FixedHeight);
+            }
             if (!single) {
                 if (!firstLine) {
                     format.setTopMargin(0);
@@ -363,7 +601,7 @@ void DocumentProjector::_applyFormats(const EditorDocument &model, int entry) {
                 }
                 if (!lastLine) format.setBottomMargin(0);
             }
-            if (block.blockFormat() != format) {
+            if (current != format) {
                 QTextCursor cursor(block);
                 cursor.setBlockFormat(format);
             }

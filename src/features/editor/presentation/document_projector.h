@@ -22,11 +22,23 @@ namespace inkvale {
 // `viewText`); the model keeps the original.
 class DocumentProjector {
 public:
+    enum class Role : quint8 { block, table, tableCell };
     struct Entry {
         NodePath path;
         int length = 0; // UTF-16 units of the block's text; 0 without text
         bool hasText = false;
+        Role role = Role::block;
+        bool inTable = false; // a table, a cell or anything inside one
     };
+
+    // Tables whose cells come column by column, each column holding its rows in order, are
+    // shown as a grid: a one-row text table with a cell per column, each holding that
+    // column's cells (an empty block per cell, then its blocks), so view order stays model
+    // order and offsets stay as they are. The empty blocks of a row's cells are made as tall
+    // as needed to line the rows up (`alignTableRows`); `tableRowGap` is the room between rows.
+    static bool isGridTable(const DocumentNode &table);
+    static constexpr qreal tableRowGap = 13;
+    static constexpr qreal tableCellPadding = 6;
 
     // Display-only formats of one model block; ranges are offsets into its text.
     using BlockFormatter = std::function<void(const DocumentNode &, const NodePath &, QTextBlockFormat &)>;
@@ -60,6 +72,13 @@ public:
     // Document position of a model position; none when its block is not projected.
     std::optional<int> documentPosition(const TextPosition &position) const;
 
+    // True when a grid table ends the document: the text document then holds one more empty
+    // block after it, which belongs to no model block.
+    bool hasTrailingBlock() const { return _trailingBlock; }
+    // Lines up the rows of every grid table for the current layout; runs by itself after each
+    // write and each change of the document's size.
+    void alignTableRows();
+
     // True while the projector writes; the document's revision after its last write.
     bool isProjecting() const { return _projecting; }
     int expectedRevision() const { return _expectedRevision; }
@@ -76,7 +95,10 @@ private:
     void _insertEntries(QTextCursor &cursor, int at, std::vector<Entry> added, const QStringList &texts);
     void _removeEntries(QTextCursor &cursor, int from, int count);
     void _recomputeStarts(size_t from = 0);
-    void _collect(const DocumentNode &node, const NodePath &path, std::vector<Entry> &out) const;
+    void _collect(const DocumentNode &node, const NodePath &path, std::vector<Entry> &out, bool inTable = false) const;
+    void _scheduleTableAlignment();
+    // True when an entry in [from, to) is a table, a cell or inside one.
+    bool _touchesTable(int from, int to) const;
     void _applyFormats(const EditorDocument &model, int entry);
     void _finishWrite();
 
@@ -87,6 +109,9 @@ private:
     LayoutFormatter _layoutFormatter;
     bool _projecting = false;
     int _expectedRevision = 0;
+    bool _trailingBlock = false;
+    bool _alignmentQueued = false;
+    bool _followsLayout = false;
 };
 
 } // namespace inkvale

@@ -20,7 +20,7 @@ EditorDriftChecker::Result EditorDriftChecker::compare(const EditorDocument &mod
         return true;
     });
     const bool emptyModel = expected.isEmpty();
-    if (emptyModel) expected.append(QString());
+    if (emptyModel || projector.hasTrailingBlock()) expected.append(QString());
 
     const auto &indexed = projector.entries();
     bool indexMatches = indexed.size() == entries.size();

@@ -169,6 +169,24 @@ LibraryChapterEditorPage::LibraryChapterEditorPage(LibraryChapterRouteArguments 
     failedLayout->setContentsMargins(24, 24, 24, 24);
     _loadFailed = new LibraryEmptyState(QString(), failedPage);
     failedLayout->addWidget(_loadFailed);
+    auto *failedActions = new QHBoxLayout();
+    failedActions->addStretch();
+    _openPlainText = new QPushButton(failedPage);
+    _openPlainText->setObjectName(QStringLiteral("libraryChapterEditorOpenPlainText"));
+    connect(_openPlainText, &QPushButton::clicked, this, [this] { detachTask(openAsPlainText(), chapterPageTaskSource); });
+    _restoreVersion = new QPushButton(failedPage);
+    _restoreVersion->setObjectName(QStringLiteral("libraryChapterEditorRestoreVersion"));
+    connect(_restoreVersion, &QPushButton::clicked, this,
+            [this] { detachTask(showHistoryVersionsSheet(), chapterPageTaskSource); });
+    failedActions->addWidget(_openPlainText);
+    failedActions->addWidget(_restoreVersion);
+    failedActions->addStretch();
+    failedLayout->addLayout(failedActions);
+    _plainText = new QPlainTextEdit(failedPage);
+    _plainText->setObjectName(QStringLiteral("libraryChapterEditorPlainText"));
+    _plainText->setReadOnly(true);
+    _plainText->hide();
+    failedLayout->addWidget(_plainText, 1);
     failedLayout->addStretch();
     _bodyStack->addWidget(failedPage);
     _editorHost = new QWidget(_bodyStack);
@@ -735,6 +753,10 @@ void LibraryChapterEditorPage::_setBodyState(BodyState state) {
         delete _body;
         _body = nullptr;
     }
+    if (state != BodyState::loadFailed) {
+        _plainText->hide();
+        _plainText->clear();
+    }
     switch (state) {
     case BodyState::resolving:
     case BodyState::restoring:
@@ -761,7 +783,31 @@ void LibraryChapterEditorPage::_showLoadFailed(const QString &error) {
     AppDiagnostics::debugConsole(QStringLiteral("[LibraryChapterEditor] build chapterId=%1 rendering load-failed state, error=%2")
                                  .arg(_arguments.chapterId, error));
     _loadFailed->setText(chapterPageText(MessageKeys::editorChapterLoadFailed));
+    // Only a file that was read but not faithfully has a text to show and may be replaced.
+    const bool unfaithful = _content && _content->documentParseIntegrityFailed();
+    _openPlainText->setVisible(unfaithful);
+    _restoreVersion->setVisible(unfaithful && _setup && !_setup->readOnly());
     _setBodyState(BodyState::loadFailed);
+}
+
+QCoro::Task<> LibraryChapterEditorPage::openAsPlainText() {
+    return _openAsPlainText(QPointer<LibraryChapterEditorPage>(this));
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_openAsPlainText(QPointer<LibraryChapterEditorPage> page) {
+    if (!page || page->_bodyState != BodyState::loadFailed) co_return;
+    std::shared_ptr<ChapterEditorRepository> repository = page->_editorRepository;
+    const QString chapterId = page->_arguments.chapterId;
+    try {
+        const ChapterBodyRead body = co_await repository->readChapterBody(chapterId);
+        if (!page || page->_bodyState != BodyState::loadFailed || page->_arguments.chapterId != chapterId) co_return;
+        page->_plainText->setPlainText(body.text);
+        page->_plainText->show();
+        page->_plainText->setFocus();
+    } catch (...) {
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, chapterPageTaskSource);
+        if (page) page->_showSnack(chapterPageText(MessageKeys::editorChapterLoadFailed));
+    }
 }
 
 QString LibraryChapterEditorPage::loadFailureText() const {
@@ -816,6 +862,10 @@ void LibraryChapterEditorPage::_retranslate() {
     }
     _progress->setAccessibleName(chapterPageText(MessageKeys::saveSaving));
     if (_bodyState == BodyState::loadFailed) _loadFailed->setText(chapterPageText(MessageKeys::editorChapterLoadFailed));
+    _openPlainText->setText(chapterPageText(MessageKeys::editorChapterOpenPlainText));
+    _restoreVersion->setText(chapterPageText(MessageKeys::editorChapterRestoreVersion));
+    _plainText->setAccessibleName(_openPlainText->text());
+    for (QPushButton *button : {_openPlainText, _restoreVersion}) button->setAccessibleName(button->text());
     _refreshHeader();
 }
 

@@ -24,6 +24,7 @@
 
 class QLabel;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -74,6 +75,13 @@ public:
     BodyState bodyState() const { return _bodyState; }
     // The text of the load-failed state ("" unless it shows).
     QString loadFailureText() const;
+    // The ways out of a load-failed state whose file could not be read faithfully (shown only
+    // then): the file's text as it is, read-only, and the version history.
+    QPushButton *openPlainTextButton() const { return _openPlainText; }
+    QPushButton *restoreVersionButton() const { return _restoreVersion; }
+    // The file's text once asked for; hidden until then.
+    QPlainTextEdit *plainTextView() const { return _plainText; }
+    QCoro::Task<> openAsPlainText();
     bool isSaving() const { return _isSaving; }
     bool hasUnsavedChanges() const { return _hasUnsavedChanges; }
     bool saveFailed() const { return _saveFailed; }
@@ -247,6 +255,7 @@ private:
     static QCoro::Task<> _openMoreActions(QPointer<LibraryChapterEditorPage> page, std::optional<QRect> anchor);
     static QCoro::Task<bool> _renameDesktopChapterTitle(QPointer<LibraryChapterEditorPage> page, QString title);
     static QCoro::Task<> _showHistoryVersionsSheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _openAsPlainText(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _openChapterSummarySheet(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _showEditorSettingsSheet(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _showTypesetSheet(QPointer<LibraryChapterEditorPage> page);
@@ -310,6 +319,9 @@ private:
     QStackedWidget *_bodyStack = nullptr;
     QProgressBar *_progress = nullptr;
     LibraryEmptyState *_loadFailed = nullptr;
+    QPushButton *_openPlainText = nullptr;
+    QPushButton *_restoreVersion = nullptr;
+    QPlainTextEdit *_plainText = nullptr;
     QWidget *_editorHost = nullptr;
     EditorFindReplaceBar *_findBar = nullptr;
     ChapterEditorBody *_body = nullptr;
