@@ -17,6 +17,7 @@
 #include "features/library/presentation/reader_editor_drawer.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/presentation/reader_annotation_composer_sheet.h"
+#include "data/database/story_blocks_table.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
@@ -157,7 +158,7 @@ TEST_F(ChapterAnnotationsRouteTest, TheSelectionMenuMakesNotes) {
 
     state->updateSelection(TextSelection::inBlock({paragraph}, bell, bell + 4));
     EXPECT_EQ(menuIds(page), (QStringList{QStringLiteral("cut"), QStringLiteral("copy"), QStringLiteral("paste"),
-                                          QStringLiteral("note"), QStringLiteral("foreshadowing"), QStringLiteral("payoff"),
+                                          QStringLiteral("editor-context-ai"), QStringLiteral("note"), QStringLiteral("foreshadowing"), QStringLiteral("payoff"),
                                           QStringLiteral("idea"), QStringLiteral("highlight")}));
 
     // Highlight: saved at once with an empty body and its colour, first in the page's list.
@@ -224,12 +225,11 @@ TEST_F(ChapterAnnotationsRouteTest, TheSelectionMenuMakesNotes) {
 TEST_F(ChapterAnnotationsRouteTest, PlantedThreadsShowAsMarksOnce) {
     const QStringList ids = makeWork({QStringLiteral("The bell rang twice at noon.")});
     std::shared_ptr<StoryRepository> stories = works().sharedStoryRepository();
-    ForeshadowingEntry entry;
-    entry.id = QStringLiteral("thread-bell");
-    entry.workId = work.id;
-    entry.title = QStringLiteral("The bell");
-    entry.plant = ForeshadowingAnchor{ids.first(), 0, 4, 8, QStringLiteral("bell")};
-    blockingWait(stories->saveForeshadowingEntry(entry));
+    ForeshadowingDraft draft;
+    draft.workId = work.id;
+    draft.description = QStringLiteral("The bell");
+    draft.plant = ForeshadowingAnchor{ids.first(), 0, 4, 8, QStringLiteral("bell")};
+    blockingWait(stories->createForeshadowingBlock(draft));
 
     LibraryChapterEditorPage *page = open(ids.first());
     ASSERT_TRUE(page);

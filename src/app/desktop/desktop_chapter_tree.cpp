@@ -180,12 +180,8 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _search = new QLineEdit(_searchRow);
     _search->setObjectName(QStringLiteral("desktop-chapter-search"));
     _search->setFixedHeight(34);
-    _search->addAction(sharedLineIcon(QStringLiteral("search"), SharedSchemeColors::current().onSurfaceVariant, 16),
-                       QLineEdit::LeadingPosition);
-    // The field's search glyph is drawn as a button of its own; screen readers name it too.
-    for (QToolButton *glyph : _search->findChildren<QToolButton *>()) {
-        glyph->setAccessibleName(_english ? QStringLiteral("Search") : QStringLiteral("搜索"));
-    }
+    sharedAddSearchGlyph(_search, SharedSchemeColors::current().onSurfaceVariant, 16,
+                         _english ? QStringLiteral("Search") : QStringLiteral("搜索"));
     _clearSearch = treeToolButton(_searchRow, QStringLiteral("desktop-chapter-search-clear"));
     setTreeTip(_clearSearch, _english ? QStringLiteral("Clear search") : QStringLiteral("清除搜索"));
     _clearSearch->setIcon(sharedLineIcon(QStringLiteral("close"), SharedSchemeColors::current().onSurfaceVariant, 14));

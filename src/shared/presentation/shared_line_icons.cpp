@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -522,6 +524,14 @@ void sharedBindLineIcon(QLabel *label, const QString &name, std::function<QColor
     };
     draw();
     QObject::connect(ThemeService::instance(), &ThemeService::changed, label, draw);
+}
+
+void sharedAddSearchGlyph(QLineEdit *field, const QColor &color, int size, const QString &accessibleName) {
+    const QList<QToolButton *> before = field->findChildren<QToolButton *>();
+    field->addAction(sharedLineIcon(QStringLiteral("search"), color, size), QLineEdit::LeadingPosition);
+    for (QToolButton *glyph : field->findChildren<QToolButton *>()) {
+        if (!before.contains(glyph)) glyph->setAccessibleName(accessibleName);
+    }
 }
 
 } // namespace inkvale

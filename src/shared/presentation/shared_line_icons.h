@@ -8,6 +8,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLineEdit;
 
 namespace inkvale {
 
@@ -24,6 +25,10 @@ namespace inkvale {
 // "history" and "historyOff". Filled draws the solid form where there is one (home, archive,
 // delete). An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
+
+// A search glyph at the start of the field. Qt draws it as a button of its own, so it gets
+// the name a screen reader announces.
+void sharedAddSearchGlyph(QLineEdit *field, const QColor &color, int size, const QString &accessibleName);
 
 // Shows the icon on the button or label in the colour the function gives, now and again after
 // every theme change, so icons never keep an earlier theme's colours.

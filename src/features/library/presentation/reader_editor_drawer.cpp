@@ -575,8 +575,7 @@ QWidget *_ReaderEditorDrawerPanel::_buildSearchTab() {
     const QString hint = appText(QStringLiteral("writerSearchHint"));
     _searchField->setPlaceholderText(hint);
     _searchField->setAccessibleName(hint);
-    _searchField->addAction(sharedLineIcon(QStringLiteral("search"), _inputs.colors.secondaryText, 18),
-                            QLineEdit::LeadingPosition);
+    sharedAddSearchGlyph(_searchField, _inputs.colors.secondaryText, 18, hint);
     _searchField->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 10px; "
                                                "padding: 8px; }")
                                     .arg(_inputs.colors.fieldFill.name(QColor::HexArgb),
