@@ -5,6 +5,7 @@
 #include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_file_picker.h"
+#include "features/cover/data/cover_image_picker.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -62,23 +63,9 @@ void settingsWriteAppearance(AppSettingsNotifier *notifier, const AppAppearanceS
 }
 
 QCoro::Task<std::optional<QString>> settingsPickBackground(std::shared_ptr<AppFilePicker> picker) {
-    if (!picker) co_return std::nullopt;
-    const QStringList extensions;
-    const std::optional<FilePickResult> result = co_await picker->pickFiles(FilePickType::image, false, extensions);
-    if (!result || result->files.isEmpty()) co_return std::nullopt;
-    const PickedFile file = result->files.first();
-    QByteArray bytes = file.bytes.value_or(QByteArray());
-    if (bytes.isEmpty() && !file.path.isEmpty()) {
-        const QString path = file.path;
-        const auto read = [path] {
-            QFile source(path);
-            if (source.size() > settingsBackgroundMaxBytes || !source.open(QIODevice::ReadOnly)) return QByteArray();
-            return source.readAll();
-        };
-        bytes = co_await runFileTask(read);
-    }
-    const std::optional<QString> stored = co_await importAppearanceBackgroundImage(bytes);
-    co_return stored;
+    const std::optional<CoverPickedImage> picked = co_await pickCoverImage(std::move(picker));
+    if (!picked) co_return std::nullopt;
+    co_return co_await importAppearanceBackgroundImage(picked->bytes);
 }
 
 } // namespace
