@@ -6,7 +6,6 @@
 #include "app/platform/app_tasks.h"
 #include "app/startup/app_engine.h"
 #include "features/settings/application/app_settings_notifier.h"
-#include "features/library/data/writing_session_store.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
@@ -194,7 +193,7 @@ TEST(WritingLoopTest, ANewAuthorsFirstMinutesSurviveARestart) {
     ASSERT_EQ(chapters.size(), 1);
     EXPECT_EQ(chapters.first().title, QStringLiteral("The Flats"));
 
-    // The tab, the chapter and its text come back; the caret is kept for it.
+    // The tab, the chapter, its text and the caret come back.
     QWidget *tab = e2eWaitNamed(window.get(), QStringLiteral("The Salt Road"));
     ASSERT_TRUE(tab);
     e2eClick(tab);
@@ -203,9 +202,7 @@ TEST(WritingLoopTest, ANewAuthorsFirstMinutesSurviveARestart) {
     ASSERT_TRUE(e2eWaitNamed(window.get(), QStringLiteral("The Flats, Click to rename chapter")));
     text = QAccessible::queryAccessibleInterface(editor)->textInterface();
     ASSERT_TRUE(test::waitUntil([&] { return text->text(0, text->characterCount()) == typed; }));
-    const auto session = blockingWait(WritingSessionStore::read(workId));
-    ASSERT_TRUE(session);
-    EXPECT_EQ(session->cursorOffset, caret);
+    EXPECT_TRUE(test::waitUntil([&] { return text->cursorPosition() == caret; }, 5000)) << text->cursorPosition();
     blockingWait(window->engine()->shutdown());
 }
 
