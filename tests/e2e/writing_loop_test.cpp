@@ -103,6 +103,7 @@ TEST(WritingLoopTest, ANewAuthorsFirstMinutesSurviveARestart) {
     e2eClick(first);
     auto *chapterTitle = qobject_cast<QLineEdit *>(e2eWaitNamed(window.get(), QStringLiteral("Chapter title")));
     ASSERT_TRUE(chapterTitle);
+    EXPECT_TRUE(e2eNamed(window.get(), QStringLiteral("Close"))) << "the sheet's close button has no name";
     QTest::keyClick(chapterTitle, Qt::Key_Return);
 
     // English from the keyboard, Chinese through the input method: a preedit, then its commit.

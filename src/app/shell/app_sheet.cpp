@@ -3,6 +3,7 @@
 #include "app/platform/platform_profile.h"
 
 #include "app/theme_service.h"
+#include "l10n/localization_runtime.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +59,9 @@ QWidget *buildSheetHeader(AppSheetFrame &frame, const QString &title) {
     close->setObjectName(QStringLiteral("appSheetClose"));
     close->setText(QStringLiteral("✕"));
     close->setAutoRaise(true);
-    close->setToolTip(QApplication::translate("QDialogButtonBox", "Close"));
+    const QString closeText = appText(QStringLiteral("close"));
+    close->setToolTip(closeText);
+    close->setAccessibleName(closeText);
     QObject::connect(close, &QToolButton::clicked, &frame, &AppSheetFrame::requestClose);
     row->addWidget(close, 0, Qt::AlignTop);
     return header;
