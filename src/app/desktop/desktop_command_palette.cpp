@@ -5,7 +5,6 @@
 #include "app/desktop/desktop_modal_layer.h"
 #include "app/desktop/desktop_texts.h"
 #include "shared/domain/text_rules.h"
-#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QEasingCurve>
@@ -129,7 +128,7 @@ DesktopCommandPaletteBody::DesktopCommandPaletteBody(QList<DesktopPaletteEntry> 
     _search->setPlaceholderText(hintText);
     _search->setAccessibleName(hintText);
     _search->setClearButtonEnabled(false);
-    _search->addAction(sharedLineIcon(QStringLiteral("search"), colors.onSurfaceVariant, 18), QLineEdit::LeadingPosition);
+    sharedAddSearchGlyph(_search, colors.onSurfaceVariant, 18, hintText);
     _search->setMinimumHeight(40);
     _search->installEventFilter(this);
     column->addWidget(_search);

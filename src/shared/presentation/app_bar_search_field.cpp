@@ -17,8 +17,8 @@ AppBarSearchField::AppBarSearchField(QString hint, std::function<void(const QStr
     setTextMargins(0, 0, 0, 0);
     setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     setStyleSheet(QStringLiteral("QLineEdit#appBarSearchField { background: transparent; border: none; padding: 0px; }"));
-    addAction(sharedLineIcon(QStringLiteral("search"), SharedSchemeColors::of(this).onSurfaceVariant, 18),
-              QLineEdit::LeadingPosition);
+    setAccessibleName(hint);
+    sharedAddSearchGlyph(this, SharedSchemeColors::of(this).onSurfaceVariant, 18, hint);
     if (onChanged) connect(this, &QLineEdit::textEdited, this, [onChanged](const QString &text) { onChanged(text); });
     if (onSubmitted) connect(this, &QLineEdit::returnPressed, this, [this, onSubmitted] { onSubmitted(text()); });
 }

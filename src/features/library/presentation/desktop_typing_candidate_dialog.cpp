@@ -54,7 +54,7 @@ DesktopTypingCandidateDialog::DesktopTypingCandidateDialog(const QString &trigge
     _search->setPlaceholderText(mention ? typingText(english, "Search characters", "搜索人物")
                                         : typingText(english, "Search scene tags", "搜索场景标签"));
     _search->setAccessibleName(_search->placeholderText());
-    _search->addAction(sharedLineIcon(QStringLiteral("search"), scheme.onSurfaceVariant, 18), QLineEdit::LeadingPosition);
+    sharedAddSearchGlyph(_search, scheme.onSurfaceVariant, 18, _search->placeholderText());
     _search->installEventFilter(this);
     layout->addWidget(_search);
 
