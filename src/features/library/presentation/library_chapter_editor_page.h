@@ -268,6 +268,9 @@ private:
     void _onEditorShown();
     void _startRouteReveals();
     static QCoro::Task<> _loadForeshadowings(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _revealWhenContentReady(QPointer<LibraryChapterEditorPage> page, int generation,
+                                                 std::function<bool()> stillAsked,
+                                                 std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> reveal);
     static QCoro::Task<> _revealInitialAnnotationWhenReady(QPointer<LibraryChapterEditorPage> page, int generation);
     static QCoro::Task<> _revealInitialBookmarkWhenReady(QPointer<LibraryChapterEditorPage> page, int generation);
     static QCoro::Task<> _revealInitialSearchQueryWhenReady(QPointer<LibraryChapterEditorPage> page, int generation);

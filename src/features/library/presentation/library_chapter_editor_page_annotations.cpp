@@ -382,42 +382,58 @@ ChapterEditorContent *annotationsReadyContent(const QPointer<LibraryChapterEdito
 
 } // namespace
 
+// Tries until the chapter's document is loaded, at most `routeRevealAttempts` times, while the
+// page still shows the chapter and the route still asks; `reveal` answers whether it is done.
+// Ends the pending reveal the caller counted.
+QCoro::Task<> LibraryChapterEditorPage::_revealWhenContentReady(
+    QPointer<LibraryChapterEditorPage> page, int generation, std::function<bool()> stillAsked,
+    std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> reveal) {
+    if (!page) co_return;
+    const QString chapterId = page->_arguments.chapterId;
+    std::shared_ptr<AppClock> clock = page->_clock;
+    for (int attempt = 0; attempt < routeRevealAttempts; ++attempt) {
+        if (!annotationsRevealCurrent(page, generation, chapterId, page ? page->_revealGeneration : -1) || !stillAsked()) {
+            break;
+        }
+        if (QPointer<ChapterEditorContent> content = annotationsReadyContent(page)) {
+            QCoro::Task<bool> revealing = reveal(content);
+            if (co_await std::move(revealing)) break;
+        }
+        co_await AppClock::sleep(clock, routeRevealPauseMs);
+    }
+    if (page) --page->_pendingRouteReveals;
+}
+
 QCoro::Task<> LibraryChapterEditorPage::_revealInitialAnnotationWhenReady(QPointer<LibraryChapterEditorPage> page,
                                                                           int generation) {
     if (!page) co_return;
     const QString id = TextRules::trim(page->_arguments.initialAnnotationId.value_or(QString()));
     if (id.isEmpty() || !page->_arguments.readerStateRepository) co_return;
-    const QString chapterId = page->_arguments.chapterId;
     ++page->_pendingRouteReveals;
     std::shared_ptr<ReaderLocalStateRepository> repository = page->_arguments.readerStateRepository;
-    std::shared_ptr<AppClock> clock = page->_clock;
     std::optional<ReaderAnnotationSnapshot> target;
     try {
         QCoro::Task<QList<ReaderAnnotationSnapshot>> load = repository->loadAnnotations(page->_arguments.workId);
-        const QList<ReaderAnnotationSnapshot> stored = co_await std::move(load);
-        for (const ReaderAnnotationSnapshot &annotation : stored) {
-            if (annotation.id == id) {
-                target = annotation;
-                break;
-            }
+        for (const ReaderAnnotationSnapshot &annotation : co_await std::move(load)) {
+            if (!target && annotation.id == id) target = annotation;
         }
     } catch (...) {
         target.reset();
     }
-    if (page && target && target->chapterId == chapterId) {
-        for (int attempt = 0; attempt < routeRevealAttempts; ++attempt) {
-            if (!annotationsRevealCurrent(page, generation, chapterId, page ? page->_revealGeneration : -1) ||
-                TextRules::trim(page->_arguments.initialAnnotationId.value_or(QString())) != id) {
-                break;
-            }
-            if (QPointer<ChapterEditorContent> content = annotationsReadyContent(page)) {
-                co_await content->revealReaderAnnotation(*target);
-                break;
-            }
-            co_await AppClock::sleep(clock, routeRevealPauseMs);
-        }
+    if (!page || !target || target->chapterId != page->_arguments.chapterId) {
+        if (page) --page->_pendingRouteReveals;
+        co_return;
     }
-    if (page) --page->_pendingRouteReveals;
+    const std::function<bool()> stillAsked = [page, id] {
+        return page && TextRules::trim(page->_arguments.initialAnnotationId.value_or(QString())) == id;
+    };
+    const ReaderAnnotationSnapshot found = *target;
+    const std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> reveal =
+        [found](QPointer<ChapterEditorContent> content) -> QCoro::Task<bool> {
+        if (content) co_await content->revealReaderAnnotation(found);
+        co_return true;
+    };
+    co_await _revealWhenContentReady(page, generation, stillAsked, reveal);
 }
 
 QCoro::Task<> LibraryChapterEditorPage::_revealInitialBookmarkWhenReady(QPointer<LibraryChapterEditorPage> page,
@@ -425,37 +441,31 @@ QCoro::Task<> LibraryChapterEditorPage::_revealInitialBookmarkWhenReady(QPointer
     if (!page) co_return;
     const QString id = TextRules::trim(page->_arguments.initialBookmarkId.value_or(QString()));
     if (id.isEmpty() || !page->_arguments.readerStateRepository) co_return;
-    const QString chapterId = page->_arguments.chapterId;
     ++page->_pendingRouteReveals;
     std::shared_ptr<ReaderLocalStateRepository> repository = page->_arguments.readerStateRepository;
-    std::shared_ptr<AppClock> clock = page->_clock;
     std::optional<ReaderBookmarkSnapshot> target;
     try {
         QCoro::Task<QList<ReaderBookmarkSnapshot>> load = repository->loadBookmarks(page->_arguments.workId);
-        const QList<ReaderBookmarkSnapshot> stored = co_await std::move(load);
-        for (const ReaderBookmarkSnapshot &bookmark : stored) {
-            if (bookmark.id == id) {
-                target = bookmark;
-                break;
-            }
+        for (const ReaderBookmarkSnapshot &bookmark : co_await std::move(load)) {
+            if (!target && bookmark.id == id) target = bookmark;
         }
     } catch (...) {
         target.reset();
     }
-    if (page && target && target->chapterId == chapterId) {
-        for (int attempt = 0; attempt < routeRevealAttempts; ++attempt) {
-            if (!annotationsRevealCurrent(page, generation, chapterId, page ? page->_revealGeneration : -1) ||
-                TextRules::trim(page->_arguments.initialBookmarkId.value_or(QString())) != id) {
-                break;
-            }
-            if (QPointer<ChapterEditorContent> content = annotationsReadyContent(page)) {
-                co_await content->revealBookmark(*target);
-                break;
-            }
-            co_await AppClock::sleep(clock, routeRevealPauseMs);
-        }
+    if (!page || !target || target->chapterId != page->_arguments.chapterId) {
+        if (page) --page->_pendingRouteReveals;
+        co_return;
     }
-    if (page) --page->_pendingRouteReveals;
+    const std::function<bool()> stillAsked = [page, id] {
+        return page && TextRules::trim(page->_arguments.initialBookmarkId.value_or(QString())) == id;
+    };
+    const ReaderBookmarkSnapshot found = *target;
+    const std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> reveal =
+        [found](QPointer<ChapterEditorContent> content) -> QCoro::Task<bool> {
+        if (content) co_await content->revealBookmark(found);
+        co_return true;
+    };
+    co_await _revealWhenContentReady(page, generation, stillAsked, reveal);
 }
 
 QCoro::Task<std::optional<ReaderTextLocator>> LibraryChapterEditorPage::_buildInitialSearchLocator(QString text) {
@@ -473,34 +483,28 @@ QCoro::Task<> LibraryChapterEditorPage::_revealInitialSearchQueryWhenReady(QPoin
     const QString text = TextRules::trim(page->_arguments.initialSearchQuery.value_or(QString()));
     if (text.isEmpty()) co_return;
     const std::optional<qint64> offset = page->_arguments.initialSearchOffset;
-    const QString chapterId = page->_arguments.chapterId;
     ++page->_pendingRouteReveals;
-    std::shared_ptr<AppClock> clock = page->_clock;
-    for (int attempt = 0; attempt < routeRevealAttempts; ++attempt) {
-        if (!annotationsRevealCurrent(page, generation, chapterId, page ? page->_revealGeneration : -1) ||
-            TextRules::trim(page->_arguments.initialSearchQuery.value_or(QString())) != text ||
-            page->_arguments.initialSearchOffset != offset) {
-            break;
+    const std::function<bool()> stillAsked = [page, text, offset] {
+        return page && TextRules::trim(page->_arguments.initialSearchQuery.value_or(QString())) == text &&
+               page->_arguments.initialSearchOffset == offset;
+    };
+    // Tried again until the text is placed: the document may still be settling.
+    const std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> reveal =
+        [page, text](QPointer<ChapterEditorContent> content) -> QCoro::Task<bool> {
+        std::optional<ReaderTextLocator> locator;
+        try {
+            if (page) locator = co_await page->_buildInitialSearchLocator(text);
+        } catch (...) {
+            locator.reset();
         }
-        if (QPointer<ChapterEditorContent> content = annotationsReadyContent(page)) {
-            std::optional<ReaderTextLocator> locator;
-            try {
-                locator = co_await page->_buildInitialSearchLocator(text);
-            } catch (...) {
-                locator.reset();
-            }
-            bool placed = false;
-            if (content && locator) {
-                const ReaderTextLocator found = *locator;
-                placed = co_await content->revealSearchLocator(found, text);
-            } else if (content) {
-                placed = co_await content->revealSearchQuery(text);
-            }
-            if (placed) break;
+        if (!content) co_return false;
+        if (locator) {
+            const ReaderTextLocator found = *locator;
+            co_return co_await content->revealSearchLocator(found, text);
         }
-        co_await AppClock::sleep(clock, routeRevealPauseMs);
-    }
-    if (page) --page->_pendingRouteReveals;
+        co_return co_await content->revealSearchQuery(text);
+    };
+    co_await _revealWhenContentReady(page, generation, stillAsked, reveal);
 }
 
 // ---- Selection menus
