@@ -333,7 +333,8 @@ TEST_F(ChapterAnnotationsRouteTest, TheDrawerSearchesTheWholeWork) {
 
 // A route target of another chapter is ignored; a hit that is no longer in the text says so.
 TEST_F(ChapterAnnotationsRouteTest, RouteTargetsAndStaleHits) {
-    const QStringList ids = makeWork({QStringLiteral("Dawn came.\n\nThe bell rang twice."), QStringLiteral("Night fell.")});
+    const QStringList ids = makeWork({QStringLiteral("Dawn came.\n\nThe bell rang twice."), QStringLiteral("Night fell."),
+                                      QStringLiteral("Noon.\n\nThe bell rang once.")});
     ReaderAnnotationSnapshot elsewhere;
     elsewhere.id = QStringLiteral("n-2");
     elsewhere.workId = work.id;
@@ -357,6 +358,29 @@ TEST_F(ChapterAnnotationsRouteTest, RouteTargetsAndStaleHits) {
     blockingWait(page->_revealSearchResultFromDrawer(stale));
     EXPECT_TRUE(test::waitUntil(
         [&] { return snackText() == appText(QStringLiteral("writerSearchNotFoundInCurrentBody")); }, 3000));
+
+    // A stored bookmark or annotation of the opened chapter is selected once the text is in.
+    ReaderBookmarkSnapshot bookmark;
+    bookmark.id = QStringLiteral("b-1");
+    bookmark.workId = work.id;
+    bookmark.chapterId = ids[1];
+    bookmark.locator = _buildReaderTextLocator(ids[1], 6, 10, QStringLiteral("fell"), QStringLiteral("Night fell."));
+    blockingWait(readerState().upsertBookmark(bookmark));
+    page = open(ids[1], QStringLiteral("?editorBookmark=b-1"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return page->content()->editorState()->selection() == TextSelection::inBlock({0}, 6, 10); }, 5000));
+
+    ReaderAnnotationSnapshot here = elsewhere;
+    here.id = QStringLiteral("n-1");
+    here.chapterId = ids[2];
+    here.selectedText = QStringLiteral("bell");
+    here.anchor = {ids[2], 1, 4, 8, 0, std::nullopt};
+    blockingWait(readerState().upsertAnnotation(here));
+    page = open(ids[2], QStringLiteral("?editorAnnotation=n-1"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return page->content()->editorState()->selection() == TextSelection::inBlock({1}, 4, 8); }, 5000));
 }
 
 // The four tabs (search cut short too) in both themes and languages, and the menus, saved as

@@ -273,6 +273,12 @@ private:
                                                  std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> reveal);
     static QCoro::Task<> _revealInitialAnnotationWhenReady(QPointer<LibraryChapterEditorPage> page, int generation);
     static QCoro::Task<> _revealInitialBookmarkWhenReady(QPointer<LibraryChapterEditorPage> page, int generation);
+    template <typename Snapshot>
+    static QCoro::Task<> _revealStoredItemWhenReady(
+        QPointer<LibraryChapterEditorPage> page, int generation,
+        std::optional<QString> LibraryChapterRouteArguments::*askedId,
+        QCoro::Task<QList<Snapshot>> (ReaderLocalStateRepository::*load)(QString),
+        QCoro::Task<> (ChapterEditorContent::*reveal)(Snapshot));
     static QCoro::Task<> _revealInitialSearchQueryWhenReady(QPointer<LibraryChapterEditorPage> page, int generation);
     QCoro::Task<std::optional<ReaderTextLocator>> _buildInitialSearchLocator(QString text);
 

@@ -404,18 +404,23 @@ QCoro::Task<> LibraryChapterEditorPage::_revealWhenContentReady(
     if (page) --page->_pendingRouteReveals;
 }
 
-QCoro::Task<> LibraryChapterEditorPage::_revealInitialAnnotationWhenReady(QPointer<LibraryChapterEditorPage> page,
-                                                                          int generation) {
+// The route names a stored annotation or bookmark by id: find it, and reveal it once the editor holds its chapter.
+template <typename Snapshot>
+QCoro::Task<> LibraryChapterEditorPage::_revealStoredItemWhenReady(
+    QPointer<LibraryChapterEditorPage> page, int generation,
+    std::optional<QString> LibraryChapterRouteArguments::*askedId,
+    QCoro::Task<QList<Snapshot>> (ReaderLocalStateRepository::*load)(QString),
+    QCoro::Task<> (ChapterEditorContent::*reveal)(Snapshot)) {
     if (!page) co_return;
-    const QString id = TextRules::trim(page->_arguments.initialAnnotationId.value_or(QString()));
+    const QString id = TextRules::trim((page->_arguments.*askedId).value_or(QString()));
     if (id.isEmpty() || !page->_arguments.readerStateRepository) co_return;
     ++page->_pendingRouteReveals;
     std::shared_ptr<ReaderLocalStateRepository> repository = page->_arguments.readerStateRepository;
-    std::optional<ReaderAnnotationSnapshot> target;
+    std::optional<Snapshot> target;
     try {
-        QCoro::Task<QList<ReaderAnnotationSnapshot>> load = repository->loadAnnotations(page->_arguments.workId);
-        for (const ReaderAnnotationSnapshot &annotation : co_await std::move(load)) {
-            if (!target && annotation.id == id) target = annotation;
+        QCoro::Task<QList<Snapshot>> loading = ((*repository).*load)(page->_arguments.workId);
+        for (const Snapshot &item : co_await std::move(loading)) {
+            if (!target && item.id == id) target = item;
         }
     } catch (...) {
         target.reset();
@@ -424,48 +429,30 @@ QCoro::Task<> LibraryChapterEditorPage::_revealInitialAnnotationWhenReady(QPoint
         if (page) --page->_pendingRouteReveals;
         co_return;
     }
-    const std::function<bool()> stillAsked = [page, id] {
-        return page && TextRules::trim(page->_arguments.initialAnnotationId.value_or(QString())) == id;
+    const std::function<bool()> stillAsked = [page, id, askedId] {
+        return page && TextRules::trim((page->_arguments.*askedId).value_or(QString())) == id;
     };
-    const ReaderAnnotationSnapshot found = *target;
-    const std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> reveal =
-        [found](QPointer<ChapterEditorContent> content) -> QCoro::Task<bool> {
-        if (content) co_await content->revealReaderAnnotation(found);
+    const Snapshot found = *target;
+    const std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> revealFound =
+        [found, reveal](QPointer<ChapterEditorContent> content) -> QCoro::Task<bool> {
+        if (content) co_await ((*content).*reveal)(found);
         co_return true;
     };
-    co_await _revealWhenContentReady(page, generation, stillAsked, reveal);
+    co_await _revealWhenContentReady(page, generation, stillAsked, revealFound);
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_revealInitialAnnotationWhenReady(QPointer<LibraryChapterEditorPage> page,
+                                                                          int generation) {
+    co_await _revealStoredItemWhenReady<ReaderAnnotationSnapshot>(
+        page, generation, &LibraryChapterRouteArguments::initialAnnotationId,
+        &ReaderLocalStateRepository::loadAnnotations, &ChapterEditorContent::revealReaderAnnotation);
 }
 
 QCoro::Task<> LibraryChapterEditorPage::_revealInitialBookmarkWhenReady(QPointer<LibraryChapterEditorPage> page,
                                                                         int generation) {
-    if (!page) co_return;
-    const QString id = TextRules::trim(page->_arguments.initialBookmarkId.value_or(QString()));
-    if (id.isEmpty() || !page->_arguments.readerStateRepository) co_return;
-    ++page->_pendingRouteReveals;
-    std::shared_ptr<ReaderLocalStateRepository> repository = page->_arguments.readerStateRepository;
-    std::optional<ReaderBookmarkSnapshot> target;
-    try {
-        QCoro::Task<QList<ReaderBookmarkSnapshot>> load = repository->loadBookmarks(page->_arguments.workId);
-        for (const ReaderBookmarkSnapshot &bookmark : co_await std::move(load)) {
-            if (!target && bookmark.id == id) target = bookmark;
-        }
-    } catch (...) {
-        target.reset();
-    }
-    if (!page || !target || target->chapterId != page->_arguments.chapterId) {
-        if (page) --page->_pendingRouteReveals;
-        co_return;
-    }
-    const std::function<bool()> stillAsked = [page, id] {
-        return page && TextRules::trim(page->_arguments.initialBookmarkId.value_or(QString())) == id;
-    };
-    const ReaderBookmarkSnapshot found = *target;
-    const std::function<QCoro::Task<bool>(QPointer<ChapterEditorContent>)> reveal =
-        [found](QPointer<ChapterEditorContent> content) -> QCoro::Task<bool> {
-        if (content) co_await content->revealBookmark(found);
-        co_return true;
-    };
-    co_await _revealWhenContentReady(page, generation, stillAsked, reveal);
+    co_await _revealStoredItemWhenReady<ReaderBookmarkSnapshot>(
+        page, generation, &LibraryChapterRouteArguments::initialBookmarkId,
+        &ReaderLocalStateRepository::loadBookmarks, &ChapterEditorContent::revealBookmark);
 }
 
 QCoro::Task<std::optional<ReaderTextLocator>> LibraryChapterEditorPage::_buildInitialSearchLocator(QString text) {
