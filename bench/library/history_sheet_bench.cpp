@@ -61,6 +61,9 @@ void BM_HistorySheetShown(benchmark::State &state) {
     double longestStretchMs = 0;
     double allTilesMs = 0;
     double longestCpuMs = 0;
+    // The first sheet of a process also sets up its fonts, styles and icons once; it is
+    // reported apart from the sheets opened after it.
+    double firstCpuMs = -1;
     for (auto _ : state) {
         // A 1 ms ticker: the gap between two ticks is how long the UI thread was held. On a
         // loaded machine that wall time includes the time the thread waited for a core, so the
@@ -111,13 +114,18 @@ void BM_HistorySheetShown(benchmark::State &state) {
             break;
         }
         state.SetIterationTime(double(shownAt) / 1e9);
+        allTilesMs = std::max(allTilesMs, double(allTilesAt) / 1e6);
+        if (firstCpuMs < 0) {
+            firstCpuMs = double(longestCpu) / 1e6;
+            continue;
+        }
         longestStretchMs = std::max(longestStretchMs, double(longest) / 1e6);
         longestCpuMs = std::max(longestCpuMs, double(longestCpu) / 1e6);
-        allTilesMs = std::max(allTilesMs, double(allTilesAt) / 1e6);
     }
     state.counters["longest_ui_stretch_ms"] = longestStretchMs;
     state.counters["longest_ui_cpu_ms"] = longestCpuMs;
     state.counters["all_tiles_ms"] = allTilesMs;
+    state.counters["first_sheet_longest_ui_cpu_ms"] = firstCpuMs;
 }
 BENCHMARK(BM_HistorySheetShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

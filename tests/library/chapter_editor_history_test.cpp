@@ -13,6 +13,7 @@
 #include "features/library/presentation/reader_editor_more_menu.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
+#include "shared/domain/text_rules.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -308,6 +309,48 @@ TEST(ChapterEditorHistory, RestoringAVersionThroughTheSheets) {
             EXPECT_EQ(kept.first().reason, QStringLiteral("before_restore"));
         }
     }
+}
+
+// The tiles are one fixed height whatever their preview, each is named for screen readers,
+// and the list is walked with Tab and answered with Enter as it is with the pointer.
+TEST(ChapterEditorHistory, TilesAreReachedAndChosenFromTheKeyboard) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Now."));
+    const QString paragraph = QStringLiteral("The tide came in over the salt flats and ").repeated(120);
+    const QStringList versions{QStringLiteral("Oldest\n"), paragraph + QStringLiteral("\nrest\n"), QStringLiteral("Newest\n")};
+    for (const QString &version : versions) {
+        f.addSnapshot(id, version);
+        f.clock->advance(1000);
+    }
+    HistoryPageRig rig(f, id);
+    rig.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.page.get()));
+    ASSERT_TRUE(rig.waitForEditor());
+    detachTask(rig.page->showHistoryVersionsSheet());
+    ReaderEditorHistorySheet *list = rig.waitForSheet<ReaderEditorHistorySheet>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }, 5000));
+    const QList<ReaderEditorHistoryTile *> tiles = list->tiles();
+    ASSERT_EQ(tiles.size(), 3);
+    EXPECT_EQ(tiles[1]->item().preview, TextRules::trim(paragraph));
+    for (ReaderEditorHistoryTile *tile : tiles) {
+        EXPECT_EQ(tile->height(), tiles[0]->height());
+        EXPECT_TRUE(tile->accessibleName().startsWith(QStringLiteral("Autosave, "))) << tile->accessibleName().toStdString();
+    }
+    EXPECT_LT(tiles[1]->height(), 120);
+
+    QWidget *window = rig.page->window();
+    for (ReaderEditorHistoryTile *tile : {tiles[0], tiles[1]}) {
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Tab);
+        ASSERT_TRUE(waitUntil([&] { return window->focusWidget() == tile; }, 2000));
+    }
+    QTest::keyClick(tiles[1], Qt::Key_Return);
+    ReaderEditorHistoryPreviewSheet *preview = rig.waitForSheet<ReaderEditorHistoryPreviewSheet>();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->textBox()->toPlainText(), versions[1]);
+    preview->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !rig.sheetOpen(); }, 5000));
 }
 
 // The header's rename: trimmed, refused at once for a blank title or a sample work, saved

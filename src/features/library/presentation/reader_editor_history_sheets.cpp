@@ -119,44 +119,88 @@ QString formatSnapshotTime(qint64 createdAtMs) {
 
 // ---- Tile
 
+namespace {
+
+constexpr int historyTileLeft = 14;
+constexpr int historyTileRight = 12;
+constexpr int historyTileVertical = 10;
+constexpr int historyTileIcon = 20;
+constexpr int historyTileChevron = 18;
+constexpr int historyTileGap = 12;
+constexpr int historyTileLineGap = 2;
+
+} // namespace
+
 ReaderEditorHistoryTile::ReaderEditorHistoryTile(const SharedPanelColors &colors, const ReaderEditorSnapshotItem &item,
                                                  std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), _colors(colors), _item(item), _onTap(std::move(onTap)) {
+    : QWidget(parent), _colors(colors), _item(item), _onTap(std::move(onTap)),
+      _title(snapshotReasonLabel(item.version.reason)), _time(formatSnapshotTime(item.version.createdAt)),
+      _titleFont(sharedTextFont(SharedTextRole::titleSmall, 700)), _bodyFont(sharedTextFont(SharedTextRole::bodySmall)),
+      _icon(sharedLineIcon(QStringLiteral("history"), colors.mutedText, historyTileIcon)
+                .pixmap(historyTileIcon, historyTileIcon)),
+      _chevron(sharedLineIcon(QStringLiteral("chevronRight"), colors.mutedText, historyTileChevron)
+                   .pixmap(historyTileChevron, historyTileChevron)) {
+    const QString second = item.preview.isEmpty() ? item.version.reason : item.preview;
+    if (second != _title) _second = second;
     setObjectName(QStringLiteral("history-tile-") + item.version.id);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 12, 10);
-    row->setSpacing(12);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(sharedLineIcon(QStringLiteral("history"), colors.mutedText, 20).pixmap(20, 20));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
-    _title = historyLabel(titleText(), sharedTextFont(SharedTextRole::titleSmall, 700), colors.text, this);
-    column->addWidget(_title);
-    _subtitle = historyLabel(subtitleText(), sharedTextFont(SharedTextRole::bodySmall), colors.mutedText, this);
-    // At most three lines.
-    _subtitle->setMaximumHeight(QFontMetrics(_subtitle->font()).lineSpacing() * 3 + 2);
-    column->addWidget(_subtitle);
-    row->addLayout(column, 1);
-    auto *chevron = new QLabel(this);
-    chevron->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), colors.mutedText, 18).pixmap(18, 18));
-    row->addWidget(chevron, 0, Qt::AlignVCenter);
-    setAccessibleName(titleText() + QStringLiteral(", ") + subtitleText());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+    setAccessibleName(_title + QStringLiteral(", ") + subtitleText());
+    // The preview is cut to one line here; its whole first line stays a hover away.
+    if (!_second.isEmpty()) setToolTip(_second);
 }
-
-QString ReaderEditorHistoryTile::titleText() const { return snapshotReasonLabel(_item.version.reason); }
 
 QString ReaderEditorHistoryTile::subtitleText() const {
-    const QString label = titleText();
-    const QString second = _item.preview.isEmpty() ? _item.version.reason : _item.preview;
-    QString text = formatSnapshotTime(_item.version.createdAt);
-    if (second != label) text += QLatin1Char('\n') + second;
-    return text;
+    return _second.isEmpty() ? _time : _time + QLatin1Char('\n') + _second;
 }
 
-void ReaderEditorHistoryTile::paintEvent(QPaintEvent *) { historyPaintCard(this, _colors); }
+QSize ReaderEditorHistoryTile::sizeHint() const {
+    const int lines = _second.isEmpty() ? 1 : 2;
+    const int text = QFontMetrics(_titleFont).height() + historyTileLineGap + QFontMetrics(_bodyFont).lineSpacing() * lines;
+    return {320, historyTileVertical * 2 + std::max(text, historyTileIcon)};
+}
+
+QSize ReaderEditorHistoryTile::minimumSizeHint() const {
+    return {historyTileLeft + historyTileIcon + historyTileGap * 2 + historyTileChevron + historyTileRight + 48,
+            sizeHint().height()};
+}
+
+void ReaderEditorHistoryTile::paintEvent(QPaintEvent *) {
+    historyPaintCard(this, _colors);
+    QPainter painter(this);
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(_colors.accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    }
+    painter.drawPixmap(historyTileLeft, historyTileVertical, _icon);
+    painter.drawPixmap(width() - historyTileRight - historyTileChevron, (height() - historyTileChevron) / 2, _chevron);
+    const int left = historyTileLeft + historyTileIcon + historyTileGap;
+    const int textWidth = std::max(0, width() - left - historyTileGap - historyTileChevron - historyTileRight);
+    const QFontMetrics titleMetrics(_titleFont);
+    const QFontMetrics bodyMetrics(_bodyFont);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    int y = historyTileVertical;
+    painter.setFont(_titleFont);
+    painter.setPen(_colors.text);
+    painter.drawText(QRect(left, y, textWidth, titleMetrics.height()), flags,
+                     titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
+    y += titleMetrics.height() + historyTileLineGap;
+    painter.setFont(_bodyFont);
+    painter.setPen(_colors.mutedText);
+    for (const QString &line : {_time, _second}) {
+        if (line.isEmpty()) continue;
+        // A first line can be a whole paragraph; no tile is wide enough for more than its start,
+        // and eliding measures every character it is given.
+        const qsizetype cut = line.size() > 256 && line.at(255).isHighSurrogate() ? 255 : 256;
+        painter.drawText(QRect(left, y, textWidth, bodyMetrics.lineSpacing()), flags,
+                         bodyMetrics.elidedText(line.left(cut), Qt::ElideRight, textWidth));
+        y += bodyMetrics.lineSpacing();
+    }
+}
 
 void ReaderEditorHistoryTile::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();

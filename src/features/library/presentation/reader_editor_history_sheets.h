@@ -4,7 +4,9 @@
 #include "features/library/presentation/reader_editor_palette.h"
 
 #include <QList>
+#include <QFont>
 #include <QMetaType>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -53,9 +55,10 @@ QString snapshotReasonLabel(const QString &reason);
 // A snapshot's time in local time, "yyyy-MM-dd HH:mm".
 QString formatSnapshotTime(qint64 createdAtMs);
 
-// One snapshot of the list: its reason label in bold, then its time and, on a second line,
-// its preview (or raw reason when there is none) unless that equals the label. A tap
-// answers the item.
+// One snapshot of the list: its reason label in bold, then its time and, on a further line,
+// its preview (or raw reason when there is none) unless that equals the label. The tile paints
+// itself at a fixed height, the preview elided to one line, so a long history lays out without
+// measuring any text. A tap, Enter or Space answers the item.
 class ReaderEditorHistoryTile : public QWidget {
     Q_OBJECT
 public:
@@ -63,8 +66,11 @@ public:
                             std::function<void()> onTap, QWidget *parent = nullptr);
 
     const ReaderEditorSnapshotItem &item() const { return _item; }
-    QString titleText() const;
+    QString titleText() const { return _title; }
+    // The time, then "\n" and the second line when there is one.
     QString subtitleText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -75,8 +81,14 @@ private:
     SharedPanelColors _colors;
     ReaderEditorSnapshotItem _item;
     std::function<void()> _onTap;
-    QLabel *_title;
-    QLabel *_subtitle;
+    QString _title;
+    QString _time;
+    // "" when it would repeat the label.
+    QString _second;
+    QFont _titleFont;
+    QFont _bodyFont;
+    QPixmap _icon;
+    QPixmap _chevron;
 };
 
 // The card shown instead of tiles: a history-off glyph over the centred message.
