@@ -1,10 +1,12 @@
 #include "app/desktop/desktop_chapter_tree.h"
 #include "app/desktop/desktop_tree_row.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
 #include "desktop_workspace_test_support.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
 #include "manual_clock.h"
 
 #include <QLabel>
@@ -190,6 +192,18 @@ TEST_F(DesktopChapterTreeTest, ANewChapterIsNamedCreatedAndOpened) {
     auto panel = tree(work);
     EXPECT_EQ(panel->bodyMessage(), QStringLiteral("No chapters yet"));
     ASSERT_TRUE(panel->addChapterButton()->isVisibleTo(panel.get()));
+    // A change of language reaches a tree already on screen.
+    const auto switchTo = [](const QString &language) {
+        AppLanguage::setOverride(QLocale(language));
+        emit LocalizationRuntime::current()->localeChanged(language);
+    };
+    switchTo(QStringLiteral("zh"));
+    EXPECT_EQ(panel->addChapterButton()->text(), QStringLiteral("新建章节"));
+    EXPECT_EQ(panel->addChapterButton()->accessibleName(), QStringLiteral("新建章节"));
+    EXPECT_NE(panel->bodyMessage(), QStringLiteral("No chapters yet"));
+    switchTo(QStringLiteral("en"));
+    EXPECT_EQ(panel->addChapterButton()->text(), QStringLiteral("New chapter"));
+    EXPECT_EQ(panel->bodyMessage(), QStringLiteral("No chapters yet"));
     bool finished = false;
     QObject::connect(panel.get(), &DesktopChapterTree::chapterActionFinished, [&] { finished = true; });
     panel->addChapterButton()->click();

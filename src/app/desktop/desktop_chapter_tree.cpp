@@ -1,4 +1,5 @@
 #include "app/desktop/desktop_chapter_tree.h"
+#include "l10n/retranslate.h"
 
 #include "app/desktop/desktop_texts.h"
 #include "app/desktop/desktop_tree_row.h"
@@ -142,7 +143,6 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     cardText->addStretch(1);
     cardRow->addLayout(cardText, 1);
     _workMenu = treeToolButton(_card, QStringLiteral("desktop-work-menu"));
-    setTreeTip(_workMenu, _english ? QStringLiteral("Work menu") : QStringLiteral("作品菜单"));
     _workMenu->setIcon(sharedLineIcon(QStringLiteral("moreVertical"), SharedSchemeColors::current().onSurfaceVariant, 18));
     connect(_workMenu, &QToolButton::clicked, this, [this] {
         auto *menu = new QMenu(this);
@@ -183,7 +183,6 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     sharedAddSearchGlyph(_search, SharedSchemeColors::current().onSurfaceVariant, 16,
                          _english ? QStringLiteral("Search") : QStringLiteral("搜索"));
     _clearSearch = treeToolButton(_searchRow, QStringLiteral("desktop-chapter-search-clear"));
-    setTreeTip(_clearSearch, _english ? QStringLiteral("Clear search") : QStringLiteral("清除搜索"));
     _clearSearch->setIcon(sharedLineIcon(QStringLiteral("close"), SharedSchemeColors::current().onSurfaceVariant, 14));
     connect(_clearSearch, &QToolButton::clicked, _search, &QLineEdit::clear);
     searchLayout->addWidget(_search, 1);
@@ -218,16 +217,12 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     footer->setSpacing(4);
     _chaptersToggle = treeToolButton(_full, QStringLiteral("desktop-chapter-tree-view-chapters"));
     _chaptersToggle->setFixedSize(34, 30);
-    setTreeTip(_chaptersToggle, _english ? QStringLiteral("Chapters") : QStringLiteral("章节"));
     connect(_chaptersToggle, &QToolButton::clicked, this, [this] { _setView(DesktopChapterTreeView::chapters); });
     _outlineToggle = treeToolButton(_full, QStringLiteral("desktop-chapter-tree-view-outline"));
     _outlineToggle->setFixedSize(34, 30);
-    setTreeTip(_outlineToggle, _english ? QStringLiteral("Story outline") : QStringLiteral("故事大纲"));
     connect(_outlineToggle, &QToolButton::clicked, this, [this] { _setView(DesktopChapterTreeView::outline); });
-    const QString newChapter = _english ? QStringLiteral("New chapter") : QStringLiteral("新建章节");
-    _addChapter = new QPushButton(newChapter, _full);
+    _addChapter = new QPushButton(_full);
     _addChapter->setObjectName(QStringLiteral("desktop-add-chapter"));
-    _addChapter->setAccessibleName(newChapter);
     _addChapter->setProperty("appButton", QStringLiteral("tonal"));
     _addChapter->setIcon(sharedLineIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 16));
     connect(_addChapter, &QPushButton::clicked, this, [this] { detachTask(_createChapter(), QStringLiteral("desktop")); });
@@ -245,15 +240,31 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     strip->addStretch(1);
     _collapsedAdd = new QPushButton(_collapsedStrip);
     _collapsedAdd->setObjectName(QStringLiteral("desktop-add-chapter-collapsed"));
-    setTreeTip(_collapsedAdd, newChapter);
     _collapsedAdd->setIcon(sharedLineIcon(QStringLiteral("addCircle"), SharedSchemeColors::current().primary, 18));
     connect(_collapsedAdd, &QPushButton::clicked, this, [this] { detachTask(_createChapter(), QStringLiteral("desktop")); });
     strip->addWidget(_collapsedAdd, 0, Qt::AlignHCenter);
     outer->addWidget(_collapsedStrip);
 
+    connectRetranslate(this, [this] {
+        const bool changed = _english != desktopUsesEnglish();
+        _english = desktopUsesEnglish();
+        _applyFixedTexts();
+        if (changed) _rebuild();
+    });
     _startOutlineLoad();
     _watchChapters();
     _rebuild();
+}
+
+void DesktopChapterTree::_applyFixedTexts() {
+    setTreeTip(_workMenu, _english ? QStringLiteral("Work menu") : QStringLiteral("作品菜单"));
+    setTreeTip(_clearSearch, _english ? QStringLiteral("Clear search") : QStringLiteral("清除搜索"));
+    setTreeTip(_chaptersToggle, _english ? QStringLiteral("Chapters") : QStringLiteral("章节"));
+    setTreeTip(_outlineToggle, _english ? QStringLiteral("Story outline") : QStringLiteral("故事大纲"));
+    const QString newChapter = _english ? QStringLiteral("New chapter") : QStringLiteral("新建章节");
+    _addChapter->setText(newChapter);
+    _addChapter->setAccessibleName(newChapter);
+    setTreeTip(_collapsedAdd, newChapter);
 }
 
 DesktopChapterTree::~DesktopChapterTree() {

@@ -124,6 +124,8 @@ private:
     void _resetForWork();
     void _rebuild();
     void _rebuildHeader();
+    // The texts that never change with the tree's state, in the current language.
+    void _applyFixedTexts();
     void _rebuildCard();
     bool _expandActivePath(const DesktopTreeNode &node, QSet<QString> &copy);
     void _showMessage(const QString &text);
