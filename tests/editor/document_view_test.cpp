@@ -347,6 +347,9 @@ TEST(DocumentView, TablesAreGridsWhoseRowsStayLevel) {
         ASSERT_EQ(grids[0].rows.size(), 4);
         EXPECT_GT(grids[0].rows[1], a.bottom());
         EXPECT_LT(grids[0].rows[1], c.top());
+        // Rows fit their text: the room under the tallest text is the same in every row.
+        const qreal underLast = grids[0].rows[3] - std::max(e.bottom(), f.bottom());
+        EXPECT_NEAR(grids[0].rows[1] - a.bottom(), underLast, 2);
         EXPECT_GT(grids[0].columns[1], a.right() - 1);
         EXPECT_LT(grids[0].columns[1], b.left());
         EXPECT_TRUE(view->checkDrift());

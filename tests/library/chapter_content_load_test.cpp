@@ -212,7 +212,7 @@ TEST(ChapterContentLoad, TheWorkDecidesTheProfileBeforeAChapterOpens) {
 
 // Document chapters are decoded strictly: three attempts 80 ms apart, then the load fails and
 // every save of the chapter is refused, the one on close included.
-TEST(ChapterContentLoad, StrictDecodingRetriesThenRefusesEverySave) {
+TEST(ChapterContentLoad, StrictDecodingRetriesThenRefusesSavesUntilAFaithfulRestore) {
     ChapterContentFixture f(QStringLiteral("ebook"));
     const QString faithful = f.addChapter(QStringLiteral("Fine"), QStringLiteral("# Head\n\nSome **bold** text."));
     {
@@ -236,12 +236,49 @@ TEST(ChapterContentLoad, StrictDecodingRetriesThenRefusesEverySave) {
     EXPECT_EQ(countLines(console.lines(), QStringLiteral("integrityFailed=true")), 3);
     EXPECT_TRUE(content->documentParseIntegrityFailed());
 
-    // A restored version opens, but its save is refused with the snack-bar text.
-    EXPECT_THROW(blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("Plain words."))), StateError);
-    EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("Plain words.")});
+    const QString raw = QStringLiteral("Intro\n\n他说**“好”**吧\n");
+
+    // The file's text cannot be kept in the history: nothing is replaced or written.
+    f.repository->beforeSnapshot = [] { throw AppException(QStringLiteral("disk_full"), QStringLiteral("full")); };
+    try {
+        blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("Plain words.")));
+        ADD_FAILURE() << "the restore went ahead without a copy of the file";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.code(), QStringLiteral("chapter_snapshot_failed"));
+    }
+    EXPECT_EQ(content->editorState(), nullptr);
+    EXPECT_TRUE(content->documentParseIntegrityFailed());
+    f.repository->beforeSnapshot = nullptr;
+    f.repository->snapshots.clear();
+
+    // A version that cannot be read faithfully either opens with its saves refused.
+    EXPECT_THROW(blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("旧稿**“好”**吧"))), StateError);
     EXPECT_EQ(refused.size(), 1);
     EXPECT_TRUE(content->reportedUnsaved());
-    EXPECT_THROW(blockingWait(content->close()), StateError);
+    EXPECT_TRUE(content->documentParseIntegrityFailed());
     EXPECT_TRUE(f.repository->writes.isEmpty());
-    EXPECT_EQ(f.body(damaged), QStringLiteral("Intro\n\n他说**“好”**吧\n"));
+    for (const ScriptedChapterRepository::Snapshot &snapshot : std::as_const(f.repository->snapshots)) {
+        EXPECT_NE(snapshot.markdown, raw);
+    }
+
+    // A faithful version replaces it: the file's text goes into the history first, then the
+    // version is written and later edits save.
+    qsizetype writesBeforeRawSnapshot = -1;
+    f.repository->beforeSnapshot = [&] {
+        if (f.repository->snapshots.last().markdown == raw) writesBeforeRawSnapshot = f.repository->writes.size();
+    };
+    blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("Plain words.")));
+    EXPECT_EQ(writesBeforeRawSnapshot, 0);
+    ASSERT_FALSE(f.repository->snapshots.isEmpty());
+    const ScriptedChapterRepository::Snapshot &kept = f.repository->snapshots.last();
+    EXPECT_EQ(kept.markdown, raw);
+    EXPECT_EQ(kept.reason, QStringLiteral("before_restore"));
+    EXPECT_TRUE(kept.required);
+    EXPECT_FALSE(content->documentParseIntegrityFailed());
+    EXPECT_EQ(f.body(damaged), QStringLiteral("Plain words.\n"));
+    ChapterContentFixture::type(*content, QStringLiteral(" More."));
+    blockingWait(content->flushPendingSave());
+    EXPECT_EQ(f.body(damaged), QStringLiteral("Plain words. More.\n"));
+    EXPECT_EQ(refused.size(), 1);
+    blockingWait(content->close());
 }

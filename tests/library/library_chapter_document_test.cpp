@@ -13,11 +13,14 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace inkvale;
 using namespace inkvale::test;
@@ -81,10 +84,11 @@ TEST(LibraryChapterDocument, AnEbookChapterOpensInTheDocumentSetUp) {
     menu->dismiss();
 }
 
-// A chapter file the decoder cannot read faithfully shows the load-failed state and is never
-// written; once the file reads faithfully, the chapter opens again. Code that holds Markdown
+// A chapter file the decoder cannot read faithfully shows the load-failed state and is not
+// written until a version from the history replaces it (its text kept in the history first);
+// once the file reads faithfully, the chapter opens again. Code that holds Markdown
 // syntax is no reason to fail.
-TEST(LibraryChapterDocument, LoadFailedLeavesTheFileAloneAndAFaithfulFileOpens) {
+TEST(LibraryChapterDocument, LoadFailedKeepsTheFileUntilARestoreReplacesIt) {
     const LocaleScope locale(QStringLiteral("en"));
     ChapterContentFixture fixture(QStringLiteral("ebook"));
     const QByteArray damaged = QByteArrayLiteral("Intro\n\n\xe4\xbb\x96\xe8\xaf\xb4**\xe2\x80\x9c\xe5\xa5\xbd\xe2\x80\x9d**\xe5\x90\xa7\n");
@@ -110,7 +114,8 @@ TEST(LibraryChapterDocument, LoadFailedLeavesTheFileAloneAndAFaithfulFileOpens) 
         QTest::keyClicks(page.plainTextView(), QStringLiteral("x"));
         EXPECT_EQ(page.plainTextView()->toPlainText().toUtf8(), damaged);
 
-        // A version from the history opens in the editor; the file itself is not written.
+        // A version from the history takes the file's place; the file's text stays in the
+        // history, and the chapter saves again.
         ASSERT_TRUE(page.restoreVersionButton()->isVisible());
         EXPECT_EQ(page.restoreVersionButton()->accessibleName(), QStringLiteral("Restore a version"));
         page.restoreVersionButton()->click();
@@ -132,12 +137,37 @@ TEST(LibraryChapterDocument, LoadFailedLeavesTheFileAloneAndAFaithfulFileOpens) 
         ASSERT_TRUE(preview);
         preview->restoreButton()->click();
         ASSERT_TRUE(shown.waitFor(LibraryChapterEditorPage::BodyState::editor));
+        const auto snackText = [&] {
+            auto *snack = page.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+            return snack && snack->isVisible() ? snack->text() : QString();
+        };
+        EXPECT_TRUE(waitUntil([&] { return snackText() == QStringLiteral("Version restored"); }, 5000))
+            << snackText().toStdString();
         EXPECT_EQ(ChapterContentFixture::blockTexts(*page.content()), QStringList{QStringLiteral("Old words.")});
         EXPECT_FALSE(page.plainTextView()->isVisible());
-        EXPECT_TRUE(page.editorShell()->editorView()->checkDrift());
+        EXPECT_FALSE(page.restoreVersionButton()->isVisible());
+        ASSERT_TRUE(ChapterContentFixture::settle([&] { return fixture.body(chapterId) == QStringLiteral("Old words.\n"); }));
+
+        const ReaderEditorSnapshotHistoryBundle history = blockingWait(page.loadSnapshotHistoryBundle());
+        const auto kept = std::find_if(history.items.cbegin(), history.items.cend(), [](const ReaderEditorSnapshotItem &item) {
+            return item.version.reason == QLatin1String("before_restore");
+        });
+        ASSERT_NE(kept, history.items.cend());
+        EXPECT_EQ(kept->preview, QStringLiteral("Intro"));
+        EXPECT_EQ(blockingWait(fixture.workspace->readChapterSnapshotMarkdown(kept->version.id)).value_or(QString()).toUtf8(),
+                  damaged);
+
+        BlockEditorView *view = page.editorShell()->editorView();
+        view->setFocus();
+        page.content()->editorState()->updateSelection(TextSelection::caret({0}, 10));
+        QTest::keyClicks(view, QStringLiteral(" Kept."));
+        EXPECT_TRUE(view->checkDrift());
+        fixture.clock->advance(2000);
+        ASSERT_TRUE(ChapterContentFixture::settle(
+            [&] { return fixture.body(chapterId) == QStringLiteral("Old words. Kept.\n"); }))
+            << fixture.body(chapterId).toStdString();
+        EXPECT_NE(snackText(), QStringLiteral("Couldn't read this chapter's text"));
     }
-    EXPECT_TRUE(fixture.repository->writes.isEmpty());
-    EXPECT_EQ(fixture.body(chapterId).toUtf8(), damaged);
 
     // A file that cannot be read at all (not UTF-8) is neither shown nor replaced.
     const QByteArray unreadable = QByteArrayLiteral("Intro \xff\xfe\n");

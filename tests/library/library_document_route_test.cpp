@@ -22,6 +22,8 @@
 #include "test_support.h"
 
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -115,7 +117,29 @@ TEST_F(LibraryDocumentRouteTest, AnEbookChapterShowsEveryBlockKind) {
             EXPECT_TRUE(DocumentBlockDecorations::of(view));
             settleDocumentPicture();
             EXPECT_TRUE(view->checkDrift());
-            EXPECT_EQ(DocumentBlockDecorations::of(view)->grids().size(), 1u);
+            const std::vector<DocumentBlockDecorations::Grid> grids = DocumentBlockDecorations::of(view)->grids();
+            ASSERT_EQ(grids.size(), 1u);
+            // Every row is as tall as its text: the room between a row's text and the rule
+            // under it is the same for each row, the last included.
+            const QList<qreal> rules = grids[0].rows;
+            ASSERT_EQ(rules.size(), 4);
+            const QStringList firstCells{QStringLiteral("Port"), QStringLiteral("North"), QStringLiteral("南港")};
+            QList<qreal> below;
+            for (int row = 0; row < firstCells.size(); ++row) {
+                NodePath path;
+                editor->content()->editorState()->document().walk([&](const DocumentNode &node, const NodePath &at) {
+                    if (path.isEmpty() && node.delta && node.plainText() == firstCells[row]) path = at;
+                    return path.isEmpty();
+                });
+                ASSERT_FALSE(path.isEmpty());
+                const QTextBlock block = view->document()->findBlock(*view->projector().documentPosition({path, 0}));
+                const QRectF text = view->document()->documentLayout()->blockBoundingRect(block).translated(
+                    -view->horizontalScrollBar()->value(), -view->verticalScrollBar()->value());
+                EXPECT_GT(text.top(), rules[row]);
+                below.append(rules[row + 1] - text.bottom());
+            }
+            EXPECT_NEAR(below[0], below[2], 2) << below[0] << " " << below[2];
+            EXPECT_NEAR(below[1], below[2], 2) << below[1] << " " << below[2];
             const QImage picture = test::screenshot(window, QStringLiteral("document-chapter-") + preset +
                                                                 QLatin1Char('-') + language);
             EXPECT_FALSE(picture.isNull());

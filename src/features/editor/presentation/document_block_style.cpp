@@ -63,6 +63,12 @@ bool DocumentBlockStyle::isTableCellText(const EditorDocument &document, const N
     return parent && parent->type == BlockTypes::tableCell;
 }
 
+bool DocumentBlockStyle::isGridCellText(const EditorDocument &document, const NodePath &path) {
+    if (!isTableCellText(document, path)) return false;
+    const DocumentNode *table = document.nodeAt(NodePaths::parent(NodePaths::parent(path)));
+    return table && DocumentProjector::isGridTable(*table);
+}
+
 QList<QTextLayout::FormatRange> DocumentBlockStyle::textFormats(const DocumentNode &node, double basePixelSize) {
     QList<QTextLayout::FormatRange> ranges;
     if (!node.delta) return ranges;
@@ -135,10 +141,7 @@ void DocumentBlockStyle::BlockFormat::operator()(const DocumentNode &node, const
     }
     if (left > 0) format.setLeftMargin(left);
     // Text in a grid cell keeps close lines, so a row is as tall as its text.
-    if (model && node.delta && isTableCellText(*model, path)) {
-        const DocumentNode *table = model->nodeAt(NodePaths::parent(NodePaths::parent(path)));
-        if (table && DocumentProjector::isGridTable(*table)) format.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
-    }
+    if (model && node.delta && isGridCellText(*model, path)) format.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
 }
 
 QList<QTextLayout::FormatRange> DocumentBlockStyle::LayoutFormats::operator()(const DocumentNode &node,

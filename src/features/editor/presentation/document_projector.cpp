@@ -284,23 +284,40 @@ void DocumentProjector::alignTableRows() {
         size_t rows = heads.empty() ? 0 : heads.front().size();
         for (const auto &column : heads) rows = std::min(rows, column.size());
         if (rows == 0) continue;
-        // What each cell's own blocks take, without the room added above the next row.
+        // What each cell's text takes, down to the bottom of its last line, and the room the
+        // layout leaves under that line (a proportional line height adds it to every line),
+        // which the next row's opening block takes back so that rows fit their text.
         std::vector<std::vector<qreal>> used(heads.size(), std::vector<qreal>(rows));
+        std::vector<std::vector<qreal>> spare(heads.size(), std::vector<qreal>(rows, 0));
         std::vector<qreal> tallest(rows, 0);
         for (size_t column = 0; column < heads.size(); ++column) {
             for (size_t row = 0; row < rows; ++row) {
-                const qreal top = projectorHeadBottom(heads[column][row]);
-                const qreal bottom = row + 1 < rows ? layout->blockBoundingRect(heads[column][row + 1]).top()
-                                                    : layout->blockBoundingRect(lasts[column]).bottom();
+                const QTextBlock head = heads[column][row];
+                const qreal top = projectorHeadBottom(head);
+                const QTextBlock last = row + 1 < rows ? heads[column][row + 1].previous() : lasts[column];
+                const qreal bottom = last == head ? top : layout->blockBoundingRect(last).bottom();
                 used[column][row] = bottom - top;
+                if (row + 1 < rows) {
+                    spare[column][row] =
+                        std::max<qreal>(0, layout->blockBoundingRect(heads[column][row + 1]).top() - bottom);
+                }
                 tallest[row] = std::max(tallest[row], used[column][row]);
+            }
+        }
+        // Where the next row starts, below a row's opening block: the gap under its tallest
+        // text, or lower where an opening block could not shrink further.
+        std::vector<qreal> reach(rows, 0);
+        for (size_t row = 0; row < rows; ++row) {
+            reach[row] = tableRowGap + tallest[row];
+            for (size_t column = 0; column < heads.size(); ++column) {
+                reach[row] = std::max(reach[row], used[column][row] + spare[column][row] + 1);
             }
         }
         QTextCursor cursor(_document);
         for (size_t column = 0; column < heads.size(); ++column) {
             for (size_t row = 0; row < rows; ++row) {
                 const qreal height =
-                    row == 0 ? 1 : tableRowGap + std::round(tallest[row - 1] - used[column][row - 1]);
+                    row == 0 ? 1 : std::round(reach[row - 1] - used[column][row - 1] - spare[column][row - 1]);
                 QTextBlockFormat format = heads[column][row].blockFormat();
                 if (format.lineHeightType() == QTextBlockFormat::FixedHeight && format.lineHeight() == height) continue;
                 format.setLineHeight(height, QTextBlockFormat::FixedHeight);

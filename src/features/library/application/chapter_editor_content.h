@@ -198,7 +198,9 @@ public:
 
     // ---- History
     // Replaces the document with an earlier version after a "before_restore" snapshot and
-    // saves it; fails when that save fails, with "chapter_snapshot_failed" (nothing replaced)
+    // saves it. After a load that was not faithful, a version that reads back faithfully
+    // first puts the chapter file's text into the history (also "before_restore") and then
+    // ends the save refusal; fails when that save fails, with "chapter_snapshot_failed" (nothing replaced)
     // when the snapshot cannot be stored, and with "chapter_replace_cancelled" (nothing
     // snapshotted, replaced or saved) when another chapter was opened meanwhile.
     QCoro::Task<> restoreSnapshotMarkdown(QString markdown);
@@ -374,7 +376,15 @@ private:
     static bool _isReplaceTargetCurrent(const QPointer<ChapterEditorContent> &self, const ReplaceTarget &target);
     // Fails with "chapter_replace_cancelled" when the content moved on.
     static void _ensureReplaceTargetCurrent(const QPointer<ChapterEditorContent> &self, const ReplaceTarget &target);
-    QCoro::Task<> _replaceDocumentFromImport(EditorDocument document, ReplaceTarget target);
+    // After a load that was not faithful: when `document` reads back as `markdown` was
+    // written, the chapter file's text is stored in the history (required, under `reason`)
+    // and true tells that the document may end the save refusal. False changes nothing.
+    // Fails with "chapter_snapshot_failed" when the file's text cannot be kept.
+    QCoro::Task<bool> _keepUnfaithfulBodyBeforeReplacing(EditorDocument document, QString markdown, QString reason,
+                                                         ReplaceTarget target);
+    // `liftSaveRefusal` ends the refusal of saves after an unfaithful load.
+    QCoro::Task<> _replaceDocumentFromImport(EditorDocument document, ReplaceTarget target,
+                                             bool liftSaveRefusal = false);
     bool _canReplaceDocument() const;
 
     // Writing position

@@ -7,6 +7,7 @@
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/domain/editor_transaction.h"
 #include "features/library/domain/chapter_text_views.h"
+#include "features/library/domain/document_parse_integrity.h"
 #include "features/library/domain/word_count_calculator.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/story_content_hash.h"
@@ -122,9 +123,12 @@ QCoro::Task<> ChapterEditorContent::restoreSnapshotMarkdown(QString markdown) {
     _ensureReplaceTargetCurrent(self, target);
     // A version comes back exactly as a load would read it: its paragraphs are not split
     // again at single line breaks.
-    EditorDocument document = decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(markdown),
-                                                               self->_setup.profile());
-    co_await self->_replaceDocumentFromImport(std::move(document), target);
+    const QString source = ChapterTextViews::_sanitizeEditorMarkdown(markdown);
+    EditorDocument document = decodeEditorDocumentFromMarkdown(source, self->_setup.profile());
+    const bool lift = co_await self->_keepUnfaithfulBodyBeforeReplacing(document, source,
+                                                                        QStringLiteral("before_restore"), target);
+    _ensureReplaceTargetCurrent(self, target);
+    co_await self->_replaceDocumentFromImport(std::move(document), target, lift);
 }
 
 QCoro::Task<> ChapterEditorContent::importText(QString text) {
@@ -133,10 +137,10 @@ QCoro::Task<> ChapterEditorContent::importText(QString text) {
     const ReplaceTarget target = _replaceTarget();
     co_await _saveHistorySnapshotIfNeeded(true, QStringLiteral("before_import"));
     _ensureReplaceTargetCurrent(self, target);
-    EditorDocument document =
-        self->_setup.profile() == EditorProfile::novel
-            ? novelPlainTextToDocument(ChapterTextViews::_preprocessImportContent(text))
-            : decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(text), EditorProfile::document);
+    const bool novel = self->_setup.profile() == EditorProfile::novel;
+    const QString source = novel ? QString() : ChapterTextViews::_sanitizeEditorMarkdown(text);
+    EditorDocument document = novel ? novelPlainTextToDocument(ChapterTextViews::_preprocessImportContent(text))
+                                    : decodeEditorDocumentFromMarkdown(source, EditorProfile::document);
     // In an open, editable editor the import is one undo step, so the author can take it
     // back at once; the save follows without waiting for the debounce.
     const std::shared_ptr<EditorState> state = self->_editorState;
@@ -151,7 +155,10 @@ QCoro::Task<> ChapterEditorContent::importText(QString text) {
         co_await self->_saveDocument();
         co_return;
     }
-    co_await self->_replaceDocumentFromImport(std::move(document), target);
+    const bool lift =
+        co_await self->_keepUnfaithfulBodyBeforeReplacing(document, source, QStringLiteral("before_import"), target);
+    _ensureReplaceTargetCurrent(self, target);
+    co_await self->_replaceDocumentFromImport(std::move(document), target, lift);
 }
 
 QCoro::Task<> ChapterEditorContent::applyRecoveryDraft(QString markdown) {
@@ -180,9 +187,57 @@ bool ChapterEditorContent::_canReplaceDocument() const {
     return _editorState != nullptr || _documentParseIntegrityFailed;
 }
 
-QCoro::Task<> ChapterEditorContent::_replaceDocumentFromImport(EditorDocument document, ReplaceTarget target) {
+QCoro::Task<bool> ChapterEditorContent::_keepUnfaithfulBodyBeforeReplacing(
+    EditorDocument document, QString markdown, QString reason, ReplaceTarget target) {
+    if (!_documentParseIntegrityFailed || _setup.profile() != EditorProfile::document) co_return false;
+    // Only a document that reads back as it was written may end the refusal; another
+    // unfaithful one opens with its saves refused, and the file stays as it is.
+    const DocumentParseIntegrityReport report =
+        DocumentParseIntegrity::_detectDocumentParseIntegrityFailure(document, markdown);
+    if (report.failed) {
+        for (const QString &line : report.logLines()) _log(line);
+        co_return false;
+    }
+    QPointer<ChapterEditorContent> self(this);
+    std::shared_ptr<ChapterEditorRepository> repository = _repository;
+    const QString chapterId = target.chapterId;
+    // The file still holds the text the editor could not read: it goes into the history
+    // before anything may write over it.
+    std::optional<ChapterBodyRead> body;
+    std::exception_ptr failure;
+    try {
+        body = co_await repository->readChapterBody(chapterId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _ensureReplaceTargetCurrent(self, target);
+    if (!failure && body->exists && !TextRules::isBlank(body->text)) {
+        try {
+            co_await repository->saveChapterSnapshot(chapterId, body->text, reason, true);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        _ensureReplaceTargetCurrent(self, target);
+    }
+    if (failure) {
+        _logFailure(QStringLiteral("[LibraryChapterEditor] unreadable body not kept chapterId=%1 error=%2")
+                        .arg(chapterId, describeException(failure)),
+                    failure);
+        throw AppException(QStringLiteral("chapter_snapshot_failed"),
+                           QStringLiteral("The chapter's unreadable text could not be kept in the history; nothing "
+                                          "was replaced: ") +
+                               describeException(failure));
+    }
+    _log(QStringLiteral("[LibraryChapterEditor] unreadable body kept in the history chapterId=%1 reason=%2")
+             .arg(chapterId, reason));
+    co_return true;
+}
+
+QCoro::Task<> ChapterEditorContent::_replaceDocumentFromImport(EditorDocument document, ReplaceTarget target,
+                                                               bool liftSaveRefusal) {
     _ensureReplaceTargetCurrent(QPointer<ChapterEditorContent>(this), target);
     if (!_canReplaceDocument()) throw StateError(QStringLiteral("chapter_not_loaded"));
+    if (liftSaveRefusal) _documentParseIntegrityFailed = false;
     _releaseEditorState();
     const bool wasClean = !_dirty && !_saving;
     _ensureEditorState(document);

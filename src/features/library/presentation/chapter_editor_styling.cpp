@@ -193,9 +193,22 @@ EditorBlockComponentBuilders buildDocumentBlockComponentBuilders(const BlockBuil
     // The document's own drawing at the reader's text size; other builders stay as given.
     const double size = std::isfinite(inputs.style.fontSize) && inputs.style.fontSize > 0 ? inputs.style.fontSize : 24.0;
     EditorBlockComponentBuilders result = DocumentBlockStyle::restyled(start, size, inputs.document);
+    const std::function<const EditorDocument *()> document = inputs.document;
     for (const char *type : {"paragraph", "todo_list", "bulleted_list", "numbered_list", "quote", "heading"}) {
         const QString key = QString::fromLatin1(type);
-        result.insert(key, readerLaidOut(result.value(key), inputs.style));
+        EditorBlockComponentBuilder builder = readerLaidOut(result.value(key), inputs.style);
+        // The reader's paragraph spacing would leave a band under the text of every grid row
+        // but the last: a row is as tall as its text.
+        builder.blockFormat = [laidOut = builder.blockFormat, document](const DocumentNode &node, const NodePath &path,
+                                                                        QTextBlockFormat &format) {
+            laidOut(node, path, format);
+            const EditorDocument *model = document ? document() : nullptr;
+            if (model && DocumentBlockStyle::isGridCellText(*model, path)) {
+                format.setTopMargin(0);
+                format.setBottomMargin(0);
+            }
+        };
+        result.insert(key, builder);
     }
     return result;
 }
