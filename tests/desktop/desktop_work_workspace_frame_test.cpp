@@ -747,11 +747,13 @@ TEST(DesktopWorkFrameScreenshotTest, TheFrameFollowsThemeLanguageAndImmersion) {
 
             f.runtime->router()->go(workLocation(blank.id));
             ASSERT_TRUE(f.waitForLocation(workLocation(blank.id)));
+            // The empty work shows its own page, never covered by the landing.
             ASSERT_TRUE(waitUntil([&] {
-                auto *landing = f.shell()->workFrame(blank.id)->findChild<QWidget *>(QStringLiteral("desktop-work-empty-landing"));
-                return landing->isVisible();
+                DesktopWorkWorkspaceFrame *blankFrame = f.shell()->workFrame(blank.id);
+                auto *landing = blankFrame->findChild<QWidget *>(QStringLiteral("desktop-work-empty-landing"));
+                return blankFrame->showsPage() && !landing->isVisible();
             }));
-            framePicture(f.window, QStringLiteral("frame-landing-") + suffix);
+            framePicture(f.window, QStringLiteral("frame-empty-work-") + suffix);
             f.runtime->router()->go(shown);
             ASSERT_TRUE(f.waitForLocation(shown));
         }
