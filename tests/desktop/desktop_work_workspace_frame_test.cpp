@@ -185,6 +185,34 @@ TEST_F(DesktopWorkFrameTest, OpensAChapterByItselfAtTheBareLocation) {
     }
 }
 
+// The landing stands in for an empty page stack only: a page in the stack is never covered.
+TEST_F(DesktopWorkFrameTest, TheLandingNeverCoversAPage) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Empty"));
+    auto *stack = new DesktopWorkPageStack;
+    auto *page = new QWidget;
+    stack->setPages({page});
+    DesktopWorkWorkspaceFrameConfig config;
+    config.workspaceRepository = f.repository();
+    config.workId = work.id;
+    config.onNavigate = [this](const QString &location) { navigations << location; };
+    config.writingModes = modes.get();
+    config.layoutPreferences = preferences;
+    frame = new DesktopWorkWorkspaceFrame(config, stack, &host);
+    frame->resize(host.size());
+    frame->setRoute({}, true);
+    host.show();
+    QTest::qWait(50);
+    QWidget *landing = layer(QStringLiteral("desktop-work-empty-landing"));
+    EXPECT_TRUE(navigations.isEmpty());
+    EXPECT_TRUE(frame->showsPage());
+    EXPECT_FALSE(landing->isVisible());
+    stack->setPages({});
+    EXPECT_TRUE(landing->isVisible());
+    stack->setPages({page});
+    EXPECT_FALSE(landing->isVisible());
+    delete frame;
+}
+
 // A chapter shown meanwhile, or automatic opening withdrawn, stops the automatic opening.
 TEST_F(DesktopWorkFrameTest, AutomaticOpeningStopsOnceAChapterIsShown) {
     const PlumetWork work = f.makeWork(QStringLiteral("Work"), {{"A", PlumetChapterKind::chapter}});
@@ -719,11 +747,13 @@ TEST(DesktopWorkFrameScreenshotTest, TheFrameFollowsThemeLanguageAndImmersion) {
 
             f.runtime->router()->go(workLocation(blank.id));
             ASSERT_TRUE(f.waitForLocation(workLocation(blank.id)));
+            // The empty work shows its own page, never covered by the landing.
             ASSERT_TRUE(waitUntil([&] {
-                auto *landing = f.shell()->workFrame(blank.id)->findChild<QWidget *>(QStringLiteral("desktop-work-empty-landing"));
-                return landing->isVisible();
+                DesktopWorkWorkspaceFrame *blankFrame = f.shell()->workFrame(blank.id);
+                auto *landing = blankFrame->findChild<QWidget *>(QStringLiteral("desktop-work-empty-landing"));
+                return blankFrame->showsPage() && !landing->isVisible();
             }));
-            framePicture(f.window, QStringLiteral("frame-landing-") + suffix);
+            framePicture(f.window, QStringLiteral("frame-empty-work-") + suffix);
             f.runtime->router()->go(shown);
             ASSERT_TRUE(f.waitForLocation(shown));
         }

@@ -18,6 +18,7 @@
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/application/library_work_cover_actions.h"
 #include "features/library/application/work_cover_draft_facade.h"
+#include "features/ai/data/ai_prompt_config_store.h"
 #include "features/cover/cover_app_module.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
@@ -40,6 +41,8 @@
 #include "../story/epub_fixture.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
@@ -59,11 +62,18 @@ namespace {
 class WorkPagePicker final : public AppFilePicker {
 public:
     std::optional<PickedFile> next;
+    // The picture a cover upload picks.
+    std::optional<PickedFile> nextImage;
 
     QCoro::Task<std::optional<FilePickResult>> pickSingleFile() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType, bool, QStringList) override {
-        ADD_FAILURE() << "the import must not read the file through the picker";
-        co_return std::nullopt;
+    QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType type, bool, QStringList) override {
+        std::optional<FilePickResult> result;
+        if (type != FilePickType::image) {
+            ADD_FAILURE() << "the import must not read the file through the picker";
+        } else if (nextImage) {
+            result = FilePickResult{{*nextImage}};
+        }
+        co_return result;
     }
     QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList) override {
         std::optional<FilePickResult> result;
@@ -239,6 +249,9 @@ protected:
     QString snackText() const {
         auto *snack = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
         return snack && snack->isVisible() ? snack->text() : QString();
+    }
+    void clearSnack() {
+        if (auto *snack = window.findChild<QLabel *>(QStringLiteral("appSnackBar"))) snack->hide();
     }
     AppSheetFrame *sheet() const { return AppSheetFrame::topmostIn(&window); }
     template <typename T = QPushButton>
@@ -780,6 +793,71 @@ TEST_F(LibraryWorkPageTest, TheCoverSourceRunsTheChosenFlowThenReadsTheWork) {
     const int before = refreshes;
     router().pop();
     EXPECT_TRUE(test::waitUntil([&] { return refreshes > before; }));
+}
+
+// Without actions of its own the page runs the cover designer's coordinator: an upload becomes
+// the work's flat cover, and the AI flow checks its service and the story first.
+TEST_F(LibraryWorkPageTest, TheCoverSourcesRunTheCoverCoordinator) {
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("封面");
+    draft.summary = QStringLiteral("short");
+    const PlumetWork work = blockingWait(works().createWork(draft));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(page && page->coverButton()->isEnabled());
+    const auto choose = [&](const char *entry) {
+        clearSnack();
+        page->coverButton()->click();
+        QPushButton *button = inSheet(QLatin1String(entry));
+        ASSERT_TRUE(button);
+        button->click();
+    };
+    const auto picture = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    const QString uploaded = root.file(QStringLiteral("cover.png"));
+    test::writeFile(uploaded, picture({300, 200}));
+    picker->nextImage = PickedFile{QStringLiteral("cover.png"), uploaded, std::nullopt};
+    choose("cover-source-upload");
+    ASSERT_TRUE(test::waitUntil([&] { return snackText() == QStringLiteral("Cover updated"); }, 5000)) << snackText().toStdString();
+    const Json metadata = blockingWait(works().readWorkCoverMetadata(work.id));
+    EXPECT_EQ(metadata.value("coverSource", std::string()), "upload");
+    EXPECT_EQ(metadata.value("source", std::string()), "upload");
+    EXPECT_FALSE(metadata.value("updatedAt", std::string()).empty());
+    EXPECT_EQ(blockingWait(works().readWorkCoverDesignJson(work.id)), std::optional<QString>(QStringLiteral("{}")));
+    const std::optional<QByteArray> image = blockingWait(works().readWorkCoverImageBytes(work.id));
+    const std::optional<QByteArray> thumbnail = blockingWait(works().readWorkCoverThumbnailBytes(work.id));
+    ASSERT_TRUE(image && thumbnail);
+    EXPECT_EQ(QImage::fromData(*image).size(), QSize(512, 768));
+    EXPECT_EQ(QImage::fromData(*thumbnail).size(), QSize(256, 384));
+
+    // A file that is no picture leaves the cover as it was.
+    test::writeFile(uploaded, QByteArray("not a picture"));
+    choose("cover-source-upload");
+    ASSERT_TRUE(test::waitUntil([&] { return snackText() == QStringLiteral("Couldn't import the image"); }, 5000))
+        << snackText().toStdString();
+    EXPECT_EQ(blockingWait(works().readWorkCoverImageBytes(work.id)), image);
+
+    // The AI: no service, then too little story, then the options.
+    choose("cover-source-ai");
+    EXPECT_TRUE(test::waitUntil([&] { return snackText() == appText(QStringLiteral("aiPromptBackendUnavailable")); }))
+        << snackText().toStdString();
+    AiPromptConfigStore::installBackendUrlResolver([] { return QStringLiteral("http://127.0.0.1:9"); });
+    choose("cover-source-ai");
+    EXPECT_TRUE(test::waitUntil([&] { return snackText().contains(QStringLiteral("at least 50 characters")); }))
+        << snackText().toStdString();
+    blockingWait(db().execute(QStringLiteral("UPDATE story_works SET summary = ? WHERE id = ?"),
+                              {SqlValue(QString(60, QChar(u'夜'))), SqlValue(work.id)},
+                              {TableUpdate::any(QStringLiteral("story_works"))}));
+    choose("cover-source-ai");
+    EXPECT_TRUE(inSheet<QWidget>(QStringLiteral("cover-ai-options-stand-in")));
+    AiPromptConfigStore::installBackendUrlResolver({});
+    sheet()->reject();
 }
 
 TEST_F(LibraryWorkPageTest, AnImportRefusedAtItsThirdChapterAddsNothing) {

@@ -4,8 +4,6 @@
 #include "app/desktop/desktop_overlay_panels.h"
 #include "app/desktop/desktop_settings_panels.h"
 #include "app/desktop/desktop_texts.h"
-#include "app/shell/app_snack_bar.h"
-#include "l10n/localization_runtime.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -15,23 +13,30 @@
 
 namespace inkvale {
 
-QCoro::Task<> DesktopCoverActionsStandIn::openAi(QWidget *context, bool desktopDialog) {
-    Q_UNUSED(desktopDialog);
-    const QPointer<QWidget> guard(context);
-    const DesktopCoverPanelHost host = _host;
-    if (!host) co_return;
-    DesktopCoverPanelContent content = [](DesktopCoverPanelComplete) -> QWidget * {
-        return new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(
-            desktopText(QStringLiteral("AI cover generation"), QStringLiteral("AI 封面生成"))));
-    };
-    const std::optional<bool> saved =
-        co_await host(std::move(content), QStringLiteral("desktop-cover-ai-dialog"), appText(QStringLiteral("i18nCoverSourceAi")));
-    if (saved == true && guard) AppSnackBar::show(guard, appText(QStringLiteral("i18nCoverSavedAi")));
-}
+namespace {
 
-QCoro::Task<> DesktopCoverActionsStandIn::importImage(QWidget *context) {
-    AppSnackBar::show(context, DesktopEmbeddedPages::standInText(appText(QStringLiteral("i18nCoverSourceUpload"))));
-    co_return;
+class DesktopCoverCoordinatorActions final : public DesktopCoverActions {
+public:
+    DesktopCoverCoordinatorActions(CoverActionServices services, QString workId, DesktopCoverPanelHost host)
+        : _coordinator(std::move(services), std::move(workId), std::move(host)) {}
+    QCoro::Task<> openAi(QWidget *context, bool desktopDialog) override {
+        co_await _coordinator.openAi(context, desktopDialog);
+    }
+    QCoro::Task<> importImage(QWidget *context) override { co_await _coordinator.importImage(context); }
+
+private:
+    CoverActionCoordinator _coordinator;
+};
+
+} // namespace
+
+DesktopCoverActionsFactory desktopCoverActionsFactory(CoverActionServices services) {
+    return [services](std::shared_ptr<StoryWorkspaceRepository> repository, QString workId,
+                      DesktopCoverPanelHost host) -> std::shared_ptr<DesktopCoverActions> {
+        CoverActionServices own = services;
+        if (repository) own.repository = std::move(repository);
+        return std::make_shared<DesktopCoverCoordinatorActions>(std::move(own), std::move(workId), std::move(host));
+    };
 }
 
 QWidget *desktopCoverWorkPage(std::shared_ptr<StoryWorkspaceRepository>, const QString &,

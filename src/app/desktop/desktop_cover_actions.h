@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/cover/application/cover_action_coordinator.h"
+
 #include <QSize>
 #include <QString>
 
@@ -38,17 +40,9 @@ public:
 using DesktopCoverActionsFactory = std::function<std::shared_ptr<DesktopCoverActions>(
     std::shared_ptr<StoryWorkspaceRepository> repository, QString workId, DesktopCoverPanelHost host)>;
 
-// The cover designer is not part of this version yet: the AI options host a panel that says so,
-// the upload says so in a message.
-class DesktopCoverActionsStandIn : public DesktopCoverActions {
-public:
-    explicit DesktopCoverActionsStandIn(DesktopCoverPanelHost host) : _host(std::move(host)) {}
-    QCoro::Task<> openAi(QWidget *context, bool desktopDialog) override;
-    QCoro::Task<> importImage(QWidget *context) override;
-
-private:
-    DesktopCoverPanelHost _host;
-};
+// The cover designer's coordinator behind the frame's cover menu; the repository and the panel
+// host of each call take the place of those in the services.
+DesktopCoverActionsFactory desktopCoverActionsFactory(CoverActionServices services);
 
 // The cover designer of a work, whose quick settings open through the opener.
 QWidget *desktopCoverWorkPage(std::shared_ptr<StoryWorkspaceRepository> repository, const QString &workId,

@@ -6,6 +6,13 @@ namespace inkvale {
 
 DesktopWorkPageStack::DesktopWorkPageStack(QWidget *parent) : QStackedWidget(parent) {}
 
+bool DesktopWorkPageStack::isInside(const QWidget *widget) {
+    for (const QWidget *ancestor = widget; ancestor; ancestor = ancestor->parentWidget()) {
+        if (qobject_cast<const DesktopWorkPageStack *>(ancestor)) return true;
+    }
+    return false;
+}
+
 QList<QWidget *> DesktopWorkPageStack::pages() const {
     QList<QWidget *> result;
     for (const auto &page : _pages) {

@@ -22,6 +22,10 @@ public:
     void setPages(const QList<QWidget *> &pages);
     QList<QWidget *> pages() const;
 
+    // True for a widget shown in some open work's tab: the tab brings its own way home, so
+    // pages there leave out navigation of their own.
+    static bool isInside(const QWidget *widget);
+
 signals:
     void pushed(QWidget *page, QWidget *below);
     void popped(QWidget *page, QWidget *below);

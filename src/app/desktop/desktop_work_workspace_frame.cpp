@@ -64,7 +64,8 @@ QRect frameRect(const QRectF &rect) {
     return QRect(qRound(rect.x()), qRound(rect.y()), qRound(rect.width()), qRound(rect.height()));
 }
 
-// Covers the page stack while the work is shown without a chapter.
+// Stands in for the page stack while the work is shown without a chapter and the stack has no
+// page of its own to show.
 class _DesktopWorkEmptyLanding : public QWidget {
 public:
     explicit _DesktopWorkEmptyLanding(QWidget *parent) : QWidget(parent) {
@@ -163,6 +164,12 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     auto *canvasLayout = new QVBoxLayout(_canvas);
     canvasLayout->setContentsMargins(0, 0, 0, 0);
     if (pageStack) canvasLayout->addWidget(pageStack);
+    // The work's own page (with its way to a first chapter) must never lie under the landing.
+    if (auto *pages = qobject_cast<QStackedWidget *>(pageStack)) {
+        _pages = pages;
+        connect(pages, &QStackedWidget::currentChanged, this, [this] { _rebuild(); });
+        connect(pages, &QStackedWidget::widgetRemoved, this, [this] { _rebuild(); });
+    }
 
     _landing = new _DesktopWorkEmptyLanding(_stack);
 
@@ -289,6 +296,8 @@ void DesktopWorkWorkspaceFrame::_scheduleOpenLastChapter() {
     });
 }
 
+bool DesktopWorkWorkspaceFrame::showsPage() const { return _pages && _pages->currentWidget(); }
+
 DesktopWorkLayoutPreferences DesktopWorkWorkspaceFrame::layout() const {
     DesktopWorkLayoutPreferences value;
     value.outlineWidth = _outlineWidth;
@@ -337,7 +346,7 @@ void DesktopWorkWorkspaceFrame::_rebuild() {
     _canvas->setGeometry(frameRect(g.canvas));
 
     _landing->setGeometry(frameRect(g.emptyLanding));
-    _landing->setVisible(_autoOpenLastChapter && !chapterOpen && !immersive);
+    _landing->setVisible(_autoOpenLastChapter && !chapterOpen && !immersive && !showsPage());
 
     // Hidden layers keep their geometry, so showing them again moves nothing.
     _column->setGeometry(frameRect(QRectF(0, g.outlineColumn.y(), _outlineWidth, g.outlineColumn.height())));
@@ -827,9 +836,9 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openCoverSource(QString source) {
     DesktopCoverPanelHost host = [self](DesktopCoverPanelContent content, QString key, QString title) {
         return hostCoverPanelThrough(self, std::move(content), std::move(key), std::move(title));
     };
-    const std::shared_ptr<DesktopCoverActions> coordinator =
-        _config.coverActionsFactory ? _config.coverActionsFactory(repository, workId, host)
-                                    : std::make_shared<DesktopCoverActionsStandIn>(host);
+    const DesktopCoverActionsFactory factory =
+        _config.coverActionsFactory ? _config.coverActionsFactory : desktopCoverActionsFactory(CoverActionServices());
+    const std::shared_ptr<DesktopCoverActions> coordinator = factory(repository, workId, host);
     std::exception_ptr failure;
     try {
         if (source == QLatin1String("ai")) {

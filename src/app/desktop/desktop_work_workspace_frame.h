@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
@@ -52,7 +53,8 @@ struct DesktopWorkWorkspaceFrameConfig {
     std::function<QWidget *(_DesktopWorkPanel, QWidget *parent)> panelBuilder;
     // The settings the editor settings panel changes (the key sounds).
     std::shared_ptr<AppSettingsNotifier> settings;
-    // The work's cover actions, given the frame's panel host; the labelled stand-in when absent.
+    // The work's cover actions, given the frame's panel host; the coordinator on the frame's
+    // repository alone when absent.
     DesktopCoverActionsFactory coverActionsFactory;
     // Brings the work's editors to a saved state; `flushDesktopEditorOrRecover` over the
     // editor registry when absent.
@@ -115,6 +117,8 @@ public:
     DesktopChapterColumn *chapterColumn() const { return _column; }
     _DesktopWorkRightRail *rail() const { return _rail; }
     QWidget *canvas() const { return _canvas; }
+    // The page stack has a page to show (a work page, a chapter, ...).
+    bool showsPage() const;
 
     QCoro::Task<bool> _flushCurrentWork();
     QCoro::Task<> _openChapter(QString chapterId);
@@ -183,6 +187,7 @@ private:
 
     QWidget *_stack = nullptr; // "desktop-centered-workspace"
     QWidget *_canvas = nullptr;
+    QPointer<QStackedWidget> _pages;
     QWidget *_landing = nullptr;
     DesktopChapterColumn *_column = nullptr;
     _DesktopEditorResizeHandle *_outlineGrip = nullptr;

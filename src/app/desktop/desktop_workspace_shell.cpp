@@ -359,6 +359,7 @@ DesktopWorkWorkspaceFrameConfig DesktopWorkspaceShell::_workFrameConfig(const QS
     frame.settings = _config.settings;
     frame.layoutPreferences = _config.workspacePreferences;
     frame.chapterColumnBuilder = _config.chapterColumnBuilder;
+    frame.coverActionsFactory = _config.coverActionsFactory;
     frame.onOpenWorkSettings = [self, workId]() { return desktopShellEditWork(self, workId); };
     return frame;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/desktop/desktop_chapter_column.h"
+#include "app/desktop/desktop_cover_actions.h"
 #include "app/desktop/desktop_exit_coordinator.h"
 #include "app/desktop/desktop_utility_panel.h"
 #include "app/desktop/desktop_workspace_store.h"
@@ -76,6 +77,8 @@ struct DesktopWorkspaceShellConfig {
     std::function<void()> quitApplication;
     // The chapter column of each work frame; a plain chapter list when absent.
     DesktopChapterColumnBuilder chapterColumnBuilder;
+    // The work frames' cover actions; the coordinator on the frame's repository alone when absent.
+    DesktopCoverActionsFactory coverActionsFactory;
 };
 
 // The content of the desktop window: the top bar with the home tab and up to three open works,

@@ -1,6 +1,7 @@
 #include "app/shell/app_shell.h"
 
 #include "app/desktop/desktop_bookshelf_home.h"
+#include "app/desktop/desktop_cover_actions.h"
 #include "app/desktop/desktop_open_work_closer.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/desktop/desktop_workspace_commands.h"
@@ -109,6 +110,7 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
             if (router) router->push(location);
         };
         config.utilityPanelBuilder = [this](DesktopUtilityPanel panel) { return buildUtilityPanel(panel); };
+        config.coverActionsFactory = desktopCoverActionsFactory(CoverActionServices::fromRegistry(*_services));
         _workspace = new DesktopWorkspaceShell(std::move(config));
         if (_services->contains<StoryWorkspaceRepository>()) {
             _workspace->commands()->setWorkPageBuilder(

@@ -11,8 +11,7 @@ class QWidget;
 namespace inkvale {
 
 // What the work page asks of the cover designer for one work: the AI cover flow and storing
-// a picked image as the cover. Each reports its own failures to the author. Until the cover
-// designer registers its own, the library's stand-in says the flow is not available yet.
+// a picked image as the cover. Each reports its own failures to the author.
 class LibraryWorkCoverActions {
 public:
     virtual ~LibraryWorkCoverActions() = default;
@@ -20,6 +19,9 @@ public:
     virtual QCoro::Task<> importImage(QWidget *context, QString workId) = 0;
 };
 
-std::shared_ptr<LibraryWorkCoverActions> libraryWorkCoverActionsStandIn();
+struct CoverActionServices;
+
+// The cover designer's coordinator, one per action, on these services.
+std::shared_ptr<LibraryWorkCoverActions> libraryWorkCoverActions(CoverActionServices services);
 
 } // namespace inkvale

@@ -2,6 +2,7 @@
 
 #include "app/app_background.h"
 #include "app/app_theme.h"
+#include "app/desktop/desktop_work_page_stack.h"
 #include "app/navigation/app_router.h"
 #include "app/theme_service.h"
 #include "features/library/presentation/library_labels.h"
@@ -514,7 +515,9 @@ void LibraryPageFrame::resizeEvent(QResizeEvent *event) {
 void LibraryPageFrame::_updateLayout() {
     const QWidget *host = window();
     const bool compact = host->width() < compactBreakpoint;
-    const bool rail = !compact && _config.pageKind != LibraryPageKind::home;
+    // A work's tab on the desktop has its own way to the bookshelf; a rail there would stand
+    // between the chapter column and the page.
+    const bool rail = !compact && _config.pageKind != LibraryPageKind::home && !DesktopWorkPageStack::isInside(this);
     _rail->setVisible(rail);
     _divider->setVisible(rail);
     if (_scrollContent) {

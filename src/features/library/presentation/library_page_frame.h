@@ -54,8 +54,9 @@ struct LibraryPageFrameConfig {
 };
 
 // The frame the library's pages share: a glass app bar whose leading button, title and
-// actions follow the kind; at 900 logical pixels or wider (and not on the home kind) a
-// navigation rail at the left edge leading to the bookshelf, the archive and the trash; and
+// actions follow the kind; at 900 logical pixels or wider (not on the home kind, nor inside a
+// desktop work tab) a navigation rail at the left edge leading to the bookshelf, the archive
+// and the trash; and
 // the page's content, as it is below the bar or in a padded scroll view running under it.
 // It keeps no state: every button runs the page's callback, except the rail's destinations,
 // which go to their routes.

@@ -26,6 +26,7 @@
 #include "features/library/presentation/library_work_cloud_badge.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/library/application/library_work_cover_actions.h"
+#include "features/cover/application/cover_action_coordinator.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -162,7 +163,9 @@ LibraryWorkPageServices LibraryWorkPageServices::fromRegistry(AppServiceRegistry
     if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
     if (registry.contains<CloudBackupStateStore>()) services.cloudStates = registry.get<CloudBackupStateStore>();
     if (registry.contains<UserSessionController>()) services.session = registry.get<UserSessionController>();
-    if (registry.contains<LibraryWorkCoverActions>()) services.coverActions = registry.get<LibraryWorkCoverActions>();
+    services.coverActions = registry.contains<LibraryWorkCoverActions>()
+                                ? registry.get<LibraryWorkCoverActions>()
+                                : libraryWorkCoverActions(CoverActionServices::fromRegistry(registry));
     return services;
 }
 

@@ -67,7 +67,8 @@ struct LibraryWorkPageServices {
     // Both needed for the backup badge.
     std::shared_ptr<CloudBackupStateStore> cloudStates;
     std::shared_ptr<UserSessionController> session;
-    // The cover designer's flows; a stand-in naming them as not available when absent.
+    // The cover designer's flows; without them the page runs the coordinator on its own
+    // repository and picker.
     std::shared_ptr<LibraryWorkCoverActions> coverActions;
 
     static LibraryWorkPageServices fromRegistry(AppServiceRegistry &registry);

@@ -1,11 +1,11 @@
 #include "features/library/application/library_work_cover_actions.h"
+#include "features/cover/application/cover_action_coordinator.h"
 #include "features/library/presentation/library_work_page.h"
 
 #include "app/app_theme_tokens.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
-#include "app/shell/desktop_mobile_utility_navigator.h"
 #include "features/library/presentation/library_theme.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -26,34 +26,21 @@ const QString coverSourceLogSource = QStringLiteral("library_work_page");
 
 QString coverSourceText(QLatin1StringView key) { return appText(QString(key)); }
 
-// Says the cover designer's flow is not available in this build yet.
-class LibraryWorkCoverActionsStandIn final : public LibraryWorkCoverActions {
+// The page's cover actions run through the cover designer's coordinator.
+class LibraryWorkCoverCoordinatorActions final : public LibraryWorkCoverActions {
 public:
-    QCoro::Task<> openAi(QWidget *context, QString) override {
-        co_await _show(context, coverSourceText(MessageKeys::i18nCoverSourceAi), QStringLiteral("library-cover-ai-stand-in"));
+    explicit LibraryWorkCoverCoordinatorActions(CoverActionServices services) : _services(std::move(services)) {}
+    QCoro::Task<> openAi(QWidget *context, QString workId) override {
+        CoverActionCoordinator coordinator(_services, std::move(workId));
+        co_await coordinator.openAi(context, false);
     }
-    QCoro::Task<> importImage(QWidget *context, QString) override {
-        co_await _show(context, coverSourceText(MessageKeys::i18nCoverSourceUpload),
-                       QStringLiteral("library-cover-upload-stand-in"));
+    QCoro::Task<> importImage(QWidget *context, QString workId) override {
+        CoverActionCoordinator coordinator(_services, std::move(workId));
+        co_await coordinator.importImage(context);
     }
 
 private:
-    static QCoro::Task<> _show(QWidget *context, QString title, QString key) {
-        AppSheetConfig config;
-        config.title = title;
-        config.maxWidth = 480;
-        config.contentKey = key;
-        AppSheet::Builder builder = [](AppSheetFrame &) -> QWidget * {
-            auto *content = new QWidget;
-            auto *column = new QVBoxLayout(content);
-            column->setContentsMargins(20, 4, 20, 24);
-            auto *label = new QLabel(DesktopMobileUtilityNavigator::unavailableText(), content);
-            label->setWordWrap(true);
-            column->addWidget(label);
-            return content;
-        };
-        co_await AppSheet::show(context, config, std::move(builder));
-    }
+    CoverActionServices _services;
 };
 
 // One choice of the sheet: icon, title and the hint under it; a tap answers with its value.
@@ -105,15 +92,20 @@ QPushButton *coverSourceEntry(const QString &key, const QString &icon, QLatin1St
 
 } // namespace
 
-std::shared_ptr<LibraryWorkCoverActions> libraryWorkCoverActionsStandIn() {
-    return std::make_shared<LibraryWorkCoverActionsStandIn>();
+std::shared_ptr<LibraryWorkCoverActions> libraryWorkCoverActions(CoverActionServices services) {
+    return std::make_shared<LibraryWorkCoverCoordinatorActions>(std::move(services));
 }
 
 QCoro::Task<> LibraryWorkPage::openCoverSource(QWidget *context) {
     const QPointer<LibraryWorkPage> self(this);
     const QPointer<QWidget> caller(context ? context : this);
-    const std::shared_ptr<LibraryWorkCoverActions> actions =
-        _services.coverActions ? _services.coverActions : libraryWorkCoverActionsStandIn();
+    std::shared_ptr<LibraryWorkCoverActions> actions = _services.coverActions;
+    if (!actions) {
+        CoverActionServices own;
+        own.repository = _services.repository;
+        own.filePicker = _services.filePicker;
+        actions = libraryWorkCoverActions(std::move(own));
+    }
     const QString workId = _workId;
     AppSheetConfig config;
     config.title = coverSourceText(MessageKeys::i18nCoverSourceTitle);
