@@ -9,6 +9,7 @@
 #include "support/bench_main_window.h"
 
 #include "app/platform/app_tasks.h"
+#include "app/desktop/desktop_tabs_controller.h"
 #include "app/startup/app_application.h"
 
 #include <QTemporaryDir>
@@ -96,8 +97,14 @@ int main(int argc, char **argv) {
         const long long processorBefore = processorNanoseconds();
         const long long started = monotonicNanoseconds();
         clickAsPointer(card);
-        if (!waitUntil([&] { return clock.paintedAt != 0 && main.chapterPage(workId); })) {
-            std::fprintf(stderr, "the chapter was never painted\n");
+        if (!waitUntil([&] { return clock.paintedAt != 0 && main.chapterPage(workId); }, 60'000)) {
+            auto *anyPage = main.window->findChild<LibraryChapterEditorPage *>();
+            std::fprintf(stderr, "stack %d, any page %d, loaded %d, shell %d, location %s\n", int(main.shell()->workStack(workId) != nullptr),
+                         int(anyPage != nullptr), anyPage && anyPage->content() ? int(anyPage->content()->loadState()) : -1,
+                         anyPage ? int(anyPage->editorShell() != nullptr) : -1, qPrintable(main.shell()->workspaceLocation()));
+            std::fprintf(stderr, "the chapter was never painted (tab %d, page %d, painted %d)\n",
+                         int(main.shell()->tabs()->hasWork(workId)), int(main.chapterPage(workId) != nullptr),
+                         int(clock.paintedAt != 0));
             return 1;
         }
         const double ms = double(clock.paintedAt - started) / 1e6;

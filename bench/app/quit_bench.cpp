@@ -56,12 +56,18 @@ int runChild(AppApplication &app, int round) {
     const auto editors = main.service<CloudBackupEditorRegistry>();
     int index = 0;
     for (const PlumetWork &work : works) {
-        BlockEditorView *view = main.chapterPage(work.id)->editorShell()->editorView();
+        LibraryChapterEditorPage *page = main.chapterPage(work.id);
+        BlockEditorView *view = page->editorShell()->editorView();
+        // A tab left before its caret came back has none: the edit goes at the start.
+        EditorState *state = page->content()->editorState();
+        if (!state->selection()) state->updateSelection(TextSelection::caret(NodePath{0}, 0));
         QInputMethodEvent commit;
         commit.setCommitString(quitMark(round, ++index));
         QApplication::sendEvent(view, &commit);
         if (!editors->hasUnsavedChanges(work.id)) {
-            std::fprintf(stderr, "the edit of %s is not pending\n", qPrintable(work.title));
+            std::fprintf(stderr, "the edit of %s is not pending (registered %d, selection %d, editable %d)\n",
+                         qPrintable(work.title), int(editors->hasEditors(work.id)), int(bool(state->selection())),
+                         int(state->isEditable()));
             return 7;
         }
     }
