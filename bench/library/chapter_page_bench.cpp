@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -127,6 +129,7 @@ BENCHMARK(BM_ChapterPageWritingPositionRestored300k)->Unit(benchmark::kMilliseco
 // Keys arrive at a writer's pace (one per 40 ms) whatever the page is doing; each counts
 // from the moment it was due, so a save or a count that holds the loop up shows in the delay.
 // Between runs of 150 keys a pause of a second lets the autosave and the word count run.
+// busy_pct: the process's processor time over the wall time of the run.
 void BM_ChapterPageKeyToPaint300k(benchmark::State &state) {
     constexpr int keys = 600;
     constexpr qint64 keyIntervalNs = 40'000'000;
@@ -165,9 +168,13 @@ void BM_ChapterPageKeyToPaint300k(benchmark::State &state) {
         qint64 due = 0;
         for (int k = 0; k < keys; ++k) {
             due += k > 0 && k % 150 == 0 ? 1'000'000'000 : keyIntervalNs;
-            while (clock.nsecsElapsed() < due) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, int(std::max<qint64>(1, (due - clock.nsecsElapsed()) / 1'000'000)));
+            // Idle until the key is due, sleeping in the event loop as the program does.
+            if (const qint64 leftMs = (due - clock.nsecsElapsed()) / 1'000'000; leftMs > 0) {
+                QEventLoop idle;
+                QTimer::singleShot(int(leftMs), Qt::PreciseTimer, &idle, &QEventLoop::quit);
+                idle.exec();
             }
+            while (clock.nsecsElapsed() < due) QCoreApplication::processEvents();
             const bool space = k % 6 == 5;
             const QString text = space ? QStringLiteral(" ") : QString(QChar(u'a' + k % 26));
             const int key = space ? Qt::Key_Space : Qt::Key_A + k % 26;
@@ -191,6 +198,9 @@ void BM_ChapterPageKeyToPaint300k(benchmark::State &state) {
     state.counters["max_ms"] = delays.back();
     state.counters["busy_pct"] = 100.0 * processorSpentNs / wallNs;
     view->viewport()->removeEventFilter(&probe);
+    // The page's last save runs as it closes, before the database does.
+    page.reset();
+    bench::waitUntil([] { return false; }, 1500);
 }
 BENCHMARK(BM_ChapterPageKeyToPaint300k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
