@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "host_home_painted_report.h"
 #include "host_quit_sources.h"
 #include "host_tray_icon.h"
 #include "main_loom_window.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv) {
     inkvale::HostTrayIcon tray(&delegate);
     inkvale::AppHost::setHasTrayIcon(tray.showWhereAvailable());
 
+    inkvale::HostHomePaintedReport::installFromEnvironment();
     window.engine()->run();
     window.show();
     const int code = app.exec();

@@ -1,6 +1,7 @@
 // The chapter page on a 300,000-character chapter in a real database and folder: from the
 // page's construction (as the route builds it) to the first paint of the editor, and to the
-// caret back at the stored writing position near the end of the chapter.
+// caret back at the stored writing position near the end of the chapter; and typing there,
+// from each key press to the next paint of the text.
 #include "data/database/story_works_table.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/editor/presentation/block_editor_view.h"
@@ -15,6 +16,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
 
 #include <benchmark/benchmark.h>
 
@@ -117,5 +125,83 @@ void BM_ChapterPageWritingPositionRestored300k(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_ChapterPageWritingPositionRestored300k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// Keys arrive at a writer's pace (one per 40 ms) whatever the page is doing; each counts
+// from the moment it was due, so a save or a count that holds the loop up shows in the delay.
+// Between runs of 150 keys a pause of a second lets the autosave and the word count run.
+// busy_pct: the process's processor time over the wall time of the run.
+void BM_ChapterPageKeyToPaint300k(benchmark::State &state) {
+    constexpr int keys = 600;
+    constexpr qint64 keyIntervalNs = 40'000'000;
+    ChapterPageBenchSetup setup;
+    std::unique_ptr<LibraryChapterEditorPage> page = setup.page(true);
+    page->show();
+    const bool ready = bench::waitUntil([&] {
+        ChapterEditorContent *content = page->content();
+        EditorState *editor = content ? content->editorState() : nullptr;
+        const std::optional<TextSelection> selection = editor ? editor->selection() : std::nullopt;
+        return page->editorShell() && selection && !selection->start.path.isEmpty() &&
+               selection->start.path.first() == setup.lastBlock;
+    });
+    if (!ready) {
+        state.SkipWithError("the page never came up at the writing position");
+        return;
+    }
+    BlockEditorView *view = page->editorShell()->editorView();
+    view->setFocus();
+    bench::PaintProbe probe;
+    view->viewport()->installEventFilter(&probe);
+    bench::waitUntil([] { return false; }, 500);
+    const auto processorNs = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+    };
+    std::vector<double> delays;
+    double wallNs = 0;
+    double processorSpentNs = 0;
+    for (auto _ : state) {
+        delays.clear();
+        QElapsedTimer clock;
+        clock.start();
+        const double processorStart = processorNs();
+        qint64 due = 0;
+        for (int k = 0; k < keys; ++k) {
+            due += k > 0 && k % 150 == 0 ? 1'000'000'000 : keyIntervalNs;
+            // Idle until the key is due, sleeping in the event loop as the program does.
+            if (const qint64 leftMs = (due - clock.nsecsElapsed()) / 1'000'000; leftMs > 0) {
+                QEventLoop idle;
+                QTimer::singleShot(int(leftMs), Qt::PreciseTimer, &idle, &QEventLoop::quit);
+                idle.exec();
+            }
+            while (clock.nsecsElapsed() < due) QCoreApplication::processEvents();
+            const bool space = k % 6 == 5;
+            const QString text = space ? QStringLiteral(" ") : QString(QChar(u'a' + k % 26));
+            const int key = space ? Qt::Key_Space : Qt::Key_A + k % 26;
+            probe.paints = 0;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(view, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+            QApplication::sendEvent(view, &release);
+            while (probe.paints == 0 && clock.nsecsElapsed() - due < 5'000'000'000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
+            delays.push_back(double(clock.nsecsElapsed() - due) / 1e6);
+        }
+        wallNs = double(clock.nsecsElapsed());
+        processorSpentNs = processorNs() - processorStart;
+    }
+    std::sort(delays.begin(), delays.end());
+    const auto quantile = [&](double q) { return delays[std::min(delays.size() - 1, size_t(q * double(delays.size() - 1) + 0.5))]; };
+    state.counters["median_ms"] = quantile(0.5);
+    state.counters["p99_ms"] = quantile(0.99);
+    state.counters["max_ms"] = delays.back();
+    state.counters["busy_pct"] = 100.0 * processorSpentNs / wallNs;
+    view->viewport()->removeEventFilter(&probe);
+    // The page's last save runs as it closes, before the database does.
+    page.reset();
+    bench::waitUntil([] { return false; }, 1500);
+}
+BENCHMARK(BM_ChapterPageKeyToPaint300k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

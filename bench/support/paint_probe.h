@@ -21,12 +21,12 @@ protected:
     }
 };
 
-// Runs the event loop until done answers true; false after ten seconds.
-inline bool waitUntil(const std::function<bool()> &done) {
+// Runs the event loop until done answers true; false after the time limit.
+inline bool waitUntil(const std::function<bool()> &done, qint64 limitMs = 10'000) {
     QElapsedTimer limit;
     limit.start();
     while (!done()) {
-        if (limit.elapsed() > 10'000) return false;
+        if (limit.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;

@@ -234,6 +234,37 @@ TEST_F(DesktopBookshelfHomeTest, TheSlideTextsReadClearlyInBothThemes) {
     ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
+// A long shelf builds the slides near the shown page only; a far page gets its slide when the
+// carousel comes near it, and that slide opens its own work.
+TEST_F(DesktopBookshelfHomeTest, ALongShelfBuildsOnlyTheSlidesNearTheShownPage) {
+    for (int i = 0; i < 24; ++i) f.makeWork(QStringLiteral("Shelf %1").arg(i));
+    ASSERT_TRUE(waitUntil([&] { return home()->works() && home()->works()->size() == 24 && !home()->isAnimating(); }, 8000));
+    QTest::qWait(20);
+    const int shown = home()->selection().index;
+    int built = 0;
+    int far = -1;
+    for (int i = 0; i < home()->slides().size(); ++i) {
+        built += home()->slides().at(i) ? 1 : 0;
+        if (far < 0 && std::abs(i - shown) > 6 && i < 24) far = i;
+    }
+    EXPECT_EQ(home()->slides().size(), 25);
+    EXPECT_LE(built, 10);
+    ASSERT_GE(far, 0);
+    EXPECT_FALSE(home()->slideCard(far)) << "a far page has no slide yet";
+
+    home()->_goToPage(far);
+    ASSERT_TRUE(waitUntil([&] { return !home()->isAnimating(); }, 5000));
+    ASSERT_TRUE(home()->slideCard(far));
+    EXPECT_TRUE(home()->slideCard(far)->isVisibleTo(home()));
+    const PlumetWork target = home()->works()->at(far);
+    EXPECT_EQ(home()->slideCard(far)->accessibleName(), QStringLiteral("Open ") + target.title);
+    EXPECT_EQ(home()->slideCard(far + 1)->accessibleName(), QStringLiteral("Select ") + home()->works()->at(far + 1).title);
+    EXPECT_FALSE(home()->slideCard(shown)->isVisibleTo(home())) << "the page left behind is hidden";
+
+    home()->slideCard(far)->click();
+    EXPECT_TRUE(waitUntil([&] { return f.shell()->tabs()->hasWork(target.id); }, 8000));
+}
+
 TEST_F(DesktopBookshelfHomeTest, ArrowsWheelAndEndStopAtTheEdgesAndDoNothingWithOneSlide) {
     const PlumetWork only = f.makeWork(QStringLiteral("Only"));
     blockingWait(f.repository()->archiveWork(only.id));

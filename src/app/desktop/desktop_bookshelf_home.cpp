@@ -780,77 +780,14 @@ QString DesktopBookshelfHome::_slideName(const PlumetWork &work, bool selected) 
 }
 
 void DesktopBookshelfHome::_rebuildSlides() {
-    for (QWidget *slide : std::as_const(_slides)) slide->deleteLater();
-    for (QWidget *slide : std::as_const(_slides)) slide->hide();
-    _slides.clear();
-    if (_works) {
-        const QPointer<DesktopBookshelfHome> self(this);
-        for (int i = 0; i < _works->size(); ++i) {
-            auto *slide = new _RecentWorkSlide(_carousel, _inputs, _works->at(i), _section, _english);
-            const PlumetWork work = slide->work;
-            connect(slide->card, &QAbstractButton::clicked, this, [this, work] {
-                const int index = static_cast<int>(_works ? _works->indexOf(work) : -1);
-                if (index < 0) return;
-                if (_selection.index == index) {
-                    if (_inputs.openWork) _inputs.openWork(work);
-                } else {
-                    _goToPage(index);
-                }
-            });
-            const _DesktopHomeSection actionSection = slide->actionSection();
-            connect(slide->button, &QPushButton::clicked, this, [this, work, actionSection] {
-                if (actionSection == _DesktopHomeSection::archive) {
-                    detachTask(_performWorkAction(work, QStringLiteral("unarchive")), QStringLiteral("desktop"));
-                } else if (actionSection == _DesktopHomeSection::trash) {
-                    detachTask(_performWorkAction(work, QStringLiteral("restore")), QStringLiteral("desktop"));
-                } else if (_inputs.openWork) {
-                    _inputs.openWork(work);
-                }
-            });
-            const QPointer<_RecentWorkSlide> slidePointer(slide);
-            connect(slide->actions, &QToolButton::clicked, this, [this, slidePointer, work, actionSection] {
-                if (!slidePointer) return;
-                auto *menu = new QMenu(slidePointer);
-                menu->setObjectName(QStringLiteral("desktop-work-menu-") + work.id);
-                menu->setMinimumWidth(145);
-                menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
-                for (const DesktopSlideMenuItem &item : desktopSlideMenuItems(actionSection, _english)) {
-                    QAction *action = menu->addAction(item.label);
-                    action->setObjectName(item.id);
-                    const QString id = item.id;
-                    connect(action, &QAction::triggered, this, [this, slidePointer, work, id] {
-                        if (slidePointer) {
-                            slidePointer->menuOpen = false;
-                            slidePointer->showActions();
-                        }
-                        if (id == QLatin1String("open")) {
-                            if (_inputs.openWork) _inputs.openWork(work);
-                        } else {
-                            detachTask(_performWorkAction(work, id), QStringLiteral("desktop"));
-                        }
-                    });
-                }
-                connect(menu, &QMenu::aboutToHide, this, [slidePointer, menu] {
-                    if (slidePointer) {
-                        slidePointer->menuOpen = false;
-                        slidePointer->showActions();
-                    }
-                    menu->deleteLater();
-                });
-                slidePointer->menuOpen = true;
-                slidePointer->showActions();
-                menu->popup(slidePointer->actions->mapToGlobal(QPoint(0, slidePointer->actions->height())));
-            });
-            slide->show();
-            _slides << slide;
-        }
+    for (QWidget *slide : std::as_const(_slides)) {
+        if (!slide) continue;
+        slide->hide();
+        slide->deleteLater();
     }
-    if (desktopHomeSectionCanCreate(_section)) {
-        auto *slide = new _CreateWorkSlide(_carousel, _english, _inputs.reducedMotion);
-        connect(slide->card, &QAbstractButton::clicked, this, &DesktopBookshelfHome::_createWork);
-        slide->show();
-        _slides << slide;
-    }
+    // One entry per page; a page's slide is built when it first comes near the shown page,
+    // so a shelf of a thousand works costs a handful of slides, not a thousand.
+    _slides = QList<QWidget *>(count(), nullptr);
     if (!_works) {
         _emptyLabel->setText(homeText(_english, "Loading…", "正在加载…"));
     } else {
@@ -861,6 +798,72 @@ void DesktopBookshelfHome::_rebuildSlides() {
     _position = std::clamp(_position, 0.0, double(std::max(0, count() - 1)));
     _layoutSlides();
     _pageChanged(_selection.index);
+}
+
+QWidget *DesktopBookshelfHome::_buildSlide(int index) {
+    const int works = _works ? static_cast<int>(_works->size()) : 0;
+    if (index >= works) {
+        auto *slide = new _CreateWorkSlide(_carousel, _english, _inputs.reducedMotion);
+        connect(slide->card, &QAbstractButton::clicked, this, &DesktopBookshelfHome::_createWork);
+        return slide;
+    }
+    auto *slide = new _RecentWorkSlide(_carousel, _inputs, _works->at(index), _section, _english);
+    const PlumetWork work = slide->work;
+    connect(slide->card, &QAbstractButton::clicked, this, [this, work] {
+        const int page = static_cast<int>(_works ? _works->indexOf(work) : -1);
+        if (page < 0) return;
+        if (_selection.index == page) {
+            if (_inputs.openWork) _inputs.openWork(work);
+        } else {
+            _goToPage(page);
+        }
+    });
+    const _DesktopHomeSection actionSection = slide->actionSection();
+    connect(slide->button, &QPushButton::clicked, this, [this, work, actionSection] {
+        if (actionSection == _DesktopHomeSection::archive) {
+            detachTask(_performWorkAction(work, QStringLiteral("unarchive")), QStringLiteral("desktop"));
+        } else if (actionSection == _DesktopHomeSection::trash) {
+            detachTask(_performWorkAction(work, QStringLiteral("restore")), QStringLiteral("desktop"));
+        } else if (_inputs.openWork) {
+            _inputs.openWork(work);
+        }
+    });
+    const QPointer<_RecentWorkSlide> slidePointer(slide);
+    connect(slide->actions, &QToolButton::clicked, this, [this, slidePointer, work, actionSection] {
+        if (!slidePointer) return;
+        auto *menu = new QMenu(slidePointer);
+        menu->setObjectName(QStringLiteral("desktop-work-menu-") + work.id);
+        menu->setMinimumWidth(145);
+        menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
+        for (const DesktopSlideMenuItem &item : desktopSlideMenuItems(actionSection, _english)) {
+            QAction *action = menu->addAction(item.label);
+            action->setObjectName(item.id);
+            const QString id = item.id;
+            connect(action, &QAction::triggered, this, [this, slidePointer, work, id] {
+                if (slidePointer) {
+                    slidePointer->menuOpen = false;
+                    slidePointer->showActions();
+                }
+                if (id == QLatin1String("open")) {
+                    if (_inputs.openWork) _inputs.openWork(work);
+                } else {
+                    detachTask(_performWorkAction(work, id), QStringLiteral("desktop"));
+                }
+            });
+        }
+        connect(menu, &QMenu::aboutToHide, this, [slidePointer, menu] {
+            if (slidePointer) {
+                slidePointer->menuOpen = false;
+                slidePointer->showActions();
+            }
+            menu->deleteLater();
+        });
+        slidePointer->menuOpen = true;
+        slidePointer->showActions();
+        menu->popup(slidePointer->actions->mapToGlobal(QPoint(0, slidePointer->actions->height())));
+    });
+    slide->setSelected(index == _selection.index, _slideName(slide->work, index == _selection.index));
+    return slide;
 }
 
 void DesktopBookshelfHome::_layoutSlides() {
@@ -876,12 +879,17 @@ void DesktopBookshelfHome::_layoutSlides() {
     const double pageWidth = 0.25 * w;
     const QDateTime now = _inputs.clock->nowLocal();
     for (int i = 0; i < _slides.size(); ++i) {
-        QWidget *slide = _slides.at(i);
         const double d = i - _position;
+        // Only the pages near the viewport are shown.
+        const bool near = std::abs(d) < 3;
+        if (!_slides.at(i)) {
+            if (!near) continue;
+            _slides[i] = _buildSlide(i);
+        }
+        QWidget *slide = _slides.at(i);
         const int x = qRound(w / 2.0 + d * pageWidth - slideWidth / 2.0);
         slide->setGeometry(x, top, slideWidth, pageHeight);
-        // Only the pages near the viewport are shown.
-        slide->setVisible(std::abs(d) < 3);
+        slide->setVisible(near);
         if (auto *work = dynamic_cast<_RecentWorkSlide *>(slide)) {
             work->place(_cardHeight, slideWidth, desktopUpdatedLabel(work->work.updatedAt, now, _english));
             work->card->setDistance(d);

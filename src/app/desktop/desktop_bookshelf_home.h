@@ -138,8 +138,10 @@ public:
     DesktopCarouselSelection selection() const { return _selection; }
     double pagePosition() const { return _position; }
     bool isAnimating() const;
-    // Pages, in order: a slide per work, then the create slide where the section has one.
+    // Pages, in order: a slide per work, then the create slide where the section has one. A
+    // page's slide is built when it first comes near the shown page; until then it is null.
     QList<QWidget *> slides() const;
+    // The card of a built page, else none.
     QAbstractButton *slideCard(int index) const;
     QWidget *carousel() const;
     QLabel *positionLabel() const { return _positionLabel; }
@@ -174,6 +176,7 @@ private:
     void _onList(const QList<PlumetWork> &works);
     void _onFailure();
     void _rebuildSlides();
+    QWidget *_buildSlide(int index);
     void _layoutSlides();
     void _applySelection(const DesktopCarouselSelection &selection);
     void _setPosition(double position);

@@ -657,7 +657,10 @@ void DesktopChapterTree::_rebuild() {
     _rebuildCard();
     _rebuildHeader();
 
-    // The rows are rebuilt from scratch; they are cheap and hold no state of their own.
+    // The rows are rebuilt from scratch; they are cheap and hold no state of their own. The
+    // body is hidden meanwhile: a row shown into a visible body lays out every row before it,
+    // which makes a long list quadratic; a hidden body shows all its rows in one pass.
+    _listBody->hide();
     while (QLayoutItem *item = _listLayout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
@@ -761,6 +764,7 @@ void DesktopChapterTree::_rebuild() {
             }
         }
     }
+    _listBody->show();
     emit rebuilt();
 }
 

@@ -302,14 +302,15 @@ QCoro::Task<int> ChapterDocumentFileStore::removeInterruptedWriteLeftovers(QSet<
         while (files.hasNext()) {
             const QString path = files.next();
             const QFileInfo info = files.fileInfo();
-            if (!(info.lastModified() < before)) continue;
+            // The name first: reading a file's time costs a stat and a time-zone conversion,
+            // and a data folder holds tens of thousands of chapter files, almost none left over.
             const QString name = info.fileName();
             bool leftover = temporary.match(name).hasMatch();
             if (!leftover && info.dir().dirName() == QLatin1String("chapters")) {
                 const QRegularExpressionMatch match = snapshot.match(name);
                 leftover = match.hasMatch() && !snapshotIds.contains(match.captured(1));
             }
-            if (leftover && QFile::remove(path)) ++removed;
+            if (leftover && info.lastModified() < before && QFile::remove(path)) ++removed;
         }
         return removed;
     };

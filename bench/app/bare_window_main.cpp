@@ -1,0 +1,52 @@
+// The yardstick of the start-up measurement: a plain Qt window of the main window's size with
+// one label, which reports as the program does once it has been painted and the event loop
+// has turned, then leaves.
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+long long bareClockNanoseconds(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+class BarePaintReport : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!_reported && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            _reported = true;
+            QTimer::singleShot(0, qApp, [] {
+                std::printf("home-painted %lld %lld\n", bareClockNanoseconds(CLOCK_MONOTONIC),
+                            bareClockNanoseconds(CLOCK_PROCESS_CPUTIME_ID));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool _reported = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    BarePaintReport report;
+    app.installEventFilter(&report);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Inkvale"));
+    window.setCentralWidget(new QLabel(QStringLiteral("砚川 Inkvale"), &window));
+    window.resize(1280, 820);
+    window.show();
+    return app.exec();
+}

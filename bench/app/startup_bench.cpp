@@ -1,0 +1,133 @@
+// Start-up of the program, from the parent's start of the process to the bookshelf home
+// painted with its works and the event loop free for input ("home-painted", reported by the
+// program when INKVALE_REPORT_HOME_PAINTED is set), on an empty data folder and on one holding
+// many works; a bare Qt window measured the same way in the same rounds is the yardstick.
+//
+//   inkvale_bench_startup [--rounds N] [--works N] [--chapters N] [--chapter-chars N] [--folder DIR]
+//
+// The filled folder is kept in DIR (default startup-bench-data in the build folder) and filled once.
+#include "support/bench_child_process.h"
+#include "support/bench_data_root.h"
+
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace inkvale;
+using namespace inkvale::bench;
+
+namespace {
+
+struct StartupRun {
+    double wallMs = 0;
+    double processorMs = 0;
+};
+
+std::optional<StartupRun> startOnce(const QString &program, const QString &dataRoot, bool endWithSignal) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) && !environment.contains(QStringLiteral("DISPLAY")))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("INKVALE_REPORT_HOME_PAINTED"), QStringLiteral("1"));
+    if (!dataRoot.isEmpty()) environment.insert(QStringLiteral("INKVALE_DATA_ROOT"), dataRoot);
+    QProcess child;
+    child.setProgram(program);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    const long long started = monotonicNanoseconds();
+    child.start();
+    const std::optional<QByteArray> report = readLineStartingWith(child, "home-painted", 120'000);
+    std::optional<StartupRun> run;
+    if (report) {
+        const QList<QByteArray> parts = report->split(' ');
+        if (parts.size() == 2) run = StartupRun{double(parts[0].toLongLong() - started) / 1e6, double(parts[1].toLongLong()) / 1e6};
+    }
+    if (endWithSignal && child.state() != QProcess::NotRunning) ::kill(pid_t(child.processId()), SIGTERM);
+    if (!child.waitForFinished(60'000)) child.kill();
+    if (!run) {
+        std::fprintf(stderr, "%s did not report its first paint; its errors:\n%s\n", qPrintable(program),
+                     child.readAllStandardError().constData());
+    }
+    return run;
+}
+
+int intArgument(const QStringList &arguments, const QString &name, int fallback) {
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
+}
+
+void printFigures(const char *name, const Figures &wall, const Figures &processor) {
+    std::printf("%-28s wall median %7.1f ms  min %7.1f  max %7.1f   processor median %7.1f ms\n", name, wall.median(),
+                wall.min(), wall.max(), processor.median());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
+    ResourceAssetBundle::ensureRegistered();
+    const QStringList arguments = app.arguments();
+    const int rounds = intArgument(arguments, QStringLiteral("--rounds"), 5);
+    const int works = intArgument(arguments, QStringLiteral("--works"), 1000);
+    const int chapters = intArgument(arguments, QStringLiteral("--chapters"), 30);
+    const int chapterChars = intArgument(arguments, QStringLiteral("--chapter-chars"), 600);
+    const qsizetype folderAt = arguments.indexOf(QStringLiteral("--folder"));
+    const QString folder = folderAt >= 0 && folderAt + 1 < arguments.size()
+                               ? arguments.at(folderAt + 1)
+                               : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../startup-bench-data"));
+
+    const QString filled = QDir(folder).filePath(QStringLiteral("works-%1x%2-%3").arg(works).arg(chapters).arg(chapterChars));
+    const QString filledMark = QDir(filled).filePath(QStringLiteral("filled"));
+    if (!QFile::exists(filledMark)) {
+        QDir(filled).removeRecursively();
+        const long long started = monotonicNanoseconds();
+        {
+            BenchDataRoot root(filled);
+            for (int i = 1; i <= works; ++i) root.addWork(QStringLiteral("长夜 %1").arg(i), chapters, chapterChars);
+        }
+        QFile mark(filledMark);
+        mark.open(QIODevice::WriteOnly);
+        std::printf("filled %s in %.1f s\n", qPrintable(filled), double(monotonicNanoseconds() - started) / 1e9);
+    }
+
+    const QString program = QStringLiteral(INKVALE_PROGRAM);
+    const QString bare = QStringLiteral(INKVALE_BARE_WINDOW_PROGRAM);
+    std::printf("load average before: %s (%d processors)\n", qPrintable(loadAverage()), QThread::idealThreadCount());
+    // One unmeasured round brings the libraries into the page cache and settles the filled
+    // folder (the first start there migrates and writes its preferences).
+    {
+        QTemporaryDir empty(QDir(folder).filePath(QStringLiteral("empty-XXXXXX")));
+        if (!startOnce(bare, {}, false) || !startOnce(program, empty.path(), true) || !startOnce(program, filled, true)) return 1;
+    }
+    Figures bareWall, bareProcessor, emptyWall, emptyProcessor, filledWall, filledProcessor;
+    for (int round = 0; round < rounds; ++round) {
+        const auto bareRun = startOnce(bare, {}, false);
+        QTemporaryDir empty(QDir(folder).filePath(QStringLiteral("empty-XXXXXX")));
+        const auto emptyRun = startOnce(program, empty.path(), true);
+        const auto filledRun = startOnce(program, filled, true);
+        if (!bareRun || !emptyRun || !filledRun) return 1;
+        bareWall.add(bareRun->wallMs);
+        bareProcessor.add(bareRun->processorMs);
+        emptyWall.add(emptyRun->wallMs);
+        emptyProcessor.add(emptyRun->processorMs);
+        filledWall.add(filledRun->wallMs);
+        filledProcessor.add(filledRun->processorMs);
+    }
+    std::printf("%d rounds; process start to the home painted and the loop free for input\n", rounds);
+    printFigures("bare Qt window", bareWall, bareProcessor);
+    printFigures("inkvale, empty folder", emptyWall, emptyProcessor);
+    const QString filledName = QStringLiteral("inkvale, %1 works x %2").arg(works).arg(chapters);
+    printFigures(qPrintable(filledName), filledWall, filledProcessor);
+    std::printf("ratio to the bare window (medians): empty %.2fx (target 1.2x), filled %.2fx (target 1.5x)\n",
+                emptyWall.median() / bareWall.median(), filledWall.median() / bareWall.median());
+    std::printf("load average after: %s\n", qPrintable(loadAverage()));
+    return 0;
+}
