@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,8 +108,14 @@ TEST(RecoveryDraftTest, TextAFailedSaveAtQuitCouldNotStoreIsOfferedWhenTheChapte
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Text that couldn't be saved earlier was kept for this chapter.")));
 
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("View")));
-    QWidget *kept = e2e::waitNamed(window.get(), QStringLiteral("Kept text"));
-    ASSERT_TRUE(kept);
+    // The sheet's title and its text field share the name; the field holds the text.
+    QPlainTextEdit *kept = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QPlainTextEdit *field : window->findChildren<QPlainTextEdit *>()) {
+            if (field->isVisible() && e2e::accessibleName(field) == QLatin1String("Kept text")) kept = field;
+        }
+        return kept != nullptr;
+    }));
     EXPECT_TRUE(e2e::accessibleText(kept).contains(unsaved)) << e2e::accessibleText(kept).toStdString();
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Close")));
     ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Kept text")); }));
