@@ -337,6 +337,35 @@ TEST(ChapterContentWritingPosition, ReopeningRestoresTheCaretAndTheViewport) {
     }
 }
 
+// The stored position arrives late (it is read from the database after a frame): an author who
+// has already put the caret somewhere or typed keeps it there, and the view does not jump.
+TEST(ChapterContentWritingPosition, ALateRestoreLeavesTheAuthorsCaretWhereTheyPutIt) {
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "moved the caret and typed" : "moved the caret");
+        ChapterContentFixture f;
+        const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Alpha\n\nBeta text\n\nGamma"));
+        blockingWait(WritingSessionStore::write(sessionAt(f.work.id, id, {1}, 4, QStringLiteral("Beta text"))));
+        ChapterEditorContentOptions options = historyOptions();
+        options.restoreLastPosition = true;
+        auto content = f.open(id, options);
+        RecordingViewport viewport;
+        content->attachViewport(&viewport);
+        int focusRequests = 0;
+        QObject::connect(content.get(), &ChapterEditorContent::focusRequested, [&] { ++focusRequests; });
+        blockingWait(content->load());
+        ASSERT_EQ(focusRequests, 0) << "the restore finished before the author could act";
+
+        content->setEditorFocus(true);
+        content->editorState()->updateSelection(TextSelection::caret({2}, 5));
+        if (typed) ChapterContentFixture::type(*content, QStringLiteral("!"));
+        const std::optional<TextSelection> authors = content->editorState()->selection();
+        ASSERT_TRUE(f.settle([&] { return focusRequests == 1; }));
+        EXPECT_EQ(content->editorState()->selection(), authors);
+        EXPECT_TRUE(viewport.jumps.isEmpty());
+        content->attachViewport(nullptr);
+    }
+}
+
 TEST(ChapterContentWritingPosition, ARecordOfAnotherChapterIsIgnored) {
     ChapterContentFixture f;
     const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Alpha\n\nBeta"));

@@ -435,6 +435,7 @@ void ChapterEditorContent::_ensureEditorState(const EditorDocument &document) {
 
     _restoringWritingPosition = _options.restoreLastPosition;
     _writingPositionReady = !_options.restoreLastPosition;
+    _authorActedWhileRestoring = false;
     if (_restoringWritingPosition) {
         const int generation = _generation;
         QPointer<ChapterEditorContent> self(this);
@@ -465,6 +466,9 @@ void ChapterEditorContent::_onSelectionChanged() {
     if (!_editorState) return;
     const std::optional<TextSelection> selection = _editorState->selection();
     if (!selection) return;
+    if (_restoringWritingPosition && _editorHasFocus && _editorState->selectionReason() == SelectionUpdateReason::uiEvent) {
+        _authorActedWhileRestoring = true;
+    }
     // The paragraph just left is recounted and may become a scene or dialogue line.
     const NodePath left = _lastSelectionPath;
     _lastSelectionPath = selection->start.path;
@@ -484,6 +488,7 @@ void ChapterEditorContent::_onTransactionApplied() {
     const bool wasClean = !_dirty && !_saving;
     _dirty = true;
     if (_saving) _changedDuringSave = true;
+    if (_restoringWritingPosition) _authorActedWhileRestoring = true;
     if (wasClean) _report(false, true);
     emit changed();
     _scheduleAutoSave();

@@ -459,6 +459,8 @@ private:
     std::unique_ptr<AppTimerHandle> _writingPositionTimer;
     bool _restoringWritingPosition = false;
     bool _writingPositionReady = false;
+    // The author moved the caret or typed while the stored position was being read.
+    bool _authorActedWhileRestoring = false;
 
     // Caret, focus and mentions
     std::unique_ptr<ChapterMentionService> _mentionService;

@@ -356,7 +356,9 @@ QCoro::Task<> ChapterEditorContent::_restoreWritingPosition(int generation) {
         const std::optional<WritingSession> record = co_await WritingSessionStore::read(workId);
         if (stillHere() && record && record->chapterId == chapterId) {
             co_await self->_nextFrame();
-            if (stillHere()) {
+            // An author who already put the caret somewhere, or typed, keeps it there: moving
+            // it now would send the next keys into the middle of the text.
+            if (stillHere() && !self->_authorActedWhileRestoring) {
                 const EditorDocument &document = state->document();
                 if (const std::optional<NodePath> path = _resolveWritingNode(*record, document)) {
                     const DocumentNode *node = document.nodeAt(*path);
@@ -378,8 +380,8 @@ QCoro::Task<> ChapterEditorContent::_restoreWritingPosition(int generation) {
                         viewport->jumpToIndex(index);
                     }
                 }
-                if (stillHere() && (!self->_viewport || self->_viewport->isActiveSurface())) emit self->focusRequested();
             }
+            if (stillHere() && (!self->_viewport || self->_viewport->isActiveSurface())) emit self->focusRequested();
         }
     } catch (...) {
     }

@@ -1,0 +1,87 @@
+#include "e2e_window_driver.h"
+
+#include "app_delegate.h"
+#include "main_loom_window.h"
+
+#include "app/app_loom.h"
+#include "app/platform/app_tasks.h"
+#include "app/startup/app_engine.h"
+#include "features/settings/application/app_settings_notifier.h"
+#include "l10n/localization_runtime.h"
+#include "test_support.h"
+
+#include <QAccessible>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace inkvale::e2e {
+
+QString accessibleName(QWidget *widget) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+QWidget *named(QWidget *root, const QString &name) {
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->window() == root->window() && accessibleName(w) == name) return w;
+    }
+    return nullptr;
+}
+
+QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs) {
+    QWidget *found = nullptr;
+    test::waitUntil([&] { return (found = named(root, name)) != nullptr; }, timeoutMs);
+    if (found) return found;
+    std::fprintf(stderr, "no control named \"%s\"; visible names:\n", qPrintable(name));
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        const QString text = w->isVisible() ? accessibleName(w) : QString();
+        if (!text.isEmpty()) std::fprintf(stderr, "  %s: %s\n", w->metaObject()->className(), qPrintable(text));
+    }
+    return nullptr;
+}
+
+void click(QWidget *widget) {
+    if (!widget) {
+        ADD_FAILURE() << "nothing to click";
+        return;
+    }
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QWidget *target = window->childAt(at);
+    if (!target) target = widget;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+}
+
+QString accessibleText(QWidget *widget) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleTextInterface *text = face ? face->textInterface() : nullptr;
+    return text ? text->text(0, text->characterCount()) : QString();
+}
+
+std::unique_ptr<MainLoomWindow> startMainWindow(AppDelegate &delegate) {
+    auto window = std::make_unique<MainLoomWindow>(&delegate);
+    window->resize(1280, 820);
+    window->show();
+    window->engine()->run();
+    const bool started = test::waitUntil([&] {
+        return window->engine()->rootView() && window->engine()->rootView()->phase() != AppLoom::Phase::loading;
+    });
+    if (!started || window->engine()->rootView()->phase() != AppLoom::Phase::ready) {
+        ADD_FAILURE() << "the application did not start";
+        return nullptr;
+    }
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get())) ADD_FAILURE() << "the window is not active";
+    auto notifier = window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
+    if (!test::waitUntil([&] { return notifier->isSeeded(); })) ADD_FAILURE() << "settings not read";
+    blockingWait(notifier->updateLocaleSetting(AppLocaleSetting::en));
+    if (!test::waitUntil([] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("en"); })) {
+        ADD_FAILURE() << "the language did not change";
+    }
+    return window;
+}
+
+} // namespace inkvale::e2e

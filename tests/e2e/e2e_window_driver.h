@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class MainLoomWindow;
+class QWidget;
+
+namespace inkvale {
+class AppDelegate;
+}
+
+namespace inkvale::e2e {
+
+// What a screen reader announces for the widget.
+QString accessibleName(QWidget *widget);
+// The first visible control of the window with this name; none when there is none.
+QWidget *named(QWidget *root, const QString &name);
+// The same, waiting for it; lists the visible names on the error output when it never comes.
+QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs = 20000);
+// A pointer's click: the press goes to whatever is on top at the control's centre.
+void click(QWidget *widget);
+// The text of the editor as its accessible text.
+QString accessibleText(QWidget *widget);
+
+// The main window as `main` builds it, on the shared preferences, shown, run until the root
+// view is ready, in English. Null (after a test failure) when it does not start.
+std::unique_ptr<MainLoomWindow> startMainWindow(AppDelegate &delegate);
+
+} // namespace inkvale::e2e
