@@ -322,11 +322,11 @@ TEST_F(AccessibilityWalkTest, EveryControlOnEveryPageHasAName) {
     const PlumetWork novel = blockingWait(works->createWork(novelDraft));
     const PlumetChapter novelChapter = blockingWait(works->addChapter(QStringLiteral("Dawn"), novel.id));
     blockingWait(works->addChapter(QStringLiteral("Noon"), novel.id));
-    PlumetWorkDraft articleDraft;
-    articleDraft.title = QStringLiteral("Field Notes");
-    articleDraft.genre = PlumetGenre::ebook;
-    const PlumetWork article = blockingWait(works->createWork(articleDraft));
-    const PlumetChapter articleChapter = blockingWait(works->addChapter(QStringLiteral("Tides"), article.id));
+    PlumetWorkDraft ebookDraft;
+    ebookDraft.title = QStringLiteral("Field Notes");
+    ebookDraft.genre = PlumetGenre::ebook;
+    const PlumetWork ebook = blockingWait(works->createWork(ebookDraft));
+    const PlumetChapter ebookChapter = blockingWait(works->addChapter(QStringLiteral("Tides"), ebook.id));
     PlumetWorkDraft archivedDraft;
     archivedDraft.title = QStringLiteral("Old Letters");
     const PlumetWork archived = blockingWait(works->createWork(archivedDraft));
@@ -338,8 +338,8 @@ TEST_F(AccessibilityWalkTest, EveryControlOnEveryPageHasAName) {
     const QString blankAt = QStringLiteral("/library/work/") + blank.id;
     const QString novelAt = QStringLiteral("/library/work/") + novel.id;
     const QString novelChapterAt = novelAt + QStringLiteral("/chapter/") + novelChapter.id;
-    const QString articleChapterAt =
-        QStringLiteral("/library/work/") + article.id + QStringLiteral("/chapter/") + articleChapter.id;
+    const QString ebookChapterAt =
+        QStringLiteral("/library/work/") + ebook.id + QStringLiteral("/chapter/") + ebookChapter.id;
 
     const QStringList topBar = {QStringLiteral("desktop-top-academy"), QStringLiteral("desktop-top-user"),
                                 QStringLiteral("desktop-top-settings"), QStringLiteral("key:Ctrl+Shift+P"),
@@ -378,7 +378,7 @@ TEST_F(AccessibilityWalkTest, EveryControlOnEveryPageHasAName) {
          QStringList{QStringLiteral("desktop-rail-chapterAnalysis"), QStringLiteral("desktop-rail-editorSettings"),
                      QStringLiteral("desktop-tree-row-more"), QStringLiteral("key:Ctrl+Shift+P")} +
              chapterMore},
-        {QStringLiteral("document chapter page"), [&] { return go(articleChapterAt, QStringLiteral("Chapter text")); },
+        {QStringLiteral("document chapter page"), [&] { return go(ebookChapterAt, QStringLiteral("Chapter text")); },
          QStringList{QStringLiteral("desktop-rail-editorSettings")} + chapterMore},
         {QStringLiteral("workspace tabs"), [&] { return go(QStringLiteral("/home"), QStringLiteral("Field Notes")); }, {}},
     };
