@@ -17,6 +17,8 @@
 #include "features/story/data/story_list_watch.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -453,7 +455,7 @@ class _DesktopBookshelfCarousel : public QWidget {
 public:
     explicit _DesktopBookshelfCarousel(DesktopBookshelfHome *home) : QWidget(home), _home(home) {
         setObjectName(QStringLiteral("desktop-bookshelf-swiper"));
-        setAccessibleName(QStringLiteral("desktop-bookshelf-swiper"));
+        connectRetranslate(this, [this] { setAccessibleName(appText(QString(MessageKeys::desktopBookshelfLabel))); });
         setFocusPolicy(Qt::StrongFocus);
     }
 

@@ -4,6 +4,9 @@
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_pop_scope.h"
 #include "app/navigation/app_route_observer.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
 
 #include <QLabel>
@@ -114,7 +117,9 @@ void AppNavigationShell::goBranch(int branch) {
 AppRouter::AppRouter(AppRouterConfig config, QObject *parent) : QObject(parent), _config(std::move(config)) {
     _view = new AppNavigatorView(this);
     _view->setObjectName(QStringLiteral("appRouterView"));
-    if (!_config.debugLabel.isEmpty()) _view->setAccessibleName(_config.debugLabel);
+    // Not the debug label: that is an id, and a screen reader would read it out.
+    AppNavigatorView *view = _view;
+    connectRetranslate(view, [view] { view->setAccessibleName(appText(QString(MessageKeys::appMainContentLabel))); });
     _branchPages.resize(_config.branches.size());
 }
 

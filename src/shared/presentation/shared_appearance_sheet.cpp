@@ -355,6 +355,7 @@ void SharedAppearanceSheet::_build() {
     _opacityValue->setObjectName(QStringLiteral("appearanceOpacityValue"));
     _slider = new QSlider(Qt::Horizontal, sliderBody);
     _slider->setObjectName(QStringLiteral("appearanceOpacitySlider"));
+    _slider->setAccessibleName(_config.opacityLabel);
     _slider->setRange(0, appearanceSliderSteps);
     _slider->setPageStep(1);
     connect(_slider, &QSlider::valueChanged, this, &SharedAppearanceSheet::_setOpacityFromSlider);

@@ -147,12 +147,15 @@ ReaderEditorTypesetSheet::ReaderEditorTypesetSheet(ReaderStyleController *contro
             self->_paragraphSpacing->setSelected(value);
             if (self->_controller) self->_controller->updateParagraphSpacing(value.toDouble());
         });
+    // A bare number says nothing to a screen reader: each segment names what it sets.
+    const QString heightLabel = appText(QString(MessageKeys::editorLineHeight));
+    const QString spacingLabel = appText(QString(MessageKeys::writerParagraphSpacing));
     for (int i = 0; i < 3; ++i) {
         const QString height = QString::number(heights.at(i).toDouble(), 'f', 1);
-        _lineHeight->segments().at(i)->setAccessibleName(height);
+        _lineHeight->segments().at(i)->setAccessibleName(heightLabel + QLatin1Char(' ') + height);
         _lineHeight->segments().at(i)->setToolTip(height);
         const QString spacing = QString::number(spacings.at(i).toDouble(), 'f', 1);
-        _paragraphSpacing->segments().at(i)->setAccessibleName(spacing);
+        _paragraphSpacing->segments().at(i)->setAccessibleName(spacingLabel + QLatin1Char(' ') + spacing);
         _paragraphSpacing->segments().at(i)->setToolTip(spacing);
     }
     auto *pickers = new QWidget;

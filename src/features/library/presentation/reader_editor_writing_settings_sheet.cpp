@@ -123,9 +123,13 @@ ReaderEditorWritingSettingsSheet::ReaderEditorWritingSettingsSheet(ReaderStyleCo
         int(style.textAlign), icons, [self](const QVariant &value) {
             if (self && self->_controller) self->_controller->updateTextAlign(ReaderTextAlign(value.toInt()));
         });
+    // The icons' names are ids; the author hears and sees the alignment's own name.
+    const QList<QLatin1StringView> alignNames = {MessageKeys::writerAlignLeft, MessageKeys::writerAlignCenter,
+                                                 MessageKeys::writerAlignRight, MessageKeys::writerAlignJustify};
     for (int i = 0; i < _alignment->segments().size(); ++i) {
-        _alignment->segments().at(i)->setAccessibleName(alignIcons.at(i));
-        _alignment->segments().at(i)->setToolTip(alignIcons.at(i));
+        const QString name = writingSettingsText(alignNames.at(i));
+        _alignment->segments().at(i)->setAccessibleName(name);
+        _alignment->segments().at(i)->setToolTip(name);
     }
 
     // Structure

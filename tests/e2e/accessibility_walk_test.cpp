@@ -1,0 +1,417 @@
+#include "main_loom_window.h"
+
+#include "app/app_loom.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
+#include "app/startup/app_engine.h"
+#include "features/library/domain/plumet_work.h"
+#include "features/settings/application/app_settings_notifier.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
+#include "test_support.h"
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+using namespace inkvale;
+
+namespace {
+
+// A control a screen reader announces with nothing to say, or with an id.
+struct A11yFault {
+    QString page;
+    QString className;
+    QString objectName;
+    QString path;
+    QString name;
+};
+
+bool a11yRoleIsInteractive(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::MenuItem:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Dial:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::HotkeyField:
+    case QAccessible::Link:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Items count when they can be chosen; a plain widget counts when it takes keyboard focus,
+// since then a screen reader lands on it (scroll areas take focus only to scroll).
+bool a11yIsInteractive(QAccessibleInterface *face) {
+    const QAccessible::Role role = face->role();
+    if (a11yRoleIsInteractive(role)) return true;
+    if (role == QAccessible::ListItem || role == QAccessible::TreeItem || role == QAccessible::Cell) {
+        return face->state().selectable || face->state().focusable;
+    }
+    auto *widget = qobject_cast<QWidget *>(face->object());
+    if (!widget || !(widget->focusPolicy() & Qt::TabFocus) || widget->isWindow()) return false;
+    if (qobject_cast<QAbstractScrollArea *>(widget)) return false;
+    return role == QAccessible::Client || role == QAccessible::Grouping || role == QAccessible::Pane ||
+           role == QAccessible::Canvas || role == QAccessible::Graphic;
+}
+
+// An id such as "app-root-nav-55d0", "desktop-bookshelf-swiper" or an icon's "alignLeft" read
+// out in place of a name.
+bool a11yNameIsAnId(const QString &name, const QObject *object) {
+    static const QRegularExpression dashed(QStringLiteral("^(?=.*[a-z])[a-z0-9]+(?:[-_][a-z0-9]+)+\\z"));
+    static const QRegularExpression camel(QStringLiteral("^[a-z]+[A-Z][A-Za-z0-9]*\\z"));
+    return (object && !object->objectName().isEmpty() && name == object->objectName()) ||
+           dashed.match(name).hasMatch() || camel.match(name).hasMatch();
+}
+
+// Items of a view have no object of their own: they are named after the view and their row.
+QString a11yStep(QAccessibleInterface *face, QObject *owner, int index) {
+    QObject *object = face->object();
+    if (!object) return QStringLiteral("item[%1]").arg(index);
+    QString step = QString::fromLatin1(object->metaObject()->className());
+    if (!object->objectName().isEmpty()) step += QLatin1Char('#') + object->objectName();
+    if (object == owner) step += QStringLiteral("[%1]").arg(index);
+    return step;
+}
+
+void a11yWalk(QAccessibleInterface *face, const QString &path, QObject *owner, int index, const QString &page,
+              QList<A11yFault> &faults, int depth = 0) {
+    if (!face || !face->isValid() || depth > 64) return;
+    if (face->state().invisible) return;
+    QObject *object = face->object();
+    if (auto *widget = qobject_cast<QWidget *>(object); widget && !widget->isVisible()) return;
+    const QString here = (path.isEmpty() ? QString() : path + QStringLiteral(" > ")) + a11yStep(face, owner, index);
+    QObject *shown = object ? object : owner;
+    const QString className = shown ? QString::fromLatin1(shown->metaObject()->className()) : QString();
+    const QString objectName = shown ? shown->objectName() : QString();
+    const QString name = face->text(QAccessible::Name).trimmed();
+    if (a11yIsInteractive(face)) {
+        if (qEnvironmentVariableIsSet("INKVALE_A11Y_DUMP")) std::fprintf(stderr, "      %s \"%s\"\n", qPrintable(here), qPrintable(name));
+        if (name.isEmpty() || a11yNameIsAnId(name, object)) faults.append({page, className, objectName, here, name});
+    } else if (object && face->role() != QAccessible::StaticText && !name.isEmpty() && a11yNameIsAnId(name, object)) {
+        // A container's name is read when focus enters it: no ids there either.
+        faults.append({page, className, objectName, here, name});
+    }
+    const int count = face->childCount();
+    for (int i = 0; i < count; ++i) a11yWalk(face->child(i), here, shown, i, page, faults, depth + 1);
+}
+
+// Every visible window of the application: the main window with its layers, and popups.
+void a11yWalkAll(const QString &page, QList<A11yFault> &faults) {
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible()) continue;
+        a11yWalk(QAccessible::queryAccessibleInterface(top), {}, nullptr, 0, page, faults);
+    }
+}
+
+QString a11yName(QWidget *widget) {
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// A visible control of the window or its popups, by accessible name or object name.
+QWidget *a11yControl(QWidget *window, const QString &key) {
+    QList<QWidget *> candidates;
+    if (QWidget *popup = QApplication::activePopupWidget()) candidates << popup->findChildren<QWidget *>();
+    candidates << window->findChildren<QWidget *>();
+    // Over a sheet, only its surface can be reached.
+    QWidget *within = nullptr;
+    if (AppSheetFrame *frame = AppSheetFrame::topmostIn(window)) within = frame;
+    for (QWidget *w : std::as_const(candidates)) {
+        if (!w->isVisible() || (w->objectName() != key && a11yName(w) != key)) continue;
+        if (within && w->window() == window && !within->isAncestorOf(w)) continue;
+        return w;
+    }
+    return nullptr;
+}
+
+QSet<QWidget *> a11yVisibleWidgets(QWidget *window) {
+    QSet<QWidget *> shown;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->isVisible()) shown.insert(w);
+    }
+    return shown;
+}
+
+void a11yClick(QWidget *widget) {
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QWidget *target = window->childAt(at);
+    if (!target || (target != widget && !widget->isAncestorOf(target))) target = widget;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+}
+
+void a11yDump(QWidget *window) {
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible()) continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
+        if (!face || !a11yRoleIsInteractive(face->role())) continue;
+        std::fprintf(stderr, "    %s [%s] \"%s\"\n", w->metaObject()->className(), qPrintable(w->objectName()),
+                     qPrintable(face->text(QAccessible::Name)));
+    }
+}
+
+// A page of the table: how to reach it, then the controls on it that open a sheet, a
+// panel or a menu, by accessible name or object name.
+struct A11yPage {
+    QString name;
+    std::function<bool()> reach;
+    QStringList openers;
+};
+
+class AccessibilityWalkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+        window = std::make_unique<MainLoomWindow>();
+        window->resize(1280, 820);
+        window->show();
+        window->engine()->run();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return window->engine()->rootView() && window->engine()->rootView()->phase() != AppLoom::Phase::loading;
+        }));
+        ASSERT_EQ(window->engine()->rootView()->phase(), AppLoom::Phase::ready);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        auto notifier = services().get<AppSettingsNotifier>();
+        ASSERT_TRUE(test::waitUntil([&] { return notifier->isSeeded(); }));
+        blockingWait(notifier->updateLocaleSetting(AppLocaleSetting::en));
+        ASSERT_TRUE(test::waitUntil([&] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("en"); }));
+    }
+
+    void TearDown() override {
+        closeOverlays();
+        if (window) blockingWait(window->engine()->shutdown());
+        window.reset();
+    }
+
+    AppServiceRegistry &services() const { return window->engine()->rootView()->runtime()->services(); }
+    AppRouter *router() const { return window->engine()->rootView()->router(); }
+
+    bool go(const QString &location, const QString &shows) {
+        closeOverlays();
+        router()->go(location);
+        return test::waitUntil([&] { return a11yControl(window.get(), shows) != nullptr; }, 10000);
+    }
+
+    bool overlayOpen() const {
+        return QApplication::activePopupWidget() || AppSheetFrame::topmostIn(window.get());
+    }
+
+    void closeOverlays() {
+        for (int i = 0; i < 8 && overlayOpen(); ++i) {
+            if (QWidget *popup = QApplication::activePopupWidget()) {
+                popup->close();
+            } else if (AppSheetFrame *frame = AppSheetFrame::topmostIn(window.get())) {
+                frame->reject();
+            }
+            test::waitUntil([] { return false; }, 30);
+        }
+    }
+
+    // One step of an opener: "key:<sequence>" presses keys in the window; a name or object
+    // name clicks that control, hovering its parent first where it shows on hover, or picks
+    // the entry of an open menu.
+    bool press(const QString &page, const QString &step) {
+        if (step.startsWith(QLatin1String("key:"))) {
+            const QKeyCombination keys = QKeySequence(step.mid(4))[0];
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == window.get() ? focus : window.get(), keys.key(),
+                            keys.keyboardModifiers());
+            return true;
+        }
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions()) {
+                const QString text = QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
+                if (action->isVisible() && (text == step || action->objectName() == step)) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return true;
+                }
+            }
+        }
+        QWidget *control = a11yControl(window.get(), step);
+        if (!control) {
+            for (QWidget *w : window->findChildren<QWidget *>(step)) {
+                if (!w->parentWidget() || !w->parentWidget()->isVisible()) continue;
+                QTest::mouseMove(w->parentWidget());
+                if (test::waitUntil([&] { return w->isVisible(); }, 1000)) control = w;
+                break;
+            }
+        }
+        if (!control) {
+            ADD_FAILURE() << page.toStdString() << ": no control \"" << step.toStdString() << "\"";
+            a11yDump(window.get());
+            return false;
+        }
+        a11yClick(control);
+        return true;
+    }
+
+    // Runs the opener's steps (joined by " > "), waits for what they open, walks everything
+    // shown, and closes it again as an author would: Escape, or a second click on a panel
+    // that toggles.
+    void walkOpened(const A11yPage &page, const QString &opener, QList<A11yFault> &faults) {
+        const QStringList steps = opener.split(QStringLiteral(" > "));
+        const QSet<QWidget *> before = a11yVisibleWidgets(window.get());
+        for (const QString &step : steps) {
+            const QSet<QWidget *> shown = a11yVisibleWidgets(window.get());
+            QWidget *popup = QApplication::activePopupWidget();
+            if (!press(page.name, step)) {
+                closeOverlays();
+                return;
+            }
+            const bool opened = test::waitUntil(
+                [&] { return QApplication::activePopupWidget() != popup || a11yVisibleWidgets(window.get()) != shown; },
+                5000);
+            if (!opened) {
+                ADD_FAILURE() << page.name.toStdString() << ": \"" << opener.toStdString() << "\" opened nothing";
+                closeOverlays();
+                return;
+            }
+            // Content that loads after the layer shows.
+            test::waitUntil([] { return false; }, 200);
+        }
+        a11yWalkAll(page.name + QStringLiteral(" / ") + opener, faults);
+        if (overlayOpen()) {
+            closeOverlays();
+        } else {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : window.get(), Qt::Key_Escape);
+            if (!test::waitUntil([&] { return a11yVisibleWidgets(window.get()) == before; }, 500)) {
+                if (QWidget *again = a11yControl(window.get(), steps.last())) a11yClick(again);
+            }
+        }
+        test::waitUntil([&] { return !overlayOpen(); }, 2000);
+        // An opener that went to another page: back to the page under test.
+        if (!test::waitUntil([&] { return a11yVisibleWidgets(window.get()) == before; }, 300) && !page.reach()) {
+            ADD_FAILURE() << "could not return to " << page.name.toStdString() << " after \"" << opener.toStdString() << "\"";
+        }
+    }
+
+    std::unique_ptr<MainLoomWindow> window;
+
+private:
+    test::TempDataRoot _root;
+};
+
+TEST_F(AccessibilityWalkTest, EveryControlOnEveryPageHasAName) {
+    auto works = services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft novelDraft;
+    novelDraft.title = QStringLiteral("The Salt Road");
+    const PlumetWork novel = blockingWait(works->createWork(novelDraft));
+    const PlumetChapter novelChapter = blockingWait(works->addChapter(QStringLiteral("Dawn"), novel.id));
+    blockingWait(works->addChapter(QStringLiteral("Noon"), novel.id));
+    PlumetWorkDraft ebookDraft;
+    ebookDraft.title = QStringLiteral("Field Notes");
+    ebookDraft.genre = PlumetGenre::ebook;
+    const PlumetWork ebook = blockingWait(works->createWork(ebookDraft));
+    const PlumetChapter ebookChapter = blockingWait(works->addChapter(QStringLiteral("Tides"), ebook.id));
+    PlumetWorkDraft archivedDraft;
+    archivedDraft.title = QStringLiteral("Old Letters");
+    const PlumetWork archived = blockingWait(works->createWork(archivedDraft));
+    blockingWait(works->archiveWork(archived.id));
+
+    PlumetWorkDraft blankDraft;
+    blankDraft.title = QStringLiteral("Blank Pages");
+    const PlumetWork blank = blockingWait(works->createWork(blankDraft));
+    const QString blankAt = QStringLiteral("/library/work/") + blank.id;
+    const QString novelAt = QStringLiteral("/library/work/") + novel.id;
+    const QString novelChapterAt = novelAt + QStringLiteral("/chapter/") + novelChapter.id;
+    const QString ebookChapterAt =
+        QStringLiteral("/library/work/") + ebook.id + QStringLiteral("/chapter/") + ebookChapter.id;
+
+    const QStringList topBar = {QStringLiteral("desktop-top-academy"), QStringLiteral("desktop-top-user"),
+                                QStringLiteral("desktop-top-settings"), QStringLiteral("key:Ctrl+Shift+P"),
+                                QStringLiteral("key:Ctrl+P"), QStringLiteral("key:F1")};
+    QStringList rail;
+    for (const char *panel : {"bookAnalysis", "aiWorkbench", "characters", "relations", "outline", "world",
+                              "foreshadowing", "editorSettings", "generalSettings"}) {
+        rail << QStringLiteral("desktop-rail-") + QLatin1String(panel);
+    }
+    rail << QStringLiteral("desktop-cover-source-picker");
+
+    // The chapter's more menu, then the sheets its entries open.
+    QStringList chapterMore = {QStringLiteral("desktop-rail-more-actions")};
+    for (const char *entry : {"Rename", "Editor settings", "Theme & appearance", "Typography", "Version history"}) {
+        chapterMore << QStringLiteral("desktop-rail-more-actions > ") + QLatin1String(entry);
+    }
+
+    const QList<A11yPage> pages = {
+        {QStringLiteral("bookshelf home"), [&] { return go(QStringLiteral("/home"), QStringLiteral("Continue writing")); },
+         QStringList{QStringLiteral("New work"), QStringLiteral("desktop-home-stats-card-0"),
+                     QStringLiteral("desktop-work-actions-") + novel.id} +
+             topBar},
+        {QStringLiteral("library archive"),
+         [&] { return go(QStringLiteral("/library/archive"), QStringLiteral("Old Letters")); },
+         {QStringLiteral("work-actions-") + archived.id}},
+        {QStringLiteral("library trash"),
+         [&] { return go(QStringLiteral("/library/trash"), QStringLiteral("libraryTrashPage")); }, {}},
+        {QStringLiteral("work page"), [&] { return go(novelAt, QStringLiteral("desktop-work-menu")); },
+         QStringList{QStringLiteral("desktop-work-menu"), QStringLiteral("desktop-chapter-tree-search-toggle"),
+                     QStringLiteral("desktop-add-chapter"), QStringLiteral("key:Ctrl+Shift+P")} +
+             rail},
+        {QStringLiteral("work page without chapters"), [&] { return go(blankAt, QStringLiteral("library-work-page")); },
+         {QStringLiteral("library-work-add-chapter"), QStringLiteral("library-work-menu-button"),
+          QStringLiteral("library-work-cover")}},
+        {QStringLiteral("novel chapter page"), [&] { return go(novelChapterAt, QStringLiteral("Chapter text")); },
+         QStringList{QStringLiteral("desktop-rail-chapterAnalysis"), QStringLiteral("desktop-rail-editorSettings"),
+                     QStringLiteral("desktop-tree-row-more"), QStringLiteral("key:Ctrl+Shift+P")} +
+             chapterMore},
+        {QStringLiteral("document chapter page"), [&] { return go(ebookChapterAt, QStringLiteral("Chapter text")); },
+         QStringList{QStringLiteral("desktop-rail-editorSettings")} + chapterMore},
+        {QStringLiteral("workspace tabs"), [&] { return go(QStringLiteral("/home"), QStringLiteral("Field Notes")); }, {}},
+    };
+
+    QList<A11yFault> faults;
+    const bool dump = qEnvironmentVariableIsSet("INKVALE_A11Y_DUMP");
+    for (const A11yPage &page : pages) {
+        if (!page.reach()) {
+            ADD_FAILURE() << "could not reach " << page.name.toStdString() << " (at "
+                          << router()->currentLocation().toStdString() << ")";
+            a11yDump(window.get());
+            continue;
+        }
+        test::waitUntil([] { return false; }, 200);
+        if (dump) {
+            std::fprintf(stderr, "== %s\n", qPrintable(page.name));
+            a11yDump(window.get());
+        }
+        a11yWalkAll(page.name, faults);
+        for (const QString &opener : page.openers) walkOpened(page, opener, faults);
+    }
+
+    // One line per control, with the first page it was seen on.
+    QSet<QString> reported;
+    for (const A11yFault &fault : std::as_const(faults)) {
+        const QString key = fault.className + fault.objectName + fault.path;
+        if (reported.contains(key)) continue;
+        reported.insert(key);
+        ADD_FAILURE() << fault.page.toStdString() << ": " << fault.className.toStdString() << " \""
+                      << fault.objectName.toStdString() << "\" "
+                      << (fault.name.isEmpty() ? std::string("has no name") : "is named by an id \"" + fault.name.toStdString() + "\"")
+                      << "\n    at " << fault.path.toStdString();
+    }
+}
+
+} // namespace
