@@ -11,6 +11,7 @@
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,32 @@ std::unique_ptr<MainLoomWindow> startMainWindow(AppDelegate &delegate) {
         ADD_FAILURE() << "the language did not change";
     }
     return window;
+}
+
+QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title) {
+    QWidget *newWork = waitNamed(window, QStringLiteral("New work"));
+    if (!newWork) return nullptr;
+    click(newWork);
+    auto *titleField = qobject_cast<QLineEdit *>(waitNamed(window, QStringLiteral("Title")));
+    if (!titleField) return nullptr;
+    titleField->setFocus();
+    QTest::keyClicks(titleField, title);
+    click(waitNamed(window, QStringLiteral("Create work")));
+    QWidget *first = waitNamed(window, QStringLiteral("Write the first chapter"));
+    if (!first) return nullptr;
+    click(first);
+    auto *chapterTitle = qobject_cast<QLineEdit *>(waitNamed(window, QStringLiteral("Chapter title")));
+    if (!chapterTitle) return nullptr;
+    EXPECT_TRUE(named(window, QStringLiteral("Close"))) << "the sheet's close button has no name";
+    QTest::keyClick(chapterTitle, Qt::Key_Return);
+    QWidget *editor = waitNamed(window, QStringLiteral("Chapter text"));
+    if (!editor) return nullptr;
+    click(editor);
+    if (!test::waitUntil([&] { return editor->hasFocus(); })) {
+        ADD_FAILURE() << "the chapter's editor did not take the focus";
+        return nullptr;
+    }
+    return editor;
 }
 
 } // namespace inkvale::e2e

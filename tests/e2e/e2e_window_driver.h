@@ -28,4 +28,8 @@ QString accessibleText(QWidget *widget);
 // view is ready, in English. Null (after a test failure) when it does not start.
 std::unique_ptr<MainLoomWindow> startMainWindow(AppDelegate &delegate);
 
+// From the bookshelf, as an author does it: a new work with this title, then its first chapter
+// under the offered title. The chapter's editor, focused; null (after a test failure) when a step fails.
+QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title);
+
 } // namespace inkvale::e2e

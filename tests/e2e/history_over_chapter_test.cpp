@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "e2e_window_driver.h"
 #include "main_loom_window.h"
 
 #include "app/app_appearance.h"
@@ -25,34 +26,6 @@ using namespace inkvale;
 
 namespace {
 
-QString historyE2eName(QWidget *widget) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
-QWidget *historyE2eWaitNamed(QWidget *root, const QString &name) {
-    QWidget *found = nullptr;
-    test::waitUntil([&] {
-        for (QWidget *w : root->findChildren<QWidget *>()) {
-            if (w->isVisible() && w->window() == root->window() && historyE2eName(w) == name) {
-                found = w;
-                return true;
-            }
-        }
-        return false;
-    }, 20000);
-    return found;
-}
-
-// As a pointer does: the press goes to whatever is on top at the control's centre.
-void historyE2eClick(QWidget *widget) {
-    QWidget *window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    QWidget *target = window->childAt(at);
-    if (!target) target = widget;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
-}
-
 // The window as the author sees it; saved when INKVALE_SCREENSHOT_DIR is set.
 void historyE2ePicture(QWidget &window, const QString &name) {
     for (int i = 0; i < 5; ++i) {
@@ -71,44 +44,21 @@ TEST(HistoryOverChapterTest, TheRailsMoreMenuOpensTheChaptersHistory) {
     test::TempDataRoot root;
     AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
     AppDelegate delegate;
-    auto window = std::make_unique<MainLoomWindow>(&delegate);
-    window->resize(1280, 820);
-    window->show();
-    window->engine()->run();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return window->engine()->rootView() && window->engine()->rootView()->phase() != AppLoom::Phase::loading;
-    }));
-    ASSERT_EQ(window->engine()->rootView()->phase(), AppLoom::Phase::ready);
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+    ASSERT_TRUE(window);
     auto &services = window->engine()->rootView()->runtime()->services();
     auto notifier = services.get<AppSettingsNotifier>();
-    ASSERT_TRUE(test::waitUntil([&] { return notifier->isSeeded(); }));
-    blockingWait(notifier->updateLocaleSetting(AppLocaleSetting::en));
 
-    historyE2eClick(historyE2eWaitNamed(window.get(), QStringLiteral("New work")));
-    auto *title = qobject_cast<QLineEdit *>(historyE2eWaitNamed(window.get(), QStringLiteral("Title")));
-    ASSERT_TRUE(title);
-    title->setFocus();
-    QTest::keyClicks(title, QStringLiteral("The Salt Road"));
-    historyE2eClick(historyE2eWaitNamed(window.get(), QStringLiteral("Create work")));
-    QWidget *first = historyE2eWaitNamed(window.get(), QStringLiteral("Write the first chapter"));
-    ASSERT_TRUE(first);
-    historyE2eClick(first);
-    auto *chapterTitle = qobject_cast<QLineEdit *>(historyE2eWaitNamed(window.get(), QStringLiteral("Chapter title")));
-    ASSERT_TRUE(chapterTitle);
-    QTest::keyClick(chapterTitle, Qt::Key_Return);
-    QWidget *editor = historyE2eWaitNamed(window.get(), QStringLiteral("Chapter text"));
+    QWidget *editor = e2e::writeFirstChapterOfNewWork(window.get(), QStringLiteral("The Salt Road"));
     ASSERT_TRUE(editor);
-    historyE2eClick(editor);
     QTest::keyClicks(editor, QStringLiteral("Dawn broke over the salt flats."));
-    ASSERT_TRUE(historyE2eWaitNamed(window.get(), QStringLiteral("Saved")));
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
 
     auto works = services.get<StoryWorkspaceRepository>();
     QString workId;
     for (QWidget *tab : window->findChildren<QWidget *>()) {
         if (tab->isVisible() && tab->objectName().startsWith(QLatin1String("desktop-tab-")) &&
-            historyE2eName(tab) == QLatin1String("The Salt Road"))
+            e2e::accessibleName(tab) == QLatin1String("The Salt Road"))
             workId = tab->objectName().mid(QStringLiteral("desktop-tab-").size());
     }
     ASSERT_FALSE(workId.isEmpty());
@@ -136,7 +86,7 @@ TEST(HistoryOverChapterTest, TheRailsMoreMenuOpensTheChaptersHistory) {
                 if (w->isVisible()) more = w;
             }
             ASSERT_TRUE(more);
-            historyE2eClick(more);
+            e2e::click(more);
             ReaderEditorMoreMenu *menu = nullptr;
             ASSERT_TRUE(test::waitUntil([&] {
                 for (auto *candidate : window->findChildren<ReaderEditorMoreMenu *>()) {

@@ -44,23 +44,8 @@ TEST(RecoveryDraftTest, TextAFailedSaveAtQuitCouldNotStoreIsOfferedWhenTheChapte
     std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
     ASSERT_TRUE(window);
 
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("New work")));
-    auto *title = qobject_cast<QLineEdit *>(e2e::waitNamed(window.get(), QStringLiteral("Title")));
-    ASSERT_TRUE(title);
-    title->setFocus();
-    QTest::keyClicks(title, QStringLiteral("Harbour Lights"));
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Create work")));
-    QWidget *first = e2e::waitNamed(window.get(), QStringLiteral("Write the first chapter"));
-    ASSERT_TRUE(first);
-    e2e::click(first);
-    auto *chapterTitle = qobject_cast<QLineEdit *>(e2e::waitNamed(window.get(), QStringLiteral("Chapter title")));
-    ASSERT_TRUE(chapterTitle);
-    QTest::keyClick(chapterTitle, Qt::Key_Return);
-
-    QWidget *editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
+    QWidget *editor = e2e::writeFirstChapterOfNewWork(window.get(), QStringLiteral("Harbour Lights"));
     ASSERT_TRUE(editor);
-    e2e::click(editor);
-    ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
     const QString saved = QStringLiteral("The tide came in.");
     QTest::keyClicks(editor, saved);
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));

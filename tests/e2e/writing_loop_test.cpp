@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "e2e_window_driver.h"
 #include "main_loom_window.h"
 
 #include "app/app_loom.h"
@@ -25,48 +26,6 @@ using namespace inkvale;
 
 namespace {
 
-QString e2eAccessibleName(QWidget *widget) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
-void e2eDump(QWidget *root) {
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (!w->isVisible()) continue;
-        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(w);
-        if (!face || face->text(QAccessible::Name).isEmpty()) continue;
-        std::fprintf(stderr, "  %s [%s] name=%s role=%d\n", w->metaObject()->className(), qPrintable(w->objectName()),
-                     qPrintable(face->text(QAccessible::Name)), int(face->role()));
-    }
-}
-
-// The first visible control a screen reader would announce by this name.
-QWidget *e2eNamed(QWidget *root, const QString &name) {
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (w->isVisible() && w->window() == root->window() && e2eAccessibleName(w) == name) return w;
-    }
-    return nullptr;
-}
-
-QWidget *e2eWaitNamed(QWidget *root, const QString &name, int timeoutMs = 20000) {
-    QWidget *found = nullptr;
-    test::waitUntil([&] { return (found = e2eNamed(root, name)) != nullptr; }, timeoutMs);
-    if (!found) {
-        std::fprintf(stderr, "no control named \"%s\"; visible names:\n", qPrintable(name));
-        e2eDump(root);
-    }
-    return found;
-}
-
-// As a pointer does: the press goes to whatever is on top at the control's centre.
-void e2eClick(QWidget *widget) {
-    QWidget *window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    QWidget *target = window->childAt(at);
-    if (!target) target = widget;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
-}
-
 TEST(WritingLoopTest, ANewAuthorsFirstMinutesSurviveARestart) {
     test::TempDataRoot root;
     // Preferences in a file, as the program keeps them, so the second start reads what the first wrote.
@@ -74,43 +33,13 @@ TEST(WritingLoopTest, ANewAuthorsFirstMinutesSurviveARestart) {
     AppPreferences::setShared(std::make_shared<FileAppPreferences>(preferencesFile));
     AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
     AppDelegate delegate;
-    auto window = std::make_unique<MainLoomWindow>(&delegate);
-    window->resize(1280, 820);
-    window->show();
-    window->engine()->run();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return window->engine()->rootView() && window->engine()->rootView()->phase() != AppLoom::Phase::loading;
-    }));
-    ASSERT_EQ(window->engine()->rootView()->phase(), AppLoom::Phase::ready);
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    // The author's language, as the settings page sets it.
-    auto notifier = window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
-    ASSERT_TRUE(test::waitUntil([&] { return notifier->isSeeded(); }));
-    blockingWait(notifier->updateLocaleSetting(AppLocaleSetting::en));
-    ASSERT_TRUE(test::waitUntil([&] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("en"); }));
-
-    QWidget *newWork = e2eWaitNamed(window.get(), QStringLiteral("New work"));
-    ASSERT_TRUE(newWork);
-    e2eClick(newWork);
-    auto *title = qobject_cast<QLineEdit *>(e2eWaitNamed(window.get(), QStringLiteral("Title")));
-    ASSERT_TRUE(title);
-    title->setFocus();
-    QTest::keyClicks(title, QStringLiteral("The Salt Road"));
-    e2eClick(e2eWaitNamed(window.get(), QStringLiteral("Create work")));
-    QWidget *first = e2eWaitNamed(window.get(), QStringLiteral("Write the first chapter"));
-    ASSERT_TRUE(first);
-    e2eClick(first);
-    auto *chapterTitle = qobject_cast<QLineEdit *>(e2eWaitNamed(window.get(), QStringLiteral("Chapter title")));
-    ASSERT_TRUE(chapterTitle);
-    EXPECT_TRUE(e2eNamed(window.get(), QStringLiteral("Close"))) << "the sheet's close button has no name";
-    QTest::keyClick(chapterTitle, Qt::Key_Return);
+    // In the author's language, set as the settings page sets it.
+    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+    ASSERT_TRUE(window);
 
     // English from the keyboard, Chinese through the input method: a preedit, then its commit.
-    QWidget *editor = e2eWaitNamed(window.get(), QStringLiteral("Chapter text"));
+    QWidget *editor = e2e::writeFirstChapterOfNewWork(window.get(), QStringLiteral("The Salt Road"));
     ASSERT_TRUE(editor);
-    e2eClick(editor);
-    ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
     QTest::keyClicks(editor, QStringLiteral("Dawn broke over the salt flats. "));
     {
         QInputMethodEvent preedit(QStringLiteral("yanlu"), {});
@@ -128,26 +57,26 @@ TEST(WritingLoopTest, ANewAuthorsFirstMinutesSurviveARestart) {
     for (int i = 0; i < 5; ++i) QTest::keyClick(editor, Qt::Key_Left);
     const int caret = text->cursorPosition();
     EXPECT_EQ(caret, typed.size() - 5);
-    ASSERT_TRUE(e2eWaitNamed(window.get(), QStringLiteral("Saved")));
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
     // The save, and the stored position arriving late, leave the caret where the author put it.
     test::waitUntil([] { return false; }, 500);
     EXPECT_EQ(text->cursorPosition(), caret);
 
     // Rename where the title stands.
-    QWidget *titleArea = e2eWaitNamed(window.get(), QStringLiteral("Chapter 1, Click to rename chapter"));
+    QWidget *titleArea = e2e::waitNamed(window.get(), QStringLiteral("Chapter 1, Click to rename chapter"));
     ASSERT_TRUE(titleArea);
-    e2eClick(titleArea);
-    auto *renameField = qobject_cast<QLineEdit *>(e2eWaitNamed(window.get(), QStringLiteral("Chapter title")));
+    e2e::click(titleArea);
+    auto *renameField = qobject_cast<QLineEdit *>(e2e::waitNamed(window.get(), QStringLiteral("Chapter title")));
     ASSERT_TRUE(renameField);
     ASSERT_TRUE(test::waitUntil([&] { return renameField->hasFocus(); }));
     QTest::keyClick(renameField, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(renameField, QStringLiteral("The Flats"));
     QTest::keyClick(renameField, Qt::Key_Return);
-    ASSERT_TRUE(e2eWaitNamed(window.get(), QStringLiteral("The Flats, Click to rename chapter")));
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("The Flats, Click to rename chapter")));
 
     QString workId;
     for (QWidget *tab : window->findChildren<QWidget *>()) {
-        if (tab->isVisible() && e2eAccessibleName(tab) == QLatin1String("The Salt Road") &&
+        if (tab->isVisible() && e2e::accessibleName(tab) == QLatin1String("The Salt Road") &&
             tab->objectName().startsWith(QLatin1String("desktop-tab-")))
             workId = tab->objectName().mid(QStringLiteral("desktop-tab-").size());
     }
@@ -175,16 +104,8 @@ TEST(WritingLoopTest, ANewAuthorsFirstMinutesSurviveARestart) {
     // The second start, on the same folder and preferences file.
     AppPreferences::setShared(std::make_shared<FileAppPreferences>(preferencesFile));
     AppDelegate secondDelegate;
-    window = std::make_unique<MainLoomWindow>(&secondDelegate);
-    window->resize(1280, 820);
-    window->show();
-    window->engine()->run();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return window->engine()->rootView() && window->engine()->rootView()->phase() != AppLoom::Phase::loading;
-    }));
-    ASSERT_EQ(window->engine()->rootView()->phase(), AppLoom::Phase::ready);
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window = e2e::startMainWindow(secondDelegate);
+    ASSERT_TRUE(window);
 
     auto works = window->engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();
     const auto work = blockingWait(works->getWork(workId));
@@ -195,12 +116,12 @@ TEST(WritingLoopTest, ANewAuthorsFirstMinutesSurviveARestart) {
     EXPECT_EQ(chapters.first().title, QStringLiteral("The Flats"));
 
     // The tab, the chapter, its text and the caret come back.
-    QWidget *tab = e2eWaitNamed(window.get(), QStringLiteral("The Salt Road"));
+    QWidget *tab = e2e::waitNamed(window.get(), QStringLiteral("The Salt Road"));
     ASSERT_TRUE(tab);
-    e2eClick(tab);
-    editor = e2eWaitNamed(window.get(), QStringLiteral("Chapter text"));
+    e2e::click(tab);
+    editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(e2eWaitNamed(window.get(), QStringLiteral("The Flats, Click to rename chapter")));
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("The Flats, Click to rename chapter")));
     text = QAccessible::queryAccessibleInterface(editor)->textInterface();
     ASSERT_TRUE(test::waitUntil([&] { return text->text(0, text->characterCount()) == typed; }));
     EXPECT_TRUE(test::waitUntil([&] { return text->cursorPosition() == caret; }, 5000)) << text->cursorPosition();
