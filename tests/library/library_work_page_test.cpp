@@ -653,6 +653,11 @@ TEST_F(LibraryWorkPageTest, PublishedRevisionExportsAndNamesEmptyUnits) {
     const std::optional<StoryPublishedRevision> revision =
         blockingWait(works().storyRepository().getCurrentPublishedRevisionForWork(work.id));
     ASSERT_TRUE(revision);
+    // The entry's outlined card is drawn.
+    const QImage card = page->publishedEntry()->grab().toImage();
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    EXPECT_LT(std::abs(card.pixelColor(card.width() / 2, 0).lightness() - colors.outlineVariant.lightness()), 24);
+    EXPECT_EQ(card.pixelColor(8, card.height() / 2).rgb(), colors.surface.rgb());
     auto *line = page->publishedEntry()->findChild<QLabel *>(QStringLiteral("published-preview-line"));
     EXPECT_EQ(line->text(), QStringLiteral("Revision %1 · %2").arg(revision->revisionNumber).arg(LibraryWorkPage::publishedDate(revision->createdAt)));
     for (const char *prefix : {"submit-published-reader-", "export-published-reader-", "open-published-reader-"}) {

@@ -55,10 +55,16 @@ QPushButton *workEntryButton(const QString &text, const QString &key, const QStr
     return button;
 }
 
-// The outlined card of the published revision.
+// The outlined card of the published revision; painted in its paint event and again after a
+// theme change (painting from the constructor draws nothing).
 class PublishedEntryCard : public QWidget {
 public:
-    explicit PublishedEntryCard(QWidget *parent = nullptr) : QWidget(parent) { libraryPaintOutlinedCard(this, 22); }
+    explicit PublishedEntryCard(QWidget *parent = nullptr) : QWidget(parent) {
+        libraryFollowTheme(this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { libraryPaintOutlinedCard(this, 22); }
 };
 
 } // namespace
