@@ -153,6 +153,9 @@ QString AppTheme::styleSheet() const {
                           "QPushButton[appButton=\"outlined\"]:disabled { color: %4; border-color: %5; }\n")
                .arg(AppColors::css(scheme.primary), AppColors::css(scheme.outline), AppColors::css(hoverOutlined),
                     AppColors::css(disabledText), AppColors::css(disabledFill));
+    // A checked outlined button is the chosen segment of a segmented control.
+    css += QStringLiteral("QPushButton[appButton=\"outlined\"]:checked { background-color: %1; color: %2; }\n")
+               .arg(AppColors::css(scheme.secondaryContainer), AppColors::css(scheme.onSecondaryContainer));
     css += QStringLiteral("QLineEdit, QAbstractSpinBox, QTextEdit[appField=\"true\"], QPlainTextEdit[appField=\"true\"] { "
                           "background-color: %1; color: %2; border: 1px solid %3; border-radius: %4px; "
                           "padding: 10px 14px; selection-background-color: %5; selection-color: %6; }\n"
