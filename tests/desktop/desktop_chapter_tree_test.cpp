@@ -4,11 +4,14 @@
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
 #include "desktop_workspace_test_support.h"
+#include "features/library/presentation/library_work_cover.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
 #include "manual_clock.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -115,6 +118,43 @@ TEST_F(DesktopChapterTreeTest, AWorkWithoutRhythmGraphReloadsOnceOneIsCreated) {
     drain();
     clock->advance(120);
     EXPECT_EQ(panel->outlineLoads(), 2);
+}
+
+TEST_F(DesktopChapterTreeTest, TheCardFollowsANewCoverButNotASave) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Book"), {{QStringLiteral("One"), PlumetChapterKind::chapter}});
+    auto panel = tree(work);
+    drain();
+    clock->advance(500);
+    ASSERT_EQ(panel->outlineLoads(), 1);
+    auto *cover = panel->findChild<LibraryWorkCover *>();
+    ASSERT_TRUE(cover);
+    EXPECT_TRUE(cover->inputs().coverUri.isEmpty());
+
+    // A chapter saved: the work row changes, the card does not.
+    const QList<PlumetChapter> chapters = blockingWait(f.repository()->listChapters(work.id));
+    blockingWait(f.repository()->saveChapterMarkdownDocument(chapters.first().id, QStringLiteral("Words.")));
+    drain();
+    clock->advance(500);
+    EXPECT_EQ(panel->outlineLoads(), 1);
+
+    QImage picture(4, 6, QImage::Format_ARGB32);
+    picture.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    WorkCoverSave save;
+    save.workId = work.id;
+    save.coverId = QStringLiteral("c1");
+    save.designJson = QStringLiteral("{}");
+    save.imagePng = png;
+    save.thumbnailPng = png;
+    blockingWait(f.repository()->saveWorkCover(save));
+    drain();
+    clock->advance(120);
+    ASSERT_TRUE(settled(*panel));
+    EXPECT_EQ(panel->outlineLoads(), 2);
+    EXPECT_FALSE(cover->inputs().coverUri.isEmpty());
 }
 
 TEST_F(DesktopChapterTreeTest, ANewConfigurationResetsOrReloadsOnlyWhatItChanged) {

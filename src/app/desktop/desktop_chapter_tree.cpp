@@ -42,6 +42,7 @@ public:
     std::unique_ptr<StoryListWatch<StoryGraphNode>> nodes;
     std::unique_ptr<StoryListWatch<StoryGraphEdge>> edges;
     std::unique_ptr<StoryListWatch<StoryBlock>> blocks;
+    std::unique_ptr<StoryListWatch<PlumetWork>> works;
 };
 
 std::optional<QString> firstRhythmGraphId(const QList<StoryGraph> &graphs) {
@@ -362,6 +363,20 @@ void DesktopChapterTree::_watchGraphChanges(const _DesktopOutlineData &data) {
         holder->blocks = story->watchGraphBlocks(*data.rhythmGraphId);
         holder->blocks->onChanged(holder.get(), snapshotFollower(data.blocks, refresh));
     }
+    // The card follows the work's title, author and cover when they change elsewhere (an
+    // automatic cover, the settings page); a save that only changes counts is ignored.
+    holder->works = _config.repository->watchWorksByGenre(plumetGenreFromStorage(data.work.primaryGenre));
+    auto seen = std::make_shared<std::optional<QStringList>>();
+    holder->works->onChanged(holder.get(), [refresh, id = data.work.id, seen](const QList<PlumetWork> &works) {
+        for (const PlumetWork &work : works) {
+            if (work.id != id) continue;
+            const QStringList card{work.title, work.author, work.coverUri};
+            const bool changed = seen->has_value() && **seen != card;
+            *seen = card;
+            if (changed) refresh();
+            return;
+        }
+    });
     _graphWatches = holder;
 }
 
