@@ -8,10 +8,9 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
+#include "loopback_http_server.h"
 #include "manual_clock.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -137,12 +136,7 @@ TEST_F(DesktopChapterTreeTest, TheCardFollowsANewCoverButNotASave) {
     clock->advance(500);
     EXPECT_EQ(panel->outlineLoads(), 1);
 
-    QImage picture(4, 6, QImage::Format_ARGB32);
-    picture.fill(Qt::darkBlue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = solidPng(Qt::darkBlue, 4, 6);
     WorkCoverSave save;
     save.workId = work.id;
     save.coverId = QStringLiteral("c1");

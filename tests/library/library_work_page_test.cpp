@@ -1,5 +1,6 @@
 #include "fake_cloud_backup_state_store.h"
 #include "library_test_support.h"
+#include "loopback_http_server.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
@@ -816,17 +817,8 @@ TEST_F(LibraryWorkPageTest, TheCoverSourcesRunTheCoverCoordinator) {
         ASSERT_TRUE(button);
         button->click();
     };
-    const auto picture = [](QSize size) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(Qt::blue);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    };
     const QString uploaded = root.file(QStringLiteral("cover.png"));
-    test::writeFile(uploaded, picture({300, 200}));
+    test::writeFile(uploaded, test::solidPng(Qt::blue, 300, 200));
     picker->nextImage = PickedFile{QStringLiteral("cover.png"), uploaded, std::nullopt};
     choose("cover-source-upload");
     ASSERT_TRUE(test::waitUntil([&] { return snackText() == QStringLiteral("Cover updated"); }, 5000)) << snackText().toStdString();
