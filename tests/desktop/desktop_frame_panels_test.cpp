@@ -54,24 +54,6 @@ void panelsSettle() {
     }
 }
 
-template <typename T>
-std::shared_ptr<std::optional<T>> startPanelTask(QCoro::Task<T> task) {
-    auto result = std::make_shared<std::optional<T>>();
-    detachTask([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result) -> QCoro::Task<> {
-        *result = co_await std::move(task);
-    }(std::move(task), result));
-    return result;
-}
-
-std::shared_ptr<bool> startPanelTask(QCoro::Task<> task) {
-    auto done = std::make_shared<bool>(false);
-    detachTask([](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
-        co_await std::move(task);
-        *done = true;
-    }(std::move(task), done));
-    return done;
-}
-
 // The texts of the labels under a widget, visible or not.
 QStringList panelTexts(const QWidget *root) {
     QStringList texts;
@@ -339,11 +321,11 @@ TEST_F(DesktopFramePanelsTest, HostedCoverPanelsCompleteOnce) {
         complete = done;
         return new QLabel(QStringLiteral("options"));
     };
-    auto first = startPanelTask(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
+    auto first = test::startDetached(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
     panelsSettle();
     ASSERT_TRUE(frame->coverPanel());
     EXPECT_TRUE(frame->coverPanel()->isVisible());
-    auto second = startPanelTask(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-manual-dialog"), QStringLiteral("Design")));
+    auto second = test::startDetached(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-manual-dialog"), QStringLiteral("Design")));
     panelsSettle();
     ASSERT_TRUE(first->has_value());
     EXPECT_EQ(**first, std::nullopt);
@@ -357,7 +339,7 @@ TEST_F(DesktopFramePanelsTest, HostedCoverPanelsCompleteOnce) {
     EXPECT_EQ(**second, std::optional<bool>(false));
     EXPECT_FALSE(frame->coverPanel());
 
-    auto third = startPanelTask(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
+    auto third = test::startDetached(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
     DesktopCoverPanelComplete thirdComplete = complete;
     thirdComplete(true);
     thirdComplete(false);
@@ -367,7 +349,7 @@ TEST_F(DesktopFramePanelsTest, HostedCoverPanelsCompleteOnce) {
     EXPECT_FALSE(frame->coverPanel());
 
     // Shown only while no overlay panel is open and the window is not immersive; Escape leaves it.
-    auto fourth = startPanelTask(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
+    auto fourth = test::startDetached(frame->_hostCoverPanel(content, QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover")));
     panelsSettle();
     open(_DesktopWorkPanel::characters);
     EXPECT_FALSE(frame->coverPanel()->isVisible());
@@ -412,7 +394,7 @@ TEST_F(DesktopFramePanelsTest, CoverSourcesRaiseTheWorkRevision) {
     flushAnswer = true;
 
     // The manual source hosts the designer, whose quick settings open in a bounded dialog.
-    auto manual = startPanelTask(frame->_openCoverSource(QStringLiteral("manual")));
+    auto manual = test::startDetached(frame->_openCoverSource(QStringLiteral("manual")));
     panelsSettle();
     ASSERT_TRUE(frame->coverPanel());
     EXPECT_EQ(frame->coverPanel()->objectName(), QStringLiteral("desktop-cover-manual-dialog"));
@@ -438,7 +420,7 @@ TEST_F(DesktopFramePanelsTest, CoverMenuOpensBesideTheRail) {
     EXPECT_EQ(desktopCoverMenuPosition({1280, 800}, QPointF(1250, 300), {220, 150}), QPoint(1250 - 26 - 220, 300));
 
     makeFrame(chapter);
-    auto shown = startPanelTask(frame->_showCoverSourceMenu(std::nullopt));
+    auto shown = test::startDetached(frame->_showCoverSourceMenu(std::nullopt));
     QMenu *menu = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (menu = window.findChild<QMenu *>(QStringLiteral("desktop-cover-source-menu"))) && menu->isVisible(); }));
     EXPECT_GE(menu->width(), 200);
@@ -600,12 +582,12 @@ TEST_F(DesktopFramePanelsTest, PanelsFollowThemeAndLanguage) {
                 EXPECT_EQ(image.pixelColor(inside).rgb(), scheme.surfaceContainerLowest.rgb()) << name.toStdString() << suffix.toStdString();
             }
             frame->_closePanel();
-            auto hosted = startPanelTask(frame->_openCoverSource(QStringLiteral("manual")));
+            auto hosted = test::startDetached(frame->_openCoverSource(QStringLiteral("manual")));
             panelsPicture(window, QStringLiteral("cover-panel-") + suffix);
             frame->_closeCoverPanel(false);
             ASSERT_TRUE(waitUntil([&] { return *hosted; }));
 
-            auto menuShown = startPanelTask(frame->_showCoverSourceMenu(std::nullopt));
+            auto menuShown = test::startDetached(frame->_showCoverSourceMenu(std::nullopt));
             QMenu *menu = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (menu = window.findChild<QMenu *>(QStringLiteral("desktop-cover-source-menu"))) && menu->isVisible(); }));
             // The menu is a window of its own: drawn into the frame's picture where it stands.

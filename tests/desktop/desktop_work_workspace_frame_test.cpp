@@ -43,24 +43,6 @@ using namespace inkvale::test;
 
 namespace {
 
-template <typename T>
-std::shared_ptr<std::optional<T>> runFrameTask(QCoro::Task<T> task) {
-    auto result = std::make_shared<std::optional<T>>();
-    detachTask([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result) -> QCoro::Task<> {
-        *result = co_await std::move(task);
-    }(std::move(task), result));
-    return result;
-}
-
-std::shared_ptr<bool> runFrameTask(QCoro::Task<> task) {
-    auto done = std::make_shared<bool>(false);
-    detachTask([](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
-        co_await std::move(task);
-        *done = true;
-    }(std::move(task), done));
-    return done;
-}
-
 // The editors' flush, scripted: it answers at once or when released, with true, false or an
 // error.
 struct ScriptedFlush {
@@ -255,10 +237,10 @@ TEST_F(DesktopWorkFrameTest, FlushGuardClearsOnEveryWayOutAndReportsErrorsOnlyFo
         flush.answer = row.answer;
         flush.hangs = true;
         const int before = flush.calls;
-        auto first = runFrameTask(frame->_flushCurrentWork());
+        auto first = test::startDetached(frame->_flushCurrentWork());
         ASSERT_TRUE(frame->flushing());
         // Refused at once, without a second flush.
-        auto second = runFrameTask(frame->_flushCurrentWork());
+        auto second = test::startDetached(frame->_flushCurrentWork());
         ASSERT_TRUE(second->has_value());
         EXPECT_FALSE(**second);
         if (row.moveMeanwhile) frame->setRoute(b, false);
@@ -272,7 +254,7 @@ TEST_F(DesktopWorkFrameTest, FlushGuardClearsOnEveryWayOutAndReportsErrorsOnlyFo
 
     // Closed during the flush: the flush answers false and nothing of the frame is touched.
     flush.answer = ScriptedFlush::Answer::error;
-    auto pending = runFrameTask(frame->_flushCurrentWork());
+    auto pending = test::startDetached(frame->_flushCurrentWork());
     delete frame;
     frame = nullptr;
     flush.release();
@@ -296,7 +278,7 @@ TEST_F(DesktopWorkFrameTest, OpeningAChapterFlushesClosesThePanelAndNavigates) {
     blockingWait(frame->_openPanel(_DesktopWorkPanel::characters));
     ASSERT_EQ(frame->activePanel(), _DesktopWorkPanel::characters);
     flush.hangs = true;
-    auto opening = runFrameTask(frame->_openChapter(b));
+    auto opening = test::startDetached(frame->_openChapter(b));
     blockingWait(frame->_openChapter(QStringLiteral("other")));
     EXPECT_EQ(flush.calls, 2);
     flush.release();
@@ -606,7 +588,7 @@ TEST_F(DesktopWorkFrameTest, RailPopupClosesThreeWaysWithNone) {
     };
     for (const auto &[name, close] : ways) {
         SCOPED_TRACE(name);
-        auto result = runFrameTask(showRailPopup(&host, QStringLiteral("AI cover"), builder));
+        auto result = test::startDetached(showRailPopup(&host, QStringLiteral("AI cover"), builder));
         DesktopRailPopup *popup = popupOf();
         ASSERT_TRUE(popup);
         const QRect surface = popup->surface()->geometry();
@@ -619,7 +601,7 @@ TEST_F(DesktopWorkFrameTest, RailPopupClosesThreeWaysWithNone) {
         EXPECT_FALSE(result->value());
         ASSERT_TRUE(waitUntil([&] { return popupOf() == nullptr; }, 3000));
     }
-    auto chosen = runFrameTask(showRailPopup(&host, QStringLiteral("AI cover"), builder));
+    auto chosen = test::startDetached(showRailPopup(&host, QStringLiteral("AI cover"), builder));
     choose->click();
     ASSERT_TRUE(waitUntil([&] { return chosen->has_value(); }, 3000));
     EXPECT_EQ(chosen->value(), QVariant(7));

@@ -49,24 +49,6 @@ bool answerRecovery(QWidget &window, const QString &button) {
     return waitUntil([&] { return recoveryDialog(window) == nullptr; }, 5000);
 }
 
-template <typename T>
-std::shared_ptr<std::optional<T>> start(QCoro::Task<T> task) {
-    auto result = std::make_shared<std::optional<T>>();
-    detachTask([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result) -> QCoro::Task<> {
-        *result = co_await std::move(task);
-    }(std::move(task), result));
-    return result;
-}
-
-std::shared_ptr<bool> start(QCoro::Task<> task) {
-    auto done = std::make_shared<bool>(false);
-    detachTask([](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
-        co_await std::move(task);
-        *done = true;
-    }(std::move(task), done));
-    return done;
-}
-
 class DesktopWorkspaceShellTest : public ::testing::Test {
 protected:
     DesktopWorkspaceFixture f;
@@ -189,14 +171,14 @@ TEST_F(DesktopWorkspaceShellTest, LeavingAWorkWaitsForItsEditorsAndStaysWhenTheA
 
     ScriptedEditor failing(*f.registry(), alpha.id, dirty, Save::fails);
     // A switch whose save fails asks; staying keeps the chapter without a message.
-    auto switched = start(shell->_navigateAway(QStringLiteral("/home")));
+    auto switched = test::startDetached(shell->_navigateAway(QStringLiteral("/home")));
     ASSERT_TRUE(answerRecovery(f.window, QStringLiteral("desktop-save-recovery-stay")));
     EXPECT_TRUE(waitUntil([&] { return *switched; }));
     EXPECT_EQ(f.location(), alphaLocation);
     EXPECT_EQ(f.message(), QString());
 
     // Closing the active tab while its save fails keeps the tab.
-    auto closed = start(shell->_closeWork(alpha.id));
+    auto closed = test::startDetached(shell->_closeWork(alpha.id));
     ASSERT_TRUE(answerRecovery(f.window, QStringLiteral("desktop-save-recovery-stay")));
     EXPECT_TRUE(waitUntil([&] { return *closed; }));
     EXPECT_EQ(f.tabIds(), QStringList({bravo.id, alpha.id}));
@@ -220,7 +202,7 @@ TEST_F(DesktopWorkspaceShellTest, AnOpenDuringARunningFlushIsRefusedAndTheFirstS
     ASSERT_EQ(f.location(), workLocation(alpha.id));
     ScriptedEditor slow(*f.registry(), alpha.id, dirty, Save::hangs);
 
-    auto first = start(shell->_openWork(bravo));
+    auto first = test::startDetached(shell->_openWork(bravo));
     ASSERT_TRUE(waitUntil([&] { return slow.flushes == 1; }));
     // The second intent's flush answers false at once: it does nothing but raise the revision.
     blockingWait(shell->_openWork(charlie));
@@ -296,7 +278,7 @@ TEST_F(DesktopWorkspaceShellTest, TheRecoveryDialogDecidesBetweenStayingAndCopyi
         auto clipboard = std::make_shared<MemoryClipboard>();
         clipboard->refuses = row.clipboardRefuses;
         ScriptedEditor editor(*f.registry(), workId, row.status, row.save, row.draft);
-        auto result = start(flushDesktopEditorOrRecover(f.shell(), f.registry(), workId, clipboard));
+        auto result = test::startDetached(flushDesktopEditorOrRecover(f.shell(), f.registry(), workId, clipboard));
         if (row.button) {
             ASSERT_TRUE(waitUntil([&] { return recoveryDialog(f.window) != nullptr; }, 5000)) << row.name;
             QWidget *dialog = recoveryDialog(f.window);
@@ -351,7 +333,7 @@ TEST_F(DesktopWorkspaceShellTest, ClosingTheWindowFlushesEveryWorkInOrderOnceThe
     first.save = Save::hangs;
     f.window.close();
     ASSERT_TRUE(waitUntil([&] { return first.flushes == 2; }));
-    auto quitAnswer = start(shell->_handleMacLifecycleCall({QStringLiteral("requestQuit"), {}}));
+    auto quitAnswer = test::startDetached(shell->_handleMacLifecycleCall({QStringLiteral("requestQuit"), {}}));
     first.release();
     ASSERT_TRUE(waitUntil([&] { return quitAnswer->has_value() && quits == 1; }));
     EXPECT_EQ(**quitAnswer, MethodResult::success(true));

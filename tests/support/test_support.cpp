@@ -72,4 +72,13 @@ bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {
     return true;
 }
 
+std::shared_ptr<bool> startDetached(QCoro::Task<> task) {
+    auto done = std::make_shared<bool>(false);
+    detachTask([](QCoro::Task<> task, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        co_await std::move(task);
+        *done = true;
+    }(std::move(task), done));
+    return done;
+}
+
 } // namespace inkvale::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_tasks.h"
 
 #include <QDir>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace inkvale::test {
 
@@ -58,5 +60,19 @@ QByteArray readFile(const QString &path);
 // Runs the event loop until the condition holds or the limit passes. The default limit is
 // generous: it only costs time when a test fails, and a loaded machine must not fail a wait.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
+
+// Runs the task without waiting for it; what it gives is set once it finishes, so a test can
+// act while it is suspended and then wait for the result.
+template <typename T>
+std::shared_ptr<std::optional<T>> startDetached(QCoro::Task<T> task) {
+    auto result = std::make_shared<std::optional<T>>();
+    detachTask([](QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result) -> QCoro::Task<> {
+        *result = co_await std::move(task);
+    }(std::move(task), result));
+    return result;
+}
+
+// The same for a task that gives nothing: true once it finished.
+std::shared_ptr<bool> startDetached(QCoro::Task<> task);
 
 } // namespace inkvale::test

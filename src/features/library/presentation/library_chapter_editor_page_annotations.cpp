@@ -62,17 +62,7 @@ void LibraryChapterEditorPage::_showEditorSnackBar(const QString &message, int m
 }
 
 QString LibraryChapterEditorPage::_readerAnnotationTypeLabel(ReaderAnnotationType type) {
-    switch (type) {
-    case ReaderAnnotationType::note:
-        return appText(QStringLiteral("writerAnnotationTypeNote"));
-    case ReaderAnnotationType::thought:
-        return appText(QStringLiteral("writerAnnotationTypeThought"));
-    case ReaderAnnotationType::highlight:
-        return appText(QStringLiteral("writerAnnotationTypeHighlight"));
-    case ReaderAnnotationType::underline:
-        return appText(QStringLiteral("writerAnnotationTypeUnderline"));
-    }
-    return QString();
+    return ReaderAnnotationComposerSheet::_annotationTypeLabel(type);
 }
 
 // ---- Loading
