@@ -11,6 +11,7 @@
 #include "loopback_http_server.h"
 #include "manual_clock.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -219,6 +220,74 @@ TEST_F(DesktopChapterTreeTest, TheActivePathOpensOncePerActiveChapterAndTheListS
     ASSERT_EQ(panel->rows().size(), 4);
     panel->searchField()->setText(QStringLiteral("zzz"));
     EXPECT_EQ(panel->bodyMessage(), QStringLiteral("No matching chapters or beats"));
+}
+
+TEST_F(DesktopChapterTreeTest, ALongListBuildsOnlyTheRowsInViewAndTheKeyboardReachesAndOpensTheLast) {
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("Long");
+    const PlumetWork work = blockingWait(f.repository()->createWork(draft));
+    QList<StoryChapterImport> imports;
+    for (int i = 1; i <= 3000; ++i) imports << StoryChapterImport{QStringLiteral("Part %1").arg(i), QString()};
+    blockingWait(f.repository()->importChapters(work.id, imports));
+    const QList<PlumetChapter> stored = blockingWait(f.repository()->listChapters(work.id));
+    ASSERT_EQ(stored.size(), 3000);
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto panel = tree(work);
+    ASSERT_EQ(panel->rows().size(), 3000);
+    QScrollBar *bar = panel->list()->verticalScrollBar();
+    const int view = panel->list()->viewport()->height();
+    const int windowLimit = view / DesktopTreeRow::rowHeight + 2 + 2 * DesktopChapterTree::windowMarginRows;
+    EXPECT_LE(panel->rowWidgets().size(), windowLimit);
+    EXPECT_EQ(bar->maximum(), DesktopChapterTree::topMargin + 3000 * DesktopTreeRow::rowHeight - view);
+
+    // A row brought into view by the scroll bar sits at its place in the whole list.
+    const PlumetChapter &middle = stored.at(1500);
+    bar->setValue(1500 * DesktopTreeRow::rowHeight);
+    DesktopTreeRow *row = panel->rowWidget(middle.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->y(), DesktopChapterTree::topMargin + 1500 * DesktopTreeRow::rowHeight);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->accessibleName(), QStringLiteral("Part 1501"));
+    EXPECT_FALSE(panel->rowWidget(stored.first().id)) << "rows out of view are not built";
+    EXPECT_LE(panel->rowWidgets().size(), windowLimit);
+
+    // From the top, the keyboard goes to the last row, which is built, named and outlined.
+    panel->listBody()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(panel->listBody()->hasFocus());
+    EXPECT_EQ(panel->currentRow(), 0);
+    QTest::keyClick(panel->listBody(), Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(panel->listBody(), Qt::Key_End);
+    QTest::keyClick(panel->listBody(), Qt::Key_Up);
+    QTest::keyClick(panel->listBody(), Qt::Key_Down);
+    EXPECT_EQ(panel->currentRow(), 2999);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const PlumetChapter &last = stored.last();
+    DesktopTreeRow *lastRow = panel->rowWidget(last.id);
+    ASSERT_TRUE(lastRow);
+    EXPECT_EQ(lastRow->objectName(), QStringLiteral("desktop-tree-row-") + last.id);
+    EXPECT_EQ(lastRow->accessibleName(), QStringLiteral("Part 3000"));
+    EXPECT_TRUE(lastRow->isKeyboardCurrent());
+    EXPECT_TRUE(lastRow->isVisible());
+    EXPECT_LE(panel->rowWidgets().size(), windowLimit);
+    QTest::keyClick(panel->listBody(), Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList({last.id}));
+
+    // Opened, it is the active row after the next configuration, and the keyboard stays on it.
+    DesktopChapterTreeConfig next = panel->config();
+    next.activeChapterId = last.id;
+    panel->setConfig(next);
+    ASSERT_TRUE(settled(*panel));
+    lastRow = panel->rowWidget(last.id);
+    ASSERT_TRUE(lastRow);
+    EXPECT_TRUE(lastRow->inputs().isActive);
+    EXPECT_TRUE(lastRow->isKeyboardCurrent());
+    QTest::keyClick(panel->listBody(), Qt::Key_PageUp);
+    EXPECT_LT(panel->currentRow(), 2999);
+    DesktopTreeRow *current = panel->rowWidget(stored.at(panel->currentRow()).id);
+    ASSERT_TRUE(current);
+    EXPECT_TRUE(current->isKeyboardCurrent());
 }
 
 TEST_F(DesktopChapterTreeTest, ANewChapterIsNamedCreatedAndOpened) {

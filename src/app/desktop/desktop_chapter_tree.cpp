@@ -17,9 +17,12 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -204,14 +207,17 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _list = new QScrollArea(_full);
     _list->setObjectName(QStringLiteral("desktop-chapter-tree-list"));
     _list->setFrameShape(QFrame::NoFrame);
-    _list->setWidgetResizable(true);
+    // The body is sized here from the rows' heights, not by the scroll area's layout.
+    _list->setWidgetResizable(false);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setFocusPolicy(Qt::NoFocus);
     _listBody = new QWidget;
-    _listLayout = new QVBoxLayout(_listBody);
-    _listLayout->setContentsMargins(0, topMargin, 0, 0);
-    _listLayout->setSpacing(0);
-    _listLayout->addStretch(1);
+    _listBody->setObjectName(QStringLiteral("desktop-chapter-tree-body"));
+    _listBody->setFocusPolicy(Qt::StrongFocus);
+    _listBody->installEventFilter(this);
     _list->setWidget(_listBody);
+    _list->viewport()->installEventFilter(this);
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _updateWindow(); });
     column->addWidget(_list, 1);
 
     auto *footer = new QHBoxLayout;
@@ -401,6 +407,8 @@ void DesktopChapterTree::_refreshOutline() {
 void DesktopChapterTree::setConfig(DesktopChapterTreeConfig config) {
     const DesktopChapterTreeConfig previous = _config;
     _config = std::move(config);
+    // The keyboard's row moves to a chapter opened elsewhere.
+    if (_config.activeChapterId != previous.activeChapterId) _currentNodeId.clear();
     if (_config.workId != previous.workId || _config.repository != previous.repository) {
         _cancelGraphWatchers();
         _resetForWork();
@@ -423,6 +431,7 @@ void DesktopChapterTree::setConfig(DesktopChapterTreeConfig config) {
 
 void DesktopChapterTree::_resetForWork() {
     _collapsedIds.clear();
+    _currentNodeId.clear();
     _query.clear();
     _readOnly = false;
     _outlineReady = false;
@@ -594,10 +603,13 @@ bool DesktopChapterTree::_expandActivePath(const DesktopTreeNode &node, QSet<QSt
     return false;
 }
 
-QList<DesktopTreeRow *> DesktopChapterTree::rowWidgets() const { return _listBody->findChildren<DesktopTreeRow *>(); }
+QList<DesktopTreeRow *> DesktopChapterTree::rowWidgets() const { return _rowWidgets.values(); }
 
 DesktopTreeRow *DesktopChapterTree::rowWidget(const QString &nodeId) const {
-    return _listBody->findChild<DesktopTreeRow *>(QStringLiteral("desktop-tree-row-") + nodeId);
+    for (auto it = _rowWidgets.cbegin(); it != _rowWidgets.cend(); ++it) {
+        if (_rows.at(it.key()).node.id == nodeId) return it.value();
+    }
+    return nullptr;
 }
 
 QString DesktopChapterTree::bodyMessage() const { return _bodyMessage; }
@@ -635,6 +647,7 @@ void DesktopChapterTree::_rebuildHeader() {
     const bool chaptersView = _view == DesktopChapterTreeView::chapters;
     _viewTitle->setText(chaptersView ? (_english ? QStringLiteral("Chapters") : QStringLiteral("章节"))
                                      : (_english ? QStringLiteral("Story outline") : QStringLiteral("故事大纲")));
+    _listBody->setAccessibleName(_viewTitle->text());
     _sort->setVisible(chaptersView);
     setTreeTip(_sort, _sortDescending ? (_english ? QStringLiteral("Sort ascending") : QStringLiteral("切换为正序"))
                                   : (_english ? QStringLiteral("Sort descending") : QStringLiteral("切换为倒序")));
@@ -672,18 +685,11 @@ void DesktopChapterTree::_rebuild() {
     _rebuildCard();
     _rebuildHeader();
 
-    // The rows are rebuilt from scratch; they are cheap and hold no state of their own. The
-    // body is hidden meanwhile: a row shown into a visible body lays out every row before it,
-    // which makes a long list quadratic; a hidden body shows all its rows in one pass.
-    _listBody->hide();
-    while (QLayoutItem *item = _listLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    // The rows are rebuilt from scratch; they are cheap and hold no state of their own.
+    _clearRowWidgets();
     _rows.clear();
+    _rowTops.clear();
+    _currentIndex = -1;
     _bodyMessage.clear();
     const auto showStatus = [this](const QString &text, bool error) {
         _bodyMessage = text;
@@ -717,14 +723,16 @@ void DesktopChapterTree::_rebuild() {
             _expandedForChapterId = active;
         }
         _rows = flattenDesktopTree(filtered, copy, !blankQuery);
-
+        _rowTops.reserve(_rows.size() + 1);
+        int top = topMargin;
         int activeIndex = -1;
         for (int i = 0; i < _rows.size(); ++i) {
-            if (_rows.at(i).node.chapterId == active) {
-                activeIndex = i;
-                break;
-            }
+            _rowTops.append(top);
+            top += DesktopTreeRow::heightFor(_rows.at(i).node);
+            if (activeIndex < 0 && !active.isEmpty() && _rows.at(i).node.chapterId == active) activeIndex = i;
         }
+        _rowTops.append(top);
+
         const bool onlyEmptyBook = !chaptersView && blankQuery && _rows.size() == 1 &&
                                    _rows.first().node.kind == QLatin1String("book") && !_rows.first().node.isExpandable();
         if (_rows.isEmpty() && !blankQuery) {
@@ -734,53 +742,225 @@ void DesktopChapterTree::_rebuild() {
         } else {
             _status->hide();
             _list->show();
-            for (const DesktopVisibleTreeRow &row : std::as_const(_rows)) {
-                DesktopTreeRow::Inputs inputs;
-                inputs.row = row;
-                inputs.isActive = row.node.chapterId && *row.node.chapterId == active;
-                inputs.canRename = row.node.chapterId != std::optional<QString>(active);
-                inputs.isExpanded = !blankQuery || !_collapsedIds.contains(row.node.id);
-                inputs.isEnglish = _english;
-                const QPointer<DesktopChapterTree> self(this);
-                if (row.node.chapterId) {
-                    inputs.onTap = [self, id = *row.node.chapterId] {
-                        if (self && self->_config.onOpenChapter) self->_config.onOpenChapter(id);
-                    };
-                } else if (row.node.isExpandable()) {
-                    inputs.onTap = [self, id = row.node.id] {
-                        if (self) QTimer::singleShot(0, self, [self, id] {
-                            if (self) self->_toggleNode(id);
-                        });
-                    };
-                }
-                inputs.onMenuAction = [self, node = row.node](const QString &action) {
-                    if (self) self->_handleChapterMenuAction(action, node);
-                };
-                _listLayout->addWidget(new DesktopTreeRow(std::move(inputs), _listBody));
-            }
-            _listLayout->addStretch(1);
+            _resolveCurrent();
+            _sizeBody();
+            _updateWindow();
             if (activeIndex >= 0 && _scrolledToChapterId != active) {
                 _scrolledToChapterId = active;
-                const int offset = chaptersView ? activeIndex * DesktopTreeRow::rowHeight
-                                   : activeIndex == 0
-                                       ? 0
-                                       : (activeIndex - 1) * DesktopTreeRow::rowHeight + DesktopTreeRow::bookRowHeight + topMargin;
+                const int offset = _rowTops.at(activeIndex) - topMargin;
                 const QPointer<DesktopChapterTree> self(this);
+                // After the pending layout, so the view has its height and the scroll range is known.
                 QTimer::singleShot(0, this, [self, offset] {
                     if (!self || !self->_list->isVisible()) return;
-                    // Lays the rows out now, so the scroll range is known.
-                    self->_listLayout->activate();
-                    QWidget *body = self->_listBody;
-                    const int height = std::max(self->_list->viewport()->height(), body->sizeHint().height());
-                    if (body->height() != height) body->resize(self->_list->viewport()->width(), height);
+                    self->_sizeBody();
                     QScrollBar *bar = self->_list->verticalScrollBar();
                     bar->setValue(std::clamp(offset, 0, bar->maximum()));
                 });
             }
         }
     }
-    _listBody->show();
     emit rebuilt();
+}
+
+// ---------------------------------------------------------------- the row window
+
+void DesktopChapterTree::_clearRowWidgets() {
+    for (DesktopTreeRow *row : std::as_const(_rowWidgets)) {
+        // Later: the row may be the one whose tap is running.
+        row->hide();
+        row->deleteLater();
+    }
+    _rowWidgets.clear();
+}
+
+void DesktopChapterTree::_sizeBody() {
+    const int height = _rowTops.isEmpty() ? 0 : _rowTops.last();
+    const QSize size(_list->viewport()->width(), std::max(height, _list->viewport()->height()));
+    if (_listBody->size() != size) _listBody->resize(size);
+}
+
+void DesktopChapterTree::_updateWindow() {
+    if (_rows.isEmpty()) return;
+    const int viewTop = _list->verticalScrollBar()->value();
+    const int viewBottom = viewTop + std::max(_list->viewport()->height(), 1);
+    // The first row whose bottom is below the view's top, the first whose top is at or past its bottom.
+    const int first = int(std::upper_bound(_rowTops.cbegin() + 1, _rowTops.cend(), viewTop) - _rowTops.cbegin()) - 1;
+    const int end = int(std::lower_bound(_rowTops.cbegin(), _rowTops.cend() - 1, viewBottom) - _rowTops.cbegin());
+    const int from = std::max(0, first - windowMarginRows);
+    const int to = std::min(int(_rows.size()), end + windowMarginRows);
+    for (auto it = _rowWidgets.begin(); it != _rowWidgets.end();) {
+        if (it.key() >= from && it.key() < to) {
+            ++it;
+            continue;
+        }
+        it.value()->hide();
+        it.value()->deleteLater();
+        it = _rowWidgets.erase(it);
+    }
+    for (int i = from; i < to; ++i) {
+        if (!_rowWidgets.contains(i)) _rowWidgets.insert(i, _buildRow(i));
+    }
+}
+
+DesktopTreeRow *DesktopChapterTree::_buildRow(int index) {
+    const DesktopVisibleTreeRow &row = _rows.at(index);
+    const QString active = _config.activeChapterId;
+    DesktopTreeRow::Inputs inputs;
+    inputs.row = row;
+    inputs.isActive = row.node.chapterId && *row.node.chapterId == active;
+    inputs.canRename = row.node.chapterId != std::optional<QString>(active);
+    inputs.isExpanded = !TextRules::isBlank(_query) || !_collapsedIds.contains(row.node.id);
+    inputs.isEnglish = _english;
+    const QPointer<DesktopChapterTree> self(this);
+    if (row.node.chapterId || row.node.isExpandable()) {
+        inputs.onTap = [self, node = row.node] {
+            if (self) self->_tapRow(node);
+        };
+    }
+    inputs.onMenuAction = [self, node = row.node](const QString &action) {
+        if (self) self->_handleChapterMenuAction(action, node);
+    };
+    auto *widget = new DesktopTreeRow(std::move(inputs), _listBody);
+    widget->setGeometry(0, _rowTops.at(index), _listBody->width(), _rowTops.at(index + 1) - _rowTops.at(index));
+    widget->setKeyboardCurrent(index == _currentIndex && _listBody->hasFocus());
+    widget->show();
+    return widget;
+}
+
+void DesktopChapterTree::_placeRows() {
+    for (auto it = _rowWidgets.cbegin(); it != _rowWidgets.cend(); ++it) {
+        it.value()->setGeometry(0, _rowTops.at(it.key()), _listBody->width(), it.value()->height());
+    }
+}
+
+void DesktopChapterTree::_tapRow(const DesktopTreeNode &node) {
+    _currentNodeId = node.id;
+    if (node.chapterId) {
+        if (_config.onOpenChapter) _config.onOpenChapter(*node.chapterId);
+        return;
+    }
+    if (!node.isExpandable()) return;
+    // Later: the tap comes from a row the toggle deletes.
+    const QPointer<DesktopChapterTree> self(this);
+    QTimer::singleShot(0, this, [self, id = node.id] {
+        if (self) self->_toggleNode(id);
+    });
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void DesktopChapterTree::_resolveCurrent() {
+    _currentIndex = -1;
+    const QString active = _config.activeChapterId;
+    for (int i = 0; i < _rows.size(); ++i) {
+        const DesktopTreeNode &node = _rows.at(i).node;
+        if (!_currentNodeId.isEmpty() && node.id == _currentNodeId) {
+            _currentIndex = i;
+            return;
+        }
+        if (_currentIndex < 0 && !active.isEmpty() && node.chapterId == active) _currentIndex = i;
+    }
+    if (_currentIndex < 0 && !_rows.isEmpty()) _currentIndex = 0;
+}
+
+void DesktopChapterTree::_setCurrent(int index) {
+    if (_rows.isEmpty()) return;
+    index = std::clamp(index, 0, int(_rows.size()) - 1);
+    if (DesktopTreeRow *old = _rowWidgets.value(_currentIndex)) old->setKeyboardCurrent(false);
+    _currentIndex = index;
+    _currentNodeId = _rows.at(index).node.id;
+    _scrollToRow(index);
+    DesktopTreeRow *row = _rowWidgets.value(index);
+    if (!row) return;
+    row->setKeyboardCurrent(_listBody->hasFocus());
+    if (_listBody->hasFocus()) {
+        QAccessibleEvent event(row, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void DesktopChapterTree::_scrollToRow(int index) {
+    QScrollBar *bar = _list->verticalScrollBar();
+    const int top = _rowTops.at(index);
+    const int bottom = _rowTops.at(index + 1);
+    const int height = _list->viewport()->height();
+    if (top - topMargin < bar->value()) {
+        bar->setValue(top - topMargin);
+    } else if (bottom > bar->value() + height) {
+        bar->setValue(bottom - height);
+    }
+    _updateWindow();
+}
+
+bool DesktopChapterTree::_handleListKey(QKeyEvent *event) {
+    if (_rows.isEmpty() || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const int page = std::max(1, _list->viewport()->height() / DesktopTreeRow::rowHeight - 1);
+    const int current = std::max(_currentIndex, 0);
+    switch (event->key()) {
+    case Qt::Key_Up:
+        _setCurrent(_currentIndex < 0 ? 0 : current - 1);
+        return true;
+    case Qt::Key_Down:
+        _setCurrent(_currentIndex < 0 ? 0 : current + 1);
+        return true;
+    case Qt::Key_PageUp:
+        _setCurrent(current - page);
+        return true;
+    case Qt::Key_PageDown:
+        _setCurrent(current + page);
+        return true;
+    case Qt::Key_Home:
+        _setCurrent(0);
+        return true;
+    case Qt::Key_End:
+        _setCurrent(int(_rows.size()) - 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (_currentIndex < 0) return false;
+        _scrollToRow(_currentIndex);
+        _tapRow(_rows.at(_currentIndex).node);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DesktopChapterTree::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _list->viewport() && event->type() == QEvent::Resize) {
+        _sizeBody();
+        _updateWindow();
+    } else if (watched == _listBody) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            _placeRows();
+            break;
+        case QEvent::KeyPress:
+            if (_handleListKey(static_cast<QKeyEvent *>(event))) return true;
+            break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            if (_currentIndex >= 0) {
+                // Reached by the keyboard: its row comes into view. A click focuses the row it hits.
+                const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+                if (event->type() == QEvent::FocusIn && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+                    _scrollToRow(_currentIndex);
+                if (DesktopTreeRow *row = _rowWidgets.value(_currentIndex)) row->setKeyboardCurrent(_listBody->hasFocus());
+            }
+            break;
+        case QEvent::ContextMenu:
+            if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard && _currentIndex >= 0) {
+                _scrollToRow(_currentIndex);
+                if (DesktopTreeRow *row = _rowWidgets.value(_currentIndex)) row->_showContextMenu(row->rect().center());
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace inkvale

@@ -3,6 +3,7 @@
 #include "app/desktop/desktop_chapter_tree_model.h"
 #include "features/library/domain/plumet_chapter.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,11 +60,18 @@ signals:
 // The left column of a work's frame: the work's card, the chapters as a list or as the story
 // outline, search, and New chapter. It follows the chapters and the rhythm graph by their
 // watches; graph changes reload the outline 120 ms after the last one.
+//
+// The list holds row widgets only for the rows in view and a few beyond, placed by their fixed
+// heights, so a work of thousands of chapters opens as fast as a short one. The keyboard moves
+// a current row over all rows (Up, Down, Page Up/Down, Home, End), Enter or Space chooses it,
+// the menu key opens its menu.
 class DesktopChapterTree : public QWidget {
     Q_OBJECT
 public:
     static constexpr qint64 refreshDebounceMs = 120;
     static constexpr int topMargin = 2;
+    // Rows built beyond each edge of the view.
+    static constexpr int windowMarginRows = 6;
 
     // Absent: the system clock and clipboard.
     explicit DesktopChapterTree(DesktopChapterTreeConfig config, std::shared_ptr<AppClock> clock = nullptr,
@@ -88,8 +97,13 @@ public:
     int outlineLoads() const { return _loadCount; }
     const std::optional<QList<PlumetChapter>> &chapters() const { return _chapters; }
     const QList<DesktopVisibleTreeRow> &rows() const { return _rows; }
+    // The rows built now, top to bottom; a row out of view has none.
     QList<DesktopTreeRow *> rowWidgets() const;
     DesktopTreeRow *rowWidget(const QString &nodeId) const;
+    // The keyboard's row, an index into rows(); -1 when there is none.
+    int currentRow() const { return _currentIndex; }
+    // Takes the keyboard focus for the list.
+    QWidget *listBody() const { return _listBody; }
     QString bodyMessage() const;
     int listScrollOffset() const;
     QScrollArea *list() const { return _list; }
@@ -106,6 +120,9 @@ public:
     QCoro::Task<> _createChapter();
     QCoro::Task<> _renameChapter(DesktopTreeNode node);
     void _handleChapterMenuAction(const QString &action, const DesktopTreeNode &node);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // The tree was rebuilt.
@@ -129,6 +146,18 @@ private:
     void _rebuildCard();
     bool _expandActivePath(const DesktopTreeNode &node, QSet<QString> &copy);
     void _showMessage(const QString &text);
+    // Rows: the body's height from the rows' tops, the built window, one row.
+    void _sizeBody();
+    void _updateWindow();
+    void _clearRowWidgets();
+    DesktopTreeRow *_buildRow(int index);
+    void _placeRows();
+    void _tapRow(const DesktopTreeNode &node);
+    // Keyboard: the current row follows the node it was on, else the active chapter.
+    void _resolveCurrent();
+    void _setCurrent(int index);
+    void _scrollToRow(int index);
+    bool _handleListKey(QKeyEvent *event);
 
     DesktopChapterTreeConfig _config;
     std::shared_ptr<AppClock> _clock;
@@ -156,6 +185,10 @@ private:
     std::optional<QString> _scrolledToChapterId;
     std::optional<QString> _expandedForChapterId;
     QList<DesktopVisibleTreeRow> _rows;
+    QList<int> _rowTops; // rows().size() + 1 entries; the last is the bottom of the last row
+    QMap<int, DesktopTreeRow *> _rowWidgets; // by index into _rows
+    QString _currentNodeId;
+    int _currentIndex = -1;
     QString _bodyMessage;
 
     QWidget *_full = nullptr;
@@ -175,7 +208,6 @@ private:
     QLabel *_status = nullptr;
     QScrollArea *_list = nullptr;
     QWidget *_listBody = nullptr;
-    QVBoxLayout *_listLayout = nullptr;
     QToolButton *_chaptersToggle = nullptr;
     QToolButton *_outlineToggle = nullptr;
     QPushButton *_addChapter = nullptr;

@@ -42,7 +42,7 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
     const bool isBook = node.kind == QLatin1String("book");
     setObjectName(QStringLiteral("desktop-tree-row-") + node.id);
     setAccessibleName(node.title);
-    setFixedHeight(isBook ? bookRowHeight : rowHeight);
+    setFixedHeight(heightFor(node));
     setCursor(_inputs.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     const SharedSchemeColors colors = SharedSchemeColors::current();
 
@@ -162,15 +162,22 @@ void DesktopTreeRow::mouseReleaseEvent(QMouseEvent *event) {
     QWidget::mouseReleaseEvent(event);
 }
 
+void DesktopTreeRow::setKeyboardCurrent(bool current) {
+    if (current == _keyboardCurrent) return;
+    _keyboardCurrent = current;
+    update();
+}
+
 void DesktopTreeRow::paintEvent(QPaintEvent *) {
-    if (!_inputs.isActive) return;
+    if (!_inputs.isActive && !_keyboardCurrent) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = SharedSchemeColors::current().primaryContainer;
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    QColor fill = colors.primaryContainer;
     fill.setAlphaF(0.42);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect().adjusted(2, 1, -2, -1), 8, 8);
+    painter.setPen(_keyboardCurrent ? QPen(colors.primary, 1.5) : QPen(Qt::NoPen));
+    painter.setBrush(_inputs.isActive ? QBrush(fill) : QBrush(Qt::NoBrush));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(2.75, 1.75, -2.75, -1.75), 8, 8);
 }
 
 _ChapterTitleDialog::_ChapterTitleDialog(DesktopChapterTitleDialogInputs inputs,

@@ -38,7 +38,14 @@ public:
 
     explicit DesktopTreeRow(Inputs inputs, QWidget *parent = nullptr);
 
+    static int heightFor(const DesktopTreeNode &node) {
+        return node.kind == QLatin1String("book") ? bookRowHeight : rowHeight;
+    }
+
     const Inputs &inputs() const { return _inputs; }
+    // The keyboard's row while the list has the focus: outlined.
+    bool isKeyboardCurrent() const { return _keyboardCurrent; }
+    void setKeyboardCurrent(bool current);
     bool isHovered() const { return _hovered; }
     // The hover button; none on structure rows.
     QToolButton *menuButton() const { return _menuButton; }
@@ -62,6 +69,7 @@ private:
 
     Inputs _inputs;
     bool _hovered = false;
+    bool _keyboardCurrent = false;
     QLabel *_title = nullptr;
     QToolButton *_menuButton = nullptr;
 };
