@@ -4,6 +4,9 @@
 // open it again after its tab was closed.
 //
 //   inkvale_bench_open_work [--rounds N] [--chapters N] [--chapter-chars N]
+//
+// INKVALE_BENCH_PRINT_WINDOWS=1 also prints each round's measured span in seconds of the
+// monotonic clock, for a profile of the open alone.
 #include "support/bench_child_process.h"
 #include "support/bench_data_root.h"
 #include "support/bench_main_window.h"
@@ -110,6 +113,9 @@ int main(int argc, char **argv) {
         const double ms = double(clock.paintedAt - started) / 1e6;
         const double processorMs = double(processorNanoseconds() - processorBefore) / 1e6;
         std::printf("round %d: %.1f ms (processor %.1f ms)\n", round + 1, ms, processorMs);
+        // For `perf record -k CLOCK_MONOTONIC` and `perf report --time <from>,<to>`.
+        if (qEnvironmentVariableIsSet("INKVALE_BENCH_PRINT_WINDOWS"))
+            std::printf("round %d window: %.6f,%.6f\n", round + 1, double(started) / 1e9, double(clock.paintedAt) / 1e9);
         if (round > 0) {
             wall.add(ms);
             processor.add(processorMs);

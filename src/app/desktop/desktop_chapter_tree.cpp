@@ -685,8 +685,9 @@ void DesktopChapterTree::_rebuild() {
     _rebuildCard();
     _rebuildHeader();
 
-    // The rows are rebuilt from scratch; they are cheap and hold no state of their own.
-    _clearRowWidgets();
+    // The rows hold no state of their own; one showing the same row the same way is kept.
+    for (auto it = _rowWidgets.cbegin(); it != _rowWidgets.cend(); ++it) _spareRows.insert(_rows.at(it.key()).node.id, it.value());
+    _rowWidgets.clear();
     _rows.clear();
     _rowTops.clear();
     _currentIndex = -1;
@@ -759,18 +760,19 @@ void DesktopChapterTree::_rebuild() {
             }
         }
     }
+    _clearRowWidgets();
     emit rebuilt();
 }
 
 // ---------------------------------------------------------------- the row window
 
 void DesktopChapterTree::_clearRowWidgets() {
-    for (DesktopTreeRow *row : std::as_const(_rowWidgets)) {
+    for (DesktopTreeRow *row : std::as_const(_spareRows)) {
         // Later: the row may be the one whose tap is running.
         row->hide();
         row->deleteLater();
     }
-    _rowWidgets.clear();
+    _spareRows.clear();
 }
 
 void DesktopChapterTree::_sizeBody() {
@@ -820,7 +822,17 @@ DesktopTreeRow *DesktopChapterTree::_buildRow(int index) {
     inputs.onMenuAction = [self, node = row.node](const QString &action) {
         if (self) self->_handleChapterMenuAction(action, node);
     };
-    auto *widget = new DesktopTreeRow(std::move(inputs), _listBody);
+    DesktopTreeRow *widget = _spareRows.take(row.node.id);
+    if (widget) {
+        const DesktopTreeRow::Inputs &shown = widget->inputs();
+        if (!(shown.row == row && shown.isActive == inputs.isActive && shown.canRename == inputs.canRename &&
+              shown.isExpanded == inputs.isExpanded && shown.isEnglish == inputs.isEnglish)) {
+            widget->hide();
+            widget->deleteLater();
+            widget = nullptr;
+        }
+    }
+    if (!widget) widget = new DesktopTreeRow(std::move(inputs), _listBody);
     widget->setGeometry(0, _rowTops.at(index), _listBody->width(), _rowTops.at(index + 1) - _rowTops.at(index));
     widget->setKeyboardCurrent(index == _currentIndex && _listBody->hasFocus());
     widget->show();

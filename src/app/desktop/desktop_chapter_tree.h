@@ -3,6 +3,7 @@
 #include "app/desktop/desktop_chapter_tree_model.h"
 #include "features/library/domain/plumet_chapter.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -187,6 +188,7 @@ private:
     QList<DesktopVisibleTreeRow> _rows;
     QList<int> _rowTops; // rows().size() + 1 entries; the last is the bottom of the last row
     QMap<int, DesktopTreeRow *> _rowWidgets; // by index into _rows
+    QHash<QString, DesktopTreeRow *> _spareRows; // the last build's rows during a rebuild, by node id
     QString _currentNodeId;
     int _currentIndex = -1;
     QString _bodyMessage;

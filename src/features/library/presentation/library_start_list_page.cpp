@@ -250,6 +250,19 @@ void LibraryStartListPage::_showWorks(const QList<PlumetWork> &works) {
     }
     _empty->setVisible(works.isEmpty());
     emit contentChanged();
+    // A hidden page (under another page, or behind the desktop's own home) would read and
+    // build a row for every chapter of every recent work for nobody.
+    if (!isVisible()) {
+        _refreshWhenShown = true;
+        return;
+    }
+    detachTask(refresh(), QStringLiteral("platform"));
+}
+
+void LibraryStartListPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!_refreshWhenShown) return;
+    _refreshWhenShown = false;
     detachTask(refresh(), QStringLiteral("platform"));
 }
 

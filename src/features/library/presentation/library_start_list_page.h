@@ -57,6 +57,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void _showWorks(const QList<PlumetWork> &works);
@@ -71,6 +72,8 @@ private:
     QHash<QString, QList<PlumetChapter>> _chapters;
     QPushButton *_create = nullptr;
     bool _addingChapter = false;
+    // The works changed while the page was hidden: their chapters are read once it shows.
+    bool _refreshWhenShown = false;
     SharedText *_title = nullptr;
     LibraryEmptyState *_empty = nullptr;
     QVBoxLayout *_list = nullptr;
