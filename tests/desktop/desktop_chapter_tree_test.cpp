@@ -396,6 +396,17 @@ TEST_F(DesktopChapterTreeTest, RowsIndentByDepthAndOnlyChapterRowsCarryMenus) {
     EXPECT_EQ(active.indent(), 39);
     EXPECT_EQ(active.height(), 33);
     EXPECT_EQ(active.accessibleName(), QStringLiteral("Arrival"));
+    // The title takes the room the icons, the subtitle and the menu slot leave.
+    DesktopTreeNode longer = chapter;
+    longer.title = QString(20, QLatin1Char('w'));
+    longer.subtitle = QStringLiteral("Chapter 12");
+    DesktopTreeRow titled({{longer, 0}, false, true, true, true, {}, {}}, &host);
+    titled.resize(600, DesktopTreeRow::rowHeight);
+    EXPECT_EQ(titled.shownTitle(), longer.title);
+    EXPECT_EQ(titled.shownSubtitle(), QStringLiteral("Chapter 12"));
+    titled.resize(200, DesktopTreeRow::rowHeight);
+    EXPECT_TRUE(titled.shownTitle().endsWith(QChar(0x2026))) << titled.shownTitle().toStdString();
+    EXPECT_LT(QFontMetrics(titled.font()).horizontalAdvance(titled.shownTitle()), 200 - 45 - DesktopTreeRow::menuSlotWidth);
     ASSERT_TRUE(active.menuButton());
     EXPECT_FALSE(structure.menuButton());
     EXPECT_FALSE(structure._showContextMenu(QPoint(1, 1)));

@@ -6,6 +6,7 @@
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,27 @@ QString kindIcon(const QString &kind) {
     return QStringLiteral("article");
 }
 
+// Rows are built and painted often while a long list scrolls; the few icons they use are drawn once.
+QString treeRowIconKey(const QString &name, const QColor &color, int size) {
+    return name + QLatin1Char('/') + QString::number(color.rgba()) + QLatin1Char('/') + QString::number(size);
+}
+
+QIcon treeRowIcon(const QString &name, const QColor &color, int size) {
+    static QHash<QString, QIcon> cache;
+    const QString key = treeRowIconKey(name, color, size);
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) it = cache.insert(key, sharedLineIcon(name, color, size));
+    return *it;
+}
+
+QPixmap treeRowIconPixmap(const QString &name, const QColor &color, int size) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = treeRowIconKey(name, color, size);
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) it = cache.insert(key, treeRowIcon(name, color, size).pixmap(size, size));
+    return *it;
+}
+
 } // namespace
 
 QList<std::pair<QString, QString>> DesktopTreeRow::menuItems(bool canRename, bool isEnglish) {
@@ -39,70 +61,27 @@ QList<std::pair<QString, QString>> DesktopTreeRow::menuItems(bool canRename, boo
 
 DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent), _inputs(std::move(inputs)) {
     const DesktopTreeNode &node = _inputs.row.node;
-    const bool isBook = node.kind == QLatin1String("book");
     setObjectName(QStringLiteral("desktop-tree-row-") + node.id);
     setAccessibleName(node.title);
+    setToolTip(node.title);
     setFixedHeight(heightFor(node));
     setCursor(_inputs.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    const SharedSchemeColors colors = SharedSchemeColors::current();
-
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(indent(), 0, 0, 0);
-    row->setSpacing(0);
-    auto *expander = new QLabel(this);
-    expander->setFixedWidth(23);
-    expander->setAlignment(Qt::AlignCenter);
-    if (node.isExpandable()) {
-        const QString chevron = _inputs.isExpanded ? QStringLiteral("chevronDown") : QStringLiteral("chevronRight");
-        expander->setPixmap(sharedLineIcon(chevron, colors.onSurfaceVariant, 17).pixmap(17, 17));
-    }
-    row->addWidget(expander);
-    auto *icon = new QLabel(this);
-    icon->setFixedWidth(15);
-    icon->setPixmap(sharedLineIcon(kindIcon(node.kind), _inputs.isActive ? colors.primary : colors.onSurfaceVariant, 15)
-                        .pixmap(15, 15));
-    row->addWidget(icon);
-    row->addSpacing(7);
-    _title = new QLabel(this);
-    _title->setObjectName(QStringLiteral("desktop-tree-row-title"));
-    _title->setTextFormat(Qt::PlainText);
-    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont font = _title->font();
-    font.setWeight(_inputs.isActive || isBook ? QFont::Bold : QFont::Medium);
-    _title->setFont(font);
-    _title->setText(QFontMetrics(font).elidedText(node.title, Qt::ElideRight, 220));
-    _title->setToolTip(node.title);
-    if (_inputs.isActive) _title->setStyleSheet(QStringLiteral("color: %1;").arg(colors.primary.name()));
-    row->addWidget(_title, 1);
-    if (!node.subtitle.isEmpty()) {
-        auto *subtitle = new QLabel(this);
-        subtitle->setObjectName(QStringLiteral("desktop-tree-row-subtitle"));
-        subtitle->setTextFormat(Qt::PlainText);
-        QFont small = subtitle->font();
-        small.setPixelSize(10);
-        subtitle->setFont(small);
-        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(colors.onSurfaceVariant.name()));
-        subtitle->setText(QFontMetrics(small).elidedText(node.subtitle, Qt::ElideRight, 86));
-        subtitle->setMaximumWidth(86);
-        row->addWidget(subtitle);
-        row->addSpacing(4);
-    }
+    // The expander, icon, title and subtitle are painted: a list scrolls through many rows, and
+    // a widget per part made each row several times dearer to build.
+    _titleFont = font();
+    _titleFont.setWeight(_inputs.isActive || node.kind == QLatin1String("book") ? QFont::Bold : QFont::Medium);
+    _subtitleFont = font();
+    _subtitleFont.setPixelSize(10);
     if (node.chapterId) {
-        // The slot keeps its width while the button is hidden, so titles never move.
-        auto *slot = new QWidget(this);
-        slot->setFixedWidth(31);
-        auto *slotLayout = new QHBoxLayout(slot);
-        slotLayout->setContentsMargins(0, 0, 0, 0);
-        _menuButton = new QToolButton(slot);
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        _menuButton = new QToolButton(this);
         _menuButton->setObjectName(QStringLiteral("desktop-tree-row-more"));
         const QString more = _inputs.isEnglish ? QStringLiteral("More actions") : QStringLiteral("更多操作");
         _menuButton->setToolTip(more);
         _menuButton->setAccessibleName(more);
-        _menuButton->setIcon(sharedLineIcon(QStringLiteral("moreHoriz"), colors.onSurfaceVariant, 16));
+        _menuButton->setIcon(treeRowIcon(QStringLiteral("moreHoriz"), colors.onSurfaceVariant, 16));
         _menuButton->setAutoRaise(true);
         _menuButton->hide();
-        slotLayout->addWidget(_menuButton);
-        row->addWidget(slot);
         connect(_menuButton, &QToolButton::clicked, this, [this] {
             QMenu *menu = _buildMenu();
             menu->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height())));
@@ -110,6 +89,34 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
         setContextMenuPolicy(Qt::CustomContextMenu);
         connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) { _showContextMenu(position); });
     }
+}
+
+QString DesktopTreeRow::shownSubtitle() const {
+    const QString &subtitle = _inputs.row.node.subtitle;
+    return subtitle.isEmpty() ? QString() : QFontMetrics(_subtitleFont).elidedText(subtitle, Qt::ElideRight, subtitleWidth);
+}
+
+QRect DesktopTreeRow::titleRect() const {
+    // Expander 23, icon 15, a gap of 7; the subtitle and its gap of 4; the menu slot of 31,
+    // kept while the button is hidden, so titles never move.
+    int left = indent() + 23 + 15 + 7;
+    int right = width();
+    if (_inputs.row.node.chapterId) right -= menuSlotWidth;
+    const QString subtitle = shownSubtitle();
+    if (!subtitle.isEmpty()) right -= QFontMetrics(_subtitleFont).horizontalAdvance(subtitle) + 4;
+    return QRect(left, 0, std::max(0, right - left), height());
+}
+
+QString DesktopTreeRow::shownTitle() const {
+    return QFontMetrics(_titleFont).elidedText(_inputs.row.node.title, Qt::ElideRight, titleRect().width());
+}
+
+void DesktopTreeRow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (!_menuButton) return;
+    const QSize size = _menuButton->sizeHint().boundedTo(QSize(menuSlotWidth, height()));
+    _menuButton->setGeometry(width() - menuSlotWidth + (menuSlotWidth - size.width()) / 2, (height() - size.height()) / 2,
+                             size.width(), size.height());
 }
 
 QMenu *DesktopTreeRow::_buildMenu() {
@@ -169,15 +176,38 @@ void DesktopTreeRow::setKeyboardCurrent(bool current) {
 }
 
 void DesktopTreeRow::paintEvent(QPaintEvent *) {
-    if (!_inputs.isActive && !_keyboardCurrent) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    const DesktopTreeNode &node = _inputs.row.node;
     const SharedSchemeColors colors = SharedSchemeColors::current();
-    QColor fill = colors.primaryContainer;
-    fill.setAlphaF(0.42);
-    painter.setPen(_keyboardCurrent ? QPen(colors.primary, 1.5) : QPen(Qt::NoPen));
-    painter.setBrush(_inputs.isActive ? QBrush(fill) : QBrush(Qt::NoBrush));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(2.75, 1.75, -2.75, -1.75), 8, 8);
+    QPainter painter(this);
+    if (_inputs.isActive || _keyboardCurrent) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = colors.primaryContainer;
+        fill.setAlphaF(0.42);
+        painter.setPen(_keyboardCurrent ? QPen(colors.primary, 1.5) : QPen(Qt::NoPen));
+        painter.setBrush(_inputs.isActive ? QBrush(fill) : QBrush(Qt::NoBrush));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2.75, 1.75, -2.75, -1.75), 8, 8);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    const int middle = height() / 2;
+    int x = indent();
+    if (node.isExpandable()) {
+        const QString chevron = _inputs.isExpanded ? QStringLiteral("chevronDown") : QStringLiteral("chevronRight");
+        painter.drawPixmap(x + 3, middle - 8, treeRowIconPixmap(chevron, colors.onSurfaceVariant, 17));
+    }
+    x += 23;
+    painter.drawPixmap(x, middle - 7,
+                       treeRowIconPixmap(kindIcon(node.kind), _inputs.isActive ? colors.primary : colors.onSurfaceVariant, 15));
+    const QRect title = titleRect();
+    painter.setFont(_titleFont);
+    painter.setPen(_inputs.isActive ? colors.primary : colors.onSurface);
+    painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
+    const QString subtitle = shownSubtitle();
+    if (!subtitle.isEmpty()) {
+        painter.setFont(_subtitleFont);
+        painter.setPen(colors.onSurfaceVariant);
+        painter.drawText(QRect(title.right() + 1, 0, QFontMetrics(_subtitleFont).horizontalAdvance(subtitle), height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, subtitle);
+    }
 }
 
 _ChapterTitleDialog::_ChapterTitleDialog(DesktopChapterTitleDialogInputs inputs,

@@ -2,6 +2,7 @@
 
 #include "app/desktop/desktop_chapter_tree_model.h"
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -25,6 +26,8 @@ public:
     static constexpr int indentPerLevel = 13;
     static constexpr int rowHeight = 33;
     static constexpr int bookRowHeight = 37;
+    static constexpr int subtitleWidth = 86;
+    static constexpr int menuSlotWidth = 31;
 
     struct Inputs {
         DesktopVisibleTreeRow row;
@@ -49,7 +52,9 @@ public:
     bool isHovered() const { return _hovered; }
     // The hover button; none on structure rows.
     QToolButton *menuButton() const { return _menuButton; }
-    QLabel *titleLabel() const { return _title; }
+    // The title and subtitle as painted, elided to the room they have.
+    QString shownTitle() const;
+    QString shownSubtitle() const;
     // The left edge of the expander slot.
     int indent() const { return _inputs.row.depth * indentPerLevel; }
     // The items both menus list: "rename" while renaming is offered, then "copy".
@@ -62,15 +67,18 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QRect titleRect() const;
     QMenu *_buildMenu();
     void _setHovered(bool hovered);
 
     Inputs _inputs;
     bool _hovered = false;
     bool _keyboardCurrent = false;
-    QLabel *_title = nullptr;
+    QFont _titleFont;
+    QFont _subtitleFont;
     QToolButton *_menuButton = nullptr;
 };
 
