@@ -7,6 +7,7 @@
 #include "shared/data/file_task.h"
 #include "shared/data/network_image_loader.h"
 
+#include <QHash>
 #include <QPainter>
 
 namespace inkvale {
@@ -18,6 +19,23 @@ QCoro::Task<QImage> coverDecodeOffThread(QByteArray bytes) {
     const auto decode = [bytes] { return QImage::fromData(bytes); };
     const QImage image = co_await runFileTask(decode);
     co_return image;
+}
+
+// Bundled pictures (the page and editor backgrounds) are decoded once: every chapter page and
+// route page built again shows the same few, and decoding one took tens of milliseconds.
+QImage coverBundledImage(const QString &asset) {
+    static QHash<QString, QImage> decoded;
+    static std::weak_ptr<AppAssetBundle> decodedFrom;
+    const std::shared_ptr<AppAssetBundle> bundle = AppAssetBundle::shared();
+    if (decodedFrom.lock() != bundle) {
+        decoded.clear();
+        decodedFrom = bundle;
+    }
+    if (const auto it = decoded.constFind(asset); it != decoded.constEnd()) return *it;
+    const QImage image = QImage::fromData(bundle->load(asset));
+    if (decoded.size() >= 8) decoded.clear();
+    if (!image.isNull()) decoded.insert(asset, image);
+    return image;
 }
 } // namespace
 
@@ -64,7 +82,7 @@ QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QS
     QImage image;
     if (const auto asset = CoverAssetResolver::resolveBundledPath(source)) {
         try {
-            image = QImage::fromData(AppAssetBundle::shared()->load(*asset));
+            image = coverBundledImage(*asset);
         } catch (const AppException &) {
             image = QImage();
         }
