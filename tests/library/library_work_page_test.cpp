@@ -919,6 +919,27 @@ TEST_F(LibraryWorkPageTest, TileTextsTakeTheNewThemesColours) {
     EXPECT_GT(painted(light.onSurface), 0);
 }
 
+TEST_F(LibraryWorkPageTest, ATileOpensTheChapterItShowsFromTheKeyboard) {
+    const PlumetWork work = create(QStringLiteral("键盘"));
+    addChapters(work.id, 3);
+    const QList<PlumetChapter> all = blockingWait(works().listChapters(work.id));
+    QStringList opened;
+    LibraryWorkChapterListConfig config;
+    config.onOpenChapter = [&opened](const QString &chapterId) { opened << chapterId; };
+    LibraryWorkChapterList list(services().get<StoryWorkspaceRepository>(), work.id, config);
+    list.show();
+    ASSERT_TRUE(test::waitUntil([&] { return list.chapters().has_value(); }));
+    list.toggleSort();
+    auto *top = list.findChild<LibraryWorkChapterTile *>(QStringLiteral("chapter-tile-") + all[2].id);
+    auto *next = list.findChild<LibraryWorkChapterTile *>(QStringLiteral("chapter-tile-") + all[1].id);
+    ASSERT_TRUE(top && next);
+    EXPECT_TRUE(top->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(top, Qt::Key_Return);
+    QTest::keyClick(next, Qt::Key_Space);
+    QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(40, top->height() / 2));
+    EXPECT_EQ(opened, (QStringList{all[2].id, all[1].id, all[2].id}));
+}
+
 TEST_F(LibraryWorkPageTest, TileMenusActOnTheChapterTheTileShowsNow) {
     const PlumetWork work = create(QStringLiteral("菜单"));
     addChapters(work.id, 3);
