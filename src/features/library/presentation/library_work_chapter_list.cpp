@@ -84,9 +84,9 @@ public:
     }
 
     void setTiles(const QList<LibraryWorkChapterTile *> &tiles) {
-        const bool grew = tiles.size() != _tiles.size();
+        const bool resized = tiles.size() != _tiles.size();
         _tiles = tiles;
-        if (grew) updateGeometry();
+        if (resized) updateGeometry();
         _place();
         update();
     }
