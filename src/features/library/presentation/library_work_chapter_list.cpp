@@ -63,6 +63,34 @@ protected:
     void paintEvent(QPaintEvent *) override { libraryPaintOutlinedCard(this, chapterPanelRadius); }
 };
 
+// A tile's actions button: its icon on a round hover; the menu comes from the list when pressed.
+class ChapterActionsButton : public QToolButton {
+public:
+    explicit ChapterActionsButton(QWidget *parent) : QToolButton(parent) {
+        setAutoRaise(true);
+        setCursor(Qt::PointingHandCursor);
+        setIconSize(QSize(20, 20));
+        setFixedSize(chapterTileActions, chapterTileActions);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        if (underMouse() || isDown() || hasFocus()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor fill = colors.onSurface;
+            fill.setAlphaF(isDown() ? 0.12 : 0.06);
+            painter.setPen(hasFocus() ? QPen(colors.primary, 2) : Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        const QRect area((width() - iconSize().width()) / 2, (height() - iconSize().height()) / 2, iconSize().width(),
+                         iconSize().height());
+        icon().paint(&painter, area);
+    }
+};
+
 // The font a tile's texts take, `delta` points (or pixels) from the base.
 QFont chapterTileFont(QFont font, int delta, bool bold) {
     // The theme may size fonts in pixels.
@@ -471,10 +499,7 @@ LibraryWorkChapterTile::LibraryWorkChapterTile(bool withActions, QWidget *parent
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (!withActions) return;
-    _actions = new QToolButton(this);
-    _actions->setAutoRaise(true);
-    _actions->setIconSize(QSize(20, 20));
-    _actions->setFixedSize(chapterTileActions, chapterTileActions);
+    _actions = new ChapterActionsButton(this);
 }
 
 void LibraryWorkChapterTile::setChapter(const PlumetChapter &chapter, const QString &title, const QString &time,
