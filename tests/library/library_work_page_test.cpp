@@ -892,31 +892,104 @@ TEST_F(LibraryWorkPageTest, TileTextsTakeTheNewThemesColours) {
     LibraryWorkPage *page = open(work.id);
     ASSERT_TRUE(listed(page));
     const QString tileId = QStringLiteral("chapter-tile-") + page->chapterList()->visibleChapterIds().first();
-    auto *tile = page->findChild<QWidget *>(tileId);
+    auto *tile = page->findChild<LibraryWorkChapterTile *>(tileId);
     ASSERT_TRUE(tile);
-    auto *title = tile->findChild<QLabel *>(QStringLiteral("chapter-tile-title"));
-    auto *time = tile->findChild<QLabel *>(QStringLiteral("chapter-tile-time"));
-    ASSERT_TRUE(title && time);
-    const auto colourOf = [](QLabel *label) { return label->palette().color(QPalette::WindowText); };
-    tile->ensurePolished();
-    const QColor lightTitle = colourOf(title);
+    // Pixels of exactly that colour: the cores of the title's and the time's strokes.
+    const auto painted = [tile](const QColor &colour) {
+        const QImage image = tile->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour.rgba() ? 1 : 0;
+        }
+        return count;
+    };
+    const SharedSchemeColors light = SharedSchemeColors::current();
+    EXPECT_GT(painted(light.onSurface), 0);
     AppAppearanceState night = AppAppearanceState::defaults();
     night.presetId = QStringLiteral("night_voyage");
     ThemeService::instance()->apply(night);
     // Still the same tiles: the list was not rebuilt.
-    EXPECT_EQ(page->findChild<QWidget *>(tileId), tile);
+    EXPECT_EQ(page->findChild<LibraryWorkChapterTile *>(tileId), tile);
     const SharedSchemeColors colors = SharedSchemeColors::current();
     ASSERT_TRUE(colors.dark);
-    title->ensurePolished();
-    time->ensurePolished();
-    EXPECT_EQ(colourOf(title), colors.onSurface);
-    EXPECT_NE(colourOf(title), lightTitle);
-    EXPECT_EQ(colourOf(time), colors.onSurfaceVariant);
+    EXPECT_GT(painted(colors.onSurface), 0);
+    EXPECT_GT(painted(colors.onSurfaceVariant), 0);
+    EXPECT_EQ(painted(light.onSurface), 0);
     ThemeService::instance()->apply(AppAppearanceState::defaults());
-    title->ensurePolished();
-    EXPECT_EQ(colourOf(title), lightTitle);
+    EXPECT_GT(painted(light.onSurface), 0);
 }
 
+TEST_F(LibraryWorkPageTest, ATileOpensTheChapterItShowsFromTheKeyboard) {
+    const PlumetWork work = create(QStringLiteral("键盘"));
+    addChapters(work.id, 3);
+    const QList<PlumetChapter> all = blockingWait(works().listChapters(work.id));
+    QStringList opened;
+    LibraryWorkChapterListConfig config;
+    config.onOpenChapter = [&opened](const QString &chapterId) { opened << chapterId; };
+    LibraryWorkChapterList list(services().get<StoryWorkspaceRepository>(), work.id, config);
+    list.show();
+    ASSERT_TRUE(test::waitUntil([&] { return list.chapters().has_value(); }));
+    list.toggleSort();
+    auto *top = list.findChild<LibraryWorkChapterTile *>(QStringLiteral("chapter-tile-") + all[2].id);
+    auto *next = list.findChild<LibraryWorkChapterTile *>(QStringLiteral("chapter-tile-") + all[1].id);
+    ASSERT_TRUE(top && next);
+    EXPECT_TRUE(top->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(top, Qt::Key_Return);
+    QTest::keyClick(next, Qt::Key_Space);
+    QTest::mouseClick(top, Qt::LeftButton, {}, QPoint(40, top->height() / 2));
+    EXPECT_EQ(opened, (QStringList{all[2].id, all[1].id, all[2].id}));
+}
+
+TEST_F(LibraryWorkPageTest, TileMenusActOnTheChapterTheTileShowsNow) {
+    const PlumetWork work = create(QStringLiteral("菜单"));
+    addChapters(work.id, 3);
+    const QList<PlumetChapter> all = blockingWait(works().listChapters(work.id));
+    LibraryWorkPage *page = open(work.id);
+    ASSERT_TRUE(listed(page));
+    LibraryWorkChapterList *list = page->chapterList();
+    const auto tileOf = [list](const PlumetChapter &chapter) {
+        return list->findChild<LibraryWorkChapterTile *>(QStringLiteral("chapter-tile-") + chapter.id);
+    };
+    // The actions of a chapter's tile, chosen from its menu.
+    const auto choose = [&](const PlumetChapter &chapter, const QString &action) {
+        auto *button = list->findChild<QToolButton *>(QStringLiteral("chapter-actions-") + chapter.id);
+        if (!button) return false;
+        button->click();
+        auto *menu = button->findChild<QMenu *>(QStringLiteral("chapter-actions-menu"));
+        if (!menu) return false;
+        for (QAction *item : menu->actions()) {
+            if (item->objectName() == action) item->trigger();
+        }
+        menu->close();
+        return true;
+    };
+    ASSERT_EQ(list->visibleChapterIds(), (QStringList{all[0].id, all[1].id, all[2].id}));
+    // The order flips: the tiles take the other chapters.
+    list->sortButton()->click();
+    ASSERT_EQ(list->visibleChapterIds(), (QStringList{all[2].id, all[1].id, all[0].id}));
+    ASSERT_TRUE(tileOf(all[2]));
+    EXPECT_EQ(tileOf(all[2])->accessibleName(), QStringLiteral("c3"));
+
+    ASSERT_TRUE(choose(all[2], QStringLiteral("delete")));
+    auto *body = inSheet<QLabel>(QStringLiteral("library-confirm-body"));
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->text().contains(QStringLiteral("c3"))) << body->text().toStdString();
+    inSheet(QStringLiteral("library-confirm-delete"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return list->visibleChapterIds() == QStringList{all[1].id, all[0].id}; }));
+    EXPECT_EQ(chapterTitles(work.id), (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}));
+    EXPECT_FALSE(tileOf(all[2]));
+    EXPECT_FALSE(list->findChild<QToolButton *>(QStringLiteral("chapter-actions-") + all[2].id));
+
+    ASSERT_TRUE(choose(all[1], QStringLiteral("edit")));
+    auto *title = inSheet<QLineEdit>(QStringLiteral("chapter-meta-title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("c2"));
+    title->setText(QStringLiteral("第二"));
+    inSheet<QToolButton>(QStringLiteral("chapter-meta-save"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return tileOf(all[1]) && tileOf(all[1])->titleText() == QStringLiteral("第二"); }));
+    EXPECT_EQ(tileOf(all[1])->accessibleName(), QStringLiteral("第二"));
+    EXPECT_EQ(tileOf(all[0])->titleText(), QStringLiteral("c1"));
+}
 
 // Pictures of the work page (saved when INKVALE_SCREENSHOT_DIR is set): a 450-chapter novel, an
 // article, a sample work, an empty work and a published revision, in the light preset and

@@ -66,6 +66,43 @@ TEST(StoryWorkspaceChaptersTest, SingleBodyAndSpecialChapterRules) {
     EXPECT_FALSE(blockingWait(f.ws().getChapterDocument(QStringLiteral("missing"))).has_value());
 }
 
+// The watch reads only the columns a chapter list shows, straight into its records: every
+// field must come out as the repository's own list has it, and a damaged row is reported.
+TEST(StoryWorkspaceChaptersTest, TheChapterWatchCarriesWhatTheListCarries) {
+    WorkspaceFixture f;
+    const PlumetWork novel = f.createWork(QStringLiteral("长篇"));
+    const PlumetChapter first = f.addChapter(novel.id, QStringLiteral("第一章"));
+    blockingWait(f.ws().addChapter(QStringLiteral("序"), novel.id, PlumetChapterKind::preface));
+    f.setNowMs(f.nowMs() + 60'000);
+    blockingWait(f.ws().updateChapterMetadata(first.id, QStringLiteral("摘要"), QStringLiteral("第一章 起")));
+    blockingWait(f.ws().saveChapterMarkdownDocument(first.id, QStringLiteral("雪夜里一封旧信。")));
+    blockingWait(f.ws().addChapter(QStringLiteral("附"), novel.id, PlumetChapterKind::appendix));
+    // Another work's chapters stay out.
+    f.addChapter(f.createWork(QStringLiteral("别的")).id);
+
+    const auto watch = f.ws().watchChapters(novel.id);
+    QObject context;
+    QList<QList<PlumetChapter>> lists;
+    QStringList failures;
+    watch->onChanged(&context, [&lists](const QList<PlumetChapter> &chapters) { lists << chapters; });
+    QObject::connect(&watch->source(), &DatabaseWatch::failed, &context, [&failures](const QString &message) { failures << message; });
+    ASSERT_TRUE(waitUntil([&] { return !lists.isEmpty(); }));
+    const QList<PlumetChapter> listed = blockingWait(f.ws().listChapters(novel.id));
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(lists.last(), listed);
+    EXPECT_EQ(lists.last().at(1).summary, QStringLiteral("摘要"));
+    EXPECT_GT(lists.last().at(1).wordCount, 0);
+    EXPECT_GT(lists.last().at(1).updatedAt, lists.last().at(1).createdAt);
+    EXPECT_EQ(lists.last().at(2).kind, PlumetChapterKind::appendix);
+
+    const TableUpdates updates{TableUpdate::updated(QStringLiteral("story_chapters"))};
+    blockingWait(f.database->execute(QStringLiteral("UPDATE story_chapters SET word_count = 'many' WHERE id = ?"),
+                                     {SqlValue(first.id)}, updates));
+    ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }));
+    EXPECT_TRUE(failures.last().contains(QStringLiteral("story_chapters.word_count"))) << failures.last().toStdString();
+    EXPECT_EQ(lists.size(), 1);
+}
+
 // Words are recorded for today under the work when a save raises the count, for works that
 // count, and one event follows each recording.
 TEST(StoryWorkspaceChaptersTest, WritingStatisticsCountIncreasesOnly) {

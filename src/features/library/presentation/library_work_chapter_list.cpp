@@ -21,9 +21,13 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,6 +42,16 @@ QString chapterListText(QLatin1StringView key, const QHash<QString, QString> &na
     return appText(QString(key), named);
 }
 
+constexpr int chapterTileLeft = 18;
+constexpr int chapterTileRight = 8;
+constexpr int chapterTileVertical = 10;
+constexpr int chapterTileLineGap = 2;
+constexpr int chapterTileGap = 12;
+constexpr int chapterTileActions = 36;
+constexpr int chapterPanelMargin = 4;
+constexpr int chapterPanelRadius = 24;
+constexpr int chapterDividerInset = 18;
+
 // The outlined card the tiles and the empty state sit in.
 class ChapterListCard : public QWidget {
 public:
@@ -46,44 +60,120 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { libraryPaintOutlinedCard(this, 24); }
+    void paintEvent(QPaintEvent *) override { libraryPaintOutlinedCard(this, chapterPanelRadius); }
 };
 
-// A tile: the title, the relative time under it, the words at the right; the whole row opens.
-class ChapterTileButton : public QPushButton {
+// A tile's actions button: its icon on a round hover; the menu comes from the list when pressed.
+class ChapterActionsButton : public QToolButton {
 public:
-    explicit ChapterTileButton(QWidget *parent) : QPushButton(parent) {
-        setFlat(true);
+    explicit ChapterActionsButton(QWidget *parent) : QToolButton(parent) {
+        setAutoRaise(true);
         setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(64);
-        // Styled by the panel's one style sheet: hundreds of tiles are built at a time.
-        setProperty("chapterTile", true);
+        setIconSize(QSize(20, 20));
+        setFixedSize(chapterTileActions, chapterTileActions);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        const SharedSchemeColors colors = SharedSchemeColors::current();
+        if (underMouse() || isDown() || hasFocus()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor fill = colors.onSurface;
+            fill.setAlphaF(isDown() ? 0.12 : 0.06);
+            painter.setPen(hasFocus() ? QPen(colors.primary, 2) : Qt::NoPen);
+            painter.setBrush(fill);
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        const QRect area((width() - iconSize().width()) / 2, (height() - iconSize().height()) / 2, iconSize().width(),
+                         iconSize().height());
+        icon().paint(&painter, area);
     }
 };
 
-// themed: the label keeps its own colour in step with the theme; tile labels take theirs
-// from the panel's style sheet instead.
-QLabel *chapterListLabel(const QString &text, QWidget *parent, bool muted, int pointDelta = 0, bool bold = false,
-                         bool themed = true) {
+// The font a tile's texts take, `delta` points (or pixels) from the base.
+QFont chapterTileFont(QFont font, int delta, bool bold) {
+    // The theme may size fonts in pixels.
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() + delta);
+    } else if (font.pixelSize() > 0) {
+        font.setPixelSize(font.pixelSize() + delta);
+    }
+    font.setBold(bold);
+    return font;
+}
+
+// The tiles in a column at their fixed height, with a divider between two tiles; it lays out
+// by itself, so a page of tiles costs no layout items.
+class ChapterTilePanel : public ChapterListCard {
+public:
+    explicit ChapterTilePanel(QWidget *parent) : ChapterListCard(parent) {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    void setTiles(const QList<LibraryWorkChapterTile *> &tiles) {
+        const bool resized = tiles.size() != _tiles.size();
+        _tiles = tiles;
+        if (resized) updateGeometry();
+        _place();
+        update();
+    }
+
+    QSize sizeHint() const override {
+        const auto count = int(_tiles.size());
+        const int tiles = count * LibraryWorkChapterTile::heightFor(font()) + std::max(0, count - 1);
+        return {320, tiles + 2 * chapterPanelMargin};
+    }
+    QSize minimumSizeHint() const override { return {160, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { _place(); }
+
+    void paintEvent(QPaintEvent *event) override {
+        ChapterListCard::paintEvent(event);
+        if (_tiles.size() < 2) return;
+        QPainter painter(this);
+        const QColor divider = SharedSchemeColors::current().outlineVariant;
+        const int step = LibraryWorkChapterTile::heightFor(font()) + 1;
+        const int first = std::max(1, (event->rect().top() - chapterPanelMargin) / step);
+        const int last = std::min(int(_tiles.size()) - 1, (event->rect().bottom() - chapterPanelMargin) / step + 1);
+        for (int i = first; i <= last; ++i) {
+            painter.fillRect(QRect(chapterDividerInset, chapterPanelMargin + i * step - 1, width() - 2 * chapterDividerInset, 1),
+                             divider);
+        }
+    }
+
+private:
+    void _place() {
+        const int height = LibraryWorkChapterTile::heightFor(font());
+        for (int i = 0; i < _tiles.size(); ++i) {
+            _tiles.at(i)->setGeometry(0, chapterPanelMargin + i * (height + 1), width(), height);
+        }
+    }
+
+    QList<LibraryWorkChapterTile *> _tiles;
+};
+
+QLabel *chapterListLabel(const QString &text, QWidget *parent, bool muted, int pointDelta = 0, bool bold = false) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font = label->font();
-    // The theme may size fonts in pixels.
-    if (font.pointSizeF() > 0) {
-        font.setPointSizeF(font.pointSizeF() + pointDelta);
-    } else if (font.pixelSize() > 0) {
-        font.setPixelSize(font.pixelSize() + pointDelta);
-    }
-    font.setBold(bold);
-    label->setFont(font);
-    if (!themed) return label;
+    label->setFont(chapterTileFont(label->font(), pointDelta, bold));
     // Labels outlive a theme switch; their texts take the new colours with it.
     libraryFollowTheme(label, [label, muted] {
         const SharedSchemeColors colors = SharedSchemeColors::current();
         label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(muted ? colors.onSurfaceVariant : colors.onSurface)));
     });
     return label;
+}
+
+// Takes a widget off the list at once (no lookup finds it any more) and deletes it later: the
+// press that led here may still be on the stack.
+void retireChapterListWidget(QWidget *widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
 }
 
 // The meta sheet's content: the title with its check button, the summary below.
@@ -215,37 +305,39 @@ QStringList LibraryWorkChapterList::visibleChapterIds() const {
 
 QString LibraryWorkChapterList::tileTitle(const QString &chapterId) const {
     if (!_snapshot) return {};
-    for (const PlumetChapter &chapter : *_snapshot) {
-        if (chapter.id != chapterId) continue;
-        const int number = _numbering ? _numbering->displayNumberOfId(chapter.id).value_or(0) : 0;
-        return formatChapterTitle(_config.autoChapterNumbering, number, chapter.kind, libraryLanguageCode(),
-                                  _config.chapterNumberStyle, chapter.title);
-    }
-    return {};
+    const auto found = _positionOfId.constFind(chapterId);
+    if (found == _positionOfId.constEnd()) return {};
+    const PlumetChapter &chapter = _snapshot->at(*found);
+    const int number = _numbering ? _numbering->displayNumberOfId(chapter.id).value_or(0) : 0;
+    return formatChapterTitle(_config.autoChapterNumbering, number, chapter.kind, libraryLanguageCode(),
+                              _config.chapterNumberStyle, chapter.title);
 }
 
 void LibraryWorkChapterList::_apply(const QList<PlumetChapter> &chapters) {
-    _snapshot = chapters;
-    // Numbered once per list received, over the whole list.
-    QList<ChapterNumberingRow> rows;
-    rows.reserve(chapters.size());
-    for (const PlumetChapter &chapter : chapters) rows << ChapterNumberingRow{chapter.id, int(chapter.sortOrder), toStorage(chapter.kind)};
-    _numbering = ChapterNumbering::fromRows(rows);
-    _rebuild();
+    // A write that left the list as it was (another work's chapter, a body saved with the same
+    // counts) changes nothing on screen.
+    if (_snapshot != chapters) {
+        _snapshot = chapters;
+        // Numbered once per list received, over the whole list.
+        QList<ChapterNumberingRow> rows;
+        rows.reserve(chapters.size());
+        _positionOfId.clear();
+        _positionOfId.reserve(chapters.size());
+        for (int i = 0; i < chapters.size(); ++i) {
+            const PlumetChapter &chapter = chapters.at(i);
+            rows << ChapterNumberingRow{chapter.id, int(chapter.sortOrder), toStorage(chapter.kind)};
+            _positionOfId.insert(chapter.id, i);
+        }
+        _numbering = ChapterNumbering::fromRows(rows);
+        _rebuild();
+    }
     emit chaptersShown();
 }
 
 void LibraryWorkChapterList::loadMore() {
     if (!_snapshot) return;
     _visibleLimit = std::clamp(_visibleLimit + pageSize, 0, int(_snapshot->size()));
-    if (!_panel) {
-        _rebuild();
-        return;
-    }
-    setUpdatesEnabled(false);
-    _addTiles();
-    _placeLoadMore();
-    setUpdatesEnabled(true);
+    _rebuild();
 }
 
 void LibraryWorkChapterList::toggleSort() {
@@ -255,172 +347,251 @@ void LibraryWorkChapterList::toggleSort() {
 }
 
 void LibraryWorkChapterList::_rebuild() {
-    setUpdatesEnabled(false);
-    for (QWidget *widget : {_header, _panel, _empty}) delete widget;
-    delete _loadMore;
-    _header = nullptr;
-    _panel = nullptr;
-    _empty = nullptr;
-    _loadMore = nullptr;
-    _count = nullptr;
-    _sort = nullptr;
-    _shown.clear();
     _progress->setVisible(!_snapshot);
-    int index = _column->indexOf(_progress) + 1;
-    if (!_snapshot) {
+    if (!_snapshot) return;
+    setUpdatesEnabled(false);
+    if (_snapshot->isEmpty()) {
+        for (QWidget *widget : {_header, _panel, static_cast<QWidget *>(_loadMore)}) retireChapterListWidget(widget);
+        _header = nullptr;
+        _panel = nullptr;
+        _loadMore = nullptr;
+        _count = nullptr;
+        _sort = nullptr;
+        _tiles.clear();
+        _shown.clear();
+        if (!_empty) {
+            _empty = _buildEmptyState();
+            _column->insertWidget(_column->indexOf(_progress) + 1, _empty);
+        }
         setUpdatesEnabled(true);
         return;
     }
-    const QList<PlumetChapter> &chapters = *_snapshot;
+    retireChapterListWidget(_empty);
+    _empty = nullptr;
+    if (_config.multipleChapters) _showHeader();
+    _showTiles();
+    _placeLoadMore();
+    setUpdatesEnabled(true);
+}
+
+void LibraryWorkChapterList::_showHeader() {
     const bool chinese = libraryIsChinese();
-    if (chapters.isEmpty()) {
-        _empty = _buildEmptyState();
-        _column->insertWidget(index, _empty);
-        setUpdatesEnabled(true);
-        return;
-    }
-    if (_config.multipleChapters) {
+    if (!_header) {
         _header = new QWidget(this);
         auto *row = new QHBoxLayout(_header);
         row->setContentsMargins(4, 0, 0, 0);
-        const qsizetype n = chapters.size();
-        const QString countText = chinese ? QStringLiteral("共 %1 章").arg(n)
-                                          : (n == 1 ? QStringLiteral("1 chapter") : QStringLiteral("%1 chapters").arg(n));
-        _count = chapterListLabel(countText, _header, true);
+        _count = chapterListLabel(QString(), _header, true);
         _count->setObjectName(QStringLiteral("work-chapter-count"));
         _sort = new QToolButton(_header);
         _sort->setObjectName(QStringLiteral("work-chapter-sort"));
-        _sort->setToolTip(_descending ? (chinese ? QStringLiteral("倒序排列") : QStringLiteral("Newest first"))
-                                      : (chinese ? QStringLiteral("正序排列") : QStringLiteral("Oldest first")));
-        _sort->setAccessibleName(_sort->toolTip());
-        _sort->setText(_descending ? QStringLiteral("↑") : QStringLiteral("↓"));
         _sort->setAutoRaise(true);
         connect(_sort, &QToolButton::clicked, this, [this] { toggleSort(); });
         row->addWidget(_count);
         row->addStretch(1);
         row->addWidget(_sort);
-        _column->insertWidget(index++, _header);
+        _column->insertWidget(_column->indexOf(_progress) + 1, _header);
     }
-    _panel = new ChapterListCard(this);
-    _panel->setObjectName(QStringLiteral("work-chapter-panel"));
-    // One style sheet and one menu icon for every tile, renewed with the theme: tile texts and
-    // dividers never keep an earlier theme's colours.
-    libraryFollowTheme(_panel, [this, panel = _panel] {
-        const SharedSchemeColors colors = SharedSchemeColors::current();
-        panel->setStyleSheet(
-            QStringLiteral("QPushButton[chapterTile=\"true\"] { border: none; background: transparent; text-align: left; }"
-                           "QLabel#chapter-tile-title { color: %1; }"
-                           "QLabel#chapter-tile-time, QLabel#chapter-tile-words { color: %2; }"
-                           "QWidget#chapter-tile-divider { background: %3; }")
-                .arg(AppColors::css(colors.onSurface), AppColors::css(colors.onSurfaceVariant),
-                     AppColors::css(colors.outlineVariant)));
-        _tileMenuIcon = sharedLineIcon(QStringLiteral("moreVertical"), colors.onSurfaceVariant, 20);
-        for (QToolButton *button : panel->findChildren<QToolButton *>()) {
-            if (button->objectName().startsWith(QLatin1String("chapter-actions-"))) button->setIcon(_tileMenuIcon);
-        }
-    });
-    auto *tiles = new QVBoxLayout(_panel);
-    tiles->setSizeConstraint(QLayout::SetMinimumSize);
-    tiles->setContentsMargins(0, 4, 0, 4);
-    tiles->setSpacing(0);
-    _addTiles();
-    _column->insertWidget(index++, _panel);
-    _placeLoadMore();
-    setUpdatesEnabled(true);
+    const qsizetype n = _snapshot->size();
+    _count->setText(chinese ? QStringLiteral("共 %1 章").arg(n)
+                            : (n == 1 ? QStringLiteral("1 chapter") : QStringLiteral("%1 chapters").arg(n)));
+    _sort->setToolTip(_descending ? (chinese ? QStringLiteral("倒序排列") : QStringLiteral("Newest first"))
+                                  : (chinese ? QStringLiteral("正序排列") : QStringLiteral("Oldest first")));
+    _sort->setAccessibleName(_sort->toolTip());
+    _sort->setText(_descending ? QStringLiteral("↑") : QStringLiteral("↓"));
 }
 
-void LibraryWorkChapterList::_addTiles() {
+void LibraryWorkChapterList::_showTiles() {
+    if (!_panel) {
+        _panel = new ChapterTilePanel(this);
+        _panel->setObjectName(QStringLiteral("work-chapter-panel"));
+        // One menu icon for every tile, renewed with the theme; the tiles and dividers take the
+        // theme's colours when they paint.
+        libraryFollowTheme(_panel, [this, panel = _panel] {
+            _tileMenuIcon = sharedLineIcon(QStringLiteral("moreVertical"), SharedSchemeColors::current().onSurfaceVariant, 20);
+            for (LibraryWorkChapterTile *tile : std::as_const(_tiles)) {
+                if (tile->actionsButton()) tile->actionsButton()->setIcon(_tileMenuIcon);
+            }
+            panel->update();
+        });
+        _column->insertWidget(_column->indexOf(_header ? _header : _progress) + 1, _panel);
+    }
     const QList<PlumetChapter> &chapters = *_snapshot;
-    auto *tiles = static_cast<QVBoxLayout *>(_panel->layout());
     const QList<int> positions = visiblePositions(int(chapters.size()), _visibleLimit, _descending);
-    // A longer limit keeps the tiles shown on top in either order: only the new ones are built.
-    for (int i = int(_shown.size()); i < positions.size(); ++i) {
+    const bool chinese = libraryIsChinese();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The tiles there are take the chapters now shown, in place; only a longer page builds more.
+    while (_tiles.size() < positions.size()) _tiles << _newTile();
+    while (_tiles.size() > positions.size()) {
+        retireChapterListWidget(_tiles.takeLast());
+    }
+    _shown.clear();
+    _shown.reserve(positions.size());
+    for (int i = 0; i < positions.size(); ++i) {
         const PlumetChapter &chapter = chapters.at(positions.at(i));
         _shown << chapter;
-        if (i > 0) {
-            auto *divider = new QWidget(_panel);
-            divider->setObjectName(QStringLiteral("chapter-tile-divider"));
-            divider->setAttribute(Qt::WA_StyledBackground);
-            divider->setFixedHeight(1);
-            auto *line = new QHBoxLayout;
-            line->setContentsMargins(18, 0, 18, 0);
-            line->addWidget(divider);
-            tiles->addLayout(line);
-        }
-        tiles->addWidget(_buildTile(chapter, i == 0, i == positions.size() - 1));
+        const QString words =
+            chapterListText(MessageKeys::chapterWords, {{QStringLiteral("count"), formatWordCount(chapter.wordCount)}});
+        _tiles.at(i)->setChapter(chapter, tileTitle(chapter.id), relativeTime(chapter.updatedAt, now, chinese), words, i == 0,
+                                 i == positions.size() - 1);
     }
+    static_cast<ChapterTilePanel *>(_panel)->setTiles(_tiles);
+    for (LibraryWorkChapterTile *tile : std::as_const(_tiles)) tile->show();
+}
+
+LibraryWorkChapterTile *LibraryWorkChapterList::_newTile() {
+    auto *tile = new LibraryWorkChapterTile(!_config.readOnly, _panel);
+    connect(tile, &QAbstractButton::clicked, this, [this, tile] {
+        if (_config.onOpenChapter) _config.onOpenChapter(tile->chapter().id);
+    });
+    if (QToolButton *actions = tile->actionsButton()) {
+        actions->setToolTip(libraryIsChinese() ? QStringLiteral("更多") : QStringLiteral("More"));
+        actions->setAccessibleName(actions->toolTip());
+        actions->setIcon(_tileMenuIcon);
+        connect(actions, &QToolButton::clicked, this, [this, tile] { _showActions(tile); });
+    }
+    return tile;
+}
+
+void LibraryWorkChapterList::_showActions(LibraryWorkChapterTile *tile) {
+    QToolButton *button = tile->actionsButton();
+    // The menu acts on the chapter it was opened for, whatever the tile shows by then.
+    const PlumetChapter chapter = tile->chapter();
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("chapter-actions-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(chapterListText(MessageKeys::libraryEditChapterAction));
+    edit->setObjectName(QStringLiteral("edit"));
+    QAction *remove = menu->addAction(chapterListText(MessageKeys::actionDeletePermanently));
+    remove->setObjectName(QStringLiteral("delete"));
+    const QPointer<LibraryWorkChapterList> self(this);
+    connect(edit, &QAction::triggered, this, [self, chapter] {
+        if (self) detachTask(self->editChapterMeta(chapter), QStringLiteral("library_work_chapters"));
+    });
+    connect(remove, &QAction::triggered, this, [self, chapter] {
+        if (self) detachTask(self->deleteChapter(chapter), QStringLiteral("library_work_chapters"));
+    });
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
 void LibraryWorkChapterList::_placeLoadMore() {
-    delete _loadMore;
-    _loadMore = nullptr;
     const int left = int(_snapshot->size()) - int(_shown.size());
-    if (left <= 0) return;
-    const bool chinese = libraryIsChinese();
-    _loadMore = new QPushButton(chinese ? QStringLiteral("加载更多（还有 %1 章）").arg(left)
-                                        : QStringLiteral("Load more (%1 left)").arg(left),
-                                this);
-    _loadMore->setObjectName(QStringLiteral("work-chapter-load-more"));
+    if (left <= 0) {
+        retireChapterListWidget(_loadMore);
+        _loadMore = nullptr;
+        return;
+    }
+    if (!_loadMore) {
+        _loadMore = new QPushButton(this);
+        _loadMore->setObjectName(QStringLiteral("work-chapter-load-more"));
+        _loadMore->setFlat(true);
+        _loadMore->setCursor(Qt::PointingHandCursor);
+        connect(_loadMore, &QPushButton::clicked, this, [this] { loadMore(); });
+        _column->insertWidget(_column->indexOf(_panel) + 1, _loadMore, 0, Qt::AlignHCenter);
+    }
+    _loadMore->setText(libraryIsChinese() ? QStringLiteral("加载更多（还有 %1 章）").arg(left)
+                                          : QStringLiteral("Load more (%1 left)").arg(left));
     _loadMore->setAccessibleName(_loadMore->text());
-    _loadMore->setFlat(true);
-    _loadMore->setCursor(Qt::PointingHandCursor);
-    connect(_loadMore, &QPushButton::clicked, this, [this] { loadMore(); });
-    _column->insertWidget(_column->indexOf(_panel) + 1, _loadMore, 0, Qt::AlignHCenter);
 }
 
-QWidget *LibraryWorkChapterList::_buildTile(const PlumetChapter &chapter, bool, bool) {
-    auto *tile = new ChapterTileButton(_panel);
-    tile->setObjectName(QStringLiteral("chapter-tile-") + chapter.id);
-    const QString title = tileTitle(chapter.id);
-    tile->setAccessibleName(title);
-    const bool chinese = libraryIsChinese();
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(18, 10, 8, 10);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *titleLabel = chapterListLabel(title, tile, false, 1, true, false);
-    titleLabel->setObjectName(QStringLiteral("chapter-tile-title"));
-    titleLabel->setMinimumWidth(1);
-    auto *time = chapterListLabel(relativeTime(chapter.updatedAt, QDateTime::currentMSecsSinceEpoch(), chinese), tile, true, -1,
-                                  false, false);
-    time->setObjectName(QStringLiteral("chapter-tile-time"));
-    texts->addWidget(titleLabel);
-    texts->addWidget(time);
-    row->addLayout(texts, 1);
-    auto *words = chapterListLabel(chapterListText(MessageKeys::chapterWords, {{QStringLiteral("count"), formatWordCount(chapter.wordCount)}}),
-                                   tile, true, -1, false, false);
-    words->setObjectName(QStringLiteral("chapter-tile-words"));
-    row->addWidget(words);
-    const QString chapterId = chapter.id;
-    connect(tile, &QPushButton::clicked, this, [this, chapterId] {
-        if (_config.onOpenChapter) _config.onOpenChapter(chapterId);
-    });
-    if (!_config.readOnly) {
-        auto *more = new QToolButton(tile);
-        more->setObjectName(QStringLiteral("chapter-actions-") + chapter.id);
-        more->setToolTip(chinese ? QStringLiteral("更多") : QStringLiteral("More"));
-        more->setAccessibleName(more->toolTip());
-        more->setAutoRaise(true);
-        more->setPopupMode(QToolButton::InstantPopup);
-        more->setIcon(_tileMenuIcon);
-        more->setIconSize(QSize(20, 20));
-        auto *menu = new QMenu(more);
-        QAction *edit = menu->addAction(chapterListText(MessageKeys::libraryEditChapterAction));
-        edit->setObjectName(QStringLiteral("edit"));
-        QAction *remove = menu->addAction(chapterListText(MessageKeys::actionDeletePermanently));
-        remove->setObjectName(QStringLiteral("delete"));
-        const PlumetChapter copy = chapter;
-        const QPointer<LibraryWorkChapterList> self(this);
-        connect(edit, &QAction::triggered, this, [self, copy] {
-            if (self) detachTask(self->editChapterMeta(copy), QStringLiteral("library_work_chapters"));
-        });
-        connect(remove, &QAction::triggered, this, [self, copy] {
-            if (self) detachTask(self->deleteChapter(copy), QStringLiteral("library_work_chapters"));
-        });
-        more->setMenu(menu);
-        row->addWidget(more);
+LibraryWorkChapterTile::LibraryWorkChapterTile(bool withActions, QWidget *parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (!withActions) return;
+    _actions = new ChapterActionsButton(this);
+}
+
+void LibraryWorkChapterTile::setChapter(const PlumetChapter &chapter, const QString &title, const QString &time,
+                                        const QString &words, bool first, bool last) {
+    if (_chapter.id != chapter.id) {
+        setObjectName(QStringLiteral("chapter-tile-") + chapter.id);
+        if (_actions) _actions->setObjectName(QStringLiteral("chapter-actions-") + chapter.id);
     }
-    return tile;
+    const bool same = _title == title && _time == time && _words == words && _first == first && _last == last;
+    _chapter = chapter;
+    if (same) return;
+    _title = title;
+    _time = time;
+    _words = words;
+    _first = first;
+    _last = last;
+    setAccessibleName(title);
+    setAccessibleDescription(time + QStringLiteral(", ") + words);
+    update();
+}
+
+int LibraryWorkChapterTile::heightFor(const QFont &font) {
+    const int text = QFontMetrics(chapterTileFont(font, 1, true)).height() + chapterTileLineGap +
+                     QFontMetrics(chapterTileFont(font, -1, false)).height();
+    return std::max(64, 2 * chapterTileVertical + text);
+}
+
+QSize LibraryWorkChapterTile::sizeHint() const { return {320, heightFor(font())}; }
+
+QSize LibraryWorkChapterTile::minimumSizeHint() const { return {160, heightFor(font())}; }
+
+void LibraryWorkChapterTile::resizeEvent(QResizeEvent *) { _placeActions(); }
+
+void LibraryWorkChapterTile::_placeActions() {
+    if (_actions) _actions->move(width() - chapterTileRight - _actions->width(), (height() - _actions->height()) / 2);
+}
+
+void LibraryWorkChapterTile::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void LibraryWorkChapterTile::paintEvent(QPaintEvent *) {
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    QPainter painter(this);
+    if (underMouse() || isDown() || hasFocus()) {
+        // The first and last tiles round off with the panel's corners.
+        const qreal radius = chapterPanelRadius - chapterPanelMargin;
+        const QRectF area = QRectF(rect()).adjusted(1, 0, -1, 0);
+        QPainterPath shape;
+        shape.setFillRule(Qt::WindingFill);
+        shape.addRoundedRect(area, radius, radius);
+        if (!_first) shape.addRect(area.adjusted(0, 0, 0, -area.height() / 2));
+        if (!_last) shape.addRect(area.adjusted(0, area.height() / 2, 0, 0));
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown()) {
+            QColor fill = colors.onSurface;
+            fill.setAlphaF(isDown() ? 0.10 : 0.05);
+            painter.fillPath(shape.simplified(), fill);
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(colors.primary, 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(shape.simplified());
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    const QFont titleFont = chapterTileFont(font(), 1, true);
+    const QFont bodyFont = chapterTileFont(font(), -1, false);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics bodyMetrics(bodyFont);
+    const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+    int right = width() - chapterTileRight - (_actions ? _actions->width() + 4 : 0);
+    painter.setFont(bodyFont);
+    painter.setPen(colors.onSurfaceVariant);
+    const int wordsWidth = bodyMetrics.horizontalAdvance(_words);
+    painter.drawText(QRect(right - wordsWidth, 0, wordsWidth, height()), flags | Qt::AlignRight, _words);
+    right -= wordsWidth + chapterTileGap;
+    const int textWidth = std::max(0, right - chapterTileLeft);
+    const int textHeight = titleMetrics.height() + chapterTileLineGap + bodyMetrics.height();
+    int y = (height() - textHeight) / 2;
+    painter.drawText(QRect(chapterTileLeft, y + titleMetrics.height() + chapterTileLineGap, textWidth, bodyMetrics.height()),
+                     flags | Qt::AlignLeft, bodyMetrics.elidedText(_time, Qt::ElideRight, textWidth));
+    painter.setFont(titleFont);
+    painter.setPen(colors.onSurface);
+    // A title can be long; no tile shows more than its start, and eliding measures all it is given.
+    const qsizetype cut = _title.size() > 256 && _title.at(255).isHighSurrogate() ? 255 : 256;
+    painter.drawText(QRect(chapterTileLeft, y, textWidth, titleMetrics.height()), flags | Qt::AlignLeft,
+                     titleMetrics.elidedText(_title.left(cut), Qt::ElideRight, textWidth));
 }
 
 QWidget *LibraryWorkChapterList::_buildEmptyState() {

@@ -4,6 +4,8 @@
 #include "features/story/data/story_list_watch.h"
 #include "features/story/domain/chapter_numbering.h"
 
+#include <QAbstractButton>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QIcon>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -39,6 +42,47 @@ struct LibraryWorkChapterListConfig {
     std::function<void(bool descending)> onSortChanged;
     // Asked before a chapter goes: false keeps it (an editor on it could not be saved).
     std::function<QCoro::Task<bool>(QString chapterId)> beforeDeleteChapter;
+};
+
+// One chapter of the list: its title on one line (cut with an ellipsis), the relative update
+// time under it, the words at the right and, unless read-only, the actions button
+// "chapter-actions-<id>". It paints itself at a fixed height, so hundreds of tiles lay out
+// without measuring text, and it takes another chapter in place when the list changes.
+class LibraryWorkChapterTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    LibraryWorkChapterTile(bool withActions, QWidget *parent = nullptr);
+
+    // first/last: the tile's corners follow the panel's rounded ones.
+    void setChapter(const PlumetChapter &chapter, const QString &title, const QString &time, const QString &words,
+                    bool first, bool last);
+    const PlumetChapter &chapter() const { return _chapter; }
+    const QString &titleText() const { return _title; }
+    const QString &timeText() const { return _time; }
+    const QString &wordsText() const { return _words; }
+    // None for tiles of read-only works.
+    QToolButton *actionsButton() const { return _actions; }
+
+    // The height of every tile in that font.
+    static int heightFor(const QFont &font);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void _placeActions();
+
+    PlumetChapter _chapter;
+    QString _title;
+    QString _time;
+    QString _words;
+    bool _first = false;
+    bool _last = false;
+    QToolButton *_actions = nullptr;
 };
 
 // The chapters of one work, newest or oldest first, in pages of 200: a header with the count
@@ -84,11 +128,14 @@ signals:
 
 private:
     void _apply(const QList<PlumetChapter> &chapters);
+    // Shows the snapshot: header, tiles (reused in place, new ones only past those there are),
+    // load-more row or empty state.
     void _rebuild();
-    QWidget *_buildTile(const PlumetChapter &chapter, bool first, bool last);
-    // Builds the tiles between those shown and the visible limit, below them.
-    void _addTiles();
+    void _showHeader();
+    void _showTiles();
+    LibraryWorkChapterTile *_newTile();
     void _placeLoadMore();
+    void _showActions(LibraryWorkChapterTile *tile);
     QWidget *_buildEmptyState();
     void _showError(const QString &action, const std::exception_ptr &error);
 
@@ -98,6 +145,8 @@ private:
     std::unique_ptr<StoryListWatch<PlumetChapter>> _watch;
     std::optional<QList<PlumetChapter>> _snapshot;
     std::optional<ChapterNumbering> _numbering;
+    // Position in the snapshot by chapter id.
+    QHash<QString, int> _positionOfId;
     int _visibleLimit = pageSize;
     bool _descending = false;
     QVBoxLayout *_column = nullptr;
@@ -110,6 +159,7 @@ private:
     QWidget *_empty = nullptr;
     QWidget *_progress = nullptr;
     QList<PlumetChapter> _shown;
+    QList<LibraryWorkChapterTile *> _tiles;
     QIcon _tileMenuIcon;
 };
 

@@ -39,17 +39,51 @@ QCoro::Task<QList<PlumetChapter>> StoryWorkspaceRepository::listChapters(QString
     co_return _mapChapters(rows);
 }
 
+namespace {
+
+// The columns a chapter list shows, in the order the watch selects them: the watch runs after
+// every chapter write, so it reads no file, hash or revision bookkeeping.
+const QStringList &chapterListColumns() {
+    static const QStringList columns{QStringLiteral("id"),         QStringLiteral("work_id"),    QStringLiteral("kind"),
+                                     QStringLiteral("title"),      QStringLiteral("sort_order"), QStringLiteral("word_count"),
+                                     QStringLiteral("summary"),    QStringLiteral("created_at"), QStringLiteral("updated_at")};
+    return columns;
+}
+
+} // namespace
+
 std::unique_ptr<StoryListWatch<PlumetChapter>> StoryWorkspaceRepository::watchChapters(QString workId) {
-    const QString sql = _database->storyChapters().selectSql(QStringLiteral("\"work_id\" = ?"),
-                                                             QStringLiteral("\"sort_order\" ASC"));
+    QStringList quoted;
+    for (const QString &column : chapterListColumns()) quoted << AppSchema::quoted(column);
+    const QString sql = QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                        AppSchema::quoted(StoryChapter::tableSpec().name) +
+                        QStringLiteral(" WHERE \"work_id\" = ? ORDER BY \"sort_order\" ASC");
     const SqlArgs args{SqlValue(workId)};
     const QSet<QString> readsFrom{QStringLiteral("story_chapters")};
     StoryListWatch<PlumetChapter>::Mapper mapper = [](const SqlRows &rows) {
-        const QList<int> positions = table_mapping::columnPositions(rows, StoryChapter::tableSpec(), {});
+        const TableSpec &spec = StoryChapter::tableSpec();
+        QList<const ColumnSpec *> columns;
+        for (const QString &name : chapterListColumns()) columns << spec.column(name);
+        const auto read = [&](auto &field, qsizetype row, int column) {
+            table_mapping::readField(field, rows.at(row, column), *columns.at(column), spec.name);
+        };
         QList<PlumetChapter> chapters;
-        chapters.reserve(rows.size());
+        chapters.resize(rows.size());
+        QString kind;
+        QString summary;
         for (qsizetype row = 0; row < rows.size(); ++row) {
-            chapters.append(_mapChapter(mapRecord<StoryChapter>(rows, row, positions)));
+            PlumetChapter &chapter = chapters[row];
+            read(chapter.id, row, 0);
+            read(chapter.workId, row, 1);
+            read(kind, row, 2);
+            chapter.kind = plumetChapterKindFromStorage(kind);
+            read(chapter.title, row, 3);
+            read(chapter.sortOrder, row, 4);
+            read(chapter.wordCount, row, 5);
+            read(summary, row, 6);
+            if (!summary.isEmpty()) chapter.summary = summary;
+            read(chapter.createdAt, row, 7);
+            read(chapter.updatedAt, row, 8);
         }
         return chapters;
     };
