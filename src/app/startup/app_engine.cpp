@@ -8,6 +8,8 @@
 #include "app/platform/app_host.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
+#include "features/cover/presentation/cover_picture_prefetch.h"
 #include "l10n/localization_runtime.h"
 
 #include <QLabel>
@@ -31,6 +33,10 @@ AppEngine::~AppEngine() {
 void AppEngine::run() {
     AppHost::setWindow(window());
     AppHost::setMessenger(_messenger);
+    // The root view's background texture is decoded on a worker while the runtime starts,
+    // so the first frame does not wait for it.
+    const AppBackgroundSpec &background = ThemeService::instance()->tokens().defaultBackground;
+    if (background.hasImage()) prefetchBundledCoverPicture(*background.assetPath);
     detachTask(main(), QStringLiteral("platform"));
 }
 
