@@ -12,9 +12,11 @@
 #include "features/cover/presentation/cover_picture_prefetch.h"
 #include "l10n/localization_runtime.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace inkvale {
 
@@ -37,6 +39,10 @@ void AppEngine::run() {
     // so the first frame does not wait for it.
     const AppBackgroundSpec &background = ThemeService::instance()->tokens().defaultBackground;
     if (background.hasImage()) prefetchBundledCoverPicture(*background.assetPath);
+    // Qt loads every image format plugin when it reads its first picture file; a worker reads
+    // the window's icon meanwhile, so the first frame does not wait for those libraries.
+    ResourceAssetBundle::ensureRegistered();
+    static_cast<void>(QtConcurrent::run([] { QImageReader(QStringLiteral(":/assets/icon/app_icon.png")).read(); }));
     detachTask(main(), QStringLiteral("platform"));
 }
 
