@@ -35,8 +35,8 @@ bool HostHomePaintedReport::eventFilter(QObject *watched, QEvent *event) {
         _reported = true;
         // Queued behind the paint: the line is written when the loop is free for input again.
         QTimer::singleShot(0, this, [this] {
-            std::printf("home-painted %lld %lld\n", clockNanoseconds(CLOCK_MONOTONIC),
-                        clockNanoseconds(CLOCK_PROCESS_CPUTIME_ID));
+            std::printf("home-painted %lld %lld %lld\n", clockNanoseconds(CLOCK_MONOTONIC),
+                        clockNanoseconds(CLOCK_PROCESS_CPUTIME_ID), clockNanoseconds(CLOCK_THREAD_CPUTIME_ID));
             std::fflush(stdout);
             qApp->removeEventFilter(this);
         });

@@ -4,8 +4,11 @@
 // many works; a bare Qt window measured the same way in the same rounds is the yardstick.
 //
 //   inkvale_bench_startup [--rounds N] [--works N] [--chapters N] [--chapter-chars N] [--folder DIR]
+//                         [--baseline DIR]
 //
 // The filled folder is kept in DIR (default startup-bench-data in the build folder) and filled once.
+// --baseline names a copy of another build (DIR/bin/inkvale with its library in DIR/lib), measured
+// in the same rounds, so two builds are compared under the same load.
 #include "support/bench_child_process.h"
 #include "support/bench_data_root.h"
 
@@ -29,10 +32,15 @@ namespace {
 struct StartupRun {
     double wallMs = 0;
     double processorMs = 0;
+    // The window's thread alone (the program reports it; the bare window does not): it moves
+    // least with the load of the machine.
+    std::optional<double> mainThreadMs;
 };
 
-std::optional<StartupRun> startOnce(const QString &program, const QString &dataRoot, bool endWithSignal) {
+std::optional<StartupRun> startOnce(const QString &program, const QString &dataRoot, bool endWithSignal,
+                                    const QString &libraryPath = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!libraryPath.isEmpty()) environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraryPath);
     if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")) && !environment.contains(QStringLiteral("DISPLAY")))
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("INKVALE_REPORT_HOME_PAINTED"), QStringLiteral("1"));
@@ -47,7 +55,8 @@ std::optional<StartupRun> startOnce(const QString &program, const QString &dataR
     std::optional<StartupRun> run;
     if (report) {
         const QList<QByteArray> parts = report->split(' ');
-        if (parts.size() == 2) run = StartupRun{double(parts[0].toLongLong() - started) / 1e6, double(parts[1].toLongLong()) / 1e6};
+        if (parts.size() >= 2) run = StartupRun{double(parts[0].toLongLong() - started) / 1e6, double(parts[1].toLongLong()) / 1e6};
+        if (run && parts.size() >= 3) run->mainThreadMs = double(parts[2].toLongLong()) / 1e6;
     }
     if (endWithSignal && child.state() != QProcess::NotRunning) ::kill(pid_t(child.processId()), SIGTERM);
     if (!child.waitForFinished(60'000)) child.kill();
@@ -63,9 +72,17 @@ int intArgument(const QStringList &arguments, const QString &name, int fallback)
     return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
 }
 
-void printFigures(const char *name, const Figures &wall, const Figures &processor) {
-    std::printf("%-28s wall median %7.1f ms  min %7.1f  max %7.1f   processor median %7.1f ms\n", name, wall.median(),
+void printFigures(const char *name, const Figures &wall, const Figures &processor, const Figures &mainThread = {}) {
+    std::printf("%-28s wall median %7.1f ms  min %7.1f  max %7.1f   processor median %7.1f ms", name, wall.median(),
                 wall.min(), wall.max(), processor.median());
+    if (!mainThread.values.isEmpty()) std::printf("   window thread median %7.1f ms", mainThread.median());
+    std::printf("\n");
+}
+
+void addRun(const StartupRun &run, Figures &wall, Figures &processor, Figures &mainThread) {
+    wall.add(run.wallMs);
+    processor.add(run.processorMs);
+    if (run.mainThreadMs) mainThread.add(*run.mainThreadMs);
 }
 
 } // namespace
@@ -107,27 +124,51 @@ int main(int argc, char **argv) {
         QTemporaryDir empty(QDir(folder).filePath(QStringLiteral("empty-XXXXXX")));
         if (!startOnce(bare, {}, false) || !startOnce(program, empty.path(), true) || !startOnce(program, filled, true)) return 1;
     }
-    Figures bareWall, bareProcessor, emptyWall, emptyProcessor, filledWall, filledProcessor;
+    const qsizetype baselineAt = arguments.indexOf(QStringLiteral("--baseline"));
+    const QString baseline = baselineAt >= 0 && baselineAt + 1 < arguments.size() ? arguments.at(baselineAt + 1) : QString();
+    const QString baselineProgram = QDir(baseline).filePath(QStringLiteral("bin/inkvale"));
+    const QString baselineLibraries = QDir(baseline).filePath(QStringLiteral("lib"));
+    if (!baseline.isEmpty()) {
+        QTemporaryDir empty(QDir(folder).filePath(QStringLiteral("empty-XXXXXX")));
+        if (!startOnce(baselineProgram, empty.path(), true, baselineLibraries) ||
+            !startOnce(baselineProgram, filled, true, baselineLibraries)) {
+            return 1;
+        }
+    }
+    Figures bareWall, bareProcessor, bareThread, emptyWall, emptyProcessor, emptyThread, filledWall, filledProcessor,
+        filledThread;
+    Figures baseEmptyWall, baseEmptyProcessor, baseEmptyThread, baseFilledWall, baseFilledProcessor, baseFilledThread;
     for (int round = 0; round < rounds; ++round) {
         const auto bareRun = startOnce(bare, {}, false);
         QTemporaryDir empty(QDir(folder).filePath(QStringLiteral("empty-XXXXXX")));
         const auto emptyRun = startOnce(program, empty.path(), true);
         const auto filledRun = startOnce(program, filled, true);
         if (!bareRun || !emptyRun || !filledRun) return 1;
-        bareWall.add(bareRun->wallMs);
-        bareProcessor.add(bareRun->processorMs);
-        emptyWall.add(emptyRun->wallMs);
-        emptyProcessor.add(emptyRun->processorMs);
-        filledWall.add(filledRun->wallMs);
-        filledProcessor.add(filledRun->processorMs);
+        addRun(*bareRun, bareWall, bareProcessor, bareThread);
+        addRun(*emptyRun, emptyWall, emptyProcessor, emptyThread);
+        addRun(*filledRun, filledWall, filledProcessor, filledThread);
+        if (baseline.isEmpty()) continue;
+        QTemporaryDir baseEmpty(QDir(folder).filePath(QStringLiteral("empty-XXXXXX")));
+        const auto baseEmptyRun = startOnce(baselineProgram, baseEmpty.path(), true, baselineLibraries);
+        const auto baseFilledRun = startOnce(baselineProgram, filled, true, baselineLibraries);
+        if (!baseEmptyRun || !baseFilledRun) return 1;
+        addRun(*baseEmptyRun, baseEmptyWall, baseEmptyProcessor, baseEmptyThread);
+        addRun(*baseFilledRun, baseFilledWall, baseFilledProcessor, baseFilledThread);
     }
     std::printf("%d rounds; process start to the home painted and the loop free for input\n", rounds);
     printFigures("bare Qt window", bareWall, bareProcessor);
-    printFigures("inkvale, empty folder", emptyWall, emptyProcessor);
+    printFigures("inkvale, empty folder", emptyWall, emptyProcessor, emptyThread);
     const QString filledName = QStringLiteral("inkvale, %1 works x %2").arg(works).arg(chapters);
-    printFigures(qPrintable(filledName), filledWall, filledProcessor);
+    printFigures(qPrintable(filledName), filledWall, filledProcessor, filledThread);
     std::printf("ratio to the bare window (medians): empty %.2fx (target 1.2x), filled %.2fx (target 1.5x)\n",
                 emptyWall.median() / bareWall.median(), filledWall.median() / bareWall.median());
+    if (!baseline.isEmpty()) {
+        printFigures("baseline, empty folder", baseEmptyWall, baseEmptyProcessor, baseEmptyThread);
+        printFigures(qPrintable(QStringLiteral("baseline, %1 works x %2").arg(works).arg(chapters)), baseFilledWall,
+                     baseFilledProcessor, baseFilledThread);
+        std::printf("baseline ratio to the bare window (medians): empty %.2fx, filled %.2fx\n",
+                    baseEmptyWall.median() / bareWall.median(), baseFilledWall.median() / bareWall.median());
+    }
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
     return 0;
 }

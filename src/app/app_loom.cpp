@@ -513,9 +513,10 @@ void AppLoom::_syncLocaleWithSettings(const std::optional<QString> &requested) {
     if (!runtime) return;
     QPointer<LocalizationRuntime> target(runtime);
     if (!requested) {
+        // Already in the language the device's locale selects (a locale without a table of
+        // its own selects the fallback): choosing it again would only retranslate every view.
         if (!_lastRequestedLocale &&
-            AppLanguage::languageCodeOf(runtime->currentLocale()) ==
-                AppLanguage::languageCodeOf(runtime->deviceLocale())) {
+            runtime->currentLocale() == LocalizationRuntime::selectSupportedLocale(std::nullopt, runtime->deviceLocale())) {
             _followsDeviceLanguage = true;
             return;
         }

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace inkvale {
 
 const QString *MessageTable::find(const QString &key) const {
@@ -27,40 +29,101 @@ QString InkvaleAssetLoader::_localePath(const QString &locale) {
 }
 
 namespace {
-void flatten(const nlohmann::json &object, const QString &prefix, QHash<QString, QString> &into) {
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QString key = prefix + QLatin1Char('.') + QString::fromStdString(it.key());
-        if (it->is_string()) {
-            into.insert(key, QString::fromStdString(it->get<std::string>()));
-        } else if (it->is_object()) {
-            flatten(*it, key, into);
+// Reads the table straight into its hashes, without building a document first: the table is
+// decoded while the application starts. Strings directly in the top-level object are
+// top-level texts; strings in nested objects go under their dotted path; arrays and other
+// values are skipped.
+class MessageTableReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    MessageTable table;
+    std::optional<QString> error;
+
+    bool null() override { return _scalar(); }
+    bool boolean(bool) override { return _scalar(); }
+    bool number_integer(number_integer_t) override { return _scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return _scalar(); }
+    bool number_float(number_float_t, const string_t &) override { return _scalar(); }
+    bool binary(binary_t &) override { return _scalar(); }
+
+    bool string(string_t &value) override {
+        if (!_scalar()) return false;
+        if (_arrayDepth > 0) return true;
+        QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+        if (_objects.size() == 1) {
+            table.topLevel.insert(_key, std::move(text));
+        } else {
+            table.nested.insert(_objects.back() + QLatin1Char('.') + _key, std::move(text));
         }
+        return true;
     }
-}
+
+    bool key(string_t &name) override {
+        _key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        return true;
+    }
+
+    bool start_object(std::size_t) override {
+        if (_depth++ == 0) {
+            _objects.push_back(QString());
+        } else if (_arrayDepth == 0) {
+            // The dotted path of this object, under which its strings are kept.
+            _objects.push_back(_objects.size() == 1 ? _key : _objects.back() + QLatin1Char('.') + _key);
+        } else {
+            ++_arrayDepth;
+        }
+        return true;
+    }
+
+    bool end_object() override {
+        --_depth;
+        if (_arrayDepth > 0) {
+            --_arrayDepth;
+        } else {
+            _objects.pop_back();
+        }
+        return true;
+    }
+
+    bool start_array(std::size_t) override {
+        if (_depth++ == 0) return _notAnObject();
+        ++_arrayDepth;
+        return true;
+    }
+
+    bool end_array() override {
+        --_depth;
+        --_arrayDepth;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &failure) override {
+        error = QStringLiteral("Message table is not JSON: ") + QString::fromUtf8(failure.what());
+        return false;
+    }
+
+private:
+    bool _scalar() { return _depth > 0 || _notAnObject(); }
+    bool _notAnObject() {
+        error = QStringLiteral("Message table must be a JSON object");
+        return false;
+    }
+
+    int _depth = 0;
+    // Arrays and the containers inside them, whose strings are not texts.
+    int _arrayDepth = 0;
+    QList<QString> _objects;
+    QString _key;
+};
 } // namespace
 
 MessageTable InkvaleAssetLoader::decode(const QByteArray &json) {
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(json.constData(), json.constData() + json.size());
-    } catch (const nlohmann::json::exception &error) {
+    MessageTableReader reader;
+    const bool read = nlohmann::json::sax_parse(json.constData(), json.constData() + json.size(), &reader);
+    if (!read || reader.error) {
         throw AppException(QStringLiteral("message_table_invalid"),
-                           QStringLiteral("Message table is not JSON: ") + QString::fromUtf8(error.what()));
+                           reader.error.value_or(QStringLiteral("Message table is not JSON")));
     }
-    if (!document.is_object()) {
-        throw AppException(QStringLiteral("message_table_invalid"),
-                           QStringLiteral("Message table must be a JSON object"));
-    }
-    MessageTable table;
-    for (auto it = document.begin(); it != document.end(); ++it) {
-        const QString key = QString::fromStdString(it.key());
-        if (it->is_string()) {
-            table.topLevel.insert(key, QString::fromStdString(it->get<std::string>()));
-        } else if (it->is_object()) {
-            flatten(*it, key, table.nested);
-        }
-    }
-    return table;
+    return std::move(reader.table);
 }
 
 QCoro::Task<MessageTable> InkvaleAssetLoader::load(const QString &, const QString &locale) const {

@@ -56,7 +56,9 @@ QCoro::Task<bool> LocalizationRuntime::_load(const QString &locale) {
 
 QCoro::Task<> LocalizationRuntime::setLocale(const QString &locale) {
     const QString selected = selectSupportedLocale(locale, locale);
-    co_await _load(selected);
+    // The table in use is kept (it is the current locale's unless its load failed): decoding
+    // it again costs a noticeable part of a start.
+    if (selected != _current || _loadError) co_await _load(selected);
     _current = selected;
     _preferences->setValue(savedLocaleKey, selected);
     // Views retranslate on the signal and pick plural and word forms by the app language, so

@@ -355,6 +355,28 @@ TEST(AppLoomStartupTest, LanguageFollowsTheSettingOneFrameLater) {
     AppLanguage::setOverride(std::nullopt);
 }
 
+// A device language without a table of its own starts in the fallback language; following
+// the device then has nothing to change (choosing it again would retranslate every view).
+TEST(AppLoomStartupTest, ADeviceLanguageWithoutATableStartsInTheFallbackOnce) {
+    test::TempDataRoot root;
+    LocalizationRuntime localization(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
+    blockingWait(localization.initialize(QStringLiteral("fr_FR")));
+    LocalizationRuntime::setCurrent(&localization);
+    QStringList changes;
+    QObject::connect(&localization, &LocalizationRuntime::localeChanged, [&](const QString &locale) { changes << locale; });
+
+    LoomServices services;
+    LoomClock clock;
+    AppLoom loom([&] { return loomRegistry(&services); }, clock.factory());
+    loom.show();
+    ASSERT_TRUE(test::waitUntil([&] { return services.events->contains(QStringLiteral("settings:seed")); }));
+    QTest::qWait(20);
+    EXPECT_TRUE(changes.isEmpty()) << changes.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(localization.currentLocale(), LocalizationRuntime::fallbackLocale);
+    LocalizationRuntime::setCurrent(nullptr);
+    AppLanguage::setOverride(std::nullopt);
+}
+
 TEST(AppLoomStartupTest, WithoutTheFeaturesTheAppStillStarts) {
     test::TempDataRoot root;
     AppRegistry registry = buildDefaultAppRegistry();

@@ -1,11 +1,13 @@
 #include "app/platform/app_tasks.h"
 #include "features/cover/data/cover_session_image_cache.h"
+#include "features/cover/presentation/cover_picture_prefetch.h"
 #include "features/cover/presentation/cover_resolved_image.h"
 #include "loopback_http_server.h"
 #include "test_support.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,35 @@ TEST(CoverResolvedImageTest, AssetsAndOldCataloguePathsComeFromTheBundle) {
     garbage.setSource(QStringLiteral("/cached/garbage"));
     test::waitUntil([] { return false; }, 50);
     EXPECT_FALSE(garbage.hasPicture());
+}
+
+// A picture decoded ahead on a worker is the one shown, whether the view comes while the
+// decoding runs or after it; a source that names no bundled picture is not decoded ahead.
+TEST(CoverResolvedImageTest, APrefetchedBundledPictureIsShownByLaterViews) {
+    const QString source = QStringLiteral("assets/images/cover/novel-backgrounds/night-sky.webp");
+    CoverResolvedImage decodedHere;
+    decodedHere.setSource(source);
+    ASSERT_TRUE(test::waitUntil([&] { return decodedHere.hasPicture(); }));
+
+    prefetchBundledCoverPicture(source);
+    CoverResolvedImage early;
+    QSignalSpy finished(&early, &CoverResolvedImage::loadFinished);
+    early.setSource(source);
+    ASSERT_TRUE(test::waitUntil([&] { return early.hasPicture(); }));
+    EXPECT_EQ(early.picture(), decodedHere.picture());
+    EXPECT_EQ(finished.count(), 1);
+
+    prefetchBundledCoverPicture(source);
+    CoverResolvedImage late;
+    late.setSource(source);
+    ASSERT_TRUE(test::waitUntil([&] { return late.hasPicture(); }));
+    EXPECT_EQ(late.picture(), decodedHere.picture());
+
+    prefetchBundledCoverPicture(QStringLiteral("assets/cover/legacy/images/nothing-here.webp"));
+    CoverResolvedImage missing;
+    missing.setSource(QStringLiteral("assets/cover/legacy/images/nothing-here.webp"));
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(missing.hasPicture());
 }
 
 } // namespace

@@ -52,7 +52,8 @@ TEST(DesktopBookshelfRulesTest, RecentHoldsOwnWorksElseOneSampleWhateverTheArriv
         QList<QStringList> emitted;
     } rows[] = {
         {"samples before any active list", {{'s', samples}}, {{"<nothing>"}}},
-        {"own works first", {{'a', own}, {'s', samples}}, {{"a", "b"}, {"a", "b"}}},
+        {"own works first, samples change nothing", {{'a', own}, {'s', samples}}, {{"a", "b"}, {"<nothing>"}}},
+        {"only own works", {{'s', samples}, {'a', {shelfWork("c"), shelfWork("d")}}}, {{"<nothing>"}, {"c", "d"}}},
         {"samples then no own works", {{'s', samples}, {'a', none}}, {{"<nothing>"}, {"s1"}}},
         {"no own works, samples later", {{'a', none}, {'s', samples}}, {{"<nothing>"}, {"s1"}}},
         {"neither", {{'a', none}, {'s', none}}, {{"<nothing>"}, {}}},

@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "app/platform/platform_profile.h"
 #include "l10n/localization_runtime.h"
+#include "shared/domain/app_exception.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,26 @@ TEST_F(RuntimeFixture, UnloadableTableIsReported) {
         if (!bytes.isEmpty()) bundle->put(QStringLiteral("assets/l10n/zh.json"), bytes);
         auto &r = start(QStringLiteral("zh_CN"));
         EXPECT_TRUE(r.loadError().has_value()) << name;
+    }
+}
+
+// Texts sit directly in objects; strings in arrays (and objects inside them) are not texts,
+// and a skipped array leaves the paths of the members after it intact.
+TEST(MessageTableDecodeTest, ArraysAndOtherValuesAreSkippedWithoutLosingThePath) {
+    const MessageTable table = InkvaleAssetLoader::decode(R"({
+        "a": "A",
+        "list": ["x", {"inList": "no"}, [["y"]]],
+        "o": {"n": 1, "flag": true, "arr": [{"deep": "no"}], "s": "S", "inner": {"t": "T"}, "u": "U"},
+        "after": "Z"
+    })");
+    EXPECT_EQ(table.topLevel, (QHash<QString, QString>{{QStringLiteral("a"), QStringLiteral("A")},
+                                                       {QStringLiteral("after"), QStringLiteral("Z")}}));
+    EXPECT_EQ(table.nested, (QHash<QString, QString>{{QStringLiteral("o.s"), QStringLiteral("S")},
+                                                     {QStringLiteral("o.inner.t"), QStringLiteral("T")},
+                                                     {QStringLiteral("o.u"), QStringLiteral("U")}}));
+    for (const QByteArray &notATable : {QByteArray(R"("text")"), QByteArray("1"), QByteArray("null"),
+                                        QByteArray(R"({"a": "A"} x)"), QByteArray(R"({"a": "A")")}) {
+        EXPECT_THROW(InkvaleAssetLoader::decode(notATable), AppException) << notATable.constData();
     }
 }
 

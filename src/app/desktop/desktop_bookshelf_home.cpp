@@ -122,16 +122,24 @@ std::optional<QList<PlumetWork>> DesktopRecentWorksMerger::onActive(const QList<
     return _evaluate();
 }
 
+namespace {
+bool desktopIsOwnWork(const PlumetWork &work) { return !work.isModelEssay && !work.isArchived; }
+} // namespace
+
 std::optional<QList<PlumetWork>> DesktopRecentWorksMerger::onSamples(const QList<PlumetWork> &works) {
     _samples = works;
+    // Own works hide the samples, so the list shown stays as it is.
+    if (_active && std::any_of(_active->cbegin(), _active->cend(), desktopIsOwnWork)) return std::nullopt;
     return _evaluate();
 }
 
 std::optional<QList<PlumetWork>> DesktopRecentWorksMerger::_evaluate() const {
     if (!_active) return std::nullopt;
+    // The usual list holds only own works: it is passed on as it is, without copying each work.
+    if (!_active->isEmpty() && std::all_of(_active->cbegin(), _active->cend(), desktopIsOwnWork)) return *_active;
     QList<PlumetWork> own;
     for (const PlumetWork &work : *_active) {
-        if (!work.isModelEssay && !work.isArchived) own << work;
+        if (desktopIsOwnWork(work)) own << work;
     }
     if (!own.isEmpty()) return own;
     if (!_samples) return std::nullopt;
@@ -140,8 +148,9 @@ std::optional<QList<PlumetWork>> DesktopRecentWorksMerger::_evaluate() const {
 }
 
 QList<PlumetWork> desktopNewestFirst(QList<PlumetWork> works) {
-    std::stable_sort(works.begin(), works.end(),
-                     [](const PlumetWork &a, const PlumetWork &b) { return a.updatedAt > b.updatedAt; });
+    const auto newer = [](const PlumetWork &a, const PlumetWork &b) { return a.updatedAt > b.updatedAt; };
+    // Lists come from the database in this order already; sorting would still move every work.
+    if (!std::is_sorted(works.cbegin(), works.cend(), newer)) std::stable_sort(works.begin(), works.end(), newer);
     return works;
 }
 

@@ -8,11 +8,15 @@
 #include "app/platform/app_host.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
+#include "features/cover/presentation/cover_picture_prefetch.h"
 #include "l10n/localization_runtime.h"
 
+#include <QImageReader>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace inkvale {
 
@@ -31,6 +35,14 @@ AppEngine::~AppEngine() {
 void AppEngine::run() {
     AppHost::setWindow(window());
     AppHost::setMessenger(_messenger);
+    // The root view's background texture is decoded on a worker while the runtime starts,
+    // so the first frame does not wait for it.
+    const AppBackgroundSpec &background = ThemeService::instance()->tokens().defaultBackground;
+    if (background.hasImage()) prefetchBundledCoverPicture(*background.assetPath);
+    // Qt loads every image format plugin when it reads its first picture file; a worker reads
+    // the window's icon meanwhile, so the first frame does not wait for those libraries.
+    ResourceAssetBundle::ensureRegistered();
+    static_cast<void>(QtConcurrent::run([] { QImageReader(QStringLiteral(":/assets/icon/app_icon.png")).read(); }));
     detachTask(main(), QStringLiteral("platform"));
 }
 

@@ -1,4 +1,5 @@
 #include "features/cover/presentation/cover_resolved_image.h"
+#include "features/cover/presentation/cover_picture_prefetch.h"
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_tasks.h"
@@ -9,6 +10,9 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace inkvale {
 
@@ -37,7 +41,31 @@ QImage coverBundledImage(const QString &asset) {
     if (!image.isNull()) decoded.insert(asset, image);
     return image;
 }
+
+// Bundled pictures whose decoding was started ahead on a worker, by asset path.
+QHash<QString, QFuture<QImage>> &coverPrefetchedPictures() {
+    static QHash<QString, QFuture<QImage>> pictures;
+    return pictures;
+}
 } // namespace
+
+void prefetchBundledCoverPicture(const QString &source) {
+    const auto asset = CoverAssetResolver::resolveBundledPath(source);
+    if (!asset || coverPrefetchedPictures().contains(*asset)) return;
+    QByteArray bytes;
+    try {
+        bytes = AppAssetBundle::shared()->load(*asset);
+    } catch (const AppException &) {
+        return;
+    }
+    coverPrefetchedPictures().insert(*asset, QtConcurrent::run([bytes] { return QImage::fromData(bytes); }));
+}
+
+std::optional<QFuture<QImage>> prefetchedCoverPicture(const QString &asset) {
+    const auto found = coverPrefetchedPictures().constFind(asset);
+    if (found == coverPrefetchedPictures().constEnd()) return std::nullopt;
+    return *found;
+}
 
 CoverResolvedImage::CoverResolvedImage(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -81,10 +109,16 @@ void CoverResolvedImage::setOpacity(double opacity) {
 QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation) {
     QImage image;
     if (const auto asset = CoverAssetResolver::resolveBundledPath(source)) {
-        try {
-            image = coverBundledImage(*asset);
-        } catch (const AppException &) {
-            image = QImage();
+        if (const std::optional<QFuture<QImage>> prefetched = prefetchedCoverPicture(*asset)) {
+            QFuture<QImage> picture = *prefetched;
+            if (!picture.isFinished()) co_await picture;
+            image = picture.result();
+        } else {
+            try {
+                image = coverBundledImage(*asset);
+            } catch (const AppException &) {
+                image = QImage();
+            }
         }
     } else if (const auto cached = CoverSessionImageCache::get(source)) {
         image = QImage::fromData(*cached);
