@@ -5,6 +5,7 @@
 #include "data/database/story_published_revisions_table.h"
 #include "features/cover/data/cover_file_storage.h"
 #include "features/library/application/work_cover_draft_facade.h"
+#include "features/library/presentation/library_long_text_view.h"
 #include "features/library/presentation/library_work_chapter_list.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/story/data/story_chapter_draft.h"
@@ -14,17 +15,27 @@
 #include "support/paint_probe.h"
 
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace inkvale;
 
 namespace {
 
 constexpr int workPageBenchChapters = 3000;
+
+// Processor time of the whole process (every thread) in milliseconds: on a loaded machine the
+// wall time also counts waiting for a processor.
+double workPageBenchCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 struct WorkPageBenchSetup : bench::BenchStoryStore {
     std::shared_ptr<StoryWorkspaceRepository> workspace;
@@ -127,17 +138,22 @@ struct ExportBenchSetup : WorkPageBenchSetup {
 void BM_PublishedRevisionMarkdownText(benchmark::State &state) {
     ExportBenchSetup setup;
     qsizetype length = 0;
+    double cpuMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
+        const double cpuStart = workPageBenchCpuMs();
         timer.start();
         length = blockingWait(setup.repository->exportPublishedRevisionMarkdown(setup.revisionId)).size();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        cpuMs += workPageBenchCpuMs() - cpuStart;
     }
     state.counters["chars"] = double(length);
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PublishedRevisionMarkdownText)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
-// From the export button to the dialog painted with the whole text in it.
+// From the export button to the dialog painted with its first screen of text; "filled_ms" is
+// the time until the view's document holds the whole text.
 void BM_PublishedRevisionExportDialog(benchmark::State &state) {
     ExportBenchSetup setup;
     QWidget window;
@@ -150,14 +166,17 @@ void BM_PublishedRevisionExportDialog(benchmark::State &state) {
     layout->addWidget(page);
     window.show();
     blockingWait(page->whenLoaded());
+    double cpuMs = 0;
+    double filledMs = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
+        const double cpuStart = workPageBenchCpuMs();
         timer.start();
         auto exporting = page->exportPublishedRevision(setup.revisionId);
-        QPlainTextEdit *text = nullptr;
+        LibraryLongTextView *text = nullptr;
         if (!bench::waitUntil([&] {
                 AppSheetFrame *frame = AppSheetFrame::topmostIn(&window);
-                text = frame ? frame->findChild<QPlainTextEdit *>(QStringLiteral("published-export-text")) : nullptr;
+                text = frame ? frame->findChild<LibraryLongTextView *>(QStringLiteral("published-export-text")) : nullptr;
                 return text != nullptr;
             })) {
             state.SkipWithError("no dialog");
@@ -165,10 +184,24 @@ void BM_PublishedRevisionExportDialog(benchmark::State &state) {
         }
         window.grab();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (text->document()->characterCount() < workPageBenchChapters * 3000) state.SkipWithError("text cut short");
+        cpuMs += workPageBenchCpuMs() - cpuStart;
+        if (text->text().size() < workPageBenchChapters * 3000) state.SkipWithError("text cut short");
+        if (!bench::waitUntil([text] { return text->isFilled(); })) state.SkipWithError("the view never took the whole text");
+        filledMs += double(timer.nsecsElapsed()) / 1e6;
+        if (text->document()->characterCount() < workPageBenchChapters * 3000) state.SkipWithError("document cut short");
+        const QPointer<LibraryLongTextView> shown(text);
         AppSheetFrame::topmostIn(&window)->reject();
         blockingWait(std::move(exporting));
+        // The closed dialog's document goes before the next round, not during it.
+        if (!bench::waitUntil([&shown] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return shown.isNull();
+            })) {
+            state.SkipWithError("the closed dialog stayed");
+        }
     }
+    state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["filled_ms"] = benchmark::Counter(filledMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PublishedRevisionExportDialog)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

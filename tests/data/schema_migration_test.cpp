@@ -140,14 +140,15 @@ TEST(SchemaMigrationTest, NewFileGetsTheNineteenTablesInOrderAndVersionSixteen) 
     auto raw = test::rawConnection(path);
     EXPECT_EQ(raw->userVersion(), 16);
     EXPECT_EQ(test::tableNames(*raw), migrationTableNames);
-    // No view, no trigger, and no index beyond the primary keys but the chapter indexes
-    // made at open.
+    // No view, no trigger, and no index beyond the primary keys but the chapter and published
+    // unit indexes made at open.
     const SqlRows extra = raw->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('view', 'trigger') OR "
                                                      "(type = 'index' AND name NOT LIKE 'sqlite_autoindex_%') "
                                                      "ORDER BY name"));
     QStringList extraNames;
     for (qsizetype i = 0; i < extra.size(); ++i) extraNames << extra.at(i, 0).text();
-    EXPECT_EQ(extraNames, (QStringList{"story_chapters_work_kind", "story_chapters_work_order"}));
+    EXPECT_EQ(extraNames, (QStringList{"story_chapters_work_kind", "story_chapters_work_order",
+                                       "story_published_units_revision_order"}));
     EXPECT_EQ(raw->select(QStringLiteral("PRAGMA foreign_keys")).at(0, 0).integer(), 0);
 }
 
@@ -272,11 +273,18 @@ TEST(SchemaMigrationTest, AVersionSixteenFileGetsMissingIndexesOnlyWhereItsTable
     EXPECT_EQ(migrationIndexNames(withTable), migrationIndexes);
 
     const QString withoutTable = dir.filePath(QStringLiteral("chapterless.sqlite"));
-    migrationAlteredFixture(withoutTable, 16, QStringLiteral("DROP TABLE story_chapters;"));
+    migrationAlteredFixture(withoutTable, 16,
+                            QStringLiteral("DROP TABLE story_chapters; DROP INDEX IF EXISTS story_published_units_revision_order;"));
     ASSERT_NO_THROW(migrationOpenAndClose(withoutTable));
     auto raw = test::rawConnection(withoutTable);
     EXPECT_FALSE(test::tableNames(*raw).contains(QStringLiteral("story_chapters")));
     EXPECT_EQ(raw->userVersion(), 16);
+    // Each index waits only for its own table.
+    const SqlArgs unitsIndex{SqlValue(QStringLiteral("story_published_units_revision_order"))};
+    EXPECT_EQ(raw->select(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"), unitsIndex)
+                  .at(0, 0)
+                  .integer(),
+              1);
 }
 
 // A current file that cannot be written still opens and reads, without the indexes it lacks.

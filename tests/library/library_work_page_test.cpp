@@ -23,6 +23,7 @@
 #include "features/cover/cover_app_module.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
+#include "features/library/presentation/library_long_text_view.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_work_card.h"
 #include "features/library/presentation/library_work_chapter_list.h"
@@ -679,6 +680,41 @@ TEST_F(LibraryWorkPageTest, PublishedRevisionExportsAndNamesEmptyUnits) {
         EXPECT_EQ(snackText(), QStringLiteral("Copied"));
     }
     EXPECT_EQ(clipboard->writes.last(), text->toPlainText());
+    sheet()->findChild<QPushButton *>(QStringLiteral("published-export-done"))->click();
+    blockingWait(std::move(exporting));
+}
+
+// A book-length export reaches the view slice by slice: the view ends up with all of it, and copy
+// gives the exact text whatever the view holds at the time.
+TEST_F(LibraryWorkPageTest, ABookLengthExportShowsTheWholeTextAndCopiesItExactly) {
+    const PlumetWork work = create(QStringLiteral("长篇"));
+    QString body;
+    while (body.size() < LibraryLongTextView::firstSliceChars + LibraryLongTextView::sliceChars) {
+        body += QStringLiteral("雪夜里一封旧信改变了她的去向。\n\n");
+    }
+    const QList<StoryChapterImport> chapters = {{QStringLiteral("一"), body},
+                                                {QStringLiteral("二"), QStringLiteral(" ")},
+                                                {QStringLiteral("三"), body}};
+    blockingWait(works().importChapters(work.id, chapters));
+    const QString revisionId = blockingWait(works().storyRepository().createPublishedRevision(work.id)).bundle.revision.id;
+    const QString markdown = blockingWait(works().storyRepository().exportPublishedRevisionMarkdown(revisionId));
+    ASSERT_GT(markdown.size(), 2 * body.size());
+    LibraryWorkPage *page = open(work.id, QStringLiteral("read"));
+    ASSERT_TRUE(test::waitUntil([&] { return page->publishedEntry() != nullptr; }));
+
+    auto exporting = page->exportPublishedRevision(revisionId);
+    auto *text = inSheet<LibraryLongTextView>(QStringLiteral("published-export-text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), markdown);
+    auto *empty = sheet()->findChild<QLabel *>(QStringLiteral("published-export-empty-units"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("These chapters have no text in this revision: 二"));
+    sheet()->findChild<QPushButton *>(QStringLiteral("published-export-copy"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return clipboard->writes.size() == 1; }));
+    EXPECT_EQ(clipboard->writes.last(), markdown);
+    EXPECT_EQ(snackText(), QStringLiteral("Copied"));
+    ASSERT_TRUE(test::waitUntil([&] { return text->isFilled(); }));
+    EXPECT_EQ(text->toPlainText(), markdown);
     sheet()->findChild<QPushButton *>(QStringLiteral("published-export-done"))->click();
     blockingWait(std::move(exporting));
 }

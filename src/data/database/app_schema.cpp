@@ -336,6 +336,10 @@ const QStringList &AppSchema::indexStatements() {
         // The preface and appendix of a work.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"story_chapters_work_kind\" "
                        "ON \"story_chapters\" (\"work_id\", \"kind\", \"sort_order\")"),
+        // A revision's units in order: without it reading one revision scans every revision's
+        // text and sorts the whole book through a temporary file.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"story_published_units_revision_order\" "
+                       "ON \"story_published_units\" (\"revision_id\", \"sort_order\")"),
     };
     return statements;
 }

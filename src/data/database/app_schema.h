@@ -49,7 +49,8 @@ public:
 
     static const QList<TableSpec> &tables();
     // CREATE INDEX IF NOT EXISTS statements run at every open (not part of the versioned
-    // schema): they keep the queries of one work's chapters proportional to that work.
+    // schema): they keep the queries of one work's chapters proportional to that work, and
+    // those of one published revision to that revision.
     static const QStringList &indexStatements();
     // A table by its SQL name; a StateError when the schema has no such table.
     static const TableSpec &table(const QString &name);

@@ -40,20 +40,27 @@ bool appSchemaHasTable(SqliteConnection &connection, const QString &table) {
                 .isEmpty();
 }
 
-// Every index of AppSchema::indexStatements is on story_chapters, which an upgraded file of
-// an old version may lack: without the table the indexes wait for it.
+// The table an index statement is on.
+QString appSchemaIndexTable(const QString &statement) {
+    static const QRegularExpression on(QStringLiteral(" ON \"([^\"]+)\""));
+    return on.match(statement).captured(1);
+}
+
+// An upgraded file of an old version may lack the table of an index: that index waits for it.
 void appSchemaCreateIndexes(SqliteConnection &connection) {
-    if (appSchemaHasTable(connection, QStringLiteral("story_chapters"))) {
-        appUpgradeRunAll(connection, AppSchema::indexStatements());
+    for (const QString &statement : AppSchema::indexStatements()) {
+        if (appSchemaHasTable(connection, appSchemaIndexTable(statement))) connection.execute(statement);
     }
 }
 
+// Whether an index is missing while its table is there.
 bool appSchemaIndexesMissing(SqliteConnection &connection) {
     static const QRegularExpression name(QStringLiteral("INDEX IF NOT EXISTS \"([^\"]+)\""));
     for (const QString &statement : AppSchema::indexStatements()) {
         const SqlArgs args{SqlValue(name.match(statement).captured(1))};
         if (connection.select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), args)
-                .isEmpty()) {
+                .isEmpty() &&
+            appSchemaHasTable(connection, appSchemaIndexTable(statement))) {
             return true;
         }
     }
@@ -64,9 +71,7 @@ bool appSchemaIndexesMissing(SqliteConnection &connection) {
 // in a transaction of its own. A file that cannot be written (read-only, or locked by another
 // process) opens without it: an index only speeds queries up, and the next open tries again.
 void appSchemaRepairIndexes(SqliteConnection &connection) {
-    if (!appSchemaIndexesMissing(connection) || !appSchemaHasTable(connection, QStringLiteral("story_chapters"))) {
-        return;
-    }
+    if (!appSchemaIndexesMissing(connection)) return;
     if (sqlite3_db_readonly(connection.handle(), "main") == 1) return;
     try {
         connection.executeScript(QStringLiteral("BEGIN IMMEDIATE"));

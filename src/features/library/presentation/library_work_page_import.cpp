@@ -16,10 +16,12 @@
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
+#include "features/library/presentation/library_long_text_view.h"
 #include "features/library/presentation/library_work_chapter_list.h"
 #include "features/story/application/book_import_coordinator.h"
 #include "features/story/data/book_importer_service.h"
 #include "features/story/data/story_chapter_draft.h"
+#include "features/story/data/story_published_revision_created.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
@@ -32,7 +34,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -313,16 +314,13 @@ QCoro::Task<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const std::shared_ptr<AppClipboardService> clipboard = _services.clipboard;
     QString markdown;
+    // Units whose text came out empty export a bare heading: the dialog names them.
     QStringList emptyUnits;
     std::exception_ptr failure;
     try {
-        markdown = co_await repository->storyRepository().exportPublishedRevisionMarkdown(revisionId);
-        AppDatabase &database = repository->database();
-        // Units whose text came out empty export a bare heading: the dialog names them.
-        const QList<StoryPublishedUnit> units = co_await database.storyPublishedUnits().listByRevision(database, revisionId);
-        for (const StoryPublishedUnit &unit : units) {
-            if (TextRules::isBlank(unit.contentMarkdown)) emptyUnits << unit.title;
-        }
+        StoryPublishedRevisionExport exported = co_await repository->storyRepository().exportPublishedRevision(revisionId);
+        markdown = std::move(exported.markdown);
+        emptyUnits = std::move(exported.emptyUnitTitles);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -353,9 +351,9 @@ QCoro::Task<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
             warning->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(SharedSchemeColors::current().primary)));
             column->addWidget(warning);
         }
-        auto *text = new QPlainTextEdit(markdown, content);
+        // A book runs to millions of characters: the view takes them in after it shows.
+        auto *text = new LibraryLongTextView(markdown, content);
         text->setObjectName(QStringLiteral("published-export-text"));
-        text->setReadOnly(true);
         text->setAccessibleName(workImportText(MessageKeys::markdownExportTitle));
         text->setMinimumHeight(320);
         column->addWidget(text, 1);

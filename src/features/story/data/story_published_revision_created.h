@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace inkvale {
 
@@ -34,6 +35,15 @@ struct StoryPublishedRevisionCreated {
     QList<StoryPublishedEmptyUnit> emptyUnits;
 
     bool operator==(const StoryPublishedRevisionCreated &) const = default;
+};
+
+// A revision as Markdown, with the titles of its units whose text is blank (they export a bare
+// heading), in unit order.
+struct StoryPublishedRevisionExport {
+    QString markdown;
+    QStringList emptyUnitTitles;
+
+    bool operator==(const StoryPublishedRevisionExport &) const = default;
 };
 
 } // namespace inkvale

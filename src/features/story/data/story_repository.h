@@ -47,6 +47,7 @@ struct StoryProjectionDraft;
 struct StoryPublishedRevision;
 struct StoryPublishedRevisionBundle;
 struct StoryPublishedRevisionCreated;
+struct StoryPublishedRevisionExport;
 struct StorySuggestion;
 struct StorySuggestionDraft;
 struct StoryWork;
@@ -294,6 +295,8 @@ public:
     // "# <title>", then per unit "## <title>", an empty line and the body; trailing
     // whitespace removed.
     QCoro::Task<QString> exportPublishedRevisionMarkdown(QString revisionId);
+    // The same text with the titles of the units whose text is blank, from one read of the units.
+    QCoro::Task<StoryPublishedRevisionExport> exportPublishedRevision(QString revisionId);
 
     // ---- Foreshadowing
     // The work's "foreshadowing" blocks, newest first.

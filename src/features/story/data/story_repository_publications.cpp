@@ -150,15 +150,40 @@ QCoro::Task<bool> StoryRepository::hasReadingContentChanged(StoryPublishedRevisi
 }
 
 QCoro::Task<QString> StoryRepository::exportPublishedRevisionMarkdown(QString revisionId) {
+    StoryPublishedRevisionExport exported = co_await exportPublishedRevision(std::move(revisionId));
+    co_return std::move(exported.markdown);
+}
+
+QCoro::Task<StoryPublishedRevisionExport> StoryRepository::exportPublishedRevision(QString revisionId) {
     const SqlValue key(revisionId);
     const StoryPublishedRevision revision =
         co_await _database->storyPublishedRevisions().getByKeyOrThrow(*_database, key);
-    const QList<StoryPublishedUnit> units = co_await _database->storyPublishedUnits().listByRevision(*_database, revisionId);
-    QString text = QStringLiteral("# ") + revision.title + QLatin1Char('\n');
-    for (const StoryPublishedUnit &unit : units) {
-        text += QStringLiteral("\n## ") + unit.title + QStringLiteral("\n\n") + unit.contentMarkdown;
+    // Only the two columns the text needs; a book's bodies run to millions of characters.
+    const QString sql = QStringLiteral("SELECT \"title\", \"content_markdown\" FROM \"story_published_units\" "
+                                       "WHERE \"revision_id\" = ? ORDER BY \"sort_order\", \"rowid\"");
+    const SqlArgs args{key};
+    const SqlRows rows = co_await _database->select(sql, args);
+    const QLatin1StringView unitHeading("\n## ");
+    const QLatin1StringView headingEnd("\n\n");
+    qsizetype length = 3 + revision.title.size();
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        length += unitHeading.size() + headingEnd.size() + rows.at(row, 0).text().size() + rows.at(row, 1).text().size();
     }
-    co_return TextRules::trimRight(text);
+    StoryPublishedRevisionExport exported;
+    QString &text = exported.markdown;
+    text.reserve(length);
+    text.append(QLatin1StringView("# ")).append(revision.title).append(QLatin1Char('\n'));
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const QString &title = rows.at(row, 0).text();
+        const QString &body = rows.at(row, 1).text();
+        text.append(unitHeading).append(title).append(headingEnd).append(body);
+        if (TextRules::isBlank(body)) exported.emptyUnitTitles << title;
+    }
+    // Trailing whitespace goes in place: a copy of the whole text would cost as much as building it.
+    qsizetype end = text.size();
+    while (end > 0 && TextRules::isWhitespace(text.at(end - 1).unicode())) --end;
+    text.truncate(end);
+    co_return exported;
 }
 
 } // namespace inkvale
