@@ -74,6 +74,11 @@ QList<NodePath> EditorDocument::pathsInSelection(const TextSelection &selection)
     const TextSelection ordered = selection.normalized();
     QList<NodePath> out;
     if (!nodeAt(ordered.start.path) || !nodeAt(ordered.end.path)) return out;
+    // A caret: the walk from the top would visit every block before it.
+    if (ordered.start.path == ordered.end.path) {
+        if (!ordered.start.path.isEmpty()) out.append(ordered.start.path);
+        return out;
+    }
     walk([&](const DocumentNode &, const NodePath &path) {
         if (path.isEmpty()) return true;
         if (path > ordered.end.path) return false;

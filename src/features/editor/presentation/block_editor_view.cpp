@@ -6,6 +6,7 @@
 #include "features/editor/presentation/block_editor_view_accessible.h"
 #include "features/editor/presentation/editor_composition.h"
 #include "features/editor/presentation/editor_drift_checker.h"
+#include "features/editor/presentation/editor_line_repaint.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
@@ -63,6 +64,7 @@ BlockEditorView::BlockEditorView(QWidget *parent) : QTextEdit(parent), _projecto
     _clipboard = std::make_shared<SlateworkClipboard>();
     _projector.projectAll(EditorDocument());
     connect(document(), &QTextDocument::contentsChange, this, &BlockEditorView::_onDocumentChanged);
+    new EditorLineRepaint(this);
     connect(this, &QTextEdit::cursorPositionChanged, this, &BlockEditorView::_onViewCursorMoved);
     connect(this, &QTextEdit::selectionChanged, this, &BlockEditorView::_onViewCursorMoved);
 }

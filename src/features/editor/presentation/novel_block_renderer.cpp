@@ -285,8 +285,9 @@ void NovelBlockRenderer::_onSelectionChanged() {
     changed.subtract(QSet<NodePath>(editing).intersect(_editing));
     _editing = std::move(editing);
     if (_view && !changed.isEmpty()) _view->refreshDecorations(changed.values());
-    _startDimmingTransition();
-    if (_view) _view->viewport()->update();
+    const bool transition = _startDimmingTransition();
+    // Typing inside one block changes neither: the text layout repaints what it moved.
+    if (_view && (!changed.isEmpty() || transition)) _view->viewport()->update();
 }
 
 void NovelBlockRenderer::_onTransactionApplied() {
@@ -324,15 +325,16 @@ void NovelBlockRenderer::setFocusDimming(bool enabled, const QColor &pageColor) 
     if (_view) _view->viewport()->update();
 }
 
-void NovelBlockRenderer::_startDimmingTransition() {
-    if (!_dimming) return;
+bool NovelBlockRenderer::_startDimmingTransition() {
+    if (!_dimming) return false;
     QSet<NodePath> active = _activePaths();
     const bool allBright = !_activePath().has_value();
-    if (active == _currentActive && allBright == _currentAllBright) return;
+    if (active == _currentActive && allBright == _currentAllBright) return false;
     _previousActive = std::exchange(_currentActive, std::move(active));
     _previousAllBright = std::exchange(_currentAllBright, allBright);
     _dimAnimation->stop();
     _dimAnimation->start();
+    return true;
 }
 
 double NovelBlockRenderer::blockOpacity(const NodePath &path) const {

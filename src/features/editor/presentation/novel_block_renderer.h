@@ -91,7 +91,8 @@ private:
     QSet<NodePath> _editingPathsOf(const EditorState &state) const;
     std::optional<NodePath> _activePath() const;
     QSet<NodePath> _activePaths() const;
-    void _startDimmingTransition();
+    // True when the active blocks changed and the dimming moves.
+    bool _startDimmingTransition();
     void _paint(QPainter &painter, const QRect &exposed);
     QByteArray _decorationKey(const DocumentNode &node, const NodePath &path);
 

@@ -486,11 +486,13 @@ void ChapterEditorContent::_onTransactionApplied() {
     // The first edit after everything was written is reported at once, so nothing reads a
     // clean editor while the debounce runs (or forever, with autosave off).
     const bool wasClean = !_dirty && !_saving;
+    const bool flagChanged = !_dirty;
     _dirty = true;
     if (_saving) _changedDuringSave = true;
     if (_restoringWritingPosition) _authorActedWhileRestoring = true;
     if (wasClean) _report(false, true);
-    emit changed();
+    // Views follow flags, not keys: a redraw per key would run the page's sync on every edit.
+    if (flagChanged) emit changed();
     _scheduleAutoSave();
     _scheduleHistorySnapshot();
     _scheduleWritingPositionSave();

@@ -41,6 +41,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -753,7 +754,8 @@ void LibraryChapterEditorPage::_setBodyState(BodyState state) {
         delete _body;
         _body = nullptr;
     }
-    if (state != BodyState::loadFailed) {
+    // Every edit passes here: clearing an already empty text document is not free.
+    if (state != BodyState::loadFailed && (_plainText->isVisible() || !_plainText->document()->isEmpty())) {
         _plainText->hide();
         _plainText->clear();
     }
