@@ -328,53 +328,56 @@ TEST(AppLoomStartupTest, InitialisersRunOnceEachAfterTheFirstFrame) {
     EXPECT_TRUE(clock.pending.isEmpty());
 }
 
-TEST(AppLoomStartupTest, LanguageFollowsTheSettingOneFrameLater) {
+// The loom started over a localization runtime that followed the given device language.
+struct LoomFollowingTheDevice {
     test::TempDataRoot root;
-    LocalizationRuntime localization(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
-    blockingWait(localization.initialize(QStringLiteral("en_US")));
-    LocalizationRuntime::setCurrent(&localization);
+    LocalizationRuntime localization{std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared()};
     QStringList changes;
-    QObject::connect(&localization, &LocalizationRuntime::localeChanged, [&](const QString &locale) { changes << locale; });
-
     LoomServices services;
     LoomClock clock;
-    AppLoom loom([&] { return loomRegistry(&services); }, clock.factory());
-    loom.show();
-    ASSERT_TRUE(test::waitUntil([&] { return services.events->contains(QStringLiteral("settings:seed")); }));
+    std::unique_ptr<AppLoom> loom;
+
+    explicit LoomFollowingTheDevice(const QString &deviceLocale) {
+        blockingWait(localization.initialize(deviceLocale));
+        LocalizationRuntime::setCurrent(&localization);
+        QObject::connect(&localization, &LocalizationRuntime::localeChanged,
+                         [this](const QString &locale) { changes << locale; });
+        loom = std::make_unique<AppLoom>([this] { return loomRegistry(&services); }, clock.factory());
+        loom->show();
+    }
+    ~LoomFollowingTheDevice() {
+        loom.reset();
+        LocalizationRuntime::setCurrent(nullptr);
+        AppLanguage::setOverride(std::nullopt);
+    }
+    bool seeded() {
+        return test::waitUntil([&] { return services.events->contains(QStringLiteral("settings:seed")); });
+    }
+};
+
+TEST(AppLoomStartupTest, LanguageFollowsTheSettingOneFrameLater) {
+    LoomFollowingTheDevice started(QStringLiteral("en_US"));
+    ASSERT_TRUE(started.seeded());
     // Following the device, whose language the runtime already has: nothing changes.
     QTest::qWait(20);
-    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_TRUE(started.changes.isEmpty());
     EXPECT_EQ(AppLanguage::current().name().left(2), QStringLiteral("en"));
 
-    services.settings->setLocaleSetting(AppLocaleSetting::zh);
-    ASSERT_TRUE(test::waitUntil([&] { return localization.currentLocale() == QLatin1String("zh"); }));
-    services.settings->setLocaleSetting(AppLocaleSetting::system);
-    ASSERT_TRUE(test::waitUntil([&] { return localization.currentLocale() == QLatin1String("en"); }));
-    EXPECT_EQ(changes, QStringList({"zh", "en"}));
-    LocalizationRuntime::setCurrent(nullptr);
-    AppLanguage::setOverride(std::nullopt);
+    started.services.settings->setLocaleSetting(AppLocaleSetting::zh);
+    ASSERT_TRUE(test::waitUntil([&] { return started.localization.currentLocale() == QLatin1String("zh"); }));
+    started.services.settings->setLocaleSetting(AppLocaleSetting::system);
+    ASSERT_TRUE(test::waitUntil([&] { return started.localization.currentLocale() == QLatin1String("en"); }));
+    EXPECT_EQ(started.changes, QStringList({"zh", "en"}));
 }
 
 // A device language without a table of its own starts in the fallback language; following
 // the device then has nothing to change (choosing it again would retranslate every view).
 TEST(AppLoomStartupTest, ADeviceLanguageWithoutATableStartsInTheFallbackOnce) {
-    test::TempDataRoot root;
-    LocalizationRuntime localization(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
-    blockingWait(localization.initialize(QStringLiteral("fr_FR")));
-    LocalizationRuntime::setCurrent(&localization);
-    QStringList changes;
-    QObject::connect(&localization, &LocalizationRuntime::localeChanged, [&](const QString &locale) { changes << locale; });
-
-    LoomServices services;
-    LoomClock clock;
-    AppLoom loom([&] { return loomRegistry(&services); }, clock.factory());
-    loom.show();
-    ASSERT_TRUE(test::waitUntil([&] { return services.events->contains(QStringLiteral("settings:seed")); }));
+    LoomFollowingTheDevice started(QStringLiteral("fr_FR"));
+    ASSERT_TRUE(started.seeded());
     QTest::qWait(20);
-    EXPECT_TRUE(changes.isEmpty()) << changes.join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(localization.currentLocale(), LocalizationRuntime::fallbackLocale);
-    LocalizationRuntime::setCurrent(nullptr);
-    AppLanguage::setOverride(std::nullopt);
+    EXPECT_TRUE(started.changes.isEmpty()) << started.changes.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(started.localization.currentLocale(), LocalizationRuntime::fallbackLocale);
 }
 
 TEST(AppLoomStartupTest, WithoutTheFeaturesTheAppStillStarts) {
