@@ -103,9 +103,9 @@ QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title) {
     QTest::keyClick(chapterTitle, Qt::Key_Return);
     QWidget *editor = waitNamed(window, QStringLiteral("Chapter text"));
     if (!editor) return nullptr;
-    click(editor);
+    // The new chapter's text takes the keyboard without a click: typing at once must not go elsewhere.
     if (!test::waitUntil([&] { return editor->hasFocus(); })) {
-        ADD_FAILURE() << "the chapter's editor did not take the focus";
+        ADD_FAILURE() << "the new chapter's editor did not take the focus";
         return nullptr;
     }
     return editor;

@@ -10,6 +10,8 @@
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
+#include "app/desktop/desktop_writing_mode_controller.h"
+#include "app/desktop/desktop_writing_mode_scope.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
 #include "features/library/presentation/library_labels.h"
 #include "data/database/app_database.h"
@@ -768,7 +770,10 @@ QCoro::Task<> LibraryWorkPage::openChapter(QString chapterId) {
     }
     AppRouter *router = AppRouter::of(this);
     if (!router) co_return;
+    // The author chose (or just added) a chapter to write in: its text takes the keyboard, no click needed.
+    DesktopWritingModeController *writingModes = DesktopWritingModeScope::maybeOf(this);
     router->pushNamed(QStringLiteral("library-chapter"), {{QStringLiteral("workId"), _workId}, {QStringLiteral("chapterId"), chapterId}});
+    if (writingModes) writingModes->requestChapterEditorFocus(chapterId);
     const QPointer<QWidget> pushed = router->currentPage();
     co_await _waitUntilClosed(pushed);
     if (self) co_await self->reload();
