@@ -40,17 +40,6 @@ protected:
     }
 };
 
-int openWorkIntArgument(const QStringList &arguments, const QString &name, int fallback) {
-    const qsizetype at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
-}
-
-long long processorNanoseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
-
 // As a pointer does: the press goes to whatever is on top at the control's centre.
 void clickAsPointer(QWidget *widget) {
     QWidget *window = widget->window();
@@ -67,9 +56,9 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     AppApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    const int rounds = openWorkIntArgument(arguments, QStringLiteral("--rounds"), 8);
-    const int chapters = openWorkIntArgument(arguments, QStringLiteral("--chapters"), 3000);
-    const int chapterChars = openWorkIntArgument(arguments, QStringLiteral("--chapter-chars"), 3000);
+    const int rounds = intArgument(arguments, QStringLiteral("--rounds"), 8);
+    const int chapters = intArgument(arguments, QStringLiteral("--chapters"), 3000);
+    const int chapterChars = intArgument(arguments, QStringLiteral("--chapter-chars"), 3000);
 
     QTemporaryDir folder(QDir::current().filePath(QStringLiteral("open-work-bench-XXXXXX")));
     QString workId;
@@ -97,7 +86,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         clock.paintedAt = 0;
-        const long long processorBefore = processorNanoseconds();
+        const long long processorBefore = processNanoseconds();
         const long long started = monotonicNanoseconds();
         clickAsPointer(card);
         if (!waitUntil([&] { return clock.paintedAt != 0 && main.chapterPage(workId); }, 60'000)) {
@@ -111,7 +100,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         const double ms = double(clock.paintedAt - started) / 1e6;
-        const double processorMs = double(processorNanoseconds() - processorBefore) / 1e6;
+        const double processorMs = double(processNanoseconds() - processorBefore) / 1e6;
         std::printf("round %d: %.1f ms (processor %.1f ms)\n", round + 1, ms, processorMs);
         // For `perf record -k CLOCK_MONOTONIC` and `perf report --time <from>,<to>`.
         if (qEnvironmentVariableIsSet("INKVALE_BENCH_PRINT_WINDOWS"))

@@ -29,12 +29,6 @@ namespace {
 constexpr int quitBenchWorks = 3;
 const QString quitBenchTitle = QStringLiteral("未存之书");
 
-long long quitProcessorNanoseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
-
 QString quitMark(int round, int work) { return QStringLiteral("退出前的一句 %1-%2").arg(round).arg(work); }
 
 // The child: opens the three works, types into each chapter, asks to quit, runs the loop.
@@ -71,12 +65,12 @@ int runChild(AppApplication &app, int round) {
             return 7;
         }
     }
-    std::printf("quit-requested %lld %lld\n", monotonicNanoseconds(), quitProcessorNanoseconds());
+    std::printf("quit-requested %lld %lld\n", monotonicNanoseconds(), processNanoseconds());
     std::fflush(stdout);
     ::raise(SIGTERM);
     const int code = app.exec();
     blockingWait(main.window->engine()->shutdown());
-    std::printf("shut-down %lld %lld\n", monotonicNanoseconds(), quitProcessorNanoseconds());
+    std::printf("shut-down %lld %lld\n", monotonicNanoseconds(), processNanoseconds());
     std::fflush(stdout);
     return code;
 }
@@ -92,11 +86,6 @@ int filesHolding(const QString &folder, const QString &text) {
     return found;
 }
 
-int quitIntArgument(const QStringList &arguments, const QString &name, int fallback) {
-    const qsizetype at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -104,11 +93,11 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     AppApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.contains(QStringLiteral("--child"))) return runChild(app, quitIntArgument(arguments, QStringLiteral("--child"), 0));
+    if (arguments.contains(QStringLiteral("--child"))) return runChild(app, intArgument(arguments, QStringLiteral("--child"), 0));
 
-    const int rounds = quitIntArgument(arguments, QStringLiteral("--rounds"), 5);
-    const int chapters = quitIntArgument(arguments, QStringLiteral("--chapters"), 30);
-    const int chapterChars = quitIntArgument(arguments, QStringLiteral("--chapter-chars"), 20000);
+    const int rounds = intArgument(arguments, QStringLiteral("--rounds"), 5);
+    const int chapters = intArgument(arguments, QStringLiteral("--chapters"), 30);
+    const int chapterChars = intArgument(arguments, QStringLiteral("--chapter-chars"), 20000);
     QTemporaryDir folder(QDir::current().filePath(QStringLiteral("quit-bench-XXXXXX")));
     {
         BenchDataRoot root(folder.path());

@@ -67,11 +67,6 @@ std::optional<StartupRun> startOnce(const QString &program, const QString &dataR
     return run;
 }
 
-int intArgument(const QStringList &arguments, const QString &name, int fallback) {
-    const qsizetype at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
-}
-
 void printFigures(const char *name, const Figures &wall, const Figures &processor, const Figures &mainThread = {}) {
     std::printf("%-28s wall median %7.1f ms  min %7.1f  max %7.1f   processor median %7.1f ms", name, wall.median(),
                 wall.min(), wall.max(), processor.median());

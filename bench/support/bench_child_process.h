@@ -23,6 +23,19 @@ inline long long monotonicNanoseconds() {
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
+// Processor time of the whole process, all threads.
+inline long long processNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+// The number after `name` on the command line, else `fallback`.
+inline int intArgument(const QStringList &arguments, const QString &name, int fallback) {
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
+}
+
 // "0.71 0.58 0.49" from /proc/loadavg.
 inline QString loadAverage() {
     double loads[3] = {0, 0, 0};

@@ -20,18 +20,6 @@
 
 namespace inkvale::e2e {
 
-QString accessibleName(QWidget *widget) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
-QWidget *named(QWidget *root, const QString &name) {
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (w->isVisible() && w->window() == root->window() && accessibleName(w) == name) return w;
-    }
-    return nullptr;
-}
-
 QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs) {
     QWidget *found = nullptr;
     test::waitUntil([&] { return (found = named(root, name)) != nullptr; }, timeoutMs);
@@ -49,11 +37,7 @@ void click(QWidget *widget) {
         ADD_FAILURE() << "nothing to click";
         return;
     }
-    QWidget *window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    QWidget *target = window->childAt(at);
-    if (!target) target = widget;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+    clickAsPointer(widget);
 }
 
 QString accessibleText(QWidget *widget) {

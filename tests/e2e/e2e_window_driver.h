@@ -1,5 +1,7 @@
 #pragma once
 
+#include "e2e_controls.h"
+
 #include <QString>
 
 #include <memory>
@@ -13,13 +15,9 @@ class AppDelegate;
 
 namespace inkvale::e2e {
 
-// What a screen reader announces for the widget.
-QString accessibleName(QWidget *widget);
-// The first visible control of the window with this name; none when there is none.
-QWidget *named(QWidget *root, const QString &name);
 // The same, waiting for it; lists the visible names on the error output when it never comes.
 QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs = 20000);
-// A pointer's click: the press goes to whatever is on top at the control's centre.
+// A pointer's click, failing the test when there is nothing to click.
 void click(QWidget *widget);
 // The text of the editor as its accessible text.
 QString accessibleText(QWidget *widget);

@@ -8,6 +8,7 @@
 #include "main_loom_window.h"
 
 #include "kill_stream.h"
+#include "../e2e/e2e_controls.h"
 
 #include "app/app_loom.h"
 #include "app/platform/app_paths.h"
@@ -57,31 +58,11 @@ bool pumpUntil(const std::function<bool()> &condition, int timeoutMs) {
 
 void pumpFor(int ms) { pumpUntil([] { return false; }, ms); }
 
-QString killAccessibleName(QWidget *widget) {
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
-    return face ? face->text(QAccessible::Name) : QString();
-}
-
-QWidget *killNamed(QWidget *root, const QString &name) {
-    for (QWidget *w : root->findChildren<QWidget *>()) {
-        if (w->isVisible() && w->window() == root->window() && killAccessibleName(w) == name) return w;
-    }
-    return nullptr;
-}
-
 QWidget *killWaitNamed(QWidget *root, const QString &name, int timeoutMs = 30000) {
     QWidget *found = nullptr;
-    pumpUntil([&] { return (found = killNamed(root, name)) != nullptr; }, timeoutMs);
+    pumpUntil([&] { return (found = e2e::named(root, name)) != nullptr; }, timeoutMs);
     if (!found) std::fprintf(stderr, "kill child: no control named \"%s\"\n", qPrintable(name));
     return found;
-}
-
-void killClick(QWidget *widget) {
-    QWidget *window = widget->window();
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    QWidget *target = window->childAt(at);
-    if (!target) target = widget;
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
 }
 
 QString editorText(QWidget *editor) {
@@ -159,15 +140,15 @@ int main(int argc, char **argv) {
     if (firstRun) {
         QWidget *newWork = killWaitNamed(&window, QStringLiteral("New work"));
         if (!newWork) return 6;
-        killClick(newWork);
+        e2e::clickAsPointer(newWork);
         auto *title = qobject_cast<QLineEdit *>(killWaitNamed(&window, QStringLiteral("Title")));
         if (!title) return 6;
         title->setFocus();
         QTest::keyClicks(title, killWorkTitle);
-        killClick(killWaitNamed(&window, QStringLiteral("Create work")));
+        e2e::clickAsPointer(killWaitNamed(&window, QStringLiteral("Create work")));
         QWidget *first = killWaitNamed(&window, QStringLiteral("Write the first chapter"));
         if (!first) return 6;
-        killClick(first);
+        e2e::clickAsPointer(first);
         auto *chapterTitle = qobject_cast<QLineEdit *>(killWaitNamed(&window, QStringLiteral("Chapter title")));
         if (!chapterTitle) return 6;
         QTest::keyClick(chapterTitle, Qt::Key_Return);
@@ -175,21 +156,21 @@ int main(int argc, char **argv) {
         // The work's restored tab, else the shelf's "Continue writing".
         QWidget *way = nullptr;
         pumpUntil([&] {
-            way = killNamed(&window, QStringLiteral("Chapter text"));
+            way = e2e::named(&window, QStringLiteral("Chapter text"));
             for (QWidget *w : window.findChildren<QWidget *>()) {
                 if (!way && w->isVisible() && w->objectName().startsWith(QLatin1String("desktop-tab-")) &&
-                    killAccessibleName(w) == killWorkTitle) {
+                    e2e::accessibleName(w) == killWorkTitle) {
                     way = w;
                 }
             }
-            if (!way) way = killNamed(&window, QStringLiteral("Continue writing"));
+            if (!way) way = e2e::named(&window, QStringLiteral("Continue writing"));
             return way != nullptr;
         }, 30000);
         if (!way) {
             std::fprintf(stderr, "kill child: neither the tab nor the shelf offers the work\n");
             return 6;
         }
-        if (killAccessibleName(way) != QLatin1String("Chapter text")) killClick(way);
+        if (e2e::accessibleName(way) != QLatin1String("Chapter text")) e2e::clickAsPointer(way);
     }
 
     QWidget *editor = killWaitNamed(&window, QStringLiteral("Chapter text"));
@@ -218,7 +199,7 @@ int main(int argc, char **argv) {
     qsizetype lastSaved = -1;
     const auto reportSaved = [&] {
         if (!statusEditor || !page->desktopHeader()) return;
-        if (!killNamed(page->desktopHeader(), QStringLiteral("Saved"))) return;
+        if (!e2e::named(page->desktopHeader(), QStringLiteral("Saved"))) return;
         const qsizetype saved = editorText(statusEditor).size();
         if (saved == lastSaved) return;
         lastSaved = saved;
@@ -233,7 +214,7 @@ int main(int argc, char **argv) {
         pumpFor(20);
         if (!window.isActiveWindow()) QApplication::setActiveWindow(&window);
     }
-    killClick(editor);
+    e2e::clickAsPointer(editor);
     pumpUntil([&] { return editor->hasFocus(); }, 2000);
     QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     qsizetype at = shown.size();

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QFuture>
-#include <QImage>
 #include <QString>
-
-#include <optional>
 
 namespace inkvale {
 
@@ -12,8 +8,5 @@ namespace inkvale {
 // source takes the result (waiting for it if need be) in place of decoding on the window's
 // thread. Sources that name no bundled picture are left alone.
 void prefetchBundledCoverPicture(const QString &source);
-
-// The decoding started for a bundled asset path, if any.
-std::optional<QFuture<QImage>> prefetchedCoverPicture(const QString &asset);
 
 } // namespace inkvale

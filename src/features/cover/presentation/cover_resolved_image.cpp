@@ -26,45 +26,48 @@ QCoro::Task<QImage> coverDecodeOffThread(QByteArray bytes) {
 }
 
 // Bundled pictures (the page and editor backgrounds) are decoded once: every chapter page and
-// route page built again shows the same few, and decoding one took tens of milliseconds.
-QImage coverBundledImage(const QString &asset) {
-    static QHash<QString, QImage> decoded;
+// route page built again shows the same few, and decoding one took tens of milliseconds. An
+// entry may still be decoding on a worker when it was started ahead at start-up.
+QHash<QString, QFuture<QImage>> &coverBundledPictures(const std::shared_ptr<AppAssetBundle> &bundle) {
+    static QHash<QString, QFuture<QImage>> pictures;
     static std::weak_ptr<AppAssetBundle> decodedFrom;
-    const std::shared_ptr<AppAssetBundle> bundle = AppAssetBundle::shared();
     if (decodedFrom.lock() != bundle) {
-        decoded.clear();
+        pictures.clear();
         decodedFrom = bundle;
     }
-    if (const auto it = decoded.constFind(asset); it != decoded.constEnd()) return *it;
-    const QImage image = QImage::fromData(bundle->load(asset));
-    if (decoded.size() >= 8) decoded.clear();
-    if (!image.isNull()) decoded.insert(asset, image);
-    return image;
+    return pictures;
 }
 
-// Bundled pictures whose decoding was started ahead on a worker, by asset path.
-QHash<QString, QFuture<QImage>> &coverPrefetchedPictures() {
-    static QHash<QString, QFuture<QImage>> pictures;
-    return pictures;
+void coverKeepBundledPicture(QHash<QString, QFuture<QImage>> &pictures, const QString &asset, QFuture<QImage> picture) {
+    if (pictures.size() >= 8) pictures.clear();
+    pictures.insert(asset, std::move(picture));
+}
+
+// The kept picture, else one decoded here; throws what loading the asset throws.
+QFuture<QImage> coverBundledPicture(const QString &asset) {
+    const std::shared_ptr<AppAssetBundle> bundle = AppAssetBundle::shared();
+    QHash<QString, QFuture<QImage>> &pictures = coverBundledPictures(bundle);
+    if (const auto it = pictures.constFind(asset); it != pictures.constEnd()) return *it;
+    const QImage image = QImage::fromData(bundle->load(asset));
+    QFuture<QImage> picture = QtFuture::makeReadyFuture(image);
+    if (!image.isNull()) coverKeepBundledPicture(pictures, asset, picture);
+    return picture;
 }
 } // namespace
 
 void prefetchBundledCoverPicture(const QString &source) {
     const auto asset = CoverAssetResolver::resolveBundledPath(source);
-    if (!asset || coverPrefetchedPictures().contains(*asset)) return;
+    if (!asset) return;
+    const std::shared_ptr<AppAssetBundle> bundle = AppAssetBundle::shared();
+    QHash<QString, QFuture<QImage>> &pictures = coverBundledPictures(bundle);
+    if (pictures.contains(*asset)) return;
     QByteArray bytes;
     try {
-        bytes = AppAssetBundle::shared()->load(*asset);
+        bytes = bundle->load(*asset);
     } catch (const AppException &) {
         return;
     }
-    coverPrefetchedPictures().insert(*asset, QtConcurrent::run([bytes] { return QImage::fromData(bytes); }));
-}
-
-std::optional<QFuture<QImage>> prefetchedCoverPicture(const QString &asset) {
-    const auto found = coverPrefetchedPictures().constFind(asset);
-    if (found == coverPrefetchedPictures().constEnd()) return std::nullopt;
-    return *found;
+    coverKeepBundledPicture(pictures, *asset, QtConcurrent::run([bytes] { return QImage::fromData(bytes); }));
 }
 
 CoverResolvedImage::CoverResolvedImage(QWidget *parent) : QWidget(parent) {
@@ -109,16 +112,12 @@ void CoverResolvedImage::setOpacity(double opacity) {
 QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation) {
     QImage image;
     if (const auto asset = CoverAssetResolver::resolveBundledPath(source)) {
-        if (const std::optional<QFuture<QImage>> prefetched = prefetchedCoverPicture(*asset)) {
-            QFuture<QImage> picture = *prefetched;
+        try {
+            QFuture<QImage> picture = coverBundledPicture(*asset);
             if (!picture.isFinished()) co_await picture;
             image = picture.result();
-        } else {
-            try {
-                image = coverBundledImage(*asset);
-            } catch (const AppException &) {
-                image = QImage();
-            }
+        } catch (const AppException &) {
+            image = QImage();
         }
     } else if (const auto cached = CoverSessionImageCache::get(source)) {
         image = QImage::fromData(*cached);
