@@ -1,3 +1,5 @@
+#include "app_delegate.h"
+#include "e2e_window_driver.h"
 #include "main_loom_window.h"
 
 #include "app/app_loom.h"
@@ -184,20 +186,8 @@ class AccessibilityWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
-        window = std::make_unique<MainLoomWindow>();
-        window->resize(1280, 820);
-        window->show();
-        window->engine()->run();
-        ASSERT_TRUE(test::waitUntil([&] {
-            return window->engine()->rootView() && window->engine()->rootView()->phase() != AppLoom::Phase::loading;
-        }));
-        ASSERT_EQ(window->engine()->rootView()->phase(), AppLoom::Phase::ready);
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        auto notifier = services().get<AppSettingsNotifier>();
-        ASSERT_TRUE(test::waitUntil([&] { return notifier->isSeeded(); }));
-        blockingWait(notifier->updateLocaleSetting(AppLocaleSetting::en));
-        ASSERT_TRUE(test::waitUntil([&] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("en"); }));
+        window = e2e::startMainWindow(delegate);
+        ASSERT_TRUE(window);
     }
 
     void TearDown() override {
@@ -309,6 +299,7 @@ protected:
         }
     }
 
+    AppDelegate delegate;
     std::unique_ptr<MainLoomWindow> window;
 
 private:

@@ -238,6 +238,21 @@ WritingSession sessionAt(const QString &workId, const QString &chapterId, QList<
     return session;
 }
 
+// A chapter opened to restore its stored position, its viewport's jumps and focus requests recorded.
+struct RestoringChapter {
+    RecordingViewport viewport;
+    int focusRequests = 0;
+    std::unique_ptr<ChapterEditorContent> content;
+
+    RestoringChapter(ChapterContentFixture &f, const QString &chapterId) {
+        ChapterEditorContentOptions options = historyOptions();
+        options.restoreLastPosition = true;
+        content = f.open(chapterId, options);
+        content->attachViewport(&viewport);
+        QObject::connect(content.get(), &ChapterEditorContent::focusRequested, [this] { ++focusRequests; });
+    }
+};
+
 EditorDocument paragraphs(const QStringList &texts) {
     QString markdown = texts.join(QStringLiteral("\n\n"));
     return decodeEditorDocumentFromMarkdown(markdown, EditorProfile::novel);
@@ -313,13 +328,10 @@ TEST(ChapterContentWritingPosition, ReopeningRestoresTheCaretAndTheViewport) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         blockingWait(WritingSessionStore::write(c.record));
-        ChapterEditorContentOptions options = historyOptions();
-        options.restoreLastPosition = true;
-        auto content = f.open(id, options);
-        RecordingViewport viewport;
-        content->attachViewport(&viewport);
-        int focusRequests = 0;
-        QObject::connect(content.get(), &ChapterEditorContent::focusRequested, [&] { ++focusRequests; });
+        RestoringChapter opened(f, id);
+        const std::unique_ptr<ChapterEditorContent> &content = opened.content;
+        const RecordingViewport &viewport = opened.viewport;
+        const int &focusRequests = opened.focusRequests;
         blockingWait(content->load());
         ASSERT_TRUE(f.settle([&] { return !viewport.jumps.isEmpty(); }));
         EXPECT_EQ(content->editorState()->selection(), TextSelection::collapsed(c.caret));
@@ -345,13 +357,10 @@ TEST(ChapterContentWritingPosition, ALateRestoreLeavesTheAuthorsCaretWhereTheyPu
         ChapterContentFixture f;
         const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Alpha\n\nBeta text\n\nGamma"));
         blockingWait(WritingSessionStore::write(sessionAt(f.work.id, id, {1}, 4, QStringLiteral("Beta text"))));
-        ChapterEditorContentOptions options = historyOptions();
-        options.restoreLastPosition = true;
-        auto content = f.open(id, options);
-        RecordingViewport viewport;
-        content->attachViewport(&viewport);
-        int focusRequests = 0;
-        QObject::connect(content.get(), &ChapterEditorContent::focusRequested, [&] { ++focusRequests; });
+        RestoringChapter opened(f, id);
+        const std::unique_ptr<ChapterEditorContent> &content = opened.content;
+        const RecordingViewport &viewport = opened.viewport;
+        const int &focusRequests = opened.focusRequests;
         blockingWait(content->load());
         ASSERT_EQ(focusRequests, 0) << "the restore finished before the author could act";
 
