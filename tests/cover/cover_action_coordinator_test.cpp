@@ -46,8 +46,12 @@ TEST(CoverActionCoordinatorTest, APictureIsDrawnWholeAndCentredOnTheDarkCanvas) 
         for (const QPoint p : {inner.topLeft(), inner.bottomRight(), inner.center()}) {
             EXPECT_EQ(cover.pixelColor(p).rgb(), red.rgb()) << p.x() << "," << p.y();
         }
-        if (expected.top() > 2) EXPECT_EQ(cover.pixelColor(256, expected.top() - 2).rgb(), dark.rgb());
-        if (expected.left() > 2) EXPECT_EQ(cover.pixelColor(expected.left() - 2, 384).rgb(), dark.rgb());
+        if (expected.top() > 2) {
+            EXPECT_EQ(cover.pixelColor(256, expected.top() - 2).rgb(), dark.rgb());
+        }
+        if (expected.left() > 2) {
+            EXPECT_EQ(cover.pixelColor(expected.left() - 2, 384).rgb(), dark.rgb());
+        }
         EXPECT_EQ(cover.pixelColor(cover.rect().bottomRight()).alpha(), 255);
     }
     // The thumbnail is made from the cover.

@@ -51,7 +51,9 @@ TEST(LibraryLongTextViewTest, TakesInTheWholeTextOnceShown) {
         LibraryLongTextView view(c.text);
         EXPECT_EQ(view.text(), c.text) << c.name;
         EXPECT_EQ(!view.isFilled(), c.startsShort) << c.name;
-        if (c.startsShort) EXPECT_LT(view.document()->characterCount(), c.text.size()) << c.name;
+        if (c.startsShort) {
+            EXPECT_LT(view.document()->characterCount(), c.text.size()) << c.name;
+        }
         view.resize(400, 300);
         view.show();
         ASSERT_TRUE(test::waitUntil([&] { return view.isFilled(); })) << c.name;

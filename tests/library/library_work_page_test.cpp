@@ -271,7 +271,9 @@ protected:
             const PlumetWork work = create(QStringLiteral("w"), c.genre);
             LibraryWorkPage *page = open(work.id, c.tab, true);
             ASSERT_TRUE(page) << c.query << ' ' << router().currentLocation().toStdString();
-            if (c.section == LibraryWorkSection::write || c.section == LibraryWorkSection::read) ASSERT_TRUE(listed(page));
+            if (c.section == LibraryWorkSection::write || c.section == LibraryWorkSection::read) {
+                ASSERT_TRUE(listed(page));
+            }
             const QString expected = QStringLiteral("/library/work/") + work.id + QLatin1String(c.query);
             EXPECT_TRUE(test::waitUntil([&] { return router().currentLocation() == expected; }))
                 << router().currentLocation().toStdString() << " != " << expected.toStdString();
@@ -824,7 +826,9 @@ TEST_F(LibraryWorkPageTest, TheCoverSourceRunsTheChosenFlowThenReadsTheWork) {
             EXPECT_EQ(refreshes, before);
             EXPECT_TRUE(actions->calls.isEmpty());
         }
-        if (c.fails) EXPECT_TRUE(snackText().contains(QStringLiteral("no images"))) << snackText().toStdString();
+        if (c.fails) {
+            EXPECT_TRUE(snackText().contains(QStringLiteral("no images"))) << snackText().toStdString();
+        }
     }
 
     // The designer opens on the work; the work is read again once it is left.
@@ -1082,6 +1086,17 @@ protected:
                 QTest::qWait(30);
                 const QString name = QStringLiteral("library-work-%1-%2-%3").arg(language, preset).arg(index++);
                 EXPECT_FALSE(test::screenshot(window, name).isNull());
+                if (tab == QStringLiteral("read")) {
+                    // The revision's export dialog, as its button opens it over the page.
+                    const auto revision = blockingWait(works().storyRepository().getCurrentPublishedRevisionForWork(work.id));
+                    ASSERT_TRUE(revision);
+                    auto exporting = page->exportPublishedRevision(revision->id);
+                    ASSERT_TRUE(inSheet<LibraryLongTextView>(QStringLiteral("published-export-text")));
+                    QTest::qWait(30);
+                    EXPECT_FALSE(test::screenshot(window, name + QStringLiteral("-export")).isNull());
+                    sheet()->findChild<QPushButton *>(QStringLiteral("published-export-done"))->click();
+                    blockingWait(std::move(exporting));
+                }
             }
         }
         ThemeService::instance()->apply(AppAppearanceState::defaults());
