@@ -4,6 +4,7 @@
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -93,7 +94,7 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
 
 QString DesktopTreeRow::shownSubtitle() const {
     const QString &subtitle = _inputs.row.node.subtitle;
-    return subtitle.isEmpty() ? QString() : QFontMetrics(_subtitleFont).elidedText(subtitle, Qt::ElideRight, subtitleWidth);
+    return subtitle.isEmpty() ? QString() : sharedElidedLine(QFontMetrics(_subtitleFont), subtitle, subtitleWidth);
 }
 
 QRect DesktopTreeRow::titleRect() const {
@@ -108,7 +109,7 @@ QRect DesktopTreeRow::titleRect() const {
 }
 
 QString DesktopTreeRow::shownTitle() const {
-    return QFontMetrics(_titleFont).elidedText(_inputs.row.node.title, Qt::ElideRight, titleRect().width());
+    return sharedElidedLine(QFontMetrics(_titleFont), _inputs.row.node.title, titleRect().width());
 }
 
 void DesktopTreeRow::resizeEvent(QResizeEvent *event) {

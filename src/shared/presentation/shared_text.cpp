@@ -12,6 +12,12 @@
 
 namespace inkvale {
 
+QString sharedElidedLine(const QFontMetrics &metrics, const QString &text, int width) {
+    constexpr qsizetype longestLine = 256;
+    const qsizetype cut = text.size() > longestLine && text.at(longestLine - 1).isHighSurrogate() ? longestLine - 1 : longestLine;
+    return metrics.elidedText(text.left(cut), Qt::ElideRight, width);
+}
+
 QFont sharedSizedFont(double pixelSize, int weight) {
     QFont font = QApplication::font();
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +23,10 @@ QFont sharedTextFont(SharedTextRole role, std::optional<int> weight = std::nullo
 // A tool tip that shows `text` as written: tool tips render anything that looks like markup,
 // so text from the user's data or a server that does is escaped.
 QString sharedPlainToolTip(const QString &text);
+
+// One line of `text` cut with an ellipsis to `width`. Eliding measures every character it is
+// given, so a long text (a whole paragraph) is measured only as far as a line could show.
+QString sharedElidedLine(const QFontMetrics &metrics, const QString &text, int width);
 
 // A font of the given pixel size and weight in the application font.
 QFont sharedSizedFont(double pixelSize, int weight = 400);

@@ -18,6 +18,7 @@
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -585,13 +586,11 @@ void LibraryWorkChapterTile::paintEvent(QPaintEvent *) {
     const int textHeight = titleMetrics.height() + chapterTileLineGap + bodyMetrics.height();
     int y = (height() - textHeight) / 2;
     painter.drawText(QRect(chapterTileLeft, y + titleMetrics.height() + chapterTileLineGap, textWidth, bodyMetrics.height()),
-                     flags | Qt::AlignLeft, bodyMetrics.elidedText(_time, Qt::ElideRight, textWidth));
+                     flags | Qt::AlignLeft, sharedElidedLine(bodyMetrics, _time, textWidth));
     painter.setFont(titleFont);
     painter.setPen(colors.onSurface);
-    // A title can be long; no tile shows more than its start, and eliding measures all it is given.
-    const qsizetype cut = _title.size() > 256 && _title.at(255).isHighSurrogate() ? 255 : 256;
     painter.drawText(QRect(chapterTileLeft, y, textWidth, titleMetrics.height()), flags | Qt::AlignLeft,
-                     titleMetrics.elidedText(_title.left(cut), Qt::ElideRight, textWidth));
+                     sharedElidedLine(titleMetrics, _title, textWidth));
 }
 
 QWidget *LibraryWorkChapterList::_buildEmptyState() {

@@ -187,17 +187,14 @@ void ReaderEditorHistoryTile::paintEvent(QPaintEvent *) {
     painter.setFont(_titleFont);
     painter.setPen(_colors.text);
     painter.drawText(QRect(left, y, textWidth, titleMetrics.height()), flags,
-                     titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
+                     sharedElidedLine(titleMetrics, _title, textWidth));
     y += titleMetrics.height() + historyTileLineGap;
     painter.setFont(_bodyFont);
     painter.setPen(_colors.mutedText);
     for (const QString &line : {_time, _second}) {
         if (line.isEmpty()) continue;
-        // A first line can be a whole paragraph; no tile is wide enough for more than its start,
-        // and eliding measures every character it is given.
-        const qsizetype cut = line.size() > 256 && line.at(255).isHighSurrogate() ? 255 : 256;
         painter.drawText(QRect(left, y, textWidth, bodyMetrics.lineSpacing()), flags,
-                         bodyMetrics.elidedText(line.left(cut), Qt::ElideRight, textWidth));
+                         sharedElidedLine(bodyMetrics, line, textWidth));
         y += bodyMetrics.lineSpacing();
     }
 }
