@@ -246,7 +246,9 @@ TEST(DesktopTypingMenu, HashFromAnInputMethodTurnsTheParagraphIntoAScene) {
     ASSERT_TRUE(rig.loaded);
     EditorTransaction extra;
     extra.insertNode({1}, DocumentNode::paragraph());
-    if (rig.state().document().root().children.size() < 2) ASSERT_TRUE(rig.state().apply(std::move(extra)));
+    if (rig.state().document().root().children.size() < 2) {
+        ASSERT_TRUE(rig.state().apply(std::move(extra)));
+    }
     rig.view()->setFocus();
     rig.caret(1, 0);
     QInputMethodEvent commit;

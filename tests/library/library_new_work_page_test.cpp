@@ -572,7 +572,9 @@ TEST_F(LibraryNewWorkTest, AReplacedWorkGoesOnlyAfterTheNewOneIsStored) {
         if (c.failTransaction) exec(QStringLiteral("DROP TRIGGER fail_chapters"));
         EXPECT_EQ(blockingWait(works().getWork(old.id)).has_value(), c.oldKept) << c.name;
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM story_works WHERE title = '长夜'")), 1) << c.name;
-        if (c.confirm && !c.failTransaction) EXPECT_TRUE(oldPresentWhileStoring);
+        if (c.confirm && !c.failTransaction) {
+            EXPECT_TRUE(oldPresentWhileStoring);
+        }
         if (c.failTransaction) {
             EXPECT_TRUE(snackText().startsWith(QStringLiteral("Couldn't import the book: "))) << snackText().toStdString();
         }
