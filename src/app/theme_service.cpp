@@ -3,11 +3,24 @@
 #include "shared/data/runtime_font_loader.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace inkvale {
+
+namespace {
+// The first Chinese text measured with a font makes Qt ask fontconfig for the font's
+// fallbacks, tens of milliseconds that the process keeps for every thread. A worker asks
+// while the window thread is still waiting for the data, so the first screen does not.
+void resolveFontFallbacksInBackground(const QFont &font) {
+    static_cast<void>(QtConcurrent::run([font] {
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("砚川 Inkvale “读书”——1234"));
+    }));
+}
+} // namespace
 
 ThemeService::ThemeService(QObject *parent)
     : QObject(parent), _appearance(AppAppearanceState::defaults()), _theme(AppTheme::fromAppearance(_appearance)) {
@@ -51,6 +64,10 @@ void ThemeService::refreshFont() {
         font.setFamilies({_systemFont->family()});
     }
     QApplication::setFont(font);
+    if (font.families() != _warmedFamilies) {
+        _warmedFamilies = font.families();
+        resolveFontFallbacksInBackground(font);
+    }
 }
 
 void ThemeService::_applyToApplication() {

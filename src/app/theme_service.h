@@ -43,6 +43,7 @@ private:
     AppTheme _theme;
     bool _applied = false;
     std::optional<QFont> _systemFont;
+    QStringList _warmedFamilies;
 };
 
 } // namespace inkvale

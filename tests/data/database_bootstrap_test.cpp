@@ -137,4 +137,59 @@ TEST(DatabaseBootstrapTest, NewerDatabaseStopsTheStartWithItsCodeAndStaysUntouch
     LocalizationRuntime::setCurrent(nullptr);
 }
 
+// The open started with the engine is the one the registry registers: the seed is looked at
+// once, and a file this version cannot use still stops the start with its own error.
+TEST(DatabaseBootstrapTest, AnOpenStartedEarlyIsTakenOverByTheRegistry) {
+    {
+        test::TempDataRoot root;
+        test::ConsoleCapture console;
+        startOpeningAppDatabase();
+        const auto runtime = bootstrapDatabaseModules({std::make_shared<SettingsAppModule>(), std::make_shared<LibraryAppModule>()});
+        const std::shared_ptr<AppDatabase> database = runtime->services().get<AppDatabase>();
+        EXPECT_EQ(database->filePath(), root.file(QStringLiteral("app_loom.sqlite")));
+        EXPECT_EQ(console.lines().filter(QStringLiteral("[seed]")), QStringList({"[seed] bundled seed installed=true"}));
+        blockingWait(runtime->dispose());
+        EXPECT_TRUE(database->isClosed());
+        EXPECT_EQ(test::rawConnection(root.file(QStringLiteral("app_loom.sqlite")))->userVersion(), 16);
+    }
+    {
+        test::TempDataRoot root;
+        const QString path = root.file(QStringLiteral("app_loom.sqlite"));
+        test::createFixtureAtVersion(path, 16);
+        test::rawConnection(path)->setUserVersion(20);
+        startOpeningAppDatabase();
+        std::optional<QString> error;
+        try {
+            bootstrapDatabaseModules({std::make_shared<SettingsAppModule>()});
+        } catch (const std::exception &failure) {
+            error = describeException(failure);
+        }
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("database_version_newer"))) << error->toStdString();
+        EXPECT_EQ(test::rawConnection(path)->userVersion(), 20);
+    }
+}
+
+// An early open of a folder that is no longer the data root is closed, not used, and one
+// nobody took is closed at shutdown.
+TEST(DatabaseBootstrapTest, AnEarlyOpenOfAnotherFolderOrNeverTakenIsClosed) {
+    test::TempDataRoot first;
+    startOpeningAppDatabase();
+    {
+        test::TempDataRoot second;
+        test::ConsoleCapture console;
+        const auto runtime = bootstrapDatabaseModules({std::make_shared<SettingsAppModule>()});
+        EXPECT_EQ(runtime->services().get<AppDatabase>()->filePath(), second.file(QStringLiteral("app_loom.sqlite")));
+        blockingWait(runtime->dispose());
+    }
+    startOpeningAppDatabase();
+    blockingWait(closeUntakenAppDatabase());
+    test::ConsoleCapture console;
+    const auto runtime = bootstrapDatabaseModules({std::make_shared<SettingsAppModule>()});
+    // Opened anew after the close: the seed is looked at again.
+    EXPECT_EQ(console.lines().filter(QStringLiteral("[seed]")).size(), 1);
+    EXPECT_FALSE(runtime->services().get<AppDatabase>()->isClosed());
+    blockingWait(runtime->dispose());
+}
+
 } // namespace

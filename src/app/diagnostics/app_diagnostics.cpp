@@ -116,7 +116,8 @@ QCoro::Task<> AppDiagnostics::install() {
         s.file.reset();
     }
     const auto version = co_await resolveVersion();
-    log(startupBanner(version));
+    // Not synced: the start does not wait for the disk, and the next line's sync writes it too.
+    _write(QStringLiteral("I"), startupBanner(version), false);
     _installHooks();
 }
 
@@ -240,7 +241,7 @@ QString AppDiagnostics::_timeStamp() {
     return stamp;
 }
 
-void AppDiagnostics::_write(const QString &level, const QString &message) {
+void AppDiagnostics::_write(const QString &level, const QString &message, bool synced) {
     const QString line = _timeStamp() + QStringLiteral(" [") + level + QStringLiteral("] ") + message;
     auto &s = state();
     if (!s.file) {
@@ -266,10 +267,10 @@ void AppDiagnostics::_write(const QString &level, const QString &message) {
             }
             written += n;
         }
-        const bool synced = ::fdatasync(fd) == 0;
-        const QString reason = synced ? QString() : errnoText();
+        const bool flushed = !synced || ::fdatasync(fd) == 0;
+        const QString reason = flushed ? QString() : errnoText();
         ::close(fd);
-        if (!synced) {
+        if (!flushed) {
             throw StateError(reason);
         }
     } catch (const std::exception &error) {

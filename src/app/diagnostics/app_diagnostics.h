@@ -52,7 +52,7 @@ public:
     static void resetForTesting();
 
 private:
-    static void _write(const QString &level, const QString &message);
+    static void _write(const QString &level, const QString &message, bool synced = true);
     static void _rotateIfNeeded();
     static QString _timeStamp();
     static void _installHooks();

@@ -9,6 +9,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
+#include "data/database/database_connection.h"
 #include "features/cover/presentation/cover_picture_prefetch.h"
 #include "l10n/localization_runtime.h"
 
@@ -43,6 +44,8 @@ void AppEngine::run() {
     // the window's icon meanwhile, so the first frame does not wait for those libraries.
     ResourceAssetBundle::ensureRegistered();
     static_cast<void>(QtConcurrent::run([] { QImageReader(QStringLiteral(":/assets/icon/app_icon.png")).read(); }));
+    // The seed install and the schema check run on their workers while the window is built.
+    startOpeningAppDatabase();
     detachTask(main(), QStringLiteral("platform"));
 }
 
@@ -94,6 +97,8 @@ QCoro::Task<> AppEngine::shutdown() {
     if (_root) {
         co_await _root->disposeRuntime();
     }
+    // Opened at the start but never taken over when no runtime came up (a missing language table).
+    co_await closeUntakenAppDatabase();
 }
 
 } // namespace inkvale

@@ -30,4 +30,14 @@ QCoro::Task<std::shared_ptr<AppDatabase>> openAppDatabase();
 // settings modules: whichever runs first opens it, the other reuses it.
 QCoro::Task<std::shared_ptr<AppDatabase>> obtainRegisteredAppDatabase(AppServiceRegistry &registry);
 
+// Starts, in the background, what obtainRegisteredAppDatabase does before registering (seed
+// install, open, schema check) for the current application-support folder, so it runs while
+// the window is being built. The next obtainRegisteredAppDatabase for that folder takes the
+// result over, errors included; nothing is written before the schema check has finished,
+// since every statement waits behind it on the database's one connection.
+void startOpeningAppDatabase();
+
+// Closes a database that startOpeningAppDatabase opened and nobody took over.
+QCoro::Task<> closeUntakenAppDatabase();
+
 } // namespace inkvale
