@@ -768,8 +768,14 @@ void DesktopWorkspaceShell::_noteFirstPaint(QObject *painted) {
         if (home && !home->works()) return;
     }
     _firstPaintDone = true;
-    // Queued behind the paint under way.
-    QTimer::singleShot(0, this, &DesktopWorkspaceShell::_finishFirstPaint);
+    // Two turns of the loop: behind the paint under way, then behind what came in meanwhile
+    // (the author's first key or click goes first).
+    const QPointer<DesktopWorkspaceShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->_finishFirstPaint();
+        });
+    });
 }
 
 void DesktopWorkspaceShell::_finishFirstPaint() {
