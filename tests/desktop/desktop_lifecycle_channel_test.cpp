@@ -1,15 +1,24 @@
+#include "app/desktop/desktop_bookshelf_home.h"
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_workspace_commands.h"
 #include "app/desktop/desktop_workspace_shell.h"
+#include "app/desktop/desktop_writing_mode_controller_impl.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_host.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/method_channel.h"
 #include "app/platform/platform_profile.h"
 #include "desktop_workspace_test_support.h"
+#include "features/cloud_backup/cloud_backup_app_module.h"
+#include "features/library/library_app_module.h"
+#include "library_test_support.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
+#include "app/platform/app_preferences.h"
+#include "manual_clock.h"
 
+#include <QCoreApplication>
+#include <QMainWindow>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -207,6 +216,57 @@ TEST_F(DesktopLifecycleChannelTest, TheDockGetsTheFiveNewestActiveWorksInTheLang
     f.makeWork(QStringLiteral("Ten"));
     ASSERT_TRUE(waitUntil([&] { return !console.lines().isEmpty(); }));
     EXPECT_EQ(console.lines(), QStringList{QStringLiteral("Inkvale Dock menu update failed: error: dock gone")});
+}
+
+// The dock's menu is not on screen: it is read and sent only once the window has painted the
+// home with its works, however early the works are known.
+TEST(DesktopLifecycleDockTest, TheMenuComesAfterTheHomeIsPaintedWithItsWorks) {
+    LifecycleHost host;
+    TempDataRoot root;
+    LocaleScope locale{QStringLiteral("en")};
+    const auto runtime = bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<CloudBackupAppModule>()});
+    QMainWindow window;
+    window.setCentralWidget(runtime->router()->view());
+    window.resize(1280, 820);
+    auto *shell = window.findChild<DesktopWorkspaceShell *>();
+    ASSERT_TRUE(shell);
+    const auto *home = qobject_cast<const DesktopBookshelfHome *>(shell->homePage());
+    ASSERT_TRUE(home);
+    QList<bool> paintedWhenSent;
+    host.channel.setMethodCallHandler([&](const MethodCall &call) -> QCoro::Task<MethodResult> {
+        paintedWhenSent << (shell->firstPaintDone() && home->works().has_value());
+        host.menus.append(call.arguments.toMap());
+        co_return MethodResult::success();
+    });
+
+    // The works are read while the window is not yet shown: nothing goes to the dock.
+    ASSERT_TRUE(waitUntil([&] { return home->works().has_value() && shell->workspaceRestored(); }));
+    blockingWait(runtime->services().get<StoryWorkspaceRepository>()->getWork(QStringLiteral("none")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.menus.isEmpty());
+
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return !host.menus.isEmpty(); }));
+    EXPECT_EQ(paintedWhenSent, QList<bool>{true});
+    blockingWait(runtime->dispose());
+}
+
+// A shell that paints nothing (its window hidden at start) still runs what waits for the
+// first paint, a moment later; once done, a new job runs at once.
+TEST(DesktopLifecycleDockTest, AHiddenShellRunsWhatWaitsForThePaint) {
+    DesktopWorkspaceShellConfig config;
+    config.currentLocation = QStringLiteral("/home");
+    config.writingModes = std::make_shared<DesktopWritingModeControllerImpl>(std::make_shared<MemoryAppPreferences>(),
+                                                                             std::make_shared<ManualClock>());
+    DesktopWorkspaceShell shell(config);
+    int runs = 0;
+    shell.afterFirstPaint([&] { ++runs; });
+    EXPECT_FALSE(shell.firstPaintDone());
+    EXPECT_EQ(runs, 0);
+    ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
+    EXPECT_TRUE(shell.firstPaintDone());
+    shell.afterFirstPaint([&] { ++runs; });
+    EXPECT_EQ(runs, 2);
 }
 
 TEST_F(DesktopLifecycleChannelTest, TheHandlerIsRemovedWithTheWorkspace) {

@@ -12,8 +12,6 @@
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 
-#include <QTimer>
-
 #include <algorithm>
 
 namespace inkvale {
@@ -44,7 +42,8 @@ void DesktopWorkspaceShell::_installLifecycleChannel() {
         if (!self) co_return MethodResult::notImplemented();
         co_return co_await self->_handleMacLifecycleCall(call);
     });
-    QTimer::singleShot(0, this, [self] {
+    // The dock's menu is not on screen: it fills once the window has painted.
+    afterFirstPaint([self] {
         if (self) self->_startMacDockRecentWorks();
     });
 }
@@ -131,7 +130,7 @@ QCoro::Task<> DesktopWorkspaceShell::_restoreFromTray() {
 
 void DesktopWorkspaceShell::_startMacDockRecentWorks() {
     if (_recentWorksSubscription || !_config.workspaceRepository || !_lifecycleChannel) return;
-    _recentWorksSubscription = _config.workspaceRepository->watchActiveWorks();
+    _recentWorksSubscription = _config.workspaceRepository->watchNewestActiveWorks(dockWorkLimit);
     _recentWorksSubscription->onChanged(this, [this](const QList<PlumetWork> &works) {
         _recentWorks = works;
         _publishMacDockMenu(works);

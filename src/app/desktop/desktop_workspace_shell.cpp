@@ -1,6 +1,7 @@
 #include "app/desktop/desktop_workspace_shell.h"
 
 #include "app/desktop/desktop_bookmark_bar.h"
+#include "app/desktop/desktop_bookshelf_home.h"
 #include "app/desktop/desktop_save_recovery.h"
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_texts.h"
@@ -39,6 +40,9 @@ namespace inkvale {
 
 namespace {
 const QString source = QStringLiteral("desktop");
+// What waits for the first paint runs by then even when the window paints nothing (hidden
+// at start, minimised).
+constexpr int firstPaintFallbackMilliseconds = 2000;
 
 // The frame's work settings: the edit-work dialog of the shell's commands.
 QCoro::Task<bool> desktopShellEditWork(QPointer<DesktopWorkspaceShell> shell, QString workId) {
@@ -154,6 +158,7 @@ DesktopWorkspaceShell::DesktopWorkspaceShell(DesktopWorkspaceShellConfig config,
     qApp->installEventFilter(this);
     _rebuild();
 
+    QTimer::singleShot(firstPaintFallbackMilliseconds, this, &DesktopWorkspaceShell::_finishFirstPaint);
     detachTask(_restoreWorkspace(), source);
     _installLifecycleChannel();
     if (const auto workId = DesktopTabsController::workIdForLocation(_config.currentLocation); workId && !authModal) {
@@ -732,6 +737,7 @@ bool DesktopWorkspaceShell::eventFilter(QObject *watched, QEvent *event) {
         }
         return false;
     }
+    if (!_firstPaintDone && event->type() == QEvent::Paint) _noteFirstPaint(watched);
     // Escape ends immersion wherever the focus is in the shell.
     if (event->type() == QEvent::KeyPress && _writingModes->isImmersive() &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
@@ -742,6 +748,40 @@ bool DesktopWorkspaceShell::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DesktopWorkspaceShell::afterFirstPaint(std::function<void()> job) {
+    if (_firstPaintDone) {
+        job();
+        return;
+    }
+    _afterFirstPaintJobs << std::move(job);
+}
+
+void DesktopWorkspaceShell::_noteFirstPaint(QObject *painted) {
+    auto *widget = qobject_cast<QWidget *>(painted);
+    QWidget *shown = shownContent();
+    if (!widget || !shown || (widget != shown && !shown->isAncestorOf(widget))) return;
+    // The home counts once it shows the works.
+    if (shown == _homeScope) {
+        const auto *home = qobject_cast<const DesktopBookshelfHome *>(_homePage.data());
+        if (home && !home->works()) return;
+    }
+    _firstPaintDone = true;
+    // Two turns of the loop: behind the paint under way, then behind what came in meanwhile
+    // (the author's first key or click goes first).
+    const QPointer<DesktopWorkspaceShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->_finishFirstPaint();
+        });
+    });
+}
+
+void DesktopWorkspaceShell::_finishFirstPaint() {
+    _firstPaintDone = true;
+    const QList<std::function<void()>> jobs = std::exchange(_afterFirstPaintJobs, {});
+    for (const auto &job : jobs) job();
 }
 
 void DesktopWorkspaceShell::_onWindowStateChange(Qt::WindowStates previous) {

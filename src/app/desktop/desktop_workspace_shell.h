@@ -117,6 +117,12 @@ public:
     DesktopWorkspaceCommands *commands() const { return _commands; }
     // Raised by every navigation intent and every new location.
     quint64 openWorkIntentRevision() const { return _openWorkIntentRevision; }
+    // Whether the window has painted what the shell first shows: the home with its works, or
+    // another page of the shell.
+    bool firstPaintDone() const { return _firstPaintDone; }
+    // Runs the job once the first paint is done (at once when it is), so the first frame does
+    // not wait for what it does not show. A window that paints nothing runs them a moment later.
+    void afterFirstPaint(std::function<void()> job);
 
     // Where the window's place and size are kept; nothing is stored without one.
     void setWindowPreferences(std::shared_ptr<AppPreferences> preferences) { _windowPreferences = std::move(preferences); }
@@ -178,6 +184,8 @@ private:
     void _connectCommandBar();
     void _followLanguageForDock();
     bool _hasTray() const;
+    void _noteFirstPaint(QObject *painted);
+    void _finishFirstPaint();
 
     DesktopWorkspaceShellConfig _config;
     DesktopTabsController *_tabs = nullptr;
@@ -214,6 +222,9 @@ private:
     std::unique_ptr<StoryListWatch<PlumetWork>> _recentWorksSubscription;
     std::optional<QList<PlumetWork>> _recentWorks;
     bool _useEnglishLabels = false;
+
+    bool _firstPaintDone = false;
+    QList<std::function<void()>> _afterFirstPaintJobs;
 };
 
 } // namespace inkvale

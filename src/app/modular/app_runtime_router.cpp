@@ -90,6 +90,10 @@ std::shared_ptr<AppRouter> AppRuntime::_buildRouter(const AppRegistry &modules,
     config.redirect = [weakServices, moduleRegistry](const AppRouterState &state) {
         return appRuntimeRedirect(weakServices.lock(), moduleRegistry, state);
     };
+    if (desktop) {
+        // The desktop workspace shows its bookshelf home over the branch page of "/home".
+        config.startPageCovered = [](const AppRouterState &state) { return state.path == QLatin1String("/home"); };
+    }
     config.shellBuilder = [weakServices, moduleRegistry](AppNavigationShell *navigationShell) -> QWidget * {
         const auto services = weakServices.lock();
         if (!services) return navigationShell;

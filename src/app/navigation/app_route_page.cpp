@@ -22,6 +22,31 @@ AppRoutePage::AppRoutePage(AppRouterState state, QWidget *content, bool opaque, 
     layout->addWidget(content);
 }
 
+AppDeferredRoutePage::AppDeferredRoutePage(AppRouterState state, std::function<AppRoutePage *()> build, QWidget *parent)
+    : AppRoutePage(std::move(state), nullptr, true, parent), _build(std::move(build)) {
+    setObjectName(QStringLiteral("appDeferredRoutePage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+AppRoutePage *AppDeferredRoutePage::ensureBuilt() {
+    if (_build) {
+        const std::function<AppRoutePage *()> build = std::exchange(_build, nullptr);
+        AppRoutePage *page = build();
+        _content = page;
+        layout()->addWidget(page);
+        // Shown now, not on the layout's later turn: the frame being painted shows it.
+        if (isVisible()) page->show();
+    }
+    return qobject_cast<AppRoutePage *>(_content.data());
+}
+
+void AppDeferredRoutePage::showEvent(QShowEvent *event) {
+    ensureBuilt();
+    AppRoutePage::showEvent(event);
+}
+
 AppDesktopAuthModalPage::AppDesktopAuthModalPage(AppRouterState state, QWidget *content, QWidget *parent)
     : AppRoutePage(std::move(state), nullptr, false, parent) {
     setObjectName(QStringLiteral("appDesktopAuthModalPage"));

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace inkvale {
@@ -26,6 +28,24 @@ protected:
     AppRouterState _state;
     bool _opaque;
     QPointer<QWidget> _content;
+};
+
+// A page built the first time it is shown or asked for: the router's first page under a cover
+// (the desktop's bookshelf home over the library's start list) costs nothing until then.
+class AppDeferredRoutePage : public AppRoutePage {
+    Q_OBJECT
+public:
+    AppDeferredRoutePage(AppRouterState state, std::function<AppRoutePage *()> build, QWidget *parent = nullptr);
+
+    bool isBuilt() const { return !_build; }
+    // Builds the page now unless it is built; the page built (its content is this one's).
+    AppRoutePage *ensureBuilt();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::function<AppRoutePage *()> _build;
 };
 
 // The desktop sign-in pages: a dimmed, undismissable barrier over the current page with

@@ -154,7 +154,17 @@ void AppRouter::_ensureStarted() {
     if (_started) return;
     _started = true;
     _ensureShell();
+    _starting = true;
     go(_config.initialLocation);
+    _starting = false;
+}
+
+void AppRouter::buildDeferredPages() {
+    for (const QList<Entry> &stack : std::as_const(_branchPages)) {
+        for (const Entry &entry : stack) {
+            if (auto *page = qobject_cast<AppDeferredRoutePage *>(entry.page.data())) page->ensureBuilt();
+        }
+    }
 }
 
 AppRouterState AppRouter::_stateFor(const QString &location, const AppRouterRoute **route, int *branch) const {
@@ -226,6 +236,20 @@ AppRoutePage *AppRouter::_buildPage(const Resolution &resolution, QWidget *conte
     AppRouterState state = resolution.state;
     state.pageKey = (resolution.route ? resolution.route->name : QStringLiteral("error")) + QLatin1Char('#') +
                     QString::number(++_pageCounter);
+    if (_starting && resolution.route && resolution.branch >= 0 && _config.startPageCovered &&
+        _config.startPageCovered(state)) {
+        const QPointer<AppRouter> self(this);
+        const QPointer<QWidget> navigator(context);
+        return new AppDeferredRoutePage(state, [self, resolution, state, navigator]() -> AppRoutePage * {
+            if (!self) return new AppRoutePage(state, nullptr, true);
+            return self->_buildPage(resolution, state, navigator);
+        });
+    }
+    return _buildPage(resolution, state, context);
+}
+
+AppRoutePage *AppRouter::_buildPage(const Resolution &resolution, const AppRouterState &pageState, QWidget *context) {
+    AppRouterState state = pageState;
     if (resolution.route && resolution.route->pageBuilder) {
         try {
             if (AppRoutePage *page = resolution.route->pageBuilder(context, state)) return page;

@@ -82,6 +82,9 @@ struct AppRouterConfig {
     std::function<std::optional<QString>(const AppRouterState &state)> redirect;
     // The page for an address that matches no route.
     std::function<QWidget *(QWidget *context, const AppRouterState &state)> errorPageBuilder;
+    // Whether the page of the first location is under a cover at start (the desktop's bookshelf
+    // home over its branch page): it is then built when first shown or by buildDeferredPages().
+    std::function<bool(const AppRouterState &state)> startPageCovered;
     // The frame around the branch container (none: the container alone).
     std::function<QWidget *(AppNavigationShell *shell)> shellBuilder;
     AppRouteObserver *observer = nullptr;
@@ -134,6 +137,8 @@ public:
     int branchCount() const { return _config.branches.size(); }
     void goBranch(int branch);
     AppNavigationShell *navigationShell() const { return _navigationShell; }
+    // Builds every page still waiting to be shown (the covered first page).
+    void buildDeferredPages();
 
     // The locations of each navigator's pages, bottom first.
     QStringList branchStack(int branch) const;
@@ -166,6 +171,7 @@ private:
     Resolution _resolve(const QString &requested) const;
     AppRouterState _stateFor(const QString &location, const AppRouterRoute **route, int *branch) const;
     AppRoutePage *_buildPage(const Resolution &resolution, QWidget *context);
+    AppRoutePage *_buildPage(const Resolution &resolution, const AppRouterState &state, QWidget *context);
     QWidget *_navigatorFor(int branch) const;
     QList<Entry> &_stackFor(int branch);
     const QList<Entry> *_topStack() const;
@@ -182,6 +188,7 @@ private:
     QPointer<QWidget> _shellPage;
     bool _shellVisible = false;
     bool _started = false;
+    bool _starting = false;
     int _activeBranch = -1;
     QList<Entry> _rootPages;
     QList<QList<Entry>> _branchPages;

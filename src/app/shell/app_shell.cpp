@@ -124,6 +124,10 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         _services->registerSingleton<LibraryOpenWorkCloser>(std::make_shared<DesktopOpenWorkCloser>(_workspace));
         // The window's place and size are kept for the next launch, never by a test run.
         if (!RuntimeEnvironment::isTestHarness()) _workspace->setWindowPreferences(AppPreferences::of(*_services));
+        // The router's page under the home is built once the home is on screen.
+        _workspace->afterFirstPaint([router = QPointer<AppRouter>(router)] {
+            if (router) router->buildDeferredPages();
+        });
         _scope = new ShellChromeScope(0, _workspace, this);
         layout->addWidget(_scope);
     } else {

@@ -291,6 +291,62 @@ TEST(RouterTest, WorkPagesAreBuiltOnceIntoTheDesktopCache) {
     EXPECT_TRUE(cache->workIds().isEmpty());
 }
 
+// On the desktop the first page, "/home", lies under the bookshelf home: it is built when first
+// shown or when asked, once; every later navigation builds its page at once, as off the desktop.
+TEST(RouterTest, TheCoveredFirstPageIsBuiltWhenShownOrAsked) {
+    auto session = std::make_shared<Session>();
+    const auto desktop = bootstrap(standardModules(session));
+    AppRouter &router = *desktop->router();
+    const int before = builtPages.value(QStringLiteral("library"));
+    std::unique_ptr<QWidget> view(router.view());
+    EXPECT_EQ(router.currentLocation(), QStringLiteral("/home"));
+    auto *first = qobject_cast<AppDeferredRoutePage *>(router.currentPage());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->isBuilt());
+    EXPECT_EQ(builtPages.value(QStringLiteral("library")), before);
+
+    router.buildDeferredPages();
+    router.buildDeferredPages();
+    EXPECT_EQ(builtPages.value(QStringLiteral("library")), before + 1);
+    EXPECT_TRUE(first->isBuilt());
+    EXPECT_EQ(qobject_cast<AppRoutePage *>(first->content())->state().uri, QStringLiteral("/home"));
+    EXPECT_TRUE(first->findChild<QLabel *>(QStringLiteral("library")));
+
+    router.push(QStringLiteral("/settings"));
+    router.go(QStringLiteral("/home"));
+    EXPECT_EQ(builtPages.value(QStringLiteral("library")), before + 2);
+    EXPECT_FALSE(qobject_cast<AppDeferredRoutePage *>(router.currentPage()));
+
+    const auto phone = bootstrap(standardModules(session), androidPhone());
+    std::unique_ptr<QWidget> phoneView(phone->router()->view());
+    EXPECT_EQ(builtPages.value(QStringLiteral("library")), before + 3);
+    EXPECT_FALSE(qobject_cast<AppDeferredRoutePage *>(phone->router()->currentPage()));
+    blockingWait(desktop->dispose());
+    blockingWait(phone->dispose());
+}
+
+// A deferred page shown builds its page in time for that frame, shown with it.
+TEST(RouterTest, ADeferredPageIsBuiltAsItIsShown) {
+    int builds = 0;
+    QWidget window;
+    AppRouterState state;
+    state.uri = QStringLiteral("/home");
+    auto *page = new AppDeferredRoutePage(state, [&builds, state] {
+        ++builds;
+        return new AppRoutePage(state, new QLabel(QStringLiteral("start list")));
+    }, &window);
+    page->hide();
+    window.show();
+    EXPECT_EQ(builds, 0);
+    page->show();
+    EXPECT_EQ(builds, 1);
+    ASSERT_TRUE(page->content());
+    EXPECT_TRUE(page->content()->isVisible());
+    page->hide();
+    page->show();
+    EXPECT_EQ(builds, 1);
+}
+
 TEST(RouterTest, WorkPagesAreOrdinaryPagesOffTheDesktop) {
     auto session = std::make_shared<Session>();
     const auto runtime = bootstrap(standardModules(session), androidPhone());

@@ -116,6 +116,9 @@ public:
     std::unique_ptr<StoryListWatch<PlumetWork>> watchActiveWorks();
     // The 8 most recently changed active works of the visible source types.
     std::unique_ptr<StoryListWatch<PlumetWork>> watchRecentWorks();
+    // The `limit` most recently changed active works that are not samples, of every other
+    // source type.
+    std::unique_ptr<StoryListWatch<PlumetWork>> watchNewestActiveWorks(int limit);
     // Active works of the visible source types whose stored genre is the genre's storage name.
     std::unique_ptr<StoryListWatch<PlumetWork>> watchWorksByGenre(PlumetGenre genre);
     std::unique_ptr<StoryListWatch<PlumetWork>> watchArchivedWorks();

@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+
 namespace inkvale {
 
 namespace {
@@ -97,6 +99,13 @@ std::unique_ptr<StoryListWatch<PlumetWork>> StoryWorkspaceRepository::watchRecen
     QString where = workspaceActiveFilter(args);
     where += QStringLiteral(" AND ") + workspaceSourceTypeFilter(_libraryVisibleSourceTypes(), args);
     return _watchWorks(where, args, workspaceNewestFirst, 8);
+}
+
+std::unique_ptr<StoryListWatch<PlumetWork>> StoryWorkspaceRepository::watchNewestActiveWorks(int limit) {
+    SqlArgs args;
+    QString where = workspaceActiveFilter(args) + QStringLiteral(" AND \"source_type\" IS NOT ?");
+    args.append(SqlValue(StoryWorkSourceTypes::modelEssay));
+    return _watchWorks(where, args, workspaceNewestFirst, std::max(limit, 0));
 }
 
 std::unique_ptr<StoryListWatch<PlumetWork>> StoryWorkspaceRepository::watchWorksByGenre(PlumetGenre genre) {
