@@ -45,15 +45,15 @@ QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
     auto storyRepository = std::make_shared<StoryRepository>(database, documentStore);
     auto workspaceRepository =
         std::make_shared<StoryWorkspaceRepository>(database, storyRepository, createPlatformCoverStorage());
-    co_await workspaceRepository->initialize();
     registry.registerSingleton<LibraryWorkspaceCapability>(
         std::make_shared<LibraryWorkspaceCapability>(LibraryWorkspaceCapability::supported()));
     // Disposers run last registered first: the pruning stops before the database closes.
     std::function<QCoro::Task<>(std::shared_ptr<StoryWorkspaceRepository>)> stopPruning =
         [](std::shared_ptr<StoryWorkspaceRepository> repository) { return repository->stopTrashPruning(); };
     registry.registerSingleton<StoryWorkspaceRepository>(workspaceRepository, stopPruning);
-    // Trash older than 90 days goes at every start, without holding the start up.
-    workspaceRepository->startTrashPruning();
+    // The leftovers of interrupted writes and trash older than 90 days go at every start,
+    // without holding the start up.
+    workspaceRepository->startStartupMaintenance();
     // Plain cover designs until the cover designer registers its own.
     if (!registry.contains<WorkCoverDraftFacade>()) {
         registry.registerSingleton<WorkCoverDraftFacade>(std::make_shared<PlainWorkCoverDraftFacade>());
