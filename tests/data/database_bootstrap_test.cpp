@@ -80,9 +80,9 @@ public:
     bool released = false;
 };
 
-// Only the open is unbounded: the library's own preparation (its repositories and the
-// clearing of interrupted writes, which reads the database) is a bounded step, so a hang
-// there ends the start with the step's time-out instead of a spinner for ever.
+// Only the open is unbounded: the library's own preparation (its repositories and a first
+// read of the database) is a bounded step, so a hang there ends the start with the step's
+// time-out instead of a spinner for ever.
 TEST(DatabaseBootstrapTest, TheLibrarysOwnPreparationIsBoundByTheStepLimit) {
     test::TempDataRoot root;
     auto holder = std::make_shared<HoldingDatabaseModule>();

@@ -137,8 +137,8 @@ TEST_F(LibraryStartListTest, AFreshInstallOpensTheNewWorkPageAndReachesAChapterR
     ASSERT_TRUE(test::waitUntil([&] { return page->cards().first()->work().wordCount == 5; }));
 }
 
-// Under another page the list reads no chapters (on the desktop it is never shown at all); it
-// reads them once it shows again.
+// Under another page the list builds no cards and reads no chapters (on the desktop it is never
+// shown at all); it builds and reads them once it shows again.
 TEST_F(LibraryStartListTest, AHiddenListReadsItsWorksChaptersOnceItShows) {
     LibraryStartListPage *page = home();
     ASSERT_TRUE(page);
@@ -148,11 +148,13 @@ TEST_F(LibraryStartListTest, AHiddenListReadsItsWorksChaptersOnceItShows) {
     draft.title = QStringLiteral("Behind");
     const PlumetWork work = blockingWait(works().createWork(draft));
     blockingWait(works().addChapter(QStringLiteral("One"), work.id));
-    ASSERT_TRUE(test::waitUntil([&] { return page->cards().size() == 1; }));
     QTest::qWait(100);
+    EXPECT_TRUE(page->cards().isEmpty());
     EXPECT_TRUE(page->chapterRows(work.id).isEmpty());
     ASSERT_TRUE(runtime->router()->maybePop());
     ASSERT_TRUE(test::waitUntil([&] { return page->isVisible() && page->chapterRows(work.id).size() == 1; }));
+    ASSERT_EQ(page->cards().size(), 1);
+    EXPECT_EQ(page->cards().first()->work().id, work.id);
 }
 
 // A work made on the new-work page has no chapter yet; the list is how it gets its first one.

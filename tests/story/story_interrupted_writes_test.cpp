@@ -143,6 +143,40 @@ TEST(StoryInterruptedWritesTest, LeftoversOfAKilledRunGoAtTheNextStart) {
     EXPECT_FALSE(QSettings(preferencesFile, QSettings::IniFormat).allKeys().isEmpty());
 }
 
+// The start's upkeep holds nothing up: it walks the works' folders beside this run's first
+// writes, takes only what a killed run left, and prunes the old trash after the walk.
+TEST(StoryInterruptedWritesTest, TheStartsUpkeepRunsBesideThisRunsWrites) {
+    WorkspaceFixture f;
+    const PlumetWork work = f.createWork(QStringLiteral("Killed"));
+    const PlumetChapter chapter = f.addChapter(work.id);
+    const PlumetWork expired = f.createWork(QStringLiteral("Old trash"));
+    f.setWorkState(expired.id, QStringLiteral("trash"), 1);
+    const QString killed = f.bodyPath(work.id, chapter.id) + QStringLiteral(".tmp-1765800000123456");
+    writeFile(killed, "left behind");
+    {
+        QFile file(killed);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime);
+    }
+
+    f.workspace->startStartupMaintenance();
+    // Nothing has run yet: the walk waits for the database, which answers through the loop.
+    EXPECT_TRUE(QFileInfo::exists(killed));
+    // A replace and a snapshot of this run, half done while the walk runs.
+    const QString ownTemporary = f.bodyPath(work.id, chapter.id) + QStringLiteral(".tmp-1865800000123456");
+    const QString ownSnapshot =
+        f.bodyPath(work.id, chapter.id + QStringLiteral(".snapshot.0b5e1a8c-1111-4222-8333-444455556666"));
+    writeFile(ownTemporary, "being written");
+    writeFile(ownSnapshot, "row not committed yet");
+
+    ASSERT_TRUE(waitUntil([&] { return !f.workExists(expired.id); }));
+    blockingWait(f.ws().stopTrashPruning());
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(ownTemporary));
+    EXPECT_TRUE(QFileInfo::exists(ownSnapshot));
+    EXPECT_TRUE(f.workExists(work.id));
+}
+
 // A lock of the preferences file that no live process holds is taken over at the next write;
 // the value is written at once.
 TEST(StoryInterruptedWritesTest, AStalePreferencesLockIsTakenOverAtOnce) {

@@ -1,6 +1,7 @@
 #include "features/library/library_app_module.h"
 
 #include "app/modular/app_service_registry.h"
+#include "data/database/app_database.h"
 #include "data/database/database_connection.h"
 #include "features/cover/data/cover_storage.h"
 #include "features/library/application/work_cover_draft_facade.h"
@@ -45,15 +46,22 @@ QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
     auto storyRepository = std::make_shared<StoryRepository>(database, documentStore);
     auto workspaceRepository =
         std::make_shared<StoryWorkspaceRepository>(database, storyRepository, createPlatformCoverStorage());
-    co_await workspaceRepository->initialize();
+    // A database that does not answer ends the start with this step's time-out, not with a
+    // home loading for ever; the upkeep below runs beside the start.
+    try {
+        co_await database->select(QStringLiteral("SELECT 1"));
+    } catch (const std::exception &) {
+        // A failing database is for the pages to report, as before.
+    }
     registry.registerSingleton<LibraryWorkspaceCapability>(
         std::make_shared<LibraryWorkspaceCapability>(LibraryWorkspaceCapability::supported()));
     // Disposers run last registered first: the pruning stops before the database closes.
     std::function<QCoro::Task<>(std::shared_ptr<StoryWorkspaceRepository>)> stopPruning =
         [](std::shared_ptr<StoryWorkspaceRepository> repository) { return repository->stopTrashPruning(); };
     registry.registerSingleton<StoryWorkspaceRepository>(workspaceRepository, stopPruning);
-    // Trash older than 90 days goes at every start, without holding the start up.
-    workspaceRepository->startTrashPruning();
+    // The leftovers of interrupted writes and trash older than 90 days go at every start,
+    // without holding the start up.
+    workspaceRepository->startStartupMaintenance();
     // Plain cover designs until the cover designer registers its own.
     if (!registry.contains<WorkCoverDraftFacade>()) {
         registry.registerSingleton<WorkCoverDraftFacade>(std::make_shared<PlainWorkCoverDraftFacade>());

@@ -212,6 +212,18 @@ QList<QPushButton *> LibraryStartListPage::chapterRows(const QString &workId) co
 
 void LibraryStartListPage::_showWorks(const QList<PlumetWork> &works) {
     _works = works;
+    // A hidden page (under another page, or behind the desktop's own home) would build the
+    // cards, read their covers and a row for every chapter of every recent work for nobody.
+    if (!isVisible()) {
+        _refreshWhenShown = true;
+        return;
+    }
+    _buildCards();
+    detachTask(refresh(), QStringLiteral("platform"));
+}
+
+void LibraryStartListPage::_buildCards() {
+    const QList<PlumetWork> works = _works;
     QSet<QString> shown;
     for (int i = 0; i < works.size(); ++i) {
         const PlumetWork &work = works[i];
@@ -250,19 +262,13 @@ void LibraryStartListPage::_showWorks(const QList<PlumetWork> &works) {
     }
     _empty->setVisible(works.isEmpty());
     emit contentChanged();
-    // A hidden page (under another page, or behind the desktop's own home) would read and
-    // build a row for every chapter of every recent work for nobody.
-    if (!isVisible()) {
-        _refreshWhenShown = true;
-        return;
-    }
-    detachTask(refresh(), QStringLiteral("platform"));
 }
 
 void LibraryStartListPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (!_refreshWhenShown) return;
     _refreshWhenShown = false;
+    _buildCards();
     detachTask(refresh(), QStringLiteral("platform"));
 }
 

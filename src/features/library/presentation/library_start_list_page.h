@@ -61,6 +61,7 @@ protected:
 
 private:
     void _showWorks(const QList<PlumetWork> &works);
+    void _buildCards();
     void _showChapters(const QString &workId, const QList<PlumetChapter> &chapters);
     void _retranslate();
 
@@ -72,7 +73,8 @@ private:
     QHash<QString, QList<PlumetChapter>> _chapters;
     QPushButton *_create = nullptr;
     bool _addingChapter = false;
-    // The works changed while the page was hidden: their chapters are read once it shows.
+    // The works changed while the page was hidden: their cards are built and their chapters
+    // read once it shows.
     bool _refreshWhenShown = false;
     SharedText *_title = nullptr;
     LibraryEmptyState *_empty = nullptr;

@@ -98,9 +98,9 @@ public:
     WritingStatProvider &writingStatProvider() const { return *_writingStatProvider; }
 
     // Clears what a run that died mid-write left in the works' folders (temporary files of
-    // interrupted replaces, snapshot documents whose row never committed) before anything is
-    // written; a failure is logged, never passed on. The library module awaits it right after
-    // construction.
+    // interrupted replaces, snapshot documents whose row never committed); files written after
+    // it began are this run's own and stay, so writes may run beside it. A failure is logged,
+    // never passed on. The library module runs it through startStartupMaintenance.
     QCoro::Task<> initialize();
 
     // ---- The class and the work record
@@ -173,6 +173,10 @@ public:
     // Starts pruneExpiredTrashWorks without waiting for it; its failure is logged. Needs the
     // repository to be owned by a shared pointer (it stays alive until the pruning ends).
     void startTrashPruning();
+    // The start's upkeep, without holding the start up: initialize, then the trash pruning.
+    // A data folder of thousands of chapter files takes a while to walk. stopTrashPruning
+    // waits for both; trashPruningFinished follows both.
+    void startStartupMaintenance();
     // Stops a running pruning after the work it is deleting and waits for it.
     QCoro::Task<> stopTrashPruning();
     // Permanently deletes every work that is (still) in the trash.
@@ -277,6 +281,7 @@ private:
     // Logs a failed file clean-up after a commit: the rows are gone either way.
     static void _logCleanupFailure(std::exception_ptr failure);
     static QCoro::Task<> _pruneExpiredTrashWorksOnStartup(std::shared_ptr<StoryWorkspaceRepository> self);
+    static QCoro::Task<> _runStartupMaintenance(std::shared_ptr<StoryWorkspaceRepository> self);
 
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<StoryRepository> _storyRepository;

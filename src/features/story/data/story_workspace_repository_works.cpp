@@ -418,6 +418,19 @@ void StoryWorkspaceRepository::startTrashPruning() {
     detachTask(_pruneExpiredTrashWorksOnStartup(std::move(self)), QStringLiteral("story_workspace_repository"));
 }
 
+QCoro::Task<> StoryWorkspaceRepository::_runStartupMaintenance(std::shared_ptr<StoryWorkspaceRepository> self) {
+    co_await self->initialize();
+    co_await _pruneExpiredTrashWorksOnStartup(std::move(self));
+}
+
+void StoryWorkspaceRepository::startStartupMaintenance() {
+    if (_pruning) return;
+    std::shared_ptr<StoryWorkspaceRepository> self = shared_from_this();
+    _pruning = true;
+    _stopPruning = false;
+    detachTask(_runStartupMaintenance(std::move(self)), QStringLiteral("story_workspace_repository"));
+}
+
 QCoro::Task<> StoryWorkspaceRepository::stopTrashPruning() {
     _stopPruning = true;
     if (_pruning) co_await qCoro(this, &StoryWorkspaceRepository::trashPruningFinished);
