@@ -50,6 +50,12 @@ using DesktopTypingSoundPlayerFactory = std::function<std::unique_ptr<DesktopTyp
 // The bytes of an asset; throws when there is none.
 using DesktopTypingSoundReader = std::function<QByteArray(const QString &assetPath)>;
 
+// The sound module that plays through the system's audio output.
+inline const QString desktopSoundModuleName = QStringLiteral("inkvale_sound");
+// Players from the named module, loaded on the first call; without the module it makes none
+// and key sounds stay off.
+DesktopTypingSoundPlayerFactory desktopSoundEffectPlayerFactory(const QString &moduleName = desktopSoundModuleName);
+
 // The engine over a pool of four players of the loaded style. Loads run one after another and
 // only the newest request installs its players (a generation counter tells them apart); a
 // key plays the next player in turn at once, without any throttling. Errors go to the debug

@@ -1,6 +1,4 @@
-#include "app/desktop/desktop_sound_effect_player.h"
-
-#include "app/platform/app_asset_bundle.h"
+#include "desktop_sound_effect_player.h"
 
 #include <QDir>
 #include <QUrl>
@@ -45,12 +43,8 @@ void DesktopSoundEffectPlayer::restart() {
     _effect.play();
 }
 
-DesktopTypingSoundEngine &DesktopTypingSoundEngine::instance() {
-    // Never released: a key may still sound while the application quits.
-    static auto *engine = new DesktopTypingSoundPool(
-        [] { return std::make_unique<DesktopSoundEffectPlayer>(); },
-        [](const QString &assetPath) { return AppAssetBundle::shared()->load(assetPath); });
-    return *engine;
-}
-
 } // namespace inkvale
+
+inkvale::DesktopTypingSoundPlayer *inkvale_create_sound_effect_player() {
+    return new inkvale::DesktopSoundEffectPlayer();
+}

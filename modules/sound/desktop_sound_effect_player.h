@@ -29,3 +29,6 @@ private:
 };
 
 } // namespace inkvale
+
+// The module's one entry point, found by name when the module is loaded.
+extern "C" Q_DECL_EXPORT inkvale::DesktopTypingSoundPlayer *inkvale_create_sound_effect_player();
