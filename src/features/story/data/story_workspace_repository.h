@@ -281,7 +281,9 @@ private:
     // Logs a failed file clean-up after a commit: the rows are gone either way.
     static void _logCleanupFailure(std::exception_ptr failure);
     static QCoro::Task<> _pruneExpiredTrashWorksOnStartup(std::shared_ptr<StoryWorkspaceRepository> self);
-    static QCoro::Task<> _runStartupMaintenance(std::shared_ptr<StoryWorkspaceRepository> self);
+    // The upkeep behind both starters; the leftovers' walk first when asked.
+    static QCoro::Task<> _runMaintenance(std::shared_ptr<StoryWorkspaceRepository> self, bool clearLeftovers);
+    void _startMaintenance(bool clearLeftovers);
 
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<StoryRepository> _storyRepository;

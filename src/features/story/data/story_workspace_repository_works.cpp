@@ -410,25 +410,22 @@ QCoro::Task<> StoryWorkspaceRepository::_pruneExpiredTrashWorksOnStartup(std::sh
     if (failure) std::rethrow_exception(failure);
 }
 
-void StoryWorkspaceRepository::startTrashPruning() {
-    if (_pruning) return;
-    std::shared_ptr<StoryWorkspaceRepository> self = shared_from_this();
-    _pruning = true;
-    _stopPruning = false;
-    detachTask(_pruneExpiredTrashWorksOnStartup(std::move(self)), QStringLiteral("story_workspace_repository"));
-}
+void StoryWorkspaceRepository::startTrashPruning() { _startMaintenance(false); }
 
-QCoro::Task<> StoryWorkspaceRepository::_runStartupMaintenance(std::shared_ptr<StoryWorkspaceRepository> self) {
-    co_await self->initialize();
+void StoryWorkspaceRepository::startStartupMaintenance() { _startMaintenance(true); }
+
+QCoro::Task<> StoryWorkspaceRepository::_runMaintenance(std::shared_ptr<StoryWorkspaceRepository> self,
+                                                        bool clearLeftovers) {
+    if (clearLeftovers) co_await self->initialize();
     co_await _pruneExpiredTrashWorksOnStartup(std::move(self));
 }
 
-void StoryWorkspaceRepository::startStartupMaintenance() {
+void StoryWorkspaceRepository::_startMaintenance(bool clearLeftovers) {
     if (_pruning) return;
     std::shared_ptr<StoryWorkspaceRepository> self = shared_from_this();
     _pruning = true;
     _stopPruning = false;
-    detachTask(_runStartupMaintenance(std::move(self)), QStringLiteral("story_workspace_repository"));
+    detachTask(_runMaintenance(std::move(self), clearLeftovers), QStringLiteral("story_workspace_repository"));
 }
 
 QCoro::Task<> StoryWorkspaceRepository::stopTrashPruning() {
