@@ -51,6 +51,9 @@ TEST(DesktopSoundModuleTest, PlayersComeFromTheModuleBesideTheLibraryElseSoundsS
         }
         // Tried once: one warning however often players are asked for.
         EXPECT_EQ(soundModuleWarnings.size(), c.present ? 0 : 1) << c.name << soundModuleWarnings.join('\n').toStdString();
+        if (!c.present && !soundModuleWarnings.isEmpty()) {
+            EXPECT_TRUE(soundModuleWarnings.first().endsWith(path)) << soundModuleWarnings.first().toStdString();
+        }
     }
 }
 

@@ -29,9 +29,13 @@ void *AppLibraryModule::resolve(const QString &name, const char *symbol) {
     const QString key = name + QLatin1Char('/') + QLatin1String(symbol);
     if (const auto it = resolved.constFind(key); it != resolved.constEnd()) return *it;
     // Never unloaded: objects it made may live until the program ends.
-    QLibrary library(path(name));
+    const QString file = path(name);
+    QLibrary library(file);
     void *function = nullptr;
-    if (library.load()) {
+    if (!QFileInfo::exists(file)) {
+        // QLibrary's own message would name a guessed file name, not the one we look for.
+        qWarning("module %s is missing: %s", qPrintable(name), qPrintable(file));
+    } else if (library.load()) {
         function = reinterpret_cast<void *>(library.resolve(symbol));
         if (!function) qWarning("module %s has no %s: %s", qPrintable(name), symbol, qPrintable(library.errorString()));
     } else {
