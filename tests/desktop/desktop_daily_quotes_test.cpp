@@ -146,4 +146,35 @@ TEST(DesktopDailyQuotesTest, TheStripTurnsTwoHundredMillisecondsAfterEachMidnigh
     EXPECT_EQ(refused.shownQuote(), DesktopDailyQuotes::fallback());
 }
 
+// The file is read on a worker; a strip shown before the worker delivered already shows the
+// day's quotation (or, for a refused file, the fallback) when it is painted, and one never
+// shown still takes the quotations when the worker ends.
+TEST(DesktopDailyQuotesTest, AStripShownAtOnceShowsTheDaysQuotationInItsFirstFrame) {
+    QTemporaryDir dir;
+    auto file = quoteFile(365);
+    const QString goodPath = dir.filePath(QStringLiteral("good.json"));
+    test::writeFile(goodPath, quoteBytes(file));
+    file[3]["author"] = "  ";
+    const QString badPath = dir.filePath(QStringLiteral("bad.json"));
+    test::writeFile(badPath, quoteBytes(file));
+    auto clock = std::make_shared<test::ManualClock>(QDateTime(QDate(2025, 1, 3), QTime(9, 0)).toMSecsSinceEpoch());
+
+    const struct {
+        QString path;
+        QString shown;
+    } rows[] = {{goodPath, QStringLiteral("Quote 2")}, {badPath, DesktopDailyQuotes::fallback().text}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        DesktopDailyQuoteStrip shown(clock, row.path);
+        shown.show(); // no event is processed before the check
+        EXPECT_TRUE(shown.loadFinished());
+        EXPECT_EQ(shown.shownQuote().text, row.shown);
+        EXPECT_EQ(shown.textLabel()->accessibleName(), row.shown);
+
+        DesktopDailyQuoteStrip hidden(clock, row.path);
+        ASSERT_TRUE(test::waitUntil([&] { return hidden.loadFinished(); }));
+        EXPECT_EQ(hidden.shownQuote().text, row.shown);
+    }
+}
+
 } // namespace

@@ -2,13 +2,13 @@
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_clock.h"
-#include "app/platform/app_tasks.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -85,11 +85,14 @@ QList<DesktopDailyQuote> DesktopDailyQuotes::parse(const QByteArray &bytes) {
     return quotes;
 }
 
-QCoro::Task<QList<DesktopDailyQuote>> DesktopDailyQuotes::load(QString path) {
+namespace {
+
+// The asset from `bundle`, else the file at `path`.
+QList<DesktopDailyQuote> readDailyQuotes(const std::shared_ptr<AppAssetBundle> &bundle, const QString &path) {
     QByteArray bytes;
     if (path.isEmpty()) {
         try {
-            bytes = AppAssetBundle::shared()->load(assetPath);
+            bytes = bundle->load(DesktopDailyQuotes::assetPath);
         } catch (const std::exception &) {
             throw quoteFormatError();
         }
@@ -98,7 +101,13 @@ QCoro::Task<QList<DesktopDailyQuote>> DesktopDailyQuotes::load(QString path) {
         if (!file.open(QIODevice::ReadOnly)) throw quoteFormatError();
         bytes = file.readAll();
     }
-    co_return parse(bytes);
+    return DesktopDailyQuotes::parse(bytes);
+}
+
+} // namespace
+
+QCoro::Task<QList<DesktopDailyQuote>> DesktopDailyQuotes::load(QString path) {
+    co_return readDailyQuotes(path.isEmpty() ? AppAssetBundle::shared() : nullptr, path);
 }
 
 DesktopDailyQuote DesktopDailyQuotes::forDay(const QList<DesktopDailyQuote> &quotes, const QDateTime &day) {
@@ -142,22 +151,32 @@ DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, 
     layout->addStretch(1);
     _rebuild();
     _scheduleNextDay();
-    detachTask(_load(path), QStringLiteral("desktop"));
+    // Read and checked on a worker while the window is assembled; the strip takes the result
+    // when it is first shown (before its first paint) or when the worker ends, whichever is first.
+    const std::shared_ptr<AppAssetBundle> bundle = path.isEmpty() ? AppAssetBundle::shared() : nullptr;
+    _loading = QtConcurrent::run([bundle, path]() -> std::optional<QList<DesktopDailyQuote>> {
+        try {
+            return readDailyQuotes(bundle, path);
+        } catch (...) {
+            // The fallback stays for the strip's whole life.
+            return std::nullopt;
+        }
+    });
+    _loading.then(this, [this](const std::optional<QList<DesktopDailyQuote>> &) { _takeLoaded(); });
 }
 
 DesktopDailyQuoteStrip::~DesktopDailyQuoteStrip() = default;
 
-QCoro::Task<> DesktopDailyQuoteStrip::_load(QString path) {
-    const QPointer<DesktopDailyQuoteStrip> self(this);
-    std::optional<QList<DesktopDailyQuote>> loaded;
-    try {
-        loaded = co_await DesktopDailyQuotes::load(path);
-    } catch (...) {
-        // The fallback stays for the strip's whole life.
-        loaded.reset();
-    }
-    if (!self) co_return;
-    _quotes = std::move(loaded);
+void DesktopDailyQuoteStrip::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    _takeLoaded();
+}
+
+void DesktopDailyQuoteStrip::_takeLoaded() {
+    if (_loadFinished) return;
+    // Runs the read here when the worker has not started it yet.
+    _loading.waitForFinished();
+    _quotes = _loading.result();
     _loadFinished = true;
     _rebuild();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -70,13 +71,17 @@ public:
     QLabel *textLabel() const { return _text; }
     QLabel *authorLabel() const { return _author; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
-    QCoro::Task<> _load(QString path);
+    void _takeLoaded();
     void _scheduleNextDay();
     void _rebuild();
 
     std::shared_ptr<AppClock> _clock;
     std::unique_ptr<AppTimerHandle> _timer;
+    QFuture<std::optional<QList<DesktopDailyQuote>>> _loading;
     std::optional<QList<DesktopDailyQuote>> _quotes;
     bool _loadFinished = false;
     DesktopDailyQuote _shown;
