@@ -4,12 +4,17 @@
 #include "host_tray_icon.h"
 #include "main_loom_window.h"
 
+#include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_host.h"
 #include "app/platform/app_paths.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_deep_link_service.h"
 #include "app/startup/app_application.h"
 #include "app/startup/app_engine.h"
+#include "l10n/localization_runtime.h"
+
+#include <QLocale>
 
 #include <cstdio>
 
@@ -21,6 +26,9 @@ int main(int argc, char **argv) {
     inkvale::AppApplication::reportDisplayFailureInOneLine();
     inkvale::AppApplication app(argc, argv);
     inkvale::AppApplication::endDisplayFailureReport();
+    // The language's table is read and decoded on a worker while the window is being built.
+    inkvale::LocalizationRuntime::startLoadingTable(*inkvale::AppPreferences::shared(), inkvale::AppAssetBundle::shared(),
+                                                    QLocale::system().name());
 
     // One running Inkvale per data folder, decided before anything opens the database: a
     // later launch hands its link to the running one and leaves.

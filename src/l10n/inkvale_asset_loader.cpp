@@ -126,8 +126,10 @@ MessageTable InkvaleAssetLoader::decode(const QByteArray &json) {
     return std::move(reader.table);
 }
 
+MessageTable InkvaleAssetLoader::read(const QString &locale) const { return decode(_bundle->load(_localePath(locale))); }
+
 QCoro::Task<MessageTable> InkvaleAssetLoader::load(const QString &, const QString &locale) const {
-    co_return decode(_bundle->load(_localePath(locale)));
+    co_return read(locale);
 }
 
 } // namespace inkvale
