@@ -25,16 +25,19 @@ class FolderAssetBundle : public AppAssetBundle {
 public:
     explicit FolderAssetBundle(QString folder) : _folder(std::move(folder)) {}
 
+    // Counted once the file has been read (or found missing).
     QByteArray load(const QString &path) const override {
+        QFile file(QDir(_folder).filePath(path));
+        const bool opened = file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = opened ? file.readAll() : QByteArray();
         {
             const QMutexLocker lock(&_mutex);
             _reads[path] += 1;
         }
-        QFile file(QDir(_folder).filePath(path));
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!opened) {
             throw AppException(QStringLiteral("asset_missing"), QStringLiteral("Unable to load asset: ") + path);
         }
-        return file.readAll();
+        return bytes;
     }
 
     int reads(const QString &path) const {
@@ -75,10 +78,12 @@ protected:
 };
 
 // The saved language picks the table read early, and initialize uses that read instead of
-// reading the file again; the result is only taken once.
+// reading the file again (the file changed since); the result is only taken once.
 TEST_F(EarlyMessageTableTest, TableStartedEarlyIsTakenOverOnce) {
     preferences->setValue(LocalizationRuntime::savedLocaleKey, QStringLiteral("en"));
     LocalizationRuntime::startLoadingTable(*preferences, bundle, QStringLiteral("zh_CN"));
+    ASSERT_TRUE(test::waitUntil([&] { return bundle->reads(earlyEnglishPath) == 1; }));
+    put(earlyEnglishPath, R"({"greeting": "Changed"})");
     const auto runtime = initialized(QStringLiteral("zh_CN"));
     EXPECT_EQ(runtime->currentLocale(), QStringLiteral("en"));
     EXPECT_FALSE(runtime->loadError().has_value());
@@ -88,7 +93,7 @@ TEST_F(EarlyMessageTableTest, TableStartedEarlyIsTakenOverOnce) {
     EXPECT_EQ(bundle->reads(earlyChinesePath), 0);
 
     const auto second = initialized(QStringLiteral("zh_CN"));
-    EXPECT_EQ(second->lookup(QStringLiteral("greeting")), QStringLiteral("Hello"));
+    EXPECT_EQ(second->lookup(QStringLiteral("greeting")), QStringLiteral("Changed"));
     EXPECT_EQ(bundle->reads(earlyEnglishPath), 2);
 }
 
@@ -136,6 +141,7 @@ TEST_F(EarlyMessageTableTest, FailedEarlyTableGivesTheSameError) {
         const int linesBefore = console.lines().size();
         const int readsBefore = bundle->reads(earlyChinesePath);
         LocalizationRuntime::startLoadingTable(*preferences, bundle, QStringLiteral("zh_CN"));
+        ASSERT_TRUE(test::waitUntil([&] { return bundle->reads(earlyChinesePath) == readsBefore + 1; })) << name;
         const auto early = initialized(QStringLiteral("zh_CN"));
         EXPECT_EQ(early->loadError(), direct->loadError()) << name;
         EXPECT_EQ(early->lookup(QStringLiteral("greeting")), QStringLiteral("greeting")) << name;
@@ -154,13 +160,14 @@ TEST(EarlyMessageTableEngineTest, MissingTableStartedEarlyEndsOnTheErrorView) {
     test::TempDataRoot root;
     QTemporaryDir emptyFolder;
     const auto bundle = std::make_shared<FolderAssetBundle>(emptyFolder.path());
-    const std::shared_ptr<AppAssetBundle> shipped = AppAssetBundle::shared();
-    AppAssetBundle::setShared(bundle);
-    AppDiagnostics::resetForTesting();
     const QString system = QLocale::system().name();
     const QString table = QStringLiteral("assets/l10n/") +
                           LocalizationRuntime::selectSupportedLocale(std::nullopt, system) + QStringLiteral(".json");
     LocalizationRuntime::startLoadingTable(*AppPreferences::shared(), bundle, system);
+    ASSERT_TRUE(test::waitUntil([&] { return bundle->reads(table) == 1; }));
+    const std::shared_ptr<AppAssetBundle> shipped = AppAssetBundle::shared();
+    AppAssetBundle::setShared(bundle);
+    AppDiagnostics::resetForTesting();
     {
         AppEngine engine;
         engine.run();
