@@ -118,6 +118,8 @@ private:
 
 MessageTable InkvaleAssetLoader::decode(const QByteArray &json) {
     MessageTableReader reader;
+    // About one text per 48 bytes of a shipped table: the hash is not rehashed while it fills.
+    reader.table.topLevel.reserve(json.size() / 48);
     const bool read = nlohmann::json::sax_parse(json.constData(), json.constData() + json.size(), &reader);
     if (!read || reader.error) {
         throw AppException(QStringLiteral("message_table_invalid"),
