@@ -4,12 +4,17 @@
 #include "host_tray_icon.h"
 #include "main_loom_window.h"
 
+#include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_host.h"
 #include "app/platform/app_paths.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_deep_link_service.h"
 #include "app/startup/app_application.h"
 #include "app/startup/app_engine.h"
+#include "l10n/localization_runtime.h"
+
+#include <QLocale>
 
 #include <cstdio>
 
@@ -21,11 +26,18 @@ int main(int argc, char **argv) {
     inkvale::AppApplication::reportDisplayFailureInOneLine();
     inkvale::AppApplication app(argc, argv);
     inkvale::AppApplication::endDisplayFailureReport();
-
     // One running Inkvale per data folder, decided before anything opens the database: a
-    // later launch hands its link to the running one and leaves.
-    const auto link = inkvale::AppLinkSource::linkFromArguments(app.arguments());
+    // later launch hands its link to the running one and leaves. The lock is taken on a
+    // worker while the window is built, since writing it waits for the disk.
     inkvale::SingleInstanceChannel instance;
+    instance.startClaiming();
+    // The language's table is read and decoded on a worker while the window is being built.
+    inkvale::LocalizationRuntime::startLoadingTable(*inkvale::AppPreferences::shared(), inkvale::AppAssetBundle::shared(),
+                                                    QLocale::system().name());
+
+    inkvale::AppDelegate delegate;
+    MainLoomWindow window(&delegate);
+    const auto link = inkvale::AppLinkSource::linkFromArguments(app.arguments());
     switch (instance.claim(link)) {
     case inkvale::SingleInstanceChannel::Claim::forwarded:
         return 0;
@@ -39,8 +51,6 @@ int main(int argc, char **argv) {
     }
     inkvale::AppLinkSource::instance()->setInitialLink(link);
 
-    inkvale::AppDelegate delegate;
-    MainLoomWindow window(&delegate);
     QObject::connect(&instance, &inkvale::SingleInstanceChannel::activationRequested, &delegate,
                      [&delegate] { delegate.applicationShouldHandleReopen(); });
     // The process ends only through the delegate's quit handshake, once every open work is

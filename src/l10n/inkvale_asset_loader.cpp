@@ -118,6 +118,8 @@ private:
 
 MessageTable InkvaleAssetLoader::decode(const QByteArray &json) {
     MessageTableReader reader;
+    // About one text per 48 bytes of a shipped table: the hash is not rehashed while it fills.
+    reader.table.topLevel.reserve(json.size() / 48);
     const bool read = nlohmann::json::sax_parse(json.constData(), json.constData() + json.size(), &reader);
     if (!read || reader.error) {
         throw AppException(QStringLiteral("message_table_invalid"),
@@ -126,8 +128,10 @@ MessageTable InkvaleAssetLoader::decode(const QByteArray &json) {
     return std::move(reader.table);
 }
 
+MessageTable InkvaleAssetLoader::read(const QString &locale) const { return decode(_bundle->load(_localePath(locale))); }
+
 QCoro::Task<MessageTable> InkvaleAssetLoader::load(const QString &, const QString &locale) const {
-    co_return decode(_bundle->load(_localePath(locale)));
+    co_return read(locale);
 }
 
 } // namespace inkvale

@@ -28,9 +28,13 @@ public:
     // `path` is ignored: the folder is always "assets/l10n". Fails when the asset is
     // missing, is not JSON, or its top level is not an object.
     QCoro::Task<MessageTable> load(const QString &path, const QString &locale) const;
+    // The same, at once on the calling thread; safe on a worker while the bundle is not changed.
+    MessageTable read(const QString &locale) const;
     static QString _localePath(const QString &locale);
 
     static MessageTable decode(const QByteArray &json);
+
+    const std::shared_ptr<AppAssetBundle> &bundle() const { return _bundle; }
 
 private:
     std::shared_ptr<AppAssetBundle> _bundle;

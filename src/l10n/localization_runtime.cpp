@@ -4,7 +4,9 @@
 #include "app/platform/platform_profile.h"
 #include "shared/domain/app_exception.h"
 
+#include <QFuture>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace inkvale {
 
@@ -12,6 +14,22 @@ namespace {
 QPointer<LocalizationRuntime> &installed() {
     static QPointer<LocalizationRuntime> runtime;
     return runtime;
+}
+
+struct LoadedMessageTable {
+    MessageTable table;
+    std::exception_ptr failure;
+};
+
+struct EarlyMessageTable {
+    std::shared_ptr<AppAssetBundle> bundle;
+    QString locale;
+    QFuture<LoadedMessageTable> loaded;
+};
+
+std::optional<EarlyMessageTable> &earlyMessageTable() {
+    static std::optional<EarlyMessageTable> early;
+    return early;
 }
 } // namespace
 
@@ -34,23 +52,53 @@ QString LocalizationRuntime::selectSupportedLocale(const std::optional<QString> 
     return fallbackLocale;
 }
 
+void LocalizationRuntime::startLoadingTable(const AppPreferences &preferences, std::shared_ptr<AppAssetBundle> bundle,
+                                            const QString &systemLocaleName) {
+    const QString locale = selectSupportedLocale(preferences.getString(savedLocaleKey), systemLocaleName);
+    QFuture<LoadedMessageTable> loaded = QtConcurrent::run([loader = InkvaleAssetLoader(bundle), locale] {
+        LoadedMessageTable result;
+        try {
+            result.table = loader.read(locale);
+        } catch (...) {
+            result.failure = std::current_exception();
+        }
+        return result;
+    });
+    earlyMessageTable() = EarlyMessageTable{std::move(bundle), locale, std::move(loaded)};
+}
+
 QCoro::Task<> LocalizationRuntime::initialize(const QString &systemLocaleName) {
     _device = systemLocaleName;
     const auto saved = _preferences->getString(savedLocaleKey);
     _current = selectSupportedLocale(saved, systemLocaleName);
+    const std::optional<EarlyMessageTable> early = std::exchange(earlyMessageTable(), std::nullopt);
+    if (early && early->bundle == _loader.bundle() && early->locale == _current) {
+        // Waits for the worker if it is still decoding; one not started yet runs here instead.
+        const QFuture<LoadedMessageTable> loaded = early->loaded;
+        _take([&loaded] {
+            LoadedMessageTable result = loaded.result();
+            if (result.failure) std::rethrow_exception(result.failure);
+            return std::move(result.table);
+        });
+        co_return;
+    }
     co_await _load(_current);
 }
 
 QCoro::Task<bool> LocalizationRuntime::_load(const QString &locale) {
+    co_return _take([this, &locale] { return _loader.read(locale); });
+}
+
+bool LocalizationRuntime::_take(const std::function<MessageTable()> &read) {
     try {
-        _table = co_await _loader.load(QStringLiteral("assets/l10n"), locale);
+        _table = read();
         _loadError.reset();
-        co_return true;
+        return true;
     } catch (const std::exception &error) {
         _table = {};
         _loadError = describeException(error);
         AppDiagnostics::debugConsole(QStringLiteral("[l10n] ") + *_loadError);
-        co_return false;
+        return false;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +34,12 @@ public:
     // cannot be loaded leaves loadError() set; the application then shows it instead of
     // any screen.
     QCoro::Task<> initialize(const QString &systemLocaleName);
+    // Starts reading and decoding, on a worker, the table initialize() will choose from these
+    // preferences and this system locale, so the window thread does not wait for it. The next
+    // initialize() of a runtime over the same bundle takes the result over, its error
+    // included, when it chooses the same locale; otherwise it is dropped.
+    static void startLoadingTable(const AppPreferences &preferences, std::shared_ptr<AppAssetBundle> bundle,
+                                  const QString &systemLocaleName);
 
     QString currentLocale() const { return _current; }
     QString deviceLocale() const { return _device; }
@@ -63,6 +70,7 @@ signals:
 
 private:
     QCoro::Task<bool> _load(const QString &locale);
+    bool _take(const std::function<MessageTable()> &read);
 
     std::shared_ptr<AppPreferences> _preferences;
     InkvaleAssetLoader _loader;

@@ -58,4 +58,28 @@ TEST(SingleInstanceChannelTest, TakesOneShortLineOfReopenOrAnInkvaleOrHttpsLink)
     }
 }
 
+// A claim whose lock is taken on a worker decides as one taken at once: the first channel
+// holds the folder and a later one hands its link over; one dropped before claiming lets go.
+TEST(SingleInstanceChannelTest, ClaimStartedOnAWorkerDecidesTheSame) {
+    QTemporaryDir folder;
+    const QString lockPath = folder.filePath(QStringLiteral("inkvale.lock"));
+    const QString name = QStringLiteral("inkvale-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    {
+        SingleInstanceChannel dropped(name, lockPath);
+        dropped.startClaiming();
+    }
+    SingleInstanceChannel first(name, lockPath);
+    first.startClaiming();
+    ASSERT_EQ(first.claim(std::nullopt, 500), SingleInstanceChannel::Claim::primary);
+    QList<QUrl> links;
+    QObject::connect(AppLinkSource::instance(), &AppLinkSource::linkReceived, &first,
+                     [&](const QUrl &link) { links.append(link); });
+
+    const QUrl link(QStringLiteral("inkvale://work/w-2"));
+    SingleInstanceChannel later(name, lockPath);
+    later.startClaiming();
+    EXPECT_EQ(later.claim(link, 500), SingleInstanceChannel::Claim::forwarded);
+    EXPECT_TRUE(waitUntil([&] { return links == QList<QUrl>{link}; }));
+}
+
 } // namespace

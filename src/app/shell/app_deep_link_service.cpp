@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <unistd.h>
 
@@ -35,7 +36,23 @@ std::optional<QUrl> AppLinkSource::linkFromArguments(const QStringList &argument
 SingleInstanceChannel::SingleInstanceChannel(QString name, QString lockPath, QObject *parent)
     : QObject(parent), _name(std::move(name)), _lockPath(std::move(lockPath)) {}
 
-SingleInstanceChannel::~SingleInstanceChannel() = default;
+namespace {
+// The data folder's lock when this process could take it. A running holder is never stale,
+// however long it runs; a dead one is at once.
+std::shared_ptr<QLockFile> takeDataFolderLock(const QString &path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    auto lock = std::make_shared<QLockFile>(path);
+    lock->setStaleLockTime(0);
+    return lock->tryLock(0) ? lock : nullptr;
+}
+} // namespace
+
+SingleInstanceChannel::~SingleInstanceChannel() {
+    // Let go at once: the worker's copy of the result may outlive this channel a little.
+    if (_lockTaking) {
+        if (const std::shared_ptr<QLockFile> lock = _lockTaking->result()) lock->unlock();
+    }
+}
 
 QString SingleInstanceChannel::defaultName() {
     const QByteArray folder = AppPaths::applicationSupportDirectory().toUtf8();
@@ -47,15 +64,15 @@ QString SingleInstanceChannel::defaultLockPath() {
     return AppPaths::applicationSupportDirectory() + QStringLiteral("/inkvale.lock");
 }
 
+void SingleInstanceChannel::startClaiming() {
+    if (_lock || _lockTaking) return;
+    _lockTaking = QtConcurrent::run([path = _lockPath] { return takeDataFolderLock(path); });
+}
+
 SingleInstanceChannel::Claim SingleInstanceChannel::claim(const std::optional<QUrl> &link, int forwardTimeoutMs) {
     if (!_lock) {
-        QDir().mkpath(QFileInfo(_lockPath).absolutePath());
-        auto lock = std::make_unique<QLockFile>(_lockPath);
-        // A running holder is never stale, however long it runs; a dead one is at once.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
-            _lock = std::move(lock);
-        }
+        const std::optional<QFuture<std::shared_ptr<QLockFile>>> taking = std::exchange(_lockTaking, std::nullopt);
+        _lock = taking ? taking->result() : takeDataFolderLock(_lockPath);
     }
     if (_lock) {
         _listen();

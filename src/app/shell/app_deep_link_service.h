@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -57,6 +58,10 @@ public:
                                    QObject *parent = nullptr);
     ~SingleInstanceChannel() override;
 
+    // Starts taking the lock on a worker, since writing it waits for the disk; claim() then
+    // waits for that attempt instead of making its own. A channel destroyed before claiming
+    // lets go of a lock it took.
+    void startClaiming();
     // Takes the data folder or hands the link over, waiting at most `forwardTimeoutMs` for a
     // holder that has taken the lock but is not listening yet.
     Claim claim(const std::optional<QUrl> &link, int forwardTimeoutMs = 5000);
@@ -84,7 +89,8 @@ private:
 
     QString _name;
     QString _lockPath;
-    std::unique_ptr<QLockFile> _lock;
+    std::shared_ptr<QLockFile> _lock;
+    std::optional<QFuture<std::shared_ptr<QLockFile>>> _lockTaking;
     QPointer<QLocalServer> _server;
 };
 
