@@ -435,7 +435,16 @@ QCoro::Task<> DesktopWorkspaceShell::_restoreWorkspace() {
         _config.workRouteCache->retainOnly(open);
     }
     _workspaceRestored = true;
-    _persistWorkspace();
+    // The write syncs the preferences file on this thread: a start that changed nothing of what
+    // was stored writes nothing, and the first empty workspace is stored after the first paint.
+    const DesktopWorkspaceSnapshot current{_tabs->tabs(), _tabs->activeWorkId()};
+    if (!snapshot && current == DesktopWorkspaceSnapshot{}) {
+        afterFirstPaint([self] {
+            if (self) self->_persistWorkspace();
+        });
+    } else if (!snapshot || current != *snapshot) {
+        _persistWorkspace();
+    }
 }
 
 void DesktopWorkspaceShell::_persistWorkspace() {
