@@ -249,6 +249,9 @@ void DesktopWorkspaceShell::_showMessage(const QString &english, const QString &
 // ---------------------------------------------------------------- build
 
 void DesktopWorkspaceShell::_rebuild() {
+    // The router builds its frame before it has a location: nothing is laid out until the
+    // location comes, so the first paint's layout is built once.
+    if (_config.currentLocation.isEmpty() && _config.navigationShell) return;
     const QString location = workspaceLocation();
     const DesktopWorkRouteState route = DesktopWorkRouteState::fromLocation(location);
     const bool atHome = AppLocation::parse(location).path == QLatin1String("/home");
