@@ -215,6 +215,10 @@ void AppLoom::_build() {
     if (viewLocale.isEmpty()) viewLocale = requested.value_or(QStringLiteral("en"));
     AppLanguage::setOverride(QLocale(viewLocale));
 
+    // Theme, font and the editor font scale (in place of the system's text scaling) of the
+    // whole application follow the settings in effect; applied before the first build of the
+    // router's pages, so they are built in it rather than restyled after.
+    _appearance->apply(settings);
     if (!_routedView) {
         _routedView = new QWidget;
         _routedView->setObjectName(QStringLiteral("appRoutedView"));
@@ -223,9 +227,6 @@ void AppLoom::_build() {
         layout->addWidget(_runtime->router()->view());
         _showPage(_routedView);
     }
-    // Theme, font and the editor font scale (in place of the system's text scaling) of the
-    // whole application follow the settings in effect.
-    _appearance->apply(settings);
 }
 
 void AppLoom::_showPage(QWidget *page) {

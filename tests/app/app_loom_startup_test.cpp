@@ -2,6 +2,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_preferences.h"
 #include "app/shell/shell_services.h"
+#include "app/theme_service.h"
 #include "features/invite/application/invite_first_launch.h"
 #include "app/desktop/desktop_bookshelf_home.h"
 #include "features/invite/data/invite_repository.h"
@@ -354,6 +355,30 @@ struct LoomFollowingTheDevice {
         return test::waitUntil([&] { return services.events->contains(QStringLiteral("settings:seed")); });
     }
 };
+
+// The stored theme is in effect before the router's pages are built: they are built in it
+// rather than restyled once they exist.
+TEST(AppLoomStartupTest, TheStoredThemeIsAppliedBeforeThePagesAreBuilt) {
+    test::TempDataRoot root;
+    ThemeService *themes = ThemeService::instance();
+    themes->apply(AppAppearanceState::defaults());
+    LoomServices services;
+    services.loaded.appearance = AppAppearanceState::defaults().copyWith({.presetId = QStringLiteral("night_voyage")});
+    AppLoom *started = nullptr;
+    QList<bool> pagesBuiltAtChange;
+    const QMetaObject::Connection watch = QObject::connect(themes, &ThemeService::changed, [&] {
+        pagesBuiltAtChange << (started && started->findChild<QWidget *>(QStringLiteral("appRoutedView")));
+    });
+    LoomClock clock;
+    AppLoom loom([&] { return loomRegistry(&services); }, clock.factory());
+    started = &loom;
+    ASSERT_TRUE(test::waitUntil([&] { return loom.phase() == AppLoom::Phase::ready; }));
+    QObject::disconnect(watch);
+    EXPECT_EQ(themes->theme().presetId, QStringLiteral("night_voyage"));
+    EXPECT_TRUE(loom.findChild<QWidget *>(QStringLiteral("appRoutedView")));
+    EXPECT_EQ(pagesBuiltAtChange, QList<bool>({false}));
+    themes->apply(AppAppearanceState::defaults());
+}
 
 TEST(AppLoomStartupTest, LanguageFollowsTheSettingOneFrameLater) {
     LoomFollowingTheDevice started(QStringLiteral("en_US"));

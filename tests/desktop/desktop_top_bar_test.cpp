@@ -2,6 +2,7 @@
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_work_actions.h"
 #include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/user/application/user_session_controller.h"
 #include "shared/domain/app_exception.h"
@@ -158,6 +159,50 @@ TEST(DesktopTopBarTest, WorkActionsNeedAChapterAndTheirService) {
     EXPECT_EQ(bar.actionButton(QStringLiteral("desktop-top-academy"))->accessibleName(), QStringLiteral("Academy"));
     EXPECT_EQ(bar.actionButton(QStringLiteral("desktop-top-user"))->accessibleName(), QStringLiteral("Me"));
     EXPECT_EQ(bar.actionButton(QStringLiteral("desktop-top-settings"))->accessibleName(), QStringLiteral("Settings"));
+}
+
+// The bar is applied on every new location but draws a glyph only when it changes: each still
+// follows the window state, the work actions' state, a new tab and the theme.
+TEST(DesktopTopBarTest, GlyphsFollowTheStateAndTheTheme) {
+    ThemeService *themes = ThemeService::instance();
+    themes->apply(AppAppearanceState::defaults());
+    const auto picture = [](QAbstractButton *button) { return button->icon().pixmap(QSize(18, 18)).toImage(); };
+    DesktopBookmarkBar bar;
+    QToolButton *maximize = bar.findChild<QToolButton *>(QStringLiteral("desktop-window-maximize"));
+    QToolButton *read = bar.actionButton(QStringLiteral("desktop-top-read"));
+    QToolButton *settings = bar.actionButton(QStringLiteral("desktop-top-settings"));
+    ASSERT_TRUE(maximize && read && settings);
+    const QImage windowed = picture(maximize);
+    const QImage readDisabled = picture(read);
+    const QImage settingsLight = picture(settings);
+
+    DesktopBookmarkBarState state;
+    state.windowFullScreen = true;
+    state.hasWork = state.hasChapter = state.readerAvailable = true;
+    bar.setState(state);
+    EXPECT_NE(picture(maximize), windowed);
+    EXPECT_NE(picture(read), readDisabled);
+    state.windowFullScreen = state.hasChapter = false;
+    bar.setState(state);
+    EXPECT_EQ(picture(maximize), windowed);
+    EXPECT_EQ(picture(read), readDisabled);
+
+    // A tab closed and opened again gets a fresh close button, drawn again.
+    state.tabs = {{QStringLiteral("w1"), QStringLiteral("One"), QStringLiteral("/library/work/w1")}};
+    bar.setState(state);
+    state.tabs.clear();
+    bar.setState(state);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.tabs = {{QStringLiteral("w1"), QStringLiteral("One"), QStringLiteral("/library/work/w1")}};
+    bar.setState(state);
+    QToolButton *close = bar.findChild<QToolButton *>(QStringLiteral("desktop-tab-close-w1"));
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(close->icon().isNull());
+
+    themes->apply(AppAppearanceState::defaults().copyWith({.presetId = QStringLiteral("night_voyage")}));
+    EXPECT_NE(picture(settings), settingsLight);
+    themes->apply(AppAppearanceState::defaults());
+    EXPECT_EQ(picture(settings), settingsLight);
 }
 
 TEST(DesktopTopBarTest, ImmersionHidesTheBarBehindAnExitPill) {

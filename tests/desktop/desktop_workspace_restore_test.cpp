@@ -6,6 +6,8 @@
 #include "desktop_workspace_test_support.h"
 #include "features/story/data/story_workspace_repository.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace inkvale;
@@ -75,9 +77,25 @@ TEST(DesktopWorkspaceRestoreTest, RestoredTabsAreCheckedAgainstTheWorksAsTheyAre
     }
 }
 
-TEST(DesktopWorkspaceRestoreTest, WithoutAStoredSnapshotNothingOpensAndTheEmptyWorkspaceIsStored) {
+// Preferences that count the writes of each key.
+class RestoreCountingPreferences final : public AppPreferences {
+public:
+    std::optional<QVariant> value(const QString &key) const override { return _values.value(key); }
+    void setValue(const QString &key, const QVariant &value) override {
+        ++writes[key];
+        _values.setValue(key, value);
+    }
+    void remove(const QString &key) override { _values.remove(key); }
+    QStringList keys() const override { return _values.keys(); }
+    QHash<QString, int> writes;
+
+private:
+    MemoryAppPreferences _values;
+};
+
+TEST(DesktopWorkspaceRestoreTest, WithoutAStoredSnapshotNothingOpensAndTheEmptyWorkspaceIsStoredOnceShown) {
     DesktopWorkspaceFixture f;
-    auto preferences = std::make_shared<MemoryAppPreferences>();
+    auto preferences = std::make_shared<RestoreCountingPreferences>();
     DesktopWorkspaceShellConfig config;
     config.currentLocation = QStringLiteral("/home");
     config.goToLocation = [](const QString &) { FAIL() << "no navigation expected"; };
@@ -86,9 +104,48 @@ TEST(DesktopWorkspaceRestoreTest, WithoutAStoredSnapshotNothingOpensAndTheEmptyW
     DesktopWorkspaceShell shell(config);
     ASSERT_TRUE(waitUntil([&] { return shell.workspaceRestored(); }));
     EXPECT_TRUE(shell.tabs()->tabs().isEmpty());
+    // The write syncs a file on the window thread: not before the first paint.
+    EXPECT_FALSE(preferences->writes.contains(DesktopWorkspaceStore::snapshotKey));
+    shell.resize(900, 600);
+    shell.show();
+    ASSERT_TRUE(waitUntil([&] { return preferences->writes.contains(DesktopWorkspaceStore::snapshotKey); }));
+    EXPECT_TRUE(shell.firstPaintDone());
     const auto stored = blockingWait(DesktopWorkspaceStore(preferences).read());
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->tabs.isEmpty());
+}
+
+// What a start finds unchanged is not stored again; what it changes is stored at once.
+TEST(DesktopWorkspaceRestoreTest, ARestoreStoresTheWorkspaceOnlyWhenItChanged) {
+    DesktopWorkspaceFixture f;
+    const PlumetWork alpha = f.makeWork(QStringLiteral("Alpha"));
+    const DesktopWorkspaceSnapshot unchanged{{{alpha.id, QStringLiteral("Alpha"), workLocation(alpha.id)}}, alpha.id};
+    DesktopWorkspaceSnapshot renamed = unchanged;
+    renamed.tabs[0].title = QStringLiteral("Old title");
+    const struct {
+        const char *name;
+        DesktopWorkspaceSnapshot stored;
+        int writes;
+    } rows[] = {
+        {"unchanged", unchanged, 0},
+        {"a title changed meanwhile", renamed, 1},
+    };
+    for (const auto &row : rows) {
+        auto preferences = std::make_shared<RestoreCountingPreferences>();
+        blockingWait(DesktopWorkspaceStore(preferences).write(row.stored));
+        preferences->writes.clear();
+        DesktopWorkspaceShellConfig config;
+        config.currentLocation = QStringLiteral("/home");
+        config.goToLocation = [](const QString &) {};
+        config.workspaceRepository = f.repository();
+        config.workspacePreferences = preferences;
+        DesktopWorkspaceShell shell(config);
+        ASSERT_TRUE(waitUntil([&] { return shell.workspaceRestored(); })) << row.name;
+        // A write would be under way by now; let it land.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(preferences->writes.value(DesktopWorkspaceStore::snapshotKey), row.writes) << row.name;
+        EXPECT_EQ(blockingWait(DesktopWorkspaceStore(preferences).read()), unchanged) << row.name;
+    }
 }
 
 } // namespace

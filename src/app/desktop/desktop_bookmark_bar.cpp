@@ -365,10 +365,19 @@ DesktopBookmarkBar::DesktopBookmarkBar(QWidget *parent) : QWidget(parent) {
     connect(_closeWindow, &QToolButton::clicked, this, &DesktopBookmarkBar::closeWindowRequested);
     row->addWidget(_windowControls);
 
-    connectRetranslate(this, [this] { _apply(); });
     // The glyphs are drawn in the theme's colours.
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _apply(); });
-    _apply();
+    connectRetranslate(this, [this] { _apply(); });
+}
+
+void DesktopBookmarkBar::_setIcon(QAbstractButton *button, const QString &glyph, const QColor &color,
+                                  const std::function<QIcon()> &draw) {
+    // Kept on the button, so a new button never inherits it.
+    const char *property = "desktopGlyph";
+    const QString key = glyph + QLatin1Char('/') + color.name(QColor::HexArgb);
+    if (button->property(property).toString() == key) return;
+    button->setIcon(draw());
+    button->setProperty(property, key);
 }
 
 QToolButton *DesktopBookmarkBar::_captionButton(const QString &key) {
@@ -467,7 +476,10 @@ void DesktopBookmarkBar::_apply() {
         widget->setLabel(workLabel(tab.title));
         widget->setActive(_state.activeWorkId == tab.workId);
         widget->setSaveStatus(_state.saveStatuses.value(tab.workId, CloudBackupEditorSaveStatus::clean));
-        if (widget->closeButton()) widget->closeButton()->setIcon(sharedLineIcon(QStringLiteral("close"), colors.onSurfaceVariant, 14));
+        if (QToolButton *close = widget->closeButton()) {
+            const QColor color = colors.onSurfaceVariant;
+            _setIcon(close, QStringLiteral("close"), color, [&] { return sharedLineIcon(QStringLiteral("close"), color, 14); });
+        }
     }
 
     const QColor ink = barInk(colors);
@@ -476,7 +488,7 @@ void DesktopBookmarkBar::_apply() {
     for (const WorkAction &action : workActions(_state)) {
         QToolButton *button = _actions.value(action.key);
         const QColor color = action.enabled ? ink : AppColors::atAlpha(ink, ink.alphaF() * 0.30);
-        button->setIcon(sharedLineIcon(action.icon, color, 18));
+        _setIcon(button, action.icon, color, [&] { return sharedLineIcon(action.icon, color, 18); });
         setTip(button, action.label);
         button->setEnabled(action.enabled);
     }
@@ -484,8 +496,10 @@ void DesktopBookmarkBar::_apply() {
     const QString academy = l10n ? l10n->communityTab() : desktopText(QStringLiteral("Academy"), QStringLiteral("书院"));
     const QString mine = l10n ? l10n->mineTab() : desktopText(QStringLiteral("My"), QStringLiteral("我的"));
     QToolButton *academyButton = _actions.value(QStringLiteral("desktop-top-academy"));
-    const QPixmap academyPicture = QIcon(QStringLiteral(":/assets/icon/shell_navigation/academy.svg")).pixmap(QSize(18, 18) * 2);
-    if (!academyPicture.isNull()) {
+    _setIcon(academyButton, QStringLiteral("academy"), ink, [&] {
+        const QPixmap academyPicture =
+            QIcon(QStringLiteral(":/assets/icon/shell_navigation/academy.svg")).pixmap(QSize(18, 18) * 2);
+        if (academyPicture.isNull()) return sharedLineIcon(QStringLiteral("openBook"), ink, 18);
         // The asset is drawn in the bar's ink, like the other glyphs.
         QPixmap tinted(academyPicture.size());
         tinted.fill(Qt::transparent);
@@ -495,16 +509,15 @@ void DesktopBookmarkBar::_apply() {
         painter.fillRect(tinted.rect(), ink);
         painter.end();
         tinted.setDevicePixelRatio(2);
-        academyButton->setIcon(QIcon(tinted));
-    } else {
-        academyButton->setIcon(sharedLineIcon(QStringLiteral("openBook"), ink, 18));
-    }
+        return QIcon(tinted);
+    });
     setTip(academyButton, academy);
     QToolButton *userButton = _actions.value(QStringLiteral("desktop-top-user"));
-    userButton->setIcon(sharedLineIcon(QStringLiteral("personOutline"), ink, 18));
+    _setIcon(userButton, QStringLiteral("personOutline"), ink,
+             [&] { return sharedLineIcon(QStringLiteral("personOutline"), ink, 18); });
     setTip(userButton, mine);
     QToolButton *settingsButton = _actions.value(QStringLiteral("desktop-top-settings"));
-    settingsButton->setIcon(sharedLineIcon(QStringLiteral("settings"), ink, 18));
+    _setIcon(settingsButton, QStringLiteral("settings"), ink, [&] { return sharedLineIcon(QStringLiteral("settings"), ink, 18); });
     setTip(settingsButton, desktopText(QStringLiteral("Settings"), QStringLiteral("设置")));
     if (_exitPill) {
         _exitLabel->setText(desktopText(QStringLiteral("Exit immersive  Esc"), QStringLiteral("退出沉浸  Esc")));
@@ -513,12 +526,13 @@ void DesktopBookmarkBar::_apply() {
         _exitIcon->setPixmap(sharedLineIcon(QStringLiteral("closeFullscreen"), colors.onSurface, 16).pixmap(16, 16));
         _placeExitPill();
     }
-    _minimize->setIcon(captionIcon(QStringLiteral("minimize"), ink));
+    _setIcon(_minimize, QStringLiteral("minimize"), ink, [&] { return captionIcon(QStringLiteral("minimize"), ink); });
     setTip(_minimize, desktopText(QStringLiteral("Minimize"), QStringLiteral("最小化")));
-    _maximize->setIcon(captionIcon(_state.windowFullScreen ? QStringLiteral("restore") : QStringLiteral("maximize"), ink));
+    const QString maximizeGlyph = _state.windowFullScreen ? QStringLiteral("restore") : QStringLiteral("maximize");
+    _setIcon(_maximize, maximizeGlyph, ink, [&] { return captionIcon(maximizeGlyph, ink); });
     setTip(_maximize, _state.windowFullScreen ? desktopText(QStringLiteral("Restore"), QStringLiteral("还原"))
                                               : desktopText(QStringLiteral("Maximize"), QStringLiteral("最大化")));
-    _closeWindow->setIcon(captionIcon(QStringLiteral("close"), ink));
+    _setIcon(_closeWindow, QStringLiteral("close"), ink, [&] { return captionIcon(QStringLiteral("close"), ink); });
     setTip(_closeWindow, desktopText(QStringLiteral("Close window"), QStringLiteral("关闭窗口")));
     update();
 }

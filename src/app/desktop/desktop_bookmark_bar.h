@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QHBoxLayout;
@@ -144,6 +145,8 @@ protected:
 
 private:
     void _apply();
+    // Draws the button's glyph only when the glyph or its colour changed.
+    void _setIcon(QAbstractButton *button, const QString &glyph, const QColor &color, const std::function<QIcon()> &draw);
     QToolButton *_captionButton(const QString &key);
     QToolButton *_barAction(const QString &key, QWidget *group);
     QWidget *_groupDivider(const QString &key);

@@ -249,6 +249,9 @@ void DesktopWorkspaceShell::_showMessage(const QString &english, const QString &
 // ---------------------------------------------------------------- build
 
 void DesktopWorkspaceShell::_rebuild() {
+    // The router builds its frame before it has a location: nothing is laid out until the
+    // location comes, so the first paint's layout is built once.
+    if (_config.currentLocation.isEmpty() && _config.navigationShell) return;
     const QString location = workspaceLocation();
     const DesktopWorkRouteState route = DesktopWorkRouteState::fromLocation(location);
     const bool atHome = AppLocation::parse(location).path == QLatin1String("/home");
@@ -435,7 +438,16 @@ QCoro::Task<> DesktopWorkspaceShell::_restoreWorkspace() {
         _config.workRouteCache->retainOnly(open);
     }
     _workspaceRestored = true;
-    _persistWorkspace();
+    // The write syncs the preferences file on this thread: a start that changed nothing of what
+    // was stored writes nothing, and the first empty workspace is stored after the first paint.
+    const DesktopWorkspaceSnapshot current{_tabs->tabs(), _tabs->activeWorkId()};
+    if (!snapshot && current == DesktopWorkspaceSnapshot{}) {
+        afterFirstPaint([self] {
+            if (self) self->_persistWorkspace();
+        });
+    } else if (!snapshot || current != *snapshot) {
+        _persistWorkspace();
+    }
 }
 
 void DesktopWorkspaceShell::_persistWorkspace() {

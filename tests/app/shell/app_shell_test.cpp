@@ -1,5 +1,6 @@
 #include "../navigation/router_fixture.h"
 #include "app/app_background.h"
+#include "app/desktop/desktop_bookmark_bar.h"
 #include "app/desktop/desktop_utility_panel.h"
 #include "app/desktop/desktop_work_page_stack.h"
 #include "app/desktop/desktop_work_route_cache.h"
@@ -36,6 +37,9 @@ TEST(AppShellTest, DesktopHandsEveryBranchToTheWorkspace) {
     EXPECT_FALSE(shell->toolbar());
     ASSERT_TRUE(shell->desktopWorkspace());
     EXPECT_EQ(shell->desktopWorkspace()->config().currentLocation, QStringLiteral("/home"));
+    // Built before the router had a location, laid out for the one it started at.
+    EXPECT_TRUE(shell->desktopWorkspace()->bar()->state().homeActive);
+    EXPECT_EQ(shell->desktopWorkspace()->shownContent(), router.navigationShell());
     router.go(QStringLiteral("/mine"));
     EXPECT_EQ(shell->desktopWorkspace()->config().currentLocation, QStringLiteral("/mine"));
     // The workspace shows the active branch's pages.
