@@ -1,8 +1,11 @@
+#include "app/app_appearance.h"
 #include "app/desktop/desktop_daily_quotes.h"
 #include "app/platform/app_tasks.h"
 #include "manual_clock.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
+#include "app/theme_service.h"
+#include "shared/presentation/shared_scheme_colors.h"
 #include "test_support.h"
 
 #include <QLabel>
@@ -175,6 +178,22 @@ TEST(DesktopDailyQuotesTest, AStripShownAtOnceShowsTheDaysQuotationInItsFirstFra
         ASSERT_TRUE(test::waitUntil([&] { return hidden.loadFinished(); }));
         EXPECT_EQ(hidden.shownQuote().text, row.shown);
     }
+}
+
+// Built in one theme, the strip takes the next one's inks when the author switches.
+TEST(DesktopDailyQuotesTest, TheStripFollowsATheme) {
+    auto clock = std::make_shared<test::ManualClock>(QDateTime(QDate(2025, 1, 3), QTime(9, 0)).toMSecsSinceEpoch());
+    DesktopDailyQuoteStrip strip(clock);
+    const auto inks = [&] { return SharedSchemeColors::current().onSurfaceVariant.name().mid(1); };
+    const QString light = inks();
+    EXPECT_TRUE(strip.styleSheet().contains(light));
+    ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = QStringLiteral("night_voyage")}));
+    const QString night = inks();
+    ASSERT_NE(night, light);
+    EXPECT_TRUE(strip.styleSheet().contains(night));
+    EXPECT_TRUE(strip.authorLabel()->styleSheet().contains(night));
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    EXPECT_TRUE(strip.styleSheet().contains(light));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_clock.h"
+#include "app/theme_service.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
@@ -125,14 +126,6 @@ DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, 
     setObjectName(QStringLiteral("desktop-daily-quote"));
     setAttribute(Qt::WA_StyledBackground, true);
     setFixedHeight(30);
-    const SharedSchemeColors colors = SharedSchemeColors::current();
-    QColor tint = colors.onSurface;
-    tint.setAlphaF(0.05);
-    QColor faint = colors.onSurfaceVariant;
-    faint.setAlphaF(0.75);
-    setStyleSheet(QStringLiteral("#desktop-daily-quote { background: %1; border-radius: 6px; }"
-                                 " QLabel { font-size: 11px; color: %2; }")
-                      .arg(tint.name(QColor::HexArgb), colors.onSurfaceVariant.name()));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 0, 18, 0);
     layout->setSpacing(8);
@@ -142,7 +135,8 @@ DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, 
     _author = new QLabel(this);
     _author->setObjectName(QStringLiteral("desktop-daily-quote-author"));
     _author->setTextFormat(Qt::PlainText);
-    _author->setStyleSheet(QStringLiteral("color: %1;").arg(faint.name(QColor::HexArgb)));
+    _applyColors();
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _applyColors(); });
     _author->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     // The quotation shrinks first; the pair stays centred.
     layout->addStretch(1);
@@ -166,6 +160,18 @@ DesktopDailyQuoteStrip::DesktopDailyQuoteStrip(std::shared_ptr<AppClock> clock, 
 }
 
 DesktopDailyQuoteStrip::~DesktopDailyQuoteStrip() = default;
+
+void DesktopDailyQuoteStrip::_applyColors() {
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    QColor tint = colors.onSurface;
+    tint.setAlphaF(0.05);
+    QColor faint = colors.onSurfaceVariant;
+    faint.setAlphaF(0.75);
+    setStyleSheet(QStringLiteral("#desktop-daily-quote { background: %1; border-radius: 6px; }"
+                                 " QLabel { font-size: 11px; color: %2; }")
+                      .arg(tint.name(QColor::HexArgb), colors.onSurfaceVariant.name()));
+    _author->setStyleSheet(QStringLiteral("color: %1;").arg(faint.name(QColor::HexArgb)));
+}
 
 void DesktopDailyQuoteStrip::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);

@@ -75,6 +75,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void _applyColors();
     void _takeLoaded();
     void _scheduleNextDay();
     void _rebuild();
