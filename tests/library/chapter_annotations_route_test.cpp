@@ -212,7 +212,9 @@ TEST_F(ChapterAnnotationsRouteTest, TheSelectionMenuMakesNotes) {
     const _AnnotationEditResult toHighlight{_AnnotationEditAction::save, ReaderAnnotationType::highlight, QString()};
     blockingWait(page->_applyReaderAnnotationEditResult(note, toHighlight));
     for (const auto &annotation : stored()) {
-        if (annotation.id == highlight.id) EXPECT_EQ(annotation.highlightColor, std::optional<QString>(QStringLiteral("#FFF1A8")));
+        if (annotation.id == highlight.id) {
+            EXPECT_EQ(annotation.highlightColor, std::optional<QString>(QStringLiteral("#FFF1A8")));
+        }
     }
     const _AnnotationEditResult removal{_AnnotationEditAction::remove, ReaderAnnotationType::note, QString()};
     blockingWait(page->_applyReaderAnnotationEditResult(note, removal));

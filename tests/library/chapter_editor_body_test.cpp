@@ -246,7 +246,7 @@ namespace {
 // with the selection toolbar and the slash menu open. Checked here: the page colour follows the
 // theme and the text column keeps to the body width.
 TEST(ChapterEditorBodyLookTest, StylesThemesAndLanguages) {
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
         LocaleScope locale(language);
         for (const bool night : {false, true}) {
             for (const bool serif : {false, true}) {

@@ -38,7 +38,7 @@ ReaderAnnotationSnapshot lookAnnotation(const QString &chapterId, const QString 
 // focus mode on, in the light and night themes and both languages. Checked here: the line
 // holding the caret shows its raw text while the others are decorated.
 TEST(ChapterNovelLook, NovelBlocksThemesAndLanguages) {
-    for (const QString language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
         LocaleScope locale(language);
         for (const bool night : {false, true}) {
             SCOPED_TRACE((language + (night ? " night" : " light")).toStdString());

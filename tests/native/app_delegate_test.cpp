@@ -285,7 +285,9 @@ TEST(AppDelegateTest, TrayMenuItemsCallTheApplicationAndQuitAsksFirst) {
     ASSERT_NE(accessible, nullptr);
     for (int i = 0; i < accessible->childCount(); ++i) {
         QAction *action = menu->actions().at(i);
-        if (!action->isSeparator()) EXPECT_EQ(accessible->child(i)->text(QAccessible::Name), action->text());
+        if (!action->isSeparator()) {
+            EXPECT_EQ(accessible->child(i)->text(QAccessible::Name), action->text());
+        }
     }
 
     menu->actions().at(4)->trigger();

@@ -129,7 +129,7 @@ TEST(ReaderCopyTest, EveryTextReadsItsKeyInTheCurrentLanguage) {
     };
     LocalizationRuntime runtime(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
     LocalizationRuntime::setCurrent(&runtime);
-    for (const QString locale : {QStringLiteral("en"), QStringLiteral("zh")}) {
+    for (const QString &locale : {QStringLiteral("en"), QStringLiteral("zh")}) {
         blockingWait(runtime.setLocale(locale));
         const QJsonObject table = readerCopyTable(locale);
         ASSERT_FALSE(table.isEmpty()) << locale.toStdString();

@@ -88,8 +88,12 @@ TEST(SharedDrawersTest, InitialTabsAreClampedAndBlankLinesLeftOut) {
         const auto shown = [&](QLabel *label) { return label && label->isVisibleTo(&tile) && !label->text().isEmpty(); };
         EXPECT_EQ(shown(tile.metaLabel()), lines.metaShown) << lines.meta.toStdString();
         EXPECT_EQ(shown(tile.bodyLabel()), lines.bodyShown) << lines.body.toStdString();
-        if (lines.metaShown) EXPECT_EQ(tile.metaLabel()->text(), lines.meta.trimmed());
-        if (lines.bodyShown) EXPECT_EQ(tile.bodyLabel()->text(), lines.body.trimmed());
+        if (lines.metaShown) {
+            EXPECT_EQ(tile.metaLabel()->text(), lines.meta.trimmed());
+        }
+        if (lines.bodyShown) {
+            EXPECT_EQ(tile.bodyLabel()->text(), lines.body.trimmed());
+        }
     }
 }
 

@@ -107,7 +107,9 @@ TEST(UserAppModuleTest, RegistersTheAccountServicesInOrderFromWhatIsStored) {
         // The one disposer of the module closed its upload client.
         const auto uploads = std::dynamic_pointer_cast<InkvaleUploadRepository>(storage);
         EXPECT_EQ(uploads != nullptr, !c.presetRepositories);
-        if (uploads) EXPECT_TRUE(uploads->isClosed());
+        if (uploads) {
+            EXPECT_TRUE(uploads->isClosed());
+        }
     }
     AiPromptConfigStore::installBackendUrlResolver({});
 }
@@ -276,11 +278,15 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
         EXPECT_EQ(arguments.from, c.from);
         EXPECT_EQ(arguments.invite, c.invite);
         EXPECT_EQ(arguments.communityName, c.communityName);
-        if (c.name.contains(QLatin1String("login"))) EXPECT_EQ(arguments.config, runtime->services().get<UserAuthFeatureConfig>());
+        if (c.name.contains(QLatin1String("login"))) {
+            EXPECT_EQ(arguments.config, runtime->services().get<UserAuthFeatureConfig>());
+        }
         if (c.name == QLatin1String("user-profile")) {
             EXPECT_TRUE(arguments.avatars && arguments.workspace);
         }
-        if (c.name == QLatin1String("user-legacy-card")) EXPECT_TRUE(arguments.avatars && arguments.auth);
+        if (c.name == QLatin1String("user-legacy-card")) {
+            EXPECT_TRUE(arguments.avatars && arguments.auth);
+        }
     }
     // Development pages are left out of this build.
     router().go(QStringLiteral("/user/dev-auth-entry"));
