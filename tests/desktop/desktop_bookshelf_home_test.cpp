@@ -1,7 +1,6 @@
 #include "app/app_appearance.h"
 #include "app/app_theme_tokens.h"
 #include "app/desktop/desktop_bookshelf_home.h"
-#include "app/desktop/desktop_daily_quotes.h"
 #include "app/desktop/desktop_tabs_controller.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/platform/app_tasks.h"
@@ -13,7 +12,6 @@
 #include "manual_clock.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -393,60 +391,6 @@ TEST_F(DesktopBookshelfHomeTest, TheSelectedCoverInTheArchiveOpensTheWorkReadOnl
     restore->click();
     EXPECT_TRUE(listed({}));
     EXPECT_FALSE(blockingWait(f.repository()->getWork(shelved.id))->isArchived);
-}
-
-// The home's widgets join it when it is first shown, laid out and visible in that first frame:
-// what the first paint shows stands where it stays. A home never shown ends cleanly.
-TEST(DesktopBookshelfHomeFirstFrameTest, TheFirstPaintShowsTheWidgetsInPlace) {
-    DesktopWorkspaceFixture f;
-    f.makeWork(QStringLiteral("Harbour"));
-    DesktopBookshelfHomeInputs inputs;
-    inputs.repository = f.repository();
-    { DesktopBookshelfHome unshown(inputs); }
-
-    QWidget window;
-    window.resize(1100, 700);
-    auto *row = new QHBoxLayout(&window);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto *home = new DesktopBookshelfHome(inputs);
-    row->addWidget(home);
-    const QList<QWidget *> parts = {home->quoteStrip(), home->statsStrip(), home->carousel(),
-                                    home->sectionButton(_DesktopHomeSection::recent),
-                                    home->sectionButton(_DesktopHomeSection::trash)};
-    const auto placed = [&] {
-        QList<QRect> out;
-        for (QWidget *part : parts) out << (part->isVisible() ? QRect(part->mapTo(home, QPoint()), part->size()) : QRect());
-        return out;
-    };
-    std::optional<QList<QRect>> atFirstPaint;
-    struct FirstPaint : QObject {
-        std::function<void()> seen;
-        bool eventFilter(QObject *watched, QEvent *event) override {
-            if (event->type() == QEvent::Paint && seen) {
-                for (QObject *o = watched; o; o = o->parent()) {
-                    if (qobject_cast<DesktopBookshelfHome *>(o)) {
-                        std::exchange(seen, nullptr)();
-                        break;
-                    }
-                }
-            }
-            return false;
-        }
-    } watch;
-    watch.seen = [&] { atFirstPaint = placed(); };
-    qApp->installEventFilter(&watch);
-    window.show();
-    ASSERT_TRUE(waitUntil([&] { return atFirstPaint.has_value() && home->works() && home->works()->size() == 1; }, 5000));
-    qApp->removeEventFilter(&watch);
-    QTest::qWait(20);
-
-    for (QWidget *part : parts) EXPECT_TRUE(home->isAncestorOf(part)) << part->objectName().toStdString();
-    const QList<QRect> settled = placed();
-    for (int i = 0; i < parts.size(); ++i) {
-        SCOPED_TRACE(parts.at(i)->objectName().toStdString());
-        EXPECT_FALSE(atFirstPaint->at(i).isEmpty());
-        EXPECT_EQ(atFirstPaint->at(i), settled.at(i));
-    }
 }
 
 } // namespace

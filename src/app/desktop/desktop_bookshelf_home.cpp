@@ -462,7 +462,7 @@ public:
 // The carousel area: takes the keys, the wheel and drags, and lays the slides out.
 class _DesktopBookshelfCarousel : public QWidget {
 public:
-    _DesktopBookshelfCarousel(DesktopBookshelfHome *home, QWidget *parent) : QWidget(parent), _home(home) {
+    explicit _DesktopBookshelfCarousel(DesktopBookshelfHome *home) : QWidget(home), _home(home) {
         setObjectName(QStringLiteral("desktop-bookshelf-swiper"));
         connectRetranslate(this, [this] { setAccessibleName(appText(QString(MessageKeys::desktopBookshelfLabel))); });
         setFocusPolicy(Qt::StrongFocus);
@@ -548,16 +548,11 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     : QWidget(parent), _inputs(std::move(inputs)), _english(desktopUsesEnglish()) {
     if (!_inputs.clock) _inputs.clock = AppClock::system();
     setObjectName(QStringLiteral("desktop-bookshelf-home"));
-    auto *frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 0);
-    // The content waits outside the window until the home is first shown; see _attachContent.
-    _content = new QWidget;
-    _content->setObjectName(QStringLiteral("desktop-bookshelf-home-content"));
-    auto *column = new QVBoxLayout(_content);
+    auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(6);
 
-    _quotes = new DesktopDailyQuoteStrip(_inputs.clock, _inputs.quotesPath, _content);
+    _quotes = new DesktopDailyQuoteStrip(_inputs.clock, _inputs.quotesPath, this);
     auto *quoteRow = new QHBoxLayout;
     quoteRow->setContentsMargins(18, 0, 18, 0);
     quoteRow->addWidget(_quotes);
@@ -565,7 +560,7 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
 
     // Stands in for the home statistics cards: today's words, and the two figures the
     // check-in and reading services will give.
-    _statsStrip = new QWidget(_content);
+    _statsStrip = new QWidget(this);
     _statsStrip->setObjectName(QStringLiteral("desktop-home-stats"));
     auto *stats = new QHBoxLayout(_statsStrip);
     stats->setContentsMargins(20, 0, 20, 0);
@@ -590,7 +585,7 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     _statsStrip->setGraphicsEffect(fade);
     column->addWidget(_statsStrip);
 
-    _carousel = new _DesktopBookshelfCarousel(this, _content);
+    _carousel = new _DesktopBookshelfCarousel(this);
     _carousel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     _emptyLabel = new QLabel(_carousel);
     _emptyLabel->setObjectName(QStringLiteral("desktop-bookshelf-empty"));
@@ -613,7 +608,7 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     positionLayout->addStretch(1);
     column->addWidget(_carousel, 1);
 
-    auto *barScroll = new QScrollArea(_content);
+    auto *barScroll = new QScrollArea(this);
     barScroll->setObjectName(QStringLiteral("desktop-home-sections"));
     barScroll->setFrameShape(QFrame::NoFrame);
     barScroll->setFixedHeight(36);
@@ -673,7 +668,6 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
 DesktopBookshelfHome::~DesktopBookshelfHome() {
     // The watches go before the widgets their lists reach.
     _subscription.reset();
-    if (!_content->parent()) delete _content;
 }
 
 int DesktopBookshelfHome::count() const {
@@ -1157,17 +1151,8 @@ void DesktopBookshelfHome::resizeEvent(QResizeEvent *event) {
     _layoutSlides();
 }
 
-void DesktopBookshelfHome::_attachContent() {
-    if (_content->parent()) return;
-    layout()->addWidget(_content);
-    _content->show();
-    // Laid out now, so the first frame already shows the content in place.
-    layout()->activate();
-}
-
 void DesktopBookshelfHome::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    _attachContent();
     setActive(true);
 }
 

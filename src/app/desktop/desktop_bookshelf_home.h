@@ -172,10 +172,6 @@ protected:
 
 private:
     friend class _DesktopBookshelfCarousel;
-    // The window is assembled bottom up, and every reparenting of an ancestor restyles and
-    // repolishes the whole subtree under it. The home's widgets are built in a content widget
-    // of their own that joins the home when it is first shown, once the window stands.
-    void _attachContent();
     void _subscribe();
     void _onList(const QList<PlumetWork> &works);
     void _onFailure();
@@ -207,7 +203,6 @@ private:
     DesktopWheelThrottle _wheel;
     bool _active = false;
 
-    QWidget *_content = nullptr;
     DesktopDailyQuoteStrip *_quotes = nullptr;
     QWidget *_statsStrip = nullptr;
     QPushButton *_todayCard = nullptr;
