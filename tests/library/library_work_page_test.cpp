@@ -275,8 +275,13 @@ protected:
                 ASSERT_TRUE(listed(page));
             }
             const QString expected = QStringLiteral("/library/work/") + work.id + QLatin1String(c.query);
-            EXPECT_TRUE(test::waitUntil([&] { return router().currentLocation() == expected; }))
-                << router().currentLocation().toStdString() << " != " << expected.toStdString();
+            // On the desktop a work's bare location goes on to its last chapter by itself once
+            // the chapters are read; that may come before this check.
+            const auto arrived = [&] {
+                const QString at = router().currentLocation();
+                return at == expected || (!*c.query && at.startsWith(expected + QStringLiteral("/chapter/")));
+            };
+            EXPECT_TRUE(test::waitUntil(arrived)) << router().currentLocation().toStdString() << " != " << expected.toStdString();
             EXPECT_EQ(page->currentSection(), c.section) << c.query;
             EXPECT_EQ(page->sectionControl() != nullptr, c.control) << c.query;
             if (page->sectionControl()) {
