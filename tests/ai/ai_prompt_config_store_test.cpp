@@ -208,8 +208,7 @@ TEST_F(AiPromptConfigStoreTest, AWronglyTypedMemberFallsBackOnlyItsOwnRecipe) {
         EXPECT_EQ(read.recipes.find(QStringLiteral("polish"))->tokenBudget, 777);
         EXPECT_EQ(storedRow(AiPromptConfigStore::assistRecipesKey)->valueJson, stored);
 
-        const QString log = QString::fromUtf8(test::readFile(*AppDiagnostics::logFilePath()));
-        const QString line = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last();
+        const QString line = test::logMessages(*AppDiagnostics::logFilePath()).last();
         EXPECT_TRUE(line.contains(QStringLiteral("\"expand\""))) << line.toStdString();
         EXPECT_TRUE(line.contains(QString::fromUtf8(row.member))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("4123")) || line.contains(QStringLiteral("5.0"))) << line.toStdString();

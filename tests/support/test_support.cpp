@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace inkvale::test {
@@ -58,6 +59,17 @@ QByteArray readFile(const QString &path) {
         return {};
     }
     return file.readAll();
+}
+
+QStringList logMessages(const QString &logPath) {
+    static const QRegularExpression prefix(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\.\\d{3,6} \\[[A-Z]\\] "));
+    QStringList messages;
+    for (const QString &line : QString::fromUtf8(readFile(logPath)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = prefix.match(line);
+        messages << (match.hasMatch() ? line.mid(match.capturedLength()) : line);
+    }
+    return messages;
 }
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {

@@ -57,6 +57,10 @@ private:
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
 
+// The messages of a diagnostics log, each line without its time stamp and level, so a check on
+// a message never matches the digits of the clock.
+QStringList logMessages(const QString &logPath);
+
 // Runs the event loop until the condition holds or the limit passes. The default limit is
 // generous: it only costs time when a test fails, and a loaded machine must not fail a wait.
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
