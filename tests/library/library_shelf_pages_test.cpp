@@ -133,15 +133,25 @@ protected:
     static bool shows(const LibraryWorkListBody &body, const QStringList &expected) {
         return test::waitUntil([&] { return body.works() && ids(body) == expected; });
     }
-    static QMenu *openMenu(LibraryWorkListBody &body, const QString &workId) {
-        QToolButton *button = body.actionsButton(workId);
-        if (!button) return nullptr;
-        QTest::mouseClick(button, Qt::LeftButton);
+    static QMenu *shownMenu(QToolButton *button) {
         // An earlier menu of the button may still wait for its deletion.
         for (QMenu *menu : button->findChildren<QMenu *>(QStringLiteral("work-actions-menu"))) {
             if (menu->isVisible()) return menu;
         }
         return nullptr;
+    }
+    // The list may rebuild its rows while the watch catches up on a loaded machine, so the
+    // click goes to the row's current button until its menu shows.
+    static QMenu *openMenu(LibraryWorkListBody &body, const QString &workId) {
+        QMenu *menu = nullptr;
+        test::waitUntil([&] {
+            QToolButton *button = body.actionsButton(workId);
+            if (!button) return false;
+            if (!shownMenu(button)) QTest::mouseClick(button, Qt::LeftButton);
+            menu = shownMenu(button);
+            return menu != nullptr;
+        }, 5000);
+        return menu;
     }
     static QStringList entries(LibraryWorkListBody &body, const QString &workId) {
         QStringList names;
