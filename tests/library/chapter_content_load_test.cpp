@@ -187,7 +187,7 @@ TEST(ChapterContentLoad, ControlCharactersAreDroppedFromStoredAndIncomingText) {
     auto content = f.openLoaded(fromBody, loadOptions());
     blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("Old") + QChar(0) + QStringLiteral(" line\x07")));
     EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("Old line")});
-    blockingWait(content->importText(QStringLiteral("In\x02ported\n\nSecond") + QChar(0)));
+    blockingWait(content->importText(QStringLiteral("Im\x02ported\n\nSecond") + QChar(0)));
     EXPECT_EQ(ChapterContentFixture::blockTexts(*content), (QStringList{QStringLiteral("Imported"), QStringLiteral("Second")}));
     EXPECT_FALSE(f.body(fromBody).contains(QChar(0)));
     blockingWait(content->close());
