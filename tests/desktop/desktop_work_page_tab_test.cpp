@@ -163,16 +163,21 @@ TEST_F(DesktopWorkPageTabTest, DeletingAChapterClosesOnlyThatChaptersEditor) {
         return page && page->chapterList() && page->chapterList()->chapters() &&
                page->chapterList()->chapters()->size() == 2;
     }, 5000));
+    QPointer<QPushButton> lastConfirm;
     const auto removeChapter = [&](int index) {
         const PlumetChapter chapter = page->chapterList()->chapters()->at(index);
         auto deleting = startDetached(page->chapterList()->deleteChapter(chapter));
         QPushButton *confirm = nullptr;
         if (!waitUntil([&] {
-                confirm = f.window.findChild<QPushButton *>(QStringLiteral("library-confirm-delete"));
-                return confirm && confirm->isVisible();
+                confirm = nullptr;
+                for (QPushButton *button : f.window.findChildren<QPushButton *>(QStringLiteral("library-confirm-delete"))) {
+                    if (button->isVisible() && button != lastConfirm) confirm = button;
+                }
+                return confirm != nullptr;
             }, 5000)) {
             return false;
         }
+        lastConfirm = confirm;
         confirm->click();
         return waitUntil([&] { return *deleting; }, 5000);
     };
@@ -185,7 +190,7 @@ TEST_F(DesktopWorkPageTabTest, DeletingAChapterClosesOnlyThatChaptersEditor) {
     EXPECT_FALSE(blockingWait(f.repository()->getChapter(one)).has_value());
     EXPECT_EQ(f.tabIds(), (QStringList{other.id, work.id}));
     EXPECT_EQ(f.location(), workLocation(work.id));
-    EXPECT_EQ(f.message(), QString());
+    EXPECT_EQ(f.message(), QString::fromUtf8("Deleted \u201cOne\u201d"));
     EXPECT_TRUE(editor);
     EXPECT_EQ(editorOf(two), editor.data());
 
