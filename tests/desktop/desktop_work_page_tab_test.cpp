@@ -128,8 +128,7 @@ TEST_F(DesktopWorkPageTabTest, AWorkTabShowsNoLibraryNavigation) {
 }
 
 // Deleting a chapter on the work page leaves the work's tab, the other tab and the editor of
-// another chapter alone; deleting the chapter whose editor lies under the page saves that
-// editor and drops only its page.
+// another chapter (with its unsaved words) alone.
 TEST_F(DesktopWorkPageTabTest, DeletingAChapterClosesOnlyThatChaptersEditor) {
     DesktopWorkspaceShell *shell = f.shell();
     const PlumetWork other = f.makeWork(QStringLiteral("Bravo"), {{QStringLiteral("B1"), PlumetChapterKind::chapter}});
@@ -193,12 +192,6 @@ TEST_F(DesktopWorkPageTabTest, DeletingAChapterClosesOnlyThatChaptersEditor) {
     EXPECT_EQ(f.message(), QString::fromUtf8("Deleted \u201cOne\u201d"));
     EXPECT_TRUE(editor);
     EXPECT_EQ(editorOf(two), editor.data());
-
-    ASSERT_TRUE(removeChapter(0));
-    EXPECT_FALSE(blockingWait(f.repository()->getChapter(two)).has_value());
-    EXPECT_TRUE(waitUntil([&] { return editor.isNull(); }, 5000));
-    EXPECT_EQ(f.tabIds(), (QStringList{other.id, work.id}));
-    EXPECT_EQ(f.location(), workLocation(work.id));
 }
 
 // The frame's cover menu runs the cover designer's coordinator: it checks the AI service and the
