@@ -6,6 +6,8 @@
 #include "desktop_workspace_test_support.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/library/presentation/library_archive_page.h"
+#include "features/library/application/chapter_editor_content.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_page_frame.h"
 #include "features/library/presentation/library_work_chapter_list.h"
 #include "features/library/presentation/library_work_page.h"
@@ -123,6 +125,73 @@ TEST_F(DesktopWorkPageTabTest, AWorkTabShowsNoLibraryNavigation) {
         return archive != nullptr;
     }, 5000));
     EXPECT_TRUE(archive->showsRail());
+}
+
+// Deleting a chapter on the work page leaves the work's tab, the other tab and the editor of
+// another chapter (with its unsaved words) alone.
+TEST_F(DesktopWorkPageTabTest, DeletingAChapterClosesOnlyThatChaptersEditor) {
+    DesktopWorkspaceShell *shell = f.shell();
+    const PlumetWork other = f.makeWork(QStringLiteral("Bravo"), {{QStringLiteral("B1"), PlumetChapterKind::chapter}});
+    const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{QStringLiteral("One"), PlumetChapterKind::chapter},
+                                                                 {QStringLiteral("Two"), PlumetChapterKind::chapter}});
+    blockingWait(shell->_openWork(other));
+    blockingWait(shell->_openWork(work));
+    const QString one = f.chapterId(work.id, 0);
+    const QString two = f.chapterId(work.id, 1);
+    ASSERT_TRUE(f.waitForLocation(chapterLocation(work.id, two))) << f.location().toStdString();
+    const auto editorOf = [&](const QString &chapterId) -> LibraryChapterEditorPage * {
+        for (QWidget *page : shell->workStack(work.id)->pages()) {
+            auto *editor = qobject_cast<LibraryChapterEditorPage *>(page);
+            if (!editor && page) editor = page->findChild<LibraryChapterEditorPage *>();
+            if (editor && editor->arguments().chapterId == chapterId) return editor;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        LibraryChapterEditorPage *editor = editorOf(two);
+        return editor && editor->bodyState() == LibraryChapterEditorPage::BodyState::editor;
+    }, 5000));
+    QPointer<LibraryChapterEditorPage> editor = editorOf(two);
+    blockingWait(shell->_navigateAway(workLocation(work.id)));
+    ASSERT_TRUE(f.waitForLocation(workLocation(work.id)));
+    LibraryWorkPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *current = shell->workStack(work.id)->currentWidget();
+        page = current ? qobject_cast<LibraryWorkPage *>(current) : nullptr;
+        if (current && !page) page = current->findChild<LibraryWorkPage *>();
+        return page && page->chapterList() && page->chapterList()->chapters() &&
+               page->chapterList()->chapters()->size() == 2;
+    }, 5000));
+    QPointer<QPushButton> lastConfirm;
+    const auto removeChapter = [&](int index) {
+        const PlumetChapter chapter = page->chapterList()->chapters()->at(index);
+        auto deleting = startDetached(page->chapterList()->deleteChapter(chapter));
+        QPushButton *confirm = nullptr;
+        if (!waitUntil([&] {
+                confirm = nullptr;
+                for (QPushButton *button : f.window.findChildren<QPushButton *>(QStringLiteral("library-confirm-delete"))) {
+                    if (button->isVisible() && button != lastConfirm) confirm = button;
+                }
+                return confirm != nullptr;
+            }, 5000)) {
+            return false;
+        }
+        lastConfirm = confirm;
+        confirm->click();
+        return waitUntil([&] { return *deleting; }, 5000);
+    };
+    // The editor of "Two" has words not yet written when "One" goes.
+    EditorState *state = editor->content()->editorState();
+    EditorTransaction typing;
+    typing.insertText(NodePath{0}, 0, QStringLiteral("Unsaved words."));
+    ASSERT_TRUE(state->apply(std::move(typing)));
+    ASSERT_TRUE(removeChapter(0));
+    EXPECT_FALSE(blockingWait(f.repository()->getChapter(one)).has_value());
+    EXPECT_EQ(f.tabIds(), (QStringList{other.id, work.id}));
+    EXPECT_EQ(f.location(), workLocation(work.id));
+    EXPECT_EQ(f.message(), QString::fromUtf8("Deleted \u201cOne\u201d"));
+    EXPECT_TRUE(editor);
+    EXPECT_EQ(editorOf(two), editor.data());
 }
 
 // The frame's cover menu runs the cover designer's coordinator: it checks the AI service and the

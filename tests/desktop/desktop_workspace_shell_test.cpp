@@ -11,17 +11,24 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "desktop_workspace_test_support.h"
+#include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/slatework_editor_shell.h"
+#include "features/library/application/chapter_editor_content.h"
 #include "features/library/data/writing_session_store.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
+#include "shared/domain/text_rules.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -365,6 +372,84 @@ TEST_F(DesktopWorkspaceShellTest, ClosingTheWindowFlushesEveryWorkInOrderOnceThe
     const QString recovery = files.next();
     EXPECT_TRUE(recovery.contains(alpha.id)) << recovery.toStdString();
     EXPECT_EQ(QString::fromUtf8(readFile(recovery)), *joined);
+}
+
+// Keys typed into a real chapter editor while the window closes or the program quits land
+// just as a save ends, before the flush waiting for it goes on. They are saved with the rest,
+// never reported as a failed save; an author who keeps typing through every save is held off
+// after a few rounds, and the file holds what the editor took.
+TEST_F(DesktopWorkspaceShellTest, KeysTypedWhileClosingOrQuittingAreSaved) {
+    DesktopSaveRecovery::setFlushLimit(std::chrono::milliseconds(60000));
+    DesktopWorkspaceShell *shell = f.shell();
+    const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{QStringLiteral("One"), PlumetChapterKind::chapter}});
+    blockingWait(shell->_openWork(work));
+    const QString chapterId = f.chapterId(work.id, 0);
+    ASSERT_TRUE(f.waitForLocation(chapterLocation(work.id, chapterId)));
+    LibraryChapterEditorPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        page = f.window.findChild<LibraryChapterEditorPage *>();
+        return page && page->bodyState() == LibraryChapterEditorPage::BodyState::editor;
+    }, 5000));
+    ChapterEditorContent *content = page->content();
+    BlockEditorView *view = page->editorShell()->editorView();
+    int quits = 0;
+    shell->setQuitApplication([&] { ++quits; });
+    shell->setHasTrayIcon(false);
+    content->editorState()->updateSelection(TextSelection::caret(NodePath{0}, 0));
+
+    const struct {
+        const char *name;
+        int keys;
+        bool quit;
+    } rows[] = {
+        {"close, two keys", 2, false},
+        {"quit, two keys", 2, true},
+        {"close, typing through every save", 1000, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const int quitsBefore = quits;
+        int typed = 0;
+        bool dialogSeen = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(content, &ChapterEditorContent::saveStateChanged, view, [&](bool saving, bool pending) {
+                dialogSeen = dialogSeen || recoveryDialog(f.window);
+                if (saving || pending || typed >= row.keys || quits != quitsBefore) return;
+                ++typed;
+                QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
+                                                                QStringLiteral("a")));
+            });
+        QTest::keyClick(view, Qt::Key_B);
+        std::shared_ptr<std::optional<MethodResult>> answer;
+        if (row.quit) {
+            answer = test::startDetached(shell->_handleMacLifecycleCall({QStringLiteral("requestQuit"), {}}));
+        } else {
+            f.window.close();
+        }
+        const bool finished = waitUntil([&] {
+            dialogSeen = dialogSeen || recoveryDialog(f.window);
+            return row.quit ? answer->has_value() : quits > quitsBefore;
+        }, 20000);
+        QObject::disconnect(connection);
+        ASSERT_TRUE(finished);
+        EXPECT_FALSE(dialogSeen);
+        EXPECT_EQ(f.message(), QString());
+        if (row.quit) {
+            EXPECT_EQ(**answer, MethodResult::success(true));
+        }
+        EXPECT_EQ(f.registry()->saveStatus(work.id), clean);
+        if (row.keys < ChapterEditorContent::flushRounds) {
+            EXPECT_EQ(typed, row.keys);
+        } else {
+            EXPECT_GE(typed, ChapterEditorContent::flushRounds);
+        }
+        const QString text = content->editorState()->document().nodeAt(NodePath{0})->plainText();
+        const std::optional<QString> stored = blockingWait(f.repository()->getChapterMarkdownDocument(chapterId));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(TextRules::trim(*stored), text);
+        EXPECT_TRUE(content->editorState()->isEditable());
+        f.window.show();
+    }
 }
 
 TEST_F(DesktopWorkspaceShellTest, WindowBoundsAreStoredOnlyForANormalWindowOfUsefulSize) {

@@ -4,6 +4,7 @@
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_work_draft.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
 
 #include <QSignalSpy>
@@ -122,8 +123,8 @@ TEST(ChapterContentLoad, RawTextAndParagraphJsonBodiesAreReadAndConverted) {
     }
 }
 
-// A body that is not valid UTF-8, holds NUL bytes or is paragraph JSON of no known form is
-// never opened, so it is never saved over.
+// A body that is not valid UTF-8 or is paragraph JSON of no known form is never opened, so it
+// is never saved over.
 TEST(ChapterContentLoad, UnreadableBodiesFailTheLoadAndAreNeverWritten) {
     const struct {
         const char *name;
@@ -131,7 +132,6 @@ TEST(ChapterContentLoad, UnreadableBodiesFailTheLoadAndAreNeverWritten) {
         ChapterContentFormat format;
     } cases[] = {
         {"invalid utf-8", QByteArray("Caf\xe9 au lait"), ChapterContentFormat::markdown},
-        {"nul byte", QByteArray("Before\0after", 12), ChapterContentFormat::markdown},
         {"unknown json", R"({"blocks":1})", ChapterContentFormat::paragraphJson},
     };
     for (const auto &c : cases) {
@@ -149,6 +149,49 @@ TEST(ChapterContentLoad, UnreadableBodiesFailTheLoadAndAreNeverWritten) {
         EXPECT_TRUE(f.repository->writes.isEmpty());
         EXPECT_EQ(readFile(f.bodyPath(id, extensionOf(c.format))), c.bytes);
     }
+}
+
+// NUL and the other control characters (tab and line breaks aside) never lock a chapter: a
+// body or snapshot that holds them opens without them, says so once in the log, and the
+// next save writes clean text. A restored version and imported text lose them too.
+TEST(ChapterContentLoad, ControlCharactersAreDroppedFromStoredAndIncomingText) {
+    AppDiagnostics::resetForTesting();
+    ChapterContentFixture f;
+    blockingWait(AppDiagnostics::install());
+    const auto removals = [] {
+        const QString log = QString::fromUtf8(readFile(*AppDiagnostics::logFilePath()));
+        return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("control characters removed"));
+    };
+    const QString dirty = QStringLiteral("PASTED") + QChar(0) + QStringLiteral("NUL\x01 and\ttab\x1b.");
+    const QStringList clean{QStringLiteral("PASTEDNUL and\ttab.")};
+
+    const QString fromBody = f.addChapter(QStringLiteral("Body"));
+    f.writeBody(fromBody, dirty.toUtf8());
+    const QString fromSnapshot = f.addChapter(QStringLiteral("Snapshot"));
+    f.addSnapshot(fromSnapshot, dirty);
+    f.removeBody(fromSnapshot);
+    for (const QString &id : {fromBody, fromSnapshot}) {
+        SCOPED_TRACE(id.toStdString());
+        const qsizetype before = removals().size();
+        auto content = f.openLoaded(id, loadOptions());
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*content), clean);
+        EXPECT_TRUE(content->editorState()->isEditable());
+        const QStringList lines = removals();
+        ASSERT_EQ(lines.size() - before, 1);
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("chapterId=") + id)) << lines.last().toStdString();
+        ChapterContentFixture::type(*content, QStringLiteral("!"));
+        blockingWait(content->flushPendingSave());
+        EXPECT_EQ(f.body(id), clean.first() + QStringLiteral("!\n"));
+    }
+
+    auto content = f.openLoaded(fromBody, loadOptions());
+    blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("Old") + QChar(0) + QStringLiteral(" line\x07")));
+    EXPECT_EQ(ChapterContentFixture::blockTexts(*content), QStringList{QStringLiteral("Old line")});
+    blockingWait(content->importText(QStringLiteral("Im\x02ported\n\nSecond") + QChar(0)));
+    EXPECT_EQ(ChapterContentFixture::blockTexts(*content), (QStringList{QStringLiteral("Imported"), QStringLiteral("Second")}));
+    EXPECT_FALSE(f.body(fromBody).contains(QChar(0)));
+    blockingWait(content->close());
+    AppDiagnostics::resetForTesting();
 }
 
 TEST(ChapterContentLoad, AMissingChapterAndAStaleLoadFail) {

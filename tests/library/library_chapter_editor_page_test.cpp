@@ -12,6 +12,8 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_work_draft.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -207,6 +209,8 @@ TEST(LibraryChapterEditorPage, ChapterAndWorkSwitches) {
     ASSERT_TRUE(ChapterContentFixture::settle(
         [&] { return content->chapterId() == second && rig.page->chapterTitle() == QStringLiteral("Two"); }));
     EXPECT_EQ(rig.page->content(), content);
+    ASSERT_TRUE(rig.waitForEditor());
+    EXPECT_EQ(rig.page->editorShell()->editorView()->document()->toPlainText(), QStringLiteral("Dusk."));
     EXPECT_EQ(fixture.body(first), QStringLiteral("Dawn. Rain.\n"));
     EXPECT_TRUE(rig.registry->hasEditors(workId));
     EXPECT_EQ(rig.registry->saveStatus(workId), Status::clean);
@@ -227,6 +231,61 @@ TEST(LibraryChapterEditorPage, ChapterAndWorkSwitches) {
     EXPECT_NE(rig.page->content(), content);
     EXPECT_EQ(rig.page->content()->setup().workId(), other.id);
     EXPECT_EQ(rig.page->content()->setup().profile(), EditorProfile::document);
+}
+
+// A NUL pasted into the real view never reaches the file, and a chapter file that already
+// holds one still opens, editable, with its title and text.
+TEST(LibraryChapterEditorPage, APastedOrStoredNulNeverLocksTheChapter) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    {
+        PageRig rig(fixture, chapterId);
+        rig.page->show();
+        ASSERT_TRUE(rig.waitForEditor());
+        BlockEditorView *view = rig.page->editorShell()->editorView();
+        rig.page->content()->editorState()->updateSelection(TextSelection::caret(NodePath{0}, 5));
+        const QString pasted = QStringLiteral(" PASTED") + QChar(0) + QStringLiteral("NUL");
+        QGuiApplication::clipboard()->setText(pasted);
+        ASSERT_EQ(QGuiApplication::clipboard()->text(), pasted);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(ChapterContentFixture::settle(
+            [&] { return view->document()->toPlainText() == QStringLiteral("Dawn. PASTEDNUL"); }))
+            << view->document()->toPlainText().toStdString();
+        EXPECT_EQ(errorCodeOf(rig.registry->waitForQuiescence(rig.workId())), QString());
+        EXPECT_EQ(fixture.body(chapterId), QStringLiteral("Dawn. PASTEDNUL\n"));
+    }
+    fixture.writeBody(chapterId, QByteArray("Dawn.\0 Planted.", 15));
+    PageRig rig(fixture, chapterId);
+    ASSERT_TRUE(rig.waitForEditor());
+    EXPECT_EQ(rig.page->chapterTitle(), QStringLiteral("One"));
+    EXPECT_EQ(rig.page->editorShell()->editorView()->document()->toPlainText(), QStringLiteral("Dawn. Planted."));
+    EXPECT_TRUE(rig.page->content()->editorState()->isEditable());
+}
+
+// Every restore leaves the page's view on the restored text and taking keys, also when the
+// new editor state is made where the released one lay in memory.
+TEST(LibraryChapterEditorPage, EveryRestoreLeavesALiveEditableView) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+    PageRig rig(fixture, chapterId);
+    rig.page->show();
+    ASSERT_TRUE(rig.waitForEditor());
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const QString version = QStringLiteral("Version %1.").arg(round);
+        blockingWait(rig.page->content()->restoreSnapshotMarkdown(version));
+        BlockEditorView *view = rig.page->editorShell()->editorView();
+        EXPECT_EQ(view->document()->toPlainText(), version);
+        ASSERT_TRUE(view->editorState());
+        rig.page->content()->editorState()->updateSelection(TextSelection::caret(NodePath{0}, int(version.size())));
+        QTest::keyClicks(view, QStringLiteral("x"));
+        EXPECT_EQ(view->document()->toPlainText(), version + QLatin1Char('x'));
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*rig.page->content()), QStringList{version + QLatin1Char('x')});
+    }
+    EXPECT_EQ(errorCodeOf(rig.registry->waitForQuiescence(rig.workId())), QString());
+    EXPECT_EQ(fixture.body(chapterId), QStringLiteral("Version 7.x\n"));
 }
 
 // A page opened while its work is being restored shows only the progress, and a fresh

@@ -13,4 +13,10 @@ QCoro::Task<bool> DesktopOpenWorkCloser::closeOpenWork(QString workId) {
     co_return !shell || !shell->tabs()->hasWork(workId);
 }
 
+QCoro::Task<bool> DesktopOpenWorkCloser::closeOpenChapter(QString workId, QString chapterId) {
+    const QPointer<DesktopWorkspaceShell> shell = _shell;
+    if (!shell || !shell->tabs()->hasWork(workId)) co_return true;
+    co_return co_await shell->_closeChapter(workId, chapterId);
+}
+
 } // namespace inkvale

@@ -15,6 +15,8 @@ public:
     explicit DesktopOpenWorkCloser(DesktopWorkspaceShell *shell) : _shell(shell) {}
 
     QCoro::Task<bool> closeOpenWork(QString workId) override;
+    // Only the chapter's own page goes; a work without a tab needs nothing.
+    QCoro::Task<bool> closeOpenChapter(QString workId, QString chapterId) override;
 
 private:
     QPointer<DesktopWorkspaceShell> _shell;

@@ -99,6 +99,20 @@ std::optional<DesktopWorkRouteEntry> DesktopWorkRouteCache::popLast(const QStrin
     return it->last();
 }
 
+bool DesktopWorkRouteCache::removePath(const QString &workId, const QString &path) {
+    const auto it = _entries.find(TextRules::trim(workId));
+    if (it == _entries.end() || _disposed) return false;
+    const qsizetype index = indexOfPath(*it, path);
+    if (index < 0) return false;
+    _drop(it->takeAt(index));
+    if (it->isEmpty()) {
+        _entries.erase(it);
+        _workOrder.removeAll(TextRules::trim(workId));
+    }
+    _notifyChanged();
+    return true;
+}
+
 void DesktopWorkRouteCache::remove(const QString &workId) {
     _chapterWorkIds.remove(workId);
     if (!_entries.contains(workId)) return;

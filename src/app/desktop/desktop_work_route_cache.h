@@ -52,6 +52,8 @@ public:
     bool activate(const QString &workId, const QString &path);
     // Drops the top page; the entry now on top, or none when fewer than two were held.
     std::optional<DesktopWorkRouteEntry> popLast(const QString &workId);
+    // Drops the work's page of this path wherever it lies in the stack; true when there was one.
+    bool removePath(const QString &workId, const QString &path);
     void remove(const QString &workId);
     void retainOnly(const QSet<QString> &workIds);
     void dispose();

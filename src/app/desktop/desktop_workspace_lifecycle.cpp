@@ -53,7 +53,7 @@ bool DesktopWorkspaceShell::_hasTray() const { return _hasTrayIcon ? *_hasTrayIc
 QCoro::Task<MethodResult> DesktopWorkspaceShell::_handleMacLifecycleCall(MethodCall call) {
     const QString &method = call.method;
     if (method == QLatin1String("requestQuit")) {
-        const bool saved = co_await _flushOpenWorkEditors();
+        const bool saved = co_await _flushOpenWorkEditorsForExit();
         co_return MethodResult::success(saved);
     }
     if (method == QLatin1String("openBookshelf")) {

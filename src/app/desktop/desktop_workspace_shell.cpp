@@ -621,6 +621,42 @@ QCoro::Task<> DesktopWorkspaceShell::_closeWork(QString workId) {
     }
 }
 
+QCoro::Task<bool> DesktopWorkspaceShell::_closeChapter(QString workId, QString chapterId) {
+    const std::shared_ptr<DesktopWorkRouteCache> cache = _config.workRouteCache;
+    if (!cache || chapterId.isEmpty()) co_return true;
+    const auto pageOfChapter = [&]() -> std::optional<DesktopWorkRouteEntry> {
+        for (const DesktopWorkRouteEntry &entry : cache->entriesOf(workId)) {
+            if (DesktopWorkRouteState::fromLocation(entry.location).chapterId == chapterId) return entry;
+        }
+        return std::nullopt;
+    };
+    if (!pageOfChapter()) co_return true;
+    const QPointer<DesktopWorkspaceShell> self(this);
+    bool saved = false;
+    try {
+        saved = co_await flushDesktopEditorOrRecover(this, _config.editorRegistry, workId, _config.clipboard);
+    } catch (...) {
+        saved = false;
+    }
+    if (!self) co_return false;
+    if (!saved) {
+        _showMessage(QStringLiteral("The chapter could not be saved. Deleting was cancelled."),
+                     QStringLiteral("章节尚未成功保存，已取消删除。"));
+        co_return false;
+    }
+    // Looked up again: the stack may have changed while the editors were saved.
+    const std::optional<DesktopWorkRouteEntry> page = pageOfChapter();
+    if (!page) co_return true;
+    const QList<DesktopWorkRouteEntry> before = cache->entriesOf(workId);
+    const bool wasShown = _tabs->activeWorkId() == workId && !before.isEmpty() && before.last().path == page->path;
+    cache->removePath(workId, page->path);
+    if (wasShown) {
+        const QList<DesktopWorkRouteEntry> after = cache->entriesOf(workId);
+        _navigate(after.isEmpty() ? DesktopTabsController::workLocation(workId) : after.last().location);
+    }
+    co_return true;
+}
+
 // ---------------------------------------------------------------- close and quit
 
 QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditors() {
@@ -632,18 +668,23 @@ QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditors() {
         const std::shared_ptr<AppClipboardService> clipboard = self->_config.clipboard;
         bool saved = true;
         try {
-            if (registry) {
-                for (const DesktopWorkTab &tab : self->_tabs->tabs()) {
-                    // One hung editor must not block closing forever: each work gets the
-                    // same limit and rescue as a switch, and a rescued draft is also kept
-                    // beside its chapter.
-                    std::function<QCoro::Task<>(QString)> keepDraft = self->_recoveryDraftKeeper(tab);
-                    saved = co_await flushDesktopEditorOrRecover(self, registry, tab.workId, clipboard,
-                                                                 std::move(keepDraft));
-                    if (!saved || !self) break;
+            // Keys typed into a work already flushed, while a later one was saved, are saved by
+            // another pass; the last pass is whatever it leaves.
+            for (int pass = 0; pass < exitFlushPasses && saved && self; ++pass) {
+                if (registry) {
+                    for (const DesktopWorkTab &tab : self->_tabs->tabs()) {
+                        // One hung editor must not block closing forever: each work gets the
+                        // same limit and rescue as a switch, and a rescued draft is also kept
+                        // beside its chapter.
+                        std::function<QCoro::Task<>(QString)> keepDraft = self->_recoveryDraftKeeper(tab);
+                        saved = co_await flushDesktopEditorOrRecover(self, registry, tab.workId, clipboard,
+                                                                     std::move(keepDraft));
+                        if (!saved || !self) break;
+                    }
                 }
+                if (saved && self) co_await self->_workspaceStore._waitForPendingWrites();
+                if (!self || self->_openWorksClean()) break;
             }
-            if (saved && self) co_await self->_workspaceStore._waitForPendingWrites();
         } catch (...) {
             saved = false;
         }
@@ -665,11 +706,31 @@ QCoro::Task<> DesktopWorkspaceShell::_handleNativeWindowClose() {
     co_await _exitCoordinator.close(std::move(action));
 }
 
+bool DesktopWorkspaceShell::_openWorksClean() const {
+    if (!_config.editorRegistry) return true;
+    for (const DesktopWorkTab &tab : _tabs->tabs()) {
+        if (_config.editorRegistry->saveStatus(tab.workId) != CloudBackupEditorSaveStatus::clean) return false;
+    }
+    return true;
+}
+
+QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditorsForExit() {
+    const QPointer<DesktopWorkspaceShell> self(this);
+    // The flush's answer comes back on a later turn of the event loop: keys typed meanwhile
+    // are saved before the window goes.
+    for (int round = 0; round < exitFlushPasses; ++round) {
+        const bool saved = co_await _flushOpenWorkEditors();
+        if (!saved || !self) co_return false;
+        if (self->_openWorksClean()) break;
+    }
+    co_return true;
+}
+
 QCoro::Task<> DesktopWorkspaceShell::_performNativeExit() {
     const QPointer<DesktopWorkspaceShell> self(this);
     bool failed = false;
     try {
-        const bool saved = co_await _flushOpenWorkEditors();
+        const bool saved = co_await _flushOpenWorkEditorsForExit();
         if (!saved || !self) co_return;
         if (self->_hasTray()) {
             if (self->_window) self->_window->hide();

@@ -136,9 +136,16 @@ public:
     QCoro::Task<> _openWork(PlumetWork work, std::optional<quint64> intentRevision = std::nullopt);
     QCoro::Task<> _navigateAway(QString location);
     QCoro::Task<> _closeWork(QString workId);
+    // Saves the work's editors and drops the chapter's page from the work's tab (showing the
+    // page below it when it was on top); the tab and its other pages stay. False, with a
+    // message, when the edits could not be saved.
+    QCoro::Task<bool> _closeChapter(QString workId, QString chapterId);
     QCoro::Task<bool> _flushCurrentWork();
     // The flush of every open work before the window closes or the process quits.
     QCoro::Task<bool> _flushOpenWorkEditors();
+    // The same, again while keys typed during it left a work unsaved (a few times at most).
+    QCoro::Task<bool> _flushOpenWorkEditorsForExit();
+    static constexpr int exitFlushPasses = 3;
     QCoro::Task<> _handleNativeWindowClose();
     QCoro::Task<> _restoreWorkspace();
 
@@ -179,6 +186,7 @@ private:
     void _persistNativeWindowPosition();
     void _persistNativeWindowBounds();
     void _logUnsavedAtQuit();
+    bool _openWorksClean() const;
     std::function<QCoro::Task<>(QString)> _recoveryDraftKeeper(const DesktopWorkTab &tab) const;
     void _installLifecycleChannel();
     void _connectCommandBar();

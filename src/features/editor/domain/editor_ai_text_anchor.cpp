@@ -1,6 +1,7 @@
 #include "features/editor/domain/editor_ai_text_anchor.h"
 
 #include "features/editor/domain/editor_keys.h"
+#include "shared/domain/control_characters.h"
 #include "shared/domain/text_rules.h"
 
 #include <QRegularExpression>
@@ -258,17 +259,19 @@ EditorAiApplyResult EditorAiApplyPlan::_applyOnce(AiWritingApplyMode wanted, con
     }
     if (_applying) return EditorAiApplyResult::failure(alreadyApplied);
     _applying = true;
+    // A model's answer is outside text: control characters in it never reach the chapter.
+    const QString text = ControlCharacters::removed(result);
     EditorAiApplyResult outcome;
     try {
         switch (_mode) {
         case AiWritingApplyMode::replaceRange:
-            outcome = _anchor.apply(chapterId, state, result);
+            outcome = _anchor.apply(chapterId, state, text);
             break;
         case AiWritingApplyMode::insertParagraph:
-            outcome = _anchor.insertParagraph(chapterId, state, result);
+            outcome = _anchor.insertParagraph(chapterId, state, text);
             break;
         case AiWritingApplyMode::insertInline:
-            outcome = _anchor.insertInline(chapterId, state, result);
+            outcome = _anchor.insertInline(chapterId, state, text);
             break;
         }
     } catch (...) {

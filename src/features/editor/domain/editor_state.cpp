@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 
 namespace inkvale {
 
@@ -20,7 +21,10 @@ static qint64 editorStateMonotonicMs() {
 }
 
 EditorState::EditorState(EditorDocument document, QObject *parent)
-    : QObject(parent), _document(std::move(document)), _clock(editorStateMonotonicMs) {}
+    : QObject(parent), _document(std::move(document)), _clock(editorStateMonotonicMs) {
+    static std::atomic<quint64> lastIdentity{0};
+    _identity = ++lastIdentity;
+}
 
 EditorState::~EditorState() = default;
 

@@ -23,6 +23,9 @@ public:
     ~EditorState() override;
 
     const EditorDocument &document() const { return _document; }
+    // Unique among all states this process ever made: a state built where a released one lay
+    // has the same address but never the same identity.
+    quint64 identity() const { return _identity; }
     // Increases with every applied transaction.
     quint64 revision() const { return _revision; }
 
@@ -85,6 +88,7 @@ private:
     void _finish(AppliedTransaction &applied, bool couldUndo, bool couldRedo);
 
     EditorDocument _document;
+    quint64 _identity = 0;
     quint64 _revision = 0;
     std::optional<TextSelection> _selection;
     SelectionUpdateReason _selectionReason = SelectionUpdateReason::uiEvent;

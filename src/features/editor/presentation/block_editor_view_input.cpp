@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/editor/domain/editor_commands.h"
 #include "features/editor/presentation/editor_plain_text_insertion.h"
+#include "shared/domain/control_characters.h"
 
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -73,10 +74,13 @@ void BlockEditorView::_commitInput(const QInputMethodEvent &event) {
                                                         : EditorTransaction::History::mergeWithPrevious;
     if (replaced.isEmpty()) replaced = std::exchange(_compositionReplaced, {});
     _compositionReplaced.clear();
-    if (event.commitString().isEmpty()) {
+    // An input method may commit control characters; they never reach the model.
+    const QString commit = ControlCharacters::removed(event.commitString());
+    if (commit.isEmpty() && !event.commitString().isEmpty()) return;
+    if (commit.isEmpty()) {
         if (EditorCommands::deleteSelection(*_state)) _notifyDeleted();
-    } else if (EditorCommands::replaceSelection(*_state, event.commitString(), history)) {
-        _notifyInserted(event.commitString(), replaced, false);
+    } else if (EditorCommands::replaceSelection(*_state, commit, history)) {
+        _notifyInserted(commit, replaced, false);
     }
 }
 

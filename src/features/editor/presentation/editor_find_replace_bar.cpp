@@ -4,6 +4,7 @@
 #include "features/editor/presentation/block_editor_view.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
+#include "shared/domain/control_characters.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -201,7 +202,7 @@ bool EditorFindReplaceBar::replaceCurrent() {
     EditorState *state = _view->editorState();
     const EditorFindMatch match = _matches[_current];
     EditorTransaction transaction;
-    const QString replacement = _replaceField->text();
+    const QString replacement = ControlCharacters::removed(_replaceField->text());
     transaction.replaceText(match.path, match.offset, match.length, replacement)
         .setHistory(EditorTransaction::History::newStep)
         .setReason(SelectionUpdateReason::uiEvent)
@@ -217,7 +218,7 @@ bool EditorFindReplaceBar::replaceCurrent() {
 
 bool EditorFindReplaceBar::replaceAll() {
     if (!_canReplace() || _matches.isEmpty()) return false;
-    EditorTransaction transaction = EditorFindSearch::replaceAll(_matches, _replaceField->text());
+    EditorTransaction transaction = EditorFindSearch::replaceAll(_matches, ControlCharacters::removed(_replaceField->text()));
     _replacing = true;
     const bool applied = _view->editorState()->apply(std::move(transaction));
     _replacing = false;

@@ -3,6 +3,7 @@
 #include "features/editor/domain/editor_commands.h"
 #include "features/editor/domain/editor_document.h"
 #include "features/editor/domain/editor_keys.h"
+#include "shared/domain/control_characters.h"
 #include "shared/domain/text_rules.h"
 
 #include <QRegularExpression>
@@ -10,7 +11,7 @@
 namespace inkvale {
 
 QStringList EditorPlainTextInsertion::paragraphs(const QString &text, EditorProfile profile) {
-    QString normalized = text;
+    QString normalized = ControlCharacters::removed(text);
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     QStringList out;
     if (profile == EditorProfile::novel) {

@@ -12,7 +12,8 @@ class EditorDocument;
 // Plain text that arrives as a whole (paste, drop) turned into one transaction.
 class EditorPlainTextInsertion {
 public:
-    // The paragraphs the text becomes, line ends normalised: in the novel profile one per
+    // The paragraphs the text becomes, control characters dropped (`ControlCharacters`) and
+    // line ends normalised: in the novel profile one per
     // non-blank line; in the document profile split at blank lines, single line breaks kept
     // inside a paragraph. Empty when nothing but white space is left.
     static QStringList paragraphs(const QString &text, EditorProfile profile);

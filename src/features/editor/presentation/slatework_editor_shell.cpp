@@ -59,6 +59,7 @@ SlateworkEditorShell::SlateworkEditorShell(SlateworkEditorShellParameters parame
     _view->setFrameShape(QFrame::NoFrame);
     _view->setAutoScrollEdge(desktopAutoScrollEdge);
     _view->setEditorState(_parameters.editorState);
+    _stateIdentity = _parameters.editorState ? _parameters.editorState->identity() : 0;
     _view->viewport()->installEventFilter(this);
     connect(_view, &BlockEditorView::focusChanged, this, &SlateworkEditorShell::_handleEditorFocusChanged);
     connect(_view, &BlockEditorView::contextMenuRequested, this, &SlateworkEditorShell::_handleContextMenu);
@@ -91,8 +92,12 @@ SlateworkEditorShell::~SlateworkEditorShell() {
 void SlateworkEditorShell::setParameters(SlateworkEditorShellParameters parameters) {
     SlateworkEditorShellParameters previous = std::exchange(_parameters, std::move(parameters));
     if (previous.focusRequest != _parameters.focusRequest) _listenToFocusRequest(_parameters.focusRequest);
-    if (previous.editorState != _parameters.editorState) _view->setEditorState(_parameters.editorState);
-    if ((previous.editorState != _parameters.editorState && !_parameters.editorScrollController) ||
+    // By identity, not address: a state made after the previous one was released may take
+    // its place in memory.
+    const quint64 identity = _parameters.editorState ? _parameters.editorState->identity() : 0;
+    const bool stateChanged = identity != std::exchange(_stateIdentity, identity);
+    if (stateChanged) _view->setEditorState(_parameters.editorState);
+    if ((stateChanged && !_parameters.editorScrollController) ||
         previous.editorScrollController != _parameters.editorScrollController) {
         _useScrollController(_parameters.editorState);
     }

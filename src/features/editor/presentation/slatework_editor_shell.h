@@ -114,6 +114,8 @@ private:
     void _moveCaretToDocumentTail();
 
     SlateworkEditorShellParameters _parameters;
+    // `EditorState::identity` of the state the view shows; 0 for none.
+    quint64 _stateIdentity = 0;
     BlockEditorView *_view = nullptr;
     QPointer<EditorScrollController> _scrollController;
     bool _ownsScrollController = false;

@@ -14,6 +14,7 @@
 #include "features/story/domain/story_content_hash.h"
 #include "features/story/domain/work_config_tags.h"
 #include "l10n/localization_runtime.h"
+#include "shared/domain/control_characters.h"
 #include "shared/domain/text_rules.h"
 
 #include <qcoro/qcorosignal.h>
@@ -216,14 +217,6 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_load() {
 
 namespace detail {
 QString chapterEditorContentStale() { return QStringLiteral("stale_editor_chapter_load"); }
-
-// NUL characters never belong to prose; a body holding them is damaged and is not opened.
-void chapterEditorContentRejectNul(const QString &text, const QString &chapterId) {
-    if (text.contains(QChar(u'\0'))) {
-        throw AppException(QStringLiteral("chapter_body_unreadable"),
-                           QStringLiteral("Chapter body holds NUL characters: ") + chapterId);
-    }
-}
 } // namespace detail
 
 QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(LoadToken token) {
@@ -267,8 +260,7 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
 
     const ChapterBodyRead body = co_await repository->readChapterBody(chapterId);
     ensureCurrent();
-    detail::chapterEditorContentRejectNul(body.text, chapterId);
-    QString stored = body.text;
+    QString stored = _withoutControlCharacters(body.text, chapterId, QStringLiteral("body"));
     // Raw-text and paragraph-JSON bodies are plain prose: their lines are not Markdown.
     const bool plainBody = body.format != ChapterContentFormat::markdown;
     if (body.format == ChapterContentFormat::paragraphJson && !TextRules::isBlank(stored)) {
@@ -290,9 +282,8 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
         const std::optional<QString> snapshot = co_await repository->getLatestChapterSnapshotMarkdown(chapterId);
         ensureCurrent();
         if (snapshot) {
-            detail::chapterEditorContentRejectNul(*snapshot, chapterId);
             restoredFromSnapshot = true;
-            bodyText = prepare(*snapshot);
+            bodyText = prepare(_withoutControlCharacters(*snapshot, chapterId, QStringLiteral("snapshot")));
         }
     }
 
@@ -413,9 +404,10 @@ QCoro::Task<EditorDocument> ChapterEditorContent::_decodeDocumentMarkdownWithRet
         }
         if (!self || !self->_isLoadCurrent(token)) throw StateError(detail::chapterEditorContentStale());
         if (reloaded && !TextRules::isBlank(*reloaded)) {
-            detail::chapterEditorContentRejectNul(*reloaded, chapterId);
+            const QString cleaned =
+                _withoutControlCharacters(*reloaded, chapterId, fromBody ? QStringLiteral("body") : QStringLiteral("snapshot"));
             current = ChapterTextViews::_stripLeadingChapterSummaryFromMarkdown(
-                summary, ChapterTextViews::_sanitizeEditorMarkdown(*reloaded, candidates));
+                summary, ChapterTextViews::_sanitizeEditorMarkdown(cleaned, candidates));
         }
     }
 }
@@ -553,6 +545,17 @@ QCoro::Task<> ChapterEditorContent::_nextFrame() {
 // ---- Logging
 
 void ChapterEditorContent::_log(const QString &line) { AppDiagnostics::debugConsole(line); }
+
+QString ChapterEditorContent::_withoutControlCharacters(const QString &text, const QString &chapterId,
+                                                        const QString &origin) {
+    const QString kept = ControlCharacters::removed(text);
+    if (kept.size() != text.size()) {
+        AppDiagnostics::log(QStringLiteral("[LibraryChapterEditor] control characters removed chapterId=%1 from=%2 count=%3")
+                                .arg(chapterId, origin)
+                                .arg(text.size() - kept.size()));
+    }
+    return kept;
+}
 
 void ChapterEditorContent::_logFailure(const QString &line, std::exception_ptr error) {
     const QString stack = exceptionStackTrace(error);

@@ -139,6 +139,8 @@ public:
     static constexpr int strictDecodeAttempts = 3;
     static constexpr qint64 activeSavePollMs = 50;
     static constexpr int activeSavePolls = 40;
+    // Saves a flush runs while keys keep coming; the last one runs with input held.
+    static constexpr int flushRounds = 4;
 
     ChapterEditorContent(std::shared_ptr<ChapterEditorRepository> repository, ChapterEditorWorkSetup setup,
                          QString chapterId, ChapterEditorContentOptions options = {},
@@ -184,8 +186,10 @@ public:
     // ---- Saving
     // Starts a save; a failure is logged.
     void saveDocument();
-    // Waits until everything is written (writing position included); fails with
-    // "chapter_save_incomplete" when changes remain.
+    // Waits until everything is written (writing position included). Text typed while it
+    // waits is saved as well, in a few more rounds, the last with input held; fails with the
+    // write's error, or with "chapter_save_incomplete" when changes remain without one (the
+    // content has no editor state to save from).
     QCoro::Task<> flushPendingSave();
     // The Markdown the content would save now, under a "# " title line; none without an
     // editor state.
@@ -407,6 +411,9 @@ private:
     void _tryConvertOnFocusLoss(const NodePath &path, const QString &text, bool dialogue);
     void _setEditorFocus(bool focused, bool scanOnBlur);
 
+    // The text without control characters (`ControlCharacters`); a removal is logged once per
+    // text, naming where it came from, so a damaged file or snapshot still opens.
+    static QString _withoutControlCharacters(const QString &text, const QString &chapterId, const QString &origin);
     static void _log(const QString &line);
     static void _logFailure(const QString &line, std::exception_ptr error);
     // Work nobody awaits: its failure goes to the diagnostics log.

@@ -22,13 +22,13 @@ QCoro::Task<> ChapterEditorContent::_refreshExistingCharacterNames(QPointer<Chap
     if (!self || !self->_editorState || !self->_mentionService || !self->_chapter) co_return;
     const std::shared_ptr<ChapterCharacterNameSource> source = self->_options.characterNames;
     if (!source) co_return;
-    const EditorState *state = self->_editorState.get();
+    const quint64 state = self->_editorState->identity();
     const ChapterMentionService *service = self->_mentionService.get();
     const QString chapterId = self->_chapter->id;
     const ChapterEditorRepository *repository = self->_repository.get();
     const QSet<QString> names = co_await source->listCharacterNames(self->_setup.workId());
     // The counts belong to the document that was open when the names were asked for.
-    if (!self || self->_disposed || self->_editorState.get() != state || self->_mentionService.get() != service ||
+    if (!self || self->_disposed || !self->_editorState || self->_editorState->identity() != state || self->_mentionService.get() != service ||
         !self->_chapter || self->_chapter->id != chapterId || self->_repository.get() != repository) {
         co_return;
     }

@@ -123,7 +123,8 @@ QCoro::Task<> ChapterEditorContent::restoreSnapshotMarkdown(QString markdown) {
     _ensureReplaceTargetCurrent(self, target);
     // A version comes back exactly as a load would read it: its paragraphs are not split
     // again at single line breaks.
-    const QString source = ChapterTextViews::_sanitizeEditorMarkdown(markdown);
+    const QString source = ChapterTextViews::_sanitizeEditorMarkdown(
+        _withoutControlCharacters(markdown, target.chapterId, QStringLiteral("snapshot")));
     EditorDocument document = decodeEditorDocumentFromMarkdown(source, self->_setup.profile());
     const bool lift = co_await self->_keepUnfaithfulBodyBeforeReplacing(document, source,
                                                                         QStringLiteral("before_restore"), target);
@@ -137,6 +138,7 @@ QCoro::Task<> ChapterEditorContent::importText(QString text) {
     const ReplaceTarget target = _replaceTarget();
     co_await _saveHistorySnapshotIfNeeded(true, QStringLiteral("before_import"));
     _ensureReplaceTargetCurrent(self, target);
+    text = _withoutControlCharacters(text, target.chapterId, QStringLiteral("import"));
     const bool novel = self->_setup.profile() == EditorProfile::novel;
     const QString source = novel ? QString() : ChapterTextViews::_sanitizeEditorMarkdown(text);
     EditorDocument document = novel ? novelPlainTextToDocument(ChapterTextViews::_preprocessImportContent(text))
@@ -173,8 +175,9 @@ QCoro::Task<> ChapterEditorContent::applyRecoveryDraft(QString markdown) {
     if (self->_chapter) titles.insert(TextRules::trim(self->_chapter->title));
     if (self->_localTitle) titles.insert(TextRules::trim(*self->_localTitle));
     const EditorProfile profile = self->_setup.profile();
+    const QString draft = _withoutControlCharacters(markdown, target.chapterId, QStringLiteral("recovery_draft"));
     EditorDocument document = ChapterTextViews::_normalizeDocument(
-        decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(markdown, titles), profile), profile);
+        decodeEditorDocumentFromMarkdown(ChapterTextViews::_sanitizeEditorMarkdown(draft, titles), profile), profile);
     EditorTransaction transaction;
     transaction.replaceDocument(std::move(document)).setHistory(EditorTransaction::History::newStep);
     if (!state->apply(std::move(transaction))) throw StateError(QStringLiteral("chapter_not_loaded"));

@@ -68,7 +68,25 @@ QCoro::Task<> ChapterEditorContent::flushPendingSave() {
     QPointer<ChapterEditorContent> self(this);
     co_await _persistWritingPosition(true);
     if (!self) co_return;
-    co_await self->_saveDocument();
+    // Every wait ends on a later turn of the event loop, so keys typed meanwhile (while the
+    // window closes, say) make the text dirty again: they are saved too, a few rounds at most.
+    for (int round = 1; round < flushRounds; ++round) {
+        co_await self->_saveDocument();
+        if (!self) co_return;
+        if (!self->_saving && !self->_dirty) co_return;
+    }
+    // Then the chapter takes no input until its last round is written.
+    const std::shared_ptr<EditorState> state = self->_editorState;
+    const bool held = state && state->isEditable();
+    if (held) state->setEditable(false);
+    std::exception_ptr failure;
+    try {
+        co_await self->_saveDocument();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (held && !state->isDisposed()) state->setEditable(true);
+    if (failure) std::rethrow_exception(failure);
     if (!self) co_return;
     if (self->_saving || self->_dirty) throw StateError(QStringLiteral("chapter_save_incomplete"));
 }

@@ -173,7 +173,7 @@ void ChapterEditorBody::_showEditor() {
     const ReaderStyleState style = currentStyle();
     const BuiltFrom builtFrom{style, _isMobile(),
                               _parameters.writingModeController && _parameters.writingModeController->focusMode(),
-                              state, _parametersRevision, _themeRevision};
+                              state->identity(), _parametersRevision, _themeRevision};
     if (_shell && _builtFrom == builtFrom) {
         _shown = Shown::editor;
         _stack->setCurrentIndex(2);

@@ -143,7 +143,8 @@ private:
         ReaderStyleState style;
         bool mobile = false;
         bool focusMode = false;
-        EditorState *state = nullptr;
+        // `EditorState::identity`: a new state may reuse a released one's address.
+        quint64 state = 0;
         quint64 parametersRevision = 0;
         quint64 themeRevision = 0;
         bool operator==(const BuiltFrom &) const = default;

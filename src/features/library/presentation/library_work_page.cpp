@@ -549,10 +549,11 @@ void LibraryWorkPage::_rebuildBody() {
         };
         const std::shared_ptr<LibraryOpenWorkCloser> closer = _services.closer;
         const QString workId = _workId;
-        // An editor open on the work saves and closes before one of its chapters goes.
-        config.beforeDeleteChapter = [closer, workId](QString) -> QCoro::Task<bool> {
+        // An editor open on the chapter saves and closes before the chapter goes; the rest of
+        // the work stays open.
+        config.beforeDeleteChapter = [closer, workId](QString chapterId) -> QCoro::Task<bool> {
             if (!closer) co_return true;
-            co_return co_await closer->closeOpenWork(workId);
+            co_return co_await closer->closeOpenChapter(workId, chapterId);
         };
         _chapterList = new LibraryWorkChapterList(_services.repository, _workId, std::move(config), _scroll->widget());
         connect(_chapterList, &LibraryWorkChapterList::chaptersShown, this, [self] {
