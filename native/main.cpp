@@ -15,6 +15,7 @@
 #include "l10n/localization_runtime.h"
 
 #include <QLocale>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -38,14 +39,20 @@ int main(int argc, char **argv) {
     inkvale::AppDelegate delegate;
     MainLoomWindow window(&delegate);
     const auto link = inkvale::AppLinkSource::linkFromArguments(app.arguments());
+    // A launch that leaves here lets the workers started above finish first: one still queued
+    // when the application object goes would run without it.
+    const auto leaveEarly = [](int code) {
+        QThreadPool::globalInstance()->waitForDone();
+        return code;
+    };
     switch (instance.claim(link)) {
     case inkvale::SingleInstanceChannel::Claim::forwarded:
-        return 0;
+        return leaveEarly(0);
     case inkvale::SingleInstanceChannel::Claim::unanswered:
         std::fprintf(stderr, "inkvale: another Inkvale is running on the data folder %s and did not answer; close it "
                              "or wait for it to finish starting\n",
                      qPrintable(inkvale::AppPaths::applicationSupportDirectory()));
-        return 2;
+        return leaveEarly(2);
     case inkvale::SingleInstanceChannel::Claim::primary:
         break;
     }

@@ -365,19 +365,41 @@ TEST_F(DesktopChapterTreeTest, RenamingIsLimitedAndSkipsUnchangedTitlesAndCopyTa
     EXPECT_EQ(message(), QStringLiteral("Chapter title copied."));
 }
 
-TEST_F(DesktopChapterTreeTest, ASampleWorkIsBrowsedButNeverChanged) {
-    PlumetWorkDraft draft;
-    draft.title = QStringLiteral("Example");
-    draft.sourceType = QStringLiteral("model_essay");
-    const PlumetWork work = blockingWait(f.repository()->createWork(draft));
-    blockingWait(f.repository()->addChapter(QStringLiteral("Opening"), work.id));
-    auto panel = tree(work);
-    EXPECT_TRUE(panel->readOnly());
-    EXPECT_FALSE(panel->addChapterButton()->isVisibleTo(panel.get()));
-    ASSERT_EQ(panel->rows().size(), 1);
-    panel->_handleChapterMenuAction(QStringLiteral("rename"), panel->rows().first().node);
-    QTest::qWait(30);
-    EXPECT_FALSE(sheet()) << "no rename dialog for a sample work";
+// A sample work, and an archived or trashed one until it is restored, is browsed but never
+// changed from the tree: no new chapter, no rename, and the repository refuses such writes
+// from any page.
+TEST_F(DesktopChapterTreeTest, ReadOnlyWorksAreBrowsedButNeverChanged) {
+    const struct {
+        const char *name;
+        QString sourceType;
+        QString status;
+    } cases[] = {
+        {"a sample work", QStringLiteral("model_essay"), QStringLiteral("draft")},
+        {"an archived work", QStringLiteral("user"), QStringLiteral("archived")},
+        {"a trashed work", QStringLiteral("user"), QStringLiteral("trash")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlumetWorkDraft draft;
+        draft.title = QStringLiteral("Example");
+        draft.sourceType = c.sourceType;
+        const PlumetWork work = blockingWait(f.repository()->createWork(draft));
+        blockingWait(f.repository()->addChapter(QStringLiteral("Opening"), work.id));
+        if (c.status == QLatin1String("archived")) blockingWait(f.repository()->archiveWork(work.id));
+        if (c.status == QLatin1String("trash")) blockingWait(f.repository()->deleteWork(work.id));
+        auto panel = tree(work);
+        EXPECT_TRUE(panel->readOnly());
+        EXPECT_FALSE(panel->addChapterButton()->isVisibleTo(panel.get()));
+        ASSERT_EQ(panel->rows().size(), 1);
+        const DesktopTreeRow *row = panel->rowWidget(panel->rows().first().node.id);
+        ASSERT_TRUE(row);
+        EXPECT_FALSE(row->inputs().canRename);
+        panel->_handleChapterMenuAction(QStringLiteral("rename"), panel->rows().first().node);
+        detachTask(panel->_createChapter());
+        QTest::qWait(30);
+        EXPECT_FALSE(sheet()) << "no title dialog";
+        EXPECT_EQ(blockingWait(f.repository()->listChapters(work.id)).size(), 1);
+    }
 }
 
 TEST_F(DesktopChapterTreeTest, RowsIndentByDepthAndOnlyChapterRowsCarryMenus) {

@@ -9,6 +9,7 @@
 #include "app/theme_service.h"
 #include "data/database/app_database.h"
 #include "data/database/story_works_table.h"
+#include "features/cover/data/cover_file_storage.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
 #include "features/library/application/work_cover_draft_facade.h"
@@ -430,6 +431,48 @@ TEST_F(LibraryNewWorkTest, EditingRetitlesTheStoredCoverOnlyWhereItCan) {
         // The metadata is saved in every case.
         EXPECT_EQ(blockingWait(works().getWork(work.id))->title, QStringLiteral("新的题目")) << c.name;
     }
+}
+
+// A work retitled many times keeps one cover that carries its latest title: each new cover id
+// grows from the work id, and the files of the cover it replaces go once the new one is
+// stored. A cover that cannot be written is reported, and the form stays open to try again.
+TEST_F(LibraryNewWorkTest, RetitlingManyTimesKeepsOneCoverWithTheLatestTitle) {
+    WorkDraftMetadataUpdate settings;
+    settings.typeTag = QStringLiteral("fantasy");
+    const PlumetWork work = create(QStringLiteral("Renamed 0"), PlumetGenre::longNovel, settings);
+    auto *storage = dynamic_cast<CoverFileStorage *>(works().coverStorage());
+    ASSERT_TRUE(storage);
+    const QString folder = storage->rootDirectoryProvider()() + QStringLiteral("/covers/") + work.id;
+    const auto retitle = [&](const QString &title) {
+        LibraryNewWorkPage *page = open(QStringLiteral("library-edit-work"), {{QStringLiteral("workId"), work.id}});
+        page->findChild<QLineEdit *>(QStringLiteral("new-work-title"))->setText(title);
+        blockingWait(page->submit());
+        return page;
+    };
+    for (int i = 1; i <= 13; ++i) {
+        SCOPED_TRACE(i);
+        LibraryNewWorkPage *page = retitle(QStringLiteral("Renamed %1").arg(i));
+        ASSERT_NE(test::currentRoutePageOf<LibraryNewWorkPage>(*runtime), page) << "closed after the save";
+        const std::optional<StoryWorkCover> cover = blockingWait(works().getWorkCoverIndex(work.id));
+        ASSERT_TRUE(cover);
+        EXPECT_TRUE(cover->coverId.startsWith(work.id + QLatin1Char('_')));
+        EXPECT_LE(cover->coverId.size(), work.id.size() + 21);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3) << QDir(folder).entryList(QDir::Files).join(',').toStdString();
+    }
+    const std::optional<QString> design = blockingWait(works().readWorkCoverDesignJson(work.id));
+    ASSERT_TRUE(design);
+    EXPECT_TRUE(design->contains(QStringLiteral("Renamed 13")));
+    EXPECT_FALSE(design->contains(QStringLiteral("Renamed 12")));
+
+    // A file where the cover folder should be: the title is saved, the cover is not.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    test::writeFile(folder, "in the way");
+    LibraryNewWorkPage *page = retitle(QStringLiteral("Renamed 14"));
+    EXPECT_TRUE(snackText().startsWith(QStringLiteral("The work was saved, but its cover couldn't be updated: ")))
+        << snackText().toStdString();
+    EXPECT_EQ(test::currentRoutePageOf<LibraryNewWorkPage>(*runtime), page);
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_EQ(blockingWait(works().getWork(work.id))->title, QStringLiteral("Renamed 14"));
 }
 
 TEST_F(LibraryNewWorkTest, TypeOptionsFallBackToBuiltInKeysAndNeverDropAChosenTag) {

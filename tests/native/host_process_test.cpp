@@ -76,21 +76,35 @@ TEST(HostProcessTest, TwoLaunchesAtOnceLeaveOneRunning) {
     }
 }
 
-// A lock left by a killed process is taken over by the next launch.
-TEST(HostProcessTest, AStaleLockIsTakenOver) {
-    QTemporaryDir root;
+// A lock that names no live Inkvale of this host is taken over by the next launch: one left
+// by a killed process, one left empty by a kill between its creation and its write, and one
+// naming another host.
+TEST(HostProcessTest, AnAbandonedLockIsTakenOver) {
     QProcess gone;
     gone.start(QStringLiteral("true"));
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 deadPid = gone.processId();
     ASSERT_TRUE(gone.waitForFinished());
-    const qint64 deadPid = gone.processId() > 0 ? gone.processId() : 2147483000;
-    test::writeFile(root.filePath(QStringLiteral("inkvale.lock")),
-                    QByteArray::number(deadPid) + "\ninkvale\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-    auto host = hostProcess(root.path());
-    host->start();
-    ASSERT_TRUE(host->waitForStarted());
-    EXPECT_TRUE(test::waitUntil([&] { return lockHolder(root.path()) == host->processId(); }, 20000));
-    EXPECT_TRUE(isRunning(*host)) << host->readAllStandardError().toStdString();
-    stopHost(*host);
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const struct {
+        const char *name;
+        QByteArray lock;
+    } rows[] = {
+        {"a process that is gone", QByteArray::number(deadPid) + "\ninkvale\n" + host + "\n"},
+        {"an empty lock", QByteArray()},
+        {"another host's lock", "4242\ninkvale\nanother-host.invalid\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir root;
+        test::writeFile(root.filePath(QStringLiteral("inkvale.lock")), row.lock);
+        auto launched = hostProcess(root.path());
+        launched->start();
+        ASSERT_TRUE(launched->waitForStarted());
+        EXPECT_TRUE(test::waitUntil([&] { return lockHolder(root.path()) == launched->processId(); }, 20000));
+        EXPECT_TRUE(isRunning(*launched)) << launched->readAllStandardError().toStdString();
+        stopHost(*launched);
+    }
 }
 
 // A holder that never answers: the launch says so in one line and exits with an error; it
@@ -131,7 +145,8 @@ TEST(HostProcessTest, AnUnreachableDisplayEndsTheStartWithOneLine) {
 
 // A second launch hands its link to the running instance (here the test process, holding the
 // data folder the way the host does) and exits; the link reaches the running one's link
-// source and its window is asked to come forward.
+// source and its window is asked to come forward. It leaves without a word: no worker it
+// started outlives its application object.
 TEST(HostProcessTest, ASecondLaunchForwardsItsLinkToTheRunningInstance) {
     test::TempDataRoot root;
     SingleInstanceChannel running;
@@ -142,15 +157,21 @@ TEST(HostProcessTest, ASecondLaunchForwardsItsLinkToTheRunningInstance) {
     int activations = 0;
     QObject::connect(&running, &SingleInstanceChannel::activationRequested, [&] { ++activations; });
 
-    const QString link = QStringLiteral("inkvale://work/s-9?tab=x");
-    auto second = hostProcess(root.path(), {link});
-    second->start();
-    ASSERT_TRUE(second->waitForStarted());
-    ASSERT_TRUE(test::waitUntil([&] { return !isRunning(*second); }, 30000));
-    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty(); }));
-    EXPECT_EQ(received, QList<QUrl>{QUrl(link)});
-    EXPECT_EQ(activations, 1);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        received.clear();
+        activations = 0;
+        const QString link = QStringLiteral("inkvale://work/s-%1?tab=x").arg(round);
+        auto second = hostProcess(root.path(), {link});
+        second->start();
+        ASSERT_TRUE(second->waitForStarted());
+        ASSERT_TRUE(test::waitUntil([&] { return !isRunning(*second); }, 30000));
+        EXPECT_EQ(second->exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(second->readAllStandardError()), QString());
+        ASSERT_TRUE(test::waitUntil([&] { return !received.isEmpty(); }));
+        EXPECT_EQ(received, QList<QUrl>{QUrl(link)});
+        EXPECT_EQ(activations, 1);
+    }
     EXPECT_FALSE(QFileInfo::exists(root.file(QStringLiteral("app_loom.sqlite"))));
 }
 

@@ -2,11 +2,20 @@
 
 #include "test_support.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace inkvale;
 using inkvale::test::waitUntil;
@@ -80,6 +89,57 @@ TEST(SingleInstanceChannelTest, ClaimStartedOnAWorkerDecidesTheSame) {
     later.startClaiming();
     EXPECT_EQ(later.claim(link, 500), SingleInstanceChannel::Claim::forwarded);
     EXPECT_TRUE(waitUntil([&] { return links == QList<QUrl>{link}; }));
+}
+
+// A lock that names no live Inkvale of this host (one that cannot be read, one of another
+// host, one of a process that is gone) never blocks the start once nobody answers on the
+// channel. A lock whose file a live process keeps locked is never taken over, even before
+// that process has written it.
+TEST(SingleInstanceChannelTest, ALockThatNamesNoLiveHolderIsTakenOver) {
+    QProcess finished;
+    finished.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(finished.waitForStarted());
+    const qint64 gonePid = finished.processId();
+    ASSERT_TRUE(finished.waitForFinished());
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray ownPid = QByteArray::number(QCoreApplication::applicationPid());
+    const struct {
+        const char *name;
+        QByteArray contents;
+        bool keptLocked;
+        SingleInstanceChannel::Claim claim;
+    } rows[] = {
+        {"an empty lock", QByteArray(), false, SingleInstanceChannel::Claim::primary},
+        {"garbage", QByteArray("\x01\x7fnot a lock at all"), false, SingleInstanceChannel::Claim::primary},
+        {"another host's lock", ownPid + "\ninkvale\nanother-host.invalid\n", false, SingleInstanceChannel::Claim::primary},
+        {"a process that is gone", QByteArray::number(gonePid) + "\ninkvale\n" + host + "\n", false,
+         SingleInstanceChannel::Claim::primary},
+        {"an empty lock a live process keeps locked", QByteArray(), true, SingleInstanceChannel::Claim::unanswered},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir folder;
+        const QString lockPath = folder.filePath(QStringLiteral("inkvale.lock"));
+        QFile lock(lockPath);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(row.contents);
+        lock.flush();
+        if (row.keptLocked) ASSERT_EQ(::flock(lock.handle(), LOCK_EX | LOCK_NB), 0);
+        SingleInstanceChannel channel(QStringLiteral("inkvale-test-") + QUuid::createUuid().toString(QUuid::Id128), lockPath);
+        channel.startClaiming();
+        EXPECT_EQ(channel.claim(std::nullopt, 500), row.claim);
+        lock.close();
+        if (row.claim != SingleInstanceChannel::Claim::primary) continue;
+        // The lock is this process's now, and the channel listens.
+        qint64 pid = 0;
+        QString hostname;
+        QString application;
+        EXPECT_TRUE(QLockFile(lockPath).getLockInfo(&pid, &hostname, &application));
+        EXPECT_EQ(pid, QCoreApplication::applicationPid());
+        QLocalSocket writer;
+        writer.connectToServer(channel.name());
+        EXPECT_TRUE(writer.waitForConnected(5000));
+    }
 }
 
 } // namespace

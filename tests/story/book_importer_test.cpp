@@ -44,8 +44,8 @@ QString importerTestEpubError(const QByteArray &bytes) {
 }
 
 // Imports the book in a process whose address space may grow by one gigabyte at most, and
-// exits 0 when the import was refused for the length of its text.
-[[noreturn]] void importerTestUnderMemoryLimit(const QByteArray &bytes) {
+// exits 0 when the import was refused with a format message that contains `refusal`.
+[[noreturn]] void importerTestUnderMemoryLimit(const QByteArray &bytes, const QString &refusal) {
     long virtualKb = 0;
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
@@ -58,7 +58,8 @@ QString importerTestEpubError(const QByteArray &bytes) {
     ::setrlimit(RLIMIT_AS, &limit);
     const QString error = importerTestEpubError(bytes);
     std::fprintf(stderr, "%s\n", error.toUtf8().constData());
-    std::_Exit(error.contains(QStringLiteral("to more than the import limit of 64 MB of text")) ? 0 : 1);
+    const bool refused = error.startsWith(QStringLiteral("解析 EPUB 失败：")) && error.contains(refusal);
+    std::_Exit(refused ? 0 : 1);
 }
 
 const QString importerTestSpine = QStringLiteral("<itemref idref=\"c1\"/><itemref idref=\"c2\"/>");
@@ -338,34 +339,56 @@ TEST(BookHtmlTextTest, EntityExpansionIsBoundedAcrossReferences) {
     };
     QString chain = QStringLiteral("<!ENTITY c0 \"x\">");
     for (int i = 1; i <= 300; ++i) chain += QStringLiteral("<!ENTITY c%1 \"&c%2;\">").arg(i).arg(i - 1);
+    const QString ten = QStringLiteral("0123456789");
+    const QString tooLarge = QStringLiteral("book_text_too_large");
+    const QString unsupported = QStringLiteral("book_entities_unsupported");
     const struct {
         const char *name;
         QString xml;
-        bool refused;
+        QString refusal; // the error code, or empty when the document passes
     } cases[] = {
-        {"no declarations", QStringLiteral("<p>&amp;&nbsp;</p>").repeated(2000), false},
-        {"a few references", declare(QStringLiteral("<!ENTITY e \"0123456789\">"), QStringLiteral("&e;").repeated(5)), false},
-        {"many references", declare(QStringLiteral("<!ENTITY e \"0123456789\">"), QStringLiteral("&e;").repeated(1000)), true},
+        {"no declarations", QStringLiteral("<p>&amp;&nbsp;</p>").repeated(2000), QString()},
+        {"a few references", declare(QStringLiteral("<!ENTITY e \"0123456789\">"), QStringLiteral("&e;").repeated(5)), QString()},
+        {"many references", declare(QStringLiteral("<!ENTITY e \"0123456789\">"), QStringLiteral("&e;").repeated(1000)), tooLarge},
         {"nested", declare(QStringLiteral("<!ENTITY a \"0123456789\"><!ENTITY b \"%1\">").arg(QStringLiteral("&a;").repeated(10)),
                            QStringLiteral("&b;").repeated(100)),
-         true},
+         tooLarge},
         {"past the reader's own limit", declare(QStringLiteral("<!ENTITY e \"%1\">").arg(QString(5000, QLatin1Char('x'))),
                                                 QStringLiteral("&e;").repeated(10)),
-         false},
+         QString()},
         {"recursive", declare(QStringLiteral("<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">"), QStringLiteral("&a;").repeated(1000)),
-         false},
-        {"a chain deeper than any book's", declare(chain, QStringLiteral("&c300;")), true},
+         QString()},
+        {"a chain deeper than any book's", declare(chain, QStringLiteral("&c300;")), tooLarge},
+        // Names of every kind XML allows count like ASCII ones.
+        {"a Chinese name", declare(QStringLiteral("<!ENTITY 笑 \"%1\">").arg(ten), QStringLiteral("&笑;").repeated(1000)), tooLarge},
+        {"a name with a middle dot", declare(QStringLiteral("<!ENTITY a·b \"%1\">").arg(ten), QStringLiteral("&a·b;").repeated(1000)),
+         tooLarge},
+        {"a name beyond the basic plane",
+         declare(QStringLiteral("<!ENTITY 𠀀 \"%1\">").arg(ten), QStringLiteral("&𠀀;").repeated(1000)), tooLarge},
+        {"a Chinese name nested in an ASCII one",
+         declare(QStringLiteral("<!ENTITY 字 \"%1\"><!ENTITY b \"%2\">").arg(ten, QStringLiteral("&字;").repeated(10)),
+                 QStringLiteral("&b;").repeated(100)),
+         tooLarge},
+        // A declaration standing after the text does not hide the references before it.
+        {"a declaration in a comment after the text",
+         declare(QStringLiteral("<!ENTITY e \"0123456789\">"), QStringLiteral("&e;").repeated(1000) + QStringLiteral("<!-- <!ENTITY z \"q\"> -->")),
+         tooLarge},
+        // Declarations the count cannot follow refuse the document, however few references.
+        {"a parameter entity declaring the entity",
+         declare(QStringLiteral("<!ENTITY % p \"<!ENTITY e '0123456789'>\">%p;"), QStringLiteral("&e;")), unsupported},
+        {"an external entity", declare(QStringLiteral("<!ENTITY e SYSTEM \"e.xml\">"), QStringLiteral("&e;")), unsupported},
+        {"a short decoy declared first in a comment",
+         declare(QStringLiteral("<!-- <!ENTITY e \"x\"> --><!ENTITY e \"0123456789\">"), QStringLiteral("&e;")), unsupported},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        bool refused = false;
+        QString refusal;
         try {
             BookHtmlText::ensureEntityExpansionWithin(c.xml, 8000, QStringLiteral("chapter"));
         } catch (const AppException &error) {
-            refused = true;
-            EXPECT_EQ(error.code(), QStringLiteral("book_text_too_large"));
+            refusal = error.code();
         }
-        EXPECT_EQ(refused, c.refused);
+        EXPECT_EQ(refusal, c.refusal);
     }
     EXPECT_EQ(BookHtmlText::xmlInnerText(declare(QStringLiteral("<!ENTITY e \"ab\">"), QStringLiteral("&e;&e;"))),
               QStringLiteral("abab"));
@@ -646,22 +669,40 @@ TEST(BookImporterEpubTest, HostileBooksEndWithAClearError) {
 // refused before its text is built, with the importer's format message, so the import stays
 // far below a memory limit of a gigabyte. A symbolic link in the archive is no content file.
 TEST(BookImporterEpubTest, EntityExpansionAndLinksAreRefusedWithinAMemoryLimit) {
-    const QString entity = QStringLiteral("<!DOCTYPE html [<!ENTITY e \"%1\">]>").arg(QString(4000, QLatin1Char('x')));
-    EpubFixture chapter = importerTestTwoChapterBook();
-    chapter.add(QStringLiteral("OEBPS/Text/c1.xhtml"),
-                (entity + QStringLiteral("<html><body><p>%1</p></body></html>").arg(QStringLiteral("&e;").repeated(200000)))
-                    .toUtf8());
+    const QString value(4000, QLatin1Char('x'));
+    const QString tooLarge = QStringLiteral("to more than the import limit of 64 MB of text");
+    const struct {
+        const char *name;
+        QString declarations; // %1 is the entity's value
+        QString reference;
+        QString refusal;
+    } rows[] = {
+        {"an ASCII name", QStringLiteral("<!ENTITY e \"%1\">"), QStringLiteral("&e;"), tooLarge},
+        {"a Chinese name", QStringLiteral("<!ENTITY 笑 \"%1\">"), QStringLiteral("&笑;"), tooLarge},
+        {"a name with a middle dot", QStringLiteral("<!ENTITY a·b \"%1\">"), QStringLiteral("&a·b;"), tooLarge},
+        {"a name beyond the basic plane", QStringLiteral("<!ENTITY 𠀀 \"%1\">"), QStringLiteral("&𠀀;"), tooLarge},
+        {"declared through a parameter entity", QStringLiteral("<!ENTITY % p \"<!ENTITY e '%1'>\">%p;"),
+         QStringLiteral("&e;"), QStringLiteral("declares an entity whose expansion cannot be measured")},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString doctype = QStringLiteral("<!DOCTYPE html [%1]>").arg(row.declarations.arg(value));
+        EpubFixture chapter = importerTestTwoChapterBook();
+        chapter.add(QStringLiteral("OEBPS/Text/c1.xhtml"),
+                    (doctype + QStringLiteral("<html><body><p>%1</p></body></html>").arg(row.reference.repeated(200000)))
+                        .toUtf8());
+        const QByteArray bytes = chapter.zip();
+        EXPECT_EXIT(importerTestUnderMemoryLimit(bytes, row.refusal), ::testing::ExitedWithCode(0), "");
+    }
     EpubFixture package = importerTestTwoChapterBook();
     package.add(QStringLiteral("OEBPS/content.opf"),
-                (QStringLiteral("<?xml version=\"1.0\"?>") + entity +
+                (QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE package [<!ENTITY e \"%1\">]>").arg(value) +
                  QStringLiteral("<package version=\"2.0\"><metadata><title>%1</title></metadata><manifest/><spine/></package>")
                      .arg(QStringLiteral("&e;").repeated(20000)))
                     .toUtf8());
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (EpubFixture *book : {&chapter, &package}) {
-        const QByteArray bytes = book->zip();
-        EXPECT_EXIT(importerTestUnderMemoryLimit(bytes), ::testing::ExitedWithCode(0), "");
-    }
+    const QByteArray packageBytes = package.zip();
+    EXPECT_EXIT(importerTestUnderMemoryLimit(packageBytes, tooLarge), ::testing::ExitedWithCode(0), "");
 
     EpubFixture linked = importerTestTwoChapterBook();
     linked.addSymlink(QStringLiteral("OEBPS/Text/c1.xhtml"), QStringLiteral("/etc/passwd"));

@@ -177,6 +177,68 @@ TEST(StoryInterruptedWritesTest, TheStartsUpkeepRunsBesideThisRunsWrites) {
     EXPECT_TRUE(f.workExists(work.id));
 }
 
+// A whole-book import cut short by the end of the process (the author quits halfway through a
+// long book) leaves a folder that no work names; the next start removes that folder and
+// nothing else. A work whose import committed keeps its files, and a mark the commit had no
+// time to drop goes.
+TEST(StoryInterruptedWritesTest, AWholeBookImportCutShortLeavesNothingAtTheNextStart) {
+    WorkspaceFixture f;
+    const auto markOf = [&](const QString &workId) {
+        return f.workspaceRoot() + QStringLiteral("/works/") + workId + QStringLiteral("/.import-pending");
+    };
+    const auto backdate = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) &&
+               file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime);
+    };
+    const auto chapters = [](int count) {
+        QList<StoryChapterImport> list;
+        for (int i = 1; i <= count; ++i) list << StoryChapterImport{QStringLiteral("第%1章").arg(i), QStringLiteral("正文 %1").arg(i)};
+        return list;
+    };
+    const PlumetWork kept = f.createWork(QStringLiteral("Kept"));
+    f.addChapter(kept.id);
+    StoryWorkDraft draft;
+    draft.title = QStringLiteral("Committed");
+    draft.primaryGenre = QStringLiteral("long-novel");
+    const StoryWork committed = blockingWait(f.repository->importWork(draft, chapters(2)));
+    EXPECT_FALSE(QFileInfo::exists(markOf(committed.id))) << "a finished import leaves no mark";
+    writeFile(markOf(committed.id), QByteArray());
+    ASSERT_TRUE(backdate(markOf(committed.id)));
+
+    // The process ends while the third body is written: the import never goes on.
+    int writes = 0;
+    bool held = false;
+    bool ended = false;
+    f.store->beforeWrite = [&](QString, QString) -> QCoro::Task<> {
+        if (++writes < 3) co_return;
+        held = true;
+        while (!ended) co_await QCoro::sleepFor(5ms);
+        throw AppException(QStringLiteral("process_ended"), QStringLiteral("the process has ended"));
+    };
+    draft.id = QStringLiteral("w-cut-short");
+    draft.title = QStringLiteral("Cut short");
+    QCoro::Task<StoryWork> importing = f.repository->importWork(draft, chapters(5));
+    ASSERT_TRUE(waitUntil([&] { return held; }));
+    ASSERT_EQ(f.chapterFiles(*draft.id).size(), 2);
+    ASSERT_TRUE(backdate(markOf(*draft.id)));
+    const QStringList keptFiles = f.chapterFiles(kept.id);
+    const QStringList committedFiles = f.chapterFiles(committed.id);
+
+    // The next start.
+    blockingWait(f.ws().initialize());
+    EXPECT_FALSE(QFileInfo::exists(f.workspaceRoot() + QStringLiteral("/works/") + *draft.id));
+    EXPECT_EQ(f.chapterFiles(kept.id), keptFiles);
+    EXPECT_EQ(f.chapterFiles(committed.id), committedFiles);
+    EXPECT_EQ(committedFiles.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(markOf(committed.id)));
+    EXPECT_EQ(blockingWait(f.ws().listChapters(committed.id)).size(), 2);
+
+    ended = true;
+    EXPECT_THROW(blockingWait(std::move(importing)), AppException);
+    EXPECT_FALSE(f.workExists(*draft.id));
+}
+
 // A lock of the preferences file that no live process holds is taken over at the next write;
 // the value is written at once.
 TEST(StoryInterruptedWritesTest, AStalePreferencesLockIsTakenOverAtOnce) {

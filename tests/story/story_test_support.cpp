@@ -75,6 +75,18 @@ QCoro::Task<int> HookedChapterDocumentStore::removeInterruptedWriteLeftovers(QSe
     co_return co_await _inner->removeInterruptedWriteLeftovers(snapshotIds, before);
 }
 
+QCoro::Task<> HookedChapterDocumentStore::markImportPending(QString workId) {
+    co_await _inner->markImportPending(workId);
+}
+
+QCoro::Task<> HookedChapterDocumentStore::clearImportPending(QString workId) {
+    co_await _inner->clearImportPending(workId);
+}
+
+QCoro::Task<QStringList> HookedChapterDocumentStore::pendingImportWorkIds(QDateTime before) {
+    co_return co_await _inner->pendingImportWorkIds(before);
+}
+
 StoryFixture::StoryFixture() {
     database = std::make_shared<AppDatabase>(std::make_unique<DatabaseWorker>(
         root.file(QStringLiteral("app_loom.sqlite")), &AppSchemaMigrator::ensureSchema));

@@ -52,6 +52,9 @@ public:
     QCoro::Task<QString> writeWorkAsset(QByteArray bytes, QString assetPath, QString workId) override;
     QCoro::Task<> deleteWorkAsset(QString assetPath, QString workId) override;
     QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before) override;
+    QCoro::Task<> markImportPending(QString workId) override;
+    QCoro::Task<> clearImportPending(QString workId) override;
+    QCoro::Task<QStringList> pendingImportWorkIds(QDateTime before) override;
 
 private:
     std::shared_ptr<ChapterDocumentStore> _inner;

@@ -66,6 +66,48 @@ TEST(StoryWorkspaceChaptersTest, SingleBodyAndSpecialChapterRules) {
     EXPECT_FALSE(blockingWait(f.ws().getChapterDocument(QStringLiteral("missing"))).has_value());
 }
 
+// An archived or trashed work keeps its chapters as they stand until it is restored, whichever
+// page asks: no chapter is added, renamed, described, deleted or imported, and no file is
+// written. Restored, it takes changes again.
+TEST(StoryWorkspaceChaptersTest, ArchivedAndTrashedWorksRefuseChapterChanges) {
+    for (const QString status : {QStringLiteral("archived"), QStringLiteral("trash")}) {
+        SCOPED_TRACE(status.toStdString());
+        WorkspaceFixture f;
+        const PlumetWork work = f.createWork(QStringLiteral("Shelved"));
+        const PlumetChapter chapter = f.addChapter(work.id, QStringLiteral("第一章"));
+        const QStringList files = f.chapterFiles(work.id);
+        blockingWait(status == QLatin1String("archived") ? f.ws().archiveWork(work.id) : f.ws().deleteWork(work.id));
+        const std::pair<const char *, std::function<void()>> writes[] = {
+            {"add", [&] { blockingWait(f.ws().addChapter(QStringLiteral("第二章"), work.id)); }},
+            {"rename", [&] { blockingWait(f.ws().renameChapter(chapter.id, QStringLiteral("改名"))); }},
+            {"describe", [&] { blockingWait(f.ws().updateChapterMetadata(chapter.id, QStringLiteral("摘要"), QStringLiteral("改名"))); }},
+            {"delete", [&] { blockingWait(f.ws().deleteChapter(chapter.id)); }},
+            {"import", [&] {
+                 blockingWait(f.ws().importChapters(work.id, {StoryChapterImport{QStringLiteral("导入"), QStringLiteral("正文")}}));
+             }},
+        };
+        for (const auto &[name, write] : writes) {
+            QString code;
+            try {
+                write();
+            } catch (const AppException &error) {
+                code = error.code();
+            }
+            EXPECT_EQ(code, QStringLiteral("work_read_only")) << name;
+        }
+        const QList<PlumetChapter> chapters = blockingWait(f.ws().listChapters(work.id));
+        ASSERT_EQ(chapters.size(), 1);
+        EXPECT_EQ(chapters.first().title, QStringLiteral("第一章"));
+        EXPECT_FALSE(chapters.first().summary.has_value());
+        EXPECT_EQ(f.chapterFiles(work.id), files);
+
+        blockingWait(status == QLatin1String("archived") ? f.ws().unarchiveWork(work.id) : f.ws().restoreWork(work.id));
+        blockingWait(f.ws().renameChapter(chapter.id, QStringLiteral("改名")));
+        f.addChapter(work.id, QStringLiteral("第二章"));
+        EXPECT_EQ(blockingWait(f.ws().listChapters(work.id)).size(), 2);
+    }
+}
+
 // The watch reads only the columns a chapter list shows, straight into its records: every
 // field must come out as the repository's own list has it, and a damaged row is reported.
 TEST(StoryWorkspaceChaptersTest, TheChapterWatchCarriesWhatTheListCarries) {

@@ -4,6 +4,7 @@
 
 #include "story_workspace_test_support.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -43,21 +44,28 @@ TEST(StoryWorkspaceCoversTest, SavingIndexesTheFilesAndPointsTheWorkAtTheThumbna
     EXPECT_EQ(blockingWait(f.ws().readWorkCoverThumbnailBytes(work.id)), QByteArrayLiteral("thumb-c1"));
     EXPECT_EQ(blockingWait(f.ws().readWorkCoverDesignJson(work.id)), QStringLiteral(R"({"layers":[]})"));
 
-    // The same id again: new files under a timed id, the first ones left on disk, metadata merged.
+    // The same id again: new files under a timed id of the work's own, the replaced ones
+    // removed, metadata merged.
     f.setNowMs(f.nowMs() + 7);
     Json more = Json::object();
     more["prompt"] = "mountain";
     more["size"] = 2;
     const StoryWorkCover second = blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("c1"), more)));
-    EXPECT_EQ(second.coverId, QStringLiteral("c1_") + QString::number(f.clock->nowMicros()));
+    EXPECT_EQ(second.coverId, work.id + QStringLiteral("_") + QString::number(f.clock->nowMicros()));
     EXPECT_EQ(second.createdAt, first.createdAt);
     EXPECT_EQ(second.updatedAt, f.nowMs());
     const Json merged = blockingWait(f.ws().readWorkCoverMetadata(work.id));
     EXPECT_EQ(merged["source"], "designer");
     EXPECT_EQ(merged["prompt"], "mountain");
     EXPECT_EQ(merged["size"], 2);
-    EXPECT_TRUE(QFileInfo::exists(f.workspaceRoot() + QStringLiteral("/") + *first.imagePath));
+    EXPECT_FALSE(QFileInfo::exists(f.workspaceRoot() + QStringLiteral("/") + *first.imagePath));
+    EXPECT_FALSE(QFileInfo::exists(f.workspaceRoot() + QStringLiteral("/") + *first.thumbnailPath));
     EXPECT_EQ(blockingWait(f.ws().readWorkCoverImageBytes(work.id)), QByteArrayLiteral("image-c1"));
+    // Saved again at the same moment, the id still differs from the current one.
+    const StoryWorkCover third = blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, second.coverId)));
+    EXPECT_NE(third.coverId, second.coverId);
+    EXPECT_TRUE(third.coverId.startsWith(work.id + QStringLiteral("_")));
+    EXPECT_EQ(QDir(f.workspaceRoot() + QStringLiteral("/covers/") + work.id).entryList(QDir::Files).size(), 3);
 
     Json extra = Json::object();
     extra["status"] = "submitted";
@@ -67,6 +75,29 @@ TEST(StoryWorkspaceCoversTest, SavingIndexesTheFilesAndPointsTheWorkAtTheThumbna
     EXPECT_EQ(blockingWait(f.ws().readWorkCoverMetadata(work.id)), Json::object());
     blockingWait(f.ws().mergeWorkCoverMetadata(QStringLiteral("missing"), extra));
     EXPECT_EQ(f.rows(QStringLiteral("story_work_covers")), 1);
+}
+
+// A cover that replaces another removes the replaced files once it is stored, except a
+// background image that the new design still paints (a retitled design keeps its picture).
+TEST(StoryWorkspaceCoversTest, AReplacedCoverLeavesOnlyWhatTheNewDesignUses) {
+    for (const bool painted : {true, false}) {
+        SCOPED_TRACE(painted ? "the new design paints the background" : "the new design has no background");
+        WorkspaceFixture f;
+        const PlumetWork work = f.createWork(QStringLiteral("W"));
+        blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("c1"))));
+        const CoverAssetRef background =
+            blockingWait(f.covers->saveBinaryAsset(work.id, QStringLiteral("c1"), "bg", CoverAssetKind::backgroundImage));
+        WorkCoverSave next = coversTestSave(work.id, QStringLiteral("c1"));
+        if (painted) next.designJson = QStringLiteral(R"({"background":"%1"})").arg(background.absolutePath);
+        const StoryWorkCover saved = blockingWait(f.ws().saveWorkCover(next));
+        QStringList expected{saved.coverId + QStringLiteral(".json"), saved.coverId + QStringLiteral(".png"),
+                             saved.coverId + QStringLiteral("_thumb.png")};
+        if (painted) expected << QStringLiteral("c1_bg.png");
+        expected.sort();
+        QStringList files = QDir(f.workspaceRoot() + QStringLiteral("/covers/") + work.id).entryList(QDir::Files);
+        files.sort();
+        EXPECT_EQ(files, expected);
+    }
 }
 
 TEST(StoryWorkspaceCoversTest, DeletingClearsTheRowThenRemovesTheFiles) {

@@ -810,7 +810,8 @@ DesktopTreeRow *DesktopChapterTree::_buildRow(int index) {
     DesktopTreeRow::Inputs inputs;
     inputs.row = row;
     inputs.isActive = row.node.chapterId && *row.node.chapterId == active;
-    inputs.canRename = row.node.chapterId != std::optional<QString>(active);
+    // A work that is read only offers no rename, as it offers no new chapter.
+    inputs.canRename = !_readOnly && row.node.chapterId != std::optional<QString>(active);
     inputs.isExpanded = !TextRules::isBlank(_query) || !_collapsedIds.contains(row.node.id);
     inputs.isEnglish = _english;
     const QPointer<DesktopChapterTree> self(this);

@@ -4,6 +4,7 @@
 #include "data/database/story_works_table.h"
 #include "features/library/domain/plumet_chapter.h"
 #include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_work_source_types.h"
 
 #include <QList>
 #include <QSet>
@@ -51,8 +52,12 @@ struct _DesktopOutlineData {
     QList<StoryBlock> blocks;
     bool loadFailed = false;
 
-    // A sample work shipped with the application: browsed, never changed, in the tree.
-    bool isReadOnly() const { return work.sourceType == QLatin1String("model_essay"); }
+    // Browsed, never changed, in the tree: a sample work shipped with the application, and an
+    // archived or trashed work until it is restored.
+    bool isReadOnly() const {
+        return work.sourceType == StoryWorkSourceTypes::modelEssay || work.status == StoryWorkStatuses::archived ||
+               work.status == StoryWorkStatuses::trash;
+    }
 };
 
 // The plain chapter list: every chapter a top-level node, by sort order (equal orders by

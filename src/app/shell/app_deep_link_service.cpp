@@ -5,13 +5,20 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace inkvale {
@@ -44,6 +51,19 @@ std::shared_ptr<QLockFile> takeDataFolderLock(const QString &path) {
     auto lock = std::make_shared<QLockFile>(path);
     lock->setStaleLockTime(0);
     return lock->tryLock(0) ? lock : nullptr;
+}
+
+// Whether the lock names no live process of ours on this host. Qt keeps a lock it cannot
+// read (left empty by a kill between its creation and its write, or garbage) and one naming
+// another host for ever; a dead process of this host, or one running another program, it
+// already treats as stale.
+bool lockNamesNoLiveHolder(const QLockFile &lock) {
+    qint64 pid = 0;
+    QString hostname;
+    QString application;
+    if (!lock.getLockInfo(&pid, &hostname, &application) || pid <= 0) return true;
+    if (!hostname.isEmpty() && hostname != QSysInfo::machineHostName()) return true;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 } // namespace
 
@@ -83,6 +103,10 @@ SingleInstanceChannel::Claim SingleInstanceChannel::claim(const std::optional<QU
     waited.start();
     while (true) {
         if (forwardToRunningInstance(link)) return Claim::forwarded;
+        if (_takeOverAbandonedLock()) {
+            _listen();
+            return Claim::primary;
+        }
         if (waited.elapsed() >= forwardTimeoutMs) return Claim::unanswered;
         QThread::msleep(50);
     }
@@ -99,6 +123,26 @@ bool SingleInstanceChannel::forwardToRunningInstance(const std::optional<QUrl> &
     const bool written = socket.waitForBytesWritten(1000) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
     return written;
+}
+
+bool SingleInstanceChannel::_takeOverAbandonedLock() {
+    QLockFile held(_lockPath);
+    if (!lockNamesNoLiveHolder(held)) return false;
+    // Two later launches finding the same abandoned lock: one takes it over, the other then
+    // finds the new holder's lock. The kernel drops this lock with its process, so a launch
+    // killed while taking over leaves nothing that blocks the next.
+    const QByteArray guardPath = QFile::encodeName(_lockPath + QStringLiteral(".takeover"));
+    const int guard = ::open(guardPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (guard < 0) return false;
+    const auto closeGuard = qScopeGuard([guard] { ::close(guard); });
+    if (::flock(guard, LOCK_EX | LOCK_NB) != 0 || !lockNamesNoLiveHolder(held)) return false;
+    // Removal takes the file's own lock first, which a live holder keeps from the moment it
+    // creates the file, before it writes a byte: a holder that is just starting is never
+    // taken over.
+    if (!held.removeStaleLockFile()) return false;
+    _lock = takeDataFolderLock(_lockPath);
+    if (_lock) qWarning("inkvale: took over the lock of the data folder that no running Inkvale held");
+    return _lock != nullptr;
 }
 
 bool SingleInstanceChannel::_listen() {

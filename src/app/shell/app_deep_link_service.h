@@ -38,7 +38,8 @@ private:
 
 // Keeps one running Inkvale per data folder. The first launch takes a lock file in the data
 // folder before anything opens the database and holds it for the life of the process (a lock
-// left by a killed process is taken over), then listens for links. A later launch cannot take
+// left by a killed process is taken over, as is one that cannot be read or names another
+// host, once nobody answers on the channel), then listens for links. A later launch cannot take
 // the lock: it hands its link to the holder (which shows its window) and exits. Two launches
 // a moment apart therefore never both run, and nothing ever runs on a data folder another
 // process holds.
@@ -80,6 +81,10 @@ signals:
     void activationRequested();
 
 private:
+    // Takes the data folder's lock when it names no live process of ours on this host (it
+    // cannot be read, or names another host or a process that is gone) and no process keeps
+    // the file locked.
+    bool _takeOverAbandonedLock();
     // Starts listening; forwarded links go to the link source. Only the lock's holder
     // listens, so a socket left behind by a killed run is removed without asking.
     bool _listen();

@@ -111,9 +111,14 @@ QCoro::Task<CoverAssetRef> CoverFileStorage::saveBinaryAsset(QString workId, QSt
 }
 
 QCoro::Task<> CoverFileStorage::deleteCover(QString workId, QString coverId) {
+    co_await deleteCoverAssets(std::move(workId), std::move(coverId),
+                               QList<CoverAssetKind>(allCoverAssetKinds.begin(), allCoverAssetKinds.end()));
+}
+
+QCoro::Task<> CoverFileStorage::deleteCoverAssets(QString workId, QString coverId, QList<CoverAssetKind> kinds) {
     const QString root = _root();
     QStringList paths;
-    for (const CoverAssetKind kind : allCoverAssetKinds) paths << _ref(root, workId, coverId, kind).absolutePath;
+    for (const CoverAssetKind kind : kinds) paths << _ref(root, workId, coverId, kind).absolutePath;
     const std::function<void()> work = [root, paths] {
         coverStorageMakeRoot(root);
         // Missing files are skipped; a ".bak" goes too, or a read would bring the file back.

@@ -30,6 +30,7 @@ public:
     QCoro::Task<CoverAssetRef> saveBinaryAsset(QString workId, QString coverId, QByteArray bytes,
                                                CoverAssetKind kind) override;
     QCoro::Task<> deleteCover(QString workId, QString coverId) override;
+    QCoro::Task<> deleteCoverAssets(QString workId, QString coverId, QList<CoverAssetKind> kinds) override;
 
     const RootDirectoryProvider &rootDirectoryProvider() const { return _rootDirectoryProvider; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -69,6 +70,8 @@ public:
                                                        CoverAssetKind kind) = 0;
     // Deletes each of the cover's four files that exists; the work's folder stays.
     virtual QCoro::Task<> deleteCover(QString workId, QString coverId) = 0;
+    // Deletes those of the given kinds that exist.
+    virtual QCoro::Task<> deleteCoverAssets(QString workId, QString coverId, QList<CoverAssetKind> kinds) = 0;
 };
 
 // The cover storage of this platform: the file storage over the workspace folder

@@ -32,6 +32,8 @@ QString chapterStoreWorkFolder(const QString &root, const QString &workId) {
     return QDir::cleanPath(root + QStringLiteral("/works/") + workId);
 }
 
+const QString chapterStoreImportMark = QStringLiteral(".import-pending");
+
 QString chapterStoreAssetPathInvalidCode() { return QStringLiteral("portable_backup_asset_path_invalid"); }
 
 // A relative asset path from a backup, checked to stay inside the work's asset folder;
@@ -313,6 +315,45 @@ QCoro::Task<int> ChapterDocumentFileStore::removeInterruptedWriteLeftovers(QSet<
             if (leftover && info.lastModified() < before && QFile::remove(path)) ++removed;
         }
         return removed;
+    };
+    co_return co_await runFileTask(work);
+}
+
+QCoro::Task<> ChapterDocumentFileStore::markImportPending(QString workId) {
+    validatePathSegment(workId, QStringLiteral("work id"));
+    const QString root = _root();
+    const std::function<void()> work = [root, workId] {
+        chapterStoreMakeRoot(root);
+        const QString folder = chapterStoreWorkFolder(root, workId);
+        if (!QDir().mkpath(folder)) {
+            throw FileSystemException(QStringLiteral("create folder"), folder, QStringLiteral("cannot create"));
+        }
+        // Durable before any body is written: a body on disk always has its mark beside it.
+        AtomicFile::replaceText(folder + QLatin1Char('/') + chapterStoreImportMark, QString());
+    };
+    co_await runFileTask(work);
+}
+
+QCoro::Task<> ChapterDocumentFileStore::clearImportPending(QString workId) {
+    validatePathSegment(workId, QStringLiteral("work id"));
+    const QString root = _root();
+    const std::function<void()> work = [root, workId] {
+        AtomicFile::remove(chapterStoreWorkFolder(root, workId) + QLatin1Char('/') + chapterStoreImportMark);
+    };
+    co_await runFileTask(work);
+}
+
+QCoro::Task<QStringList> ChapterDocumentFileStore::pendingImportWorkIds(QDateTime before) {
+    const QString root = _root();
+    const std::function<QStringList()> work = [root, before] {
+        QStringList ids;
+        const QDir works(root + QStringLiteral("/works"));
+        const QStringList folders = works.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+        for (const QString &workId : folders) {
+            const QFileInfo mark(works.filePath(workId) + QLatin1Char('/') + chapterStoreImportMark);
+            if (isValidPathSegment(workId) && mark.exists() && mark.lastModified() < before) ids << workId;
+        }
+        return ids;
     };
     co_return co_await runFileTask(work);
 }

@@ -36,6 +36,10 @@ public:
     QCoro::Task<QString> writeWorkAsset(QByteArray bytes, QString assetPath, QString workId) override;
     QCoro::Task<> deleteWorkAsset(QString assetPath, QString workId) override;
     QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before) override;
+    // The mark is the file "works/<workId>/.import-pending".
+    QCoro::Task<> markImportPending(QString workId) override;
+    QCoro::Task<> clearImportPending(QString workId) override;
+    QCoro::Task<QStringList> pendingImportWorkIds(QDateTime before) override;
 
     // The stored file name of an image copied in from `sourcePath`: the sanitised stem, "-",
     // the 31-bit FNV-1a hash of the source path in hexadecimal, and the source's extension

@@ -72,6 +72,12 @@ QCoro::Task<QList<ChapterDocumentRef>> ChapterDocumentStore::createChapterConten
 
 QCoro::Task<int> ChapterDocumentStore::removeInterruptedWriteLeftovers(QSet<QString>, QDateTime) { co_return 0; }
 
+QCoro::Task<> ChapterDocumentStore::markImportPending(QString) { co_return; }
+
+QCoro::Task<> ChapterDocumentStore::clearImportPending(QString) { co_return; }
+
+QCoro::Task<QStringList> ChapterDocumentStore::pendingImportWorkIds(QDateTime) { co_return QStringList(); }
+
 QString ChapterDocumentStore::chapterDocumentIdForRead(const QString &chapterId,
                                                        const std::optional<QString> &contentPath,
                                                        ChapterContentFormat format) {

@@ -125,6 +125,13 @@ public:
     // changed before `before` are looked at, so writes under way are never touched, and no
     // file of another naming is. Returns how many files went. This default keeps no files.
     virtual QCoro::Task<int> removeInterruptedWriteLeftovers(QSet<QString> snapshotIds, QDateTime before);
+    // A whole work written by an import marks its folder before the first body and unmarks it
+    // once the rows naming the bodies have committed, so a folder still marked at the next
+    // start holds the files of an import that never finished. These defaults keep no mark.
+    virtual QCoro::Task<> markImportPending(QString workId);
+    virtual QCoro::Task<> clearImportPending(QString workId);
+    // The works whose folders are still marked, looking only at marks written before `before`.
+    virtual QCoro::Task<QStringList> pendingImportWorkIds(QDateTime before);
 
     // The document id that holds the chapter's body: a restored body
     // ("<chapterId>.restore.<uuid><extension>") when the content path names one, else the

@@ -609,9 +609,10 @@ QCoro::Task<> LibraryNewWorkPage::_update() {
     const QString workId = *_workId;
     _setBusy(true);
     std::optional<QString> failure;
+    std::optional<QString> coverFailure;
     try {
         co_await repository->updateWorkDraftMetadata(update);
-        if (self) co_await self->_generateCover(workId, title);
+        if (self) coverFailure = co_await self->_generateCover(workId, title);
     } catch (const std::exception &error) {
         failure = describeException(error);
     }
@@ -619,6 +620,11 @@ QCoro::Task<> LibraryNewWorkPage::_update() {
     _setBusy(false);
     if (failure) {
         _showMessage(newWorkText(MessageKeys::libraryUpdateWorkFailed, {{QStringLiteral("error"), *failure}}));
+        co_return;
+    }
+    // The page stays open: saving again tries the cover again.
+    if (coverFailure) {
+        _showMessage(newWorkText(MessageKeys::libraryCoverUpdateFailed, {{QStringLiteral("error"), *coverFailure}}));
         co_return;
     }
     if (_onCompleted) {
@@ -661,12 +667,15 @@ QCoro::Task<std::optional<WorkCoverDraft>> LibraryNewWorkPage::_buildCoverDraftF
     co_return covers->withTitle(draft, title).value_or(draft);
 }
 
-QCoro::Task<> LibraryNewWorkPage::_generateCover(QString workId, QString title, bool useRandomImageTemplate) {
+QCoro::Task<std::optional<QString>> LibraryNewWorkPage::_generateCover(QString workId, QString title,
+                                                                       bool useRandomImageTemplate) {
     const QPointer<LibraryNewWorkPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
     const std::shared_ptr<WorkCoverDraftFacade> covers = _services.covers;
+    const QString coverId = _newCoverId(workId);
     const std::optional<WorkCoverDraft> draft = co_await _buildCoverDraftForTitle(workId, title, useRandomImageTemplate);
-    if (!self || !draft) co_return;
+    if (!self || !draft) co_return std::nullopt;
+    std::optional<QString> failure;
     try {
         const QByteArray png = covers->renderPng(*draft);
         WorkCoverSave save;
@@ -674,12 +683,14 @@ QCoro::Task<> LibraryNewWorkPage::_generateCover(QString workId, QString title, 
         save.designJson = covers->toDesignJson(*draft);
         save.imagePng = png;
         save.thumbnailPng = png;
-        const std::optional<StoryWorkCover> index = co_await repository->getWorkCoverIndex(workId);
-        save.coverId = index ? index->coverId : (self ? self->_newCoverId(workId) : workId);
+        // A new id of the work's own, never one grown from the previous cover's id.
+        save.coverId = coverId;
         co_await repository->saveWorkCover(save);
     } catch (const std::exception &error) {
-        AppDiagnostics::log(QStringLiteral("_generateCover failed: ") + describeException(error));
+        failure = describeException(error);
+        AppDiagnostics::log(QStringLiteral("_generateCover failed: ") + *failure);
     }
+    co_return failure;
 }
 
 } // namespace inkvale

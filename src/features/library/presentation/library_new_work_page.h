@@ -147,8 +147,10 @@ private:
                                                             std::function<QString(const QVariant &)> labelOf);
     QCoro::Task<> _pickFor(LibraryNewWorkChoiceTile *tile);
 
-    // Cover regeneration, also used by the import.
-    QCoro::Task<> _generateCover(QString workId, QString title, bool useRandomImageTemplate = false);
+    // Cover regeneration, also used by the import. The error text when the cover could not be
+    // rendered or stored (the work keeps its previous cover), else none.
+    QCoro::Task<std::optional<QString>> _generateCover(QString workId, QString title,
+                                                       bool useRandomImageTemplate = false);
     // None when the stored design cannot be read: that cover is then left as it is.
     QCoro::Task<std::optional<WorkCoverDraft>> _buildCoverDraftForTitle(QString workId, QString title,
                                                                         bool useRandomImageTemplate);

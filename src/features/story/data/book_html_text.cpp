@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <string_view>
+
 namespace inkvale {
 
 namespace {
@@ -153,9 +155,87 @@ namespace {
 // Saturating sum: lengths past the cap are all "too long".
 qsizetype bookHtmlAddCapped(qsizetype a, qsizetype b, qsizetype cap) { return a > cap - b ? cap + 1 : a + b; }
 
-const QRegularExpression &bookHtmlEntityReferencePattern() {
-    static const QRegularExpression pattern(QStringLiteral("&([A-Za-z_:][-A-Za-z0-9._:]*);"));
-    return pattern;
+bool bookXmlIsSpace(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// Everything but white space and XML's delimiters counts as part of a name: a superset of
+// XML's name characters in every edition, so no name the reader takes (CJK, "·", astral
+// characters) escapes the count. A name the reader would refuse only makes the count larger.
+bool bookXmlIsNameChar(QChar c) {
+    static constexpr std::u16string_view delimiters = u"&;%<>\"'=#[]()|,";
+    return !bookXmlIsSpace(c) && delimiters.find(c.unicode()) == std::u16string_view::npos;
+}
+
+qsizetype bookXmlNameEnd(QStringView text, qsizetype from) {
+    while (from < text.size() && bookXmlIsNameChar(text.at(from))) ++from;
+    return from;
+}
+
+// Calls `visit(name, start, length)` for every "&name;" of `text`; character references
+// ("&#…;") are not entities and are skipped.
+template <typename Visit>
+void bookXmlForEachReference(QStringView text, Visit &&visit) {
+    qsizetype at = text.indexOf(QLatin1Char('&'));
+    while (at >= 0) {
+        const qsizetype nameEnd = bookXmlNameEnd(text, at + 1);
+        if (nameEnd > at + 1 && nameEnd < text.size() && text.at(nameEnd) == QLatin1Char(';')) {
+            visit(text.mid(at + 1, nameEnd - at - 1), at, nameEnd + 1 - at);
+        }
+        at = text.indexOf(QLatin1Char('&'), at + 1);
+    }
+}
+
+[[noreturn]] void bookXmlRefuseDeclaration(const QString &what) {
+    throw AppException(QStringLiteral("book_entities_unsupported"),
+                       QStringLiteral("%1 declares an entity whose expansion cannot be measured (a parameter or "
+                                      "external entity, or one declared twice).")
+                           .arg(what));
+}
+
+// The general entities a document declares, with where their declarations stand.
+struct BookXmlDeclarations {
+    QHash<QString, QString> values;
+    // [start, end) of each declaration, in document order.
+    QList<std::pair<qsizetype, qsizetype>> spans;
+};
+
+// Reads every "<!ENTITY" of the document. Only an internal general entity with a literal
+// value can be measured; a parameter entity (which can declare further entities when it is
+// referenced), an external one, a name declared twice or any declaration that does not read
+// cleanly refuses the document, since the count could otherwise miss what the reader expands.
+BookXmlDeclarations bookXmlReadDeclarations(QStringView xml, const QString &what) {
+    static const QLatin1StringView keyword("<!ENTITY");
+    BookXmlDeclarations found;
+    qsizetype at = xml.indexOf(keyword);
+    while (at >= 0) {
+        const auto skipSpaces = [&](qsizetype i) {
+            while (i < xml.size() && bookXmlIsSpace(xml.at(i))) ++i;
+            return i;
+        };
+        qsizetype i = at + keyword.size();
+        if (i >= xml.size() || !bookXmlIsSpace(xml.at(i))) bookXmlRefuseDeclaration(what);
+        i = skipSpaces(i);
+        const qsizetype nameStart = i;
+        i = bookXmlNameEnd(xml, i);
+        if (i == nameStart || i >= xml.size() || !bookXmlIsSpace(xml.at(i))) bookXmlRefuseDeclaration(what);
+        const QString name = xml.mid(nameStart, i - nameStart).toString();
+        i = skipSpaces(i);
+        if (i >= xml.size() || (xml.at(i) != QLatin1Char('"') && xml.at(i) != QLatin1Char('\''))) {
+            bookXmlRefuseDeclaration(what);
+        }
+        const qsizetype valueEnd = xml.indexOf(xml.at(i), i + 1);
+        if (valueEnd < 0) bookXmlRefuseDeclaration(what);
+        const QStringView value = xml.mid(i + 1, valueEnd - i - 1);
+        i = skipSpaces(valueEnd + 1);
+        if (i >= xml.size() || xml.at(i) != QLatin1Char('>') || found.values.contains(name)) {
+            bookXmlRefuseDeclaration(what);
+        }
+        found.values.insert(name, value.toString());
+        found.spans.append({at, i + 1});
+        at = xml.indexOf(keyword, i + 1);
+    }
+    return found;
 }
 
 // The expanded length of each declared entity, worked out once.
@@ -169,7 +249,7 @@ public:
 
     BookHtmlEntityLengths(QHash<QString, QString> values, qsizetype cap) : _values(std::move(values)), _cap(cap) {}
 
-    bool isDeclared(const QString &name) const { return _values.contains(name); }
+    bool isDeclared(QStringView name) const { return _values.contains(name.toString()); }
     bool tooDeep() const { return _tooDeep; }
 
     qsizetype expanded(const QString &name) {
@@ -182,18 +262,17 @@ public:
         _visiting.insert(name);
         const QString value = _values.value(name);
         qsizetype length = value.size();
-        auto references = bookHtmlEntityReferencePattern().globalMatch(value);
-        while (references.hasNext() && !_tooDeep) {
-            const QRegularExpressionMatch reference = references.next();
-            const QString inner = reference.captured(1);
-            if (!isDeclared(inner)) continue;
-            const qsizetype replaced = expanded(inner);
+        bool stopped = false;
+        bookXmlForEachReference(value, [&](QStringView inner, qsizetype, qsizetype referenceLength) {
+            if (stopped || _tooDeep || !isDeclared(inner)) return;
+            const qsizetype replaced = expanded(inner.toString());
             if (replaced == refused) {
                 length = _cap + 1;
-                break;
+                stopped = true;
+                return;
             }
-            length = bookHtmlAddCapped(length - reference.capturedLength(), replaced, _cap);
-        }
+            length = bookHtmlAddCapped(length - referenceLength, replaced, _cap);
+        });
         _visiting.remove(name);
         const qsizetype result = length > BookHtmlText::entityExpansionLimit ? refused : length;
         _lengths.insert(name, result);
@@ -212,30 +291,23 @@ private:
 
 void BookHtmlText::ensureEntityExpansionWithin(QStringView xml, qsizetype maxTextLength, const QString &what) {
     if (!xml.contains(QLatin1StringView("<!ENTITY"))) return;
-    static const QRegularExpression declaration(
-        QStringLiteral("<!ENTITY\\s+(%\\s+)?([A-Za-z_:][-A-Za-z0-9._:]*)\\s+(?:\"([^\"]*)\"|'([^']*)')"));
-    QHash<QString, QString> values;
-    qsizetype bodyStart = 0;
-    auto declarations = declaration.globalMatch(xml);
-    while (declarations.hasNext()) {
-        const QRegularExpressionMatch match = declarations.next();
-        bodyStart = match.capturedEnd();
-        // Parameter entities shape the declarations, not the text; the first declaration of
-        // a name is the one that counts.
-        if (!match.captured(1).isEmpty() || values.contains(match.captured(2))) continue;
-        values.insert(match.captured(2), match.captured(3).isNull() ? match.captured(4) : match.captured(3));
-    }
-    BookHtmlEntityLengths lengths(std::move(values), maxTextLength);
+    BookXmlDeclarations declarations = bookXmlReadDeclarations(xml, what);
+    const QList<std::pair<qsizetype, qsizetype>> spans = std::move(declarations.spans);
+    BookHtmlEntityLengths lengths(std::move(declarations.values), maxTextLength);
     qsizetype total = xml.size();
-    auto references = bookHtmlEntityReferencePattern().globalMatch(xml.mid(bodyStart));
-    while (references.hasNext() && total <= maxTextLength && !lengths.tooDeep()) {
-        const QRegularExpressionMatch reference = references.next();
-        if (!lengths.isDeclared(reference.captured(1))) continue;
-        const qsizetype replaced = lengths.expanded(reference.captured(1));
+    qsizetype span = 0;
+    // Every reference outside the declarations counts, wherever it stands: one the reader
+    // leaves alone (in a comment, say) only makes the count larger.
+    bookXmlForEachReference(xml, [&](QStringView name, qsizetype start, qsizetype referenceLength) {
+        if (total > maxTextLength || lengths.tooDeep()) return;
+        while (span < spans.size() && spans.at(span).second <= start) ++span;
+        if (span < spans.size() && spans.at(span).first <= start) return;
+        if (!lengths.isDeclared(name)) return;
+        const qsizetype replaced = lengths.expanded(name.toString());
         if (replaced != BookHtmlEntityLengths::refused) {
-            total = bookHtmlAddCapped(total - reference.capturedLength(), replaced, maxTextLength);
+            total = bookHtmlAddCapped(total - referenceLength, replaced, maxTextLength);
         }
-    }
+    });
     if (total > maxTextLength || lengths.tooDeep()) {
         throw AppException(QStringLiteral("book_text_too_large"),
                            QStringLiteral("%1 expands its entities to more than the import limit of %2 MB of text.")

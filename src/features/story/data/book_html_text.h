@@ -37,7 +37,9 @@ public:
     // references to a 4,000-character entity are 800 million characters. This works the
     // length of the text out from the document's entity declarations (entities past the
     // reader's own limit count as refused) and fails with "book_text_too_large", naming
-    // `what`, when it is past `maxTextLength`. Documents without declarations pass at once.
+    // `what`, when it is past `maxTextLength`. A declaration it cannot measure (a parameter or
+    // external entity, a name declared twice) fails with "book_entities_unsupported".
+    // Documents without declarations pass at once.
     static void ensureEntityExpansionWithin(QStringView xml, qsizetype maxTextLength, const QString &what);
 
     // XML knows five named entities; the "&" of any other ("&nbsp;", "&mdash;") is escaped

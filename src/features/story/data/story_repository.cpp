@@ -3,6 +3,8 @@
 #include "data/database/app_database.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_works_table.h"
+#include "features/story/domain/story_work_source_types.h"
+#include "shared/domain/app_exception.h"
 
 #include <QUuid>
 
@@ -26,6 +28,15 @@ std::shared_ptr<ChapterSourceMutex> StoryRepository::_chapterSourceMutex(const Q
 QCoro::Task<StoryWork> StoryRepository::_workOrThrow(DatabaseExecutor &executor, QString workId) {
     const SqlValue key(workId);
     co_return co_await _database->storyWorks().getByKeyOrThrow(executor, key);
+}
+
+QCoro::Task<StoryWork> StoryRepository::_writableWorkOrThrow(DatabaseExecutor &executor, QString workId) {
+    StoryWork work = co_await _workOrThrow(executor, workId);
+    if (work.status == StoryWorkStatuses::archived || work.status == StoryWorkStatuses::trash) {
+        throw AppException(QStringLiteral("work_read_only"),
+                           QStringLiteral("The work is archived or in the trash: restore it before changing its chapters."));
+    }
+    co_return work;
 }
 
 QCoro::Task<StoryChapter> StoryRepository::_chapterOrThrow(DatabaseExecutor &executor, QString chapterId) {

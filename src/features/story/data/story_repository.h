@@ -129,6 +129,7 @@ public:
     QCoro::Task<QList<ChapterDocumentRef>> _createImportBodies(QList<ChapterDocumentWrite> writes, QString workId,
                                                                StoryImportBodyProgress onBodyWritten);
     QCoro::Task<> _removeImportBodies(QList<ChapterDocumentWrite> writes, QString workId);
+    QCoro::Task<> _clearImportMark(QString workId);
     // A chapter row as addChapter followed by a body save would leave it.
     static StoryChaptersCompanion _importedChapterRow(const QString &documentId, const QString &workId,
                                                       const StoryChapterImport &chapter, qint64 sortOrder,
@@ -347,6 +348,9 @@ public:
 
 private:
     QCoro::Task<StoryWork> _workOrThrow(DatabaseExecutor &executor, QString workId);
+    // The work, when its chapters may change: an archived or trashed work is read until it is
+    // restored, whichever page asks, and fails with "work_read_only".
+    QCoro::Task<StoryWork> _writableWorkOrThrow(DatabaseExecutor &executor, QString workId);
     QCoro::Task<StoryChapter> _chapterOrThrow(DatabaseExecutor &executor, QString chapterId);
     // Deletes what files a deleted chapter leaves, logging failures.
     QCoro::Task<> _deleteChapterFiles(StoryChapter chapter, QList<StoryContentSnapshot> snapshots);

@@ -76,6 +76,15 @@ QCoro::Task<> StoryRepository::_removeImportBodies(QList<ChapterDocumentWrite> w
     }
 }
 
+QCoro::Task<> StoryRepository::_clearImportMark(QString workId) {
+    // A mark left beside a committed work is dropped at the next start; only logged here.
+    try {
+        co_await _documentStore->clearImportPending(workId);
+    } catch (...) {
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, QStringLiteral("story_repository"));
+    }
+}
+
 QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<StoryChapterImport> chapters,
                                                    StoryWorkImportOptions options) {
     const qint64 now = _now();
@@ -90,8 +99,21 @@ QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<S
     QList<ChapterDocumentWrite> writes;
     writes.reserve(chapters.size());
     for (StoryChapterImport &chapter : chapters) writes.append(ChapterDocumentWrite{_newId(), chapter.markdown});
+    // A process that ends before the commit (the author quits halfway through a long book)
+    // leaves a marked folder that no row names; the next start removes it.
+    co_await _documentStore->markImportPending(workId);
     // The rows that name the files commit only after every file is on the device.
-    const QList<ChapterDocumentRef> refs = co_await _createImportBodies(writes, workId, options.onBodyWritten);
+    QList<ChapterDocumentRef> refs;
+    std::exception_ptr writeFailure;
+    try {
+        refs = co_await _createImportBodies(writes, workId, options.onBodyWritten);
+    } catch (...) {
+        writeFailure = std::current_exception();
+    }
+    if (writeFailure) {
+        co_await _clearImportMark(workId);
+        std::rethrow_exception(writeFailure);
+    }
 
     const StoryWorksCompanion work = _newWorkRow(draft, workId, now);
     QList<StoryChaptersCompanion> rows;
@@ -115,8 +137,10 @@ QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<S
     }
     if (failure) {
         co_await _removeImportBodies(writes, workId);
+        co_await _clearImportMark(workId);
         std::rethrow_exception(failure);
     }
+    co_await _clearImportMark(workId);
     // Appends only ever extend the rhythm tree's last range, so one call for the last chapter
     // leaves it as one call per chapter would.
     if (!chapters.isEmpty()) co_await syncRhythmRangeAfterChapterAppend(chapters.size(), workId);
@@ -128,7 +152,7 @@ QCoro::Task<QList<StoryChapter>> StoryRepository::importChapters(QString workId,
     if (chapters.isEmpty()) co_return {};
     const qint64 now = _now();
     // A chapter of no work would be an orphan row, and its files would sit in no folder.
-    co_await _workOrThrow(*_database, workId);
+    co_await _writableWorkOrThrow(*_database, workId);
 
     QList<ChapterDocumentWrite> writes;
     writes.reserve(chapters.size());
@@ -138,7 +162,7 @@ QCoro::Task<QList<StoryChapter>> StoryRepository::importChapters(QString workId,
     qint64 first = 0;
     bool insertsBefore = false;
     const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
-        co_await _workOrThrow(tx, workId);
+        co_await _writableWorkOrThrow(tx, workId);
         // Body chapters go before the first appendix, else after the last chapter.
         const QString sql = QStringLiteral(
             "SELECT "

@@ -15,6 +15,7 @@ QCoro::Task<StoryChapter> StoryRepository::updateChapterOutline(QString chapterI
     // summary written meanwhile is not mistaken for the old one.
     const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
         const StoryChapter chapter = co_await _chapterOrThrow(tx, chapterId);
+        co_await _writableWorkOrThrow(tx, chapter.workId);
         StoryChaptersCompanion change;
         change.title = title;
         change.summary = summary;

@@ -125,7 +125,7 @@ QCoro::Task<StoryChapter> StoryRepository::addChapter(StoryChapterDraft draft, Q
 QCoro::Task<qint64> StoryRepository::_addChapterRow(DatabaseExecutor &executor, StoryChapterDraft draft, QString workId,
                                                     QString chapterId, qint64 now, bool *insertsBefore) {
     // A chapter of no work would be an orphan row.
-    co_await _workOrThrow(executor, workId);
+    co_await _writableWorkOrThrow(executor, workId);
 
     // What the placement needs of the current list, each answered from the chapter indexes
     // without reading the list: adding chapter n must not cost n row reads.
@@ -192,6 +192,7 @@ QCoro::Task<StoryChapter> StoryRepository::renameChapter(QString chapterId, QStr
     const qint64 now = _now();
     const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
         const StoryChapter chapter = co_await _chapterOrThrow(tx, chapterId);
+        co_await _writableWorkOrThrow(tx, chapter.workId);
         StoryChaptersCompanion change;
         change.title = title;
         change.updatedAt = now;
@@ -216,6 +217,7 @@ QCoro::Task<> StoryRepository::_deleteChapterUnlocked(QString chapterId) {
     QList<StoryContentSnapshot> snapshots;
     const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
         chapter = co_await _chapterOrThrow(tx, chapterId);
+        co_await _writableWorkOrThrow(tx, chapter.workId);
         const SqlValue key(chapterId);
         const QString blocksSql = QStringLiteral("SELECT \"id\" FROM \"story_blocks\" WHERE \"chapter_id\" = ?");
         const SqlArgs blocksArgs{key};

@@ -41,6 +41,23 @@ QCoro::Task<> StoryWorkspaceRepository::initialize() {
             AppDiagnostics::logFlow(QStringLiteral("workspace"),
                                     QStringLiteral("removed %1 leftover files of interrupted writes").arg(removed));
         }
+        // A whole-book import that never committed left a marked folder no work names.
+        ChapterDocumentStore &store = _storyRepository->documentStore();
+        const QStringList marked = co_await store.pendingImportWorkIds(before);
+        int abandoned = 0;
+        for (const QString &workId : marked) {
+            const SqlValue key(workId);
+            if (co_await _database->storyWorks().findByKey(*_database, key)) {
+                co_await store.clearImportPending(workId);
+            } else {
+                co_await store.deleteWorkFiles(workId);
+                ++abandoned;
+            }
+        }
+        if (abandoned > 0) {
+            AppDiagnostics::logFlow(QStringLiteral("workspace"),
+                                    QStringLiteral("removed the files of %1 imports that never finished").arg(abandoned));
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -238,9 +238,10 @@ public:
 
     // ---- Covers
     QCoro::Task<std::optional<StoryWorkCover>> getWorkCoverIndex(QString workId);
-    // Stores the files (under a fresh cover id when the requested one is the current one),
-    // then points the row and the work's cover_uri at them; a failed commit removes the new
-    // files again. Fails with "CoverStorage unavailable on this platform" without a storage.
+    // Stores the files (under a fresh cover id, "<workId>_<µs>", when the requested one is the
+    // current one), then points the row and the work's cover_uri at them and removes the files
+    // of the cover it replaced; a failed commit removes the new files again. Fails with
+    // "CoverStorage unavailable on this platform" without a storage.
     QCoro::Task<StoryWorkCover> saveWorkCover(WorkCoverSave save);
     // The stored metadata object; an empty one when there is none or it is unreadable.
     QCoro::Task<Json> readWorkCoverMetadata(QString workId);
@@ -278,6 +279,9 @@ private:
     QCoro::Task<std::optional<QString>> _readSnapshotMarkdown(StoryContentSnapshot row);
     QCoro::Task<> _deleteSnapshotFiles(QList<StoryContentSnapshot> rows);
     QCoro::Task<std::optional<QByteArray>> _readCoverAsset(QString workId, CoverAssetKind kind);
+    QString _freshCoverId(const QString &workId, const QString &currentId) const;
+    QCoro::Task<> _deleteSupersededCover(std::shared_ptr<CoverStorage> storage, QString workId, QString coverId,
+                                         QString newDesignJson);
     // Logs a failed file clean-up after a commit: the rows are gone either way.
     static void _logCleanupFailure(std::exception_ptr failure);
     static QCoro::Task<> _pruneExpiredTrashWorksOnStartup(std::shared_ptr<StoryWorkspaceRepository> self);

@@ -31,8 +31,11 @@ QCoro::Task<StoryWorkCover> StoryWorkspaceRepository::saveWorkCover(WorkCoverSav
 
     const std::optional<StoryWorkCover> current = co_await getWorkCoverIndex(save.workId);
     QString coverId = save.coverId;
-    // New files never overwrite the ones the row points at until the row has moved on.
-    if (current && current->coverId == coverId) coverId += QLatin1Char('_') + QString::number(_nowMicros());
+    // New files never overwrite the ones the row points at until the row has moved on. The
+    // fresh id grows from the work id, never from the current id, so it stays as short
+    // however often a cover is saved.
+    if (current && current->coverId == coverId) coverId = _freshCoverId(save.workId, current->coverId);
+    std::optional<QString> superseded;
     const CoverStorageBundle bundle =
         co_await storage->saveCoverBundle(save.workId, coverId, save.designJson, save.imagePng, save.thumbnailPng);
     const qint64 now = _nowMs();
@@ -45,6 +48,7 @@ QCoro::Task<StoryWorkCover> StoryWorkspaceRepository::saveWorkCover(WorkCoverSav
         // A cover row of no work would be an orphan.
         co_await _database->storyWorks().getByKeyOrThrow(tx, key);
         const std::optional<StoryWorkCover> row = co_await _database->storyWorkCovers().findByKey(tx, key);
+        if (row && row->coverId != coverId) superseded = row->coverId;
         Json metadata = row ? row->metadata() : Json::object();
         workspaceCoverMerge(metadata, save.metadata);
 
@@ -85,8 +89,34 @@ QCoro::Task<StoryWorkCover> StoryWorkspaceRepository::saveWorkCover(WorkCoverSav
         _logCleanupFailure(cleanup);
         std::rethrow_exception(failure);
     }
+    if (superseded) co_await _deleteSupersededCover(storage, save.workId, *superseded, save.designJson);
     const SqlValue key(save.workId);
     co_return co_await _database->storyWorkCovers().getByKeyOrThrow(*_database, key);
+}
+
+QString StoryWorkspaceRepository::_freshCoverId(const QString &workId, const QString &currentId) const {
+    qint64 micros = _nowMicros();
+    QString id = workId + QLatin1Char('_') + QString::number(micros);
+    while (id == currentId) id = workId + QLatin1Char('_') + QString::number(++micros);
+    return id;
+}
+
+QCoro::Task<> StoryWorkspaceRepository::_deleteSupersededCover(std::shared_ptr<CoverStorage> storage, QString workId,
+                                                               QString coverId, QString newDesignJson) {
+    QList<CoverAssetKind> kinds{CoverAssetKind::designJson, CoverAssetKind::imagePng, CoverAssetKind::thumbnailPng};
+    // A design carried over to the new cover (a retitled one) still paints the old
+    // background image; it goes only once no design names it.
+    if (!newDesignJson.contains(coverId + suffixOf(CoverAssetKind::backgroundImage))) {
+        kinds << CoverAssetKind::backgroundImage;
+    }
+    std::exception_ptr failure;
+    try {
+        co_await storage->deleteCoverAssets(workId, coverId, kinds);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The new cover is stored either way; a file left behind is only logged.
+    _logCleanupFailure(failure);
 }
 
 QCoro::Task<Json> StoryWorkspaceRepository::readWorkCoverMetadata(QString workId) {
