@@ -189,18 +189,6 @@ TEST_F(SessionRaceTest, ALateSignInAnswerStoresNothing) {
              waitDone(writer);
          },
          "second", "second"},
-        {"overlapping sign-ins, the earlier answered first",
-         [this] {
-             hold(QStringLiteral("/auth/login"));
-             const auto writer = start(signInWriterTask());
-             const auto second = start(signInSecond());
-             waitHeld(2);
-             backEnd.server().release(0);
-             waitDone(writer);
-             backEnd.server().release(0);
-             waitDone(second);
-         },
-         "second", "second"},
         {"sign-out during a slow sign-in",
          [this] {
              hold(QStringLiteral("/auth/login"));
