@@ -22,11 +22,13 @@ protected:
     const QString token = QStringLiteral("token-1");
 };
 
-QString failureText(std::exception_ptr error, std::optional<int> *status = nullptr) {
+QString failureText(std::exception_ptr error, std::optional<int> *status = nullptr,
+                    std::optional<int> *retryAfter = nullptr) {
     try {
         std::rethrow_exception(error);
     } catch (const AppException &e) {
         if (status) *status = e.httpStatus();
+        if (retryAfter) *retryAfter = e.retryAfterSeconds();
         return e.code() + QStringLiteral(": ") + e.message();
     }
 }
@@ -52,14 +54,14 @@ TEST_F(CheckinRepositoryTest, StatusAnswersAreReadOrRefused) {
         {"empty body", Reply::text(200, ""), std::nullopt, "state_error: Expected map in \"rewardDetail\"."},
         {"401", Reply::json(401, {{"error", "unauthorized"}}), std::nullopt},
         {"other refusal mentioning the word", Reply::json(403, {{"message", "UNAUTHORIZED region"}}), std::nullopt,
-         "state_error: UNAUTHORIZED region"},
-        {"error without message", Reply::json(500, {{"error", "boom"}, {"message", ""}}), std::nullopt, "state_error: boom"},
-        {"bare status", Reply::text(502, "<html>bad gateway</html>", "text/html"), std::nullopt, "state_error: HTTP 502"},
+         "forbidden: UNAUTHORIZED region"},
+        {"error without message", Reply::json(500, {{"error", "boom"}, {"message", ""}}), std::nullopt, "server_error: boom"},
+        {"bare status", Reply::text(502, "<html>bad gateway</html>", "text/html"), std::nullopt, "server_error: HTTP 502"},
         {"redirect not followed", [] {
              Reply reply = Reply::text(302, "");
              reply.headers = {{"Location", "http://127.0.0.1:1/elsewhere"}};
              return reply;
-         }(), std::nullopt, "state_error: HTTP 302"},
+         }(), std::nullopt, "http_error: HTTP 302"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -83,6 +85,7 @@ TEST_F(CheckinRepositoryTest, ClaimsSendAnEmptyObjectAndPassEveryFailureOn) {
         std::optional<CheckinClaimResult> result;
         QString failure;
         std::optional<int> status;
+        std::optional<int> retryAfter;
     } cases[] = {
         {"paid", Reply::json(200, {{"ok", true}, {"reward", {{"totalReward", 7}}}, {"balanceAfter", 95}}),
          CheckinClaimResult{true, {0, 0, 7}, 95.0}},
@@ -91,9 +94,18 @@ TEST_F(CheckinRepositoryTest, ClaimsSendAnEmptyObjectAndPassEveryFailureOn) {
         {"unreadable balance, ok not true", Reply::json(200, {{"ok", "true"}, {"reward", Json::object()}, {"balanceAfter", "n/a"}}),
          CheckinClaimResult{false, {}, std::nullopt}},
         {"no reward", Reply::json(200, {{"ok", true}}), std::nullopt, "state_error: Expected map in \"reward\"."},
-        {"401", Reply::json(401, {{"message", "token expired"}}), std::nullopt, "state_error: UNAUTHORIZED", 401},
+        {"401", Reply::json(401, {{"message", "token expired"}}), std::nullopt, "unauthorized: UNAUTHORIZED", 401},
         {"already claimed", Reply::json(409, {{"message", "already checked in"}}), std::nullopt,
-         "state_error: already checked in", 409},
+         "http_error: already checked in", 409},
+        {"too soon", Reply::json(429, {{"message", "slow down"}, {"retryAfterSec", "30"}}), std::nullopt,
+         "rate_limited: slow down", 429, 30},
+        {"too soon, hint in the header", [] {
+             Reply reply = Reply::json(429, Json::object());
+             reply.headers = {{"retry-after", "12"}};
+             return reply;
+         }(), std::nullopt, "rate_limited: HTTP 429", 429, 12},
+        // A claim must not be paid twice: the network layer may not send it again by itself.
+        {"connection dropped", Reply::reset(), std::nullopt, "network_unavailable: 网络不可用，请检查连接后重试。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -102,10 +114,14 @@ TEST_F(CheckinRepositoryTest, ClaimsSendAnEmptyObjectAndPassEveryFailureOn) {
             EXPECT_EQ(run(checkins.claimToday(token)), *c.result);
         } else {
             std::optional<int> status;
-            EXPECT_EQ(failureText(failure(checkins.claimToday(token)), &status), c.failure);
+            std::optional<int> retryAfter;
+            EXPECT_EQ(failureText(failure(checkins.claimToday(token)), &status, &retryAfter), c.failure);
             EXPECT_EQ(status, c.status);
+            EXPECT_EQ(retryAfter, c.retryAfter);
         }
     }
+    // Each claim reached the server once.
+    EXPECT_EQ(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/checkin/claim")).size(), qsizetype(std::size(cases)));
     const test::FakeRequest request = backEnd.last(QStringLiteral("POST"), QStringLiteral("/checkin/claim"));
     EXPECT_EQ(request.body, QByteArray("{}"));
     EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));

@@ -139,6 +139,9 @@ TEST_F(InkvaleSocialClientTest, RetriesReadsOnlyAndReportsEveryFailureWithACode)
         {"POST without an answer", "POST", {Reply::noAnswer()}, 1, {}, std::nullopt, ServerErrorCodes::networkTimeout,
          std::nullopt, std::nullopt, "请求超时，请检查网络后重试。", true},
         {"POST 503", "POST", {Reply::json(503, {})}, 1, {}, std::nullopt, ServerErrorCodes::serverError, 503},
+        // A write is not sent a second time when its connection drops.
+        {"POST dropped", "POST", QList<Reply>(4, Reply::reset()), 1, {}, std::nullopt, ServerErrorCodes::networkUnavailable,
+         std::nullopt, std::nullopt, "网络不可用，请检查连接后重试。"},
         {"three resets", "GET", QList<Reply>(8, Reply::reset()), std::nullopt, {300, 600}, std::nullopt,
          ServerErrorCodes::networkUnavailable, std::nullopt, std::nullopt, "网络不可用，请检查连接后重试。"},
         {"429 with retryAfterSec", "GET", {Reply::json(429, {{"error", "slow_down"}, {"retryAfterSec", "30"}})}, 1, {},

@@ -17,26 +17,27 @@ class ForwardingAuthRepository final : public UserAuthRepository {
 public:
     explicit ForwardingAuthRepository(std::shared_ptr<UserAuthRepository> inner) : inner(std::move(inner)) {}
 
-    QCoro::Task<UserSessionState> signInWithPassword(QString email, QString password) override {
-        co_return co_await inner->signInWithPassword(std::move(email), std::move(password));
+    QCoro::Task<UserSessionState> signInWithPassword(QString email, QString password, UserSessionAttempt attempt) override {
+        co_return co_await inner->signInWithPassword(std::move(email), std::move(password), std::move(attempt));
     }
     QCoro::Task<UserPhoneBindCodeResult> sendPhoneLoginCode(QString phone) override {
         co_return co_await inner->sendPhoneLoginCode(std::move(phone));
     }
-    QCoro::Task<UserSessionState> signInWithPhone(QString phone, QString code) override {
-        co_return co_await inner->signInWithPhone(std::move(phone), std::move(code));
+    QCoro::Task<UserSessionState> signInWithPhone(QString phone, QString code, UserSessionAttempt attempt) override {
+        co_return co_await inner->signInWithPhone(std::move(phone), std::move(code), std::move(attempt));
     }
-    QCoro::Task<UserRegisterOutcome> registerWithPasswordOutcome(UserRegistration registration) override {
-        co_return co_await inner->registerWithPasswordOutcome(std::move(registration));
+    QCoro::Task<UserRegisterOutcome> registerWithPasswordOutcome(UserRegistration registration, UserSessionAttempt attempt) override {
+        co_return co_await inner->registerWithPasswordOutcome(std::move(registration), std::move(attempt));
     }
-    QCoro::Task<UserSessionState> signInWithDesktopSocial(QString provider, std::shared_ptr<DesktopSignInCancellation> cancellation) override {
-        co_return co_await inner->signInWithDesktopSocial(std::move(provider), std::move(cancellation));
+    QCoro::Task<UserSessionState> signInWithDesktopSocial(QString provider, std::shared_ptr<DesktopSignInCancellation> cancellation,
+                                                          UserSessionAttempt attempt) override {
+        co_return co_await inner->signInWithDesktopSocial(std::move(provider), std::move(cancellation), std::move(attempt));
     }
-    QCoro::Task<UserSessionState> signInWithGoogle(UserAuthPageOpener openPage) override {
-        co_return co_await inner->signInWithGoogle(std::move(openPage));
+    QCoro::Task<UserSessionState> signInWithGoogle(UserAuthPageOpener openPage, UserSessionAttempt attempt) override {
+        co_return co_await inner->signInWithGoogle(std::move(openPage), std::move(attempt));
     }
-    QCoro::Task<UserSessionState> signInWithWechat(UserAuthPageOpener openPage) override {
-        co_return co_await inner->signInWithWechat(std::move(openPage));
+    QCoro::Task<UserSessionState> signInWithWechat(UserAuthPageOpener openPage, UserSessionAttempt attempt) override {
+        co_return co_await inner->signInWithWechat(std::move(openPage), std::move(attempt));
     }
     QCoro::Task<UserSessionState> signInWithQQ() override {
         co_return co_await inner->signInWithQQ();
@@ -51,8 +52,8 @@ public:
         if (guestFailure) std::rethrow_exception(guestFailure);
         co_return co_await inner->signInAnonymously();
     }
-    QCoro::Task<UserSessionState> restoreSession() override {
-        co_return co_await inner->restoreSession();
+    QCoro::Task<UserSessionState> restoreSession(UserSessionAttempt attempt) override {
+        co_return co_await inner->restoreSession(std::move(attempt));
     }
     QCoro::Task<> signOut() override {
         if (signOutFailure) std::rethrow_exception(signOutFailure);
@@ -67,8 +68,8 @@ public:
     QCoro::Task<QString> requestPasswordReset(QString email) override {
         co_return co_await inner->requestPasswordReset(std::move(email));
     }
-    QCoro::Task<> deleteAccount(QString token) override {
-        co_await inner->deleteAccount(std::move(token));
+    QCoro::Task<> deleteAccount(QString token, UserSessionAttempt attempt) override {
+        co_await inner->deleteAccount(std::move(token), std::move(attempt));
     }
     QCoro::Task<UserAuthBindingsSnapshot> loadBindings(QString token) override {
         co_return co_await inner->loadBindings(std::move(token));
@@ -91,8 +92,8 @@ public:
     QCoro::Task<> resendVerifyEmail(QString email) override {
         co_await inner->resendVerifyEmail(std::move(email));
     }
-    QCoro::Task<UserSessionState> verifyEmailCode(QString email, QString code) override {
-        co_return co_await inner->verifyEmailCode(std::move(email), std::move(code));
+    QCoro::Task<UserSessionState> verifyEmailCode(QString email, QString code, UserSessionAttempt attempt) override {
+        co_return co_await inner->verifyEmailCode(std::move(email), std::move(code), std::move(attempt));
     }
     QCoro::Task<QList<OnlineAvatarCategory>> listAvatarCategories() override {
         co_return co_await inner->listAvatarCategories();
@@ -109,14 +110,16 @@ public:
     QCoro::Task<Json> linkLegacyDavOdureWechatCode(QString token, QString code) override {
         co_return co_await inner->linkLegacyDavOdureWechatCode(std::move(token), std::move(code));
     }
-    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdure(QString email, QString password) override {
-        co_return co_await inner->upgradeFromLegacyDavOdure(std::move(email), std::move(password));
+    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdure(QString email, QString password, UserSessionAttempt attempt) override {
+        co_return co_await inner->upgradeFromLegacyDavOdure(std::move(email), std::move(password), std::move(attempt));
     }
-    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureSocial(QString accessToken, QString provider, QString uid) override {
-        co_return co_await inner->upgradeFromLegacyDavOdureSocial(std::move(accessToken), std::move(provider), std::move(uid));
+    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureSocial(QString accessToken, QString provider, QString uid,
+                                                                  UserSessionAttempt attempt) override {
+        co_return co_await inner->upgradeFromLegacyDavOdureSocial(std::move(accessToken), std::move(provider), std::move(uid),
+                                                                  std::move(attempt));
     }
-    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureWechatCode(QString code) override {
-        co_return co_await inner->upgradeFromLegacyDavOdureWechatCode(std::move(code));
+    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureWechatCode(QString code, UserSessionAttempt attempt) override {
+        co_return co_await inner->upgradeFromLegacyDavOdureWechatCode(std::move(code), std::move(attempt));
     }
     QCoro::Task<LegacyDavOdureSocialProof> authorizeLegacyDavOdureQQ() override {
         co_return co_await inner->authorizeLegacyDavOdureQQ();

@@ -368,6 +368,8 @@ TEST_F(UserAuthRepositoryTest, FailedAnswersBecomeErrorsWithTheirCodes) {
                 EXPECT_EQ(auth->code(), c.serverCode);
             }
         }
+        // A request with a body is never sent again by the network layer, not even after a drop.
+        EXPECT_EQ(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/auth/forgot-password")).size(), 1);
     }
     // The redirect was not followed: its target never heard of the request or its token.
     EXPECT_TRUE(elsewhere.log().isEmpty());

@@ -1,4 +1,7 @@
+#include "features/user/application/sign_in_persistence_notice.h"
 #include "features/user/application/user_session_notifier.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "features/user/domain/user_auth_error.h"
 #include "session_fixture.h"
 #include "shared_kit_test_support.h"
@@ -286,6 +289,46 @@ TEST_F(UserSessionControllerTest, TokenRefreshNamesTheUserWithoutTheShortIdStep)
         EXPECT_EQ(published.names(), QStringList{"authenticated"});
         EXPECT_EQ(session->state().identity->displayName, c.name);
         EXPECT_EQ(session->state().jwt, QStringLiteral("jwt-2"));
+    }
+}
+
+// The system keyring as it is on a desktop without one: every call fails.
+class UnreachableKeychain final : public SecureKeychainBackend {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { throw unavailable(); }
+    QCoro::Task<> write(QString, QString) override { throw unavailable(); }
+    QCoro::Task<> remove(QString) override { throw unavailable(); }
+    QCoro::Task<> removeAll() override { throw unavailable(); }
+
+private:
+    static AppException unavailable() { return AppException(QStringLiteral("keychain_unavailable"), QStringLiteral("no keyring")); }
+};
+
+// Without a keyring the sign-in lives in memory only; the author is told so once per run,
+// instead of finding themselves signed out at the next start without a word.
+TEST_F(UserSessionControllerTest, WithoutAKeyringTheAuthorIsToldOnceThatTheSignInIsNotRemembered) {
+    for (const bool keyring : {true, false}) {
+        SCOPED_TRACE(keyring ? "keyring" : "no keyring");
+        std::shared_ptr<AppSecureStore> store = keyring ? std::shared_ptr<AppSecureStore>(std::make_shared<MemoryAppSecureStore>())
+                                                        : std::make_shared<LoomAppSecureStore>(std::make_shared<UnreachableKeychain>());
+        auto storeTokens = std::make_shared<SecureUserTokenStore>(store);
+        InkvaleUserAuthRepositoryOptions options;
+        options.clock = clock;
+        auto repository = std::make_shared<InkvaleUserAuthRepository>(config, storeTokens, browser, options);
+        InkvaleUserSessionControllerOptions controllerOptions;
+        controllerOptions.clock = clock;
+        auto controller = std::make_shared<InkvaleUserSessionController>(std::nullopt, config, snapshots, repository, marker,
+                                                                         controllerOptions);
+        QStringList told;
+        new SignInPersistenceNotice(controller.get(), store, [&](const QString &text) { told << text; });
+
+        run(controller->bootstrap());
+        EXPECT_TRUE(told.isEmpty()) << "a guest was told";
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(run(controller->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
+            run(controller->signOut());
+        }
+        EXPECT_EQ(told, keyring ? QStringList() : QStringList{appText(QString(MessageKeys::authSignInNotRemembered))});
     }
 }
 

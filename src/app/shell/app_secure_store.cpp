@@ -6,6 +6,8 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QFileInfo>
+
 #include <qcoro/qcorosignal.h>
 
 namespace inkvale {
@@ -33,7 +35,19 @@ QCoro::Task<> MemoryAppSecureStore::deleteAll() {
 QtKeychainBackend::QtKeychainBackend(std::shared_ptr<AppPreferences> preferences)
     : _preferences(std::move(preferences)) {}
 
+bool QtKeychainBackend::sessionBusAvailable() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
+
 namespace {
+void requireSessionBus() {
+    if (!QtKeychainBackend::sessionBusAvailable()) {
+        throw AppException(QStringLiteral("keychain_unavailable"), QStringLiteral("no session bus to reach a keyring"));
+    }
+}
+
 // Runs one keychain job to its end; throws with the job's error text on failure.
 template <typename JobType>
 QCoro::Task<> runKeychainJob(JobType *job, bool entryNotFoundIsError) {
@@ -49,6 +63,7 @@ QCoro::Task<> runKeychainJob(JobType *job, bool entryNotFoundIsError) {
 } // namespace
 
 QCoro::Task<std::optional<QString>> QtKeychainBackend::read(QString key) {
+    requireSessionBus();
     auto *job = new QKeychain::ReadPasswordJob(serviceName);
     job->setAutoDelete(false);
     std::unique_ptr<QKeychain::ReadPasswordJob> owner(job);
@@ -63,6 +78,7 @@ QCoro::Task<std::optional<QString>> QtKeychainBackend::read(QString key) {
 }
 
 QCoro::Task<> QtKeychainBackend::write(QString key, QString value) {
+    requireSessionBus();
     auto *job = new QKeychain::WritePasswordJob(serviceName);
     job->setKey(key);
     job->setTextData(value);
@@ -71,6 +87,7 @@ QCoro::Task<> QtKeychainBackend::write(QString key, QString value) {
 }
 
 QCoro::Task<> QtKeychainBackend::remove(QString key) {
+    requireSessionBus();
     auto *job = new QKeychain::DeletePasswordJob(serviceName);
     job->setKey(key);
     co_await runKeychainJob(job, false);
@@ -96,6 +113,7 @@ LoomAppSecureStore::LoomAppSecureStore(std::shared_ptr<SecureKeychainBackend> ke
     : _keychain(std::move(keychain)) {}
 
 void LoomAppSecureStore::_logFailure(const QString &operation, const QString &key, const QString &error) {
+    _keychainFailed = true;
     if (_loggedKeys.contains(key)) return;
     _loggedKeys.insert(key);
     AppDiagnostics::log(QStringLiteral("[secure-store] keychain ") + operation + QStringLiteral(" failed for ") + key +

@@ -22,6 +22,8 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     virtual QCoro::Task<> remove(QString key) = 0;
     virtual QCoro::Task<> deleteAll() = 0;
+    // False once values written this run may be gone at the next start (no keyring).
+    virtual bool keepsValuesAcrossRuns() const { return true; }
 };
 
 class MemoryAppSecureStore final : public AppSecureStore {
@@ -59,6 +61,10 @@ public:
     QCoro::Task<> removeAll() override;
 
     static inline const QString serviceName = QStringLiteral("loom_secure_storage_service");
+    // Whether a session bus is already there to reach a keyring through. Without one, the
+    // D-Bus libraries would launch a bus of their own, which outlives the program; the keychain
+    // then counts as unavailable and no keychain call is made.
+    static bool sessionBusAvailable();
     static inline const QString keyIndexPreference = QStringLiteral("secure_store.keys.v1");
 
 private:
@@ -78,6 +84,7 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> deleteAll() override;
+    bool keepsValuesAcrossRuns() const override { return !_keychainFailed; }
 
 private:
     void _logFailure(const QString &operation, const QString &key, const QString &error);
@@ -85,6 +92,7 @@ private:
     std::shared_ptr<SecureKeychainBackend> _keychain;
     QHash<QString, QString> _fallback;
     QSet<QString> _loggedKeys;
+    bool _keychainFailed = false;
 };
 
 } // namespace inkvale

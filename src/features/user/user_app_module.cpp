@@ -3,6 +3,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_location.h"
 #include "app/shell/app_secure_store.h"
+#include "app/shell/app_toast_service.h"
 #include "app/shell/app_url_launcher.h"
 #include "app/platform/app_preferences.h"
 #include "data/database/app_database.h"
@@ -10,6 +11,7 @@
 #include "features/storage_remote/data/inkvale_upload_repository.h"
 #include "features/story/data/character_avatar_repository.h"
 #include "features/user/application/inkvale_user_session_controller.h"
+#include "features/user/application/sign_in_persistence_notice.h"
 #include "features/user/data/explicit_sign_out_marker.h"
 #include "features/user/data/inkvale_user_auth_repository.h"
 #include "features/user/data/user_backend_environment_store.h"
@@ -101,6 +103,13 @@ QCoro::Task<> UserAppModule::registerServices(AppServiceRegistry &registry) {
     std::optional<UserIdentity> identity = userStoredIdentity(*snapshots);
     auto controller = std::make_shared<InkvaleUserSessionController>(std::move(identity), config, snapshots, auth,
                                                                      std::make_shared<ExplicitSignOutMarker>(preferences));
+
+    // Without a keyring the author learns once that this sign-in ends with the program.
+    const std::shared_ptr<AppToastService> toast =
+        registry.contains<AppToastService>() ? registry.get<AppToastService>() : nullptr;
+    new SignInPersistenceNotice(controller.get(), registry.get<AppSecureStore>(), [toast](const QString &text) {
+        if (toast) toast->showInfo(text);
+    });
 
     registry.registerSingleton<UserTokenStore>(tokens);
     registry.registerSingleton<UserAuthRepository>(auth);

@@ -1,9 +1,15 @@
 #include "app/diagnostics/app_diagnostics.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_secure_store.h"
 #include "test_support.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace inkvale;
 
@@ -79,8 +85,57 @@ TEST(LoomAppSecureStoreTest, FallsBackToMemoryWithoutEverReturningAStaleToken) {
         if (c.failWrite) {
             EXPECT_EQ(log.count(QStringLiteral("failed for user.refresh_token")), 1) << c.name;
         }
+        // What only memory holds is gone at the next start, and the store says so.
+        EXPECT_EQ(store.keepsValuesAcrossRuns(), !c.failWrite && !c.failRead && !c.failDelete) << c.name;
         AppDiagnostics::resetForTesting();
     }
+}
+
+// Without a session bus the D-Bus libraries would launch one of their own, which outlives the
+// program: the keychain is then unavailable and no keychain call is made.
+TEST(QtKeychainBackendTest, WithoutASessionBusNoKeychainCallIsMade) {
+    QTemporaryDir runtime;
+    QFile bus(runtime.filePath(QStringLiteral("bus")));
+    const struct {
+        const char *label;
+        QByteArray address;
+        bool busFile;
+        bool available;
+    } cases[] = {
+        {"bus address set", "unix:path=/nonexistent/bus", false, true},
+        {"user bus socket", "", true, true},
+        {"neither", "", false, false},
+    };
+    const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+        if (c.busFile) {
+            ASSERT_TRUE(bus.open(QIODevice::WriteOnly));
+            bus.close();
+        } else {
+            bus.remove();
+        }
+        EXPECT_EQ(QtKeychainBackend::sessionBusAvailable(), c.available);
+    }
+    QtKeychainBackend keychain(std::make_shared<MemoryAppPreferences>());
+    for (const auto &call : std::initializer_list<std::function<QCoro::Task<>()>>{
+             [&]() -> QCoro::Task<> { co_await keychain.read(QStringLiteral("user.refresh_token")); },
+             [&]() -> QCoro::Task<> { co_await keychain.write(QStringLiteral("user.refresh_token"), QStringLiteral("t")); },
+             [&]() -> QCoro::Task<> { co_await keychain.remove(QStringLiteral("user.refresh_token")); }}) {
+        try {
+            blockingWait(call());
+            ADD_FAILURE() << "the keychain was called without a session bus";
+        } catch (const AppException &error) {
+            EXPECT_EQ(error.code(), QStringLiteral("keychain_unavailable"));
+        }
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedAddress.isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (savedRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(MemoryAppSecureStoreTest, KeepsValuesUntilDeleted) {

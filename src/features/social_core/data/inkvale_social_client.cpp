@@ -7,6 +7,7 @@
 #include "features/user/data/user_token_store.h"
 #include "features/user/domain/user_auth_error.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "shared/data/one_shot_body_device.h"
 #include "shared/domain/text_rules.h"
 
 #include <QNetworkAccessManager>
@@ -22,6 +23,8 @@ namespace inkvale {
 struct InkvaleSocialClient::RefreshFlight {
     detail::TaskRaceSignal finished;
     bool done = false;
+    // The session generation the refresh was started for.
+    quint64 generation = 0;
 };
 
 namespace {
@@ -118,7 +121,9 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_send(QByteArray v
     // A redirect could carry the bearer token to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers) request.setRawHeader(name, value);
-    QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
+    // A request with a body (a write, a refresh that rotates the token) goes out at most once.
+    QNetworkReply *reply =
+        payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
     bool timedOut = false;
     {
@@ -147,7 +152,9 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_tries(const Call 
         try {
             const QUrl url = buildUrl(call.path, call.query);
             const QList<std::pair<QByteArray, QByteArray>> headers = _headers(call);
+            const std::optional<QString> sentToken = accessToken();
             answer = co_await _send(call.verb, url, headers, payload);
+            answer->sentToken = sentToken;
         } catch (const SocialApiException &error) {
             if (!call.idempotent || !error.isNetworkError() || attempt >= maxRetries) throw;
             retry = true;
@@ -161,6 +168,9 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_tries(const Call 
 QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_authenticated(Call call) {
     Answer first = co_await _tries(call);
     if (first.head.statusCode != 401 || !isAuthenticated()) co_return first;
+    // Sent with a token that has been replaced since (another request's refresh, a new
+    // sign-in): the current one is tried as it is, without rotating the refresh token again.
+    if (accessToken() != first.sentToken) co_return co_await _tries(call);
     if (!co_await refreshSession()) co_return first;
     // The repeat is final: a second 401 is not refreshed again.
     co_return co_await _tries(call);
@@ -218,27 +228,32 @@ QCoro::Task<CommunityPolicySnapshot> InkvaleSocialClient::fetchCommunityPolicySn
     co_return CommunityPolicySnapshot::fromJson(body);
 }
 
+bool InkvaleSocialClient::_sessionIs(quint64 generation) const { return _session->sessionGeneration() == generation; }
+
 QCoro::Task<bool> InkvaleSocialClient::refreshSession() {
-    if (const std::shared_ptr<RefreshFlight> flight = _refreshInFlight) {
+    const quint64 generation = _session->sessionGeneration();
+    // A refresh begun for an earlier session is left to end on its own; it will act on nothing.
+    if (const std::shared_ptr<RefreshFlight> flight = _refreshInFlight; flight && flight->generation == generation) {
         if (!flight->done) co_await qCoro(&flight->finished, &detail::TaskRaceSignal::finished);
         co_return isAuthenticated();
     }
     const auto flight = std::make_shared<RefreshFlight>();
+    flight->generation = generation;
     _refreshInFlight = flight;
     bool refreshed = false;
     try {
-        refreshed = co_await _performRefresh();
+        refreshed = co_await _performRefresh(generation);
     } catch (...) {
         // Offline or an unreadable answer: nothing is cleared, the caller gets its 401.
     }
     // Cleared before the joiners resume, so a 401 that arrives later starts a new refresh.
-    _refreshInFlight.reset();
+    if (_refreshInFlight == flight) _refreshInFlight.reset();
     flight->done = true;
     emit flight->finished.finished();
     co_return refreshed;
 }
 
-QCoro::Task<bool> InkvaleSocialClient::_performRefresh() {
+QCoro::Task<bool> InkvaleSocialClient::_performRefresh(quint64 generation) {
     const std::optional<QString> stored = co_await _tokenStore->readRefreshToken();
     if (!stored || TextRules::isBlank(*stored)) co_return false;
 
@@ -254,16 +269,19 @@ QCoro::Task<bool> InkvaleSocialClient::_performRefresh() {
         const Json error = answer.is_object() ? answer : Json::object();
         std::optional<QString> code = socialjson::readText(error, "error");
         if (!code) code = socialjson::readText(error, "code");
-        // Only a refused token ends the session; a failing server may accept it later.
-        if (UserAuthError(QString(), code, refresh.head.statusCode).isTokenRejected()) {
+        // Only a refused token ends the session; a failing server may accept it later. The
+        // session checked before each step: a refusal that arrives after a sign-out or another
+        // sign-in ends nothing and deletes no other account's token.
+        if (UserAuthError(QString(), code, refresh.head.statusCode).isTokenRejected() && _sessionIs(generation)) {
             co_await _tokenStore->clearRefreshToken();
-            co_await _session->expireSession();
+            if (_sessionIs(generation)) co_await _session->expireSession();
         }
         co_return false;
     }
     const std::optional<QString> jwt = socialjson::readText(answer, "jwt");
     const std::optional<QString> refreshToken = socialjson::readText(answer, "refreshToken");
     if (!jwt || !refreshToken) co_return false;
+    if (!_sessionIs(generation)) co_return false;
     co_await _tokenStore->writeRefreshToken(*refreshToken);
 
     const QList<std::pair<QByteArray, QByteArray>> meHeaders = {
@@ -275,6 +293,7 @@ QCoro::Task<bool> InkvaleSocialClient::_performRefresh() {
     if (!meBody.is_object()) co_return false;
     const auto user = meBody.find("user");
     if (user == meBody.end() || !user->is_object()) co_return false;
+    if (!_sessionIs(generation)) co_return false;
     _session->applyTokenRefresh(*jwt, *user);
     co_return true;
 }

@@ -73,8 +73,10 @@ public:
     bool isAuthenticated() const;
 
     // Refreshes the session with the stored refresh token; a caller that arrives while a
-    // refresh runs waits for that one. True when the session is signed in afterwards. Other
-    // clients of the back end (the AI gateway) take this and accessToken as plain functions.
+    // refresh of the same session runs waits for that one. True when the session is signed in
+    // afterwards. A refresh whose session was replaced meanwhile (signed out, another account)
+    // stores, deletes and applies nothing. Other clients of the back end (the AI gateway) take
+    // this and accessToken as plain functions.
     QCoro::Task<bool> refreshSession();
 
     // The URL of a path under the base URL in effect ("//" collapsed, null and blank query
@@ -89,6 +91,8 @@ private:
         SocialHttpResponse head;
         QByteArray body;
         QByteArray contentType;
+        // The bearer token the request went out with.
+        std::optional<QString> sentToken;
     };
     struct Call {
         QByteArray verb;
@@ -105,7 +109,9 @@ private:
     QCoro::Task<Answer> _send(QByteArray verb, QUrl url, QList<std::pair<QByteArray, QByteArray>> headers,
                               QByteArray payload);
     QList<std::pair<QByteArray, QByteArray>> _headers(const Call &call) const;
-    QCoro::Task<bool> _performRefresh();
+    // Acts on the session only while its generation is the one the refresh started under.
+    QCoro::Task<bool> _performRefresh(quint64 generation);
+    bool _sessionIs(quint64 generation) const;
     QCoro::Task<Json> _json(Call call);
 
     std::shared_ptr<UserAuthFeatureConfig> _config;

@@ -7,6 +7,8 @@
 #include "features/user/domain/user_auth_feature_config.h"
 #include "shared/domain/text_rules.h"
 
+#include "shared/data/one_shot_body_device.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -115,7 +117,8 @@ QCoro::Task<RemoteObjectDescriptor> InkvaleUploadRepository::uploadFile(QByteArr
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     request.setRawHeader("Content-Type", contentType.toUtf8());
-    QNetworkReply *reply = _network->post(request, bytes);
+    // Sent twice after a dropped connection, the file would be stored twice.
+    QNetworkReply *reply = sendOnce(*_network, request, QByteArrayLiteral("POST"), bytes);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
     bool stalled = false;
     {

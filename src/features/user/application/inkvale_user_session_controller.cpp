@@ -3,6 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/application/default_avatar_picker.h"
+#include "features/user/data/desktop_social_sign_in.h"
 #include "features/user/data/explicit_sign_out_marker.h"
 #include "features/user/data/user_identity_snapshot_store.h"
 #include "features/user/domain/user_auth_error.h"
@@ -14,6 +15,9 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <tuple>
+#include <utility>
 
 #include <qcoro/qcorosignal.h>
 
@@ -30,6 +34,29 @@ std::optional<QString> sessionIdentitySignature(const UserSessionState &state) {
            sessionOptionalText(identity.inkvaleNumericId);
 }
 
+// A session that had a token gives way to another account or another token. Work begun for
+// it (a token refresh) must not act on the new one. A state without a token (restoring, a
+// guest) has nothing such work could have started for, so leaving it replaces nothing: a
+// restore that ran past its bound still stores the token it rotated.
+bool sessionReplaced(const UserSessionState &before, const UserSessionState &after) {
+    if (!before.jwt || before.jwt->isEmpty()) return false;
+    const auto key = [](const UserSessionState &state) {
+        return std::make_tuple(state.identity.has_value(), state.identity ? state.identity->kind : UserIdentityKind::anonymous,
+                               state.identity ? state.identity->id : QString(), state.jwt);
+    };
+    return key(before) != key(after);
+}
+
+bool isCancelledSignIn(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserAuthError &authError) {
+        return authError.code() == QStringLiteral("sign_in_cancelled");
+    } catch (...) {
+        return false;
+    }
+}
+
 struct SessionRestoreRace {
     detail::TaskRaceSignal settled;
     std::optional<UserSessionState> value;
@@ -38,9 +65,10 @@ struct SessionRestoreRace {
     bool timedOut = false;
 };
 
-QCoro::Task<> runSessionRestore(std::shared_ptr<SessionRestoreRace> race, std::shared_ptr<UserAuthRepository> repository) {
+QCoro::Task<> runSessionRestore(std::shared_ptr<SessionRestoreRace> race, std::shared_ptr<UserAuthRepository> repository,
+                                UserSessionAttempt attempt) {
     try {
-        race->value = co_await repository->restoreSession();
+        race->value = co_await repository->restoreSession(std::move(attempt));
     } catch (...) {
         race->error = std::current_exception();
     }
@@ -74,6 +102,7 @@ bool InkvaleUserSessionController::isAnonymousGuest() const {
 // Publishing -------------------------------------------------------------------------------
 
 void InkvaleUserSessionController::_publish(UserSessionState next) {
+    if (sessionReplaced(_state, next)) ++_generation;
     _state = std::move(next);
     _syncSnapshot(_state);
     emit stateChanged();
@@ -90,6 +119,19 @@ void InkvaleUserSessionController::_syncSnapshot(const UserSessionState &next) {
     } else {
         _snapshotStore->clear();
     }
+}
+
+quint64 InkvaleUserSessionController::_beginSessionOperation() {
+    // Raised first: the abandoned browser sign-in then finds itself stale and publishes nothing.
+    const quint64 generation = ++_generation;
+    if (const std::shared_ptr<DesktopSignInCancellation> waiting = std::exchange(_browserSignIn, nullptr)) waiting->cancel();
+    return generation;
+}
+
+UserSessionAttempt InkvaleUserSessionController::_attempt(quint64 generation) {
+    return UserSessionAttempt([self = QPointer<InkvaleUserSessionController>(this), generation] {
+        return self && self->_generation == generation;
+    });
 }
 
 void InkvaleUserSessionController::_setBusy() { _publish(_state.copyWith(UserSessionStatus::busy, std::nullopt, true)); }
@@ -171,11 +213,13 @@ QCoro::Task<> InkvaleUserSessionController::bootstrap() {
     std::optional<UserIdentity> kept;
     if (_state.identity && _state.identity->kind == UserIdentityKind::authenticated) kept = _state.identity;
     _explicitlySignedOut = _signOutMarker->isMarked();
-    const quint64 generation = ++_generation;
+    _beginSessionOperation();
     _publish(UserSessionState{UserSessionStatus::bootstrapping, kept, std::nullopt, std::nullopt});
+    // After the publication, which raises the generation itself when it drops a token.
+    const quint64 generation = _generation;
 
     const auto race = std::make_shared<SessionRestoreRace>();
-    runSessionRestore(race, _repository);
+    runSessionRestore(race, _repository, _attempt(generation));
     if (!race->done) {
         // The restore is abandoned, not stopped: a refresh token it rotates stays stored.
         const std::unique_ptr<AppTimerHandle> bound = _options.clock->schedule(_options.restoreTimeoutMs, [race] {
@@ -197,14 +241,15 @@ QCoro::Task<> InkvaleUserSessionController::bootstrap() {
 // Sign-in ----------------------------------------------------------------------------------
 
 QCoro::Task<bool> InkvaleUserSessionController::_signIn(const SessionStateCall &call) {
-    const quint64 generation = ++_generation;
+    const quint64 generation = _beginSessionOperation();
+    const UserSessionState before = _state;
     _setBusy();
     std::optional<UserSessionState> next;
-    QString message;
+    std::exception_ptr failure;
     try {
-        next = co_await call();
+        next = co_await call(_attempt(generation));
     } catch (...) {
-        message = normalizeErrorMessage(std::current_exception());
+        failure = std::current_exception();
     }
     // A newer sign-in or a sign-out started meanwhile and owns the session.
     if (generation != _generation) co_return false;
@@ -212,70 +257,94 @@ QCoro::Task<bool> InkvaleUserSessionController::_signIn(const SessionStateCall &
         _publish(*next);
         co_return true;
     }
-    co_await _fallBackToGuest(message);
+    if (isCancelledSignIn(failure)) {
+        // The author changed their mind: nothing failed, the session stays what it was.
+        _publish(before.copyWith(before.status, std::nullopt, true));
+        co_return false;
+    }
+    co_await _fallBackToGuest(normalizeErrorMessage(failure));
     co_return false;
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithPassword(QString email, QString password) {
-    const SessionStateCall call = [=, this] { return _repository->signInWithPassword(email, password); };
+    const SessionStateCall call = [=, this](UserSessionAttempt attempt) {
+        return _repository->signInWithPassword(email, password, std::move(attempt));
+    };
     co_return co_await _signIn(call);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithPhone(QString phone, QString code) {
-    const SessionStateCall call = [=, this] { return _repository->signInWithPhone(phone, code); };
+    const SessionStateCall call = [=, this](UserSessionAttempt attempt) {
+        return _repository->signInWithPhone(phone, code, std::move(attempt));
+    };
     co_return co_await _signIn(call);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithQQ() {
-    const SessionStateCall call = [this] { return _repository->signInWithQQ(); };
+    const SessionStateCall call = [this](UserSessionAttempt) { return _repository->signInWithQQ(); };
     co_return co_await _signIn(call);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithDesktopSocial(QString provider) {
-    const SessionStateCall call = [=, this] { return _repository->signInWithDesktopSocial(provider, nullptr); };
-    co_return co_await _signIn(call);
+    const SessionStateCall call = [=, this](UserSessionAttempt attempt) {
+        // Made after _signIn ended any earlier browser wait, so this one is not cancelled with it.
+        _browserSignIn = std::make_shared<DesktopSignInCancellation>();
+        return _repository->signInWithDesktopSocial(provider, _browserSignIn, std::move(attempt));
+    };
+    const bool signedIn = co_await _signIn(call);
+    co_return signedIn;
+}
+
+void InkvaleUserSessionController::cancelDesktopSocialSignIn() {
+    if (const std::shared_ptr<DesktopSignInCancellation> waiting = std::exchange(_browserSignIn, nullptr)) waiting->cancel();
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithHuawei() {
-    const SessionStateCall call = [this] { return _repository->signInWithHuawei(); };
+    const SessionStateCall call = [this](UserSessionAttempt) { return _repository->signInWithHuawei(); };
     co_return co_await _signIn(call);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithApple() {
-    const SessionStateCall call = [this] { return _repository->signInWithApple(); };
+    const SessionStateCall call = [this](UserSessionAttempt) { return _repository->signInWithApple(); };
     co_return co_await _signIn(call);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithGoogle(UserAuthPageOpener opener) {
-    const SessionStateCall call = [=, this] { return _repository->signInWithGoogle(opener); };
+    const SessionStateCall call = [=, this](UserSessionAttempt attempt) {
+        return _repository->signInWithGoogle(opener, std::move(attempt));
+    };
     co_return co_await _signIn(call);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithWechat(UserAuthPageOpener opener) {
-    const SessionStateCall call = [=, this] { return _repository->signInWithWechat(opener); };
+    const SessionStateCall call = [=, this](UserSessionAttempt attempt) {
+        return _repository->signInWithWechat(opener, std::move(attempt));
+    };
     co_return co_await _signIn(call);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithLegacyDavOdure(QString email, QString password) {
-    const SessionStateCall call = [=, this] { return _repository->upgradeFromLegacyDavOdure(email, password); };
+    const SessionStateCall call = [=, this](UserSessionAttempt attempt) {
+        return _repository->upgradeFromLegacyDavOdure(email, password, std::move(attempt));
+    };
     co_return co_await _signIn(call);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithLegacyDavOdureQQ() {
     const std::shared_ptr<UserAuthRepository> repository = _repository;
-    const SessionStateCall call = [repository]() -> QCoro::Task<UserSessionState> {
+    const SessionStateCall call = [repository](UserSessionAttempt attempt) -> QCoro::Task<UserSessionState> {
         const LegacyDavOdureSocialProof proof = co_await repository->authorizeLegacyDavOdureQQ();
         co_return co_await repository->upgradeFromLegacyDavOdureSocial(proof.accessToken, QStringLiteral("qq"),
-                                                                       proof.openid);
+                                                                       proof.openid, std::move(attempt));
     };
     co_return co_await _signIn(call);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::signInWithLegacyDavOdureWechat() {
     const std::shared_ptr<UserAuthRepository> repository = _repository;
-    const SessionStateCall call = [repository]() -> QCoro::Task<UserSessionState> {
+    const SessionStateCall call = [repository](UserSessionAttempt attempt) -> QCoro::Task<UserSessionState> {
         const QString code = co_await repository->authorizeLegacyDavOdureWechat();
-        co_return co_await repository->upgradeFromLegacyDavOdureWechatCode(code);
+        co_return co_await repository->upgradeFromLegacyDavOdureWechatCode(code, std::move(attempt));
     };
     co_return co_await _signIn(call);
 }
@@ -319,7 +388,7 @@ QCoro::Task<> InkvaleUserSessionController::expireSession() {
 QCoro::Task<> InkvaleUserSessionController::signOut() {
     _explicitlySignedOut = true;
     _signOutMarker->mark();
-    const quint64 generation = ++_generation;
+    const quint64 generation = _beginSessionOperation();
     _setBusy();
     std::exception_ptr logoutFailure;
     try {

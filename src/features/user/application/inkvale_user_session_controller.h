@@ -21,8 +21,9 @@ class ExplicitSignOutMarker;
 class SharedPreferencesUserIdentitySnapshotStore;
 class UserAuthFeatureConfig;
 
-// A repository call whose answer becomes the session.
-using SessionStateCall = std::function<QCoro::Task<UserSessionState>()>;
+// A repository call whose answer becomes the session; it stores tokens only while the attempt
+// is current.
+using SessionStateCall = std::function<QCoro::Task<UserSessionState>(UserSessionAttempt attempt)>;
 
 struct InkvaleUserSessionControllerOptions {
     std::shared_ptr<AppClock> clock = AppClock::system();
@@ -35,10 +36,11 @@ struct InkvaleUserSessionControllerOptions {
 // The one owner of the session: it publishes every change, restores the stored session at
 // start and runs every account operation through the auth repository.
 //
-// A session generation, raised by every sign-in, sign-out, restore, account deletion, applied
-// refresh and expiry, keeps work that finishes late from publishing over a newer session: a
-// default avatar answer, an overlapping sign-in or a restore past its bound publishes only
-// when the generation it started under is still current.
+// A session generation, raised when a sign-in, sign-out, restore or account deletion starts
+// and whenever a published state carries another account or token, keeps work that finishes
+// late from acting on a newer session: a default avatar answer, an overlapping sign-in, a
+// restore past its bound or a back-end client's token refresh publishes, and stores or deletes
+// tokens, only while the generation it started under is still current.
 class InkvaleUserSessionController final : public UserSessionController {
     Q_OBJECT
 public:
@@ -64,6 +66,9 @@ public:
     QCoro::Task<bool> signInWithPhone(QString phone, QString code);
     QCoro::Task<bool> signInWithQQ();
     QCoro::Task<bool> signInWithDesktopSocial(QString provider);
+    // Ends a browser sign-in that still waits for its callback: the loopback port closes at
+    // once and the session goes back to what it was before the sign-in began.
+    void cancelDesktopSocialSignIn();
     QCoro::Task<bool> signInWithHuawei();
     QCoro::Task<bool> signInWithApple();
     QCoro::Task<bool> signInWithGoogle(UserAuthPageOpener opener);
@@ -101,6 +106,7 @@ public:
     QCoro::Task<bool> tryUpgradeFromLegacyDavOdureSocial(QString provider, QString socialId,
                                                          QString accessToken = QString());
 
+    quint64 sessionGeneration() const override { return _generation; }
     void applyTokenRefresh(const QString &jwt, const Json &user) override;
     QCoro::Task<> expireSession() override;
     // Ends as the guest whatever the server says; a failure of the logout is rethrown after.
@@ -116,6 +122,10 @@ public:
 
 private:
     void _publish(UserSessionState next);
+    // Starts an operation that replaces the session: raises the generation and ends a browser
+    // sign-in still waiting. Returns the operation's generation.
+    quint64 _beginSessionOperation();
+    UserSessionAttempt _attempt(quint64 generation);
     void _syncSnapshot(const UserSessionState &next);
     void _considerDefaultAvatar();
     QCoro::Task<> _assignDefaultAvatar(UserSessionState trigger, quint64 generation);
@@ -142,6 +152,7 @@ private:
     std::optional<QString> _lastIdentitySignature;
     bool _defaultAvatarAttempted = false;
     quint64 _generation = 0;
+    std::shared_ptr<DesktopSignInCancellation> _browserSignIn;
 };
 
 } // namespace inkvale

@@ -13,13 +13,13 @@ namespace inkvale {
 QCoro::Task<std::optional<UserRegisterOutcome>>
 InkvaleUserSessionController::registerWithPassword(QString email, QString password, QString nickname,
                                                    std::optional<QString> inviteCode, std::optional<Json> inviteContext) {
-    const quint64 generation = ++_generation;
+    const quint64 generation = _beginSessionOperation();
     _setBusy();
     std::optional<UserRegisterOutcome> outcome;
     QString message;
     UserRegistration registration{email, password, nickname, inviteCode, inviteContext};
     try {
-        outcome = co_await _repository->registerWithPasswordOutcome(std::move(registration));
+        outcome = co_await _repository->registerWithPasswordOutcome(std::move(registration), _attempt(generation));
     } catch (...) {
         message = normalizeErrorMessage(std::current_exception());
     }
@@ -37,12 +37,12 @@ InkvaleUserSessionController::registerWithPassword(QString email, QString passwo
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::verifyEmailCode(QString email, QString code) {
-    const quint64 generation = ++_generation;
+    const quint64 generation = _beginSessionOperation();
     _setBusy();
     std::optional<UserSessionState> next;
     std::exception_ptr failure;
     try {
-        next = co_await _repository->verifyEmailCode(email, code);
+        next = co_await _repository->verifyEmailCode(email, code, _attempt(generation));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -110,7 +110,7 @@ QCoro::Task<> InkvaleUserSessionController::_accountOperation(const SessionState
     std::optional<UserSessionState> next;
     std::exception_ptr failure;
     try {
-        next = co_await call();
+        next = co_await call(_attempt(generation));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -121,28 +121,30 @@ QCoro::Task<> InkvaleUserSessionController::_accountOperation(const SessionState
 QCoro::Task<> InkvaleUserSessionController::updateProfile(UserProfileChanges changes) {
     if (!isAuthenticated()) throw StateError(QStringLiteral("Profile update requires authenticated session."));
     const UserSessionState before = _state;
-    const SessionStateCall call = [=, this] { return _repository->updateProfile(before, changes); };
+    const SessionStateCall call = [=, this](UserSessionAttempt) { return _repository->updateProfile(before, changes); };
     co_await _accountOperation(call);
 }
 
 QCoro::Task<> InkvaleUserSessionController::bindPhone(QString phone, QString code) {
     if (!isAuthenticated()) throw StateError(QStringLiteral("Phone binding requires authenticated session."));
     const UserSessionState before = _state;
-    const SessionStateCall call = [=, this] { return _repository->bindPhone(before, phone, code); };
+    const SessionStateCall call = [=, this](UserSessionAttempt) { return _repository->bindPhone(before, phone, code); };
     co_await _accountOperation(call);
 }
 
 QCoro::Task<> InkvaleUserSessionController::bindEmail(QString email, QString password) {
     if (!isAuthenticated()) throw StateError(QStringLiteral("Email binding requires authenticated session."));
     const UserSessionState before = _state;
-    const SessionStateCall call = [=, this] { return _repository->bindEmail(before, email, password); };
+    const SessionStateCall call = [=, this](UserSessionAttempt) {
+        return _repository->bindEmail(before, email, password);
+    };
     co_await _accountOperation(call);
 }
 
 QCoro::Task<> InkvaleUserSessionController::changePassword(QString currentPassword, QString newPassword) {
     const QString token = _requireToken();
     const std::shared_ptr<UserAuthRepository> repository = _repository;
-    const SessionStateCall call = [=, this]() -> QCoro::Task<UserSessionState> {
+    const SessionStateCall call = [=, this](UserSessionAttempt) -> QCoro::Task<UserSessionState> {
         co_await repository->changePassword(token, currentPassword, newPassword);
         co_return _state.copyWith(UserSessionStatus::authenticated, std::nullopt, true);
     };
@@ -153,12 +155,12 @@ QCoro::Task<> InkvaleUserSessionController::deleteAccount() {
     const QString token = _requireToken();
     _explicitlySignedOut = true;
     _signOutMarker->mark();
-    const quint64 generation = ++_generation;
+    const quint64 generation = _beginSessionOperation();
     _setBusy();
     std::optional<UserSessionState> guest;
     std::exception_ptr failure;
     try {
-        co_await _repository->deleteAccount(token);
+        co_await _repository->deleteAccount(token, _attempt(generation));
         guest = co_await _repository->signInAnonymously();
     } catch (...) {
         failure = std::current_exception();
@@ -248,12 +250,12 @@ QCoro::Task<bool> InkvaleUserSessionController::_upgrade(const SessionStateCall 
         co_return false;
     }
     _lastLegacyUpgradeFailure.reset();
-    const quint64 generation = ++_generation;
+    const quint64 generation = _beginSessionOperation();
     _setBusy();
     std::optional<UserSessionState> next;
     std::exception_ptr failure;
     try {
-        next = co_await call();
+        next = co_await call(_attempt(generation));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -269,14 +271,18 @@ QCoro::Task<bool> InkvaleUserSessionController::_upgrade(const SessionStateCall 
 
 QCoro::Task<bool> InkvaleUserSessionController::tryUpgradeFromLegacyDavOdure(QString email, QString password) {
     const std::shared_ptr<UserAuthRepository> repository = _repository;
-    const SessionStateCall call = [=] { return repository->upgradeFromLegacyDavOdure(email, password); };
+    const SessionStateCall call = [=](UserSessionAttempt attempt) {
+        return repository->upgradeFromLegacyDavOdure(email, password, std::move(attempt));
+    };
     co_return co_await _upgrade(call, false);
 }
 
 QCoro::Task<bool> InkvaleUserSessionController::tryUpgradeFromLegacyDavOdureSocial(QString provider, QString socialId,
                                                                                   QString accessToken) {
     const std::shared_ptr<UserAuthRepository> repository = _repository;
-    const SessionStateCall call = [=] { return repository->upgradeFromLegacyDavOdureSocial(accessToken, provider, socialId); };
+    const SessionStateCall call = [=](UserSessionAttempt attempt) {
+        return repository->upgradeFromLegacyDavOdureSocial(accessToken, provider, socialId, std::move(attempt));
+    };
     co_return co_await _upgrade(call, true);
 }
 

@@ -20,8 +20,14 @@ public:
     // Starts restoring the stored session without waiting; true only the first time.
     virtual bool startBackgroundRestore() = 0;
 
+    // Changes whenever the session is replaced (another account or token, a sign-in or sign-out
+    // starting). Work begun for one session checks it before acting, so a late answer cannot
+    // touch the next session.
+    virtual quint64 sessionGeneration() const { return 0; }
+
     // A back-end client refreshed the access token by itself: the session becomes signed in
-    // with that token and the identity of the server's user object.
+    // with that token and the identity of the server's user object. Callers check
+    // sessionGeneration first.
     virtual void applyTokenRefresh(const QString &jwt, const Json &user) = 0;
     // The server refused the stored refresh token: the session has ended and the author is
     // told to sign in again.

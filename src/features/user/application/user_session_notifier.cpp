@@ -47,6 +47,7 @@ QCoro::Task<bool> UserSessionNotifier::signInWithQQ() { co_return co_await _requ
 QCoro::Task<bool> UserSessionNotifier::signInWithDesktopSocial(QString provider) {
     co_return co_await _require().signInWithDesktopSocial(provider);
 }
+void UserSessionNotifier::cancelDesktopSocialSignIn() { _require().cancelDesktopSocialSignIn(); }
 QCoro::Task<bool> UserSessionNotifier::signInWithHuawei() { co_return co_await _require().signInWithHuawei(); }
 QCoro::Task<bool> UserSessionNotifier::signInWithApple() { co_return co_await _require().signInWithApple(); }
 QCoro::Task<bool> UserSessionNotifier::signInWithGoogle(UserAuthPageOpener opener) {

@@ -29,6 +29,8 @@ public:
     QCoro::Task<bool> signInWithPhone(QString phone, QString code);
     QCoro::Task<bool> signInWithQQ();
     QCoro::Task<bool> signInWithDesktopSocial(QString provider);
+    // Closes the loopback port of a browser sign-in that still waits.
+    void cancelDesktopSocialSignIn();
     QCoro::Task<bool> signInWithHuawei();
     QCoro::Task<bool> signInWithApple();
     QCoro::Task<bool> signInWithGoogle(UserAuthPageOpener opener);

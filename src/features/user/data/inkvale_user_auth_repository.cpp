@@ -54,10 +54,13 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::_loadCurrentUser(QStrin
     co_return _authenticatedState(*user, token);
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::_consumeAuthPayload(Json answer) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::_consumeAuthPayload(Json answer, UserSessionAttempt attempt) {
     const QString refreshToken =
         authRequiredText(answer, "refreshToken", QStringLiteral("Missing refresh token in auth response."));
     const QString jwt = authRequiredText(answer, "jwt", QStringLiteral("Missing access token in auth response."));
+    // Checked right before the write: a late answer must not put its account under a newer
+    // session, nor bring back one the author signed out of.
+    attempt.requireCurrent();
     co_await _tokenStore->writeRefreshToken(refreshToken);
     co_return co_await _loadCurrentUser(jwt);
 }
@@ -85,10 +88,11 @@ UserPhoneBindCodeResult InkvaleUserAuthRepository::_codeResult(const Json &answe
     return result;
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithPassword(QString email, QString password) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithPassword(QString email, QString password,
+                                                                            UserSessionAttempt attempt) {
     const Json body = {{"email", json::toStd(TextRules::trim(email))}, {"password", json::toStd(password)}};
     const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/login")), body);
-    co_return co_await _consumeAuthPayload(answer);
+    co_return co_await _consumeAuthPayload(answer, std::move(attempt));
 }
 
 QCoro::Task<UserPhoneBindCodeResult> InkvaleUserAuthRepository::sendPhoneLoginCode(QString phone) {
@@ -97,13 +101,15 @@ QCoro::Task<UserPhoneBindCodeResult> InkvaleUserAuthRepository::sendPhoneLoginCo
     co_return _codeResult(answer);
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithPhone(QString phone, QString code) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithPhone(QString phone, QString code,
+                                                                         UserSessionAttempt attempt) {
     const Json body = {{"phone", json::toStd(TextRules::trim(phone))}, {"code", json::toStd(TextRules::trim(code))}};
     const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/phone/login")), body);
-    co_return co_await _consumeAuthPayload(answer);
+    co_return co_await _consumeAuthPayload(answer, std::move(attempt));
 }
 
-QCoro::Task<UserRegisterOutcome> InkvaleUserAuthRepository::registerWithPasswordOutcome(UserRegistration registration) {
+QCoro::Task<UserRegisterOutcome> InkvaleUserAuthRepository::registerWithPasswordOutcome(UserRegistration registration,
+                                                                                       UserSessionAttempt attempt) {
     const QString email = TextRules::trim(registration.email);
     Json body = {{"email", json::toStd(email)}, {"password", json::toStd(registration.password)}};
     const QString inviteCode = TextRules::trim(registration.inviteCode.value_or(QString())).toUpper();
@@ -118,13 +124,14 @@ QCoro::Task<UserRegisterOutcome> InkvaleUserAuthRepository::registerWithPassword
     if (pending != answer.end() && pending->is_boolean() && pending->get<bool>()) {
         co_return UserRegisterPendingVerification{email};
     }
-    UserSessionState state = co_await _consumeAuthPayload(answer);
+    UserSessionState state = co_await _consumeAuthPayload(answer, std::move(attempt));
     co_return UserRegisterCompleted{std::move(state)};
 }
 
 QCoro::Task<UserSessionState>
 InkvaleUserAuthRepository::signInWithDesktopSocial(QString provider,
-                                                   std::shared_ptr<DesktopSignInCancellation> cancellation) {
+                                                   std::shared_ptr<DesktopSignInCancellation> cancellation,
+                                                   UserSessionAttempt attempt) {
     const QString baseUrl = _config->requireApiBaseUrl();
     DesktopSocialSignInOptions options;
     options.openBrowser = [browser = _browser](QString url) { return browser->launchExternal(std::move(url)); };
@@ -158,11 +165,12 @@ InkvaleUserAuthRepository::signInWithDesktopSocial(QString provider,
         throw AppException(QStringLiteral("invalid_argument"),
                            QStringLiteral("Unsupported desktop sign-in provider: ") + provider);
     }
-    co_return co_await _consumeAuthPayload(answer);
+    co_return co_await _consumeAuthPayload(answer, std::move(attempt));
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::_webViewSignIn(ApiPath start, UserAuthPageOpener openPage,
-                                                                        QString cancelledMessage, QString failedMessage) {
+                                                                        QString cancelledMessage, QString failedMessage,
+                                                                        UserSessionAttempt attempt) {
     const QUrl startUrl = start.resolve(_config->requireApiBaseUrl());
     const std::optional<QString> callback = co_await openPage(startUrl);
     if (!callback || TextRules::isBlank(*callback)) throw StateError(cancelledMessage);
@@ -172,26 +180,31 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::_webViewSignIn(ApiPath 
                               : QString();
     if (token.isEmpty()) throw StateError(failedMessage);
     UserSessionState state = co_await _loadCurrentUser(token);
-    if (const auto refreshToken = refreshTokenFromCallbackUri(url)) co_await _tokenStore->writeRefreshToken(*refreshToken);
+    if (const auto refreshToken = refreshTokenFromCallbackUri(url)) {
+        attempt.requireCurrent();
+        co_await _tokenStore->writeRefreshToken(*refreshToken);
+    }
     co_return state;
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithGoogle(UserAuthPageOpener openPage) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithGoogle(UserAuthPageOpener openPage,
+                                                                          UserSessionAttempt attempt) {
     co_return co_await _webViewSignIn(ApiPath(QStringLiteral("/auth/google/login"))
                                           .query(QStringLiteral("role"), QStringLiteral("client"))
                                           .query(QStringLiteral("clientMode"), QStringLiteral("app")),
                                       std::move(openPage), QStringLiteral("用户取消了 Google 登录。"),
-                                      QStringLiteral("Google 登录失败：未获取到有效的登录凭证。"));
+                                      QStringLiteral("Google 登录失败：未获取到有效的登录凭证。"), std::move(attempt));
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithWechat(UserAuthPageOpener openPage) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithWechat(UserAuthPageOpener openPage,
+                                                                          UserSessionAttempt attempt) {
     // The native WeChat kit is never available here: the page is the only way.
     co_return co_await _webViewSignIn(ApiPath(QStringLiteral("/auth/wechat/login"))
                                           .query(QStringLiteral("clientMode"), QStringLiteral("web"))
                                           .query(QStringLiteral("role"), QStringLiteral("client"))
                                           .query(QStringLiteral("intent"), QStringLiteral("login")),
                                       std::move(openPage), QStringLiteral("用户取消了微信登录。"),
-                                      QStringLiteral("微信登录失败：未获取到有效的登录凭证。"));
+                                      QStringLiteral("微信登录失败：未获取到有效的登录凭证。"), std::move(attempt));
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithQQ() {
@@ -215,7 +228,7 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInWithApple() {
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::signInAnonymously() { co_return co_await _anonymousState(); }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::restoreSession() {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::restoreSession(UserSessionAttempt attempt) {
     const std::optional<QString> stored = co_await _tokenStore->readRefreshToken();
     if (!stored || TextRules::isBlank(*stored)) co_return co_await _anonymousState();
 
@@ -230,7 +243,8 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::restoreSession() {
         // Offline, or the server could not answer: the token may still be good next time.
     }
     if (!answer) {
-        if (rejected) co_await _tokenStore->clearRefreshToken();
+        // The token of a session that has since been replaced is not this restore's to delete.
+        if (rejected && attempt.isCurrent()) co_await _tokenStore->clearRefreshToken();
         co_return co_await _anonymousState();
     }
 
@@ -239,6 +253,7 @@ QCoro::Task<UserSessionState> InkvaleUserAuthRepository::restoreSession() {
         const QString refreshToken =
             authRequiredText(*answer, "refreshToken", QStringLiteral("Missing refresh token in refresh response."));
         const QString jwt = authRequiredText(*answer, "jwt", QStringLiteral("Missing access token in refresh response."));
+        attempt.requireCurrent();
         co_await _tokenStore->writeRefreshToken(refreshToken);
         restored = co_await _loadCurrentUser(jwt);
     } catch (...) {

@@ -35,25 +35,28 @@ public:
                               std::shared_ptr<AppUrlLauncher> browser, InkvaleUserAuthRepositoryOptions options = {});
     ~InkvaleUserAuthRepository() override;
 
-    QCoro::Task<UserSessionState> signInWithPassword(QString email, QString password) override;
+    QCoro::Task<UserSessionState> signInWithPassword(QString email, QString password,
+                                                     UserSessionAttempt attempt = {}) override;
     QCoro::Task<UserPhoneBindCodeResult> sendPhoneLoginCode(QString phone) override;
-    QCoro::Task<UserSessionState> signInWithPhone(QString phone, QString code) override;
-    QCoro::Task<UserRegisterOutcome> registerWithPasswordOutcome(UserRegistration registration) override;
+    QCoro::Task<UserSessionState> signInWithPhone(QString phone, QString code, UserSessionAttempt attempt = {}) override;
+    QCoro::Task<UserRegisterOutcome> registerWithPasswordOutcome(UserRegistration registration,
+                                                                UserSessionAttempt attempt = {}) override;
     QCoro::Task<UserSessionState> signInWithDesktopSocial(QString provider,
-                                                          std::shared_ptr<DesktopSignInCancellation> cancellation) override;
-    QCoro::Task<UserSessionState> signInWithGoogle(UserAuthPageOpener openPage) override;
-    QCoro::Task<UserSessionState> signInWithWechat(UserAuthPageOpener openPage) override;
+                                                          std::shared_ptr<DesktopSignInCancellation> cancellation = nullptr,
+                                                          UserSessionAttempt attempt = {}) override;
+    QCoro::Task<UserSessionState> signInWithGoogle(UserAuthPageOpener openPage, UserSessionAttempt attempt = {}) override;
+    QCoro::Task<UserSessionState> signInWithWechat(UserAuthPageOpener openPage, UserSessionAttempt attempt = {}) override;
     QCoro::Task<UserSessionState> signInWithQQ() override;
     QCoro::Task<UserSessionState> signInWithHuawei() override;
     QCoro::Task<UserSessionState> signInWithApple() override;
     QCoro::Task<UserSessionState> signInAnonymously() override;
-    QCoro::Task<UserSessionState> restoreSession() override;
+    QCoro::Task<UserSessionState> restoreSession(UserSessionAttempt attempt = {}) override;
     QCoro::Task<> signOut() override;
 
     QCoro::Task<UserSessionState> updateProfile(UserSessionState current, UserProfileChanges changes) override;
     QCoro::Task<> changePassword(QString token, QString currentPassword, QString newPassword) override;
     QCoro::Task<QString> requestPasswordReset(QString email) override;
-    QCoro::Task<> deleteAccount(QString token) override;
+    QCoro::Task<> deleteAccount(QString token, UserSessionAttempt attempt = {}) override;
     QCoro::Task<UserAuthBindingsSnapshot> loadBindings(QString token) override;
     QCoro::Task<UserSessionState> bindEmail(UserSessionState current, QString email, QString password) override;
     QCoro::Task<UserPhoneBindCodeResult> sendPhoneBindCode(QString phone) override;
@@ -61,7 +64,7 @@ public:
     QCoro::Task<UserAuthBindingsSnapshot> unbindAuthProvider(QString token, QString provider) override;
     QCoro::Task<std::optional<bool>> checkEmailAvailability(QString email) override;
     QCoro::Task<> resendVerifyEmail(QString email) override;
-    QCoro::Task<UserSessionState> verifyEmailCode(QString email, QString code) override;
+    QCoro::Task<UserSessionState> verifyEmailCode(QString email, QString code, UserSessionAttempt attempt = {}) override;
 
     QCoro::Task<QList<OnlineAvatarCategory>> listAvatarCategories() override;
     QCoro::Task<OnlineAvatarPage> listAvatarsByCategory(qint64 categoryId, int start, int limit) override;
@@ -69,10 +72,11 @@ public:
     QCoro::Task<> linkLegacyDavOdure(QString token, QString email, QString password) override;
     QCoro::Task<Json> linkLegacyDavOdureSocial(QString token, QString accessToken, QString provider, QString uid) override;
     QCoro::Task<Json> linkLegacyDavOdureWechatCode(QString token, QString code) override;
-    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdure(QString email, QString password) override;
-    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureSocial(QString accessToken, QString provider,
-                                                                  QString uid) override;
-    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureWechatCode(QString code) override;
+    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdure(QString email, QString password,
+                                                            UserSessionAttempt attempt = {}) override;
+    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureSocial(QString accessToken, QString provider, QString uid,
+                                                                  UserSessionAttempt attempt = {}) override;
+    QCoro::Task<UserSessionState> upgradeFromLegacyDavOdureWechatCode(QString code, UserSessionAttempt attempt = {}) override;
     QCoro::Task<LegacyDavOdureSocialProof> authorizeLegacyDavOdureQQ() override;
     QCoro::Task<QString> authorizeLegacyDavOdureWechat() override;
     QCoro::Task<LegacyDavOdureUserCard> fetchLegacyDavOdureUserCard(QString token) override;
@@ -85,12 +89,13 @@ public:
 private:
     UserSessionState _authenticatedState(const Json &user, const QString &token) const;
     QCoro::Task<UserSessionState> _loadCurrentUser(QString token);
-    // Reads both tokens, stores the refresh token, then loads the user with the access token.
-    QCoro::Task<UserSessionState> _consumeAuthPayload(Json answer);
+    // Reads both tokens, stores the refresh token while the attempt is current, then loads the
+    // user with the access token.
+    QCoro::Task<UserSessionState> _consumeAuthPayload(Json answer, UserSessionAttempt attempt);
     QCoro::Task<UserSessionState> _anonymousState();
     QCoro::Task<UserSessionState> _webViewSignIn(ApiPath start, UserAuthPageOpener openPage, QString cancelledMessage,
-                                                 QString failedMessage);
-    QCoro::Task<UserSessionState> _upgrade(Json body);
+                                                 QString failedMessage, UserSessionAttempt attempt);
+    QCoro::Task<UserSessionState> _upgrade(Json body, UserSessionAttempt attempt);
     UserPhoneBindCodeResult _codeResult(const Json &answer) const;
 
     std::shared_ptr<UserAuthFeatureConfig> _config;

@@ -59,10 +59,11 @@ QCoro::Task<QString> InkvaleUserAuthRepository::requestPasswordReset(QString ema
     co_return socialjson::readText(answer, "message").value_or(QStringLiteral("Password reset requested."));
 }
 
-QCoro::Task<> InkvaleUserAuthRepository::deleteAccount(QString token) {
+QCoro::Task<> InkvaleUserAuthRepository::deleteAccount(QString token, UserSessionAttempt attempt) {
     co_await _http.deleteJson(ApiPath(QStringLiteral("/user/account")), token);
-    // The guest id stays: the installation goes on as the same guest.
-    co_await _tokenStore->clearRefreshToken();
+    // The guest id stays: the installation goes on as the same guest. A session that took over
+    // meanwhile keeps its own token.
+    if (attempt.isCurrent()) co_await _tokenStore->clearRefreshToken();
 }
 
 QCoro::Task<UserAuthBindingsSnapshot> InkvaleUserAuthRepository::loadBindings(QString token) {
@@ -120,10 +121,11 @@ QCoro::Task<> InkvaleUserAuthRepository::resendVerifyEmail(QString email) {
     co_await _http.postJson(ApiPath(QStringLiteral("/auth/resend-verify")), body);
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::verifyEmailCode(QString email, QString code) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::verifyEmailCode(QString email, QString code,
+                                                                         UserSessionAttempt attempt) {
     const Json body = {{"email", accountTrimmed(email)}, {"code", accountTrimmed(code)}};
     const Json answer = co_await _http.postJson(ApiPath(QStringLiteral("/auth/verify-code")), body);
-    co_return co_await _consumeAuthPayload(answer);
+    co_return co_await _consumeAuthPayload(answer, std::move(attempt));
 }
 
 QCoro::Task<QList<OnlineAvatarCategory>> InkvaleUserAuthRepository::listAvatarCategories() {
@@ -158,30 +160,33 @@ QCoro::Task<Json> InkvaleUserAuthRepository::linkLegacyDavOdureWechatCode(QStrin
     co_return co_await _http.postJson(accountLegacyPath("link"), body, token);
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::_upgrade(Json body) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::_upgrade(Json body, UserSessionAttempt attempt) {
     const Json answer = co_await _http.postJson(accountLegacyPath("upgrade"), std::move(body));
     const auto migration = answer.find("migration");
     const bool verified = migration != answer.end() && migration->is_object() && migration->contains("legacyUserId") &&
                           isValidLegacyUserId(migration->at("legacyUserId"));
     if (!verified) throw StateError(QStringLiteral("Legacy account verification did not return a valid legacy user id."));
-    co_return co_await _consumeAuthPayload(answer);
+    co_return co_await _consumeAuthPayload(answer, std::move(attempt));
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::upgradeFromLegacyDavOdure(QString email, QString password) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::upgradeFromLegacyDavOdure(QString email, QString password,
+                                                                                   UserSessionAttempt attempt) {
     const Json body = {{"email", accountTrimmed(email)}, {"password", json::toStd(password)}};
-    co_return co_await _upgrade(body);
+    co_return co_await _upgrade(body, std::move(attempt));
 }
 
 QCoro::Task<UserSessionState> InkvaleUserAuthRepository::upgradeFromLegacyDavOdureSocial(QString accessToken,
-                                                                                         QString provider, QString uid) {
+                                                                                         QString provider, QString uid,
+                                                                                         UserSessionAttempt attempt) {
     const Json body = {
         {"provider", json::toStd(provider)}, {"uid", json::toStd(uid)}, {"accessToken", json::toStd(accessToken)}};
-    co_return co_await _upgrade(body);
+    co_return co_await _upgrade(body, std::move(attempt));
 }
 
-QCoro::Task<UserSessionState> InkvaleUserAuthRepository::upgradeFromLegacyDavOdureWechatCode(QString code) {
+QCoro::Task<UserSessionState> InkvaleUserAuthRepository::upgradeFromLegacyDavOdureWechatCode(QString code,
+                                                                                            UserSessionAttempt attempt) {
     const Json body = {{"provider", "weixin"}, {"code", json::toStd(code)}};
-    co_return co_await _upgrade(body);
+    co_return co_await _upgrade(body, std::move(attempt));
 }
 
 QCoro::Task<LegacyDavOdureSocialProof> InkvaleUserAuthRepository::authorizeLegacyDavOdureQQ() {

@@ -6,6 +6,7 @@
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/domain/user_auth_error.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "shared/data/one_shot_body_device.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -97,7 +98,9 @@ QCoro::Task<Json> UserAuthHttpClient::_send(QByteArray verb, ApiPath path, std::
     if (token && !token->isEmpty()) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     const QByteArray payload = body && verb != "DELETE" ? QByteArray::fromStdString(body->dump()) : QByteArray();
 
-    QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
+    // A sign-in, registration or binding that the network layer sent twice would be done twice.
+    QNetworkReply *reply =
+        payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
     bool timedOut = false;
     {

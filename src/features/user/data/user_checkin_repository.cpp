@@ -4,12 +4,15 @@
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "shared/data/one_shot_body_device.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <qcoro/qcoronetworkreply.h>
+
+#include <limits>
 
 namespace inkvale {
 
@@ -44,7 +47,21 @@ std::optional<double> checkinNumber(const Json &object, const char *key) {
     return std::nullopt;
 }
 
-Json decodeCheckinAnswer(int status, const QByteArray &body) {
+std::optional<int> checkinRetryHint(const Json &body, const std::optional<QByteArray> &header) {
+    std::optional<qint64> seconds = socialjson::readInteger(body, "retryAfterSec");
+    if (!seconds && header) {
+        bool ok = false;
+        const qint64 value = header->trimmed().toLongLong(&ok);
+        if (ok) seconds = value;
+    }
+    if (!seconds || *seconds < 0 || *seconds > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(*seconds);
+}
+
+// Failures carry the client codes every back-end client uses ("unauthorized",
+// "rate_limited" with its retry hint, "server_error"…), with the message the check-in texts
+// expect.
+Json decodeCheckinAnswer(int status, const QByteArray &body, const std::optional<QByteArray> &retryAfterHeader) {
     const bool ok = status >= 200 && status < 300;
     Json value = Json::object();
     if (!body.isEmpty()) {
@@ -57,12 +74,11 @@ Json decodeCheckinAnswer(int status, const QByteArray &body) {
         }
     }
     if (ok) return value;
-    if (status == 401) {
-        throw AppException(QStringLiteral("state_error"), InkvaleCheckinRepository::unauthorizedMessage, status);
-    }
-    const QString message = socialjson::readText(value, "message")
-                                .value_or(socialjson::readText(value, "error").value_or(QStringLiteral("HTTP %1").arg(status)));
-    throw AppException(QStringLiteral("state_error"), message, status);
+    const QString message = status == 401 ? InkvaleCheckinRepository::unauthorizedMessage
+                                          : socialjson::readText(value, "message")
+                                                .value_or(socialjson::readText(value, "error")
+                                                              .value_or(QStringLiteral("HTTP %1").arg(status)));
+    throw AppException(ServerErrorCodes::forStatus(status), message, status, checkinRetryHint(value, retryAfterHeader));
 }
 
 } // namespace
@@ -123,7 +139,9 @@ QCoro::Task<Json> InkvaleCheckinRepository::_send(QByteArray verb, ApiPath path,
         request.setRawHeader("Content-Type", "application/json");
         payload = QByteArrayLiteral("{}");
     }
-    QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
+    // A claim sent twice after a dropped connection would be claimed twice.
+    QNetworkReply *reply =
+        payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
     bool timedOut = false;
     {
@@ -136,7 +154,9 @@ QCoro::Task<Json> InkvaleCheckinRepository::_send(QByteArray verb, ApiPath path,
     if (timedOut) throw SocialApiException::networkTimeout();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw SocialApiException::networkUnavailable();
-    co_return decodeCheckinAnswer(status.toInt(), reply->readAll());
+    std::optional<QByteArray> retryAfter;
+    if (reply->hasRawHeader("retry-after")) retryAfter = reply->rawHeader("retry-after");
+    co_return decodeCheckinAnswer(status.toInt(), reply->readAll(), retryAfter);
 }
 
 } // namespace inkvale

@@ -21,10 +21,11 @@ struct InkvaleCheckinRepositoryOptions {
 // The check-in endpoints of the back end. Nothing is retried or cached and no redirect is
 // followed (it could carry the bearer token elsewhere).
 //
-// Failures are AppExceptions with the HTTP status: 401 is "UNAUTHORIZED", any other answer
-// outside 2xx the body's "message", else its "error", else "HTTP <status>"; a body that is not
-// JSON is "malformed_response"; no answer in time "network_timeout", no connection
-// "network_unavailable".
+// Failures are AppExceptions with the HTTP status and the client code of the status
+// (ServerErrorCodes: "unauthorized", "rate_limited" with the server's retry hint, …): 401 reads
+// "UNAUTHORIZED", any other answer outside 2xx the body's "message", else its "error", else
+// "HTTP <status>"; a body that is not JSON is "malformed_response"; no answer in time
+// "network_timeout", no connection "network_unavailable". A claim is sent at most once.
 class InkvaleCheckinRepository final : public CheckinRepository {
 public:
     explicit InkvaleCheckinRepository(std::shared_ptr<UserAuthFeatureConfig> config,
