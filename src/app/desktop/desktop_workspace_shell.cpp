@@ -676,6 +676,25 @@ QCoro::Task<bool> DesktopWorkspaceShell::_closeChapter(QString workId, QString c
 
 // ---------------------------------------------------------------- close and quit
 
+namespace {
+
+QCoro::Task<> keepRescuedDraft(std::function<QCoro::Task<>(QString)> keep, std::shared_ptr<QSet<QString>> rescued,
+                               QString workId, QString draft) {
+    rescued->insert(workId);
+    if (keep) co_await keep(std::move(draft));
+}
+
+// The keeper runs only when the author leaves with the draft of a work that could not be
+// saved: it remembers that work, then keeps the draft as before.
+std::function<QCoro::Task<>(QString)> rescuedDraftKeeper(std::function<QCoro::Task<>(QString)> keep,
+                                                         std::shared_ptr<QSet<QString>> rescued, QString workId) {
+    return [keep = std::move(keep), rescued = std::move(rescued), workId = std::move(workId)](QString draft) {
+        return keepRescuedDraft(keep, rescued, workId, std::move(draft));
+    };
+}
+
+} // namespace
+
 QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditors() {
     const QPointer<DesktopWorkspaceShell> self(this);
     // Named: a closure that is a temporary of an awaited expression is destroyed twice by GCC 12.
@@ -690,10 +709,14 @@ QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditors() {
             for (int pass = 0; pass < exitFlushPasses && saved && self; ++pass) {
                 if (registry) {
                     for (const DesktopWorkTab &tab : self->_tabs->tabs()) {
+                        // The author already chose to leave with this work's draft: asking
+                        // again on the next pass would never let the window go.
+                        if (self->_rescuedAtExit->contains(tab.workId)) continue;
                         // One hung editor must not block closing forever: each work gets the
                         // same limit and rescue as a switch, and a rescued draft is also kept
                         // beside its chapter.
-                        std::function<QCoro::Task<>(QString)> keepDraft = self->_recoveryDraftKeeper(tab);
+                        std::function<QCoro::Task<>(QString)> keepDraft =
+                            rescuedDraftKeeper(self->_recoveryDraftKeeper(tab), self->_rescuedAtExit, tab.workId);
                         saved = co_await flushDesktopEditorOrRecover(self, registry, tab.workId, clipboard,
                                                                      std::move(keepDraft));
                         if (!saved || !self) break;
@@ -726,6 +749,7 @@ QCoro::Task<> DesktopWorkspaceShell::_handleNativeWindowClose() {
 bool DesktopWorkspaceShell::_openWorksClean() const {
     if (!_config.editorRegistry) return true;
     for (const DesktopWorkTab &tab : _tabs->tabs()) {
+        if (_rescuedAtExit->contains(tab.workId)) continue;
         if (_config.editorRegistry->saveStatus(tab.workId) != CloudBackupEditorSaveStatus::clean) return false;
     }
     return true;
@@ -733,6 +757,7 @@ bool DesktopWorkspaceShell::_openWorksClean() const {
 
 QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditorsForExit() {
     const QPointer<DesktopWorkspaceShell> self(this);
+    _rescuedAtExit->clear();
     // The flush's answer comes back on a later turn of the event loop: keys typed meanwhile
     // are saved before the window goes.
     for (int round = 0; round < exitFlushPasses; ++round) {

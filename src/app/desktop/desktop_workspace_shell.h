@@ -186,7 +186,9 @@ private:
     void _persistNativeWindowPosition();
     void _persistNativeWindowBounds();
     void _logUnsavedAtQuit();
+    // Dirty works the author left with their draft during this close or quit count as done.
     bool _openWorksClean() const;
+    std::shared_ptr<QSet<QString>> _rescuedAtExit = std::make_shared<QSet<QString>>();
     std::function<QCoro::Task<>(QString)> _recoveryDraftKeeper(const DesktopWorkTab &tab) const;
     void _installLifecycleChannel();
     void _connectCommandBar();
