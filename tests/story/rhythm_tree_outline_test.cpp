@@ -1,5 +1,8 @@
 #include "features/story/domain/rhythm_tree_outline.h"
 
+#include "data/database/story_chapters_table.h"
+#include "features/story/domain/rhythm_node_detail_status.h"
+
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graph_nodes_table.h"
@@ -156,11 +159,120 @@ TEST(RhythmTreeOutlineTest, MistypedPayloadValuesAreDataErrors) {
         f.add("m1", "rhythm_minor", "Beat", QString::fromUtf8(payload));
         EXPECT_THROW(f.build(), RhythmTreeOutlineDataError) << payload;
     }
+    // The message leads to the damaged row: graph, node, block and key.
+    OutlineFixture named;
+    named.add("m1", "rhythm_minor", "Beat", R"({"endChapter":"x"})");
+    try {
+        named.build();
+        ADD_FAILURE() << "no failure";
+    } catch (const RhythmTreeOutlineDataError &error) {
+        for (const char *part : {"g1", "m1", "b-m1", "\"endChapter\""}) {
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(part))) << error.message().toStdString();
+        }
+    }
     // Unreadable payloads count as empty ones.
     OutlineFixture f;
     f.add("book", "rhythm_book", "Book", "not json");
     f.add("m1", "rhythm_minor", "Beat", "[1,2]");
     EXPECT_EQ(shape(f.build().root), QStringList({"book Book 1-1", "  m1 Beat 1-1"}));
+}
+
+// A "contains" edge places a child like "major_to_minor"; other edge types never do.
+TEST(RhythmTreeOutlineTest, ContainmentEdgesAreTheOnlyFallback) {
+    OutlineFixture f;
+    f.add("book", "rhythm_book", "Book", "{}");
+    f.add("s1", "rhythm_major", "Stage", R"({"order":0})");
+    f.add("m1", "rhythm_minor", "Contained", R"({"order":0})");
+    f.add("m2", "rhythm_minor", "Related", R"({"order":1})");
+    f.edge("s1", "m1", "contains");
+    f.edge("s1", "m2", "relates_to");
+    EXPECT_EQ(shape(f.build().root),
+              QStringList({"book Book 1-1", "  s1 Stage 1-1", "    m1 Contained 1-1", "  m2 Related 1-1"}));
+}
+
+StoryChapter outlineChapter(const QString &id, const QString &kind, qint64 sortOrder, const QString &title = {}) {
+    StoryChapter chapter;
+    chapter.id = id;
+    chapter.kind = kind;
+    chapter.sortOrder = sortOrder;
+    chapter.title = title;
+    return chapter;
+}
+
+TEST(RhythmTreeOutlineTest, PrefaceAndAppendixNodesAreDerivedOnceBesideTheStages) {
+    OutlineFixture f;
+    f.add("book", "rhythm_book", "Book", "{}");
+    f.add("s1", "rhythm_major", "Stage", R"({"order":0,"startChapter":2,"endChapter":5})");
+    const RhythmTreeOutline stored = f.build();
+    const QList<StoryChapter> chapters = {outlineChapter("p", "preface", 0, "  "), outlineChapter("c1", "chapter", 1),
+                                          outlineChapter("a", "appendix", 5, " Notes ")};
+    const RhythmTreeOutline outline = stored.withDerivedAncillary(chapters);
+    EXPECT_EQ(shape(outline.root),
+              QStringList({"book Book 1-1", "  ancillary:p 序 1-1", "  s1 Stage 2-5", "  ancillary:a Notes 6-6"}));
+    const RhythmTreeOutlineNode preface = outline.nodesById.value("ancillary:p");
+    EXPECT_EQ(preface.order, -1);
+    EXPECT_EQ(preface.chapterId, QStringLiteral("p"));
+    EXPECT_EQ(preface.ancillaryKind, QStringLiteral("preface"));
+    EXPECT_EQ(preface.parentId, QStringLiteral("book"));
+    EXPECT_EQ(preface.node.id, QStringLiteral("book"));
+    EXPECT_EQ(outline.nodesById.value("ancillary:a").order, 1000);
+    // The map keeps the stored book; the derived nodes come after every old entry.
+    EXPECT_EQ(outline.nodesById.value("book").children.size(), 1);
+    EXPECT_EQ(outline.nodeIds, QStringList({"s1", "book", "ancillary:p", "ancillary:a"}));
+    // Nothing to add: the same outline; a blank appendix title reads "附注".
+    EXPECT_EQ(stored.withDerivedAncillary({outlineChapter("c1", "chapter", 0)}).nodeIds, stored.nodeIds);
+    EXPECT_EQ(stored.withDerivedAncillary({outlineChapter("a", "appendix", 3)}).nodesById.value("ancillary:a").title,
+              QStringLiteral("附注"));
+
+    // A preface stored as an ancillary block at its number gets no derived twin.
+    f.add("anc", "rhythm_ancillary", "Stored preface", R"({"startChapter":1,"endChapter":1,"ancillaryKind":"preface","order":-1})");
+    const RhythmTreeOutline withStored = f.build().withDerivedAncillary(chapters);
+    EXPECT_FALSE(withStored.nodesById.contains("ancillary:p"));
+    EXPECT_TRUE(withStored.nodesById.contains("ancillary:a"));
+}
+
+TEST(RhythmNodeDetailStatusTest, TheFirstRuleThatAppliesDecides) {
+    using S = RhythmNodeDetailStatus;
+    RhythmTreeOutlineNode beat;
+    beat.node.id = "m1";
+    beat.blockId = QStringLiteral("b-m1");
+    beat.summary = QStringLiteral("Summary");
+    RhythmTreeOutlineNode placeholder = beat;
+    placeholder.node.id = RhythmTreeOutlineNode::placeholderBookId;
+    RhythmTreeOutlineNode blockless = beat;
+    blockless.blockId.reset();
+    RhythmTreeOutlineNode blank = beat;
+    blank.summary = QStringLiteral("  ");
+    struct Case {
+        const char *name;
+        const RhythmTreeOutlineNode &node;
+        std::optional<QString> source, fingerprint, origin;
+        bool stale;
+        S expected;
+    };
+    const std::optional<QString> none;
+    const Case cases[] = {
+        {"placeholder book", placeholder, none, none, none, false, S::blocked},
+        {"book without a block", blockless, QStringLiteral("manual"), none, none, false, S::blocked},
+        {"blank summary before manual", blank, QStringLiteral("manual"), none, none, false, S::missing},
+        {"manual source over a derivation", beat, QStringLiteral("manual"), QStringLiteral("ab12cd34"),
+         QStringLiteral("aiDerived"), false, S::manualLocked},
+        {"manual origin with spaces", beat, none, none, QStringLiteral(" manual "), false, S::manualLocked},
+        {"a plan with a fingerprint", beat, none, QStringLiteral("ab12cd34"), QStringLiteral("aiPlan"), false,
+         S::planned},
+        {"template before derived", beat, QStringLiteral("template"), none, QStringLiteral("aiDerived"), true,
+         S::planned},
+        {"derived without a fingerprint", beat, none, none, QStringLiteral("aiDerived"), false, S::derivedFresh},
+        {"derived and stale", beat, none, none, QStringLiteral("aiDerived"), true, S::derivedStale},
+        {"the ladder's fingerprint without origin", beat, QStringLiteral("ai"), QStringLiteral("ab12cd34"), none,
+         false, S::derivedFresh},
+        {"another origin without fingerprint", beat, none, QStringLiteral("  "), QStringLiteral("Manual"), false,
+         S::planned},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(resolveRhythmNodeDetailStatus(c.node, c.source, c.fingerprint, c.origin, c.stale).status, c.expected)
+            << c.name;
+    }
 }
 
 TEST(RhythmTreeOutlineTest, ChapterRangeLabels) {

@@ -16,24 +16,6 @@ using namespace inkvale;
 
 namespace {
 
-// Records what adding chapters asks of the rhythm tree; can be told to fail.
-class RecordingRhythmSync : public RhythmRangeSync {
-public:
-    QStringList calls;
-    bool fail = false;
-
-    QCoro::Task<> syncRhythmRangeAfterChapterAppend(StoryRepository &, qint64 chapterNumber, QString workId) override {
-        calls << QStringLiteral("append %1 %2").arg(chapterNumber).arg(workId);
-        if (fail) throw StateError(QStringLiteral("rhythm sync failed"));
-        co_return;
-    }
-    QCoro::Task<> syncRhythmRangeAfterChapterInsert(StoryRepository &, qint64 chapterNumber, QString workId) override {
-        calls << QStringLiteral("insert %1 %2").arg(chapterNumber).arg(workId);
-        if (fail) throw StateError(QStringLiteral("rhythm sync failed"));
-        co_return;
-    }
-};
-
 QString chaptersTestKinds(const QList<StoryChapter> &chapters) {
     QStringList parts;
     for (const StoryChapter &chapter : chapters) {
@@ -44,8 +26,6 @@ QString chaptersTestKinds(const QList<StoryChapter> &chapters) {
 
 class StoryChaptersTest : public ::testing::Test {
 protected:
-    void SetUp() override { fx.repository->setRhythmRangeSync(rhythm); }
-
     StoryChapter add(const QString &workId, PlumetChapterKind kind, const QString &title = QStringLiteral("New")) {
         StoryChapterDraft draft{title, kind};
         return blockingWait(fx.repository->addChapter(draft, workId));
@@ -53,7 +33,6 @@ protected:
     QList<StoryChapter> list(const QString &workId) { return blockingWait(fx.repository->listChapters(workId)); }
 
     test::StoryFixture fx;
-    std::shared_ptr<RecordingRhythmSync> rhythm = std::make_shared<RecordingRhythmSync>();
 };
 
 TEST_F(StoryChaptersTest, CreateWorkReadsTheStoredRowBack) {
@@ -84,46 +63,39 @@ TEST_F(StoryChaptersTest, CreateWorkReadsTheStoredRowBack) {
     EXPECT_EQ(fx.count(QStringLiteral("SELECT COUNT(*) FROM story_works")), 2);
 }
 
-// Existing chapters (kind@order) + a new kind -> the orders afterwards and what the rhythm
-// tree is asked.
+// Existing chapters (kind@order) + a new kind -> the orders afterwards.
 TEST_F(StoryChaptersTest, AddChapterPlacesEveryKind) {
     struct Case {
         const char *name;
         QList<std::pair<PlumetChapterKind, int>> existing;
         PlumetChapterKind added;
         QString expected; // the list afterwards, "new" marking the added chapter
-        QString rhythm;   // "" when nothing is asked
     };
     using K = PlumetChapterKind;
     const QList<Case> cases = {
-        {"first body chapter", {}, K::chapter, "new@0", "append 1"},
-        {"first chapter is a preface", {}, K::preface, "new@0", ""},
-        {"first chapter is an appendix", {}, K::appendix, "new@0", ""},
-        {"preface goes first", {{K::chapter, 0}, {K::chapter, 1}}, K::preface, "new@0 chapter@1 chapter@2", ""},
-        {"appendix goes last", {{K::chapter, 0}, {K::chapter, 1}}, K::appendix, "chapter@0 chapter@1 new@2", ""},
+        {"first body chapter", {}, K::chapter, "new@0"},
+        {"first chapter is a preface", {}, K::preface, "new@0"},
+        {"first chapter is an appendix", {}, K::appendix, "new@0"},
+        {"preface goes first", {{K::chapter, 0}, {K::chapter, 1}}, K::preface, "new@0 chapter@1 chapter@2"},
+        {"appendix goes last", {{K::chapter, 0}, {K::chapter, 1}}, K::appendix, "chapter@0 chapter@1 new@2"},
         {"body chapter before the appendix",
          {{K::preface, 0}, {K::chapter, 1}, {K::appendix, 2}},
          K::chapter,
-         "preface@0 chapter@1 new@2 appendix@3",
-         "insert 3"},
-        {"gaps are kept", {{K::chapter, 0}, {K::chapter, 2}}, K::chapter, "chapter@0 chapter@2 new@3", "append 4"},
-        {"preface before a gap", {{K::chapter, 3}, {K::chapter, 7}}, K::preface, "new@3 chapter@4 chapter@8", ""},
-        {"body chapter after a preface only", {{K::preface, 0}}, K::chapter, "preface@0 new@1", "append 2"},
-        {"appendix alone then body", {{K::appendix, 0}}, K::chapter, "new@0 appendix@1", "insert 1"},
+         "preface@0 chapter@1 new@2 appendix@3"},
+        {"gaps are kept", {{K::chapter, 0}, {K::chapter, 2}}, K::chapter, "chapter@0 chapter@2 new@3"},
+        {"preface before a gap", {{K::chapter, 3}, {K::chapter, 7}}, K::preface, "new@3 chapter@4 chapter@8"},
+        {"body chapter after a preface only", {{K::preface, 0}}, K::chapter, "preface@0 new@1"},
+        {"appendix alone then body", {{K::appendix, 0}}, K::chapter, "new@0 appendix@1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const StoryWork work = fx.newWork();
         for (const auto &[kind, order] : c.existing) fx.putChapter(work.id, kind, order);
-        rhythm->calls.clear();
         const StoryChapter added = add(work.id, c.added);
         QString listed = chaptersTestKinds(list(work.id));
         listed.replace(added.kind + QLatin1Char('@') + QString::number(added.sortOrder),
                        QStringLiteral("new@") + QString::number(added.sortOrder));
         EXPECT_EQ(listed, c.expected);
-        const QStringList expectedCalls =
-            c.rhythm.isEmpty() ? QStringList() : QStringList{c.rhythm + QLatin1Char(' ') + work.id};
-        EXPECT_EQ(rhythm->calls, expectedCalls);
         EXPECT_EQ(fx.work(work.id).chapterCount, c.existing.size() + 1);
     }
 }
@@ -160,7 +132,6 @@ TEST_F(StoryChaptersTest, SecondPrefaceOrAppendixIsRefusedAndWritesNothing) {
     const QString before = chaptersTestKinds(list(work.id));
     const QStringList filesBefore = fx.chapterFiles(work.id);
     const qint64 updatedBefore = fx.work(work.id).updatedAt;
-    rhythm->calls.clear();
 
     for (const auto &[kind, message] : {std::pair{PlumetChapterKind::preface, "duplicate_preface_chapter"},
                                         std::pair{PlumetChapterKind::appendix, "duplicate_appendix_chapter"}}) {
@@ -174,7 +145,6 @@ TEST_F(StoryChaptersTest, SecondPrefaceOrAppendixIsRefusedAndWritesNothing) {
     EXPECT_EQ(chaptersTestKinds(list(work.id)), before);
     EXPECT_EQ(fx.chapterFiles(work.id), filesBefore);
     EXPECT_EQ(fx.work(work.id).updatedAt, updatedBefore);
-    EXPECT_TRUE(rhythm->calls.isEmpty());
 }
 
 // Adds that overlap each other (nobody awaits the previous one) still get distinct places
@@ -208,15 +178,6 @@ TEST_F(StoryChaptersTest, OverlappingAddsNeverShareAPlaceOrBothBecomePrefaces) {
 TEST_F(StoryChaptersTest, AddingToAMissingWorkFailsWithoutARow) {
     EXPECT_THROW(add(QStringLiteral("no-such-work"), PlumetChapterKind::chapter), StateError);
     EXPECT_EQ(fx.count(QStringLiteral("SELECT COUNT(*) FROM story_chapters")), 0);
-    EXPECT_TRUE(rhythm->calls.isEmpty());
-}
-
-TEST_F(StoryChaptersTest, RhythmFailureReachesTheCallerAfterTheChapterIsStored) {
-    const StoryWork work = fx.newWork();
-    rhythm->fail = true;
-    EXPECT_THROW(add(work.id, PlumetChapterKind::chapter), StateError);
-    EXPECT_EQ(list(work.id).size(), 1);
-    EXPECT_EQ(fx.work(work.id).chapterCount, 1);
 }
 
 TEST_F(StoryChaptersTest, RenameKeepsTheTitleAsGivenAndTheRevision) {

@@ -69,16 +69,4 @@ QCoro::Task<> StoryRepository::_refreshWorkStats(DatabaseExecutor &executor, QSt
     co_await executor.execute(sql, args, updates);
 }
 
-QCoro::Task<> StoryRepository::syncRhythmRangeAfterChapterAppend(qint64 chapterNumber, QString workId) {
-    if (!_rhythmRangeSync) co_return;
-    std::shared_ptr<RhythmRangeSync> sync = _rhythmRangeSync;
-    co_await sync->syncRhythmRangeAfterChapterAppend(*this, chapterNumber, workId);
-}
-
-QCoro::Task<> StoryRepository::syncRhythmRangeAfterChapterInsert(qint64 chapterNumber, QString workId) {
-    if (!_rhythmRangeSync) co_return;
-    std::shared_ptr<RhythmRangeSync> sync = _rhythmRangeSync;
-    co_await sync->syncRhythmRangeAfterChapterInsert(*this, chapterNumber, workId);
-}
-
 } // namespace inkvale

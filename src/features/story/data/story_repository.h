@@ -26,6 +26,9 @@ namespace inkvale {
 // The tables' rows and the drafts are only named here: a change to one table rebuilds
 // only the files that use it.
 struct ChapterNumberingSettings;
+struct RhythmChapterNumberRange;
+struct RhythmChapterRangePlan;
+struct RhythmTreeBlocks;
 struct RhythmTreeChapterRange;
 struct StoryBlock;
 struct StoryBlockDraft;
@@ -63,19 +66,6 @@ class StoryRepository;
 template <typename T = void>
 using StoryTransactionBody = std::function<QCoro::Task<T>(DatabaseTransaction &)>;
 
-// Keeps a work's rhythm tree in step when a body chapter is added. The rhythm tree brings
-// the implementation; without one the story repository leaves the tree alone.
-class RhythmRangeSync {
-public:
-    virtual ~RhythmRangeSync() = default;
-    // A body chapter was appended with this storage number.
-    virtual QCoro::Task<> syncRhythmRangeAfterChapterAppend(StoryRepository &repository, qint64 chapterNumber,
-                                                            QString workId) = 0;
-    // A body chapter went in before existing chapters with this storage number.
-    virtual QCoro::Task<> syncRhythmRangeAfterChapterInsert(StoryRepository &repository, qint64 chapterNumber,
-                                                            QString workId) = 0;
-};
-
 // The one repository over the story tables: works, chapters and their bodies, blocks and
 // graphs. Every read or change of a work's story data goes through it, directly or through
 // the works-library repository. Method groups live in several source files
@@ -95,9 +85,6 @@ public:
     const std::shared_ptr<ChapterDocumentStore> &sharedDocumentStore() const { return _documentStore; }
     // The time every story write is stamped with; the works library reads the same one.
     const std::shared_ptr<AppClock> &clock() const { return _clock; }
-
-    // Installed by the rhythm tree; until then adding a body chapter syncs nothing.
-    void setRhythmRangeSync(std::shared_ptr<RhythmRangeSync> sync) { _rhythmRangeSync = std::move(sync); }
 
     // ---- Lookups and work statistics
     // Fail with the lookup's state error "No element" when there is no such row.
@@ -149,7 +136,12 @@ public:
     // before the appendix or at the end. A second preface or appendix fails with
     // "duplicate_preface_chapter" / "duplicate_appendix_chapter". The row, its empty body
     // file and the work's counters are written together; the rhythm tree is synced after.
+    // The chapter is returned once stored: a failing sync is logged and leaves the tree as it
+    // was, so a damaged outline never stops the author from adding chapters.
     QCoro::Task<StoryChapter> addChapter(StoryChapterDraft draft, QString workId);
+    // The same inside the caller's transaction: the sync joins it, and its failure fails the
+    // whole transaction.
+    QCoro::Task<StoryChapter> addChapter(DatabaseExecutor &executor, StoryChapterDraft draft, QString workId);
     // The title is stored as given (no trimming); revision and body stay.
     QCoro::Task<StoryChapter> renameChapter(QString chapterId, QString title);
     // Removes the chapter with everything that hangs on it (graph nodes of its blocks, its
@@ -334,9 +326,39 @@ public:
     // summary does. The work's counters are refreshed in the same transaction.
     QCoro::Task<StoryChapter> updateChapterOutline(QString chapterId, QString summary, QString title,
                                                    QString summarySource = QStringLiteral("manual"));
-    // Forward to the installed RhythmRangeSync; nothing without one.
+
+    // ---- Rhythm-tree ranges (story_repository_rhythm_ranges.cpp)
+    // The work's earliest-created "rhythm_tree" graph, or none.
+    QCoro::Task<std::optional<StoryGraph>> findRhythmGraph(QString workId);
+    QCoro::Task<std::optional<StoryGraph>> _findRhythmGraph(DatabaseExecutor &executor, QString workId);
+    // After a body chapter with this storage number was appended, or inserted before existing
+    // chapters: the plan and the stage and book spans derived from it are written in one
+    // transaction (joined when the executor is one), so ranges move together or not at all.
     QCoro::Task<> syncRhythmRangeAfterChapterAppend(qint64 chapterNumber, QString workId);
     QCoro::Task<> syncRhythmRangeAfterChapterInsert(qint64 chapterNumber, QString workId);
+    QCoro::Task<> _syncRhythmRangeAfterChapterAppend(DatabaseExecutor &executor, qint64 chapterNumber, QString workId);
+    QCoro::Task<> _syncRhythmRangeAfterChapterInsert(DatabaseExecutor &executor, qint64 chapterNumber, QString workId);
+    // `count` body chapters added from `firstNumber` on, as appends or inserts, in one
+    // transaction; nothing when the work has no tree.
+    QCoro::Task<> _syncRhythmRanges(QString workId, qint64 firstNumber, qint64 count, bool insertsBefore);
+    // The same for chapters already committed: a failure is logged, not thrown.
+    QCoro::Task<> _syncRhythmRangesAfterAdd(QString workId, qint64 firstNumber, qint64 count, bool insertsBefore);
+    QCoro::Task<QList<StoryBlock>> _listGraphBlocks(DatabaseExecutor &executor, QString graphId);
+    QCoro::Task<RhythmTreeBlocks> _rhythmBlocks(DatabaseExecutor &executor, QString graphId);
+    // Payload readers; numbers truncated toward zero. A payload that is not JSON or a
+    // mistyped number fails with a message naming the block and the key.
+    static Json _decodeRhythmPayload(const StoryBlock &block);
+    // "startChapter" (default 1) to "endChapter" (default the start).
+    static RhythmChapterNumberRange _rhythmRangeOf(const StoryBlock &block);
+    static qint64 _rhythmOrderOf(const StoryBlock &block);
+    static std::optional<QString> _rhythmParentIdOf(const StoryBlock &block);
+    QCoro::Task<> _applyRhythmRangePlan(DatabaseExecutor &executor, QString graphId, RhythmChapterRangePlan plan);
+    // Sets the three range keys on a copy of the payload, revision + 1; a missing block is skipped.
+    QCoro::Task<> _writeRhythmRange(DatabaseExecutor &executor, QString blockId, RhythmChapterNumberRange range);
+    QCoro::Task<> _recomputeDerivedRhythmRanges(DatabaseExecutor &executor, QString graphId);
+    // Widens stage and book ranges that no longer cover their children; never narrows, never
+    // writes a beat. The number of blocks rewritten.
+    QCoro::Task<int> reconcileRhythmRanges(QString workId);
 
     // ---- Shared helpers
     // Milliseconds since the epoch, taken once per operation.
@@ -361,7 +383,6 @@ private:
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<ChapterDocumentStore> _documentStore;
     std::shared_ptr<AppClock> _clock;
-    std::shared_ptr<RhythmRangeSync> _rhythmRangeSync;
     QHash<QString, std::shared_ptr<ChapterSourceMutex>> _chapterSourceLocks;
 };
 

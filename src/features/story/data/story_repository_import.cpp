@@ -141,9 +141,7 @@ QCoro::Task<StoryWork> StoryRepository::importWork(StoryWorkDraft draft, QList<S
         std::rethrow_exception(failure);
     }
     co_await _clearImportMark(workId);
-    // Appends only ever extend the rhythm tree's last range, so one call for the last chapter
-    // leaves it as one call per chapter would.
-    if (!chapters.isEmpty()) co_await syncRhythmRangeAfterChapterAppend(chapters.size(), workId);
+    co_await _syncRhythmRangesAfterAdd(workId, 1, chapters.size(), false);
     co_return co_await _workOrThrow(*_database, workId);
 }
 
@@ -203,15 +201,8 @@ QCoro::Task<QList<StoryChapter>> StoryRepository::importChapters(QString workId,
         std::rethrow_exception(failure);
     }
 
-    // The rhythm tree hears of each chapter as addChapter would tell it.
-    for (qsizetype i = 0; i < chapters.size(); ++i) {
-        const qint64 chapterNumber = first + i + 1;
-        if (insertsBefore) {
-            co_await syncRhythmRangeAfterChapterInsert(chapterNumber, workId);
-        } else {
-            co_await syncRhythmRangeAfterChapterAppend(chapterNumber, workId);
-        }
-    }
+    // The rhythm tree hears of the chapters as of that many single adds.
+    co_await _syncRhythmRangesAfterAdd(workId, first + 1, chapters.size(), insertsBefore);
     QList<StoryChapter> added;
     added.reserve(chapters.size());
     for (const ChapterDocumentWrite &write : writes) added << co_await _chapterOrThrow(*_database, write.documentId);

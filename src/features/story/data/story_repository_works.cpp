@@ -110,16 +110,27 @@ QCoro::Task<StoryChapter> StoryRepository::addChapter(StoryChapterDraft draft, Q
         co_return co_await _addChapterRow(tx, draft, workId, chapterId, now, &insertsBefore);
     };
     const qint64 position = co_await _database->transaction(body);
-
-    if (draft.kind == PlumetChapterKind::chapter) {
-        const qint64 chapterNumber = position + 1;
-        if (insertsBefore) {
-            co_await syncRhythmRangeAfterChapterInsert(chapterNumber, workId);
-        } else {
-            co_await syncRhythmRangeAfterChapterAppend(chapterNumber, workId);
-        }
-    }
+    if (draft.kind == PlumetChapterKind::chapter) co_await _syncRhythmRangesAfterAdd(workId, position + 1, 1, insertsBefore);
     co_return co_await _chapterOrThrow(*_database, chapterId);
+}
+
+QCoro::Task<StoryChapter> StoryRepository::addChapter(DatabaseExecutor &executor, StoryChapterDraft draft,
+                                                      QString workId) {
+    const qint64 now = _now();
+    const QString chapterId = _newId();
+    const StoryTransactionBody<StoryChapter> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<StoryChapter> {
+        bool insertsBefore = false;
+        const qint64 position = co_await _addChapterRow(tx, draft, workId, chapterId, now, &insertsBefore);
+        if (draft.kind == PlumetChapterKind::chapter) {
+            if (insertsBefore) {
+                co_await _syncRhythmRangeAfterChapterInsert(tx, position + 1, workId);
+            } else {
+                co_await _syncRhythmRangeAfterChapterAppend(tx, position + 1, workId);
+            }
+        }
+        co_return co_await _chapterOrThrow(tx, chapterId);
+    };
+    co_return co_await executor.transaction(body);
 }
 
 QCoro::Task<qint64> StoryRepository::_addChapterRow(DatabaseExecutor &executor, StoryChapterDraft draft, QString workId,

@@ -1,6 +1,7 @@
 #include "features/story/domain/rhythm_tree_outline.h"
 
 #include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_works_table.h"
@@ -85,22 +86,33 @@ Json decodeOutlinePayload(const QString &text) {
     return *parsed;
 }
 
-[[noreturn]] void throwOutlineTypeError(const char *key, const char *expected, const Json &value) {
-    throw RhythmTreeOutlineDataError(QStringLiteral("Rhythm payload \"%1\" must be %2, found %3")
-                                         .arg(QString::fromLatin1(key), QString::fromLatin1(expected),
-                                              QString::fromLatin1(value.type_name())));
+// Where a payload came from, so a data error points at the damaged row.
+struct PayloadSource {
+    const QString &graphId;
+    const StoryGraphNode &node;
+    const StoryBlock *block;
+};
+
+[[noreturn]] void throwOutlineTypeError(const PayloadSource &source, const char *key, const char *expected,
+                                        const Json &value) {
+    const QString row = source.block ? QStringLiteral("block %1").arg(source.block->id)
+                                     : QStringLiteral("node payload");
+    throw RhythmTreeOutlineDataError(
+        QStringLiteral("Rhythm graph %1, node %2, %3: payload \"%4\" must be %5, found %6")
+            .arg(source.graphId, source.node.id, row, QString::fromLatin1(key), QString::fromLatin1(expected),
+                 QString::fromLatin1(value.type_name())));
 }
 
 // A text member: none when absent or null; any other type is a data error.
-std::optional<QString> outlineText(const Json &payload, const char *key) {
+std::optional<QString> outlineText(const PayloadSource &source, const Json &payload, const char *key) {
     const auto it = payload.find(key);
     if (it == payload.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) throwOutlineTypeError(key, "text", *it);
+    if (!it->is_string()) throwOutlineTypeError(source, key, "text", *it);
     return json::toQString(it->get<std::string>());
 }
 
 // A number member, reals truncated toward zero: none when absent or null.
-std::optional<qint64> outlineNumber(const Json &payload, const char *key) {
+std::optional<qint64> outlineNumber(const PayloadSource &source, const Json &payload, const char *key) {
     const auto it = payload.find(key);
     if (it == payload.end() || it->is_null()) return std::nullopt;
     if (it->is_number_unsigned()) return qint64(std::min<quint64>(it->get<quint64>(), quint64(INT64_MAX)));
@@ -112,7 +124,7 @@ std::optional<qint64> outlineNumber(const Json &payload, const char *key) {
         if (value <= -9.2e18) return INT64_MIN;
         return qint64(value);
     }
-    throwOutlineTypeError(key, "a number", *it);
+    throwOutlineTypeError(source, key, "a number", *it);
 }
 
 struct OutlineRecord {
@@ -212,31 +224,33 @@ RhythmTreeOutline RhythmTreeOutline::fromData(const QList<StoryBlock> &blocks, c
         const StoryBlock *block = nullptr;
         if (node.blockId && !node.blockId->isEmpty()) block = blocksById.value(*node.blockId);
         const Json &nodePayload = nodePayloads[node.id];
+        const PayloadSource nodeSource{bundle.graph.id, node, nullptr};
+        const PayloadSource blockSource{bundle.graph.id, node, block};
         OutlineRecord record;
         record.node = node;
         if (!block) {
             if (node.nodeType != QLatin1String("rhythm_book")) continue;
             record.level = RhythmTreeOutlineLevel::book;
             record.title = work.title;
-            record.summary = outlineText(nodePayload, "summary").value_or(work.summary);
-            record.content = outlineText(nodePayload, "content").value_or(QString());
+            record.summary = outlineText(nodeSource, nodePayload, "summary").value_or(work.summary);
+            record.content = outlineText(nodeSource, nodePayload, "content").value_or(QString());
             record.start = 1;
             record.end = workChapterSpan(work);
             record.plannedWordCount =
-                outlineNumber(nodePayload, "plannedWordCount").value_or(work.plannedWordCount.value_or(0));
-            record.order = outlineNumber(nodePayload, "order").value_or(0);
+                outlineNumber(nodeSource, nodePayload, "plannedWordCount").value_or(work.plannedWordCount.value_or(0));
+            record.order = outlineNumber(nodeSource, nodePayload, "order").value_or(0);
         } else {
             const Json &payload = blockPayloads[block->id];
             record.block = *block;
             record.level = outlineLevelOfKind(block->kind);
             record.title = TextRules::isBlank(block->title) ? node.label : block->title;
             record.summary = block->summary;
-            record.content = outlineText(payload, "content").value_or(QString());
-            record.start = outlineNumber(payload, "startChapter").value_or(1);
-            record.end = outlineNumber(payload, "endChapter").value_or(1);
-            record.plannedWordCount = outlineNumber(payload, "plannedWordCount").value_or(0);
-            record.order = outlineNumber(payload, "order").value_or(node.sortOrder);
-            if (const auto kind = outlineText(payload, "ancillaryKind"); kind && !TextRules::isBlank(*kind)) {
+            record.content = outlineText(blockSource, payload, "content").value_or(QString());
+            record.start = outlineNumber(blockSource, payload, "startChapter").value_or(1);
+            record.end = outlineNumber(blockSource, payload, "endChapter").value_or(1);
+            record.plannedWordCount = outlineNumber(blockSource, payload, "plannedWordCount").value_or(0);
+            record.order = outlineNumber(blockSource, payload, "order").value_or(node.sortOrder);
+            if (const auto kind = outlineText(blockSource, payload, "ancillaryKind"); kind && !TextRules::isBlank(*kind)) {
                 record.ancillaryKind = TextRules::trim(*kind);
             }
         }
@@ -271,8 +285,10 @@ RhythmTreeOutline RhythmTreeOutline::fromData(const QList<StoryBlock> &blocks, c
     for (const OutlineRecord &record : records) {
         if (record.node.id == rootId) continue;
         std::optional<QString> parentBlockId;
-        if (record.block) parentBlockId = outlineText(blockPayloads[record.block->id], "parentBlockId");
-        if (!parentBlockId) parentBlockId = outlineText(nodePayloads[record.node.id], "parentBlockId");
+        const PayloadSource blockSource{bundle.graph.id, record.node, record.block ? &*record.block : nullptr};
+        const PayloadSource nodeSource{bundle.graph.id, record.node, nullptr};
+        if (record.block) parentBlockId = outlineText(blockSource, blockPayloads[record.block->id], "parentBlockId");
+        if (!parentBlockId) parentBlockId = outlineText(nodeSource, nodePayloads[record.node.id], "parentBlockId");
         QString parent;
         if (parentBlockId) parent = nodeIdByBlockId.value(*parentBlockId);
         if (parent.isEmpty()) parent = edgeParent.value(record.node.id);
@@ -284,6 +300,49 @@ RhythmTreeOutline RhythmTreeOutline::fromData(const QList<StoryBlock> &blocks, c
     RhythmTreeOutline outline;
     OutlineBuilder builder{childrenByParent, numbering, outline};
     outline.root = builder.build(*root, std::nullopt);
+    return outline;
+}
+
+RhythmTreeOutline RhythmTreeOutline::withDerivedAncillary(const QList<StoryChapter> &chapters) const {
+    QSet<qint64> taken;
+    for (const RhythmTreeOutlineNode &node : nodesById) {
+        if (node.level == RhythmTreeOutlineLevel::ancillary) taken.insert(node.startChapter);
+    }
+    QList<RhythmTreeOutlineNode> derived;
+    for (const StoryChapter &chapter : chapters) {
+        if (chapter.kind == QLatin1String("chapter")) continue;
+        const qint64 number = chapter.sortOrder + 1;
+        if (taken.contains(number)) continue;
+        const bool preface = chapter.kind == QLatin1String("preface");
+        RhythmTreeOutlineNode node;
+        node.node = root.node;
+        node.level = RhythmTreeOutlineLevel::ancillary;
+        node.title = TextRules::trim(chapter.title);
+        if (node.title.isEmpty()) node.title = preface ? QStringLiteral("序") : QStringLiteral("附注");
+        node.startChapter = number;
+        node.endChapter = number;
+        node.order = preface ? -1 : 1000;
+        node.parentId = root.id();
+        node.syntheticId = QStringLiteral("ancillary:") + chapter.id;
+        node.chapterId = chapter.id;
+        node.numbering = root.numbering;
+        node.ancillaryKind = chapter.kind;
+        derived << node;
+    }
+    if (derived.isEmpty()) return *this;
+
+    RhythmTreeOutline outline = *this;
+    outline.root.children << derived;
+    std::stable_sort(outline.root.children.begin(), outline.root.children.end(),
+                     [](const RhythmTreeOutlineNode &a, const RhythmTreeOutlineNode &b) {
+                         if (a.order != b.order) return a.order < b.order;
+                         return a.startChapter < b.startChapter;
+                     });
+    // The map keeps the book as stored; only the root carries the derived nodes.
+    for (const RhythmTreeOutlineNode &node : std::as_const(derived)) {
+        outline.nodesById.insert(node.id(), node);
+        outline.nodeIds << node.id();
+    }
     return outline;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_works_table.h"
 #include "features/story/data/story_graph_bundle.h"
@@ -80,6 +81,11 @@ struct RhythmTreeOutline {
     // An empty bundle gives the placeholder book node alone.
     static RhythmTreeOutline fromData(const QList<StoryBlock> &blocks, const StoryGraphBundle &bundle,
                                       const StoryWork &work, std::optional<ChapterNumbering> numbering = std::nullopt);
+    // The outline with a node for each preface and appendix chapter that no stored
+    // ancillary node covers (id "ancillary:<chapter id>"), or this outline when there is
+    // none. Only `root` carries them among its children; the map's entry for the book stays
+    // the stored book, and the new nodes come after every old entry.
+    RhythmTreeOutline withDerivedAncillary(const QList<StoryChapter> &chapters) const;
 };
 
 } // namespace inkvale
