@@ -139,6 +139,8 @@ public:
     static constexpr int strictDecodeAttempts = 3;
     static constexpr qint64 activeSavePollMs = 50;
     static constexpr int activeSavePolls = 40;
+    // A document-profile save refused because its Markdown would not read back as the text.
+    static constexpr const char *unfaithfulSaveCode = "chapter_save_unfaithful";
 
     ChapterEditorContent(std::shared_ptr<ChapterEditorRepository> repository, ChapterEditorWorkSetup setup,
                          QString chapterId, ChapterEditorContentOptions options = {},
@@ -354,6 +356,7 @@ private:
                                                                    EditorDocument document, QString chapterId,
                                                                    QString workId, bool chapterLoaded);
     static QCoro::Task<WritePlan> _preparePlanImages(WritePlan plan);
+    static void _verifyDocumentMarkdown(const WritePlan &plan);
     static QCoro::Task<> _writePlanBody(WritePlan plan);
     static QCoro::Task<> _renameAfterWrite(QPointer<ChapterEditorContent> self, WritePlan plan, int generation);
     QCoro::Task<> _teardownSave();
