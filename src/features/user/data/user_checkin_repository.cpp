@@ -4,6 +4,7 @@
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "shared/data/capped_reply_body.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -48,12 +49,11 @@ Json decodeCheckinAnswer(int status, const QByteArray &body) {
     const bool ok = status >= 200 && status < 300;
     Json value = Json::object();
     if (!body.isEmpty()) {
-        value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-        if (value.is_discarded()) {
+        std::optional<Json> parsed = json::tryParseBytes(body);
+        if (!parsed) {
             if (ok) throw MalformedResponseError(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
-            value = Json::object();
-        } else if (!value.is_object()) {
-            value = Json{{"raw", std::move(value)}};
+        } else {
+            value = parsed->is_object() ? std::move(*parsed) : Json{{"raw", std::move(*parsed)}};
         }
     }
     if (ok) return value;
@@ -125,6 +125,7 @@ QCoro::Task<Json> InkvaleCheckinRepository::_send(QByteArray verb, ApiPath path,
     }
     QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    CappedReplyBody answer(reply);
     bool timedOut = false;
     {
         const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [reply, &timedOut] {
@@ -133,10 +134,13 @@ QCoro::Task<Json> InkvaleCheckinRepository::_send(QByteArray verb, ApiPath path,
         });
         co_await reply;
     }
+    if (answer.exceeded()) throw SocialApiException::responseTooLarge();
     if (timedOut) throw SocialApiException::networkTimeout();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw SocialApiException::networkUnavailable();
-    co_return decodeCheckinAnswer(status.toInt(), reply->readAll());
+    const QByteArray body = answer.take();
+    if (answer.exceeded()) throw SocialApiException::responseTooLarge();
+    co_return decodeCheckinAnswer(status.toInt(), body);
 }
 
 } // namespace inkvale
