@@ -12,7 +12,9 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,19 @@ TEST_F(DesktopWorkPageTabTest, NothingLiesOverAnEmptyWorksPage) {
         EXPECT_TRUE(button->isVisible());
         EXPECT_TRUE(reachable(button));
     }
+}
+
+// The work menu, shown once the page has loaded, is on screen at its full size and takes a click.
+TEST_F(DesktopWorkPageTabTest, TheWorkMenuIsPlacedWhenItAppears) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Blank Pages"));
+    LibraryWorkPage *page = openLoaded(work);
+    ASSERT_TRUE(page);
+    auto *menu = page->findChild<QToolButton *>(QStringLiteral("library-work-menu-button"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu->visibleRegion().boundingRect().size(), QSize(40, 40));
+    EXPECT_TRUE(reachable(menu));
 }
 
 // The library's navigation belongs to the library's own pages; inside a work's tab the page

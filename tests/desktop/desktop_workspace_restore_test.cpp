@@ -7,6 +7,7 @@
 #include "features/story/data/story_workspace_repository.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -43,27 +44,42 @@ TEST(DesktopWorkspaceRestoreTest, RestoredTabsAreCheckedAgainstTheWorksAsTheyAre
          {delta.id, QStringLiteral("Delta"), chapterLocation(delta.id, QStringLiteral("deleted-chapter"))}},
         alpha.id};
 
+    // The router of the program names its first location only after the shell exists: home
+    // may come while the snapshot is read or once the restore has finished.
+    enum class Home { atStart, whileReading, afterRestore };
     const struct {
         const char *name;
         QString launch;
         QStringList navigations;
         std::optional<QString> active;
+        Home home = Home::atStart;
     } rows[] = {
         {"launched at home: the last active work reopens", QStringLiteral("/home"), {alphaTwo}, alpha.id},
         {"launched elsewhere: the location stays", QStringLiteral("/settings"), {}, alpha.id},
+        {"home named while the snapshot is read", QString(), {alphaTwo}, alpha.id, Home::whileReading},
+        {"home named after the restore", QString(), {alphaTwo}, alpha.id, Home::afterRestore},
     };
     for (const auto &row : rows) {
         auto preferences = std::make_shared<MemoryAppPreferences>();
         DesktopWorkspaceStore store(preferences);
         blockingWait(store.write(snapshot));
         QStringList navigations;
+        QPointer<DesktopWorkspaceShell> routed;
         DesktopWorkspaceShellConfig config;
         config.currentLocation = row.launch;
-        config.goToLocation = [&](const QString &location) { navigations << location; };
+        // As the router does: the location it goes to comes back to the shell.
+        config.goToLocation = [&](const QString &location) {
+            navigations << location;
+            if (routed) routed->setCurrentLocation(location);
+        };
         config.workspaceRepository = f.repository();
         config.workspacePreferences = preferences;
         DesktopWorkspaceShell shell(config);
+        routed = &shell;
+        if (row.home == Home::whileReading) shell.setCurrentLocation(QStringLiteral("/home"));
         ASSERT_TRUE(waitUntil([&] { return shell.workspaceRestored(); })) << row.name;
+        if (row.home == Home::afterRestore) shell.setCurrentLocation(QStringLiteral("/home"));
+        waitUntil([&] { return navigations.size() >= row.navigations.size(); }, 1000);
 
         const QList<DesktopWorkTab> expected = {{alpha.id, QStringLiteral("Alpha"), alphaTwo},
                                                 {delta.id, QStringLiteral("Delta"), deltaTwo}};
@@ -74,6 +90,7 @@ TEST(DesktopWorkspaceRestoreTest, RestoredTabsAreCheckedAgainstTheWorksAsTheyAre
         const auto stored = blockingWait(DesktopWorkspaceStore(preferences).read());
         ASSERT_TRUE(stored) << row.name;
         EXPECT_EQ(stored->tabs, expected) << row.name;
+        EXPECT_EQ(stored->activeWorkId, row.active) << row.name;
     }
 }
 

@@ -252,7 +252,6 @@ _ChapterTitleDialog::_ChapterTitleDialog(DesktopChapterTitleDialogInputs inputs,
     connect(cancel, &QPushButton::clicked, this, &_ChapterTitleDialog::_cancel);
     connect(confirm, &QPushButton::clicked, this, &_ChapterTitleDialog::_submit);
     connect(_field, &QLineEdit::returnPressed, this, &_ChapterTitleDialog::_submit);
-    _field->setFocus();
 }
 
 void _ChapterTitleDialog::_submit() {

@@ -45,6 +45,17 @@ namespace inkvale {
 namespace {
 const QString frameTaskSource = QStringLiteral("desktop");
 
+// The editor's input widget takes no focus from a click or Tab (its shell hands it out), yet it
+// is where the keyboard goes back to: it is the focus proxy of what holds it.
+bool frameNodeCanTakeFocus(QWidget *node) {
+    if (!node->window() || !node->isVisible() || !node->isEnabled()) return false;
+    if (node->focusPolicy() != Qt::NoFocus) return true;
+    for (QWidget *holder = node->parentWidget(); holder; holder = holder->parentWidget()) {
+        if (holder->focusProxy() == node) return true;
+    }
+    return false;
+}
+
 // Sets the flag and clears it on every way out, unless its owner is gone by then.
 class FrameFlushingMark {
 public:
@@ -571,12 +582,15 @@ void DesktopWorkWorkspaceFrame::_dismissPanel(bool restoreFocus) {
     _activePanel.reset();
     if (_panelContent) _panelContent->deleteLater();
     _rebuild();
-    if (!node) return;
+    if (!restoreFocus) return;
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
     QTimer::singleShot(0, this, [self, node] {
-        if (self && node && node->window() && node->isVisible() && node->isEnabled() &&
-            node->focusPolicy() != Qt::NoFocus) {
+        if (!self) return;
+        if (node && frameNodeCanTakeFocus(node)) {
             node->setFocus(Qt::OtherFocusReason);
+        } else if (!self->_chapterId.isEmpty() && self->_config.writingModes) {
+            // Nothing to go back to: the keyboard goes to the open chapter's text.
+            self->_config.writingModes->requestChapterEditorFocus(self->_chapterId);
         }
     });
 }

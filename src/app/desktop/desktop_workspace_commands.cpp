@@ -369,6 +369,10 @@ QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) 
         });
         motion->start();
     });
+    // Escape leaves as the close button does.
+    layer->escapeAction = [close = QPointer<QToolButton>(close)] {
+        if (close) close->click();
+    };
     motion->setEasingCurve(QEasingCurve::OutCubic);
     motion->setStartValue(1.0);
     motion->setEndValue(0.0);

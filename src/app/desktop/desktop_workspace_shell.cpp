@@ -36,6 +36,8 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
+#include <utility>
+
 namespace inkvale {
 
 namespace {
@@ -204,6 +206,7 @@ void DesktopWorkspaceShell::setCurrentLocation(const QString &location) {
         _rebuild();
         return;
     }
+    const bool launch = _config.currentLocation.isEmpty();
     _config.currentLocation = location;
     if (!isDesktopAuthModalLocation(location)) {
         _lastWorkspaceLocation = location;
@@ -211,6 +214,15 @@ void DesktopWorkspaceShell::setCurrentLocation(const QString &location) {
         _onNewLocation(location);
     }
     _rebuild();
+    const std::optional<QString> reopen = std::exchange(_launchReopenWorkId, std::nullopt);
+    if (launch && reopen && AppLocation::parse(location).path == QLatin1String("/home") && _tabs->hasWork(*reopen)) {
+        // Not while the router is still announcing this location.
+        const QPointer<DesktopWorkspaceShell> self(this);
+        const QString target = _tabs->locationFor(*reopen);
+        QTimer::singleShot(0, this, [self, location, target] {
+            if (self && self->_config.currentLocation == location) self->_navigate(target);
+        });
+    }
 }
 
 void DesktopWorkspaceShell::_onNewLocation(const QString &location) {
@@ -417,15 +429,20 @@ QCoro::Task<> DesktopWorkspaceShell::_restoreWorkspace() {
             }
             restored.append({tab.workId, work->title, location});
         }
-        const bool moved = workspaceLocation() != before;
+        // The router may announce its first location only while the snapshot is read: that is
+        // where the launch went, not a move away from it.
+        const bool moved = !before.isEmpty() && workspaceLocation() != before;
         _tabs->restore(restored, moved ? _tabs->activeWorkId() : snapshot->activeWorkId, moved);
         storedActive = snapshot->activeWorkId;
     }
 
     const QString now = workspaceLocation();
     const std::optional<QString> workId = DesktopTabsController::workIdForLocation(now);
-    if (!workId && !isDesktopAuthModalLocation(_config.currentLocation) &&
-        AppLocation::parse(now).path == QLatin1String("/home") && now == before && storedActive &&
+    if (now.isEmpty() && storedActive && _tabs->hasWork(*storedActive)) {
+        // The launch location is not known yet: the reopening waits for it.
+        _launchReopenWorkId = storedActive;
+    } else if (!workId && !isDesktopAuthModalLocation(_config.currentLocation) &&
+        AppLocation::parse(now).path == QLatin1String("/home") && (now == before || before.isEmpty()) && storedActive &&
         _tabs->hasWork(*storedActive)) {
         // The last active work reopens at launch.
         _navigate(_tabs->locationFor(*storedActive));

@@ -196,6 +196,8 @@ private:
     DesktopExitCoordinator _exitCoordinator;
     QString _lastWorkspaceLocation;
     bool _workspaceRestored = false;
+    // The work the restore reopens once the router names the launch location.
+    std::optional<QString> _launchReopenWorkId;
     QSet<QString> _titleLoads;
     bool _flushingCurrentWork = false;
     quint64 _openWorkIntentRevision = 0;

@@ -5,18 +5,23 @@
 #include "app/theme_service.h"
 #include "l10n/localization_runtime.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -161,6 +166,8 @@ void AppSheetFrame::open() {
     openSheetFrames().append(this);
     QWidget *focused = QApplication::focusWidget();
     if (!focused || (_host && focused->window() != _host->window())) focused = _host ? _host->focusWidget() : nullptr;
+    // Focus handed to the content before it showed is not where the keyboard goes back to.
+    if (focused && (focused == this || isAncestorOf(focused))) focused = nullptr;
     _opener = focused;
     qApp->installEventFilter(this);
     if (_host) setGeometry(_host->rect());
@@ -191,12 +198,34 @@ QList<QWidget *> AppSheetFrame::_focusables() const {
     return result;
 }
 
+QWidget *AppSheetFrame::firstFocusOf(const QList<QWidget *> &candidates) {
+    // Typing goes where the sheet asks for text; otherwise Enter presses what the sheet offers.
+    const auto takesText = [](QWidget *widget) {
+        if (auto *line = qobject_cast<QLineEdit *>(widget)) return !line->isReadOnly();
+        if (auto *text = qobject_cast<QTextEdit *>(widget)) return !text->isReadOnly();
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(widget)) return !plain->isReadOnly();
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) return !spin->isReadOnly();
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) return combo->isEditable();
+        return false;
+    };
+    for (QWidget *widget : candidates) {
+        if (takesText(widget)) return widget;
+    }
+    for (QWidget *widget : candidates) {
+        if (auto *button = qobject_cast<QPushButton *>(widget); button && button->isDefault()) return widget;
+    }
+    // The content's own buttons before the header's close.
+    for (QWidget *widget : candidates) {
+        if (qobject_cast<QAbstractButton *>(widget) && widget->objectName() != QLatin1String("appSheetClose")) return widget;
+    }
+    return candidates.isEmpty() ? nullptr : candidates.first();
+}
+
 void AppSheetFrame::_focusFirst() {
-    const QList<QWidget *> candidates = _focusables();
-    if (candidates.isEmpty()) {
-        setFocus(Qt::PopupFocusReason);
+    if (QWidget *first = firstFocusOf(_focusables())) {
+        first->setFocus(Qt::TabFocusReason);
     } else {
-        candidates.first()->setFocus(Qt::TabFocusReason);
+        setFocus(Qt::PopupFocusReason);
     }
 }
 
@@ -294,7 +323,12 @@ void AppSheetFrame::mousePressEvent(QMouseEvent *event) {
 void AppSheetFrame::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (_dismissible) requestClose();
+        if (escapeAction) {
+            const std::function<void()> action = escapeAction;
+            action();
+        } else if (_dismissible) {
+            requestClose();
+        }
         event->accept();
         return;
     case Qt::Key_Return:

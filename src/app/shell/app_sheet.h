@@ -55,6 +55,9 @@ public:
     // Closes without a result, as a tap on the barrier does.
     void reject();
     std::function<bool()> canPop;
+    // Runs on Escape in place of the close a dismissible layer does; a layer its barrier does
+    // not close may still leave on Escape this way.
+    std::function<void()> escapeAction;
 
     AppSheetForm form() const { return _form; }
     const std::optional<QVariant> &result() const { return _result; }
@@ -62,6 +65,9 @@ public:
 
     // The open layer on top in this window, or nothing.
     static AppSheetFrame *topmostIn(const QWidget *window);
+    // Of the focusable widgets in chain order, the one a sheet focuses when it opens: the first
+    // text field, else the default button, else the first button of the content.
+    static QWidget *firstFocusOf(const QList<QWidget *> &candidates);
 
 signals:
     void finished();

@@ -73,6 +73,9 @@ public:
         _actions->setSpacing(0);
         _actionBox = new QWidget(this);
         _actionBox->setLayout(_actions);
+        // An action shown or hidden later (a page's menu once it has loaded) asks for a new layout:
+        // the box is placed by hand, so the row places it again.
+        _actionBox->installEventFilter(this);
     }
     void setLeading(QWidget *leading) {
         _leading = leading;
@@ -88,6 +91,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override { place(); }
     void showEvent(QShowEvent *) override { place(); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == _actionBox && event->type() == QEvent::LayoutRequest) place();
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
     void place() {

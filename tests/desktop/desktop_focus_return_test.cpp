@@ -1,0 +1,176 @@
+#include "app/desktop/desktop_bookmark_bar.h"
+#include "app/desktop/desktop_chapter_tree.h"
+#include "app/desktop/desktop_overlay_panels.h"
+#include "app/desktop/desktop_work_right_rail.h"
+#include "app/desktop/desktop_work_workspace_frame.h"
+#include "app/desktop/desktop_workspace_shell.h"
+#include "app/desktop/desktop_writing_mode_controller.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "features/editor/presentation/block_editor_view.h"
+#include "features/editor/presentation/slatework_editor_shell.h"
+#include "features/library/presentation/library_chapter_editor_page.h"
+#include "desktop_workspace_test_support.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+// The chapter page's text in the workspace window, written into as the author does: keys go
+// to whatever holds the keyboard.
+class DesktopFocusReturnTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter}});
+        f.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+        f.runtime->router()->go(chapterLocation(work.id, f.chapterId(work.id, 0)));
+        ASSERT_TRUE(f.waitForLocation(chapterLocation(work.id, f.chapterId(work.id, 0))));
+        ASSERT_TRUE(waitUntil([&] { return editor() && editor()->isVisible(); }, 5000));
+        QTest::mouseClick(editor()->viewport(), Qt::LeftButton, {}, QPoint(40, 20));
+        ASSERT_TRUE(waitUntil([&] { return editor()->hasFocus(); }));
+    }
+
+    BlockEditorView *editor() const {
+        for (auto *page : f.window.findChildren<LibraryChapterEditorPage *>()) {
+            SlateworkEditorShell *shell = page->isVisible() ? page->editorShell() : nullptr;
+            if (shell) return shell->editorView();
+        }
+        return nullptr;
+    }
+    DesktopWorkWorkspaceFrame *frame() const { return f.shell()->workFrame(work.id); }
+    // Keys to the focused widget, as a keyboard sends them; none is lost for want of a target.
+    void type(const QString &text) {
+        for (const QChar c : text) {
+            QWidget *target = QApplication::focusWidget();
+            ASSERT_TRUE(target) << "no widget has the keyboard";
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target) << "no widget has the keyboard";
+        QTest::keyClick(target, key, modifiers);
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    DesktopWorkspaceFixture f;
+    PlumetWork work;
+};
+
+// Whatever the author opened over the text and closed again, the next keys land in the text.
+TEST_F(DesktopFocusReturnTest, TheKeyboardGoesBackToTheTextAfterEachOverlayCloses) {
+    struct Row {
+        const char *name;
+        std::function<void(DesktopFocusReturnTest &)> openAndClose;
+    };
+    const auto openPanel = [](DesktopFocusReturnTest &t, _DesktopWorkPanel which) {
+        QTest::mouseClick(t.frame()->rail()->buttonFor(which), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return t.frame()->activePanel() == which && t.frame()->panelContent(); }));
+        settle();
+    };
+    const auto openPalette = [](DesktopFocusReturnTest &t, Qt::KeyboardModifiers modifiers) {
+        t.press(Qt::Key_P, modifiers);
+        ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&t.f.window) != nullptr; }));
+        settle();
+        auto *search = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(search) << "the palette's search field has no focus";
+        t.press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&t.f.window) == nullptr; }));
+    };
+    const QList<Row> rows{
+        {"rail panel, Escape",
+         [&](DesktopFocusReturnTest &t) {
+             openPanel(t, _DesktopWorkPanel::foreshadowing);
+             t.press(Qt::Key_Escape);
+         }},
+        {"rail panel, close button",
+         [&](DesktopFocusReturnTest &t) {
+             openPanel(t, _DesktopWorkPanel::bookAnalysis);
+             QWidget *panel = t.frame()->panelContent();
+             auto *close = panel ? panel->findChild<QPushButton *>(QStringLiteral("desktop-work-panel-close")) : nullptr;
+             ASSERT_TRUE(close);
+             QTest::mouseClick(close, Qt::LeftButton);
+         }},
+        {"editor settings, immersion",
+         [&](DesktopFocusReturnTest &t) {
+             openPanel(t, _DesktopWorkPanel::editorSettings);
+             QWidget *panel = t.frame()->panelContent();
+             auto *immerse = panel ? panel->findChild<QPushButton *>(QStringLiteral("desktop-enter-immersive")) : nullptr;
+             ASSERT_TRUE(immerse);
+             QTest::mouseClick(immerse, Qt::LeftButton);
+         }},
+        {"command palette, Escape", [&](DesktopFocusReturnTest &t) { openPalette(t, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"quick switch, Escape", [&](DesktopFocusReturnTest &t) { openPalette(t, Qt::ControlModifier); }},
+        {"home and back to the work's tab",
+         [&](DesktopFocusReturnTest &t) {
+             const QString here = t.f.location();
+             QTest::mouseClick(t.f.shell()->bar()->homeTab(), Qt::LeftButton);
+             ASSERT_TRUE(t.f.waitForLocation(QStringLiteral("/home")));
+             settle();
+             QTest::mouseClick(t.f.shell()->bar()->workTab(t.work.id), Qt::LeftButton);
+             ASSERT_TRUE(t.f.waitForLocation(here));
+         }},
+    };
+    QString expected;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.openAndClose(*this);
+        settle();
+        ASSERT_TRUE(waitUntil([&] { return editor() && editor()->hasFocus(); }, 2000))
+            << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        type(QStringLiteral("ab c"));
+        expected += QStringLiteral("ab c");
+        EXPECT_EQ(editor()->toPlainText(), expected);
+        // Saved before the next overlay, whose flush would otherwise wait on this save.
+        ASSERT_TRUE(waitUntil([&] { return f.registry()->saveStatus(work.id) == CloudBackupEditorSaveStatus::clean; }, 5000));
+        f.shell()->writingModes()->exitImmersive();
+        settle();
+    }
+}
+
+// The tree's title dialog takes the typed title at once and Enter creates the chapter; a
+// utility dialog leaves on Escape, as the shortcut help says.
+TEST_F(DesktopFocusReturnTest, DialogsTakeTheFirstKeysAndEscapeClosesThem) {
+    auto *tree = frame()->findChild<DesktopChapterTree *>();
+    ASSERT_TRUE(tree);
+    QTest::mouseClick(tree->addChapterButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&f.window) != nullptr; }, 5000));
+    settle();
+    press(Qt::Key_A, Qt::ControlModifier);
+    type(QStringLiteral("Dawn"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<PlumetChapter> chapters = blockingWait(f.repository()->listChapters(work.id));
+        return chapters.size() == 2 && chapters.last().title == QStringLiteral("Dawn");
+    }, 5000));
+
+    QTest::mouseClick(f.shell()->bar()->actionButton(QStringLiteral("desktop-top-settings")), Qt::LeftButton);
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-settings"));
+        return dialog && dialog->isVisible();
+    }, 5000));
+    settle();
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&f.window) == nullptr; }, 3000));
+}
+
+} // namespace
