@@ -178,17 +178,7 @@ QCoro::Task<> StoryRepository::_deleteGraphNode(DatabaseExecutor &executor, QStr
 }
 
 QCoro::Task<QList<StoryBlock>> StoryRepository::listGraphBlocks(QString graphId) {
-    const QList<StoryGraphNode> nodes = co_await _database->storyGraphNodes().listByGraph(*_database, graphId);
-    QStringList blockIds;
-    QSet<QString> seen;
-    for (const StoryGraphNode &node : nodes) {
-        if (node.blockId && !seen.contains(*node.blockId)) {
-            seen.insert(*node.blockId);
-            blockIds << *node.blockId;
-        }
-    }
-    if (blockIds.isEmpty()) co_return QList<StoryBlock>();
-    co_return co_await _database->storyBlocks().listByIds(*_database, blockIds);
+    co_return co_await _listGraphBlocks(*_database, graphId);
 }
 
 QCoro::Task<QList<StoryGraphNode>> StoryRepository::listGraphNodesForChapter(QString chapterId) {
