@@ -39,15 +39,7 @@ void putRange(Json &payload, const RhythmChapterNumberRange &range) {
 std::optional<qint64> rhythmNumber(const StoryBlock &block, const Json &payload, const char *key) {
     const auto it = payload.find(key);
     if (it == payload.end() || it->is_null()) return std::nullopt;
-    if (it->is_number_unsigned()) return qint64(std::min<quint64>(it->get<quint64>(), quint64(INT64_MAX)));
-    if (it->is_number_integer()) return it->get<qint64>();
-    if (it->is_number_float()) {
-        const double value = std::trunc(it->get<double>());
-        if (std::isnan(value)) return 0;
-        if (value >= 9.2e18) return INT64_MAX;
-        if (value <= -9.2e18) return INT64_MIN;
-        return qint64(value);
-    }
+    if (it->is_number()) return truncatedRhythmNumber(*it);
     throwRhythmTypeError(block, key, *it);
 }
 

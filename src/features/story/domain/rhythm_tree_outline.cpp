@@ -69,6 +69,16 @@ QString RhythmTreeOutlineNode::chapterRangeLabel() const {
     return QString::number(first) + QLatin1Char('-') + QString::number(last);
 }
 
+qint64 truncatedRhythmNumber(const Json &number) {
+    if (number.is_number_unsigned()) return qint64(std::min<quint64>(number.get<quint64>(), quint64(INT64_MAX)));
+    if (number.is_number_integer()) return number.get<qint64>();
+    const double value = std::trunc(number.get<double>());
+    if (std::isnan(value)) return 0;
+    if (value >= 9.2e18) return INT64_MAX;
+    if (value <= -9.2e18) return INT64_MIN;
+    return qint64(value);
+}
+
 namespace {
 
 RhythmTreeOutlineLevel outlineLevelOfKind(const QString &kind) {
@@ -115,15 +125,7 @@ std::optional<QString> outlineText(const PayloadSource &source, const Json &payl
 std::optional<qint64> outlineNumber(const PayloadSource &source, const Json &payload, const char *key) {
     const auto it = payload.find(key);
     if (it == payload.end() || it->is_null()) return std::nullopt;
-    if (it->is_number_unsigned()) return qint64(std::min<quint64>(it->get<quint64>(), quint64(INT64_MAX)));
-    if (it->is_number_integer()) return it->get<qint64>();
-    if (it->is_number_float()) {
-        const double value = std::trunc(it->get<double>());
-        if (std::isnan(value)) return 0;
-        if (value >= 9.2e18) return INT64_MAX;
-        if (value <= -9.2e18) return INT64_MIN;
-        return qint64(value);
-    }
+    if (it->is_number()) return truncatedRhythmNumber(*it);
     throwOutlineTypeError(source, key, "a number", *it);
 }
 

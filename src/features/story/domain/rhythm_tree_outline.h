@@ -24,6 +24,10 @@ enum class RhythmTreeOutlineLevel { book, stage, beat, chapter, ancillary };
 int depthOf(RhythmTreeOutlineLevel level);
 QString enumText(RhythmTreeOutlineLevel level);
 
+// A payload number as every rhythm reader takes it: reals truncated toward zero, clamped to
+// 64 bits. `number` must be a JSON number.
+qint64 truncatedRhythmNumber(const Json &number);
+
 // A payload value of the wrong JSON type for a key the outline reads: the stored tree is
 // damaged and no outline is built from it.
 class RhythmTreeOutlineDataError : public AppException {
