@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 
+#include <limits>
+
 namespace inkvale::test {
 namespace {
 
@@ -46,7 +48,7 @@ TEST_F(AiGatewayJsonTest, SendsExactHeadersAndBodyAndReadsDataBillingAndUsage) {
 }
 
 TEST_F(AiGatewayJsonTest, FailedRepliesRaiseTheirCodes) {
-    enum class Kind { gateway, insufficient, malformed };
+    enum class Kind { gateway, insufficient, malformed, text };
     struct Case {
         const char *name;
         Reply reply;
@@ -71,6 +73,8 @@ TEST_F(AiGatewayJsonTest, FailedRepliesRaiseTheirCodes) {
         {"200 not JSON", Reply::text(200, "Service temporarily unavailable"), Kind::malformed,
          QStringLiteral("malformed_response")},
         {"redirect not followed", redirect, Kind::gateway, QStringLiteral("ai_request_failed")},
+        {"200 not UTF-8", Reply::text(200, "{\"ok\":true,\"data\":{\"text\":\"caf\xE9\"}}", "application/json"),
+         Kind::text, QStringLiteral("invalid_utf8")},
         {"data not an object", Reply::json(200, Json{{"ok", true}, {"data", Json::array({1})}, {"billing", {{"billedUnits", 1}}}}),
          Kind::gateway, QStringLiteral("ai_request_failed"), 1},
     };
@@ -86,6 +90,7 @@ TEST_F(AiGatewayJsonTest, FailedRepliesRaiseTheirCodes) {
         case Kind::gateway: EXPECT_TRUE(failureIs<AiGatewayException>(error)); break;
         case Kind::insufficient: EXPECT_TRUE(failureIs<AiInsufficientPointsException>(error)); break;
         case Kind::malformed: EXPECT_TRUE(failureIs<MalformedResponseError>(error)); break;
+        case Kind::text: EXPECT_FALSE(failureIs<AiGatewayException>(error)); break;
         }
         EXPECT_EQ(billings.size(), c.billingEchoes);
         EXPECT_EQ(backEnd.requests().size(), 1) << "one request, no redirect followed";
@@ -220,7 +225,12 @@ TEST_F(AiGatewayJsonTest, DisposingEndsRunningRequestsAndRefusesNewOnes) {
     EXPECT_EQ(streamErrors, QStringList{QStringLiteral("ai_network_error")});
     EXPECT_EQ(failureCode(failureOf(ai->analyzeJson(sampleMessages, QStringLiteral("standard")))),
               ServerErrorCodes::networkUnavailable);
+    QStringList lateErrors;
+    ai->startStream(sampleMessages, StreamCallbacks{{}, {}, [&](const QString &code) { lateErrors << code; }});
+    EXPECT_TRUE(waitUntil([&] { return !lateErrors.isEmpty(); }));
+    EXPECT_EQ(lateErrors, QStringList{QStringLiteral("ai_network_error")});
     EXPECT_EQ(aiRequests(fakeai::jsonPath).size(), 1);
+    EXPECT_EQ(aiRequests(fakeai::streamPath).size(), 1);
 }
 
 TEST(AiBillingAndUsage, EchoesAreReadTolerantly) {
@@ -230,6 +240,13 @@ TEST(AiBillingAndUsage, EchoesAreReadTolerantly) {
     EXPECT_EQ(AiTokenUsage::parse(Json{{"promptTokens", 12.7}, {"completionTokens", "9"}}),
               (AiTokenUsage{12, std::nullopt, std::nullopt}));
     EXPECT_FALSE(AiTokenUsage::parse(Json::object()));
+    // Counts past 64 bits are clamped, never wrapped to a negative number.
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(AiTokenUsage::parse(Json::parse(R"({"promptTokens": 18446744073709551615,
+        "completionTokens": 1e30, "reasoningTokens": 99999999999999999999})")),
+              (AiTokenUsage{most, most, most}));
+    EXPECT_EQ(AiTokenUsage::parse(Json{{"promptTokens", -1e30}}),
+              (AiTokenUsage{std::numeric_limits<qint64>::min(), std::nullopt, std::nullopt}));
     EXPECT_FALSE(AiTokenUsage::parse(Json::array()));
 }
 

@@ -87,6 +87,16 @@ TEST_F(AiGatewayStreamTest, ScenariosEndInExactlyOneWay) {
                         30),
          {"A", "B", "C"}, {"ABC"}, {}, 1},
         {"last line unterminated", fakeai::stream({fakeai::chunkLine("A"), fakeai::doneLine().chopped(1)}), {"A"}, {"A"}, {}, 1},
+        {"surrogate pair split across events",
+         fakeai::stream({R"(data: {"type":"chunk","content":"他笑了\ud83d"})" "\n",
+                         R"(data: {"type":"chunk","content":"\uDE00走了"})" "\n", fakeai::doneLine()}),
+         {"他笑了", "😀走了"}, {"他笑了😀走了"}, {}, 1},
+        {"first half left alone at the end",
+         fakeai::stream({R"(data: {"type":"chunk","content":"走\ud83d"})" "\n", fakeai::doneLine()}),
+         {"走", "\uFFFD"}, {"走\uFFFD"}, {}, 1},
+        {"lone second half, a noncharacter and a whole pair in one event",
+         fakeai::stream({R"(data: {"type":"chunk","content":"a\ude00b\uffffc\ud83d\ude00"})" "\n", fakeai::doneLine()}),
+         {"a\uFFFDb\uFFFFc😀"}, {"a\uFFFDb\uFFFFc😀"}, {}, 1},
         {"500 with code", Reply::json(500, Json{{"code", "upstream_timeout"}}), {}, {}, {"upstream_timeout"}},
         {"402 without code", Reply::text(402, ""), {}, {}, {"insufficient_credits"}},
     };
@@ -186,12 +196,68 @@ TEST_F(AiGatewayStreamTest, StalledOrOversizedStreamsAreGivenUp) {
     EXPECT_EQ(stall.chunks, QStringList{QStringLiteral("A")});
     EXPECT_EQ(stall.errors, QStringList{QStringLiteral("ai_network_error")});
 
-    const QString half(1'000'000, QLatin1Char('a'));
+    // Two chunks fit under the limit of 2,000,000 units, also while the second is still arriving.
+    const QString half(999'000, QLatin1Char('a'));
     const StreamProbe large = run(*service(), fakeai::stream({fakeai::chunkLine(half), fakeai::chunkLine(half),
-                                                              fakeai::chunkLine(QStringLiteral("b")), fakeai::doneLine()}));
+                                                              fakeai::chunkLine(QString(5000, QLatin1Char('b'))),
+                                                              fakeai::doneLine()}));
     EXPECT_EQ(large.chunks.size(), 2);
     EXPECT_EQ(large.errors, QStringList{QStringLiteral("ai_response_too_large")});
     EXPECT_TRUE(large.done.isEmpty());
+}
+
+// A line that never ends is held whole until the limit, counted with the text delivered.
+TEST_F(AiGatewayStreamTest, ALineWithoutEndCountsTowardTheLimit) {
+    BackendAiServiceOptions options;
+    options.maxStreamTextUnits = 4000;
+    // Without the limit the stream would only end when it went quiet.
+    options.idleTimeoutMs = 3000;
+    auto ai = service(options);
+    Reply endless = fakeai::stream({fakeai::chunkLine(QString(1000, QLatin1Char('a'))), ": " + QByteArray(2000, 'x'),
+                                    QByteArray(2000, 'x')});
+    endless.holdOpenAfterParts = true;
+    const StreamProbe probe = run(*ai, endless);
+    EXPECT_EQ(probe.chunks.size(), 1);
+    EXPECT_EQ(probe.errors, QStringList{QStringLiteral("ai_response_too_large")});
+    EXPECT_TRUE(backEnd.server().hangUps().contains(backEnd.basePath + fakeai::streamPath));
+}
+
+// Owners dispose of the service when its use ends, which may be inside its own callback.
+TEST_F(AiGatewayStreamTest, TheServiceMayBeDisposedInsideItsOwnCallbacks) {
+    const QList<std::pair<const char *, Reply>> endings{
+        {"done", fakeai::stream({fakeai::chunkLine("A"), fakeai::doneLine()})},
+        {"error event", fakeai::stream({fakeai::chunkLine("A"), fakeai::eventLine(Json{{"type", "error"}})})},
+        {"lost connection", [] {
+             Reply reply = fakeai::stream({fakeai::chunkLine("A"), fakeai::chunkLine("B")}, 50);
+             reply.resetAfterPart = 0;
+             return reply;
+         }()},
+        {"chunk", fakeai::stream({fakeai::chunkLine("A"), fakeai::chunkLine("B"), fakeai::doneLine()}, 50)},
+    };
+    for (const auto &[name, reply] : endings) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<BackendAiService> ai = service();
+        backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {reply});
+        StreamProbe probe;
+        const bool onChunk = QByteArray(name) == "chunk";
+        probe.afterChunk = [&] {
+            if (onChunk) ai.reset();
+        };
+        StreamCallbacks callbacks = probe.callbacks();
+        callbacks.onDone = [&, inner = callbacks.onDone](const QString &text) {
+            inner(text);
+            ai.reset();
+        };
+        callbacks.onError = [&, inner = callbacks.onError](const QString &code) {
+            inner(code);
+            ai.reset();
+        };
+        ai->startStream(sampleMessages, callbacks);
+        ASSERT_TRUE(waitUntil([&] { return !ai; }));
+        settle();
+        EXPECT_EQ(probe.chunks, QStringList{QStringLiteral("A")});
+        EXPECT_EQ(probe.done.size() + probe.errors.size(), 1);
+    }
 }
 
 TEST(AiStreamLineReader, SplitsLinesAndDecodesAcrossReads) {

@@ -69,3 +69,31 @@ TEST(ArgumentErrorTest, NamesTheArgumentAndValue) {
     EXPECT_EQ(error.toString(), QStringLiteral("Invalid argument (type): Only editor writing actions have an "
                                                "AiWritingActionSpec.: AiFunctionType.summarize"));
 }
+
+TEST(JsonNestingLimitTest, TextNestedPastTheLimitIsNotJson) {
+    const auto nested = [](int depth, const QByteArray &open, const QByteArray &close, const QByteArray &inner = "1") {
+        return open.repeated(depth) + inner + close.repeated(depth);
+    };
+    const int limit = json::maxNestingDepth;
+    // Brackets inside strings, escaped quotes among them, are text and do not nest.
+    const QByteArray bracketsInText = "[\"\\\"" + QByteArray(limit * 2, '[') + "\"]";
+    const struct {
+        const char *name;
+        QByteArray text;
+        bool parses;
+    } cases[] = {
+        {"arrays at the limit", nested(limit, "[", "]"), true},
+        {"arrays past it", nested(limit + 1, "[", "]"), false},
+        {"objects past it", nested(limit, "{\"a\":", "}", "[]"), false},
+        {"mixed at the limit", nested(limit / 2, "{\"a\":[", "]}"), true},
+        {"brackets in text", bracketsInText, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(json::tryParseBytes(c.text).has_value(), c.parses);
+        EXPECT_EQ(json::tryParse(QString::fromUtf8(c.text)).has_value(), c.parses);
+        const auto failure = strictReadFailure([&] { json::parseBytes(c.text); });
+        EXPECT_EQ(failure.has_value(), !c.parses);
+        if (failure) EXPECT_EQ(failure->first, QStringLiteral("json_invalid"));
+    }
+}

@@ -71,7 +71,7 @@ bool DesktopDailyQuote::isValid() const {
 QList<DesktopDailyQuote> DesktopDailyQuotes::parse(const QByteArray &bytes) {
     nlohmann::ordered_json document;
     try {
-        document = nlohmann::ordered_json::parse(bytes.toStdString());
+        document = json::parseBytes(bytes);
     } catch (const std::exception &) {
         throw quoteFormatError();
     }

@@ -118,7 +118,7 @@ QCoro::Task<std::optional<DesktopShortcutBinding>> showDesktopShortcutCaptureDia
     });
     const std::optional<QVariant> result = co_await DesktopModalLayer::run(layer);
     if (!result) co_return std::nullopt;
-    co_return DesktopShortcutBinding::decode(Json::parse(result->toString().toStdString(), nullptr, false));
+    co_return DesktopShortcutBinding::decode(json::tryParse(result->toString()).value_or(Json()));
 }
 
 // ---------------------------------------------------------------- settings

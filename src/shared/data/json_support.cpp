@@ -6,7 +6,35 @@
 
 namespace inkvale::json {
 
+namespace {
+// Whether the brackets outside strings nest no deeper than the limit. For text that is JSON
+// this is exactly its nesting; other text fails to parse anyway.
+bool nestsWithinLimit(const QByteArray &bytes) {
+    int depth = 0;
+    bool inString = false;
+    const char *end = bytes.constData() + bytes.size();
+    for (const char *at = bytes.constData(); at < end; ++at) {
+        const char c = *at;
+        if (inString) {
+            if (c == '\\') ++at;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxNestingDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+} // namespace
+
 Json parseBytes(const QByteArray &bytes) {
+    if (!nestsWithinLimit(bytes)) {
+        throw AppException(QStringLiteral("json_invalid"),
+                           QStringLiteral("The JSON text nests deeper than %1 levels.").arg(maxNestingDepth));
+    }
     try {
         return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
     } catch (const Json::exception &error) {
@@ -16,12 +44,14 @@ Json parseBytes(const QByteArray &bytes) {
 
 Json parse(const QString &text) { return parseBytes(text.toUtf8()); }
 
-std::optional<Json> tryParse(const QString &text) {
-    const QByteArray bytes = text.toUtf8();
+std::optional<Json> tryParseBytes(const QByteArray &bytes) {
+    if (!nestsWithinLimit(bytes)) return std::nullopt;
     Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
 }
+
+std::optional<Json> tryParse(const QString &text) { return tryParseBytes(text.toUtf8()); }
 
 QString dump(const Json &value) {
     return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));

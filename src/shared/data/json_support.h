@@ -20,11 +20,18 @@ inline std::string toStd(const QString &text) { return text.toStdString(); }
 inline QString toQString(const std::string &text) { return QString::fromStdString(text); }
 inline Json string(const QString &text) { return Json(text.toStdString()); }
 
-// Parses text; throws an AppException with the code "json_invalid".
+// The one way in for JSON text. Arrays and objects nest at most this deep: every record we
+// read stays far below it, and copies, comparisons and dumps of a parsed value recurse once
+// per level, so text from a hostile server or a damaged file cannot exhaust the stack.
+inline constexpr int maxNestingDepth = 512;
+
+// Parses text; throws an AppException with the code "json_invalid" when it is not JSON or
+// nests deeper than maxNestingDepth.
 Json parse(const QString &text);
 Json parseBytes(const QByteArray &bytes);
-// Nothing when the text is not JSON.
+// Nothing when the text is not JSON or nests too deep.
 std::optional<Json> tryParse(const QString &text);
+std::optional<Json> tryParseBytes(const QByteArray &bytes);
 
 // Compact form (no spaces), non-ASCII written as is.
 QString dump(const Json &value);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace inkvale {
 
@@ -10,10 +11,20 @@ namespace {
 std::optional<qint64> truncatedCount(const Json &object, const char *key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number()) return std::nullopt;
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 smallest = std::numeric_limits<qint64>::min();
+    // Counts past the 64-bit range are clamped, never wrapped to a negative number.
+    if (it->is_number_unsigned()) {
+        const auto count = it->get<quint64>();
+        return count > quint64(largest) ? largest : qint64(count);
+    }
     if (it->is_number_integer()) return it->get<qint64>();
-    const double value = it->get<double>();
+    const double value = std::trunc(it->get<double>());
     if (!std::isfinite(value)) return std::nullopt;
-    return static_cast<qint64>(std::trunc(value));
+    // 2^63 is exact as a double; anything from there up no longer fits.
+    if (value >= 9223372036854775808.0) return largest;
+    if (value < -9223372036854775808.0) return smallest;
+    return static_cast<qint64>(value);
 }
 
 std::optional<double> billingNumber(const Json &object, const char *key) {

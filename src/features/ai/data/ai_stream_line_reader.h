@@ -15,6 +15,8 @@ public:
     QStringList feed(const QByteArray &bytes);
     // The last line when it had no line break; raises when the bytes stop inside a sequence.
     QStringList finish();
+    // UTF-16 units held for a line whose end has not come yet.
+    qsizetype pendingSize() const { return _line.size(); }
 
 private:
     QStringList _split(const QString &text);

@@ -7,6 +7,7 @@
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "shared/domain/text_rules.h"
 
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -94,15 +95,24 @@ QString aiDecodeReplyText(const QByteArray &body, const QByteArray &contentType)
         if (!parameter.toLower().startsWith("charset=")) continue;
         QByteArray name = parameter.mid(8).trimmed();
         if (name.size() >= 2 && name.startsWith('"') && name.endsWith('"')) name = name.mid(1, name.size() - 2);
+        if (QStringConverter::encodingForName(name.constData()) == QStringConverter::Utf8)
+            return TextRules::decodeUtf8Strict(body);
         QStringDecoder decoder(name.constData());
-        if (decoder.isValid()) return decoder.decode(body);
-        break;
+        if (!decoder.isValid()) break;
+        QString text = decoder.decode(body);
+        if (decoder.hasError()) {
+            throw AppException(QStringLiteral("invalid_text"),
+                               QStringLiteral("The reply is not valid %1 text.").arg(QString::fromLatin1(name)));
+        }
+        return text;
     }
-    return mediaType == "application/json" ? QString::fromUtf8(body) : QString::fromLatin1(body);
+    // Malformed bytes fail the call: a repaired text would hand the caller words the gateway
+    // never sent.
+    return mediaType == "application/json" ? TextRules::decodeUtf8Strict(body) : QString::fromLatin1(body);
 }
 
 QString aiFailedReplyCode(int status, const QString &bodyText) {
-    const Json value = Json::parse(bodyText.toStdString(), nullptr, false);
+    const Json value = json::tryParse(bodyText).value_or(Json());
     if (value.is_object()) {
         const auto code = value.find("code");
         if (code != value.end() && code->is_string()) return json::toQString(code->get<std::string>());
@@ -164,7 +174,7 @@ QCoro::Task<AiExchange> aiExchange(std::shared_ptr<BackendAiService::Core> core,
         co_return result;
     }
     QNetworkReply *reply = core->send(verb, url, headers, body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    const AiOwnedReply owned = aiOwnReply(reply);
     auto watch = std::make_shared<ExchangeWatch>();
     watch->reply = reply;
     watch->clock = core->options.clock;
@@ -224,7 +234,9 @@ void BackendAiService::dispose() {
     for (const QPointer<QNetworkReply> &reply : running) {
         if (reply && !reply->isFinished()) reply->abort();
     }
-    _core->network.reset();
+    // An owner may dispose from inside a callback of one of these requests: the replies (its
+    // children) stay until the request code above that callback has let go of them.
+    _core->network.release()->deleteLater();
 }
 
 namespace {
@@ -254,7 +266,7 @@ QCoro::Task<AiJsonResult> runJsonCall(std::shared_ptr<BackendAiService::Core> co
     if (exchange.failure != AiExchange::Failure::none) aiThrowExchangeFailure(exchange);
     const QString text = aiDecodeReplyText(exchange.body, exchange.contentType);
     if (exchange.status != 200) std::rethrow_exception(aiExceptionForCode(aiFailedReplyCode(exchange.status, text)));
-    Json reply = Json::parse(text.toStdString(), nullptr, false);
+    Json reply = json::tryParse(text).value_or(Json());
     if (!reply.is_object()) throw MalformedResponseError(QStringLiteral("The AI gateway's answer is not a JSON object."));
     const auto ok = reply.find("ok");
     if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>()) {

@@ -34,6 +34,17 @@ struct BackendAiService::Core {
                         const QByteArray &body);
 };
 
+// Lets the reply go once its request is over. The reply may already be gone with the HTTP
+// client of a service disposed meanwhile.
+struct AiReplyRelease {
+    void operator()(QNetworkReply *) const {
+        if (reply) reply->deleteLater();
+    }
+    QPointer<QNetworkReply> reply;
+};
+using AiOwnedReply = std::unique_ptr<QNetworkReply, AiReplyRelease>;
+inline AiOwnedReply aiOwnReply(QNetworkReply *reply) { return AiOwnedReply(reply, AiReplyRelease{reply}); }
+
 // One non-streamed exchange, read whole.
 struct AiExchange {
     enum class Failure { none, timedOut, tooLarge, transport };
@@ -60,6 +71,7 @@ QList<std::pair<QByteArray, QByteArray>> aiRequestHeaders(const QByteArray &acce
                                                           const std::optional<QString> &operationId);
 
 // The body text in the charset its type names; without one UTF-8 for JSON, else Latin-1.
+// Text that is malformed in its charset raises ("invalid_utf8" for UTF-8).
 QString aiDecodeReplyText(const QByteArray &body, const QByteArray &contentType);
 // The code of a reply with a status other than 200.
 QString aiFailedReplyCode(int status, const QString &bodyText);

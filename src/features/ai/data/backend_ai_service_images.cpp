@@ -84,7 +84,7 @@ QCoro::Task<Json> BackendAiService::generateCoverImages(QString qualityTier, Jso
     const QString replyText = aiDecodeReplyText(exchange.body, exchange.contentType);
     if (exchange.status != 200)
         std::rethrow_exception(aiExceptionForCode(aiFailedReplyCode(exchange.status, replyText)));
-    const Json reply = Json::parse(replyText.toStdString(), nullptr, false);
+    const Json reply = json::tryParse(replyText).value_or(Json());
     if (!reply.is_object()) throw MalformedResponseError(QStringLiteral("The AI gateway's answer is not a JSON object."));
     const auto ok = reply.find("ok");
     if (ok == reply.end() || !ok->is_boolean() || !ok->get<bool>())
@@ -113,7 +113,7 @@ QCoro::Task<std::optional<Json>> BackendAiService::fetchCoverImagesByOperation(Q
     const QString replyText = aiDecodeReplyText(exchange.body, exchange.contentType);
     if (exchange.status != 200)
         std::rethrow_exception(aiExceptionForCode(aiFailedReplyCode(exchange.status, replyText)));
-    const Json reply = Json::parse(replyText.toStdString(), nullptr, false);
+    const Json reply = json::tryParse(replyText).value_or(Json());
     if (!reply.is_object()) co_return std::nullopt;
     const auto ok = reply.find("ok");
     const auto data = reply.find("data");

@@ -3,6 +3,8 @@
 #include "features/ai/data/backend_ai_service.h"
 #include "features/ai/data/backend_ai_service_core.h"
 
+#include "shared/domain/text_rules.h"
+
 #include <QNetworkRequest>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -11,12 +13,94 @@ namespace inkvale {
 
 namespace {
 
+// The JSON parser refuses a lone surrogate escape, yet the gateway may end one event with the
+// first half of a pair and start the next with the second. While an event is parsed, each lone
+// surrogate escape is written as this noncharacter followed by the escape's four hex digits,
+// and a noncharacter already in the text is doubled, so the parsed text can be turned back
+// exactly.
+constexpr char16_t surrogateMark = 0xFFFF;
+
+std::optional<char16_t> escapedUnit(const QString &text, qsizetype at) {
+    if (at + 6 > text.size() || text[at] != QLatin1Char('\\') || text[at + 1] != QLatin1Char('u')) return std::nullopt;
+    bool ok = false;
+    const uint unit = QStringView(text).mid(at + 2, 4).toUInt(&ok, 16);
+    return ok ? std::optional<char16_t>(char16_t(unit)) : std::nullopt;
+}
+
+// The payload with its lone surrogate escapes marked; `marked` tells whether the parsed text
+// must be turned back.
+QString markLoneSurrogates(const QString &payload, bool *marked) {
+    QString out;
+    out.reserve(payload.size());
+    for (qsizetype at = 0; at < payload.size();) {
+        const QChar c = payload[at];
+        if (c.unicode() == surrogateMark) {
+            out += QChar(surrogateMark);
+            out += QChar(surrogateMark);
+            *marked = true;
+            ++at;
+            continue;
+        }
+        if (c != QLatin1Char('\\') || at + 1 >= payload.size()) {
+            out += c;
+            ++at;
+            continue;
+        }
+        const std::optional<char16_t> unit = escapedUnit(payload, at);
+        if (!unit) {
+            out += QStringView(payload).mid(at, 2);
+            at += 2;
+            continue;
+        }
+        if (QChar::isHighSurrogate(*unit)) {
+            const std::optional<char16_t> next = escapedUnit(payload, at + 6);
+            if (next && QChar::isLowSurrogate(*next)) {
+                out += QStringView(payload).mid(at, 12);
+                at += 12;
+                continue;
+            }
+        }
+        if (QChar::isSurrogate(*unit)) {
+            out += QChar(surrogateMark);
+            out += QStringView(payload).mid(at + 2, 4);
+            *marked = true;
+        } else if (*unit == surrogateMark) {
+            out += QChar(surrogateMark);
+            out += QChar(surrogateMark);
+            *marked = true;
+        } else {
+            out += QStringView(payload).mid(at, 6);
+        }
+        at += 6;
+    }
+    return out;
+}
+
+QString unmarkLoneSurrogates(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();) {
+        if (text[at].unicode() != surrogateMark) {
+            out += text[at++];
+        } else if (at + 1 < text.size() && text[at + 1].unicode() == surrogateMark) {
+            out += QChar(surrogateMark);
+            at += 2;
+        } else {
+            out += QChar(char16_t(QStringView(text).mid(at + 1, 4).toUInt(nullptr, 16)));
+            at += 5;
+        }
+    }
+    return out;
+}
+
 // One streamed request from its token to its one ending.
 struct StreamRun {
     std::shared_ptr<CancelToken> token;
     StreamCallbacks callbacks;
     qsizetype maxTextUnits = 0;
     QString buffer;
+    // The first half of a surrogate pair that ended the last chunk, kept for the next.
+    QString heldHalf;
     bool ended = false;
 
     bool silent() const { return ended || token->isCancelled(); }
@@ -25,8 +109,28 @@ struct StreamRun {
         ended = true;
         if (callbacks.onError) callbacks.onError(code);
     }
+    // Appends a chunk's text and hands it on; false when the text would pass the limit.
+    bool deliver(const QString &content) {
+        QString text = std::exchange(heldHalf, QString()) + content;
+        if (!text.isEmpty() && text.back().isHighSurrogate()) {
+            heldHalf = text.back();
+            text.chop(1);
+        }
+        text = TextRules::replaceLoneSurrogates(text);
+        if (text.isEmpty()) return true;
+        if (buffer.size() + text.size() > maxTextUnits) return false;
+        buffer += text;
+        if (callbacks.onChunk) callbacks.onChunk(text);
+        return true;
+    }
     void done() {
         if (silent()) return;
+        // A first half that no second half followed.
+        if (!heldHalf.isEmpty()) {
+            heldHalf.clear();
+            if (!deliver(QString(QChar::ReplacementCharacter))) return fail(AiClientCodes::responseTooLarge);
+            if (silent()) return;
+        }
         ended = true;
         if (callbacks.onDone) callbacks.onDone(buffer);
     }
@@ -67,20 +171,23 @@ struct StreamAttempt {
     bool handleLine(const QString &line) {
         if (run->silent()) return false;
         if (!line.startsWith(QLatin1String("data: "))) return true;
-        const Json event = Json::parse(line.mid(6).trimmed().toStdString(), nullptr, false);
+        bool marked = false;
+        const Json event = json::tryParse(markLoneSurrogates(line.mid(6).trimmed(), &marked)).value_or(Json());
         if (!event.is_object()) return true;
+        const auto text = [&](const char *key, const QString &fallback = {}) {
+            const QString value = json::strictString(event, key, fallback);
+            return marked ? unmarkLoneSurrogates(value) : value;
+        };
         QString type;
         try {
             type = json::strictString(event, "type");
             if (type == QLatin1String("chunk")) {
-                const QString content = json::strictString(event, "content");
+                const QString content = text("content");
                 if (content.isEmpty()) return true;
-                if (run->buffer.size() + content.size() > run->maxTextUnits) {
+                if (!run->deliver(content)) {
                     tooLarge = true;
                     return false;
                 }
-                run->buffer += content;
-                if (run->callbacks.onChunk) run->callbacks.onChunk(content);
                 return !run->silent();
             }
             if (type == QLatin1String("done")) {
@@ -97,7 +204,7 @@ struct StreamAttempt {
                 return false;
             }
             if (type == QLatin1String("error")) {
-                const QString code = json::strictString(event, "code", AiClientCodes::requestFailed);
+                const QString code = TextRules::replaceLoneSurrogates(text("code", AiClientCodes::requestFailed));
                 terminal = [run = run, code] { run->fail(code); };
                 return false;
             }
@@ -146,6 +253,11 @@ struct StreamAttempt {
             return;
         }
         handleLines(lines);
+        // A line without its end is held whole, so it counts toward the limit as well.
+        if (!run->silent() && !tooLarge && run->buffer.size() + reader.pendingSize() > run->maxTextUnits) {
+            tooLarge = true;
+            close();
+        }
     }
 };
 
@@ -161,7 +273,7 @@ QCoro::Task<AttemptOutcome> runAttempt(std::shared_ptr<BackendAiService::Core> c
     attempt->run = run;
     attempt->core = core;
     QNetworkReply *reply = core->send("POST", url, aiRequestHeaders("text/event-stream", token, key), payload);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    const AiOwnedReply owned = aiOwnReply(reply);
     attempt->reply = reply;
     attempt->rearmIdle(attempt);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [attempt] { attempt->onMetaData(); });
@@ -208,6 +320,11 @@ QCoro::Task<AttemptOutcome> runAttempt(std::shared_ptr<BackendAiService::Core> c
 QCoro::Task<> runStream(std::shared_ptr<BackendAiService::Core> core, std::shared_ptr<StreamRun> run, Json body,
                         std::optional<QString> operationId) {
     try {
+        // The service was disposed: its HTTP client is closed.
+        if (!core->network) {
+            run->fail(AiClientCodes::networkError);
+            co_return;
+        }
         QUrl url;
         try {
             url = core->url(QStringLiteral("/ai/text/stream"));

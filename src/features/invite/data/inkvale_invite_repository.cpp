@@ -2,6 +2,7 @@
 
 #include "features/invite/domain/invite_api_exception.h"
 #include "features/social_core/domain/server_error_codes.h"
+#include "shared/data/capped_reply_body.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHostAddress>
@@ -43,10 +44,9 @@ Json InkvaleInviteRepository::decodeStrict(int status, const QByteArray &body) {
     Json value = Json::object();
     if (!body.isEmpty()) {
         try {
-            value = Json::parse(body.constData(), body.constData() + body.size());
-        } catch (const Json::exception &error) {
-            throw InviteApiException(ServerErrorCodes::malformedResponse, QString::fromUtf8(error.what()), std::nullopt,
-                                     status);
+            value = json::parseBytes(body);
+        } catch (const AppException &error) {
+            throw InviteApiException(ServerErrorCodes::malformedResponse, error.message(), std::nullopt, status);
         }
         if (!value.is_object()) value = Json{{"raw", std::move(value)}};
     }
@@ -72,6 +72,7 @@ QCoro::Task<InkvaleInviteRepository::RawAnswer> InkvaleInviteRepository::_send(Q
 
     QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    CappedReplyBody answer(reply);
     bool timedOut = false;
     {
         const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [reply, &timedOut] {
@@ -80,10 +81,13 @@ QCoro::Task<InkvaleInviteRepository::RawAnswer> InkvaleInviteRepository::_send(Q
         });
         co_await reply;
     }
+    if (answer.exceeded()) throw InviteApiException::responseTooLarge();
     if (timedOut) throw InviteApiException::networkTimeout();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw InviteApiException::networkUnavailable();
-    co_return RawAnswer{status.toInt(), reply->readAll()};
+    QByteArray bytes = answer.take();
+    if (answer.exceeded()) throw InviteApiException::responseTooLarge();
+    co_return RawAnswer{status.toInt(), std::move(bytes)};
 }
 
 QCoro::Task<Json> InkvaleInviteRepository::_sendStrict(QByteArray verb, ApiPath path, std::optional<Json> body,
@@ -166,9 +170,8 @@ QCoro::Task<InviteCodeValidationResult> InkvaleInviteRepository::validateInviteC
         ApiPath path(QStringLiteral("/invite/validate"));
         const RawAnswer answer = co_await _send("POST", std::move(path), std::move(body), std::nullopt);
         if (answer.status < 200 || answer.status > 299) {
-            Json value = Json::parse(answer.body.constData(), answer.body.constData() + answer.body.size(), nullptr,
-                                     false);
-            if (value.is_discarded() || !value.is_object()) value = Json::object();
+            Json value = json::tryParseBytes(answer.body).value_or(Json());
+            if (!value.is_object()) value = Json::object();
             const std::optional<QString> message = invitejson::readText(value, "error").has_value()
                                                        ? invitejson::readText(value, "error")
                                                        : invitejson::readText(value, "message");

@@ -18,6 +18,11 @@ InviteApiException InviteApiException::networkUnavailable() {
                               ServerErrorCodes::networkUnavailable);
 }
 
+InviteApiException InviteApiException::responseTooLarge() {
+    return InviteApiException(ServerErrorCodes::responseTooLarge, ServerErrorCodes::responseTooLargeMessage(),
+                              ServerErrorCodes::responseTooLarge);
+}
+
 InviteApiException InviteApiException::backendNotConfigured() {
     return InviteApiException(ServerErrorCodes::backendNotConfigured, ServerErrorCodes::backendNotConfiguredMessage(),
                               ServerErrorCodes::backendNotConfigured);

@@ -22,6 +22,7 @@ public:
 
     static InviteApiException networkTimeout();
     static InviteApiException networkUnavailable();
+    static InviteApiException responseTooLarge();
     static InviteApiException backendNotConfigured();
 
 private:

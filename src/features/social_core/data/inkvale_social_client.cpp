@@ -7,6 +7,7 @@
 #include "features/user/data/user_token_store.h"
 #include "features/user/domain/user_auth_error.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "shared/data/capped_reply_body.h"
 #include "shared/data/one_shot_body_device.h"
 #include "shared/domain/text_rules.h"
 
@@ -52,14 +53,14 @@ Json decodeSocialAnswer(const SocialHttpResponse &head, const QByteArray &body, 
     const QByteArray text = socialBodyAsUtf8(body, contentType);
     Json value = Json::object();
     if (!text.isEmpty()) {
-        value = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-        if (value.is_discarded()) {
+        std::optional<Json> parsed = json::tryParseBytes(text);
+        if (!parsed) {
             // A proxy's page says nothing but its status; the 401 must still refresh and a 429
             // keep its hint, so the error is built from the head alone.
             if (!ok) throw SocialApiException::fromResponse(head, Json::object());
             throw SocialApiException(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(head.statusCode));
         }
-        if (!value.is_object()) value = Json{{"raw", std::move(value)}};
+        value = parsed->is_object() ? std::move(*parsed) : Json{{"raw", std::move(*parsed)}};
     }
     if (!ok) throw SocialApiException::fromResponse(head, value);
     return value;
@@ -125,6 +126,7 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_send(QByteArray v
     QNetworkReply *reply =
         payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    CappedReplyBody body(reply);
     bool timedOut = false;
     {
         const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [reply, &timedOut] {
@@ -133,6 +135,7 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_send(QByteArray v
         });
         co_await reply;
     }
+    if (body.exceeded()) throw SocialApiException::responseTooLarge();
     if (timedOut) throw SocialApiException::networkTimeout();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw SocialApiException::networkUnavailable();
@@ -140,7 +143,8 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_send(QByteArray v
     answer.head.statusCode = status.toInt();
     for (const auto &[name, value] : reply->rawHeaderPairs()) answer.head.headers.append({name, value});
     answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    answer.body = reply->readAll();
+    answer.body = body.take();
+    if (body.exceeded()) throw SocialApiException::responseTooLarge();
     co_return answer;
 }
 
@@ -263,8 +267,7 @@ QCoro::Task<bool> InkvaleSocialClient::_performRefresh(quint64 generation) {
         std::pair<QByteArray, QByteArray>("Content-Type", "application/json")};
     const Answer refresh = co_await _send(QByteArrayLiteral("POST"), QUrl(base + QStringLiteral("/auth/refresh")),
                                           refreshHeaders, QByteArray::fromStdString(request.dump()));
-    const Json answer = Json::parse(refresh.body.constData(), refresh.body.constData() + refresh.body.size(), nullptr,
-                                    false);
+    const Json answer = json::tryParseBytes(refresh.body).value_or(Json());
     if (!socialIsSuccess(refresh.head.statusCode)) {
         const Json error = answer.is_object() ? answer : Json::object();
         std::optional<QString> code = socialjson::readText(error, "error");
@@ -289,7 +292,7 @@ QCoro::Task<bool> InkvaleSocialClient::_performRefresh(quint64 generation) {
     const Answer me = co_await _send(QByteArrayLiteral("GET"), QUrl(base + QStringLiteral("/user/me")), meHeaders,
                                      QByteArray());
     if (!socialIsSuccess(me.head.statusCode)) co_return false;
-    const Json meBody = Json::parse(me.body.constData(), me.body.constData() + me.body.size(), nullptr, false);
+    const Json meBody = json::tryParseBytes(me.body).value_or(Json());
     if (!meBody.is_object()) co_return false;
     const auto user = meBody.find("user");
     if (user == meBody.end() || !user->is_object()) co_return false;

@@ -1,6 +1,7 @@
 #include "features/social_core/domain/server_error_codes.h"
 
 #include "app/platform/platform_profile.h"
+#include "l10n/localization_runtime.h"
 
 namespace inkvale {
 
@@ -14,11 +15,14 @@ QString ServerErrorCodes::forStatus(int status) {
 }
 
 bool ServerErrorCodes::isTransportCode(const QString &code) {
-    return code == networkTimeout || code == networkUnavailable || code == authRequired || code == backendNotConfigured;
+    return code == networkTimeout || code == networkUnavailable || code == authRequired || code == backendNotConfigured ||
+           code == responseTooLarge;
 }
 
 QString ServerErrorCodes::backendNotConfiguredMessage() {
     return AppLanguage::isChinese() ? QStringLiteral("未配置服务器。") : QStringLiteral("No server is configured.");
 }
+
+QString ServerErrorCodes::responseTooLargeMessage() { return appText(QStringLiteral("serverAnswerTooLarge")); }
 
 } // namespace inkvale

@@ -22,6 +22,8 @@ struct ServerErrorCodes {
     static inline const QString httpError = QStringLiteral("http_error");
     static inline const QString malformedResponse = QStringLiteral("malformed_response");
     static inline const QString storageQuotaExceeded = QStringLiteral("storage_quota_exceeded");
+    // The answer passed the size cap of back-end answers and was aborted while it arrived.
+    static inline const QString responseTooLarge = QStringLiteral("response_too_large");
 
     // The code of an answer outside 2xx: 401, 403, 429 and 5xx have their own, every other
     // status (3xx included) is "http_error". A 2xx status can only fail by its body.
@@ -31,6 +33,8 @@ struct ServerErrorCodes {
 
     // "No server is configured." in the current language.
     static QString backendNotConfiguredMessage();
+    // The text of "response_too_large" in the current language.
+    static QString responseTooLargeMessage();
 };
 
 // A server answer that is not JSON or lacks a member the caller needs. Its text is the message.

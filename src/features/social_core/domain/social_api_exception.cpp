@@ -76,6 +76,11 @@ SocialApiException SocialApiException::networkUnavailable() {
                               ServerErrorCodes::networkUnavailable, std::nullopt, std::nullopt);
 }
 
+SocialApiException SocialApiException::responseTooLarge() {
+    return SocialApiException(ServerErrorCodes::responseTooLarge, ServerErrorCodes::responseTooLargeMessage(),
+                              ServerErrorCodes::responseTooLarge, std::nullopt, std::nullopt);
+}
+
 SocialApiException SocialApiException::backendNotConfigured() {
     return SocialApiException(ServerErrorCodes::backendNotConfigured, ServerErrorCodes::backendNotConfiguredMessage(),
                               ServerErrorCodes::backendNotConfigured, std::nullopt, std::nullopt);

@@ -36,6 +36,8 @@ public:
     static SocialApiException authenticationRequired(const std::optional<QString> &actionLabel = std::nullopt);
     static SocialApiException networkTimeout();
     static SocialApiException networkUnavailable();
+    // The answer passed the size cap of back-end answers.
+    static SocialApiException responseTooLarge();
     // Raised before any traffic when the build has no usable server address.
     static SocialApiException backendNotConfigured();
 

@@ -5,6 +5,7 @@
 #include "features/social_core/domain/storage_quota_exceeded_exception.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "shared/data/capped_reply_body.h"
 #include "shared/domain/text_rules.h"
 
 #include "shared/data/one_shot_body_device.h"
@@ -53,14 +54,14 @@ private:
 
 Json uploadAnswerBody(int status, const QByteArray &body) {
     if (body.isEmpty()) return Json::object();
-    Json value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (value.is_discarded()) {
+    std::optional<Json> value = json::tryParseBytes(body);
+    if (!value) {
         // A proxy's error page still fails with the upload's own status text below.
         if (status < 200 || status >= 300) return Json::object();
         throw SocialApiException(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
     }
-    if (!value.is_object()) return Json{{"raw", std::move(value)}};
-    return value;
+    if (!value->is_object()) return Json{{"raw", std::move(*value)}};
+    return std::move(*value);
 }
 } // namespace
 
@@ -120,12 +121,14 @@ QCoro::Task<RemoteObjectDescriptor> InkvaleUploadRepository::uploadFile(QByteArr
     // Sent twice after a dropped connection, the file would be stored twice.
     QNetworkReply *reply = sendOnce(*_network, request, QByteArrayLiteral("POST"), bytes);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    CappedReplyBody body(reply);
     bool stalled = false;
     {
         const UploadStallGuard guard(_options.clock, _options.stallTimeoutMs, reply);
         co_await reply;
         stalled = guard.stalled();
     }
+    if (body.exceeded()) throw SocialApiException::responseTooLarge();
     if (stalled) throw SocialApiException::networkTimeout();
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusValue.isValid()) throw SocialApiException::networkUnavailable();
@@ -133,7 +136,9 @@ QCoro::Task<RemoteObjectDescriptor> InkvaleUploadRepository::uploadFile(QByteArr
     SocialHttpResponse head;
     head.statusCode = statusValue.toInt();
     for (const auto &[name, value] : reply->rawHeaderPairs()) head.headers.append({name, value});
-    const Json answer = uploadAnswerBody(head.statusCode, reply->readAll());
+    const QByteArray bodyBytes = body.take();
+    if (body.exceeded()) throw SocialApiException::responseTooLarge();
+    const Json answer = uploadAnswerBody(head.statusCode, bodyBytes);
 
     if (head.statusCode < 200 || head.statusCode >= 300) {
         const std::optional<QString> error = socialjson::readText(answer, "error");

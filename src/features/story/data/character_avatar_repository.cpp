@@ -155,10 +155,9 @@ QList<CharacterAvatarAsset> CharacterAvatarRepository::listUploadedAvatarAssets(
     QList<CharacterAvatarAsset> assets;
     const std::optional<QString> stored = _options.openPreferences()->getString(manifestKey);
     if (!stored || TextRules::isBlank(*stored)) return assets;
-    const QByteArray text = stored->toUtf8();
-    const Json list = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (list.is_discarded() || !list.is_array()) return assets;
-    for (const Json &entry : list) {
+    const std::optional<Json> list = json::tryParse(*stored);
+    if (!list || !list->is_array()) return assets;
+    for (const Json &entry : *list) {
         if (const auto asset = CharacterAvatarAsset::fromJson(entry)) assets << *asset;
     }
     return assets;

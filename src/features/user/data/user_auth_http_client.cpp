@@ -6,6 +6,7 @@
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/domain/user_auth_error.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "shared/data/capped_reply_body.h"
 #include "shared/data/one_shot_body_device.h"
 
 #include <QNetworkAccessManager>
@@ -67,8 +68,8 @@ Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body,
     const bool ok = status >= 200 && status < 300;
     Json value = Json::object();
     if (!body.isEmpty()) {
-        value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-        if (value.is_discarded()) {
+        std::optional<Json> parsed = json::tryParseBytes(body);
+        if (!parsed) {
             // A proxy's HTML page says nothing about the request but its status.
             if (!ok) {
                 throw UserAuthError(QStringLiteral("HTTP %1").arg(status), std::nullopt, status, std::nullopt,
@@ -76,7 +77,7 @@ Json UserAuthHttpClient::decodeResponse(int status, const QByteArray &body,
             }
             throw MalformedResponseError(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
         }
-        if (!value.is_object()) value = Json{{"raw", std::move(value)}};
+        value = parsed->is_object() ? std::move(*parsed) : Json{{"raw", std::move(*parsed)}};
     }
     if (ok) return value;
     std::optional<QString> code = socialjson::readText(value, "code");
@@ -102,6 +103,7 @@ QCoro::Task<Json> UserAuthHttpClient::_send(QByteArray verb, ApiPath path, std::
     QNetworkReply *reply =
         payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    CappedReplyBody answer(reply);
     bool timedOut = false;
     {
         const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [reply, &timedOut] {
@@ -110,12 +112,15 @@ QCoro::Task<Json> UserAuthHttpClient::_send(QByteArray verb, ApiPath path, std::
         });
         co_await reply;
     }
+    if (answer.exceeded()) throw userAuthTransportError(SocialApiException::responseTooLarge());
     if (timedOut) throw userAuthTransportError(SocialApiException::networkTimeout());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw userAuthTransportError(SocialApiException::networkUnavailable());
     std::optional<QByteArray> retryAfter;
     if (reply->hasRawHeader("retry-after")) retryAfter = reply->rawHeader("retry-after");
-    co_return decodeResponse(status.toInt(), reply->readAll(), retryAfter);
+    const QByteArray bytes = answer.take();
+    if (answer.exceeded()) throw userAuthTransportError(SocialApiException::responseTooLarge());
+    co_return decodeResponse(status.toInt(), bytes, retryAfter);
 }
 
 } // namespace inkvale

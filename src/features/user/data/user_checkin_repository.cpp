@@ -4,6 +4,7 @@
 #include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "shared/data/capped_reply_body.h"
 #include "shared/data/one_shot_body_device.h"
 
 #include <QNetworkAccessManager>
@@ -65,12 +66,11 @@ Json decodeCheckinAnswer(int status, const QByteArray &body, const std::optional
     const bool ok = status >= 200 && status < 300;
     Json value = Json::object();
     if (!body.isEmpty()) {
-        value = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-        if (value.is_discarded()) {
+        std::optional<Json> parsed = json::tryParseBytes(body);
+        if (!parsed) {
             if (ok) throw MalformedResponseError(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
-            value = Json::object();
-        } else if (!value.is_object()) {
-            value = Json{{"raw", std::move(value)}};
+        } else {
+            value = parsed->is_object() ? std::move(*parsed) : Json{{"raw", std::move(*parsed)}};
         }
     }
     if (ok) return value;
@@ -143,6 +143,7 @@ QCoro::Task<Json> InkvaleCheckinRepository::_send(QByteArray verb, ApiPath path,
     QNetworkReply *reply =
         payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    CappedReplyBody answer(reply);
     bool timedOut = false;
     {
         const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [reply, &timedOut] {
@@ -151,12 +152,15 @@ QCoro::Task<Json> InkvaleCheckinRepository::_send(QByteArray verb, ApiPath path,
         });
         co_await reply;
     }
+    if (answer.exceeded()) throw SocialApiException::responseTooLarge();
     if (timedOut) throw SocialApiException::networkTimeout();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw SocialApiException::networkUnavailable();
     std::optional<QByteArray> retryAfter;
     if (reply->hasRawHeader("retry-after")) retryAfter = reply->rawHeader("retry-after");
-    co_return decodeCheckinAnswer(status.toInt(), reply->readAll(), retryAfter);
+    const QByteArray body = answer.take();
+    if (answer.exceeded()) throw SocialApiException::responseTooLarge();
+    co_return decodeCheckinAnswer(status.toInt(), body, retryAfter);
 }
 
 } // namespace inkvale
