@@ -67,4 +67,40 @@ void BM_DocumentIntegrityF6(benchmark::State &state) {
 }
 BENCHMARK(BM_DocumentIntegrityF6)->Unit(benchmark::kMillisecond);
 
+// What a document save checks before it writes: the Markdown read back, written again and
+// put through the integrity check.
+void BM_DocumentSaveReadBackCheckF6(benchmark::State &state) {
+    const QString &markdown = f6().markdown;
+    const QString written =
+        encodeEditorDocumentToMarkdown(decodeEditorDocumentFromMarkdown(markdown, EditorProfile::document), EditorProfile::document);
+    for (auto _ : state) {
+        const EditorDocument back = decodeEditorDocumentFromMarkdown(written, EditorProfile::document);
+        benchmark::DoNotOptimize(DocumentParseIntegrity::_detectDocumentParseIntegrityFailure(back, written));
+        benchmark::DoNotOptimize(encodeEditorDocumentToMarkdown(back, EditorProfile::document) == written);
+    }
+}
+BENCHMARK(BM_DocumentSaveReadBackCheckF6)->Unit(benchmark::kMillisecond);
+
+// Quotes nested `depth` deep, one line of text in each: the output grows with the square of
+// the depth, and so must the time (not with its cube).
+void BM_DocumentEncodeNestedQuotes(benchmark::State &state) {
+    const int depth = static_cast<int>(state.range(0));
+    DocumentNode node = DocumentNode::textBlock(BlockTypes::quote, QStringLiteral("innermost"));
+    for (int level = 1; level < depth; ++level) {
+        DocumentNode outer = DocumentNode::textBlock(BlockTypes::quote, QStringLiteral("line %1").arg(level));
+        outer.children.push_back(std::move(node));
+        node = std::move(outer);
+    }
+    EditorDocument document;
+    document.root().children.push_back(std::move(node));
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QString markdown = encodeEditorDocumentToMarkdown(document, EditorProfile::document);
+        size = markdown.size();
+        benchmark::DoNotOptimize(markdown);
+    }
+    state.counters["characters"] = double(size);
+}
+BENCHMARK(BM_DocumentEncodeNestedQuotes)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -1,4 +1,6 @@
+#include "features/editor/codec/document_markdown_decoder.h"
 #include "features/editor/codec/editor_markdown_codec.h"
+#include "features/editor/codec/novel_plain_text.h"
 #include "features/editor/domain/editor_keys.h"
 
 #include "editor_test_support.h"
@@ -131,6 +133,11 @@ public:
         QString out;
         const int count = number(1, 6);
         for (int k = 0; k < count; ++k) {
+            // A line of its own that the loader would drop if it were written as it reads.
+            if (_extended && lineBreaks && chance(5)) {
+                out += QStringLiteral("\nPlaceholder\n");
+                continue;
+            }
             out += pick(pieces);
             if (lineBreaks && chance(12)) out += QLatin1Char('\n');
         }
@@ -146,11 +153,18 @@ public:
             if (chance(20)) attributes.insert(InlineAttributes::italic, true);
             if (chance(10)) attributes.insert(InlineAttributes::strikethrough, true);
             if (chance(10)) attributes.insert(InlineAttributes::underline, true);
-            if (chance(10)) attributes.insert(InlineAttributes::href, pick({QStringLiteral("https://a.b/c"), QStringLiteral("path with space"),
-                                                                             QStringLiteral("x(1)"), QStringLiteral("q?a=1&b=2")}));
+            QStringList hrefs{QStringLiteral("https://a.b/c"), QStringLiteral("path with space"), QStringLiteral("x(1)"),
+                              QStringLiteral("q?a=1&b=2")};
+            QStringList code{QStringLiteral("code"), QStringLiteral("a`b"), QStringLiteral("x*y")};
+            if (_extended) {
+                hrefs << QStringLiteral("https://f.example/css?family=Roboto|Open+Sans") << QStringLiteral("a b|c");
+                code << QStringLiteral("let a\nlet b") << QStringLiteral("\n`x`|y\n") << QStringLiteral("a\n\nb")
+                     << QStringLiteral("placeholder\nplaceholder");
+            }
+            if (chance(10)) attributes.insert(InlineAttributes::href, pick(hrefs));
             if (chance(8)) {
                 attributes.insert(InlineAttributes::code, true);
-                out.append(pick({QStringLiteral("code"), QStringLiteral("a`b"), QStringLiteral("x*y")}), attributes);
+                out.append(pick(code), attributes);
                 continue;
             }
             out.append(text(lineBreaks), attributes);
@@ -320,4 +334,143 @@ TEST(DocumentMarkdownTest, ListChildrenStayInTheirItemAtEveryByteOffset) {
             ASSERT_EQ(decoded(lead + QString::fromUtf8(c.markdown)), expected) << c.markdown << " after " << n;
         }
     }
+}
+
+namespace {
+
+DocumentNode markdownTableOf(const std::vector<std::vector<TextDelta>> &rows) {
+    const int columns = static_cast<int>(rows.front().size());
+    DocumentNode table(BlockTypes::table, {{BlockAttributes::columnCount, columns},
+                                           {BlockAttributes::rowCount, static_cast<int>(rows.size())}});
+    for (int column = 0; column < columns; ++column) {
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            DocumentNode cell(BlockTypes::tableCell, {{BlockAttributes::columnPosition, column}, {BlockAttributes::rowPosition, row}});
+            cell.children.push_back(DocumentNode::textBlock(BlockTypes::paragraph, rows[size_t(row)][size_t(column)]));
+            table.children.push_back(cell);
+        }
+    }
+    return table;
+}
+
+EditorDocument markdownDocumentOf(std::vector<DocumentNode> blocks) {
+    EditorDocument document;
+    document.root().children = std::move(blocks);
+    return document;
+}
+
+int markdownQuoteDepth(const DocumentNode &node) {
+    int depth = 0;
+    for (const DocumentNode *at = &node; !at->children.empty(); at = &at->children.front()) {
+        if (at->children.front().type == BlockTypes::quote) ++depth;
+    }
+    return depth;
+}
+
+} // namespace
+
+// Code across a line break and a "|" in a cell's code or link address keep the lines of the
+// Markdown: a table keeps its rows and cells, a heading stays one heading, a break stays a
+// break, and the code stays code.
+TEST(DocumentMarkdownTest, CodeAndAddressesKeepTheirLineAndCell) {
+    const QVariantMap code{{InlineAttributes::code, true}};
+    const TextDelta twoLines(QStringLiteral("let a\nlet b"), code);
+    TextDelta mixed(QStringLiteral("see "));
+    mixed.append(QStringLiteral("x\n\n`y`|z\n"), code);
+    mixed.append(QStringLiteral(" done"));
+    TextDelta fonts(QStringLiteral("fonts"), {{InlineAttributes::href, QStringLiteral("https://f.example/css?family=Roboto|Open+Sans")}});
+    DocumentNode heading = DocumentNode::textBlock(BlockTypes::heading, twoLines);
+    heading.attributes.insert(BlockAttributes::level, 2);
+    DocumentNode item = DocumentNode::textBlock(BlockTypes::bulletedList, mixed);
+    item.children.push_back(DocumentNode::textBlock(BlockTypes::quote, twoLines));
+
+    const struct {
+        const char *name;
+        EditorDocument document;
+    } cases[] = {
+        {"paragraph", markdownDocumentOf({DocumentNode::textBlock(BlockTypes::paragraph, twoLines)})},
+        {"paragraph with an empty line in code", markdownDocumentOf({DocumentNode::textBlock(BlockTypes::paragraph, mixed)})},
+        {"heading", markdownDocumentOf({heading, DocumentNode::paragraph(QStringLiteral("after"))})},
+        {"list item and quote", markdownDocumentOf({item})},
+        {"table cell", markdownDocumentOf({markdownTableOf({{TextDelta(QStringLiteral("code")), TextDelta(QStringLiteral("note"))},
+                                            {twoLines, TextDelta(QStringLiteral("moved?"))},
+                                            {mixed, TextDelta(QStringLiteral("a|b"), code)}})})},
+        {"address in a cell", markdownDocumentOf({markdownTableOf({{TextDelta(QStringLiteral("site"))}, {fonts}})})},
+    };
+    for (const auto &c : cases) expectReadsBack(c.document, c.name);
+
+    // An address imported with its "|" escaped reads as the address and is written so again.
+    const EditorDocument imported = decodeEditorDocumentFromMarkdown(
+        QStringLiteral("| site |\n| --- |\n| [fonts](https://f.example/css?family=Roboto\\|Open+Sans) |\n"),
+        EditorProfile::document);
+    EXPECT_EQ(imported, markdownDocumentOf({markdownTableOf({{TextDelta(QStringLiteral("site"))}, {fonts}})}));
+}
+
+// Words and pictures of a heading or a table cell survive: the text stays where it was and
+// each picture becomes an image block right after the heading or the table.
+TEST(DocumentMarkdownTest, ImagesInHeadingsAndCellsKeepTheirTextAndFollowAsBlocks) {
+    const struct {
+        QString markdown;
+        QString document;
+    } cases[] = {
+        {QStringLiteral("# Chapter One ![logo](logo.png) Begins\n\nText\n"),
+         QStringLiteral("page\n  heading level=1 |Chapter One  Begins|\n  image url=logo.png\n  paragraph |Text|")},
+        {QStringLiteral("## ![a](a.png)**Bold** ![b](b.png)\n"),
+         QStringLiteral("page\n  heading level=2 |{bold:Bold} |\n  image url=a.png\n  image url=b.png")},
+        {QStringLiteral("| a ![i](x.png) b | c |\n| --- | --- |\n| d | ![j](y.png) |\n"),
+         QStringLiteral("page\n  table colsLen=2 rowsLen=2\n"
+                        "    table/cell colPosition=0 rowPosition=0\n      paragraph |a  b|\n"
+                        "    table/cell colPosition=0 rowPosition=1\n      paragraph |d|\n"
+                        "    table/cell colPosition=1 rowPosition=0\n      paragraph |c|\n"
+                        "    table/cell colPosition=1 rowPosition=1\n      paragraph ||\n"
+                        "  image url=x.png\n  image url=y.png")},
+    };
+    for (const auto &c : cases) {
+        const EditorDocument document = decodeEditorDocumentFromMarkdown(c.markdown, EditorProfile::document);
+        EXPECT_EQ(test::describeDocument(document), c.document) << c.markdown.toStdString();
+        expectReadsBack(document, c.markdown.toStdString());
+    }
+}
+
+// Quotes and lists nested far beyond any real text are flattened below the deepest level
+// kept; every word stays, in order, and the result is written and read back unchanged.
+TEST(DocumentMarkdownTest, NestingDeeperThanTheCapIsFlattened) {
+    const int cap = DocumentMarkdownDecoder::maxNesting;
+    const QString quotes = QStringLiteral("> ").repeated(2000) + QStringLiteral("deep\n");
+    const EditorDocument quoted = decodeEditorDocumentFromMarkdown(quotes, EditorProfile::document);
+    EXPECT_EQ(markdownQuoteDepth(quoted.root()), cap);
+    EXPECT_EQ(test::describeDocument(quoted).count(QStringLiteral("|deep|")), 1);
+    expectReadsBack(quoted, "quotes");
+
+    QString list;
+    QStringList words;
+    for (int depth = 0; depth < 100; ++depth) {
+        list += QString(depth * 2, QLatin1Char(' ')) + QStringLiteral("- w%1\n").arg(depth);
+        words.append(QStringLiteral("w%1").arg(depth));
+    }
+    const EditorDocument listed = decodeEditorDocumentFromMarkdown(list, EditorProfile::document);
+    int deepest = 0;
+    QStringList found;
+    listed.walk([&](const DocumentNode &node, const NodePath &path) {
+        deepest = std::max(deepest, static_cast<int>(path.size()));
+        if (node.delta && !node.delta->toPlainText().isEmpty()) found.append(node.delta->toPlainText());
+        return true;
+    });
+    EXPECT_EQ(found, words);
+    EXPECT_EQ(deepest, cap + 1); // the paragraphs that were items deeper hang under the deepest item
+    expectReadsBack(listed, "list");
+}
+
+// A line reading "placeholder" is the author's text: it is written so that the loader's
+// clean-up of leftover "placeholder" lines keeps it, and reads back as typed; code stays as
+// typed, inside its fence.
+TEST(DocumentMarkdownTest, PlaceholderLinesAreWrittenSoTheLoaderKeepsThem) {
+    DocumentNode code = DocumentNode::textBlock(BlockTypes::code, QStringLiteral("placeholder"));
+    DocumentNode item = DocumentNode::textBlock(BlockTypes::bulletedList, QStringLiteral("list\nPLACEHOLDER"));
+    item.children.push_back(DocumentNode::paragraph(QStringLiteral("\u3000placeholder")));
+    const EditorDocument document = markdownDocumentOf({DocumentNode::paragraph(QStringLiteral("placeholder")),
+                                                DocumentNode::paragraph(QStringLiteral("a\n Placeholder\nb")), item, code});
+    const QString markdown = encodeEditorDocumentToMarkdown(document, EditorProfile::document);
+    EXPECT_EQ(markdown, QStringLiteral("&#112;laceholder\n\na\n&#32;&#80;laceholder\nb\n\n- list\n  &#80;LACEHOLDER\n\n"
+                                       "  \u3000&#112;laceholder\n\n```\nplaceholder\n```\n"));
+    expectReadsBack(document, "placeholder lines");
 }

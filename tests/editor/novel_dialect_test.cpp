@@ -293,3 +293,35 @@ TEST(NovelDialectTest, RoundTripOfGeneratedNovelDocuments) {
         ASSERT_EQ(decodeEditorDocumentFromMarkdown(markdown, EditorProfile::novel), document) << markdown.toStdString();
     }
 }
+
+// The loader drops lines reading "placeholder"; one the author typed is written with its first
+// letter as a character reference, a line that already reads like that with one "&#38;" more,
+// and every line reads back as typed. Inline markers and other lines stay as they are.
+TEST(NovelDialectTest, PlaceholderLinesAreWrittenSoTheLoaderKeepsThem) {
+    const struct {
+        QString text;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("placeholder"), QStringLiteral("&#112;laceholder")},
+        {QStringLiteral("\u3000Placeholder  "), QStringLiteral("\u3000&#80;laceholder  ")},
+        {QStringLiteral("before\nPLACEHOLDER\nafter"), QStringLiteral("before\n&#80;LACEHOLDER\nafter")},
+        {QStringLiteral("&#112;laceholder"), QStringLiteral("&#38;&#112;laceholder")},
+        {QStringLiteral("&#38;&#80;LaceHolder"), QStringLiteral("&#38;&#38;&#80;LaceHolder")},
+        {QStringLiteral("placeholder text"), QStringLiteral("placeholder text")},
+        {QStringLiteral("&#112;laceholders"), QStringLiteral("&#112;laceholders")},
+    };
+    for (const auto &c : cases) {
+        const EditorDocument document = blocks({{BlockTypes::paragraph, c.text}});
+        const QString markdown = encodeEditorDocumentToMarkdown(document, EditorProfile::novel);
+        EXPECT_EQ(markdown, c.written + QLatin1Char('\n'));
+        // Trailing blanks of a block are not kept by the dialect.
+        EXPECT_EQ(blockTexts(decodeEditorDocumentFromMarkdown(markdown, EditorProfile::novel)),
+                  QStringList{TextRules::trimRight(c.text)});
+    }
+    // A child line is written under its tab; it too reads back.
+    EditorDocument nested = blocks({{BlockTypes::paragraph, QStringLiteral("P")}});
+    nested.root().children.front().children.push_back(DocumentNode::paragraph(QStringLiteral("placeholder")));
+    EXPECT_EQ(encodeEditorDocumentToMarkdown(nested, EditorProfile::novel), QStringLiteral("P\n\t&#112;laceholder\n"));
+    EXPECT_EQ(blockTexts(decodeEditorDocumentFromMarkdown(QStringLiteral("P\n\t&#112;laceholder\n"), EditorProfile::novel)),
+              QStringList{QStringLiteral("P\n\tplaceholder")});
+}

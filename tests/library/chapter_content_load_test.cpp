@@ -51,6 +51,8 @@ TEST(ChapterContentLoad, StoredMarkdownIsCleanedBeforeDecoding) {
         {"title heading dropped", "Old Bridge", "", "# Old Bridge\n\n\nFog.", {"Fog."}},
         {"other heading kept", "Old Bridge", "", "# New Pier\n\nFog.", {"# New Pier", "Fog."}},
         {"placeholder lines dropped", "T", "", "PlaceHolder\nFog.\n\nplaceholder text", {"Fog.", "placeholder text"}},
+        {"placeholder in fenced code kept", "T", "", "```\nplaceholder\n```\n\nplaceholder\n\n&#112;laceholder",
+         {"```\nplaceholder\n```", "placeholder"}},
         {"summary paragraph stripped", "T", "He  arrives\nlate.", "He arrives late.\n\nRain.", {"Rain."}},
         {"summary as heading stripped", "T", "Arrival", "## Arrival\n\nRain.", {"Rain."}},
         {"summary-only body kept", "T", "Only this.", "Only this.", {"Only this."}},

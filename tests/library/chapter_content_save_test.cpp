@@ -3,6 +3,8 @@
 #include "app/platform/app_tasks.h"
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/editor/domain/editor_keys.h"
+#include "features/editor/domain/editor_transaction.h"
+#include "l10n/localization_runtime.h"
 #include "features/editor/presentation/editor_local_cover_image.h"
 #include "loopback_http_server.h"
 
@@ -333,5 +335,121 @@ TEST(ChapterContentSaveLoop, DocumentImagesAreStoredWithTheChapterOnlyFromTheApp
     };
     for (const auto &s : sources) {
         EXPECT_EQ(ChapterEditorContent::_isPersistableLocalAssetPath(s.source), s.persistable) << s.source.toStdString();
+    }
+}
+
+namespace {
+
+void replaceContentDocument(ChapterEditorContent &content, EditorDocument document) {
+    EditorTransaction transaction;
+    transaction.replaceDocument(std::move(document));
+    ASSERT_TRUE(content.editorState()->apply(std::move(transaction)));
+}
+
+DocumentNode contentOneColumnTable(const QList<TextDelta> &rows) {
+    DocumentNode table(BlockTypes::table, {{BlockAttributes::columnCount, 1}, {BlockAttributes::rowCount, int(rows.size())}});
+    for (int row = 0; row < rows.size(); ++row) {
+        DocumentNode cell(BlockTypes::tableCell, {{BlockAttributes::columnPosition, 0}, {BlockAttributes::rowPosition, row}});
+        cell.children.push_back(DocumentNode::textBlock(BlockTypes::paragraph, rows.at(row)));
+        table.children.push_back(cell);
+    }
+    return table;
+}
+
+} // namespace
+
+// What a document chapter writes opens again as the author left it: code typed across a line
+// break in a heading, a paragraph and a table cell, and an imported address holding "|" in a
+// cell. Without that the table gained a row, the heading split in two, or the chapter opened
+// only as the load-failed page.
+TEST(ChapterContentSaveLoop, ADocumentChapterReopensAsItWasWritten) {
+    ChapterContentFixture f(QStringLiteral("ebook"));
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Start."));
+    auto content = f.openLoaded(id, saveOptions());
+    blockingWait(content->importText(
+        QStringLiteral("| site |\n| --- |\n| [fonts](https://f.example/css?family=Roboto\\|Open+Sans) |\n")));
+    auto imported = f.openLoaded(id, saveOptions());
+    EXPECT_EQ(imported->loadState(), ChapterEditorContent::LoadState::loaded);
+    EXPECT_EQ(imported->editorState()->document(), content->editorState()->document());
+    imported.reset();
+
+    const TextDelta code(QStringLiteral("let a\nlet b"), {{InlineAttributes::code, true}});
+    DocumentNode heading = DocumentNode::textBlock(BlockTypes::heading, code);
+    heading.attributes.insert(BlockAttributes::level, 1);
+    EditorDocument typed;
+    typed.root().children = {heading, DocumentNode::textBlock(BlockTypes::paragraph, code),
+                             contentOneColumnTable({TextDelta(QStringLiteral("code")), code, TextDelta(QStringLiteral("last"))})};
+    replaceContentDocument(*content, typed);
+    blockingWait(content->flushPendingSave());
+    EXPECT_FALSE(content->reportedUnsaved());
+
+    auto reopened = f.openLoaded(id, saveOptions());
+    EXPECT_EQ(reopened->editorState()->document(), typed);
+    // The next save writes the same text again.
+    EXPECT_EQ(encodeEditorDocumentToMarkdown(reopened->editorState()->document(), EditorProfile::document), f.body(id));
+}
+
+// A save whose Markdown would not read back as the document is refused: the file keeps the
+// last good text, the author is told, and the edits stay in the editor, unsaved.
+TEST(ChapterContentSaveLoop, ADocumentSaveThatWouldNotReadBackKeepsTheLastGoodFile) {
+    ChapterContentFixture f(QStringLiteral("ebook"));
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Start."));
+    ChapterEditorContentOptions options = saveOptions();
+    // The encoder as it once was: an address's "|" written as it is, which ends the cell.
+    options.encodeMarkdown = [](const EditorDocument &document, EditorProfile profile) {
+        return encodeEditorDocumentToMarkdown(document, profile).replace(QStringLiteral("\\|"), QStringLiteral("|"));
+    };
+    auto content = f.openLoaded(id, options);
+    const QString before = f.body(id);
+    QSignalSpy refused(content.get(), &ChapterEditorContent::saveRefused);
+    QSignalSpy failed(content.get(), &ChapterEditorContent::saveFailed);
+
+    EditorDocument typed;
+    typed.root().children = {contentOneColumnTable(
+        {TextDelta(QStringLiteral("site")),
+         TextDelta(QStringLiteral("fonts"), {{InlineAttributes::href, QStringLiteral("https://f.example/?family=A|B")}})})};
+    replaceContentDocument(*content, typed);
+    EXPECT_ANY_THROW(blockingWait(content->flushPendingSave()));
+    EXPECT_EQ(f.body(id), before);
+    EXPECT_TRUE(f.repository->writes.isEmpty());
+    EXPECT_TRUE(content->reportedUnsaved());
+    EXPECT_TRUE(content->isDirty());
+    EXPECT_EQ(failed.size(), 1);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused.at(0).at(0).toString(), appText(QStringLiteral("editorSaveUnfaithful")));
+    // No retry follows on its own.
+    f.clock->advance(10000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.repository->writes.isEmpty());
+
+    // Text the encoder writes faithfully is saved again.
+    EditorDocument plain;
+    plain.root().children = {DocumentNode::paragraph(QStringLiteral("Plain."))};
+    replaceContentDocument(*content, plain);
+    blockingWait(content->flushPendingSave());
+    EXPECT_EQ(f.body(id), QStringLiteral("Plain.\n"));
+}
+
+// A paragraph that reads "placeholder" is the author's and survives a save and a reload in
+// both profiles; so does one inside a document chapter's code block.
+TEST(ChapterContentSaveLoop, APlaceholderLineTheAuthorTypedSurvivesSavingAndReopening) {
+    for (const QString genre : {QStringLiteral("long-novel"), QStringLiteral("ebook")}) {
+        SCOPED_TRACE(genre.toStdString());
+        ChapterContentFixture f(genre);
+        const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Start."));
+        auto content = f.openLoaded(id, saveOptions());
+        EditorDocument typed;
+        typed.root().children = {DocumentNode::paragraph(QStringLiteral("placeholder")),
+                                 DocumentNode::paragraph(QStringLiteral("Between.")),
+                                 DocumentNode::paragraph(QStringLiteral("Placeholder"))};
+        if (genre == QLatin1String("ebook")) {
+            typed.root().children.push_back(DocumentNode::textBlock(BlockTypes::code, QStringLiteral("placeholder")));
+        }
+        replaceContentDocument(*content, typed);
+        blockingWait(content->flushPendingSave());
+        auto reopened = f.openLoaded(id, saveOptions());
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*reopened), ChapterContentFixture::blockTexts(*content));
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*reopened).count(QStringLiteral("placeholder")),
+                  genre == QLatin1String("ebook") ? 2 : 1);
     }
 }

@@ -134,3 +134,13 @@ TEST(DocumentParseIntegrityTest, SaveReloadCorpusPasses) {
         ASSERT_FALSE(report.failed) << report.logLines().join(u'\n').toStdString() << "\n" << markdown.toStdString();
     }
 }
+
+// Pictures inside a heading or a table cell are kept as image blocks, so a chapter holding them
+// opens instead of failing the check for lost images.
+TEST(DocumentParseIntegrityTest, ImagesInHeadingsAndCellsPass) {
+    const QString markdown = QStringLiteral(
+        "# Chapter One ![logo](logo.png) Begins\n\n| name | face |\n| --- | --- |\n| Lin | ![Lin](lin.png) |\n");
+    const DocumentParseIntegrityReport report = checkDecoded(markdown);
+    EXPECT_FALSE(report.failed) << report.logLines().join(u'\n').toStdString();
+    EXPECT_EQ(report.reencoded.images, 2);
+}

@@ -37,6 +37,8 @@ struct DocumentMarkdownFrame {
     bool ownText = false;
     bool ordered = false;
     std::vector<std::vector<TextDelta>> rows;
+    // Images found in the table's cells: a cell holds text only, so they follow the table.
+    std::vector<DocumentNode> images;
 };
 
 QString documentMarkdownEntity(const QString &entity) {
@@ -84,26 +86,15 @@ public:
         switch (type) {
         case MD_BLOCK_DOC: _push(DocumentMarkdownFrame::Kind::root, DocumentNode(BlockTypes::page)); break;
         case MD_BLOCK_QUOTE:
-            _push(DocumentMarkdownFrame::Kind::quote, DocumentNode::textBlock(BlockTypes::quote));
-            break;
         case MD_BLOCK_UL:
         case MD_BLOCK_OL:
-            _push(DocumentMarkdownFrame::Kind::list, DocumentNode());
-            _frames.back().ordered = type == MD_BLOCK_OL;
+        case MD_BLOCK_LI:
+            // Past the deepest nesting kept, containers are left out and what they hold joins
+            // the deepest one kept: text stays, nesting no real text has is flattened.
+            _opened.push_back(_containerDepth < DocumentMarkdownDecoder::maxNesting);
+            if (!_opened.back()) break;
+            _openContainer(type, detail);
             break;
-        case MD_BLOCK_LI: {
-            const auto *li = static_cast<const MD_BLOCK_LI_DETAIL *>(detail);
-            const bool ordered = _frames.back().kind == DocumentMarkdownFrame::Kind::list && _frames.back().ordered;
-            DocumentNode item;
-            if (li && li->is_task) {
-                item = DocumentNode::textBlock(BlockTypes::todoList);
-                item.attributes.insert(BlockAttributes::checked, li->task_mark == 'x' || li->task_mark == 'X');
-            } else {
-                item = DocumentNode::textBlock(ordered ? BlockTypes::numberedList : BlockTypes::bulletedList);
-            }
-            _push(DocumentMarkdownFrame::Kind::item, std::move(item));
-            break;
-        }
         case MD_BLOCK_HR: _deliver(DocumentNode(BlockTypes::divider), false); break;
         case MD_BLOCK_H:
             _open(DocumentMarkdownCollector::Kind::heading);
@@ -131,24 +122,31 @@ public:
         case MD_BLOCK_QUOTE:
         case MD_BLOCK_LI: {
             _closeItemText();
+            if (!_leaveContainer()) break;
+            --_containerDepth;
             DocumentNode node = std::move(_frames.back().node);
             _frames.pop_back();
             _deliver(std::move(node), false);
             break;
         }
         case MD_BLOCK_UL:
-        case MD_BLOCK_OL: _frames.pop_back(); break;
+        case MD_BLOCK_OL:
+            if (_leaveContainer()) _frames.pop_back();
+            break;
         case MD_BLOCK_H:
         case MD_BLOCK_CODE:
         case MD_BLOCK_HTML:
         case MD_BLOCK_P: _closeLeaf(); break;
         case MD_BLOCK_TH:
         case MD_BLOCK_TD: {
-            TextDelta cell = _collector ? std::move(_collector->delta) : TextDelta();
+            TextDelta cell;
+            std::vector<DocumentNode> images;
+            if (_collector) _joinAroundImages(std::move(*_collector), cell, images);
             _collector.reset();
             _resetInline();
             if (_frames.back().kind == DocumentMarkdownFrame::Kind::table && !_frames.back().rows.empty()) {
                 _frames.back().rows.back().push_back(std::move(cell));
+                for (DocumentNode &image : images) _frames.back().images.push_back(std::move(image));
             }
             break;
         }
@@ -156,6 +154,7 @@ public:
             DocumentMarkdownFrame frame = std::move(_frames.back());
             _frames.pop_back();
             _deliver(_table(frame), false);
+            for (DocumentNode &image : frame.images) _deliver(std::move(image), false);
             break;
         }
         default: break;
@@ -240,6 +239,57 @@ public:
     }
 
 private:
+    void _openContainer(MD_BLOCKTYPE type, void *detail) {
+        switch (type) {
+        case MD_BLOCK_QUOTE:
+            ++_containerDepth;
+            _push(DocumentMarkdownFrame::Kind::quote, DocumentNode::textBlock(BlockTypes::quote));
+            break;
+        case MD_BLOCK_UL:
+        case MD_BLOCK_OL:
+            _push(DocumentMarkdownFrame::Kind::list, DocumentNode());
+            _frames.back().ordered = type == MD_BLOCK_OL;
+            break;
+        case MD_BLOCK_LI: {
+            ++_containerDepth;
+            const auto *li = static_cast<const MD_BLOCK_LI_DETAIL *>(detail);
+            const bool ordered = _frames.back().kind == DocumentMarkdownFrame::Kind::list && _frames.back().ordered;
+            DocumentNode item;
+            if (li && li->is_task) {
+                item = DocumentNode::textBlock(BlockTypes::todoList);
+                item.attributes.insert(BlockAttributes::checked, li->task_mark == 'x' || li->task_mark == 'X');
+            } else {
+                item = DocumentNode::textBlock(ordered ? BlockTypes::numberedList : BlockTypes::bulletedList);
+            }
+            _push(DocumentMarkdownFrame::Kind::item, std::move(item));
+            break;
+        }
+        default: break;
+        }
+    }
+
+    // Whether the container being left was opened (not left out for its depth).
+    bool _leaveContainer() {
+        if (_opened.empty()) return false;
+        const bool opened = _opened.back();
+        _opened.pop_back();
+        return opened;
+    }
+
+    // The text of a block that holds no images, in order; the images it held, as blocks.
+    static void _joinAroundImages(DocumentMarkdownCollector collector, TextDelta &text, std::vector<DocumentNode> &images) {
+        for (DocumentMarkdownSegment &segment : collector.segments) {
+            if (segment.isImage) {
+                DocumentNode image(BlockTypes::image);
+                image.attributes.insert(BlockAttributes::url, segment.imageUrl);
+                images.push_back(std::move(image));
+            } else {
+                text.append(segment.delta);
+            }
+        }
+        text.append(collector.delta);
+    }
+
     void _push(DocumentMarkdownFrame::Kind kind, DocumentNode node) {
         DocumentMarkdownFrame frame;
         frame.kind = kind;
@@ -310,6 +360,7 @@ private:
         if (name == QLatin1String("i") || name == QLatin1String("em")) counter = &_italic;
         if (name == QLatin1String("u") || name == QLatin1String("ins")) counter = &_underline;
         if (name == QLatin1String("s") || name == QLatin1String("del") || name == QLatin1String("strike")) counter = &_strike;
+        if (name == QLatin1String("code")) counter = &_code;
         if (!counter || !match.captured(3).isEmpty()) return false;
         if (closing) {
             if (*counter == 0) return false;
@@ -327,9 +378,15 @@ private:
         _resetInline();
         switch (collector.kind) {
         case DocumentMarkdownCollector::Kind::heading: {
-            DocumentNode heading = DocumentNode::textBlock(BlockTypes::heading, collector.delta);
-            heading.attributes.insert(BlockAttributes::level, collector.level);
+            // A heading holds text only: its images follow it as blocks of their own.
+            const int level = collector.level;
+            TextDelta text;
+            std::vector<DocumentNode> images;
+            _joinAroundImages(std::move(collector), text, images);
+            DocumentNode heading = DocumentNode::textBlock(BlockTypes::heading, text);
+            heading.attributes.insert(BlockAttributes::level, level);
             _deliver(std::move(heading), false);
+            for (DocumentNode &image : images) _deliver(std::move(image), false);
             return;
         }
         case DocumentMarkdownCollector::Kind::code: {
@@ -408,6 +465,9 @@ private:
 
     std::vector<DocumentMarkdownFrame> _frames;
     std::optional<DocumentMarkdownCollector> _collector;
+    // Quotes and list items open now, and for every container entered whether it was opened.
+    int _containerDepth = 0;
+    std::vector<bool> _opened;
     int _bold = 0;
     int _italic = 0;
     int _strike = 0;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace inkvale {
@@ -17,16 +18,48 @@ struct MarkdownBlockContext {
     size_t index;
 };
 
+// The text of an encoding, line by line. Containers (quotes, list items, the tab-indented
+// children of a novel paragraph) push a prefix that every line written inside them receives
+// when it starts; each prefix is composed once, when its container opens, so writing costs
+// time linear in the output however deeply the blocks are nested. Re-prefixing the finished
+// text of each container instead costs the depth times the output.
+class MarkdownWriter {
+public:
+    // `onEmpty`: what an empty line receives; none leaves it empty for the containers outside.
+    void push(const QString &prefix, const std::optional<QString> &onEmpty = std::nullopt);
+    void pop();
+
+    // Text of the current line and the lines after it; every "\n" ends a line.
+    void write(const QString &text);
+    void write(QChar c) { write(QString(c)); }
+    bool atLineStart() const { return _atLineStart; }
+    qsizetype size() const { return _out.size(); }
+
+    QString take() { return std::move(_out); }
+
+private:
+    struct Level {
+        QString nonEmpty; // what a line with text starts with
+        QString empty;    // what an empty line is written as
+    };
+
+    const Level *_top() const { return _levels.empty() ? nullptr : &_levels.back(); }
+
+    std::vector<Level> _levels;
+    QString _out;
+    bool _atLineStart = true;
+};
+
 // Turns blocks of one type into Markdown. An encoder is chosen for a block when its
 // identifier equals the block's type.
 class MarkdownBlockEncoder {
 public:
     virtual ~MarkdownBlockEncoder() = default;
     virtual QString identifier() const = 0;
-    // The block's Markdown, ending with a line feed; `encoder` is the running encoder, which
-    // encodes the block's children.
-    virtual QString encode(const DocumentNode &node, const MarkdownEncoder &encoder,
-                           const MarkdownBlockContext &context) const = 0;
+    // Writes the block's Markdown, ending with a line feed; `encoder` is the running encoder,
+    // which writes the block's children.
+    virtual void encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &context,
+                        MarkdownWriter &out) const = 0;
 };
 
 // Writes a document as Markdown with a list of block encoders, tried in order. A text block
@@ -48,10 +81,8 @@ public:
 
     QString encodeDocument(const EditorDocument &document) const;
     QString convertNodes(const std::vector<DocumentNode> &nodes) const;
+    void writeNodes(const std::vector<DocumentNode> &nodes, MarkdownWriter &out) const;
     InlineStyle inlineStyle() const { return _style; }
-
-    // Every non-empty line of `text` prefixed with `prefix`, joined by line feeds.
-    static QString indentLines(const QString &text, const QString &prefix);
 
 private:
     const MarkdownBlockEncoder *_encoderFor(const QString &type) const;

@@ -1,6 +1,8 @@
 #include "features/editor/codec/markdown_inline_encoder.h"
 
+#include "features/editor/codec/novel_plain_text.h"
 #include "features/editor/domain/editor_keys.h"
+#include "shared/domain/text_rules.h"
 
 #include <optional>
 #include <vector>
@@ -140,7 +142,10 @@ QString MarkdownInlineEncoder::destination(const QString &url) {
     if (angle) out += QLatin1Char('<');
     for (qsizetype k = 0; k < url.size(); ++k) {
         const QChar c = url.at(k);
-        if (c == u'\\' || (angle && (c == u'<' || c == u'>')) || (c == u'&' && markdownInlineEntityAt(url, k))) {
+        // "|" is escaped for table cells, where it would end the cell; elsewhere the escape
+        // reads as the character alike.
+        if (c == u'\\' || c == u'|' || (angle && (c == u'<' || c == u'>')) ||
+            (c == u'&' && markdownInlineEntityAt(url, k))) {
             out += QLatin1Char('\\');
             out += c;
         } else if (c == u'\n' || c == u'\r') {
@@ -153,17 +158,28 @@ QString MarkdownInlineEncoder::destination(const QString &url) {
     return out;
 }
 
-QString MarkdownInlineEncoder::escaped(const TextDelta &delta, bool singleLine) {
+QString MarkdownInlineEncoder::escaped(const TextDelta &delta, Scope scope) {
+    const bool singleLine = scope != Scope::paragraph;
     const QString plain = delta.toPlainText();
     const qsizetype n = plain.size();
     // Characters to escape where they stand: the "." or ")" after a number that starts a line
     // (an ordered list item), and the "!" before a link (below).
     std::vector<bool> escapeHere(static_cast<size_t>(n), false);
+    // Characters written as a character reference: the first letter of a line reading
+    // "placeholder", which the loader would otherwise drop as a leftover of older files.
+    std::vector<bool> referenceHere(static_cast<size_t>(n), false);
     for (qsizetype i = 0; i < n; ++i) {
         if (i != 0 && plain.at(i - 1) != u'\n') continue;
         qsizetype j = i;
         while (j < n && plain.at(j) >= u'0' && plain.at(j) <= u'9') ++j;
         if (j > i && j - i <= 9 && j < n && (plain.at(j) == u'.' || plain.at(j) == u')')) escapeHere[j] = true;
+        qsizetype end = plain.indexOf(QLatin1Char('\n'), i);
+        if (end < 0) end = n;
+        if (PlaceholderLines::isPlaceholderLine(QStringView(plain).mid(i, end - i))) {
+            qsizetype first = i;
+            while (TextRules::isWhitespace(plain.at(first).unicode())) ++first;
+            referenceHere[static_cast<size_t>(first)] = true;
+        }
     }
     // A "!" right before a link would turn the link into an image.
     {
@@ -175,15 +191,17 @@ QString MarkdownInlineEncoder::escaped(const TextDelta &delta, bool singleLine) 
             start += run.text.size();
         }
     }
-    const auto encodeSpan = [&](qsizetype from, qsizetype to) {
+    const auto encodeSpan = [&](qsizetype from, qsizetype to, bool oneLine) {
         QString out;
         out.reserve(to - from + 4);
         for (qsizetype i = from; i < to; ++i) {
             const QChar c = plain.at(i);
             const bool lineStart = i == 0 || plain.at(i - 1) == u'\n';
             const bool lineEnd = i + 1 == n || plain.at(i + 1) == u'\n';
-            if (c == u'\n') {
-                out += singleLine || lineStart || lineEnd ? QStringLiteral("<br>") : QStringLiteral("\n");
+            if (referenceHere[static_cast<size_t>(i)]) {
+                out += QStringLiteral("&#%1;").arg(c.unicode());
+            } else if (c == u'\n') {
+                out += oneLine || lineStart || lineEnd ? QStringLiteral("<br>") : QStringLiteral("\n");
             } else if ((c == u' ' || c == u'\t') && (lineStart || lineEnd)) {
                 out += c == u' ' ? QStringLiteral("&#32;") : QStringLiteral("&#9;");
             } else if (c == u'\r') {
@@ -211,12 +229,18 @@ QString MarkdownInlineEncoder::escaped(const TextDelta &delta, bool singleLine) 
     for (const TextInsert &run : runs) {
         MarkdownInlineFlags f(run.attributes);
         QString core;
-        if (f.code) {
+        const qsizetype end = position + run.text.size();
+        if (f.code && (run.text.contains(QLatin1Char('\n')) ||
+                       (scope == Scope::tableCell && run.text.contains(QLatin1Char('|'))))) {
+            // A code span turns a line feed into a blank, and in a cell a "|" inside it would
+            // still end the cell; as HTML the text is escaped like any other.
+            core = QStringLiteral("<code>") + encodeSpan(position, end, true) + QStringLiteral("</code>");
+        } else if (f.code) {
             core = markdownInlineCodeSpan(run.text);
         } else if (f.formula) {
             core = QLatin1Char('$') + (f.formulaText.isEmpty() ? run.text : f.formulaText) + QLatin1Char('$');
         } else {
-            core = encodeSpan(position, position + run.text.size());
+            core = encodeSpan(position, end, singleLine);
         }
         if (!f.href.isEmpty()) core = QLatin1Char('[') + core + QLatin1String("](") + destination(f.href) + QLatin1Char(')');
         if (f.underline) core = QLatin1String("<u>") + core + QLatin1String("</u>");

@@ -7,16 +7,16 @@ namespace inkvale {
 
 QString SceneParagraphNodeParser::identifier() const { return BlockTypes::sceneParagraph; }
 
-QString SceneParagraphNodeParser::encode(const DocumentNode &node, const MarkdownEncoder &encoder,
-                                         const MarkdownBlockContext &) const {
-    return encodeMarkdownParagraph(node, encoder);
+void SceneParagraphNodeParser::encode(const DocumentNode &node, const MarkdownEncoder &encoder,
+                                      const MarkdownBlockContext &, MarkdownWriter &out) const {
+    encodeMarkdownParagraph(node, encoder, out);
 }
 
 QString DialogueParagraphNodeParser::identifier() const { return BlockTypes::dialogueParagraph; }
 
-QString DialogueParagraphNodeParser::encode(const DocumentNode &node, const MarkdownEncoder &encoder,
-                                            const MarkdownBlockContext &) const {
-    return encodeMarkdownParagraph(node, encoder);
+void DialogueParagraphNodeParser::encode(const DocumentNode &node, const MarkdownEncoder &encoder,
+                                         const MarkdownBlockContext &, MarkdownWriter &out) const {
+    encodeMarkdownParagraph(node, encoder, out);
 }
 
 } // namespace inkvale

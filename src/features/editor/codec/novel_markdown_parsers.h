@@ -9,15 +9,15 @@ namespace inkvale {
 class SceneParagraphNodeParser : public MarkdownBlockEncoder {
 public:
     QString identifier() const override;
-    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder,
-                   const MarkdownBlockContext &context) const override;
+    void encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &context,
+                MarkdownWriter &out) const override;
 };
 
 class DialogueParagraphNodeParser : public MarkdownBlockEncoder {
 public:
     QString identifier() const override;
-    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder,
-                   const MarkdownBlockContext &context) const override;
+    void encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &context,
+                MarkdownWriter &out) const override;
 };
 
 } // namespace inkvale

@@ -4,12 +4,73 @@
 #include "features/editor/domain/novel_text_patterns.h"
 #include "shared/domain/text_rules.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 namespace inkvale {
+
+namespace {
+
+// The trimmed part of a line, as [from, to).
+std::pair<qsizetype, qsizetype> placeholderLinesTrimmed(QStringView line) {
+    qsizetype from = 0;
+    qsizetype to = line.size();
+    while (from < to && TextRules::isWhitespace(line.at(from).unicode())) ++from;
+    while (to > from && TextRules::isWhitespace(line.at(to - 1).unicode())) --to;
+    return {from, to};
+}
+
+// A placeholder line written with one or more levels of escape.
+bool placeholderLinesEscaped(QStringView text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A(?:&#38;)*&#(?:112|80);[Ll][Aa][Cc][Ee][Hh][Oo][Ll][Dd][Ee][Rr]\\z"));
+    return pattern.match(text.toString()).hasMatch();
+}
+
+template <typename Transform>
+QString placeholderLinesMap(const QString &text, Transform transform) {
+    if (!text.contains(QLatin1String("laceholder"), Qt::CaseInsensitive)) return text;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        const auto [from, to] = placeholderLinesTrimmed(line);
+        const QString replaced = transform(QStringView(line).mid(from, to - from));
+        if (!replaced.isNull()) line = line.left(from) + replaced + line.mid(to);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+bool PlaceholderLines::isPlaceholderLine(QStringView line) {
+    const auto [from, to] = placeholderLinesTrimmed(line);
+    return to - from == 11 && line.mid(from, to - from).toString().toLower() == QLatin1String("placeholder");
+}
+
+QString PlaceholderLines::escapeNovelLines(const QString &markdown) {
+    return placeholderLinesMap(markdown, [](QStringView text) {
+        if (isPlaceholderLine(text)) {
+            return QStringLiteral("&#%1;").arg(text.at(0).unicode()) + text.mid(1).toString();
+        }
+        if (placeholderLinesEscaped(text)) return QStringLiteral("&#38;") + text.toString();
+        return QString();
+    });
+}
+
+QString PlaceholderLines::unescapeNovelLines(const QString &text) {
+    return placeholderLinesMap(text, [](QStringView line) {
+        if (!placeholderLinesEscaped(line)) return QString();
+        if (line.startsWith(QLatin1String("&#38;"))) return line.mid(5).toString();
+        const qsizetype semicolon = line.indexOf(QLatin1Char(';'));
+        const QChar letter = line.startsWith(QLatin1String("&#80;")) ? QLatin1Char('P') : QLatin1Char('p');
+        return QString(letter) + line.mid(semicolon + 1).toString();
+    });
+}
+
 
 static void novelPlainTextAddPart(EditorDocument &document, const QString &text, qsizetype from, qsizetype to) {
     const QString part = TextRules::trimRight(text.mid(from, to - from));
     if (part.isEmpty() || TextRules::isBlank(part)) return;
-    document.root().children.push_back(DocumentNode::paragraph(part));
+    document.root().children.push_back(DocumentNode::paragraph(PlaceholderLines::unescapeNovelLines(part)));
 }
 
 EditorDocument novelPlainTextToDocument(const QString &input) {

@@ -10,10 +10,11 @@
 
 namespace inkvale {
 
-static QString standardMarkdownInline(const DocumentNode &node, const MarkdownEncoder &encoder, bool singleLine = false) {
+static QString standardMarkdownInline(const DocumentNode &node, const MarkdownEncoder &encoder,
+                                      MarkdownInlineEncoder::Scope scope = MarkdownInlineEncoder::Scope::paragraph) {
     if (!node.delta) return {};
     return encoder.inlineStyle() == MarkdownEncoder::InlineStyle::raw ? MarkdownInlineEncoder::raw(*node.delta)
-                                                                      : MarkdownInlineEncoder::escaped(*node.delta, singleLine);
+                                                                      : MarkdownInlineEncoder::escaped(*node.delta, scope);
 }
 
 static bool standardMarkdownEscaped(const MarkdownEncoder &encoder) {
@@ -22,21 +23,27 @@ static bool standardMarkdownEscaped(const MarkdownEncoder &encoder) {
 
 // Children written as blocks that follow the block (the document profile has no Markdown
 // for children of a paragraph).
-static QString standardMarkdownFollowingChildren(const DocumentNode &node, const MarkdownEncoder &encoder) {
-    if (node.children.empty()) return {};
-    return QStringLiteral("\n") + encoder.convertNodes(node.children);
+static void standardMarkdownFollowingChildren(const DocumentNode &node, const MarkdownEncoder &encoder,
+                                              MarkdownWriter &out) {
+    if (node.children.empty()) return;
+    out.write(QLatin1Char('\n'));
+    encoder.writeNodes(node.children, out);
 }
 
-QString encodeMarkdownParagraph(const DocumentNode &node, const MarkdownEncoder &encoder) {
-    QString out = standardMarkdownInline(node, encoder);
+void encodeMarkdownParagraph(const DocumentNode &node, const MarkdownEncoder &encoder, MarkdownWriter &out) {
+    QString text = standardMarkdownInline(node, encoder);
     if (standardMarkdownEscaped(encoder)) {
         // A blank line would end nothing and the paragraph would vanish on reading.
-        if (out.isEmpty()) out = QStringLiteral("<br>");
-        return out + QLatin1Char('\n') + standardMarkdownFollowingChildren(node, encoder);
+        if (text.isEmpty()) text = QStringLiteral("<br>");
+        out.write(text + QLatin1Char('\n'));
+        standardMarkdownFollowingChildren(node, encoder, out);
+        return;
     }
-    out += QLatin1Char('\n');
-    if (!node.children.empty()) out += MarkdownEncoder::indentLines(encoder.convertNodes(node.children), QStringLiteral("\t"));
-    return out;
+    out.write(text + QLatin1Char('\n'));
+    if (node.children.empty()) return;
+    out.push(QStringLiteral("\t"));
+    encoder.writeNodes(node.children, out);
+    out.pop();
 }
 
 namespace {
@@ -44,8 +51,9 @@ namespace {
 class StandardParagraphEncoder : public MarkdownBlockEncoder {
 public:
     QString identifier() const override { return BlockTypes::paragraph; }
-    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
-        return encodeMarkdownParagraph(node, encoder);
+    void encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &,
+                MarkdownWriter &out) const override {
+        encodeMarkdownParagraph(node, encoder, out);
     }
 };
 
@@ -55,8 +63,8 @@ class StandardListItemEncoder : public MarkdownBlockEncoder {
 public:
     explicit StandardListItemEncoder(QLatin1String type) : _type(type) {}
     QString identifier() const override { return _type; }
-    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder,
-                   const MarkdownBlockContext &context) const override {
+    void encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &context,
+                MarkdownWriter &out) const override {
         QString marker;
         QString box;
         if (_type == BlockTypes::numberedList) {
@@ -71,29 +79,27 @@ public:
                                                                                       : QStringLiteral("[ ] ");
             }
         }
-        const QString indent(marker.size(), QLatin1Char(0x20));
         QString text = standardMarkdownInline(node, encoder);
         // An empty item is written as an empty paragraph ("<br>"): a bare marker followed by a
         // blank line would end the lists around it. After a task box the box holds the place.
         if (text.isEmpty() && box.isEmpty() && standardMarkdownEscaped(encoder)) {
             text = QStringLiteral("<br>");
         }
-        QString out;
+        // Continuation lines and children stand under the text; empty lines stay empty.
         if (text.isEmpty()) {
-            out = (marker + box).trimmed();
+            out.write((marker + box).trimmed());
+            out.push(QString(marker.size(), QLatin1Char(0x20)));
         } else {
-            const QStringList lines = text.split(QLatin1Char('\n'));
-            out = marker + box + lines.front();
-            for (qsizetype k = 1; k < lines.size(); ++k) {
-                out += QLatin1Char('\n');
-                if (!lines.at(k).isEmpty()) out += indent + lines.at(k);
-            }
+            out.write(marker + box);
+            out.push(QString(marker.size(), QLatin1Char(0x20)));
+            out.write(text);
         }
-        out += QLatin1Char('\n');
+        out.write(QLatin1Char('\n'));
         if (!node.children.empty()) {
-            out += QLatin1Char('\n') + MarkdownEncoder::indentLines(encoder.convertNodes(node.children), indent);
+            out.write(QLatin1Char('\n'));
+            encoder.writeNodes(node.children, out);
         }
-        return out;
+        out.pop();
     }
 
 private:
@@ -103,24 +109,30 @@ private:
 class StandardQuoteEncoder : public MarkdownBlockEncoder {
 public:
     QString identifier() const override { return BlockTypes::quote; }
-    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
+    void encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &,
+                MarkdownWriter &out) const override {
         QString body = standardMarkdownInline(node, encoder);
-        if (!node.children.empty()) {
-            if (body.isEmpty() && standardMarkdownEscaped(encoder)) body = QStringLiteral("<br>");
-            QString children = encoder.convertNodes(node.children);
-            if (children.endsWith(QLatin1Char('\n'))) children.chop(1);
-            body += QStringLiteral("\n\n") + children;
+        out.push(QStringLiteral("> "), QStringLiteral(">"));
+        if (node.children.empty()) {
+            out.write(body + QLatin1Char('\n'));
+            out.pop();
+            return;
         }
-        QStringList lines = body.split(QLatin1Char('\n'));
-        for (QString &line : lines) line = line.isEmpty() ? QStringLiteral(">") : QStringLiteral("> ") + line;
-        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        if (body.isEmpty() && standardMarkdownEscaped(encoder)) body = QStringLiteral("<br>");
+        out.write(body + QStringLiteral("\n\n"));
+        const qsizetype before = out.size();
+        encoder.writeNodes(node.children, out);
+        // The quote's last line ends with one line feed, whether or not the children wrote one.
+        if (out.size() == before || !out.atLineStart()) out.write(QLatin1Char('\n'));
+        out.pop();
     }
 };
 
 class StandardCodeEncoder : public MarkdownBlockEncoder {
 public:
     QString identifier() const override { return BlockTypes::code; }
-    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
+    void encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &,
+                MarkdownWriter &out) const override {
         const QString text = node.plainText();
         const QString language = node.attributes.value(BlockAttributes::language).toString();
         // A backtick fence cannot carry a language holding a backtick; tildes can.
@@ -134,27 +146,30 @@ public:
         const QString fence(std::max(3, longest + 1), mark);
         // An empty block has no content line at all (a lone blank line there confuses lists).
         const QString body = text.isEmpty() ? QString() : text + QLatin1Char('\n');
-        return fence + language + QLatin1Char('\n') + body + fence + QLatin1Char('\n') +
-               standardMarkdownFollowingChildren(node, encoder);
+        out.write(fence + language + QLatin1Char('\n') + body + fence + QLatin1Char('\n'));
+        standardMarkdownFollowingChildren(node, encoder, out);
     }
 };
 
 class StandardHeadingEncoder : public MarkdownBlockEncoder {
 public:
     QString identifier() const override { return BlockTypes::heading; }
-    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
+    void encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &,
+                MarkdownWriter &out) const override {
         const int level = std::clamp(node.attributes.value(BlockAttributes::level, 1).toInt(), 1, 6);
-        return QString(level, QLatin1Char('#')) + QLatin1Char(' ') + standardMarkdownInline(node, encoder, true) +
-               QLatin1Char('\n') + standardMarkdownFollowingChildren(node, encoder);
+        out.write(QString(level, QLatin1Char('#')) + QLatin1Char(' ') +
+                  standardMarkdownInline(node, encoder, MarkdownInlineEncoder::Scope::heading) + QLatin1Char('\n'));
+        standardMarkdownFollowingChildren(node, encoder, out);
     }
 };
 
 class StandardImageEncoder : public MarkdownBlockEncoder {
 public:
     QString identifier() const override { return BlockTypes::image; }
-    QString encode(const DocumentNode &node, const MarkdownEncoder &, const MarkdownBlockContext &) const override {
+    void encode(const DocumentNode &node, const MarkdownEncoder &, const MarkdownBlockContext &,
+                MarkdownWriter &out) const override {
         const QString url = node.attributes.value(BlockAttributes::url).toString();
-        return QStringLiteral("![](") + MarkdownInlineEncoder::destination(url) + QStringLiteral(")\n");
+        out.write(QStringLiteral("![](") + MarkdownInlineEncoder::destination(url) + QStringLiteral(")\n"));
     }
 };
 
@@ -162,7 +177,8 @@ public:
 class StandardTableEncoder : public MarkdownBlockEncoder {
 public:
     QString identifier() const override { return BlockTypes::table; }
-    QString encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &) const override {
+    void encode(const DocumentNode &node, const MarkdownEncoder &encoder, const MarkdownBlockContext &,
+                MarkdownWriter &out) const override {
         int columns = node.attributes.value(BlockAttributes::columnCount).toInt();
         int rows = node.attributes.value(BlockAttributes::rowCount).toInt();
         QHash<QPair<int, int>, const DocumentNode *> cells;
@@ -173,43 +189,45 @@ public:
             columns = std::max(columns, column + 1);
             rows = std::max(rows, row + 1);
         }
-        if (columns <= 0 || rows <= 0) return {};
+        if (columns <= 0 || rows <= 0) return;
+        const auto inCell = MarkdownInlineEncoder::Scope::tableCell;
         // A cell holds one line: its paragraphs are joined with "<br>", read back as one
         // paragraph with line breaks.
         const auto cellText = [&](int column, int row) {
             const DocumentNode *cell = cells.value({column, row});
             if (!cell) return QString();
-            if (cell->delta) return standardMarkdownInline(*cell, encoder, true);
+            if (cell->delta) return standardMarkdownInline(*cell, encoder, inCell);
             QStringList paragraphs;
             const std::function<void(const DocumentNode &)> collect = [&](const DocumentNode &parent) {
                 for (const DocumentNode &inner : parent.children) {
-                    if (inner.delta) paragraphs.append(standardMarkdownInline(inner, encoder, true));
+                    if (inner.delta) paragraphs.append(standardMarkdownInline(inner, encoder, inCell));
                     collect(inner);
                 }
             };
             collect(*cell);
             return paragraphs.join(QStringLiteral("<br>"));
         };
-        QString out;
+        QString rowsText;
         for (int row = 0; row < rows; ++row) {
-            out += QLatin1Char('|');
-            for (int column = 0; column < columns; ++column) out += QLatin1Char(' ') + cellText(column, row) + QStringLiteral(" |");
-            out += QLatin1Char('\n');
+            rowsText += QLatin1Char('|');
+            for (int column = 0; column < columns; ++column) rowsText += QLatin1Char(' ') + cellText(column, row) + QStringLiteral(" |");
+            rowsText += QLatin1Char('\n');
             if (row == 0) {
-                out += QLatin1Char('|');
-                for (int column = 0; column < columns; ++column) out += QStringLiteral(" --- |");
-                out += QLatin1Char('\n');
+                rowsText += QLatin1Char('|');
+                for (int column = 0; column < columns; ++column) rowsText += QStringLiteral(" --- |");
+                rowsText += QLatin1Char('\n');
             }
         }
-        return out;
+        out.write(rowsText);
     }
 };
 
 class StandardDividerEncoder : public MarkdownBlockEncoder {
 public:
     QString identifier() const override { return BlockTypes::divider; }
-    QString encode(const DocumentNode &, const MarkdownEncoder &, const MarkdownBlockContext &) const override {
-        return QStringLiteral("---\n");
+    void encode(const DocumentNode &, const MarkdownEncoder &, const MarkdownBlockContext &,
+                MarkdownWriter &out) const override {
+        out.write(QStringLiteral("---\n"));
     }
 };
 

@@ -15,6 +15,6 @@ namespace inkvale {
 std::vector<std::shared_ptr<const MarkdownBlockEncoder>> standardMarkdownBlockEncoders();
 
 // What a paragraph-like block encodes to (paragraph, scene and dialogue blocks).
-QString encodeMarkdownParagraph(const DocumentNode &node, const MarkdownEncoder &encoder);
+void encodeMarkdownParagraph(const DocumentNode &node, const MarkdownEncoder &encoder, MarkdownWriter &out);
 
 } // namespace inkvale

@@ -141,6 +141,8 @@ public:
     static constexpr int activeSavePolls = 40;
     // Saves a flush runs while keys keep coming; the last one runs with input held.
     static constexpr int flushRounds = 4;
+    // A document-profile save refused because its Markdown would not read back as the text.
+    static constexpr const char *unfaithfulSaveCode = "chapter_save_unfaithful";
 
     ChapterEditorContent(std::shared_ptr<ChapterEditorRepository> repository, ChapterEditorWorkSetup setup,
                          QString chapterId, ChapterEditorContentOptions options = {},
@@ -358,6 +360,7 @@ private:
                                                                    EditorDocument document, QString chapterId,
                                                                    QString workId, bool chapterLoaded);
     static QCoro::Task<WritePlan> _preparePlanImages(WritePlan plan);
+    static void _verifyDocumentMarkdown(const WritePlan &plan);
     static QCoro::Task<> _writePlanBody(WritePlan plan);
     static QCoro::Task<> _renameAfterWrite(QPointer<ChapterEditorContent> self, WritePlan plan, int generation);
     QCoro::Task<> _teardownSave();

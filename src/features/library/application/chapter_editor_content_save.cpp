@@ -5,6 +5,7 @@
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/presentation/editor_local_cover_image.h"
 #include "features/library/domain/chapter_text_views.h"
+#include "features/library/domain/document_parse_integrity.h"
 #include "features/library/domain/word_count_calculator.h"
 #include "l10n/localization_runtime.h"
 #include "shared/data/file_task.h"
@@ -151,6 +152,16 @@ std::optional<QString> ChapterEditorContent::_saveBlockCode() const {
 }
 
 namespace detail {
+QString chapterEditorContentErrorCode(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &exception) {
+        return exception.code();
+    } catch (...) {
+    }
+    return {};
+}
+
 QCoro::Task<> chapterEditorContentRunSave(QPointer<ChapterEditorContent> self,
                                           std::shared_ptr<ChapterEditorFlight> flight, QCoro::Task<> loop,
                                           std::function<void()> clear) {
@@ -236,6 +247,10 @@ QCoro::Task<> ChapterEditorContent::_performSaveLoop(int generation) {
             self->_dirty = true;
             self->_report(false, true);
             emit self->saveFailed(describeException(error));
+            // Saving again will not help: the author is told what happened to the file.
+            if (detail::chapterEditorContentErrorCode(error) == QLatin1String(unfaithfulSaveCode)) {
+                emit self->saveRefused(appText(QStringLiteral("editorSaveUnfaithful")));
+            }
             emit self->changed();
         }
         _logFailure(QStringLiteral("[LibraryChapterEditor] save failed chapterId=%1 error=%2")
@@ -370,7 +385,31 @@ QCoro::Task<ChapterEditorContent::WritePlan> ChapterEditorContent::_preparePlanI
     }
     _log(QStringLiteral("[LibraryChapterEditor] document save persisted image summary chapterId=%1 sources=%2")
              .arg(plan.chapterId, detail::chapterEditorContentImageList(plan.markdown)));
+    _verifyDocumentMarkdown(plan);
     co_return plan;
+}
+
+// A body that does not read back as the document it was written from would open damaged, or
+// not at all, after the next start: it is never written, so the file keeps the last good text.
+// It must pass the load's integrity check and be what its own reading is written as again.
+void ChapterEditorContent::_verifyDocumentMarkdown(const WritePlan &plan) {
+    if (plan.profile != EditorProfile::document) return;
+    const QString written = TextRules::replaceLoneSurrogates(plan.markdown);
+    const EditorDocument readBack = decodeEditorDocumentFromMarkdown(written, EditorProfile::document);
+    const DocumentParseIntegrityReport report =
+        DocumentParseIntegrity::_detectDocumentParseIntegrityFailure(readBack, written);
+    const bool same = encodeEditorDocumentToMarkdown(readBack, EditorProfile::document) == written;
+    if (!report.failed && same) return;
+    if (report.failed) {
+        for (const QString &line : report.logLines()) _log(line);
+    }
+    _log(QStringLiteral("[LibraryChapterEditor] document save refused chapterId=%1 reason=markdown_does_not_read_back "
+                        "integrityFailed=%2 sameWhenRewritten=%3")
+             .arg(plan.chapterId, report.failed ? QStringLiteral("true") : QStringLiteral("false"),
+                  same ? QStringLiteral("true") : QStringLiteral("false")));
+    throw AppException(QString::fromLatin1(unfaithfulSaveCode),
+                       QStringLiteral("The chapter's Markdown would not read back as its text; nothing was written: ") +
+                           plan.chapterId);
 }
 
 QCoro::Task<> ChapterEditorContent::_writePlanBody(WritePlan plan) {

@@ -2,6 +2,7 @@
 
 #include "features/editor/codec/novel_plain_text.h"
 #include "features/editor/domain/editor_keys.h"
+#include "features/library/domain/document_parse_integrity.h"
 #include "shared/data/json_support.h"
 #include "shared/domain/text_rules.h"
 
@@ -118,8 +119,14 @@ QString ChapterTextViews::_sanitizeEditorMarkdown(const QString &text, const QSe
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = normalized.split(QLatin1Char('\n'));
-    lines.removeIf([](const QString &line) { return TextRules::trim(line).toLower() == QLatin1String("placeholder"); });
+    const QStringList all = normalized.split(QLatin1Char('\n'));
+    // Leftover "placeholder" lines of older files go; inside fenced code every line is text.
+    const std::vector<bool> code = DocumentParseIntegrity::fencedCodeLines(all);
+    QStringList lines;
+    lines.reserve(all.size());
+    for (qsizetype k = 0; k < all.size(); ++k) {
+        if (code[static_cast<size_t>(k)] || !PlaceholderLines::isPlaceholderLine(all.at(k))) lines.append(all.at(k));
+    }
     if (!lines.isEmpty()) {
         const QRegularExpressionMatch heading = chapterTextViewsHeadingLine().match(TextRules::trim(lines.first()));
         if (heading.hasMatch() && chapterTitleCandidates.contains(TextRules::trim(heading.captured(1)))) {

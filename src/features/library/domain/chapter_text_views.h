@@ -25,8 +25,9 @@ public:
     static QString _previewNovelPlainText(const QString &text);
     static QString _previewDialoguePlainText(const QString &text);
 
-    // Line endings made "\n", lines reading "placeholder" dropped, a first heading line whose
-    // text is one of the candidates removed with the blank lines after it; trimmed.
+    // Line endings made "\n", lines reading "placeholder" dropped (not inside fenced code), a
+    // first heading line whose text is one of the candidates removed with the blank lines
+    // after it; trimmed.
     static QString _sanitizeEditorMarkdown(const QString &text, const QSet<QString> &chapterTitleCandidates = {});
 
     // Drops a first paragraph (or a first heading line) that equals the chapter summary up to

@@ -40,12 +40,24 @@ bool documentIntegrityAsciiPunct(QChar c) {
 // The lines of fenced code blocks dropped (the fence lines stay, so the containers around
 // them still count).
 QString documentIntegrityWithoutFencedCode(const QString &markdown) {
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    const std::vector<bool> inside = DocumentParseIntegrity::fencedCodeLines(lines);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        if (inside[static_cast<size_t>(k)]) lines[k].clear();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+std::vector<bool> DocumentParseIntegrity::fencedCodeLines(const QStringList &lines) {
     static const QRegularExpression opening(
         QStringLiteral("^(?:[ \\t]*(?:>|[-+*](?=[ \\t])|\\d{1,9}[.)](?=[ \\t])))*[ \\t]*(`{3,}|~{3,})([^\\n]*)$"));
     static const QRegularExpression closing(QStringLiteral("^[ \\t>]*(`{3,}|~{3,})[ \\t]*$"));
-    QStringList lines = markdown.split(QLatin1Char('\n'));
+    std::vector<bool> inside(static_cast<size_t>(lines.size()), false);
     QString fence;
-    for (QString &line : lines) {
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString &line = lines.at(k);
         if (fence.isEmpty()) {
             const QRegularExpressionMatch match = opening.match(line);
             if (match.hasMatch() && !(match.captured(1).front() == u'`' && match.captured(2).contains(QLatin1Char('`')))) {
@@ -58,12 +70,10 @@ QString documentIntegrityWithoutFencedCode(const QString &markdown) {
             fence.clear();
             continue;
         }
-        line.clear();
+        inside[static_cast<size_t>(k)] = true;
     }
-    return lines.join(QLatin1Char('\n'));
+    return inside;
 }
-
-} // namespace
 
 QString DocumentParseIntegrity::withoutLiteralText(const QString &markdown) {
     const QString text = documentIntegrityWithoutFencedCode(markdown);

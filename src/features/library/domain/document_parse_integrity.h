@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace inkvale {
 
 // Counts of the Markdown features a decode must not lose.
@@ -49,6 +51,9 @@ public:
     // The Markdown without the lines inside fenced code blocks, its code spans (each becomes
     // one space) and its backslash escapes: the text where Markdown syntax means formatting.
     static QString withoutLiteralText(const QString &markdown);
+    // For each line, whether it lies inside a fenced code block (the fence lines themselves
+    // do not), also when the fence stands in a quote or list item.
+    static std::vector<bool> fencedCodeLines(const QStringList &lines);
     // The trimmed, non-blank sources of every "![alt](source)" in the text, in order.
     static QStringList markdownImageSources(const QString &markdown);
     // The trimmed, non-empty "url" attributes of the document's image blocks, in order.
