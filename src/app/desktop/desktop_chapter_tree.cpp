@@ -203,6 +203,7 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _status->setObjectName(QStringLiteral("desktop-chapter-tree-status"));
     _status->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _status->setWordWrap(true);
+    _status->setProperty("appText", QStringLiteral("bodySmall"));
     column->addWidget(_status);
     _list = new QScrollArea(_full);
     _list->setObjectName(QStringLiteral("desktop-chapter-tree-list"));
@@ -695,7 +696,8 @@ void DesktopChapterTree::_rebuild() {
     const auto showStatus = [this](const QString &text, bool error) {
         _bodyMessage = text;
         _status->setText(text.isEmpty() ? QStringLiteral("…") : text);
-        _status->setStyleSheet(error ? QStringLiteral("color: #B3261E;") : QStringLiteral("color: palette(mid);"));
+        // The theme's secondary text and error colours, which read on its surfaces.
+        _status->setStyleSheet(error ? QStringLiteral("color: palette(bright-text);") : QString());
         _status->setAccessibleName(text);
         _status->show();
         _list->hide();

@@ -118,6 +118,21 @@ ReaderStyleState ChapterEditorBody::currentStyle() const {
     return _parameters.styleController ? _parameters.styleController->state() : ReaderEditorStyleStore::startStyle();
 }
 
+std::optional<QString> ChapterEditorBody::annotationAt(const QPoint &globalPosition) const {
+    BlockEditorView *view = _novel->view();
+    const std::optional<TextPosition> position = view ? view->positionAt(globalPosition) : std::nullopt;
+    const std::optional<ReaderAnnotationSnapshot> annotation = position ? _novel->annotationAt(*position) : std::nullopt;
+    return annotation ? std::optional<QString>(annotation->id) : std::nullopt;
+}
+
+ReaderStyleState ChapterEditorBody::displayStyle(ReaderStyleState style, double textScale) {
+    // The application's text scale reaches the chapter text as it reaches every other text.
+    if (std::isfinite(style.fontSize) && style.fontSize > 0 && std::isfinite(textScale) && textScale > 0) {
+        style.fontSize *= textScale;
+    }
+    return style;
+}
+
 bool ChapterEditorBody::_isMobile() const { return window()->width() < chapter_editor_styling::mobileWidthLimit; }
 
 void ChapterEditorBody::resizeEvent(QResizeEvent *event) {
@@ -170,7 +185,7 @@ void ChapterEditorBody::_showEditor() {
         _stack->setCurrentIndex(0);
         return;
     }
-    const ReaderStyleState style = currentStyle();
+    const ReaderStyleState style = displayStyle(currentStyle(), ThemeService::instance()->textScale());
     const BuiltFrom builtFrom{style, _isMobile(),
                               _parameters.writingModeController && _parameters.writingModeController->focusMode(),
                               state->identity(), _parametersRevision, _themeRevision};
@@ -228,10 +243,10 @@ void ChapterEditorBody::_showEditor() {
     _follow->attach(_shell->editorView(), state,
                     _parameters.desktopLayout ? _parameters.writingModeController.data() : nullptr,
                     _parameters.desktopLayout, _content, _barFadeDistance);
-    _novel->setFocusDimming(novel && _parameters.desktopLayout && builtFrom.focusMode,
-                            _parameters.backgroundOverride.value_or(palette.pageColor));
+    _novel->setFocusDimming(novel && _parameters.desktopLayout && builtFrom.focusMode, palette.pageColor);
     _shell->selectionToolbar()->setColorScheme(scheme);
-    _background->setInputs(style, palette, _parameters.backgroundOverride);
+    _background->setInputs(style, palette,
+                           _parameters.plainPage ? std::optional<QColor>(palette.pageColor) : std::nullopt);
     _shown = Shown::editor;
     _stack->setCurrentIndex(2);
     _prepareTypingSound();

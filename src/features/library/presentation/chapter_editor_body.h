@@ -61,8 +61,10 @@ struct ChapterEditorBodyParameters {
     std::function<void(bool hasFocus)> onEditorFocusChanged;
     // Renderers of the novel blocks; unset ones keep the configuration's decorations.
     chapter_editor_styling::NovelBlockBuilders novelBuilders;
-    // The page area's colour on the desktop (the application's surface); no picture then.
-    std::optional<QColor> backgroundOverride;
+    // The desktop page area: a plain fill of the reader theme's page colour, no picture. Text
+    // and page come from one palette, so no pair of application and reader themes hides the
+    // text.
+    bool plainPage = false;
     // What the image blocks of a document chapter reach outside the editor.
     DocumentImageServices documentImages;
 };
@@ -104,6 +106,10 @@ public:
     ChapterEditorWritingFollow *writingFollow() const { return _follow; }
     double barFadeDistance() const { return _barFadeDistance; }
     ReaderStyleState currentStyle() const;
+    // The id of the annotation placed under a point of the screen, if any.
+    std::optional<QString> annotationAt(const QPoint &globalPosition) const;
+    // The style the text is drawn in: the stored one at the application's text scale.
+    static ReaderStyleState displayStyle(ReaderStyleState style, double textScale);
 
 signals:
     // A new shell (and view) was built.

@@ -633,13 +633,13 @@ ChapterEditorBodyParameters LibraryChapterEditorPage::_bodyParameters() const {
     parameters.onOpenAnnotation = [page](const QString &annotationId) {
         if (page) detachTask(page->_openReaderAnnotationEditorFromText(annotationId), chapterPageTaskSource);
     };
-    parameters.contextMenuBuilder = [page](QWidget *parent, const QPoint &, EditorState &state,
+    parameters.contextMenuBuilder = [page](QWidget *parent, const QPoint &at, EditorState &state,
                                            std::function<void()> close) -> QMenu * {
-        return page ? page->_buildSelectionMenu(parent, state, std::move(close)) : nullptr;
+        return page ? page->_buildSelectionMenu(parent, state, std::move(close), at) : nullptr;
     };
     parameters.desktopSelectionToolbarItems = _desktopSelectionToolbarItems();
     _addWritingAids(parameters);
-    parameters.backgroundOverride = ThemeService::instance()->theme().scheme.surface;
+    parameters.plainPage = true;
     return parameters;
 }
 

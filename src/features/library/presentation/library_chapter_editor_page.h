@@ -199,7 +199,9 @@ public:
     QCoro::Task<> _createReaderAnnotationFromSelection(ReaderAnnotationType type,
                                                        std::optional<QString> hintText = std::nullopt);
     QCoro::Task<> _bindForeshadowingPayoff();
-    QMenu *_buildSelectionMenu(QWidget *parent, EditorState &state, std::function<void()> close);
+    // `at`, on the screen, offers the annotation under it.
+    QMenu *_buildSelectionMenu(QWidget *parent, EditorState &state, std::function<void()> close,
+                               std::optional<QPoint> at = std::nullopt);
     QList<EditorToolbarItem> _desktopSelectionToolbarItems() const;
     // Picks the planted entry a selection pays off; the list is newest first. Replaceable
     // in tests; a plain list sheet by default.

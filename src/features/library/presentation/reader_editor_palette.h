@@ -9,8 +9,12 @@
 namespace inkvale {
 
 // The chapter editor's six colours: the reader theme of the style laid over the
-// application's colour scheme. Resolved afresh wherever it is used; nothing is cached.
+// application's colour scheme, with the text colours raised where they would read below
+// `minimumTextContrast` on the page or the panels. Resolved afresh wherever it is used;
+// nothing is cached.
 struct ReaderEditorPalette {
+    static constexpr double minimumTextContrast = 4.5;
+
     QColor pageColor;
     QColor textColor;
     QColor surfaceColor;
