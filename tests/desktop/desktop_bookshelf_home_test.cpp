@@ -9,10 +9,13 @@
 #include "data/database/app_database.h"
 #include "desktop_workspace_test_support.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "app/platform/platform_profile.h"
+#include "l10n/localization_runtime.h"
 #include "manual_clock.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeZone>
@@ -116,9 +119,10 @@ TEST(DesktopBookshelfRulesTest, UpdatedLabelsReadTheDayInTheGivenZone) {
 }
 
 TEST(DesktopBookshelfRulesTest, WheelInputMovesOnePagePer280Milliseconds) {
-    EXPECT_EQ(DesktopWheelThrottle::scrollValue(QPoint(-30, 6), QPoint()), -30) << "mostly horizontal swipe";
-    EXPECT_EQ(DesktopWheelThrottle::scrollValue(QPoint(6, 6), QPoint()), 6) << "a tie takes the vertical axis";
-    EXPECT_EQ(DesktopWheelThrottle::scrollValue(QPoint(), QPoint(0, -120)), -15) << "a notch is 15 degrees";
+    // Qt's deltas are positive for up and left; the carousel's for down and right.
+    EXPECT_EQ(DesktopWheelThrottle::scrollValue(QPoint(-30, 6), QPoint()), 30) << "mostly horizontal swipe";
+    EXPECT_EQ(DesktopWheelThrottle::scrollValue(QPoint(6, 6), QPoint()), -6) << "a tie takes the vertical axis";
+    EXPECT_EQ(DesktopWheelThrottle::scrollValue(QPoint(), QPoint(0, -120)), 15) << "a notch down is 15 degrees on";
 
     DesktopWheelThrottle throttle;
     EXPECT_EQ(throttle.step(4, 0), std::nullopt) << "below the threshold";
@@ -177,6 +181,25 @@ TEST_F(DesktopBookshelfHomeTest, AnEmptyShelfOffersTheCreateSlideAndSectionsStar
     for (const _DesktopHomeSection section : desktopHomeSections()) {
         EXPECT_FALSE(home()->sectionButton(section)->accessibleName().isEmpty());
     }
+}
+
+// The statistics strip is labelled again when the language changes while the home shows.
+TEST_F(DesktopBookshelfHomeTest, TheStatisticsCardsFollowALanguageChange) {
+    const auto card = [&](int i) {
+        return home()->statsStrip()->findChild<QPushButton *>(QStringLiteral("desktop-home-stats-card-%1").arg(i));
+    };
+    ASSERT_TRUE(card(2));
+    EXPECT_TRUE(card(1)->text().startsWith(QStringLiteral("Check-in days")));
+    AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
+    const char *chinese[] = {"今日字数", "签到天数", "阅读分钟"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(card(i)->text().startsWith(QString::fromUtf8(chinese[i]))) << card(i)->text().toStdString();
+        EXPECT_EQ(card(i)->accessibleName(), QString::fromUtf8(chinese[i]));
+    }
+    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
+    EXPECT_TRUE(card(2)->text().startsWith(QStringLiteral("Reading minutes")));
 }
 
 TEST_F(DesktopBookshelfHomeTest, SlidesAreNamedForWhatATapDoesAndTheSelectionFollowsItsWork) {
@@ -297,18 +320,28 @@ TEST_F(DesktopBookshelfHomeTest, ABurstOfWheelEventsMovesOneCoverPerInterval) {
     DesktopBookshelfHome own(inputs);
     own.resize(1000, 700);
     ASSERT_TRUE(waitUntil([&] { return own.works() && own.works()->size() == 3; }, 5000));
+    QWidget *carousel = own.carousel();
+    const auto wheel = [&](QPoint pixels, QPoint angle) {
+        const QPointF at(carousel->width() / 2.0, carousel->height() / 2.0);
+        QWheelEvent event(at, carousel->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(carousel, &event);
+    };
     for (int i = 0; i < 8; ++i) { // every 50 ms from 0 to 350
-        own._handleScroll(QPoint(), QPoint(0, 240)); // 30 degrees
+        wheel(QPoint(), QPoint(0, -240)); // the wheel turned down by 30 degrees
         clock->advance(50);
     }
     EXPECT_EQ(own.selection().index, 2) << "steps at 0 and 300 ms";
     EXPECT_EQ(own.pagePosition(), 2) << "reduced motion jumps";
     clock->advance(300);
-    own._handleScroll(QPoint(-40, 3), QPoint());
-    EXPECT_EQ(own.selection().index, 1) << "a mostly horizontal swipe goes back";
+    wheel(QPoint(40, 3), QPoint());
+    EXPECT_EQ(own.selection().index, 1) << "a mostly horizontal swipe to the left goes back";
     clock->advance(300);
-    own._handleScroll(QPoint(4, 0), QPoint());
-    EXPECT_EQ(own.selection().index, 1);
+    wheel(QPoint(), QPoint(0, 120));
+    EXPECT_EQ(own.selection().index, 0) << "the wheel turned up goes back";
+    clock->advance(300);
+    wheel(QPoint(-4, 0), QPoint());
+    EXPECT_EQ(own.selection().index, 0);
 }
 
 TEST_F(DesktopBookshelfHomeTest, DeletingForeverAsksAndCancelOrDismissChangeNothing) {

@@ -172,7 +172,9 @@ DesktopCarouselSelection desktopFollowSelection(const QList<PlumetWork> &works, 
 
 int DesktopWheelThrottle::scrollValue(const QPoint &pixelDelta, const QPoint &angleDelta) {
     // Angles come in eighths of a degree: a notch of 15 degrees is 120.
-    const QPoint delta = pixelDelta.isNull() ? angleDelta / 8 : pixelDelta;
+    // Qt counts a turn away from the author (up, or left) as positive; the carousel moves
+    // on with a turn towards the author (down, or right).
+    const QPoint delta = -(pixelDelta.isNull() ? angleDelta / 8 : pixelDelta);
     return std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
 }
 
@@ -565,20 +567,18 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     auto *stats = new QHBoxLayout(_statsStrip);
     stats->setContentsMargins(20, 0, 20, 0);
     stats->addStretch(1);
-    const QList<std::pair<QString, QString>> figures = {
-        {homeText(_english, "Words today", "今日字数"), QString::fromUtf8("—")},
-        {homeText(_english, "Check-in days", "签到天数"), QString::fromUtf8("—")},
-        {homeText(_english, "Reading minutes", "阅读分钟"), QString::fromUtf8("—")}};
-    for (int i = 0; i < figures.size(); ++i) {
-        auto *card = new QPushButton(figures.at(i).first + QStringLiteral("  ") + figures.at(i).second, _statsStrip);
+    for (int i = 0; i < 3; ++i) {
+        auto *card = new QPushButton(_statsStrip);
         card->setObjectName(QStringLiteral("desktop-home-stats-card-%1").arg(i));
-        card->setAccessibleName(figures.at(i).first);
         card->setFlat(true);
         card->setCursor(Qt::PointingHandCursor);
         connect(card, &QPushButton::clicked, this, &DesktopBookshelfHome::_openStatsDialog);
         stats->addWidget(card);
         if (i == 0) _todayCard = card;
+        _statsCards << card;
+        _statsFigures << QString::fromUtf8("—");
     }
+    _labelStatsCards();
     stats->addStretch(1);
     auto *fade = new QGraphicsOpacityEffect(_statsStrip);
     fade->setOpacity(0.5);
@@ -660,6 +660,7 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
             _sectionButtons.at(i)->setText(label);
             _sectionButtons.at(i)->setAccessibleName(label);
         }
+        _labelStatsCards();
         _rebuildSlides();
         detachTask(_refreshStats(), QStringLiteral("desktop"));
     });
@@ -1074,7 +1075,18 @@ QCoro::Task<> DesktopBookshelfHome::_refreshStats() {
         co_return;
     }
     if (!self || !_todayCard) co_return;
-    _todayCard->setText(homeText(_english, "Words today", "今日字数") + QStringLiteral("  ") + QString::number(words));
+    _statsFigures[0] = QString::number(words);
+    _labelStatsCards();
+}
+
+void DesktopBookshelfHome::_labelStatsCards() {
+    const QStringList labels = {homeText(_english, "Words today", "今日字数"),
+                                homeText(_english, "Check-in days", "签到天数"),
+                                homeText(_english, "Reading minutes", "阅读分钟")};
+    for (int i = 0; i < _statsCards.size(); ++i) {
+        _statsCards.at(i)->setText(labels.at(i) + QStringLiteral("  ") + _statsFigures.at(i));
+        _statsCards.at(i)->setAccessibleName(labels.at(i));
+    }
 }
 
 void DesktopBookshelfHome::_createWork() {

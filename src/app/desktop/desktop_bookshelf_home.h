@@ -74,7 +74,7 @@ public:
     static constexpr qint64 intervalMs = 280;
     static constexpr int minimumDelta = 5;
 
-    // The signed delta of the larger axis (vertical on a tie).
+    // The signed delta of the larger axis (vertical on a tie), positive for down or right.
     static int scrollValue(const QPoint &pixelDelta, const QPoint &angleDelta);
     // +1 or -1 when the value makes a step now; nothing for ignored input.
     std::optional<int> step(int value, qint64 nowMs);
@@ -176,6 +176,7 @@ private:
     void _onList(const QList<PlumetWork> &works);
     void _onFailure();
     void _rebuildSlides();
+    void _labelStatsCards();
     QWidget *_buildSlide(int index);
     void _layoutSlides();
     void _applySelection(const DesktopCarouselSelection &selection);
@@ -206,6 +207,9 @@ private:
     DesktopDailyQuoteStrip *_quotes = nullptr;
     QWidget *_statsStrip = nullptr;
     QPushButton *_todayCard = nullptr;
+    // The three statistics cards and their figures, labelled again on a change of language.
+    QList<QPushButton *> _statsCards;
+    QStringList _statsFigures;
     _DesktopBookshelfCarousel *_carousel = nullptr;
     QLabel *_emptyLabel = nullptr;
     QWidget *_positionRow = nullptr;
