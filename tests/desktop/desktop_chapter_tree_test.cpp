@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -399,6 +400,28 @@ TEST_F(DesktopChapterTreeTest, ReadOnlyWorksAreBrowsedButNeverChanged) {
         QTest::qWait(30);
         EXPECT_FALSE(sheet()) << "no title dialog";
         EXPECT_EQ(blockingWait(f.repository()->listChapters(work.id)).size(), 1);
+    }
+}
+
+// A title that looks like markup is shown in the row's tool tip as written, not as bold text
+// and a link.
+TEST_F(DesktopChapterTreeTest, ATitleThatLooksLikeMarkupShowsAsWrittenInTheToolTip) {
+    const auto shown = [](const QString &tip) {
+        if (!Qt::mightBeRichText(tip)) return tip;
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText();
+    };
+    for (const QString &title : {QStringLiteral("<b>粗</b><a href=\"https://x\">链接</a>"),
+                                 QStringLiteral("A < B & C > D"), QStringLiteral("Plain")}) {
+        DesktopTreeNode chapter;
+        chapter.id = QStringLiteral("c1");
+        chapter.title = title;
+        chapter.kind = QStringLiteral("chapter");
+        chapter.chapterId = QStringLiteral("c1");
+        DesktopTreeRow row({{chapter, 0}, false, true, false, true, {}, {}}, &host);
+        EXPECT_EQ(shown(row.toolTip()), title);
+        EXPECT_EQ(row.accessibleName(), title);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "app/desktop/desktop_texts.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -207,7 +208,7 @@ void DesktopCommandPaletteBody::_refresh() {
         item->setData(entry.icon, paletteIconRole);
         item->setData(entry.id, Qt::UserRole);
         item->setAccessibleText(entry.title);
-        item->setToolTip(entry.subtitle);
+        item->setToolTip(sharedPlainToolTip(entry.subtitle));
         _model->appendRow(item);
     }
     _empty->setVisible(results.isEmpty());

@@ -7,6 +7,7 @@
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -205,7 +206,7 @@ void DesktopDailyQuoteStrip::_rebuild() {
     static_cast<DesktopElidedLabel *>(_text)->setFullText(QStringLiteral("“") + _shown.text + QStringLiteral("”"));
     _text->setAccessibleName(_shown.text);
     _author->setText(QStringLiteral("— ") + _shown.author);
-    _author->setToolTip(_shown.source);
+    _author->setToolTip(sharedPlainToolTip(_shown.source));
     _author->setAccessibleName(_shown.author);
 }
 

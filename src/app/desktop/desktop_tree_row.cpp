@@ -64,7 +64,7 @@ DesktopTreeRow::DesktopTreeRow(Inputs inputs, QWidget *parent) : QWidget(parent)
     const DesktopTreeNode &node = _inputs.row.node;
     setObjectName(QStringLiteral("desktop-tree-row-") + node.id);
     setAccessibleName(node.title);
-    setToolTip(node.title);
+    setToolTip(sharedPlainToolTip(node.title));
     setFixedHeight(heightFor(node));
     setCursor(_inputs.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     // The expander, icon, title and subtitle are painted: a list scrolls through many rows, and

@@ -546,7 +546,7 @@ void SharedImagePickerSheet::_showPresets(const QList<CoverLegacyCatalogItem> &i
         }
         auto *cell = new PickerPictureCell(path.value_or(QString()), QStringLiteral("image"), onTap);
         cell->setObjectName(QStringLiteral("imagePickerPreset-") + items.at(i).id);
-        cell->setToolTip(items.at(i).name);
+        cell->setToolTip(sharedPlainToolTip(items.at(i).name));
         if (!path) cell->setCursor(Qt::ArrowCursor);
         cells.append(cell);
         _presetCells.append(cell);

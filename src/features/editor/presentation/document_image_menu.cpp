@@ -16,6 +16,7 @@
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_tinted_svg.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -101,7 +102,7 @@ QCoro::Task<bool> DocumentImageActions::replaceWithLocalImage(QPointer<EditorSta
 DocumentOnlineImageTile::DocumentOnlineImageTile(const DocumentOnlineImage &image, QWidget *parent)
     : QAbstractButton(parent), _image(image) {
     setAccessibleName(image.name);
-    setToolTip(image.name);
+    setToolTip(sharedPlainToolTip(image.name));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     _ring = new SharedProgressRing(18, Qt::white, this);
@@ -418,7 +419,9 @@ QCoro::Task<> DocumentImageMenu::pickLocal() {
 QCoro::Task<> DocumentImageMenu::submitAddress() {
     const std::optional<QString> address = DocumentImageCommands::acceptedWebAddress(_addressField->text());
     if (!address) {
-        _error = imageMenuText(MessageKeys::documentImageEnterUrl);
+        _error = imageMenuText(DocumentImageCommands::isPlainHttpAddress(_addressField->text())
+                                   ? MessageKeys::documentImageHttpsOnly
+                                   : MessageKeys::documentImageEnterUrl);
         _render();
         co_return;
     }

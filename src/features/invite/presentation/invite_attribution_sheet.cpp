@@ -23,6 +23,8 @@ InviteAttributionSheetContent::InviteAttributionSheetContent(InviteAttributionCa
         text->setObjectName(QLatin1String(name));
         text->setProperty("appText", QLatin1String(role));
         text->setWordWrap(true);
+        // The inviter's name comes from a server: shown as written, never as markup.
+        text->setTextFormat(Qt::PlainText);
         column->addWidget(text);
         return text;
     };

@@ -149,7 +149,7 @@ ReaderEditorHistoryTile::ReaderEditorHistoryTile(const SharedPanelColors &colors
     setFixedHeight(sizeHint().height());
     setAccessibleName(_title + QStringLiteral(", ") + subtitleText());
     // The preview is cut to one line here; its whole first line stays a hover away.
-    if (!_second.isEmpty()) setToolTip(_second);
+    if (!_second.isEmpty()) setToolTip(sharedPlainToolTip(_second));
 }
 
 QString ReaderEditorHistoryTile::subtitleText() const {

@@ -69,6 +69,8 @@ UserBackendDebugPage::UserBackendDebugPage(std::shared_ptr<UserSessionController
         label->setObjectName(QLatin1String(name));
         label->setProperty("appText", QStringLiteral("bodyMedium"));
         label->setWordWrap(true);
+        // Names, addresses and errors come from the account and a server: never markup.
+        label->setTextFormat(Qt::PlainText);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         cardLayout->addWidget(label);
         return label;
