@@ -1,6 +1,11 @@
 #include "desktop_sound_effect_player.h"
 
+#include "app/platform/app_paths.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QUrl>
 
 namespace inkvale {
@@ -9,13 +14,26 @@ DesktopSoundEffectPlayer::DesktopSoundEffectPlayer(QObject *parent) : DesktopTyp
 
 DesktopSoundEffectPlayer::~DesktopSoundEffectPlayer() { _effect.stop(); }
 
+namespace {
+
+// The cached sound, written (atomically) only when it is missing or differs.
+bool desktopCachedSound(const QString &path, const QByteArray &wav) {
+    QFile existing(path);
+    if (existing.size() == wav.size() && existing.open(QIODevice::ReadOnly) && existing.readAll() == wav) return true;
+    existing.close();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size() && file.commit();
+}
+
+} // namespace
+
 void DesktopSoundEffectPlayer::warmUp(const QString &identity, const QByteArray &wav) {
-    _file.setFileTemplate(QDir::temp().filePath(identity + QStringLiteral("-XXXXXX.wav")));
-    if (!_file.open() || _file.write(wav) != wav.size() || !_file.flush()) {
-        _settle(QStringLiteral("the sound could not be written to ") + _file.fileName());
+    const QString path = AppPaths::cacheDirectory() + QStringLiteral("/sounds/") + identity + QStringLiteral(".wav");
+    if (!desktopCachedSound(path, wav)) {
+        _settle(QStringLiteral("the sound could not be written to ") + path);
         return;
     }
-    _file.close();
     // Silent first play, so the first key does not wait for the decoder or the device.
     _effect.setVolume(0);
     connect(&_effect, &QSoundEffect::statusChanged, this, [this] {
@@ -28,7 +46,7 @@ void DesktopSoundEffectPlayer::warmUp(const QString &identity, const QByteArray 
             _settle(QStringLiteral("the sound could not be decoded or played"));
         }
     });
-    _effect.setSource(QUrl::fromLocalFile(_file.fileName()));
+    _effect.setSource(QUrl::fromLocalFile(path));
 }
 
 void DesktopSoundEffectPlayer::_settle(const QString &error) {

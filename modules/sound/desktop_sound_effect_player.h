@@ -3,12 +3,12 @@
 #include "app/desktop/desktop_typing_sound_pool.h"
 
 #include <QSoundEffect>
-#include <QTemporaryFile>
 
 namespace inkvale {
 
 // A pool player over the system's audio output. The sound effect reads a file, so the bytes
-// are written to a temporary file of its own, removed with the player.
+// are kept in one file per sound in the application's cache folder, shared by every player of
+// that sound and by later runs: nothing is left in the system's temporary folder.
 class DesktopSoundEffectPlayer final : public DesktopTypingSoundPlayer {
     Q_OBJECT
 public:
@@ -24,7 +24,6 @@ private:
     void _settle(const QString &error);
 
     QSoundEffect _effect;
-    QTemporaryFile _file;
     std::optional<QString> _outcome;
 };
 

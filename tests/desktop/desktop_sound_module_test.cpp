@@ -2,8 +2,13 @@
 #include "app/platform/app_library_module.h"
 #include "test_support.h"
 
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/app_tasks.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +59,35 @@ TEST(DesktopSoundModuleTest, PlayersComeFromTheModuleBesideTheLibraryElseSoundsS
         if (!c.present && !soundModuleWarnings.isEmpty()) {
             EXPECT_TRUE(soundModuleWarnings.first().endsWith(path)) << soundModuleWarnings.first().toStdString();
         }
+    }
+}
+
+// The real players keep one file per sound in the application's cache folder, shared by the
+// pool's four players and kept for the next start; nothing lands in the temporary folder.
+TEST(DesktopSoundModuleTest, SoundsAreCachedInTheApplicationsFolderNotTheTemporaryOne) {
+    ResourceAssetBundle::ensureRegistered();
+    const TempDataRoot root;
+    QTemporaryDir temporary;
+    const QByteArray previousTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toUtf8());
+    const auto wavFiles = [](const QString &folder) {
+        return QDir(folder).entryList({QStringLiteral("*.wav")}, QDir::Files);
+    };
+    for (int start = 0; start < 2; ++start) {
+        DesktopTypingSoundPool pool(desktopSoundEffectPlayerFactory(),
+                                    [](const QString &path) { return AppAssetBundle::shared()->load(path); });
+        blockingWait(pool.prepareAsync(EditorKeySoundStyle::wood));
+        EXPECT_TRUE(wavFiles(temporary.path()).isEmpty()) << wavFiles(temporary.path()).join(' ').toStdString();
+        EXPECT_EQ(wavFiles(root.file(QStringLiteral("cache/sounds"))), QStringList({"typing-wood.wav"}));
+    }
+    EXPECT_EQ(wavFiles(root.file(QStringLiteral("cache/sounds"))), QStringList({"typing-wood.wav"}));
+    QFile cached(root.file(QStringLiteral("cache/sounds/typing-wood.wav")));
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cached.readAll(), AppAssetBundle::shared()->load(QStringLiteral("assets/sounds/typing/wood.wav")));
+    if (previousTemporary.isNull()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", previousTemporary);
     }
 }
 

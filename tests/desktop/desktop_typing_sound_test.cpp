@@ -94,7 +94,7 @@ TEST(DesktopTypingSoundTest, RequestsForOneStyleShareOneLoadAndAPlayWaitsForIt) 
     ASSERT_EQ(rig.players.size(), 4);
     EXPECT_EQ(rig.pool.loadedStyle(), EditorKeySoundStyle::wood);
     EXPECT_EQ(rig.players[0]->wav, QByteArray("assets/sounds/typing/wood.wav"));
-    EXPECT_TRUE(rig.players[3]->identity.startsWith(QStringLiteral("desktop-typing-3-")));
+    EXPECT_EQ(rig.players[3]->identity, QStringLiteral("typing-wood")) << "one sound file for the four players";
     // The waiting key sounds once the load is in.
     EXPECT_EQ(rig.log, QStringList({"play 0"}));
     // Loaded: a prepare ends at once and loads nothing.

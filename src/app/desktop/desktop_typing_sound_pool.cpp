@@ -103,10 +103,8 @@ QCoro::Task<> DesktopTypingSoundPool::_load(EditorKeySoundStyle style, int gener
             error = QStringLiteral("no audio player");
             break;
         }
-        const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::system_clock::now().time_since_epoch());
-        const QString identity = QStringLiteral("desktop-typing-%1-%2").arg(i).arg(qint64(now.count()));
-        player->warmUp(identity, wav);
+        // The players of a style share one sound file.
+        player->warmUp(QStringLiteral("typing-") + toWire(style), wav);
         std::optional<QString> outcome = player->outcome();
         if (!outcome) {
             const std::optional<QString> settled = co_await qCoro(player.get(), &DesktopTypingSoundPlayer::settled, timeLimit);

@@ -22,8 +22,9 @@ class DesktopTypingSoundPlayer : public QObject {
 public:
     using QObject::QObject;
 
-    // Loads the sound and plays it once at volume 0, then stops; `settled` follows (an empty
-    // error when ready), unless `outcome` is already known when this returns.
+    // Loads the sound named `identity` (the same for every player of one sound) and plays it
+    // once at volume 0, then stops; `settled` follows (an empty error when ready), unless
+    // `outcome` is already known when this returns.
     virtual void warmUp(const QString &identity, const QByteArray &wav) = 0;
     // None while the warm-up runs; an empty text once ready; else the error.
     virtual std::optional<QString> outcome() const = 0;

@@ -28,6 +28,14 @@ QString AppPaths::applicationSupportDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+QString AppPaths::cacheDirectory() {
+    const QString root = dataRoot();
+    if (!root.isEmpty()) {
+        return root + QStringLiteral("/cache");
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
 QString AppPaths::preferencesDirectory() {
     const QString root = dataRoot();
     if (!root.isEmpty()) {

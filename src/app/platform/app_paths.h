@@ -13,6 +13,8 @@ public:
     static QString applicationSupportDirectory();
     // The folder of the key-value preferences file.
     static QString preferencesDirectory();
+    // The application's own cache folder: files it can make again, kept between runs.
+    static QString cacheDirectory();
 
     static void setDataRoot(const QString &root);
     static QString dataRoot();
