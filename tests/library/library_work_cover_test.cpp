@@ -1,7 +1,10 @@
 #include "loopback_http_server.h"
 
 #include "app/modular/app_registry.h"
+#include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_tasks.h"
+#include "features/cover/data/cover_legacy_catalog.h"
+#include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -246,3 +249,24 @@ TEST_F(LibraryWorkCoverTest, TheEditBadgeFollowsThePointerOnlyWhereTheCoverCanBe
 }
 
 } // namespace
+
+// The automatic cover of a new work draws on the shipped novel layouts: image templates with
+// previews among the assets, one of which the draft names.
+TEST(LibraryWorkCoverTemplates, TheShippedNovelLayoutsGiveTheAutomaticCoverAnImageTemplate) {
+    ASSERT_TRUE(ResourceAssetBundle::ensureRegistered());
+    const auto bundle = std::make_shared<ResourceAssetBundle>();
+    const auto catalog = std::make_shared<CoverLegacyCatalog>(bundle);
+    const QList<CoverLegacyCatalogItem> layouts = blockingWait(catalog->loadNovelLayouts());
+    QStringList images;
+    for (const CoverLegacyCatalogItem &item : layouts) {
+        if (item.data.value("templateKind", std::string()) != "image") continue;
+        images << item.id;
+        ASSERT_TRUE(item.previewAssetPath) << item.id.toStdString();
+        EXPECT_FALSE(bundle->load(*item.previewAssetPath).isEmpty()) << item.previewAssetPath->toStdString();
+    }
+    ASSERT_FALSE(images.isEmpty());
+    PlainWorkCoverDraftFacade covers(catalog);
+    const WorkCoverDraft draft = blockingWait(covers.randomImageTemplateDraft(QStringLiteral("The Salt Road"), QString()));
+    ASSERT_TRUE(draft.design.contains("templateId"));
+    EXPECT_TRUE(images.contains(json::toQString(draft.design["templateId"].get<std::string>())));
+}
