@@ -6,6 +6,8 @@
 #include "features/editor/codec/editor_markdown_codec.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/library/domain/chapter_text_views.h"
+#include "features/stats/data/stats_repository.h"
+#include "features/stats/data/writing_stat_provider.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -107,6 +109,37 @@ TEST(ChapterContentHistory, RestoreKeepsTheVersionsParagraphsAndSavesIt) {
     EXPECT_EQ(f.repository->snapshots.size(), 2);
     EXPECT_EQ(f.repository->snapshots[1].markdown, version + QLatin1Char('\n'));
     EXPECT_EQ(f.body(id), QStringLiteral("Older.\n"));
+}
+
+// Today's words count what the author wrote: restoring a longer version adds nothing, and
+// typing after a restore to a shorter one counts only the new words.
+TEST(ChapterContentHistory, ARestoreIsNotCountedAsWordsWrittenToday) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("w w"));
+    auto content = f.openLoaded(id, historyOptions());
+    const auto today = [&]() -> qint64 {
+        const QList<StatSnapshot> days =
+            blockingWait(f.workspace->writingStatProvider().repository().loadRecentAggregated(1));
+        if (days.isEmpty()) return 0;
+        const auto found = days.last().values.find("word_count");
+        return found != days.last().values.end() && found->is_number() ? qint64(found->get<double>()) : 0;
+    };
+    const auto typeAndSave = [&](const QString &text) {
+        ChapterContentFixture::type(*content, text);
+        f.clock->advance(800);
+        ASSERT_TRUE(f.settle([&] { return !content->isDirty() && !content->isSaving(); }));
+    };
+    typeAndSave(words(3));
+    const qint64 written = today();
+    ASSERT_GT(written, 0);
+
+    blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("w") + words(20)));
+    EXPECT_EQ(today(), written) << "a longer version";
+    blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("w")));
+    blockingWait(content->restoreSnapshotMarkdown(QStringLiteral("w") + words(10)));
+    EXPECT_EQ(today(), written) << "back and forth between versions";
+    typeAndSave(words(2));
+    EXPECT_EQ(today(), written + 2);
 }
 
 // No safety copy of a text that is already the newest snapshot.

@@ -515,6 +515,7 @@ void ChapterEditorContent::_resetEditorRuntimeState() {
     _saving = false;
     _changedDuringSave = false;
     _dirty = false;
+    _restoreUnwritten = false;
     _pendingInitialSave = false;
     _documentParseIntegrityFailed = false;
     _lastHistorySnapshotAt = 0;

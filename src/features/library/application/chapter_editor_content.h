@@ -311,6 +311,8 @@ private:
         QString markdown;
         QString plainText;
         qint64 wordCount = 0;
+        // False for the write of a restored version: its words were written before, not today.
+        bool countsAsWriting = true;
         // Saves of the chapter are refused (its body could not be decoded faithfully).
         bool blocked = false;
         // Document profile: the Markdown could not be written (`markdown` then holds the
@@ -441,6 +443,8 @@ private:
     std::optional<QString> _localTitle;
     int _wordCount = 0;
     bool _dirty = false;
+    // A restored version waits to be written; until it is, writes count no words as written.
+    bool _restoreUnwritten = false;
     bool _pendingInitialSave = false;
     bool _documentParseIntegrityFailed = false;
     std::shared_ptr<EditorState> _editorState;

@@ -129,6 +129,8 @@ QCoro::Task<> ChapterEditorContent::restoreSnapshotMarkdown(QString markdown) {
     const bool lift = co_await self->_keepUnfaithfulBodyBeforeReplacing(document, source,
                                                                         QStringLiteral("before_restore"), target);
     _ensureReplaceTargetCurrent(self, target);
+    // The version's words were written when it was: today's figure stays as it is.
+    self->_restoreUnwritten = true;
     co_await self->_replaceDocumentFromImport(std::move(document), target, lift);
 }
 

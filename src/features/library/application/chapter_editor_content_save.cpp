@@ -281,6 +281,7 @@ ChapterEditorContent::WritePlan ChapterEditorContent::_planWrite() const {
     plan.localTitle = TextRules::trim(_localTitle.value_or(QString()));
     plan.profile = _setup.profile();
     plan.blocked = _saveBlockCode().has_value();
+    plan.countsAsWriting = !_restoreUnwritten;
     if (!_editorState) return plan;
     const EditorDocument &document = _editorState->document();
     plan.plainText = ChapterTextViews::_collectPlainText(document);
@@ -417,8 +418,9 @@ QCoro::Task<> ChapterEditorContent::_writePlanBody(WritePlan plan) {
     const std::optional<QString> workId =
         plan.workId.isEmpty() ? std::optional<QString>(QString()) : std::optional<QString>(plan.workId);
     try {
-        co_await repository->saveChapterMarkdownDocument(plan.chapterId, plan.markdown, plan.plainText,
-                                                         plan.wordCount, workId);
+        co_await repository->saveChapterMarkdownDocument(
+            plan.chapterId, plan.markdown, plan.plainText,
+            plan.countsAsWriting ? std::optional<qint64>(plan.wordCount) : std::nullopt, workId);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         _logFailure(QStringLiteral("[LibraryChapterEditor] repository save failed chapterId=%1 error=%2")
@@ -467,6 +469,7 @@ QCoro::Task<> ChapterEditorContent::_saveDocumentSnapshot(int generation) {
         }
         throw;
     }
+    if (self && !prepared.countsAsWriting && self->_generation == generation) self->_restoreUnwritten = false;
     co_await _renameAfterWrite(self, prepared, generation);
 }
 
