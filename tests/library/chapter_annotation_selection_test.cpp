@@ -33,6 +33,9 @@ TEST(ChapterAnnotationSelectionTest, ResolvesSelectionsInTheReaderText) {
         QString quote;
         QString prefix;
         QString suffix;
+        // The block offsets of the anchor when they are not the two offsets above.
+        int anchorStart = -1;
+        int anchorEnd = -1;
     } cases[] = {
         // Leading blanks of the block are not in the reader text: offsets move back by two.
         {"leading blanks", {2}, 6, {2}, 11, QStringLiteral("bell"), 1, 16, 21, QStringLiteral("bell "),
@@ -44,6 +47,15 @@ TEST(ChapterAnnotationSelectionTest, ResolvesSelectionsInTheReaderText) {
         {"chapter end", {3}, 0, {3}, 4, QStringLiteral("End."), 2, 62, 66, QStringLiteral("End."),
          QStringLiteral("he quiet harbour town.\n\n"), QString()},
         {"two paragraphs", {0}, 2, {2}, 5, QString(), 0, 0, 0, {}, {}, {}},
+        // A triple click selects up to the start of the next block: the whole paragraph.
+        {"whole paragraph", {2}, 0, {3}, 0, QStringLiteral("The bell rang twice over the quiet harbour town."), 1, 12,
+         60, QStringLiteral("The bell rang twice over the quiet harbour town."), QStringLiteral("Dawn came.\n\n"),
+         QStringLiteral("\n\nEnd."), 0, 50},
+        {"whole paragraph backwards", {3}, 0, {2}, 6, QStringLiteral("bell rang twice over the quiet harbour town."), 1,
+         16, 60, QStringLiteral("bell rang twice over the quiet harbour town."), QStringLiteral("Dawn came.\n\nThe "),
+         QStringLiteral("\n\nEnd."), 6, 50},
+        {"past the next block's start", {2}, 0, {3}, 1, QString(), 0, 0, 0, {}, {}, {}},
+        {"to the start of a later block", {0}, 0, {2}, 0, QString(), 0, 0, 0, {}, {}, {}},
         {"blank", {2}, 0, {2}, 2, QString(), 0, 0, 0, {}, {}, {}},
         {"blank block", {1}, 0, {1}, 3, QString(), 0, 0, 0, {}, {}, {}},
         {"collapsed", {0}, 2, {0}, 2, QString(), 0, 0, 0, {}, {}, {}},
@@ -61,9 +73,11 @@ TEST(ChapterAnnotationSelectionTest, ResolvesSelectionsInTheReaderText) {
         EXPECT_EQ(resolved->selectedText, c.selected);
         EXPECT_EQ(resolved->anchor.chapterId, QStringLiteral("c1"));
         EXPECT_EQ(resolved->anchor.paragraphIndex, c.paragraphIndex);
-        EXPECT_EQ(resolved->anchor.selectionStart, std::min(c.start, c.end));
-        EXPECT_EQ(resolved->anchor.selectionEnd, std::max(c.start, c.end));
-        EXPECT_EQ(resolved->anchor.textOffset, std::min(c.start, c.end));
+        const int low = c.anchorEnd >= 0 ? c.anchorStart : std::min(c.start, c.end);
+        const int high = c.anchorEnd >= 0 ? c.anchorEnd : std::max(c.start, c.end);
+        EXPECT_EQ(resolved->anchor.selectionStart, low);
+        EXPECT_EQ(resolved->anchor.selectionEnd, high);
+        EXPECT_EQ(resolved->anchor.textOffset, low);
         ASSERT_TRUE(resolved->anchor.locator);
         const ReaderTextLocator &locator = *resolved->anchor.locator;
         EXPECT_EQ(locator.startOffset, c.readerStart);

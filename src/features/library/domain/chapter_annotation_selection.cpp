@@ -7,9 +7,36 @@
 
 namespace inkvale {
 
+namespace {
+
+// A selection that ends at the very start of the block after its own (what a triple click
+// selects) is taken as ending at the end of its own block.
+std::optional<TextSelection> withinOneBlock(const EditorDocument &document, const TextSelection &selection) {
+    if (selection.isSingleBlock()) return selection;
+    const TextSelection range = selection.normalized();
+    if (range.end.offset != 0) return std::nullopt;
+    bool afterStart = false;
+    std::optional<NodePath> next;
+    document.walk([&](const DocumentNode &node, const NodePath &path) {
+        if (afterStart && node.children.empty()) {
+            next = path;
+            return false;
+        }
+        if (path == range.start.path) afterStart = true;
+        return true;
+    });
+    const DocumentNode *own = document.nodeAt(range.start.path);
+    if (!own || next != range.end.path) return std::nullopt;
+    return TextSelection::inBlock(range.start.path, range.start.offset, int(own->plainText().size()));
+}
+
+} // namespace
+
 std::optional<ChapterAnnotationSelection> ChapterAnnotationSelection::resolve(
-    const EditorDocument &document, const std::optional<TextSelection> &selection, const QString &chapterId) {
-    if (!selection || selection->isCollapsed() || !selection->isSingleBlock()) return std::nullopt;
+    const EditorDocument &document, const std::optional<TextSelection> &chosen, const QString &chapterId) {
+    if (!chosen || chosen->isCollapsed()) return std::nullopt;
+    const std::optional<TextSelection> selection = withinOneBlock(document, *chosen);
+    if (!selection || selection->isCollapsed()) return std::nullopt;
     const NodePath &path = selection->start.path;
     const DocumentNode *node = document.nodeAt(path);
     if (!node) return std::nullopt;
