@@ -85,7 +85,11 @@ TEST(DesktopDailyQuotesTest, TheShippedFileLoadsWithSourcedEntries) {
     const QList<DesktopDailyQuote> quotes = blockingWait(DesktopDailyQuotes::load());
     ASSERT_EQ(quotes.size(), 365);
     QSet<QString> texts;
-    for (const DesktopDailyQuote &quote : quotes) texts.insert(quote.text);
+    for (const DesktopDailyQuote &quote : quotes) {
+        texts.insert(quote.text);
+        // A line cut from a longer passage does not end mid-sentence.
+        EXPECT_FALSE(QStringLiteral(",;:，；：、—").contains(quote.text.back())) << quote.text.toStdString();
+    }
     EXPECT_EQ(texts.size(), 365) << "every day has its own quotation";
     const DesktopDailyQuote fallback = DesktopDailyQuotes::fallback();
     EXPECT_EQ(fallback.text, QStringLiteral("读书破万卷，下笔如有神。"));

@@ -206,24 +206,39 @@ TEST(NovelAiMenu, ContinueInsertsParagraphsAtTheCaret) {
     EXPECT_TRUE(rig.panel->requests.first().inputTargets.isEmpty());
 }
 
+// Without an AI server the menu says the service is not set up (waiting would not help), and
+// each card shows that whole, below its title.
 TEST(NovelAiMenu, WithoutTheAiPanelEveryEntrySaysItIsUnavailable) {
     const LocaleScope locale(QStringLiteral("en"));
     AiMenuRig rig(aiProse({QStringLiteral("他推开门。")}));
     rig.setup.launcher.reset();
     rig.state.updateSelection(TextSelection::inBlock({0}, 1, 3));
     rig.run(AiFunctionType::polish);
-    EXPECT_EQ(rig.snack(), QStringLiteral("The AI service is unavailable right now. Try again later."));
+    const QString notSetUp = QStringLiteral("The AI service isn't set up, so AI can't be used right now.");
+    EXPECT_EQ(rig.snack(), notSetUp);
     EXPECT_FALSE(rig.state.canUndo());
 
     NovelAiMenu menu(rig.setup, false);
+    menu.resize(300, 900);
+    menu.show();
+    QCoreApplication::processEvents();
     const QList<QPushButton *> cards = menu.findChildren<QPushButton *>();
     ASSERT_EQ(cards.size(), 5);
     for (QPushButton *card : cards) {
         EXPECT_FALSE(card->isEnabled());
-        EXPECT_EQ(card->toolTip(), QStringLiteral("The AI service is unavailable right now. Try again later."));
+        EXPECT_EQ(card->toolTip(), notSetUp);
+        QLabel *title = card->findChild<QLabel *>(QStringLiteral("novel-ai-card-label"));
+        QLabel *description = card->findChild<QLabel *>(QStringLiteral("novel-ai-card-description"));
+        ASSERT_TRUE(title && description);
+        EXPECT_EQ(description->text(), notSetUp);
+        // The wrapped text fits in its label, the label below the title and inside the card.
+        EXPECT_GE(description->height(), description->heightForWidth(description->width()));
+        EXPECT_GE(description->y(), title->geometry().bottom());
+        EXPECT_LE(description->geometry().bottom(), card->height());
     }
     for (const EditorSlashMenuItem &item : NovelAiMenu::desktopSlashItems(rig.setup, false, {})) {
         EXPECT_FALSE(item.enabled);
+        EXPECT_EQ(item.disabledReason, notSetUp);
     }
 }
 

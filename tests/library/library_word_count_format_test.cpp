@@ -37,8 +37,13 @@ TEST(LibraryWordCountFormatTest, CountsRoundHalfUpOnTheExactQuotient) {
         EXPECT_EQ(formatWordCountCompact(item.count, QStringLiteral("en_US")), QString::fromUtf8(item.en)) << item.count;
     }
     EXPECT_EQ(formatWordCountStandalone(999, QStringLiteral("zh")), QStringLiteral("999字"));
-    EXPECT_EQ(formatWordCountStandalone(1, QStringLiteral("en")), QStringLiteral("1 words"));
+    EXPECT_EQ(formatWordCountStandalone(1, QStringLiteral("en")), QStringLiteral("1 word"));
+    EXPECT_EQ(formatWordCountStandalone(2, QStringLiteral("en")), QStringLiteral("2 words"));
     EXPECT_EQ(formatWordCountStandalone(1000, QStringLiteral("zh")), QStringLiteral("1.0k"));
+    // English counts in thousands where Chinese counts in 万.
+    EXPECT_EQ(formatWordCountStandalone(292000, QStringLiteral("en")), QStringLiteral("292k"));
+    EXPECT_EQ(formatWordCountStandalone(292000, QStringLiteral("zh")), QStringLiteral("29.2w"));
+    EXPECT_EQ(formatWordCountIn(12345, QStringLiteral("en")), QStringLiteral("12.3k"));
     EXPECT_EQ(compactDecimal(999.999), QStringLiteral("1000"));
     EXPECT_EQ(compactDecimal(1.5), QStringLiteral("1.5"));
 }

@@ -302,6 +302,15 @@ TEST_F(ChapterDetailSheetTest, MarkupInTheChapterIsShownAsWritten) {
     EXPECT_TRUE(tip.toPlainText().contains(markup));
 }
 
+// Where no analysis panel can be opened, "Summarize from text" says so instead of doing nothing.
+TEST_F(ChapterDetailSheetTest, SummarizingWithoutThePanelSaysWhy) {
+    ASSERT_TRUE(open());
+    find<QPushButton>("chapter-detail-summarize")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->errorText().isEmpty(); }));
+    EXPECT_EQ(sheet->errorText(), QStringLiteral("chapterDetail.summarizeEntryMissing"));
+    EXPECT_FALSE(task->isReady());
+}
+
 TEST_F(ChapterDetailSheetTest, ActionsFlushTheSummaryAndLeadOn) {
     QStringList calls;
     options.showEditProseAction = false;

@@ -73,7 +73,7 @@ QCoro::Task<> NovelAiMenu::runAction(NovelAiMenuSetup setup, QPointer<QWidget> c
     const NovelAiMenuItem &item = itemFor(type);
     const QString label = item.label(chinese);
     if (!setup.isAiAvailable()) {
-        showAiMenuMessage(context, appText(MessageKeys::aiErrorUnavailable));
+        showAiMenuMessage(context, appText(MessageKeys::aiPromptBackendUnavailable));
         co_return;
     }
     QPointer<EditorState> state = setup.editorState;
@@ -156,7 +156,7 @@ QList<EditorSlashMenuItem> NovelAiMenu::desktopSlashItems(NovelAiMenuSetup setup
         slash.label = item.label(chinese);
         if (!setup.isAiAvailable()) {
             slash.enabled = false;
-            slash.disabledReason = appText(MessageKeys::aiErrorUnavailable);
+            slash.disabledReason = appText(MessageKeys::aiPromptBackendUnavailable);
         }
         slash.keywords = {item.zhLabel, item.enLabel};
         const QString icon = item.icon;
@@ -190,6 +190,26 @@ QList<EditorSlashMenuItem> NovelAiMenu::desktopSlashItems(NovelAiMenuSetup setup
     return list;
 }
 
+namespace {
+
+// A card whose height follows its laid-out texts: a wrapped description takes the lines it
+// needs instead of being cut.
+class NovelAiCard final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->totalSizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override {
+        return layout() ? layout()->totalMinimumSize() : QPushButton::minimumSizeHint();
+    }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return layout() ? std::max(minimumHeight(), layout()->totalHeightForWidth(width))
+                        : QPushButton::heightForWidth(width);
+    }
+};
+
+} // namespace
+
 NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
     : QFrame(parent), _setup(std::move(setup)), _chinese(chinese) {
     setObjectName(QStringLiteral("novel-ai-menu"));
@@ -206,13 +226,14 @@ NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
     layout->setContentsMargins(12, 10, 12, 12);
     layout->setSpacing(8);
     const bool available = _setup.isAiAvailable();
-    const QString unavailable = appText(MessageKeys::aiErrorUnavailable);
+    const QString unavailable = appText(MessageKeys::aiPromptBackendUnavailable);
     for (const NovelAiMenuItem &item : items()) {
-        auto *card = new QPushButton(list);
+        auto *card = new NovelAiCard(list);
         card->setObjectName(QStringLiteral("novel-ai-card-") + memberName(item.type));
         card->setAccessibleName(item.label(_chinese));
         card->setCursor(Qt::PointingHandCursor);
         card->setMinimumHeight(64);
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         card->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 16px; "
                                            "text-align: left; }"
                                            "QPushButton:hover { background: %3; }")

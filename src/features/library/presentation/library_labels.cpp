@@ -1,6 +1,7 @@
 #include "features/library/presentation/library_labels.h"
 
 #include "features/community/data/community_category_catalog.h"
+#include "features/library/presentation/library_word_count_format.h"
 #include "app/platform/platform_profile.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
@@ -20,9 +21,13 @@ QString libraryLanguageCode() {
 
 bool libraryIsChinese() { return libraryLanguageCode() == QLatin1String("zh"); }
 
-QString chapterCountText(const AppLocalizations &l10n, qint64 count, bool isChinese) {
-    if (count == 1 && !isChinese) return QStringLiteral("1 chapter");
-    return l10n.chapterCountLabel(count);
+QString chapterCountText(const AppLocalizations &l10n, qint64 count, bool) {
+    return count == 1 ? l10n.chapterCountLabelOne(count) : l10n.chapterCountLabel(count);
+}
+
+QString chapterWordsText(const AppLocalizations &l10n, qint64 count, const QString &localeName) {
+    const QString words = formatWordCountIn(count, localeName);
+    return count == 1 ? l10n.chapterWordsOne(words) : l10n.chapterWords(words);
 }
 
 QString plumetGenreLabel(PlumetGenre genre, const AppLocalizations &l10n) {

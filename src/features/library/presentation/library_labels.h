@@ -23,6 +23,8 @@ bool libraryIsChinese();
 
 // "1 chapter" for one chapter outside Chinese; the catalogue's chapter count otherwise.
 QString chapterCountText(const AppLocalizations &l10n, qint64 count, bool isChinese);
+// "{count} words" with the count in the language's units, in the singular for one word.
+QString chapterWordsText(const AppLocalizations &l10n, qint64 count, const QString &localeName);
 
 QString plumetGenreLabel(PlumetGenre genre, const AppLocalizations &l10n);
 QString plumetGenreDescription(PlumetGenre genre, const AppLocalizations &l10n);

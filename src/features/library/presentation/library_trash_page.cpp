@@ -194,7 +194,8 @@ QCoro::Task<> LibraryTrashPage::_confirmClearTrash() {
         if (!self) co_return;
         const auto texts = AppLocalizations::of(self);
         const QString message =
-            gone > 0 ? appText(QString(MessageKeys::libraryTrashClearPartlyFailed),
+            gone > 0 ? appText(QString(gone == 1 ? MessageKeys::libraryTrashClearPartlyFailedOne
+                                                 : MessageKeys::libraryTrashClearPartlyFailed),
                                {{QStringLiteral("count"), QString::number(gone)}, {QStringLiteral("error"), *failure}})
                      : appText(QString(MessageKeys::libraryWorkActionFailed),
                                {{QStringLiteral("action"), texts ? texts->trashClearAll() : QString()},

@@ -17,12 +17,18 @@ QString formatWordCount(qint64 count) {
     return libraryOneDecimal(double(count) / 1000.0) + QLatin1Char('k');
 }
 
+QString formatWordCountIn(qint64 count, const QString &localeName) {
+    // "w" stands for 万, which English does not count in: 292,000 words read "292k" there.
+    return localeName.startsWith(QLatin1String("zh")) ? formatWordCount(count) : formatWordCountCompact(count, localeName);
+}
+
 QString formatWordCountStandalone(qint64 count, const QString &localeName) {
-    const QString text = formatWordCount(count);
+    const QString text = formatWordCountIn(count, localeName);
     if (count >= 1000) {
         return text;
     }
-    return text + (localeName.startsWith(QLatin1String("zh")) ? QStringLiteral("字") : QStringLiteral(" words"));
+    if (localeName.startsWith(QLatin1String("zh"))) return text + QStringLiteral("字");
+    return text + (count == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
 }
 
 QString formatWordCountCompact(qint64 count, const QString &localeName) {

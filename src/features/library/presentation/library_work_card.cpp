@@ -155,7 +155,7 @@ void LibraryWorkCard::_retranslate() {
     QStringList texts;
     if (_work.isModelEssay) texts << l10n->navModelEssays();
     texts << plumetGenreLabel(_genre, *l10n);
-    texts << l10n->chapterWords(formatWordCount(_work.wordCount));
+    texts << chapterWordsText(*l10n, _work.wordCount, libraryLanguageCode());
     texts << chapterCountText(*l10n, _work.chapterCount, libraryIsChinese());
     const QString typeTag = _work.typeTag.value_or(QString());
     if (!typeTag.isEmpty()) texts << libraryTypeTagLabel(*l10n, typeTag);

@@ -431,7 +431,8 @@ void LibraryWorkChapterList::_showTiles() {
         const PlumetChapter &chapter = chapters.at(positions.at(i));
         _shown << chapter;
         const QString words =
-            chapterListText(MessageKeys::chapterWords, {{QStringLiteral("count"), formatWordCount(chapter.wordCount)}});
+            chapterListText(chapter.wordCount == 1 ? MessageKeys::chapterWordsOne : MessageKeys::chapterWords,
+                            {{QStringLiteral("count"), formatWordCountIn(chapter.wordCount, libraryLanguageCode())}});
         _tiles.at(i)->setChapter(chapter, tileTitle(chapter.id), relativeTime(chapter.updatedAt, now, chinese), words, i == 0,
                                  i == positions.size() - 1);
     }

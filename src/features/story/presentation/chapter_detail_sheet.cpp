@@ -396,7 +396,10 @@ QCoro::Task<> ChapterDetailSheet::_summarizeFromProse() {
     co_await flushSummary();
     if (!self || !self->_isOpen()) co_return;
     const ChapterAnalysisPanelOpener opener = self->_options.openAnalysisPanel;
-    if (!opener) co_return;
+    if (!opener) {
+        self->_setError(appText(MessageKeys::chapterDetail_summarizeEntryMissing));
+        co_return;
+    }
     const QString chapterId = self->_chapter.id;
     const QString workId = self->_options.workId;
     QWidget *context = self.data();
