@@ -165,16 +165,26 @@ TEST(NovelBlockRenderer, AnnotationsDrawnAndTapped) {
     EXPECT_TRUE(dottedUnderNote);
     EXPECT_EQ(chapter.renderer.drawnAnnotations({1}).size(), 2);
 
-    // A click on an annotated stretch opens it and leaves the caret alone.
+    // A plain click on an annotated stretch places the caret there, and typing goes there.
     QTest::mouseClick(chapter.shown->view->viewport(), Qt::LeftButton, {}, chapter.pointOf(1, 1));
+    EXPECT_TRUE(tapped.isEmpty());
+    ASSERT_TRUE(chapter.shown->state->selection());
+    EXPECT_EQ(chapter.shown->state->selection()->start.path, NodePath({1}));
+    const int at = chapter.shown->state->selection()->start.offset;
+    EXPECT_LE(at, 2);
+    QTest::keyClicks(chapter.shown->view, QStringLiteral("X"));
+    EXPECT_EQ(chapter.shown->state->document().nodeAt({1})->plainText(),
+              QStringLiteral("他说了 @张三 的话").insert(at, QLatin1Char('X')));
+    // Ctrl+click opens the annotation and leaves the caret alone, also in the block being edited.
+    const std::optional<TextSelection> before = chapter.shown->state->selection();
+    QTest::mouseClick(chapter.shown->view->viewport(), Qt::LeftButton, Qt::ControlModifier, chapter.pointOf(1, 1));
     EXPECT_EQ(tapped, QStringList{QStringLiteral("h")});
-    EXPECT_EQ(chapter.shown->state->selection(), TextSelection::caret({0}, 1));
-    // In the block being edited there is nothing to tap.
-    chapter.shown->select(TextSelection::caret({1}, 8));
-    EXPECT_TRUE(chapter.renderer.drawnAnnotations({1}).isEmpty());
-    QTest::mouseClick(chapter.shown->view->viewport(), Qt::LeftButton, {}, chapter.pointOf(1, 1));
+    EXPECT_EQ(chapter.shown->state->selection(), before);
+    // A plain click elsewhere in the chapter still edits.
+    chapter.shown->select(TextSelection::caret({0}, 1));
+    QTest::mouseClick(chapter.shown->view->viewport(), Qt::LeftButton, {}, chapter.pointOf(1, 6));
     EXPECT_EQ(tapped.size(), 1);
-    EXPECT_NE(chapter.shown->state->selection(), TextSelection::caret({1}, 8));
+    EXPECT_EQ(chapter.shown->state->selection()->start.path, NodePath({1}));
 }
 
 TEST(NovelBlockRenderer, FocusModeDimsOtherBlocks) {

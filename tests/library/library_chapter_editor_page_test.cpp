@@ -368,3 +368,23 @@ TEST(LibraryChapterEditorPage, ARecoveryDraftIsOfferedThenAppliedOrDiscarded) {
         EXPECT_EQ(fixture.body(second).trimmed(), QStringLiteral("Dusk."));
     }
 }
+
+// The floating bar of a document chapter shows icons, named in the interface's language.
+TEST(LibraryChapterEditorPage, TheDocumentFormatBarShowsIconsNamedInTheLanguage) {
+    for (const auto &[language, names] :
+         {std::pair{QStringLiteral("en"), QStringList{"Bold", "Italic", "Underline"}},
+          std::pair{QStringLiteral("zh"), QStringList{"加粗", "斜体", "下划线"}}}) {
+        const LocaleScope locale(language);
+        ChapterContentFixture fixture(QStringLiteral("ebook"));
+        const QString chapterId = fixture.addChapter(QStringLiteral("One"), QStringLiteral("Dawn."));
+        PageRig rig(fixture, chapterId);
+        ASSERT_TRUE(rig.waitForEditor());
+        QStringList labels;
+        for (const EditorToolbarItem &item : rig.page->editorBody()->parameters().desktopSelectionToolbarItems) {
+            if (!item.id.startsWith(QStringLiteral("desktop."))) continue;
+            labels << item.label;
+            EXPECT_FALSE(item.icon.pixmap(16, 16).toImage().isNull()) << item.id.toStdString();
+        }
+        EXPECT_EQ(labels, names);
+    }
+}

@@ -173,7 +173,12 @@ QList<QTextLayout::FormatRange> NovelBlockRenderer::layoutFormats(NovelBlockKind
 }
 
 QList<ReaderAnnotationTextRange> NovelBlockRenderer::drawnAnnotations(const NodePath &path) {
-    if (_settings.readerAnnotations.isEmpty() || !_state || isEditing(path)) return {};
+    if (isEditing(path)) return {};
+    return _placedAnnotations(path);
+}
+
+QList<ReaderAnnotationTextRange> NovelBlockRenderer::_placedAnnotations(const NodePath &path) {
+    if (_settings.readerAnnotations.isEmpty() || !_state) return {};
     _ensurePlacements();
     const auto found = _placements.constFind(path);
     if (found == _placements.cend()) return {};
@@ -182,7 +187,8 @@ QList<ReaderAnnotationTextRange> NovelBlockRenderer::drawnAnnotations(const Node
 }
 
 std::optional<ReaderAnnotationSnapshot> NovelBlockRenderer::annotationAt(const TextPosition &position) {
-    for (const ReaderAnnotationTextRange &piece : drawnAnnotations(position.path)) {
+    // Also in the block being edited, whose text shows raw: the caret may already stand there.
+    for (const ReaderAnnotationTextRange &piece : _placedAnnotations(position.path)) {
         if (piece.start <= position.offset && position.offset <= piece.end) {
             return _settings.readerAnnotations[piece.annotation];
         }
@@ -353,13 +359,18 @@ bool NovelBlockRenderer::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
+        // A plain click on annotated text places the caret like anywhere else; Ctrl+click
+        // opens the annotation, as a link would.
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() != Qt::LeftButton || !_settings.onReaderAnnotationTap) return false;
+        if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ControlModifier) ||
+            !_settings.onReaderAnnotationTap) {
+            return false;
+        }
         const auto position = _view->positionAt(mouse->globalPosition().toPoint());
         if (!position) return false;
         const auto annotation = annotationAt(*position);
         if (!annotation) return false;
-        // The caret stays where it was: a tap opens the annotation, a click elsewhere edits.
+        // The caret stays where it was.
         _swallowRelease = true;
         _settings.onReaderAnnotationTap(annotation->id);
         return true;
@@ -370,7 +381,8 @@ bool NovelBlockRenderer::eventFilter(QObject *watched, QEvent *event) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->buttons() != Qt::NoButton) return false;
         bool over = false;
-        if (_settings.onReaderAnnotationTap && !_settings.readerAnnotations.isEmpty()) {
+        if ((mouse->modifiers() & Qt::ControlModifier) && _settings.onReaderAnnotationTap &&
+            !_settings.readerAnnotations.isEmpty()) {
             if (const auto position = _view->positionAt(mouse->globalPosition().toPoint())) {
                 over = annotationAt(*position).has_value();
             }

@@ -37,7 +37,7 @@ public:
         double fontPixelSize = 16;
         QColor textColor = Qt::black;
         QList<ReaderAnnotationSnapshot> readerAnnotations;
-        // Called with the tapped annotation's id; without it a click edits as usual.
+        // Called with the id of the annotation Ctrl+clicked; a plain click always edits.
         std::function<void(const QString &annotationId)> onReaderAnnotationTap;
     };
 
@@ -73,7 +73,7 @@ public:
     QList<QTextLayout::FormatRange> layoutFormats(NovelBlockKind kind, const DocumentNode &node, const NodePath &path);
     // The annotation pieces drawn in a block (none while it is edited).
     QList<ReaderAnnotationTextRange> drawnAnnotations(const NodePath &path);
-    // The annotation under a text position of a block not being edited.
+    // The annotation placed under a text position, drawn or (in the block being edited) not.
     std::optional<ReaderAnnotationSnapshot> annotationAt(const TextPosition &position);
 
     // The character formats used for the decorations.
@@ -87,6 +87,7 @@ private:
     void _onSelectionChanged();
     void _onTransactionApplied();
     void _recheckPlacements();
+    QList<ReaderAnnotationTextRange> _placedAnnotations(const NodePath &path);
     void _ensurePlacements();
     QSet<NodePath> _editingPathsOf(const EditorState &state) const;
     std::optional<NodePath> _activePath() const;

@@ -2,6 +2,7 @@
 
 #include "shared/presentation/shared_tinted_svg.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QVariant>
 
@@ -94,6 +95,40 @@ void SlateworkToolbarSvg::setIconThemeColor(QWidget *container, const std::optio
 QSize SlateworkToolbarSvg::sizeHint() const {
     const int side = std::max(0, int(std::ceil(_size)));
     return {side, side};
+}
+
+namespace {
+
+class SlateworkTintedIconEngine final : public QIconEngine {
+public:
+    SlateworkTintedIconEngine(SlateworkToolbarIcon icon, std::function<QColor()> color)
+        : _icon(icon), _color(std::move(color)) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override {
+        QColor color = _color ? _color() : QColor(Qt::black);
+        if (mode == QIcon::Disabled) color.setAlphaF(0.38f);
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QImage drawn = sharedTintedSvg(slateworkToolbarIcons::assetPath(_icon), rect.size() * ratio, color);
+        drawn.setDevicePixelRatio(ratio);
+        painter->drawImage(rect.topLeft(), drawn);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+    QIconEngine *clone() const override { return new SlateworkTintedIconEngine(_icon, _color); }
+
+private:
+    SlateworkToolbarIcon _icon;
+    std::function<QColor()> _color;
+};
+
+} // namespace
+
+QIcon slateworkToolbarIcons::buttonIcon(SlateworkToolbarIcon icon, std::function<QColor()> color) {
+    return QIcon(new SlateworkTintedIconEngine(icon, std::move(color)));
 }
 
 void SlateworkToolbarSvg::paintEvent(QPaintEvent *) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace inkvale {
@@ -47,6 +49,9 @@ QList<SlateworkToolbarIcon> all();
 QString fileName(SlateworkToolbarIcon icon);
 // "assets/slatework/toolbar/" followed by the file name.
 QString assetPath(SlateworkToolbarIcon icon);
+// The icon as a button icon, tinted with the colour `color` gives each time it is drawn, so
+// it follows a theme changed after the button was made.
+QIcon buttonIcon(SlateworkToolbarIcon icon, std::function<QColor()> color);
 } // namespace slateworkToolbarIcons
 
 // Draws one toolbar icon at a square size. With a colour the artwork takes it wherever it is

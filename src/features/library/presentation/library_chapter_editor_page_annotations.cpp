@@ -11,7 +11,9 @@
 #include "features/editor/domain/editor_state.h"
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
+#include "features/editor/presentation/slatework_toolbar_icon.h"
 #include "features/library/domain/chapter_annotation_selection.h"
+#include "features/library/presentation/chapter_editor_body.h"
 #include "features/library/presentation/foreshadowing_marks.h"
 #include "features/library/presentation/foreshadowing_payoff_picker.h"
 #include "features/reader/data/reader_local_state_repository.h"
@@ -558,7 +560,8 @@ QCoro::Task<> LibraryChapterEditorPage::_bindForeshadowingPayoff() {
     co_await page->_loadReaderAnnotations();
 }
 
-QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorState &state, std::function<void()> close) {
+QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorState &state, std::function<void()> close,
+                                                     std::optional<QPoint> at) {
     auto *shell = qobject_cast<SlateworkEditorShell *>(parent);
     const QPointer<BlockEditorView> view(shell ? shell->editorView() : nullptr);
     const QPointer<LibraryChapterEditorPage> page(this);
@@ -571,6 +574,13 @@ QMenu *LibraryChapterEditorPage::_buildSelectionMenu(QWidget *parent, EditorStat
         item->setObjectName(id);
         return item;
     };
+    // A click on annotated text places the caret; the annotation opens from here.
+    if (const std::optional<QString> annotationId = at && _body ? _body->annotationAt(*at) : std::nullopt) {
+        add(QStringLiteral("open-annotation"), appText(QStringLiteral("editorAnnotationOpen")), [page, id = *annotationId] {
+            if (page) detachTask(page->_openReaderAnnotationEditorFromText(id), annotationsTaskSource);
+        });
+        menu->addSeparator();
+    }
     add(QStringLiteral("cut"), appText(QStringLiteral("cut")), [view] {
         if (view) detachTask(view->cutSelection(), annotationsTaskSource);
     });
@@ -609,17 +619,21 @@ QList<EditorToolbarItem> LibraryChapterEditorPage::_desktopSelectionToolbarItems
     if (!_content || _content->setup().profile() != EditorProfile::document) return items;
     const struct {
         QLatin1String key;
-        // The same Chinese tooltips in every language.
-        const char *tooltip;
+        QLatin1StringView label;
+        SlateworkToolbarIcon icon;
     } formats[] = {
-        {InlineAttributes::bold, "粗体"},
-        {InlineAttributes::italic, "斜体"},
-        {InlineAttributes::underline, "下划线"},
+        {InlineAttributes::bold, MessageKeys::documentFormatBold, SlateworkToolbarIcon::bold},
+        {InlineAttributes::italic, MessageKeys::documentFormatItalic, SlateworkToolbarIcon::italic},
+        {InlineAttributes::underline, MessageKeys::documentFormatUnderline, SlateworkToolbarIcon::underline},
     };
+    // Icons in the text colour of the page the bar floats over, named in the interface's language.
+    const QPointer<const LibraryChapterEditorPage> page(this);
+    const auto ink = [page] { return page ? page->editorPalette().textColor : QColor(Qt::black); };
     for (const auto &format : formats) {
         EditorToolbarItem item;
         item.id = QStringLiteral("desktop.") + QString(format.key);
-        item.label = QString::fromUtf8(format.tooltip);
+        item.label = appText(QString(format.label));
+        item.icon = slateworkToolbarIcons::buttonIcon(format.icon, ink);
         item.group = QStringLiteral("1");
         const QString key = QString(format.key);
         item.isActive = [key](const EditorState &state) {
