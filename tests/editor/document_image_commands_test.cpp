@@ -74,7 +74,7 @@ TEST(DocumentImageCommandsTest, WebAddresses) {
         std::optional<QString> accepted;
     } cases[] = {
         {"  https://a.b/c.png  ", QString("https://a.b/c.png")},
-        {"http://a.b/c", QString("http://a.b/c")},
+        {"http://a.b/c", std::nullopt},
         {"HTTPS://A.B/x", QString("HTTPS://A.B/x")},
         {"ftp://x", std::nullopt},
         {"https://", std::nullopt},
@@ -84,6 +84,8 @@ TEST(DocumentImageCommandsTest, WebAddresses) {
     };
     for (const auto &c : cases) {
         EXPECT_EQ(DocumentImageCommands::acceptedWebAddress(c.typed), c.accepted) << c.typed.toStdString();
+        EXPECT_EQ(DocumentImageCommands::isPlainHttpAddress(c.typed), c.typed == QStringLiteral("http://a.b/c"))
+            << c.typed.toStdString();
     }
 }
 

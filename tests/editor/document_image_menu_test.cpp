@@ -264,7 +264,7 @@ TEST_F(DocumentImageMenuTest, AMenuClosedDuringADownloadInsertsNothing) {
     EXPECT_TRUE(imageMenuCovers().isEmpty());
 }
 
-// The link source takes a trimmed http(s) address with a host as it is typed; anything else
+// The link source takes a trimmed https address with a host as it is typed; anything else
 // shows "Please enter URL". A range selection inserts nothing from any source.
 TEST_F(DocumentImageMenuTest, LinkAndLocalSources) {
     open();
@@ -274,6 +274,11 @@ TEST_F(DocumentImageMenuTest, LinkAndLocalSources) {
         blockingWait(menu->submitAddress());
         EXPECT_EQ(menu->error(), QString("Please enter URL")) << typed;
     }
+    // The view shows only https pictures: an http address is refused and says why.
+    menu->addressField()->setText(QStringLiteral("http://a.b/c.png"));
+    blockingWait(menu->submitAddress());
+    EXPECT_EQ(menu->error(), QString("Image addresses must start with https://"));
+    EXPECT_EQ(imageMenuTypes(*state), QStringList{"paragraph"});
     menu->addressField()->setText(QStringLiteral("  https://a.b/c.png  "));
     blockingWait(menu->submitAddress());
     ASSERT_EQ(imageMenuTypes(*state), (QStringList{"image", "paragraph"}));

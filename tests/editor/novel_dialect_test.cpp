@@ -79,12 +79,14 @@ TEST(NovelDialectTest, Recognisers) {
 }
 
 TEST(NovelDialectTest, InlineMarkersAndHeadingPrefix) {
-    const QString text = QStringLiteral("@张三 见到#李四，又说a@b") + QChar(0x3000) + QStringLiteral("#夜_1 #");
+    const QString text = QStringLiteral("@张三 见到#李四，又说a@b") + QChar(0x3000) +
+                         QStringLiteral("#夜_1 # #Before-dawn, #end- #a--b");
     QStringList names;
     auto it = novelMarkerPattern().globalMatch(text);
     while (it.hasNext()) names.append(it.next().captured(2));
-    EXPECT_EQ(names, (QStringList{QStringLiteral("张三"), QStringLiteral("夜_1")}))
-        << "a marker needs the text start or a blank before it";
+    // A marker needs the text start or a blank before it; a hyphen joins name characters only.
+    EXPECT_EQ(names, (QStringList{QStringLiteral("张三"), QStringLiteral("夜_1"), QStringLiteral("Before-dawn"),
+                                  QStringLiteral("end"), QStringLiteral("a")}));
 
     const struct {
         QString text;

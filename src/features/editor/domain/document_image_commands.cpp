@@ -75,15 +75,27 @@ std::optional<QString> DocumentImageCommands::copyableAddress(const DocumentNode
     return url.toString();
 }
 
-std::optional<QString> DocumentImageCommands::acceptedWebAddress(const QString &typed) {
-    const QString address = TextRules::trim(typed);
+namespace {
+
+// The scheme of a trimmed, well-formed address with a host, in lower case; none otherwise.
+std::optional<QString> documentImageWebScheme(const QString &address) {
     if (address.isEmpty()) return std::nullopt;
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid()) return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return std::nullopt;
-    if (url.host().isEmpty()) return std::nullopt;
+    if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
+    return url.scheme().toLower();
+}
+
+} // namespace
+
+std::optional<QString> DocumentImageCommands::acceptedWebAddress(const QString &typed) {
+    const QString address = TextRules::trim(typed);
+    // The image view fetches only over https: a plain http address would show an empty box.
+    if (documentImageWebScheme(address) != QLatin1String("https")) return std::nullopt;
     return address;
+}
+
+bool DocumentImageCommands::isPlainHttpAddress(const QString &typed) {
+    return documentImageWebScheme(TextRules::trim(typed)) == QLatin1String("http");
 }
 
 std::optional<NodePath> DocumentImageCommands::imageAtSelection(const EditorState &state,

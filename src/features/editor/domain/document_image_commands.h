@@ -24,8 +24,10 @@ public:
     // The address to copy: the block's "url" when it is a string that is not blank.
     static std::optional<QString> copyableAddress(const DocumentNode &image);
 
-    // The trimmed address when it is an http or https URL with a host; none otherwise.
+    // The trimmed address when it is an https URL with a host; none otherwise.
     static std::optional<QString> acceptedWebAddress(const QString &typed);
+    // True for a well-formed http (not https) address, which is refused with its own message.
+    static bool isPlainHttpAddress(const QString &typed);
 
     // The image block at the start of the selection, if the selection starts on one.
     static std::optional<NodePath> imageAtSelection(const EditorState &state, const std::optional<TextSelection> &selection);

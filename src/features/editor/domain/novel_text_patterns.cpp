@@ -31,7 +31,10 @@ bool isSceneParagraphText(const QString &text) {
 bool isDialogueText(const QString &text) { return novelDialogueFullPattern().match(text).hasMatch(); }
 
 const QRegularExpression &novelMarkerPattern() {
-    static const QRegularExpression pattern(TextRules::scriptPattern(QStringLiteral("(^|\\s)[@#]([\\u4e00-\\u9fff\\w]+)")));
+    // A hyphen between name characters joins the name ("#Before-dawn" is one tag); one at its
+    // end is not part of it.
+    static const QRegularExpression pattern(TextRules::scriptPattern(
+        QStringLiteral("(^|\\s)[@#]([\\u4e00-\\u9fff\\w]+(?:-[\\u4e00-\\u9fff\\w]+)*)")));
     return pattern;
 }
 

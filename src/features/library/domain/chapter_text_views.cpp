@@ -87,8 +87,8 @@ QString ChapterTextViews::_previewParagraphText(const DocumentNode &node) {
 QString ChapterTextViews::_previewNovelPlainText(const QString &text) {
     static const QRegularExpression leadingMention = chapterTextViewsPattern(R"(^@([\u4e00-\u9fff\w]+)\s+)");
     static const QRegularExpression spacedMention = chapterTextViewsPattern(R"(\s+@([\u4e00-\u9fff\w]+)\s+)");
-    static const QRegularExpression mention = chapterTextViewsPattern(R"(@([\u4e00-\u9fff\w]+))");
-    static const QRegularExpression tag = chapterTextViewsPattern(R"(#([\u4e00-\u9fff\w]+))");
+    static const QRegularExpression mention = chapterTextViewsPattern(R"(@([\u4e00-\u9fff\w]+(?:-[\u4e00-\u9fff\w]+)*))");
+    static const QRegularExpression tag = chapterTextViewsPattern(R"(#([\u4e00-\u9fff\w]+(?:-[\u4e00-\u9fff\w]+)*))");
     QString line = text;
     line.replace(leadingMention, QStringLiteral("\\1"));
     line.replace(spacedMention, QStringLiteral("\\1"));
@@ -103,8 +103,8 @@ QString ChapterTextViews::_previewDialoguePlainText(const QString &text) {
     // two directions («（低声）走吧（笑）») is kept.
     static const QRegularExpression direction = chapterTextViewsPattern(R"(\s*[(\uff08][^)\uff09]*[)\uff09]\s*)");
     static const QRegularExpression spacedMention = chapterTextViewsPattern(R"(\s+@([\u4e00-\u9fff\w]+)\s+)");
-    static const QRegularExpression mention = chapterTextViewsPattern(R"(@([\u4e00-\u9fff\w]+))");
-    static const QRegularExpression tag = chapterTextViewsPattern(R"(#([\u4e00-\u9fff\w]+))");
+    static const QRegularExpression mention = chapterTextViewsPattern(R"(@([\u4e00-\u9fff\w]+(?:-[\u4e00-\u9fff\w]+)*))");
+    static const QRegularExpression tag = chapterTextViewsPattern(R"(#([\u4e00-\u9fff\w]+(?:-[\u4e00-\u9fff\w]+)*))");
     QString line = text;
     const QRegularExpressionMatch first = speaker.match(line);
     if (first.hasMatch()) line.replace(first.capturedStart(), first.capturedLength(), first.captured(1));
