@@ -85,6 +85,15 @@ TEST_F(DesktopFocusReturnTest, TheKeyboardGoesBackToTheTextAfterEachOverlayClose
         ASSERT_TRUE(waitUntil([&] { return t.frame()->activePanel() == which && t.frame()->panelContent(); }));
         settle();
     };
+    const auto openPalette = [](DesktopFocusReturnTest &t, Qt::KeyboardModifiers modifiers) {
+        t.press(Qt::Key_P, modifiers);
+        ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&t.f.window) != nullptr; }));
+        settle();
+        auto *search = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_TRUE(search) << "the palette's search field has no focus";
+        t.press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&t.f.window) == nullptr; }));
+    };
     const QList<Row> rows{
         {"rail panel, Escape",
          [&](DesktopFocusReturnTest &t) {
@@ -106,6 +115,17 @@ TEST_F(DesktopFocusReturnTest, TheKeyboardGoesBackToTheTextAfterEachOverlayClose
              auto *immerse = panel ? panel->findChild<QPushButton *>(QStringLiteral("desktop-enter-immersive")) : nullptr;
              ASSERT_TRUE(immerse);
              QTest::mouseClick(immerse, Qt::LeftButton);
+         }},
+        {"command palette, Escape", [&](DesktopFocusReturnTest &t) { openPalette(t, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"quick switch, Escape", [&](DesktopFocusReturnTest &t) { openPalette(t, Qt::ControlModifier); }},
+        {"home and back to the work's tab",
+         [&](DesktopFocusReturnTest &t) {
+             const QString here = t.f.location();
+             QTest::mouseClick(t.f.shell()->bar()->homeTab(), Qt::LeftButton);
+             ASSERT_TRUE(t.f.waitForLocation(QStringLiteral("/home")));
+             settle();
+             QTest::mouseClick(t.f.shell()->bar()->workTab(t.work.id), Qt::LeftButton);
+             ASSERT_TRUE(t.f.waitForLocation(here));
          }},
     };
     QString expected;

@@ -3,6 +3,7 @@
 #include "main_loom_window.h"
 
 #include "app/app_loom.h"
+#include "app/desktop/desktop_bookmark_bar.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/startup/app_engine.h"
@@ -115,16 +116,18 @@ TEST(WritingLoopTest, ANewAuthorsFirstMinutesSurviveARestart) {
     ASSERT_EQ(chapters.size(), 1);
     EXPECT_EQ(chapters.first().title, QStringLiteral("The Flats"));
 
-    // The tab, the chapter, its text and the caret come back.
+    // The tab, selected, the chapter, its text and the caret come back without a click.
     QWidget *tab = e2e::waitNamed(window.get(), QStringLiteral("The Salt Road"));
     ASSERT_TRUE(tab);
-    e2e::click(tab);
     editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
     ASSERT_TRUE(editor);
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("The Flats, Click to rename chapter")));
     text = QAccessible::queryAccessibleInterface(editor)->textInterface();
     ASSERT_TRUE(test::waitUntil([&] { return text->text(0, text->characterCount()) == typed; }));
     EXPECT_TRUE(test::waitUntil([&] { return text->cursorPosition() == caret; }, 5000)) << text->cursorPosition();
+    const auto *selected = window->findChild<DesktopBookmarkTab *>(QStringLiteral("desktop-tab-") + workId);
+    ASSERT_TRUE(selected);
+    EXPECT_TRUE(selected->isActive());
     blockingWait(window->engine()->shutdown());
 }
 

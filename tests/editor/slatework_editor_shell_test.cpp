@@ -10,6 +10,7 @@
 #include <QPointingDevice>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -335,6 +336,23 @@ TEST(SlateworkEditorShellTest, OwnsItsScrollControllerUnlessOneIsGiven) {
     delete shown.shell;
     EXPECT_NE(given.get(), nullptr);
     EXPECT_EQ(given->visibleRange().first, -1); // its view went away
+}
+
+// Shift with a click inside a selection moves its end there from the same anchor, as outside it.
+TEST(SlateworkEditorShell, AShiftClickInsideASelectionShrinksIt) {
+    ShellWindow shown(sixParagraphs());
+    shown.click(shown.rectOf(0).center());
+    ASSERT_TRUE(waitUntil([&] { return shown.view()->hasFocus(); }));
+    shown.state.updateSelection(TextSelection{{{0}, 2}, {{2}, 5}});
+    QCoreApplication::processEvents();
+    QTextCursor inside = shown.view()->textCursor();
+    inside.setPosition(inside.document()->findBlockByNumber(1).position() + 3);
+    QTest::mouseClick(shown.view()->viewport(), Qt::LeftButton, Qt::ShiftModifier, shown.view()->cursorRect(inside).center());
+    QCoreApplication::processEvents();
+    const std::optional<TextSelection> selection = shown.state.selection();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->start, (TextPosition{{0}, 2}));
+    EXPECT_EQ(selection->end, (TextPosition{{1}, 3}));
 }
 
 } // namespace

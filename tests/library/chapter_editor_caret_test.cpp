@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextFrame>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,26 @@ TEST(ChapterEditorWritingFollow, TypewriterKeepsTheCaretLine) {
     EXPECT_FALSE(scene.follow.isTypewriterFollowPending());
     scene.clock->advance(45);
     EXPECT_TRUE(scene.moves.isEmpty());
+}
+
+// The last lines of a chapter reach the typewriter line too: the page gets room below its text
+// while the mode is on, and gives it back when it is off.
+TEST(ChapterEditorWritingFollow, TheEndOfAChapterReachesTheTypewriterLine) {
+    TypewriterScene scene;
+    const double padding = scene.view.document()->rootFrame()->frameFormat().bottomMargin();
+    scene.modes.setTypewriterMode(true);
+    scene.state->updateSelection(TextSelection::caret({79}, 0));
+    scene.clock->advance(45);
+    ASSERT_EQ(scene.moves.size(), 1);
+    EXPECT_LT(std::abs(scene.caretDistance()), ChapterEditorWritingFollow::typewriterThreshold);
+    // A taller window, more room.
+    scene.view.resize(400, 500);
+    QCoreApplication::processEvents();
+    scene.state->updateSelection(TextSelection::caret({79}, 1));
+    scene.clock->advance(45);
+    EXPECT_LT(std::abs(scene.caretDistance()), ChapterEditorWritingFollow::typewriterThreshold);
+    scene.modes.setTypewriterMode(false);
+    EXPECT_EQ(scene.view.document()->rootFrame()->frameFormat().bottomMargin(), padding);
 }
 
 TEST(ChapterEditorWritingFollow, NotOnTheTouchLayout) {

@@ -55,7 +55,7 @@ TEST(DesktopTypingLook, DialogsAndCardsInThemesAndLanguages) {
 
         bool done = false;
         auto dialog = [](QWidget *context, bool *done) -> QCoro::Task<> {
-            QCoro::Task<std::optional<QString>> shown = showDesktopTypingCandidateDialog(
+            QCoro::Task<DesktopTypingCandidateResult> shown = showDesktopTypingCandidateDialog(
                 context, QStringLiteral("#"),
                 {QStringLiteral("Before dawn"), QStringLiteral("客厅"), QStringLiteral("青云宗"), QStringLiteral("后院")},
                 {{QStringLiteral("Before dawn"), QStringLiteral("Time")},

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace inkvale;
 using namespace inkvale::test;
 
@@ -63,7 +65,10 @@ struct TypingPageRig {
         auto *found = page->window()->findChild<DesktopTypingCandidateDialog *>();
         return found && found->isVisible() ? found : nullptr;
     }
-    bool waitForDialog() const { return waitUntil([&] { return dialog() && search()->hasFocus(); }); }
+    // On screen, so that it takes keys.
+    bool waitForDialog() const {
+        return waitUntil([&] { return dialog() && search()->hasFocus() && dialog()->isOnScreen(); });
+    }
     bool waitForNoDialog() const {
         return waitUntil([&] { return !dialog() && view()->keepFocusCounter().value() == 0; });
     }
@@ -234,6 +239,47 @@ TEST(DesktopTypingMenu, AtOffersMentionedNamesAndInsertsBetweenLetters) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(rig.dialog());
     EXPECT_TRUE(rig.text(1).startsWith(QStringLiteral("＠")));
+}
+
+// Keys the author typed before the dialog was on screen go to the text, the Enter among them a
+// paragraph break, and the dialog goes; once it shows, Escape gives back what it took.
+TEST(DesktopTypingMenu, TheDialogNeverEatsTheAuthorsTyping) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const QString id = fixture.addChapter(QStringLiteral("一"), QStringLiteral("@张三 来了。\n\nab"));
+    TypingPageRig rig(fixture, id);
+    ASSERT_TRUE(rig.loaded);
+    rig.view()->setFocus();
+    rig.caret(1, 2);
+    // The keys that were queued while the dialog opened: delivered to whatever has the keyboard.
+    QStringList early{QStringLiteral("A"), QStringLiteral("l"), QStringLiteral("\r"), QStringLiteral("x")};
+    const QMetaObject::Connection queued = QObject::connect(rig.page->writingAids(), &ChapterEditorWritingAids::typingMenuShown, [&] {
+        for (const QString &key : std::exchange(early, {})) {
+            QWidget *target = QApplication::focusWidget();
+            ASSERT_TRUE(target);
+            if (key == QLatin1String("\r")) {
+                QTest::keyClick(target, Qt::Key_Return);
+            } else {
+                QTest::keyClick(target, key.at(0).toLatin1());
+            }
+        }
+    });
+    QTest::keyClicks(rig.view(), QStringLiteral("@"));
+    ASSERT_TRUE(waitUntil([&] { return early.isEmpty(); }));
+    ASSERT_TRUE(rig.waitForNoDialog());
+    QObject::disconnect(queued);
+    EXPECT_EQ(rig.text(1), QStringLiteral("ab@Al"));
+    EXPECT_EQ(rig.text(2), QStringLiteral("x"));
+    EXPECT_TRUE(rig.view()->hasFocus());
+
+    // On screen, the dialog takes the keys; Escape puts them where they were typed.
+    QTest::keyClicks(rig.view(), QStringLiteral(" @"));
+    ASSERT_TRUE(rig.waitForDialog());
+    QTest::keyClicks(rig.search(), QStringLiteral("Bo"));
+    QTest::keyClick(rig.search(), Qt::Key_Escape);
+    ASSERT_TRUE(rig.waitForNoDialog());
+    EXPECT_EQ(rig.text(2), QStringLiteral("x @Bo"));
+    EXPECT_EQ(rig.state().selection(), TextSelection::caret({2}, 5));
 }
 
 // "#" committed by an input method opens the scene tags; a time preset in an empty

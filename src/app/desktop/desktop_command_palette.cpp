@@ -320,10 +320,11 @@ QCoro::Task<std::optional<DesktopPaletteEntry>> showDesktopCommandPalette(QWidge
         const int height = guardedBody ? std::min(room, guardedBody->preferredHeight()) : room;
         return QRect((window.width() - width) / 2, commandPaletteTop, width, height);
     });
+    // Opening the layer focuses the search field and remembers what had the keyboard before,
+    // so it gets it back on close: the field must not take it earlier.
     QTimer::singleShot(0, body->searchField(), [field = QPointer<QLineEdit>(body->searchField())] {
         if (field) field->setFocus(Qt::PopupFocusReason);
     });
-    body->searchField()->setFocus(Qt::PopupFocusReason);
     const std::optional<QVariant> result = co_await DesktopModalLayer::run(layer);
     if (!result) co_return std::nullopt;
     const qlonglong index = result->toLongLong();

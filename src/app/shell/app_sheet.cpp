@@ -166,6 +166,8 @@ void AppSheetFrame::open() {
     openSheetFrames().append(this);
     QWidget *focused = QApplication::focusWidget();
     if (!focused || (_host && focused->window() != _host->window())) focused = _host ? _host->focusWidget() : nullptr;
+    // Focus handed to the content before it showed is not where the keyboard goes back to.
+    if (focused && (focused == this || isAncestorOf(focused))) focused = nullptr;
     _opener = focused;
     qApp->installEventFilter(this);
     if (_host) setGeometry(_host->rect());

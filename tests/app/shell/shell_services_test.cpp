@@ -9,9 +9,12 @@
 #include "app/shell/app_url_launcher.h"
 #include "app/shell/shell_services.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +156,58 @@ TEST(AppSheetTest, ContentPopsAResultAndANonDismissibleBarrierStaysOpen) {
     const auto result = blockingWait(std::move(task));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->toInt(), 42);
+}
+
+// What a sheet focuses as it opens, so that the first keys typed do what the sheet asks.
+TEST(AppSheetTest, OpensWithTheFocusOnTheFirstTextFieldElseTheDefaultElseTheFirstButton) {
+    QWidget window;
+    window.resize(1280, 820);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        const char *name;
+        QStringList content; // "button", "default" (a default button), "field", "label"
+        QString focused;     // object name; "appSheetClose" is the header's close button
+    } rows[] = {
+        {"a field after a button", {"button", "field", "default"}, QStringLiteral("field1")},
+        {"a default button after another", {"button", "default"}, QStringLiteral("default1")},
+        {"plain buttons", {"label", "button", "button"}, QStringLiteral("button1")},
+        {"nothing to press", {"label"}, QStringLiteral("appSheetClose")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QPointer<AppSheetFrame> opened;
+        AppSheetConfig config;
+        config.title = QStringLiteral("Name");
+        auto task = AppSheet::show(&window, config, [&](AppSheetFrame &frame) {
+            opened = &frame;
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            for (int i = 0; i < row.content.size(); ++i) {
+                const QString kind = row.content[i];
+                QWidget *widget = nullptr;
+                if (kind == QLatin1String("field")) {
+                    widget = new QLineEdit(content);
+                } else if (kind == QLatin1String("label")) {
+                    widget = new QLabel(QStringLiteral("Text"), content);
+                } else {
+                    auto *button = new QPushButton(kind, content);
+                    button->setDefault(kind == QLatin1String("default"));
+                    widget = button;
+                }
+                widget->setObjectName(kind + QString::number(i));
+                column->addWidget(widget);
+            }
+            return content;
+        });
+        ASSERT_TRUE(opened);
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), row.focused);
+        // Enter then does what the focused control does; Escape closes the sheet.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(blockingWait(std::move(task)).has_value());
+    }
 }
 
 TEST(ShellServicesTest, SmallRules) {

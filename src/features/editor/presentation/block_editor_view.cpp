@@ -445,9 +445,11 @@ void BlockEditorView::mousePressEvent(QMouseEvent *event) {
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && textCursor().hasSelection()) {
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) &&
+        textCursor().hasSelection()) {
         // A press inside the selection would start dragging it (a move out of the editor
-        // would delete it behind the model): it places the caret instead.
+        // would delete it behind the model): it places the caret instead. With Shift it moves
+        // the selection's end there, from the same anchor.
         const QTextCursor under = cursorForPosition(event->position().toPoint());
         const QTextCursor current = textCursor();
         if (under.position() >= current.selectionStart() && under.position() <= current.selectionEnd()) {

@@ -158,26 +158,42 @@ QCoro::Task<> ChapterEditorWritingAids::showDesktopTypingMenu(Trigger trigger) {
     if (!self || !self->_isCurrent(state)) co_return;
     view = self->_inputs.view ? self->_inputs.view() : nullptr;
     if (!view) co_return;
+    // The author typed on while the candidates were read: the text has what they typed.
+    const TextSelection behindMarker = TextSelection::caret(trigger.path, trigger.offset + int(trigger.character.size()));
+    if (state->selection() != behindMarker) {
+        emit typingMenuFinished();
+        co_return;
+    }
 
     auto guard = std::make_shared<KeepFocusGuard>(view->keepFocusCounter());
-    std::optional<QString> chosen;
+    DesktopTypingCandidateResult result;
     try {
-        QCoro::Task<std::optional<QString>> dialog =
-            showDesktopTypingCandidateDialog(view, trigger.character, candidates.candidates, candidates.labels);
+        QCoro::Task<DesktopTypingCandidateResult> dialog =
+            showDesktopTypingCandidateDialog(view, trigger.character, candidates.candidates, candidates.labels, view);
         if (self) emit self->typingMenuShown();
-        chosen = co_await std::move(dialog);
+        result = co_await std::move(dialog);
     } catch (...) {
         releaseAfterFrame(guard);
         throw;
     }
     releaseAfterFrame(guard);
     if (self) emit self->typingMenuFinished();
-    if (!chosen || !self || !self->_isCurrent(state)) co_return;
+    if (!self || !self->_isCurrent(state)) co_return;
 
     const DocumentNode *node = state->document().nodeAt(trigger.path);
     const QString text = node ? node->plainText() : QString();
     if (!matchesDesktopTypingMarker(trigger.character, trigger.offset, text)) co_return;
-    QString inserted = TextRules::trim(*chosen);
+    if (!result.chosen) {
+        // What went into the search field before Escape goes where it was typed for.
+        if (result.returned.isEmpty() || state->selection() != behindMarker) co_return;
+        EditorTransaction transaction;
+        transaction.insertText(trigger.path, behindMarker.start.offset, result.returned);
+        transaction.setSelectionAfter(
+            TextSelection::caret(trigger.path, behindMarker.start.offset + int(result.returned.size())));
+        state->apply(std::move(transaction));
+        co_return;
+    }
+    QString inserted = TextRules::trim(*result.chosen);
     if (inserted.isEmpty()) co_return;
     if (trigger.character == QLatin1String("#")) inserted = sceneTagFromText(inserted);
     const auto [before, after] = buildDesktopTypingMentionSpacing(trigger.offset, text);

@@ -5,10 +5,14 @@
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/library/application/chapter_editor_content.h"
 
+#include <QEvent>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QTextFrame>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace inkvale {
 
@@ -30,6 +34,16 @@ void ChapterEditorWritingFollow::attach(BlockEditorView *view, EditorState *stat
     _connections.clear();
     _typewriterTimer.reset();
     _typewriterAligning = false;
+    if (_view && _view != view) {
+        _view->viewport()->removeEventFilter(this);
+        const bool active = std::exchange(_desktopLayout, false);
+        _applyTypewriterRoom();
+        _desktopLayout = active;
+    }
+    if (view && _view != view) {
+        _roomMargin = -1;
+        view->viewport()->installEventFilter(this);
+    }
     _view = view;
     _state = state;
     _modes = modes;
@@ -49,6 +63,27 @@ void ChapterEditorWritingFollow::attach(BlockEditorView *view, EditorState *stat
                                 &ChapterEditorWritingFollow::_updateBarOpacity);
         _updateBarOpacity();
     }
+    _applyTypewriterRoom();
+}
+
+bool ChapterEditorWritingFollow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && _view && watched == _view->viewport()) _applyTypewriterRoom();
+    return QObject::eventFilter(watched, event);
+}
+
+void ChapterEditorWritingFollow::_applyTypewriterRoom() {
+    if (!_view) return;
+    QTextFrame *root = _view->document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    const double current = format.bottomMargin();
+    // The shell sets the page's own padding; the room goes on top of whatever it set last.
+    if (current != _roomMargin) _baseBottomMargin = current;
+    const bool typewriter = _desktopLayout && _modes && _modes->typewriterMode();
+    const double wanted = _baseBottomMargin + (typewriter ? typewriterRoom(_view->viewport()->height()) : 0);
+    _roomMargin = wanted;
+    if (wanted == current) return;
+    format.setBottomMargin(wanted);
+    root->setFrameFormat(format);
 }
 
 void ChapterEditorWritingFollow::handleEditorFocusChanged(bool hasFocus) {
@@ -65,6 +100,7 @@ void ChapterEditorWritingFollow::_onSelectionFocusChange() {
 
 void ChapterEditorWritingFollow::_onModesChanged() {
     if (!_modes) return;
+    _applyTypewriterRoom();
     if (_modes->typewriterMode()) {
         _scheduleDesktopTypewriterFollow();
     } else {
@@ -87,6 +123,7 @@ void ChapterEditorWritingFollow::_alignDesktopCaretToTypewriterLine() {
     if (!_view || !_state || _state->isDisposed() || !_modes || !_modes->typewriterMode() || _typewriterAligning) return;
     const std::optional<TextSelection> &selection = _state->selection();
     if (!selection || !selection->isCollapsed()) return;
+    _applyTypewriterRoom();
     const QRect caret = _view->cursorRect();
     if (!caret.isValid() && caret.height() <= 0) return;
     const double target = _view->viewport()->height() * typewriterLine;

@@ -54,12 +54,18 @@ public:
     static double nextBarOpacity(double current, double scrollOffset, double fadeDistance);
 
     bool isTypewriterFollowPending() const { return bool(_typewriterTimer); }
+    // The room below the text that lets the last line reach the typewriter line.
+    static int typewriterRoom(int viewportHeight) { return int(viewportHeight * (1.0 - typewriterLine)); }
     bool isTypewriterAligning() const { return _typewriterAligning; }
 
 signals:
     void barOpacityChanged(double opacity);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void _applyTypewriterRoom();
     void _onSelectionFocusChange();
     void _onModesChanged();
     void _scheduleDesktopTypewriterFollow();
@@ -77,6 +83,10 @@ private:
     double _barOpacity = 0;
     std::unique_ptr<AppTimerHandle> _typewriterTimer;
     bool _typewriterAligning = false;
+    // The page's bottom margin as this object last set it (below 0: never), and the margin
+    // it had before.
+    double _roomMargin = -1;
+    double _baseBottomMargin = 0;
     QList<QMetaObject::Connection> _connections;
 };
 

@@ -7,6 +7,8 @@
 #include "shared/presentation/shared_line_icons.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -16,6 +18,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace inkvale {
 
@@ -161,7 +165,48 @@ void DesktopTypingCandidateDialog::selectCurrent() {
     emit chosen(_shown.at(std::clamp(_highlighted, 0, int(_shown.size()) - 1)));
 }
 
+bool DesktopTypingCandidateDialog::event(QEvent *event) {
+    if (event->type() == QEvent::Paint && !_painted) {
+        _painted = true;
+        // Two turns after the first paint: keys that came in while it was drawn were typed
+        // before the author could see it.
+        const QPointer<DesktopTypingCandidateDialog> self(this);
+        QTimer::singleShot(0, this, [self] {
+            QTimer::singleShot(0, self, [self] {
+                if (self) self->_onScreen = true;
+            });
+        });
+    }
+    return QWidget::event(event);
+}
+
+bool DesktopTypingCandidateDialog::_handEarlyKey(QEvent *event) {
+    if (_onScreen || !_earlyKeyTarget) return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                       key->nativeModifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()), key->device());
+        QCoreApplication::sendEvent(_earlyKeyTarget, &copy);
+        break;
+    }
+    case QEvent::InputMethod: {
+        const auto *input = static_cast<QInputMethodEvent *>(event);
+        QInputMethodEvent copy(input->preeditString(), input->attributes());
+        copy.setCommitString(input->commitString(), input->replacementStart(), input->replacementLength());
+        QCoreApplication::sendEvent(_earlyKeyTarget, &copy);
+        break;
+    }
+    default:
+        return false;
+    }
+    if (event->type() != QEvent::KeyRelease) emit typedPast();
+    return true;
+}
+
 bool DesktopTypingCandidateDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _search && _handEarlyKey(event)) return true;
     if (watched == _search && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto *key = static_cast<QKeyEvent *>(event);
         const int code = key->key();
@@ -182,16 +227,17 @@ bool DesktopTypingCandidateDialog::eventFilter(QObject *watched, QEvent *event) 
             selectCurrent();
             return true;
         default:
-            emit cancelled();
+            emit cancelled(_search->text());
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-QCoro::Task<std::optional<QString>> showDesktopTypingCandidateDialog(QWidget *context, QString trigger,
-                                                                     QStringList candidates,
-                                                                     QHash<QString, QString> labels) {
+QCoro::Task<DesktopTypingCandidateResult> showDesktopTypingCandidateDialog(QWidget *context, QString trigger,
+                                                                           QStringList candidates,
+                                                                           QHash<QString, QString> labels,
+                                                                           QWidget *earlyKeyTarget) {
     const LocalizationRuntime *runtime = LocalizationRuntime::current();
     const bool english =
         (runtime ? runtime->currentLocale() : LocalizationRuntime::fallbackLocale).toLower() == QLatin1String("en");
@@ -206,7 +252,13 @@ QCoro::Task<std::optional<QString>> showDesktopTypingCandidateDialog(QWidget *co
     QObject::connect(dialog, &DesktopTypingCandidateDialog::chosen, layer, [guarded](const QString &text) {
         if (guarded) guarded->pop(text);
     });
-    QObject::connect(dialog, &DesktopTypingCandidateDialog::cancelled, layer, [guarded] {
+    const auto returned = std::make_shared<QString>();
+    QObject::connect(dialog, &DesktopTypingCandidateDialog::cancelled, layer, [guarded, returned](const QString &typed) {
+        *returned = typed;
+        if (guarded) guarded->reject();
+    });
+    dialog->handEarlyKeysTo(earlyKeyTarget);
+    QObject::connect(dialog, &DesktopTypingCandidateDialog::typedPast, layer, [guarded] {
         if (guarded) guarded->reject();
     });
     layer->setContent(surface, [](QSize window) {
@@ -219,8 +271,10 @@ QCoro::Task<std::optional<QString>> showDesktopTypingCandidateDialog(QWidget *co
         if (focus) focus->setFocus(Qt::PopupFocusReason);
     });
     const std::optional<QVariant> result = co_await DesktopModalLayer::run(layer);
-    if (!result) co_return std::nullopt;
-    co_return result->toString();
+    DesktopTypingCandidateResult outcome;
+    if (result) outcome.chosen = result->toString();
+    outcome.returned = *returned;
+    co_return outcome;
 }
 
 } // namespace inkvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -36,15 +37,25 @@ public:
     int highlightedIndex() const { return _highlighted; }
     // Closes with the highlighted entry, else with the typed text when nothing matches.
     void selectCurrent();
+    // Keys that reach the dialog before it is on screen were typed for the text: they go to
+    // `target` instead, and the dialog reports that the author typed past it.
+    void handEarlyKeysTo(QWidget *target) { _earlyKeyTarget = target; }
+    // The dialog has been painted and a turn of the event loop has passed since.
+    bool isOnScreen() const { return _onScreen; }
 
 signals:
     void chosen(const QString &text);
-    void cancelled();
+    // Escape, with what was typed into the search field: it belongs in the text.
+    void cancelled(const QString &typed);
+    void typedPast();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool _handEarlyKey(QEvent *event);
+
     void _rebuild();
     QString _query() const;
 
@@ -58,12 +69,24 @@ private:
     QListWidget *_results;
     QLabel *_empty;
     QPushButton *_create;
+    QPointer<QWidget> _earlyKeyTarget;
+    bool _painted = false;
+    bool _onScreen = false;
+};
+
+struct DesktopTypingCandidateResult {
+    // The entry taken, or the typed text taken when nothing matched.
+    std::optional<QString> chosen;
+    // What was typed into the search field before Escape.
+    QString returned;
 };
 
 // Opens the dialog over the window of `context`; the chosen text, or nothing when it was
-// dismissed (Escape, a click on the barrier).
-QCoro::Task<std::optional<QString>> showDesktopTypingCandidateDialog(QWidget *context, QString trigger,
-                                                                     QStringList candidates,
-                                                                     QHash<QString, QString> labels);
+// dismissed (Escape, a click on the barrier, keys typed before it was on screen, which go to
+// `earlyKeyTarget`).
+QCoro::Task<DesktopTypingCandidateResult> showDesktopTypingCandidateDialog(QWidget *context, QString trigger,
+                                                                           QStringList candidates,
+                                                                           QHash<QString, QString> labels,
+                                                                           QWidget *earlyKeyTarget = nullptr);
 
 } // namespace inkvale
