@@ -48,6 +48,14 @@ RhythmChapterNumberRange rangeIn(const StoryBlock &block, const Json &payload) {
     return {start, rhythmNumber(block, payload, "endChapter").value_or(start)};
 }
 
+std::optional<QString> parentIn(const Json &payload) {
+    const auto it = payload.find("parentBlockId");
+    if (it == payload.end() || !it->is_string()) return std::nullopt;
+    const QString parent = json::toQString(it->get<std::string>());
+    if (parent.isEmpty()) return std::nullopt;
+    return parent;
+}
+
 std::optional<RhythmRangeOwner> ownerOf(const std::optional<StoryBlock> &block) {
     if (!block) return std::nullopt;
     return RhythmRangeOwner{block->id, StoryRepository::_rhythmRangeOf(*block)};
@@ -74,12 +82,7 @@ qint64 StoryRepository::_rhythmOrderOf(const StoryBlock &block) {
 }
 
 std::optional<QString> StoryRepository::_rhythmParentIdOf(const StoryBlock &block) {
-    const Json payload = _decodeRhythmPayload(block);
-    const auto it = payload.find("parentBlockId");
-    if (it == payload.end() || !it->is_string()) return std::nullopt;
-    const QString parent = json::toQString(it->get<std::string>());
-    if (parent.isEmpty()) return std::nullopt;
-    return parent;
+    return parentIn(_decodeRhythmPayload(block));
 }
 
 QCoro::Task<std::optional<StoryGraph>> StoryRepository::findRhythmGraph(QString workId) {
@@ -130,8 +133,9 @@ QCoro::Task<RhythmTreeBlocks> StoryRepository::_rhythmBlocks(DatabaseExecutor &e
     // Beats in tree order: by their stage's order, then their own.
     QList<std::tuple<qint64, qint64, StoryBlock>> minors;
     for (const StoryBlock &minor : tree.minors) {
-        const std::optional<QString> parent = _rhythmParentIdOf(minor);
-        minors.append({parent ? stageOrder.value(*parent, 0) : 0, _rhythmOrderOf(minor), minor});
+        const Json payload = _decodeRhythmPayload(minor);
+        const std::optional<QString> parent = parentIn(payload);
+        minors.append({parent ? stageOrder.value(*parent, 0) : 0, rhythmNumber(minor, payload, "order").value_or(0), minor});
     }
     std::stable_sort(minors.begin(), minors.end(), [](const auto &a, const auto &b) {
         if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
@@ -241,12 +245,15 @@ QCoro::Task<> StoryRepository::_recomputeDerivedRhythmRanges(DatabaseExecutor &e
         }
         return result;
     };
+    // Each beat is decoded once; a tree of hundreds of beats is recomputed on every chapter add.
+    QHash<QString, QList<RhythmChapterNumberRange>> beatsByStage;
+    for (const StoryBlock &beat : tree.minors) {
+        const Json payload = _decodeRhythmPayload(beat);
+        if (const std::optional<QString> parent = parentIn(payload)) beatsByStage[*parent] << rangeIn(beat, payload);
+    }
     QList<RhythmChapterNumberRange> stageRanges;
     for (const StoryBlock &stage : tree.majors) {
-        QList<RhythmChapterNumberRange> beats;
-        for (const StoryBlock &beat : tree.minors) {
-            if (_rhythmParentIdOf(beat) == stage.id) beats << _rhythmRangeOf(beat);
-        }
+        const QList<RhythmChapterNumberRange> beats = beatsByStage.value(stage.id);
         const RhythmChapterNumberRange stored = _rhythmRangeOf(stage);
         const std::optional<RhythmChapterNumberRange> derived = beats.isEmpty() ? std::nullopt : span(beats);
         if (derived && *derived != stored) co_await _writeRhythmRange(executor, stage.id, *derived);
