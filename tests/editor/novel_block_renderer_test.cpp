@@ -172,7 +172,7 @@ TEST(NovelBlockRenderer, AnnotationsDrawnAndTapped) {
     EXPECT_EQ(chapter.shown->state->selection()->start.path, NodePath({1}));
     const int at = chapter.shown->state->selection()->start.offset;
     EXPECT_LE(at, 2);
-    QTest::keyClicks(chapter.shown->view, QStringLiteral("X"));
+    QTest::keyClicks(chapter.shown->view.get(), QStringLiteral("X"));
     EXPECT_EQ(chapter.shown->state->document().nodeAt({1})->plainText(),
               QStringLiteral("他说了 @张三 的话").insert(at, QLatin1Char('X')));
     // Ctrl+click opens the annotation and leaves the caret alone, also in the block being edited.

@@ -341,7 +341,7 @@ TEST(SlateworkEditorShellTest, OwnsItsScrollControllerUnlessOneIsGiven) {
 // Shift with a click inside a selection moves its end there from the same anchor, as outside it.
 TEST(SlateworkEditorShell, AShiftClickInsideASelectionShrinksIt) {
     ShellWindow shown(sixParagraphs());
-    shown.click(shown.rectOf(0).center());
+    shown.click(shown.local(shown.rectOf(0).center()));
     ASSERT_TRUE(waitUntil([&] { return shown.view()->hasFocus(); }));
     shown.state.updateSelection(TextSelection{{{0}, 2}, {{2}, 5}});
     QCoreApplication::processEvents();

@@ -315,14 +315,14 @@ TEST(DesktopTypingMenu, HashFromAnInputMethodTurnsTheParagraphIntoAScene) {
     EXPECT_EQ(rig.type(1), QString(BlockTypes::paragraph));
 }
 
-// Without a registered AI panel every AI entry stays in place and says AI is unavailable.
+// Without a registered AI panel every AI entry stays in place and says AI is not set up.
 TEST(DesktopTypingMenu, AiEntriesWithoutAnAiPanel) {
     const LocaleScope locale(QStringLiteral("en"));
     ChapterContentFixture fixture;
     const QString id = fixture.addChapter(QStringLiteral("一"), QStringLiteral("他推开门。"));
     TypingPageRig rig(fixture, id);
     ASSERT_TRUE(rig.loaded);
-    const QString unavailable = QStringLiteral("The AI service is unavailable right now. Try again later.");
+    const QString unavailable = QStringLiteral("The AI service isn't set up, so AI can't be used right now.");
     rig.view()->setFocus();
 
     rig.caret(0, 5);

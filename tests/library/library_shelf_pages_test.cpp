@@ -490,7 +490,7 @@ TEST_F(LibraryShelfPagesTest, FailuresSaySoAndLeaveTheListAsStored) {
     EXPECT_EQ(status(second.id), QStringLiteral("trash"));
     EXPECT_EQ(status(third.id), QStringLiteral("trash"));
     EXPECT_TRUE(snackText().startsWith(
-        QStringLiteral("Emptying the trash stopped after 1 works were deleted for good; the rest are still in the trash.")))
+        QStringLiteral("Emptying the trash stopped after 1 work was deleted for good; the rest are still in the trash.")))
         << snackText().toStdString();
     ASSERT_TRUE(shows(*trash->body(), {third.id, second.id}));
 }

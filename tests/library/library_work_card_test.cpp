@@ -101,7 +101,7 @@ TEST_F(LibraryWorkCardTest, TheWorkCardShowsItsTagsAndSummaryAndFollowsTheLangua
     EXPECT_EQ(card.objectName(), QStringLiteral("work-card-w1"));
     EXPECT_TRUE(card.findChild<QWidget *>(QStringLiteral("library-work-card-tags")));
     EXPECT_EQ(card.badgeTexts(), QStringList({QStringLiteral("Sample works"), QStringLiteral("Long novel"),
-                                              QStringLiteral("1.2w words"), QStringLiteral("1 chapter"),
+                                              QStringLiteral("12.3k words"), QStringLiteral("1 chapter"),
                                               QStringLiteral("Fantasy")}));
     EXPECT_EQ(card.summary()->text(), QStringLiteral("雪夜里，一封旧信改变了她的去向。"));
     EXPECT_EQ(card.tapArea()->accessibleName(), QStringLiteral("长夜行"));

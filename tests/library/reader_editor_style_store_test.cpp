@@ -1,3 +1,4 @@
+#include "app/app_theme_tokens.h"
 #include "app/platform/app_preferences.h"
 #include "features/library/presentation/reader_editor_background.h"
 #include "features/library/presentation/reader_editor_palette.h"
@@ -214,7 +215,11 @@ TEST(ReaderEditorPaletteTest, PanelTakesTheFivePaletteColoursInOrder) {
     const ReaderThemePalette theme = ReaderThemePalette::fromReaderTheme(night.themePreset, scheme);
     const ReaderEditorPalette resolved = ReaderEditorPalette::resolve(night, scheme);
     EXPECT_EQ(resolved.pageColor, theme.background);
-    EXPECT_EQ(resolved.mutedTextColor, theme.secondaryText);
+    // The theme's muted text reads too faintly on its page: it is raised to the minimum, no further.
+    EXPECT_LT(AppThemeContrast::ratio(theme.secondaryText, theme.background), ReaderEditorPalette::minimumTextContrast);
+    EXPECT_GE(AppThemeContrast::ratio(resolved.mutedTextColor, resolved.pageColor), ReaderEditorPalette::minimumTextContrast);
+    EXPECT_LT(AppThemeContrast::ratio(resolved.mutedTextColor, resolved.pageColor), 7.0);
+    EXPECT_EQ(resolved.textColor, theme.text);
 }
 
 TEST(ReaderEditorBackgroundTest, LayersTable) {

@@ -696,8 +696,10 @@ void DesktopChapterTree::_rebuild() {
     const auto showStatus = [this](const QString &text, bool error) {
         _bodyMessage = text;
         _status->setText(text.isEmpty() ? QStringLiteral("…") : text);
-        // The theme's secondary text and error colours, which read on its surfaces.
-        _status->setStyleSheet(error ? QStringLiteral("color: palette(bright-text);") : QString());
+        // The themes' secondary ink reads just below 4.5:1 on the column: the message takes
+        // the main text colour, an error the theme's error colour.
+        _status->setStyleSheet(error ? QStringLiteral("color: palette(bright-text);")
+                                     : QStringLiteral("color: palette(window-text);"));
         _status->setAccessibleName(text);
         _status->show();
         _list->hide();

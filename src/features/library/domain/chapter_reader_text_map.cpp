@@ -127,8 +127,11 @@ std::optional<ChapterReaderTextMap::ReaderSelectionSource> ChapterReaderTextMap:
             const int b = int(source.text.size());
             const int lead = chapterReaderTextLead(text);
             source.paragraphIndex = index;
-            source.start = start + b - lead;
-            source.end = end + b - lead;
+            // Blanks around the text are not in the reader text: a selection reaching into them
+            // (a whole paragraph) stops at the paragraph's own text.
+            const int length = int(trimmed.size());
+            source.start = b + std::clamp(start - lead, 0, length);
+            source.end = b + std::clamp(end - lead, 0, length);
             found = true;
         }
         source.text += trimmed;

@@ -268,7 +268,9 @@ QCoro::Task<DesktopTypingCandidateResult> showDesktopTypingCandidateDialog(QWidg
     });
     const QPointer<QLineEdit> focus(dialog->searchField());
     QTimer::singleShot(0, dialog, [focus] {
-        if (focus) focus->setFocus(Qt::PopupFocusReason);
+        // Keys typed early may have closed the layer already: focus on a hidden field would
+        // take the keyboard from the text.
+        if (focus && focus->isVisible()) focus->setFocus(Qt::PopupFocusReason);
     });
     const std::optional<QVariant> result = co_await DesktopModalLayer::run(layer);
     DesktopTypingCandidateResult outcome;
