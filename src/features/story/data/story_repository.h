@@ -348,14 +348,14 @@ public:
     // Payload readers; numbers truncated toward zero. A payload that is not JSON or a
     // mistyped number fails with a message naming the block and the key.
     static Json _decodeRhythmPayload(const StoryBlock &block);
-    // "startChapter" (default 1) to "endChapter" (default the start).
-    static RhythmChapterNumberRange _rhythmRangeOf(const StoryBlock &block);
-    static qint64 _rhythmOrderOf(const StoryBlock &block);
-    static std::optional<QString> _rhythmParentIdOf(const StoryBlock &block);
-    QCoro::Task<> _applyRhythmRangePlan(DatabaseExecutor &executor, QString graphId, RhythmChapterRangePlan plan);
+    // `read` is the tree as the plan was made from it, when the caller has it: the spans are
+    // then derived without reading and decoding every block again.
+    QCoro::Task<> _applyRhythmRangePlan(DatabaseExecutor &executor, QString graphId, RhythmChapterRangePlan plan,
+                                        std::shared_ptr<RhythmTreeBlocks> read = {});
     // Sets the three range keys on a copy of the payload, revision + 1; a missing block is skipped.
     QCoro::Task<> _writeRhythmRange(DatabaseExecutor &executor, QString blockId, RhythmChapterNumberRange range);
-    QCoro::Task<> _recomputeDerivedRhythmRanges(DatabaseExecutor &executor, QString graphId);
+    QCoro::Task<> _recomputeDerivedRhythmRanges(DatabaseExecutor &executor, QString graphId,
+                                                std::shared_ptr<const RhythmTreeBlocks> read = {});
     // Widens stage and book ranges that no longer cover their children; never narrows, never
     // writes a beat. The number of blocks rewritten.
     QCoro::Task<int> reconcileRhythmRanges(QString workId);

@@ -56,9 +56,9 @@ std::optional<QString> parentIn(const Json &payload) {
     return parent;
 }
 
-std::optional<RhythmRangeOwner> ownerOf(const std::optional<StoryBlock> &block) {
+std::optional<RhythmRangeOwner> ownerIn(const RhythmTreeBlocks &tree, const std::optional<StoryBlock> &block) {
     if (!block) return std::nullopt;
-    return RhythmRangeOwner{block->id, StoryRepository::_rhythmRangeOf(*block)};
+    return RhythmRangeOwner{block->id, tree.factsOf(*block).range};
 }
 
 } // namespace
@@ -71,18 +71,6 @@ Json StoryRepository::_decodeRhythmPayload(const StoryBlock &block) {
         throw AppException(error.code(), QStringLiteral("Rhythm block %1 (%2): %3").arg(block.id, block.kind,
                                                                                          error.message()));
     }
-}
-
-RhythmChapterNumberRange StoryRepository::_rhythmRangeOf(const StoryBlock &block) {
-    return rangeIn(block, _decodeRhythmPayload(block));
-}
-
-qint64 StoryRepository::_rhythmOrderOf(const StoryBlock &block) {
-    return rhythmNumber(block, _decodeRhythmPayload(block), "order").value_or(0);
-}
-
-std::optional<QString> StoryRepository::_rhythmParentIdOf(const StoryBlock &block) {
-    return parentIn(_decodeRhythmPayload(block));
 }
 
 QCoro::Task<std::optional<StoryGraph>> StoryRepository::findRhythmGraph(QString workId) {
@@ -111,18 +99,25 @@ QCoro::Task<RhythmTreeBlocks> StoryRepository::_rhythmBlocks(DatabaseExecutor &e
     const QList<StoryBlock> blocks = co_await _listGraphBlocks(executor, graphId);
     RhythmTreeBlocks tree;
     for (const StoryBlock &block : blocks) {
-        if (block.kind == QLatin1String("rhythm_book")) {
+        const bool book = block.kind == QLatin1String("rhythm_book");
+        const bool major = block.kind == QLatin1String("rhythm_major");
+        const bool minor = block.kind == QLatin1String("rhythm_minor");
+        if (!book && !major && !minor) continue;
+        const Json payload = _decodeRhythmPayload(block);
+        tree.facts.insert(block.id, {rhythmNumber(block, payload, "order").value_or(0), parentIn(payload),
+                                     rangeIn(block, payload)});
+        if (book) {
             tree.book = block;
-        } else if (block.kind == QLatin1String("rhythm_major")) {
+        } else if (major) {
             tree.majors << block;
-        } else if (block.kind == QLatin1String("rhythm_minor")) {
+        } else {
             tree.minors << block;
         }
     }
     QHash<QString, qint64> stageOrder;
     QList<std::pair<qint64, StoryBlock>> majors;
     for (const StoryBlock &major : tree.majors) {
-        const qint64 order = _rhythmOrderOf(major);
+        const qint64 order = tree.factsOf(major).order;
         stageOrder.insert(major.id, order);
         majors.append({order, major});
     }
@@ -133,9 +128,8 @@ QCoro::Task<RhythmTreeBlocks> StoryRepository::_rhythmBlocks(DatabaseExecutor &e
     // Beats in tree order: by their stage's order, then their own.
     QList<std::tuple<qint64, qint64, StoryBlock>> minors;
     for (const StoryBlock &minor : tree.minors) {
-        const Json payload = _decodeRhythmPayload(minor);
-        const std::optional<QString> parent = parentIn(payload);
-        minors.append({parent ? stageOrder.value(*parent, 0) : 0, rhythmNumber(minor, payload, "order").value_or(0), minor});
+        const RhythmTreeBlocks::Facts facts = tree.factsOf(minor);
+        minors.append({facts.parent ? stageOrder.value(*facts.parent, 0) : 0, facts.order, minor});
     }
     std::stable_sort(minors.begin(), minors.end(), [](const auto &a, const auto &b) {
         if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) < std::get<0>(b);
@@ -173,45 +167,57 @@ QCoro::Task<> StoryRepository::_syncRhythmRangeAfterChapterAppend(DatabaseExecut
                                                                   QString workId) {
     const std::optional<StoryGraph> graph = co_await _findRhythmGraph(executor, workId);
     if (!graph) co_return;
-    const RhythmTreeBlocks tree = co_await _rhythmBlocks(executor, graph->id);
-    if (tree.minors.isEmpty()) co_return;
-    const StoryBlock &lastBeat = tree.minors.last();
+    auto tree = std::make_shared<RhythmTreeBlocks>(co_await _rhythmBlocks(executor, graph->id));
+    if (tree->minors.isEmpty()) co_return;
+    const StoryBlock &lastBeat = tree->minors.last();
+    const RhythmTreeBlocks::Facts beat = tree->factsOf(lastBeat);
     std::optional<StoryBlock> stage;
-    if (const std::optional<QString> parent = _rhythmParentIdOf(lastBeat)) {
-        for (const StoryBlock &major : tree.majors) {
-            if (major.id == *parent) stage = major;
+    if (beat.parent) {
+        for (const StoryBlock &major : tree->majors) {
+            if (major.id == *beat.parent) stage = major;
         }
     }
-    if (!stage && !tree.majors.isEmpty()) stage = tree.majors.last();
-    const RhythmBeatSlot slot{lastBeat.id, _rhythmOrderOf(lastBeat), _rhythmRangeOf(lastBeat), {}};
+    if (!stage && !tree->majors.isEmpty()) stage = tree->majors.last();
+    const RhythmBeatSlot slot{lastBeat.id, beat.order, beat.range, {}};
     const RhythmChapterRangePlan plan =
-        RhythmChapterRangePolicy::extendForAppend(ownerOf(tree.book), slot, ownerOf(stage), chapterNumber);
-    co_await _applyRhythmRangePlan(executor, graph->id, plan);
+        RhythmChapterRangePolicy::extendForAppend(ownerIn(*tree, tree->book), slot, ownerIn(*tree, stage), chapterNumber);
+    co_await _applyRhythmRangePlan(executor, graph->id, plan, tree);
 }
 
 QCoro::Task<> StoryRepository::_syncRhythmRangeAfterChapterInsert(DatabaseExecutor &executor, qint64 chapterNumber,
                                                                   QString workId) {
     const std::optional<StoryGraph> graph = co_await _findRhythmGraph(executor, workId);
     if (!graph) co_return;
-    const RhythmTreeBlocks tree = co_await _rhythmBlocks(executor, graph->id);
+    auto tree = std::make_shared<RhythmTreeBlocks>(co_await _rhythmBlocks(executor, graph->id));
     QList<RhythmBeatSlot> beatSlots;
-    for (const StoryBlock &beat : tree.minors) beatSlots << RhythmBeatSlot{beat.id, _rhythmOrderOf(beat), _rhythmRangeOf(beat), {}};
+    for (const StoryBlock &beat : tree->minors) {
+        const RhythmTreeBlocks::Facts facts = tree->factsOf(beat);
+        beatSlots << RhythmBeatSlot{beat.id, facts.order, facts.range, {}};
+    }
     const std::optional<StoryBlock> lastStage =
-        tree.majors.isEmpty() ? std::nullopt : std::optional<StoryBlock>(tree.majors.last());
+        tree->majors.isEmpty() ? std::nullopt : std::optional<StoryBlock>(tree->majors.last());
     const RhythmChapterRangePlan plan =
-        RhythmChapterRangePolicy::shiftForInsert(beatSlots, ownerOf(tree.book), ownerOf(lastStage), chapterNumber);
-    co_await _applyRhythmRangePlan(executor, graph->id, plan);
+        RhythmChapterRangePolicy::shiftForInsert(beatSlots, ownerIn(*tree, tree->book), ownerIn(*tree, lastStage),
+                                                                             chapterNumber);
+    co_await _applyRhythmRangePlan(executor, graph->id, plan, tree);
 }
 
 QCoro::Task<> StoryRepository::_applyRhythmRangePlan(DatabaseExecutor &executor, QString graphId,
-                                                     RhythmChapterRangePlan plan) {
+                                                     RhythmChapterRangePlan plan, std::shared_ptr<RhythmTreeBlocks> read) {
     if (plan.rangeUpdates.isEmpty()) co_return;
+    if (read) {
+        // The tree as it stands once the plan is written.
+        for (const RhythmBeatRangeUpdate &update : plan.rangeUpdates) {
+            const auto it = read->facts.find(update.blockId);
+            if (it != read->facts.end()) it->range = update.range;
+        }
+    }
     // The plan and the spans derived from it land together or not at all.
-    const StoryTransactionBody<> body = [this, graphId, plan](DatabaseTransaction &tx) -> QCoro::Task<> {
+    const StoryTransactionBody<> body = [this, graphId, plan, read](DatabaseTransaction &tx) -> QCoro::Task<> {
         for (const RhythmBeatRangeUpdate &update : plan.rangeUpdates) {
             co_await _writeRhythmRange(tx, update.blockId, update.range);
         }
-        co_await _recomputeDerivedRhythmRanges(tx, graphId);
+        co_await _recomputeDerivedRhythmRanges(tx, graphId, read);
     };
     co_await executor.transaction(body);
 }
@@ -230,8 +236,10 @@ QCoro::Task<> StoryRepository::_writeRhythmRange(DatabaseExecutor &executor, QSt
     co_await _database->storyBlocks().updateByKey(executor, change, key);
 }
 
-QCoro::Task<> StoryRepository::_recomputeDerivedRhythmRanges(DatabaseExecutor &executor, QString graphId) {
-    const RhythmTreeBlocks tree = co_await _rhythmBlocks(executor, graphId);
+QCoro::Task<> StoryRepository::_recomputeDerivedRhythmRanges(DatabaseExecutor &executor, QString graphId,
+                                                             std::shared_ptr<const RhythmTreeBlocks> read) {
+    if (!read) read = std::make_shared<const RhythmTreeBlocks>(co_await _rhythmBlocks(executor, graphId));
+    const RhythmTreeBlocks &tree = *read;
     const auto span = [](const QList<RhythmChapterNumberRange> &ranges) -> std::optional<RhythmChapterNumberRange> {
         std::optional<RhythmChapterNumberRange> result;
         for (const RhythmChapterNumberRange &range : ranges) {
@@ -245,23 +253,24 @@ QCoro::Task<> StoryRepository::_recomputeDerivedRhythmRanges(DatabaseExecutor &e
         }
         return result;
     };
-    // Each beat is decoded once; a tree of hundreds of beats is recomputed on every chapter add.
     QHash<QString, QList<RhythmChapterNumberRange>> beatsByStage;
     for (const StoryBlock &beat : tree.minors) {
-        const Json payload = _decodeRhythmPayload(beat);
-        if (const std::optional<QString> parent = parentIn(payload)) beatsByStage[*parent] << rangeIn(beat, payload);
+        const RhythmTreeBlocks::Facts facts = tree.factsOf(beat);
+        if (facts.parent) beatsByStage[*facts.parent] << facts.range;
     }
     QList<RhythmChapterNumberRange> stageRanges;
     for (const StoryBlock &stage : tree.majors) {
         const QList<RhythmChapterNumberRange> beats = beatsByStage.value(stage.id);
-        const RhythmChapterNumberRange stored = _rhythmRangeOf(stage);
+        const RhythmChapterNumberRange stored = tree.factsOf(stage).range;
         const std::optional<RhythmChapterNumberRange> derived = beats.isEmpty() ? std::nullopt : span(beats);
         if (derived && *derived != stored) co_await _writeRhythmRange(executor, stage.id, *derived);
         stageRanges << derived.value_or(stored);
     }
     if (!tree.book) co_return;
     const std::optional<RhythmChapterNumberRange> bookSpan = span(stageRanges);
-    if (bookSpan && *bookSpan != _rhythmRangeOf(*tree.book)) co_await _writeRhythmRange(executor, tree.book->id, *bookSpan);
+    if (bookSpan && *bookSpan != tree.factsOf(*tree.book).range) {
+        co_await _writeRhythmRange(executor, tree.book->id, *bookSpan);
+    }
 }
 
 QCoro::Task<int> StoryRepository::reconcileRhythmRanges(QString workId) {
