@@ -19,6 +19,11 @@ TEST(ReaderEditorSearchTest, ScansOneChapter) {
         {"case by lower-casing", QStringLiteral("BELL"), QStringLiteral("The bell, the Bell."), {4, 14}, false,
          QStringLiteral("The bell, the Bell.")},
         {"no width folding", QStringLiteral("ａ"), QStringLiteral("a A"), {}, false, QString()},
+        // "İ" lower-cases to two characters; the offsets after it stay the text's own.
+        {"after a dotted capital I", QStringLiteral("bell"), QStringLiteral("İstanbul bell"), {9}, false,
+         QStringLiteral("İstanbul bell")},
+        {"a dotted capital I in the query", QStringLiteral("İstanbul"), QStringLiteral("in İSTANBUL, İstanbul"), {3, 13},
+         false, QStringLiteral("in İSTANBUL, İstanbul")},
         {"preview window and line breaks", QStringLiteral("x"), tenAhead + QStringLiteral("x\n") + QString(60, QLatin1Char('y')),
          {10}, false, tenAhead + QStringLiteral("x ") + QString(47, QLatin1Char('y'))},
         {"twelve is capped", QStringLiteral("o"), QString(12, QLatin1Char('o')), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
@@ -90,4 +95,5 @@ TEST(ReaderEditorSearchTest, PrefacesTakeNoNumber) {
     EXPECT_EQ(search::displayChapterNumber(chapters, 1), 0);
     EXPECT_EQ(search::displayChapterNumber(chapters, 2), 2);
     EXPECT_EQ(search::displayChapterNumber(chapters, 3), 0);
+    EXPECT_EQ(search::displayChapterNumbers(chapters), (QList<int>{1, 0, 2}));
 }

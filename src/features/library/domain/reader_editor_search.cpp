@@ -14,7 +14,7 @@ std::optional<ReaderTextLocator> buildLocator(const QString &chapterId, qint64 o
     const qint64 end = std::clamp<qint64>(start + query.size(), start, length);
     if (start >= end) return std::nullopt;
     const QString quote = text.mid(start, end - start);
-    if (quote.toLower() != query.toLower()) return std::nullopt;
+    if (QString::compare(quote, query, Qt::CaseInsensitive) != 0) return std::nullopt;
     const qsizetype prefixStart =
         ChapterReaderTextMap::surrogateSafeCut(text, std::max<qint64>(0, start - contextLength), false);
     const qsizetype suffixEnd = ChapterReaderTextMap::surrogateSafeCut(text, std::min(length, end + contextLength), true);
@@ -33,14 +33,14 @@ std::optional<ReaderTextLocator> buildLocator(const QString &chapterId, qint64 o
 ChapterScan scanChapter(const QString &chapterId, const QString &displayTitle, const QString &query,
                         const QString &text) {
     ChapterScan scan;
-    const QString needle = query.toLower();
-    if (needle.isEmpty()) return scan;
-    const QString haystack = text.toLower();
+    if (query.isEmpty()) return scan;
+    // Compared character by character in place: lower-casing a copy would move every offset
+    // after a character that lower-cases to two ("İ"), and the hits would miss the text.
     qsizetype from = 0;
     while (true) {
-        const qsizetype at = haystack.indexOf(needle, from);
+        const qsizetype at = text.indexOf(query, from, Qt::CaseInsensitive);
         if (at < 0) break;
-        from = at + needle.size();
+        from = at + query.size();
         const std::optional<ReaderTextLocator> locator = buildLocator(chapterId, at, query, text);
         if (!locator) continue;
         const qsizetype previewStart =
@@ -79,11 +79,20 @@ bool mergeScan(ReaderEditorSearchOutcome &outcome, const ChapterScan &scan, bool
 
 int displayChapterNumber(const QList<PlumetChapter> &chapters, int index) {
     if (index < 0 || index >= chapters.size()) return 0;
+    return displayChapterNumbers(chapters).at(index);
+}
+
+QList<int> displayChapterNumbers(const QList<PlumetChapter> &chapters) {
     QList<ChapterNumberingRow> rows;
+    rows.reserve(chapters.size());
     for (const PlumetChapter &chapter : chapters) {
         rows << ChapterNumberingRow{chapter.id, int(chapter.sortOrder), toStorage(chapter.kind)};
     }
-    return ChapterNumbering::fromRows(rows).displayNumberOfId(chapters.at(index).id).value_or(0);
+    const ChapterNumbering numbering = ChapterNumbering::fromRows(rows);
+    QList<int> numbers;
+    numbers.reserve(chapters.size());
+    for (const PlumetChapter &chapter : chapters) numbers << numbering.displayNumberOfId(chapter.id).value_or(0);
+    return numbers;
 }
 
 } // namespace inkvale::reader_editor_search

@@ -31,8 +31,9 @@ struct ReaderEditorSearchOutcome {
     bool operator==(const ReaderEditorSearchOutcome &) const = default;
 };
 
-// The rules of the editor drawer's search: a query is matched by lower-casing alone, hits do
-// not overlap, one chapter gives at most 12 results and the whole search at most 80.
+// The rules of the editor drawer's search: a query is matched ignoring case alone (character
+// by character, so offsets are the text's own), hits do not overlap, one chapter gives at most
+// 12 results and the whole search at most 80.
 namespace reader_editor_search {
 
 inline constexpr int perChapterLimit = 12;
@@ -59,6 +60,8 @@ bool mergeScan(ReaderEditorSearchOutcome &outcome, const ChapterScan &scan, bool
 
 // The chapter's number among the listed chapters (0 outside the list or for non-chapters).
 int displayChapterNumber(const QList<PlumetChapter> &chapters, int index);
+// The numbers of all listed chapters at once, in list order (one numbering for the list).
+QList<int> displayChapterNumbers(const QList<PlumetChapter> &chapters);
 
 } // namespace reader_editor_search
 } // namespace inkvale

@@ -31,6 +31,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <vector>
+
 namespace inkvale {
 
 namespace {
@@ -54,7 +56,7 @@ QLabel *drawerPill(const QString &text, const QColor &color, QWidget *parent) {
 
 // The preview with the first occurrence of the query set in semi-bold on an accent tint.
 QString drawerPreviewHtml(const QString &preview, const QString &query, const _ReaderEditorDrawerColors &colors) {
-    const qsizetype at = query.isEmpty() ? -1 : preview.toLower().indexOf(query.toLower());
+    const qsizetype at = query.isEmpty() ? -1 : preview.indexOf(query, 0, Qt::CaseInsensitive);
     if (at < 0) return preview.toHtmlEscaped();
     return preview.left(at).toHtmlEscaped() +
            QStringLiteral("<span style=\"font-weight:600; color:%1; background-color:%2;\">%3</span>")
@@ -101,30 +103,39 @@ QCoro::Task<ReaderEditorSearchOutcome> runReaderEditorSearch(std::shared_ptr<Sto
                                                              QString workId, QString openChapterId,
                                                              std::optional<QString> openChapterText, QString query,
                                                              bool autoNumbering, ChapterNumberStyle style,
-                                                             QString languageCode) {
+                                                             QString languageCode, std::function<bool()> stillWanted) {
     using namespace reader_editor_search;
+    const auto abandoned = [&stillWanted] { return stillWanted && !stillWanted(); };
     const QList<PlumetChapter> chapters = co_await repository->listChapters(workId);
     ReaderEditorSearchOutcome outcome;
+    if (abandoned()) co_return outcome;
+    // One numbering for the whole list: numbering it again for every chapter grows with the
+    // square of a long work.
+    const QList<int> numbers = displayChapterNumbers(chapters);
     for (qsizetype first = 0; first < chapters.size(); first += drawerSearchWindow) {
-        // Started together: each reads its file and scans it on a worker.
-        QList<QFuture<ChapterScan>> scans;
-        QList<bool> open;
         const qsizetype last = std::min<qsizetype>(chapters.size(), first + drawerSearchWindow);
+        // The window's reads run together on the storage workers.
+        std::vector<QCoro::Task<std::optional<QString>>> reads;
         for (qsizetype i = first; i < last; ++i) {
             const PlumetChapter &chapter = chapters.at(i);
-            const QString title = formatChapterTitle(autoNumbering, displayChapterNumber(chapters, int(i)), chapter.kind,
-                                                     languageCode, style, chapter.title);
+            if (chapter.id == openChapterId && openChapterText) continue;
+            reads.push_back(repository->getChapterMarkdownDocument(chapter.id));
+        }
+        QList<QFuture<ChapterScan>> scans;
+        QList<bool> open;
+        size_t read = 0;
+        for (qsizetype i = first; i < last; ++i) {
+            const PlumetChapter &chapter = chapters.at(i);
+            const QString title = formatChapterTitle(autoNumbering, numbers.at(i), chapter.kind, languageCode, style,
+                                                     chapter.title);
             const bool isOpen = chapter.id == openChapterId;
             open << isOpen;
+            QString text;
             if (isOpen && openChapterText) {
-                const QString text = *openChapterText;
-                const QString id = chapter.id;
-                scans << QtConcurrent::run([id, title, query, text] { return scanChapter(id, title, query, text); });
-                continue;
+                text = *openChapterText;
+            } else {
+                text = (co_await std::move(reads[read++])).value_or(QString());
             }
-            QCoro::Task<std::optional<QString>> read = repository->getChapterMarkdownDocument(chapter.id);
-            const std::optional<QString> stored = co_await std::move(read);
-            const QString text = stored.value_or(QString());
             const QString id = chapter.id;
             scans << QtConcurrent::run([id, title, query, text] { return scanChapter(id, title, query, text); });
         }
@@ -133,6 +144,8 @@ QCoro::Task<ReaderEditorSearchOutcome> runReaderEditorSearch(std::shared_ptr<Sto
             const ChapterScan scan = co_await future;
             if (!mergeScan(outcome, scan, open.at(k))) co_return outcome;
         }
+        // A newer query replaces this one: the rest of the work is not read for nothing.
+        if (abandoned()) co_return outcome;
     }
     co_return outcome;
 }
@@ -310,12 +323,13 @@ QCoro::Task<> _ReaderEditorDrawerPanel::_loadChapters(QPointer<_ReaderEditorDraw
     }
     if (!self) co_return;
     self->_chapters = chapters;
+    self->_chapterNumbers = reader_editor_search::displayChapterNumbers(chapters);
     self->_renderToc();
 }
 
 QString _ReaderEditorDrawerPanel::_displayTitle(int index) const {
     const PlumetChapter &chapter = _chapters.at(index);
-    return formatChapterTitle(_inputs.autoChapterNumbering, reader_editor_search::displayChapterNumber(_chapters, index),
+    return formatChapterTitle(_inputs.autoChapterNumbering, _chapterNumbers.value(index),
                               chapter.kind, _languageCode(), _inputs.chapterNumberStyle, chapter.title);
 }
 
@@ -647,7 +661,8 @@ QCoro::Task<> _ReaderEditorDrawerPanel::_runSearch(QPointer<_ReaderEditorDrawerP
     try {
         QCoro::Task<ReaderEditorSearchOutcome> run = runReaderEditorSearch(
             repository, self->_inputs.workId, self->_inputs.chapterId, openText, query,
-            self->_inputs.autoChapterNumbering, self->_inputs.chapterNumberStyle, self->_languageCode());
+            self->_inputs.autoChapterNumbering, self->_inputs.chapterNumberStyle, self->_languageCode(),
+            [self, generation] { return self && self->_generation == generation; });
         outcome = co_await std::move(run);
     } catch (...) {
         failure = describeException(std::current_exception());

@@ -53,12 +53,14 @@ struct _ReaderEditorDrawerColors {
 
 // Finds a text in every chapter of a work: the open chapter in the editor's unsaved text,
 // the others in their stored Markdown, read and scanned off the UI thread a few at a time
-// and merged here in chapter order. Fails when the chapters cannot be listed or read.
+// and merged here in chapter order. Fails when the chapters cannot be listed or read. Stops
+// early, with what it has, once `stillWanted` answers false.
 QCoro::Task<ReaderEditorSearchOutcome> runReaderEditorSearch(std::shared_ptr<StoryWorkspaceRepository> repository,
                                                              QString workId, QString openChapterId,
                                                              std::optional<QString> openChapterText, QString query,
                                                              bool autoNumbering, ChapterNumberStyle style,
-                                                             QString languageCode);
+                                                             QString languageCode,
+                                                             std::function<bool()> stillWanted = {});
 
 // The chapter editor's navigation panel: contents, bookmarks, annotations and search of the
 // whole work. Items of the open chapter are revealed in the editor, others open their chapter.
@@ -165,6 +167,8 @@ private:
     QList<Tab> _tabOrder;
 
     QList<PlumetChapter> _chapters;
+    // Display numbers of `_chapters`, in the same order.
+    QList<int> _chapterNumbers;
     QScrollArea *_tocArea = nullptr;
     QVBoxLayout *_tocRows = nullptr;
     std::optional<QString> _centredChapterId;
