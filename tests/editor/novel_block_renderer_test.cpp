@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace inkvale;
 using namespace inkvale::test;
 
@@ -201,4 +203,77 @@ TEST(NovelBlockRenderer, FocusModeDimsOtherBlocks) {
     EXPECT_EQ(chapter.renderer.blockOpacity({2}), NovelBlockRenderer::dimmedOpacity);
     chapter.renderer.setFocusDimming(false, Qt::white);
     EXPECT_EQ(chapter.renderer.blockOpacity({2}), 1.0);
+}
+
+TEST(NovelBlockRenderer, SelectAllAndDeselectRedrawEveryBlockItTouches) {
+    // More blocks than a selection change redraws at once; some drawn differently from their
+    // raw text, one of several lines.
+    const QString plain = QStringLiteral("她推开窗，看见远处的灯火。");
+    std::vector<DocumentNode> blocks;
+    for (int k = 0; k < 160; ++k) {
+        blocks.push_back(k % 10 == 3   ? rendererBlock("dialogue_paragraph", "@张三：“你来了。”")
+                         : k % 10 == 7 ? rendererBlock("paragraph", "# 第二章")
+                         : k == 80     ? rendererBlock("paragraph", "第一行\n@李四 第二行")
+                                       : rendererBlock("paragraph", plain));
+    }
+    RenderedChapter chapter(blocks, {.firstLineIndentEnabled = true, .fontPixelSize = 16});
+    BlockEditorView &view = *chapter.shown->view;
+    chapter.shown->select(TextSelection::caret({0}, 0));
+    view.refreshDecorations();
+    const auto decorated = [&](int block) {
+        const QTextBlock shown = chapter.viewBlock(block);
+        const bool hasFormats = !shown.layout()->formats().isEmpty();
+        const bool justified = (shown.blockFormat().alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignJustify;
+        const bool indented = shown.blockFormat().textIndent() > 0;
+        return hasFormats || justified || indented;
+    };
+    // The hidden "@" is laid out as drawn: the layout followed the new formats.
+    const auto markerHidden = [&](int block) { return chapter.width(block, 0, 1) < 0.5; };
+    const auto expectEveryBlock = [&](const std::function<bool(int)> &shouldDecorate) {
+        for (int k = 0; k < 160; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(decorated(k), shouldDecorate(k));
+        }
+    };
+    // What the view shows is drawn for the new selection before the next paint.
+    const auto expectOnScreen = [&](const std::function<bool(int)> &shouldDecorate) {
+        const EditorView::VisibleRange visible = view.visibleRange();
+        ASSERT_GE(visible.first, 0);
+        for (int k = visible.first; k <= visible.last; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(decorated(k), shouldDecorate(k));
+        }
+    };
+    ASSERT_TRUE(decorated(13));
+    ASSERT_TRUE(markerHidden(13));
+
+    chapter.shown->key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(chapter.shown->state->selection()->normalized(),
+              (TextSelection{{{0}, 0}, {{159}, int(plain.size())}}));
+    expectOnScreen([](int) { return false; });
+    QTRY_VERIFY(!chapter.renderer.hasPendingRedraw());
+    expectEveryBlock([](int) { return false; });
+    EXPECT_FALSE(markerHidden(13));
+    EXPECT_EQ(chapter.viewBlock(80).next().text(), QStringLiteral("@李四 第二行"));
+    EXPECT_TRUE(chapter.viewBlock(80).next().layout()->formats().isEmpty());
+
+    // A click (the view shows the end of the selection) leaves a caret in block 156: every
+    // other block is drawn again, that one stays raw.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, chapter.pointOf(156, 2));
+    ASSERT_EQ(chapter.shown->state->selection(), TextSelection::caret({156}, 2));
+    expectOnScreen([](int k) { return k != 156; });
+    // A block put in at the top while far blocks wait: they are redrawn where they moved to.
+    ASSERT_TRUE(chapter.renderer.hasPendingRedraw());
+    EditorTransaction insert;
+    insert.insertNode({0}, rendererBlock("paragraph", plain)).setHistory(EditorTransaction::History::newStep);
+    ASSERT_TRUE(chapter.shown->state->apply(std::move(insert)));
+    QTRY_VERIFY(!chapter.renderer.hasPendingRedraw());
+    ASSERT_EQ(chapter.shown->state->selection(), TextSelection::caret({157}, 2));
+    for (int k = 0; k <= 160; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(decorated(k), k != 157);
+    }
+    EXPECT_TRUE(markerHidden(14));
+    EXPECT_FALSE(chapter.viewBlock(81).next().layout()->formats().isEmpty());
+    EXPECT_TRUE(view.checkDrift());
 }

@@ -9,6 +9,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <numeric>
 
 namespace inkvale {
 
@@ -239,7 +240,7 @@ void DocumentProjector::projectAll(const EditorDocument &model) {
     flush();
     _trailingBlock = open.has_value();
     cursor.endEditBlock();
-    for (size_t k = 0; k < _entries.size(); ++k) _applyFormats(model, int(k));
+    _applyAllFormats(model);
     _finishWrite();
     _scheduleTableAlignment();
 }
@@ -527,11 +528,8 @@ void DocumentProjector::apply(const AppliedTransaction &transaction, const Edito
         projectAll(model);
         return;
     }
-    std::sort(touched.begin(), touched.end());
-    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-    for (const int index : touched) {
-        if (index >= 0 && size_t(index) < _entries.size()) _applyFormats(model, index);
-    }
+    touched.removeIf([this](int index) { return index < 0 || size_t(index) >= _entries.size(); });
+    _applyFormatsTo(model, touched);
     _finishWrite();
     _scheduleTableAlignment();
 }
@@ -559,7 +557,7 @@ void DocumentProjector::replaceBlockTexts(const QList<std::pair<int, QString>> &
         }
     }
     cursor.endEditBlock();
-    for (size_t k = 0; k < _entries.size(); ++k) _applyFormats(model, int(k));
+    _applyAllFormats(model);
     _finishWrite();
     _scheduleTableAlignment();
 }
@@ -567,7 +565,7 @@ void DocumentProjector::replaceBlockTexts(const QList<std::pair<int, QString>> &
 void DocumentProjector::refreshFormats(const EditorDocument &model) {
     const bool was = _projecting;
     _projecting = true;
-    for (size_t k = 0; k < _entries.size(); ++k) _applyFormats(model, int(k));
+    _applyAllFormats(model);
     _projecting = was;
     if (!was) _finishWrite();
     _scheduleTableAlignment();
@@ -576,16 +574,46 @@ void DocumentProjector::refreshFormats(const EditorDocument &model) {
 void DocumentProjector::refreshFormats(const EditorDocument &model, const QList<NodePath> &paths) {
     const bool was = _projecting;
     _projecting = true;
+    QList<int> indices;
+    indices.reserve(paths.size());
     for (const NodePath &path : paths) {
-        if (const auto index = entryIndex(path)) _applyFormats(model, *index);
+        if (const auto index = entryIndex(path)) indices.append(*index);
     }
+    _applyFormatsTo(model, indices);
     _projecting = was;
     if (!was) _finishWrite();
     _scheduleTableAlignment();
 }
 
-void DocumentProjector::_applyFormats(const EditorDocument &model, int entry) {
-    if (!_blockFormatter && !_layoutFormatter) return;
+void DocumentProjector::_applyAllFormats(const EditorDocument &model) {
+    QList<int> all(qsizetype(_entries.size()));
+    std::iota(all.begin(), all.end(), 0);
+    _applyFormatsTo(model, all);
+}
+
+void DocumentProjector::_applyFormatsTo(const EditorDocument &model, QList<int> entries) {
+    if ((!_blockFormatter && !_layoutFormatter) || entries.isEmpty()) return;
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    // Each run of neighbouring entries is written in one edit block and laid out once. Laid out
+    // block by block, every change moves all the blocks after it again, and a change to a
+    // thousand blocks costs a million moves. Runs apart stay apart, so that two far blocks do
+    // not lay out everything between them.
+    for (qsizetype first = 0; first < entries.size();) {
+        qsizetype last = first;
+        while (last + 1 < entries.size() && entries[last + 1] == entries[last] + 1) ++last;
+        QTextCursor batch(_document);
+        batch.beginEditBlock();
+        std::optional<std::pair<int, int>> dirty;
+        for (qsizetype k = first; k <= last; ++k) _applyFormats(model, entries[k], dirty);
+        // Inside the edit block, so the new formats and the block formats are laid out together.
+        if (dirty) _document->markContentsDirty(dirty->first, dirty->second - dirty->first);
+        batch.endEditBlock();
+        first = last + 1;
+    }
+}
+
+void DocumentProjector::_applyFormats(const EditorDocument &model, int entry, std::optional<std::pair<int, int>> &dirty) {
     const Entry &target = _entries[size_t(entry)];
     const DocumentNode *node = model.nodeAt(target.path);
     if (!node) return;
@@ -632,7 +660,9 @@ void DocumentProjector::_applyFormats(const EditorDocument &model, int entry) {
             }
             if (block.layout()->formats() != local) {
                 block.layout()->setFormats(local);
-                _document->markContentsDirty(block.position(), block.length());
+                const int from = block.position();
+                const int to = from + block.length();
+                dirty = dirty ? std::pair{std::min(dirty->first, from), std::max(dirty->second, to)} : std::pair{from, to};
             }
         }
         if (lastLine) break;

@@ -99,7 +99,10 @@ private:
     void _scheduleTableAlignment();
     // True when an entry in [from, to) is a table, a cell or inside one.
     bool _touchesTable(int from, int to) const;
-    void _applyFormats(const EditorDocument &model, int entry);
+    void _applyAllFormats(const EditorDocument &model);
+    void _applyFormatsTo(const EditorDocument &model, QList<int> entries);
+    // Writes one entry's formats; `dirty` grows by the text whose character formats changed.
+    void _applyFormats(const EditorDocument &model, int entry, std::optional<std::pair<int, int>> &dirty);
     void _finishWrite();
 
     QTextDocument *_document;

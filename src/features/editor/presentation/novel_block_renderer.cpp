@@ -27,6 +27,13 @@ namespace {
 
 // Placements are checked again this long after the last edit (they depend on the whole text).
 constexpr int novelRendererRecheckDelayMs = 300;
+// A selection change that redraws more blocks than this redraws those on screen (and around
+// the selection's ends) at once and the rest a run at a time while the loop is idle: laying
+// out a whole long chapter again would hold the view for seconds.
+constexpr int novelRendererImmediateBlocks = 48;
+constexpr int novelRendererRedrawChunk = 96;
+// Root blocks beyond the visible ones, and around the selection's ends, redrawn at once.
+constexpr int novelRendererNearBlocks = 6;
 
 double novelRendererPointsPerPixel() {
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -50,7 +57,10 @@ bool novelRendererHasVisibleText(const DocumentNode &node) {
 
 NovelBlockRenderer::NovelBlockRenderer(QObject *parent)
     : QObject(parent), _annotationSignature(buildEditorAnnotationRenderSignature({})), _recheckTimer(new QTimer(this)),
-      _dimAnimation(new QVariantAnimation(this)) {
+      _redrawTimer(new QTimer(this)), _dimAnimation(new QVariantAnimation(this)) {
+    _redrawTimer->setSingleShot(true);
+    _redrawTimer->setInterval(0);
+    connect(_redrawTimer, &QTimer::timeout, this, &NovelBlockRenderer::_redrawPendingChunk);
     _recheckTimer->setSingleShot(true);
     _recheckTimer->setInterval(novelRendererRecheckDelayMs);
     connect(_recheckTimer, &QTimer::timeout, this, &NovelBlockRenderer::_recheckPlacements);
@@ -246,6 +256,8 @@ void NovelBlockRenderer::attach(BlockEditorView *view, EditorState *state) {
     _state = state;
     _placedRevision.reset();
     _editing.clear();
+    _pendingRedraw.clear();
+    _redrawTimer->stop();
     _hasLastSelection = false;
     if (!state) return;
     _editing = _editingPathsOf(*state);
@@ -290,13 +302,94 @@ void NovelBlockRenderer::_onSelectionChanged() {
     changed.unite(_editing);
     changed.subtract(QSet<NodePath>(editing).intersect(_editing));
     _editing = std::move(editing);
-    if (_view && !changed.isEmpty()) _view->refreshDecorations(changed.values());
+    if (_view && !changed.isEmpty()) _redraw(changed);
     const bool transition = _startDimmingTransition();
     // Typing inside one block changes neither: the text layout repaints what it moved.
     if (_view && (!changed.isEmpty() || transition)) _view->viewport()->update();
 }
 
-void NovelBlockRenderer::_onTransactionApplied() {
+void NovelBlockRenderer::_redraw(const QSet<NodePath> &paths) {
+    if (paths.size() <= novelRendererImmediateBlocks) {
+        _view->refreshDecorations(paths.values());
+        return;
+    }
+    const EditorView::VisibleRange visible = _view->visibleRange();
+    QList<std::pair<int, int>> near;
+    int screenful = novelRendererNearBlocks;
+    if (visible.first >= 0) {
+        near.append({visible.first - novelRendererNearBlocks, visible.last + novelRendererNearBlocks});
+        screenful += visible.last - visible.first + 1;
+    }
+    if (_state && _state->selection()) {
+        // The view may be about to scroll to either end of the selection: a screenful around each.
+        for (const TextPosition &end : {_state->selection()->start, _state->selection()->end}) {
+            if (end.path.isEmpty()) continue;
+            near.append({end.path.first() - screenful, end.path.first() + screenful});
+        }
+    }
+    QList<NodePath> now;
+    for (const NodePath &path : paths) {
+        const int root = path.isEmpty() ? -1 : path.first();
+        const bool isNear = std::any_of(near.cbegin(), near.cend(), [root](const std::pair<int, int> &range) {
+            return root >= range.first && root <= range.second;
+        });
+        if (isNear) {
+            now.append(path);
+        } else {
+            _pendingRedraw.insert(path);
+        }
+    }
+    _view->refreshDecorations(now);
+    if (!_pendingRedraw.isEmpty()) _redrawTimer->start();
+}
+
+void NovelBlockRenderer::_redrawPendingChunk() {
+    if (!_view || !_state || _pendingRedraw.isEmpty()) {
+        _pendingRedraw.clear();
+        return;
+    }
+    // In document order, so that each chunk is one run of neighbouring blocks.
+    QList<NodePath> pending = _pendingRedraw.values();
+    std::sort(pending.begin(), pending.end());
+    const QList<NodePath> chunk = pending.mid(0, novelRendererRedrawChunk);
+    for (const NodePath &path : chunk) _pendingRedraw.remove(path);
+    _view->refreshDecorations(chunk);
+    _view->viewport()->update();
+    if (!_pendingRedraw.isEmpty()) _redrawTimer->start();
+}
+
+void NovelBlockRenderer::_followStructure(const AppliedTransaction &transaction) {
+    if (_pendingRedraw.isEmpty() || !transaction.changesStructure()) return;
+    // Blocks waiting for their redraw keep their place when blocks come or go before them.
+    QSet<NodePath> moved;
+    for (NodePath path : std::as_const(_pendingRedraw)) {
+        bool kept = true;
+        for (const EditorOperation &op : transaction.operations) {
+            if (op.kind == EditorOperation::Kind::replaceDocument) {
+                // The whole document was shown anew with the formats of the moment.
+                _pendingRedraw.clear();
+                return;
+            }
+            if (op.kind == EditorOperation::Kind::insertNodes) {
+                path = NodePaths::afterInsert(path, op.path, op.length);
+            } else if (op.kind == EditorOperation::Kind::deleteNodes) {
+                const std::optional<NodePath> after = NodePaths::afterDelete(path, op.path, op.length);
+                if (!after) {
+                    kept = false;
+                    break;
+                }
+                path = *after;
+            }
+        }
+        if (kept) moved.insert(path);
+    }
+    _pendingRedraw = std::move(moved);
+}
+
+bool NovelBlockRenderer::hasPendingRedraw() const { return !_pendingRedraw.isEmpty(); }
+
+void NovelBlockRenderer::_onTransactionApplied(const AppliedTransaction &transaction) {
+    _followStructure(transaction);
     _onSelectionChanged();
     if (!_settings.readerAnnotations.isEmpty()) _recheckTimer->start();
 }

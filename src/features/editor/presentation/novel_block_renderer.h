@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/editor/domain/editor_transaction.h"
 #include "features/editor/domain/novel_text_decorations.h"
 #include "features/editor/domain/reader_annotation_placement.h"
 #include "features/editor/presentation/editor_config.h"
@@ -68,6 +69,8 @@ public:
     // True while the selection touches the block (it shows its raw text).
     bool isEditing(const NodePath &path) const { return _editing.contains(path); }
     const QSet<NodePath> &editingPaths() const { return _editing; }
+    // True while blocks far from the view wait for their redraw after a large selection change.
+    bool hasPendingRedraw() const;
 
     // The layout formats of a block as drawn now.
     QList<QTextLayout::FormatRange> layoutFormats(NovelBlockKind kind, const DocumentNode &node, const NodePath &path);
@@ -85,7 +88,11 @@ protected:
 
 private:
     void _onSelectionChanged();
-    void _onTransactionApplied();
+    void _onTransactionApplied(const AppliedTransaction &transaction);
+    // Redraws blocks whose editing flag changed: a few at once, many a run at a time.
+    void _redraw(const QSet<NodePath> &paths);
+    void _redrawPendingChunk();
+    void _followStructure(const AppliedTransaction &transaction);
     void _recheckPlacements();
     QList<ReaderAnnotationTextRange> _placedAnnotations(const NodePath &path);
     void _ensurePlacements();
@@ -111,6 +118,8 @@ private:
     ReaderAnnotationChapterAnchors _anchors;
     QHash<NodePath, QList<ReaderAnnotationTextRange>> _placements;
     class QTimer *_recheckTimer;
+    QSet<NodePath> _pendingRedraw;
+    class QTimer *_redrawTimer;
 
     bool _swallowRelease = false;
     bool _dimming = false;
