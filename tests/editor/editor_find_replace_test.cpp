@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +124,97 @@ TEST(EditorFindReplace, DefaultStyleUsesPrimaryAndSecondaryColours) {
     EXPECT_NEAR(style.otherMatchColor.alphaF(), 0.22, 0.005);
 }
 
+// The highlights as (start, end, colour) in the view's document.
+QList<std::tuple<int, int, QColor>> findBarHighlights(const BlockEditorView &view) {
+    QList<std::tuple<int, int, QColor>> out;
+    for (const auto &selection : view.extraSelections()) {
+        out.append({selection.cursor.selectionStart(), selection.cursor.selectionEnd(),
+                    selection.format.background().color()});
+    }
+    return out;
+}
+
+// Every match that shows on screen has its highlight at its place, in the colour of its
+// rank; every highlight is a match; far matches have none.
+void expectHighlightsOnScreen(const FindBarFixture &fixture) {
+    const BlockEditorView &view = *fixture.shown.view;
+    const auto highlights = findBarHighlights(view);
+    const EditorFindReplaceStyle &style = fixture.bar->findReplaceStyle();
+    int onScreen = 0;
+    for (int k = 0; k < fixture.bar->matches().size(); ++k) {
+        const EditorFindMatch &match = fixture.bar->matches()[k];
+        const int start = *view.projector().documentPosition({match.path, match.offset});
+        const std::tuple<int, int, QColor> expected{
+            start, start + match.length,
+            k == fixture.bar->currentIndex() ? style.currentMatchColor : style.otherMatchColor};
+        QTextCursor cursor(view.document());
+        cursor.setPosition(start);
+        if (view.viewport()->rect().intersects(view.cursorRect(cursor))) {
+            ++onScreen;
+            EXPECT_TRUE(highlights.contains(expected)) << "match " << k << " at " << start;
+        }
+    }
+    for (const auto &[start, end, colour] : highlights) {
+        const bool isMatch = std::any_of(fixture.bar->matches().cbegin(), fixture.bar->matches().cend(), [&](const auto &m) {
+            return view.projector().documentPosition({m.path, m.offset}) == start && end - start == m.length;
+        });
+        EXPECT_TRUE(isMatch) << "highlight at " << start;
+    }
+    EXPECT_GT(onScreen, 0);
+    EXPECT_LT(highlights.size(), fixture.bar->matches().size() / 4);
+}
+
 } // namespace
+
+TEST(EditorFindReplace, HighlightsFollowScrollingAndEditsOnALongText) {
+    QStringList texts;
+    for (int k = 0; k < 300; ++k) texts << QStringLiteral("窗外有猫，猫在窗台上睡觉。第%1段").arg(k);
+    FindBarFixture fixture(texts);
+    fixture.shown.select(TextSelection::caret({150}, 0));
+    fixture.bar->showFindAndReplace();
+    fixture.bar->findField()->setText(QStringLiteral("猫"));
+    fixture.bar->replaceField()->setText(QStringLiteral("狗"));
+    ASSERT_EQ(fixture.bar->matches().size(), 600);
+    BlockEditorView &view = *fixture.shown.view;
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("top");
+        expectHighlightsOnScreen(fixture);
+    }
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("bottom");
+        expectHighlightsOnScreen(fixture);
+    }
+    // Text typed before a match on screen moves its highlight with it; the match at the caret
+    // becomes the current one.
+    const int last = int(texts.size()) - 1;
+    fixture.shown.select(TextSelection::caret({last}, 0));
+    view.setFocus();
+    fixture.shown.type(QStringLiteral("黑"));
+    ASSERT_EQ(fixture.bar->matches().size(), 600);
+    EXPECT_EQ(fixture.bar->matches().last(), (EditorFindMatch{{last}, 6, 1}));
+    {
+        SCOPED_TRACE("after typing");
+        expectHighlightsOnScreen(fixture);
+    }
+
+    // Replacing all is one step; its undo brings every match and its highlight back.
+    ASSERT_TRUE(fixture.bar->replaceAll());
+    EXPECT_TRUE(fixture.bar->matches().isEmpty());
+    EXPECT_TRUE(view.extraSelections().isEmpty());
+    EXPECT_EQ(fixture.shown.texts()[7], QStringLiteral("窗外有狗，狗在窗台上睡觉。第7段"));
+    ASSERT_TRUE(fixture.shown.state->undo());
+    EXPECT_EQ(fixture.shown.texts()[7], texts[7]);
+    EXPECT_EQ(fixture.shown.texts()[last], QStringLiteral("黑") + texts[last]);
+    ASSERT_EQ(fixture.bar->matches().size(), 600);
+    {
+        SCOPED_TRACE("after undo");
+        expectHighlightsOnScreen(fixture);
+    }
+    EXPECT_TRUE(view.checkDrift());
+    EXPECT_TRUE(fixture.shown.drifts.isEmpty());
+}

@@ -35,15 +35,22 @@ QList<EditorFindMatch> EditorFindSearch::find(const EditorDocument &document, co
     QList<EditorFindMatch> matches;
     if (query.isEmpty()) return matches;
     document.walk([&](const DocumentNode &node, const NodePath &path) {
-        if (!node.delta) return true;
-        const QString text = node.plainText();
-        // Case folding per code unit keeps the match as long as the query.
-        for (qsizetype at = text.indexOf(query, 0, Qt::CaseInsensitive); at >= 0;
-             at = text.indexOf(query, at + query.size(), Qt::CaseInsensitive)) {
-            matches.append({path, int(at), int(query.size())});
-        }
+        matches.append(findInBlock(node, path, query));
         return true;
     });
+    return matches;
+}
+
+QList<EditorFindMatch> EditorFindSearch::findInBlock(const DocumentNode &node, const NodePath &path,
+                                                     const QString &query) {
+    QList<EditorFindMatch> matches;
+    if (query.isEmpty() || !node.delta) return matches;
+    const QString text = node.plainText();
+    // Case folding per code unit keeps the match as long as the query.
+    for (qsizetype at = text.indexOf(query, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(query, at + query.size(), Qt::CaseInsensitive)) {
+        matches.append({path, int(at), int(query.size())});
+    }
     return matches;
 }
 

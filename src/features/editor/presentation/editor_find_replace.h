@@ -40,6 +40,8 @@ struct EditorFindMatch {
 class EditorFindSearch {
 public:
     static QList<EditorFindMatch> find(const EditorDocument &document, const QString &query);
+    // The matches in one block's own text.
+    static QList<EditorFindMatch> findInBlock(const DocumentNode &node, const NodePath &path, const QString &query);
     // One transaction replacing every match, as one undo step; empty without matches.
     static EditorTransaction replaceAll(const QList<EditorFindMatch> &matches, const QString &replacement);
 };

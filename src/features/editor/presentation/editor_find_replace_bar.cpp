@@ -10,9 +10,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace inkvale {
+
+namespace {
+
+// Blocks above and below the viewport whose matches are highlighted too, so that a small
+// scroll or a relayout never shows a match without its highlight.
+constexpr int findBarHighlightSpareBlocks = 4;
+
+} // namespace
 
 EditorFindReplaceBar::EditorFindReplaceBar(BlockEditorView *view, QWidget *parent) : QWidget(parent), _view(view) {
     setObjectName(QStringLiteral("editorFindReplaceBar"));
@@ -71,10 +83,24 @@ EditorFindReplaceBar::EditorFindReplaceBar(BlockEditorView *view, QWidget *paren
         _style = defaultEditorFindReplaceStyle(theme->theme());
     }
     connectRetranslate(this, [this] { _retranslate(); });
+    _followView();
     hide();
 }
 
-EditorFindReplaceBar::~EditorFindReplaceBar() { disconnect(_stateConnection); }
+EditorFindReplaceBar::~EditorFindReplaceBar() {
+    disconnect(_stateConnection);
+    disconnect(_scrollConnection);
+}
+
+void EditorFindReplaceBar::_followView() {
+    disconnect(_scrollConnection);
+    if (!_view) return;
+    // The highlighted part follows the part on screen.
+    _scrollConnection = connect(_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!_matches.isEmpty()) _refreshHighlights();
+    });
+    _view->viewport()->installEventFilter(this);
+}
 
 void EditorFindReplaceBar::_retranslate() {
     const auto l10n = AppLocalizations::of(this);
@@ -109,7 +135,9 @@ void EditorFindReplaceBar::setView(BlockEditorView *view) {
     _matches.clear();
     _current = -1;
     _refreshHighlights();
+    if (_view) _view->viewport()->removeEventFilter(this);
     _view = view;
+    _followView();
     _refreshControls();
     hide();
 }
@@ -124,9 +152,10 @@ void EditorFindReplaceBar::_open(bool replace) {
     disconnect(_stateConnection);
     if (_view && _view->editorState()) {
         // The matches follow every change of the text while the bar is open.
-        _stateConnection = connect(_view->editorState(), &EditorState::transactionApplied, this, [this] {
-            if (!_replacing) _search();
-        });
+        _stateConnection = connect(_view->editorState(), &EditorState::transactionApplied, this,
+                                   [this](const AppliedTransaction &transaction) {
+                                       if (!_replacing) _searchAfter(transaction);
+                                   });
         // The selected text of one block is what the author wants to find.
         const QString selected = _view->selectedModelText();
         if (!selected.isEmpty() && !selected.contains(u'\n') && selected != _findField->text()) {
@@ -151,21 +180,55 @@ void EditorFindReplaceBar::dismiss() {
 void EditorFindReplaceBar::_search() {
     const EditorState *state = _view ? _view->editorState() : nullptr;
     _matches = state ? EditorFindSearch::find(state->document(), _findField->text()) : QList<EditorFindMatch>();
+    _pickCurrent();
+    _refreshHighlights();
+    _refreshControls();
+}
+
+void EditorFindReplaceBar::_pickCurrent() {
+    const EditorState *state = _view ? _view->editorState() : nullptr;
     _current = -1;
     if (!_matches.isEmpty() && state) {
-        // The first match at or after the caret.
+        // The first match at or after the caret (the first of all when none is).
         _current = 0;
         if (state->selection()) {
             const TextPosition caret = state->selection()->normalized().start;
-            for (int k = 0; k < _matches.size(); ++k) {
-                const TextPosition start{_matches[k].path, _matches[k].offset};
-                if (!(start < caret)) {
-                    _current = k;
-                    break;
-                }
-            }
+            const auto found = std::partition_point(_matches.cbegin(), _matches.cend(), [&](const EditorFindMatch &match) {
+                return TextPosition{match.path, match.offset} < caret;
+            });
+            if (found != _matches.cend()) _current = int(found - _matches.cbegin());
         }
     }
+}
+
+void EditorFindReplaceBar::_searchAfter(const AppliedTransaction &transaction) {
+    const EditorState *state = _view ? _view->editorState() : nullptr;
+    const QString query = _findField->text();
+    if (!state || query.isEmpty() || transaction.changesStructure()) {
+        _search();
+        return;
+    }
+    // Only the blocks whose text changed are searched again (typing changes one block of
+    // thousands); their matches replace the old ones in document order.
+    QList<NodePath> changed;
+    for (const EditorOperation &op : transaction.operations) {
+        if (op.changesText()) changed << op.path;
+    }
+    if (changed.isEmpty()) return;
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    QList<EditorFindMatch> matches;
+    matches.reserve(_matches.size());
+    auto kept = _matches.cbegin();
+    for (const NodePath &path : std::as_const(changed)) {
+        for (; kept != _matches.cend() && kept->path < path; ++kept) matches.append(*kept);
+        while (kept != _matches.cend() && kept->path == path) ++kept;
+        const DocumentNode *node = state->document().nodeAt(path);
+        if (node) matches.append(EditorFindSearch::findInBlock(*node, path, query));
+    }
+    for (; kept != _matches.cend(); ++kept) matches.append(*kept);
+    _matches = std::move(matches);
+    _pickCurrent();
     _refreshHighlights();
     _refreshControls();
 }
@@ -219,6 +282,8 @@ bool EditorFindReplaceBar::replaceCurrent() {
 bool EditorFindReplaceBar::replaceAll() {
     if (!_canReplace() || _matches.isEmpty()) return false;
     EditorTransaction transaction = EditorFindSearch::replaceAll(_matches, ControlCharacters::removed(_replaceField->text()));
+    // No highlight cursor has to follow the thousands of edits.
+    _view->setExtraSelections({});
     _replacing = true;
     const bool applied = _view->editorState()->apply(std::move(transaction));
     _replacing = false;
@@ -228,17 +293,39 @@ bool EditorFindReplaceBar::replaceAll() {
 
 void EditorFindReplaceBar::_refreshHighlights() {
     if (!_view) return;
+    if (_matches.isEmpty()) {
+        _view->setExtraSelections({});
+        return;
+    }
     QList<QTextEdit::ExtraSelection> selections;
     const DocumentProjector &projector = _view->projector();
-    for (int k = 0; k < _matches.size(); ++k) {
-        const auto start = projector.documentPosition({_matches[k].path, _matches[k].offset});
-        const auto end = projector.documentPosition({_matches[k].path, _matches[k].offset + _matches[k].length});
-        if (!start || !end) continue;
+    const auto startOf = [&](const EditorFindMatch &match) {
+        return projector.documentPosition({match.path, match.offset}).value_or(-1);
+    };
+    // Only the matches on screen are highlighted. Each highlight is a text cursor that the
+    // document moves on every edit, so thousands of them make each edit cost thousands of
+    // steps; the set is made again as the view scrolls or the matches change.
+    const QRect area = _view->viewport()->rect();
+    QTextBlock first = _view->cursorForPosition(area.topLeft()).block();
+    QTextBlock last = _view->cursorForPosition(area.bottomRight()).block();
+    for (int k = 0; k < findBarHighlightSpareBlocks && first.previous().isValid(); ++k) first = first.previous();
+    for (int k = 0; k < findBarHighlightSpareBlocks && last.next().isValid(); ++k) last = last.next();
+    const int from = first.position();
+    const int to = last.position() + last.length();
+    // Matches come in document order: the first one ending on screen is found by halving.
+    const auto begin = std::partition_point(_matches.cbegin(), _matches.cend(), [&](const EditorFindMatch &match) {
+        return startOf(match) + match.length < from;
+    });
+    for (auto it = begin; it != _matches.cend(); ++it) {
+        const int start = startOf(*it);
+        if (start > to) break;
+        if (start < 0) continue;
         QTextEdit::ExtraSelection selection;
         selection.cursor = QTextCursor(_view->document());
-        selection.cursor.setPosition(*start);
-        selection.cursor.setPosition(*end, QTextCursor::KeepAnchor);
-        selection.format.setBackground(k == _current ? _style.currentMatchColor : _style.otherMatchColor);
+        selection.cursor.setPosition(start);
+        selection.cursor.setPosition(start + it->length, QTextCursor::KeepAnchor);
+        const bool current = int(it - _matches.cbegin()) == _current;
+        selection.format.setBackground(current ? _style.currentMatchColor : _style.otherMatchColor);
         selections.append(selection);
     }
     _view->setExtraSelections(selections);
@@ -262,6 +349,9 @@ void EditorFindReplaceBar::_refreshControls() {
 }
 
 bool EditorFindReplaceBar::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && _view && watched == _view->viewport() && !_matches.isEmpty()) {
+        _refreshHighlights();
+    }
     if (event->type() == QEvent::KeyPress && (watched == _findField || watched == _replaceField)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape) {

@@ -14,7 +14,7 @@ namespace inkvale {
 class BlockEditorView;
 
 // The find and replace bar of one editor view. Matches are searched in the model's text and
-// highlighted in the view; Enter and Shift+Enter in the find field go to the next and the
+// highlighted in the view where it shows them; Enter and Shift+Enter in the find field go to the next and the
 // previous match, wrapping around. Replacing never happens in a read-only editor, and
 // replacing all is one undo step.
 class EditorFindReplaceBar : public QWidget {
@@ -55,8 +55,14 @@ protected:
 private:
     void _open(bool replace);
     void _search();
+    // After an edit: the blocks it changed are searched again, or everything when blocks
+    // came or went.
+    void _searchAfter(const AppliedTransaction &transaction);
+    void _pickCurrent();
     void _moveTo(int index);
+    // Highlights the matches in and near the viewport.
     void _refreshHighlights();
+    void _followView();
     void _refreshControls();
     void _retranslate();
     bool _canReplace() const;
@@ -78,6 +84,7 @@ private:
     bool _replaceShown = false;
     bool _replacing = false;
     QMetaObject::Connection _stateConnection;
+    QMetaObject::Connection _scrollConnection;
 };
 
 } // namespace inkvale
