@@ -2,6 +2,7 @@
 #include "features/editor/presentation/novel_block_renderer.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
@@ -257,8 +258,10 @@ TEST(NovelBlockRenderer, SelectAllAndDeselectRedrawEveryBlockItTouches) {
     EXPECT_EQ(chapter.viewBlock(80).next().text(), QStringLiteral("@李四 第二行"));
     EXPECT_TRUE(chapter.viewBlock(80).next().layout()->formats().isEmpty());
 
-    // A click (the view shows the end of the selection) leaves a caret in block 156: every
-    // other block is drawn again, that one stays raw.
+    // Selecting all leaves the view where it was. Scrolled to the end, a click leaves a caret
+    // in block 156: every other block is drawn again, that one stays raw.
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    ASSERT_GE(view.visibleRange().last, 156);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, chapter.pointOf(156, 2));
     ASSERT_EQ(chapter.shown->state->selection(), TextSelection::caret({156}, 2));
     expectOnScreen([](int k) { return k != 156; });

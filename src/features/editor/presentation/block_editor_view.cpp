@@ -11,6 +11,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -455,7 +456,20 @@ void BlockEditorView::mousePressEvent(QMouseEvent *event) {
         if (under.position() >= current.selectionStart() && under.position() <= current.selectionEnd()) {
             QTextCursor collapsed = current;
             collapsed.setPosition(under.position());
+            const QPoint before = cursorRect(collapsed).topLeft();
             setTextCursor(collapsed);
+            // The blocks the selection left are drawn anew and can move the text: the press goes
+            // on where the clicked character went, not at the old point.
+            const QPoint moved = cursorRect(collapsed).topLeft() - before;
+            if (!moved.isNull()) {
+                const QPointF at = event->position() + moved;
+                QMouseEvent press(event->type(), at, mapToGlobal(at), event->button(), event->buttons(),
+                                  event->modifiers(), event->pointingDevice());
+                press.setTimestamp(event->timestamp());
+                QTextEdit::mousePressEvent(&press);
+                event->setAccepted(press.isAccepted());
+                return;
+            }
         }
     }
     QTextEdit::mousePressEvent(event);

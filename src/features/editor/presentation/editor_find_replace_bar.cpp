@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QToolButton>
 
 #include <algorithm>
@@ -305,13 +304,21 @@ void EditorFindReplaceBar::_refreshHighlights() {
     // Only the matches on screen are highlighted. Each highlight is a text cursor that the
     // document moves on every edit, so thousands of them make each edit cost thousands of
     // steps; the set is made again as the view scrolls or the matches change.
-    const QRect area = _view->viewport()->rect();
-    QTextBlock first = _view->cursorForPosition(area.topLeft()).block();
-    QTextBlock last = _view->cursorForPosition(area.bottomRight()).block();
-    for (int k = 0; k < findBarHighlightSpareBlocks && first.previous().isValid(); ++k) first = first.previous();
-    for (int k = 0; k < findBarHighlightSpareBlocks && last.next().isValid(); ++k) last = last.next();
-    const int from = first.position();
-    const int to = last.position() + last.length();
+    // The view's own range, not a hit test: one on a document still being laid out can
+    // answer a block far from the screen.
+    const EditorView::VisibleRange visible = _view->visibleRange();
+    if (visible.first < 0) {
+        _view->setExtraSelections({});
+        return;
+    }
+    const int roots = int(_view->editorState()->document().root().children.size());
+    const auto rootStart = [&](int root) {
+        const auto entry = projector.entryIndex({root});
+        return entry ? projector.entryStart(*entry) : 0;
+    };
+    const int from = rootStart(std::max(0, visible.first - findBarHighlightSpareBlocks));
+    const int after = visible.last + findBarHighlightSpareBlocks + 1;
+    const int to = after < roots ? rootStart(after) : _view->document()->characterCount();
     // Matches come in document order: the first one ending on screen is found by halving.
     const auto begin = std::partition_point(_matches.cbegin(), _matches.cend(), [&](const EditorFindMatch &match) {
         return startOf(match) + match.length < from;
@@ -349,7 +356,8 @@ void EditorFindReplaceBar::_refreshControls() {
 }
 
 bool EditorFindReplaceBar::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Resize && _view && watched == _view->viewport() && !_matches.isEmpty()) {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && _view && watched == _view->viewport() &&
+        !_matches.isEmpty()) {
         _refreshHighlights();
     }
     if (event->type() == QEvent::KeyPress && (watched == _findField || watched == _replaceField)) {
