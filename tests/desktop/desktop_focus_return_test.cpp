@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextFrame>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -174,3 +175,52 @@ TEST_F(DesktopFocusReturnTest, DialogsTakeTheFirstKeysAndEscapeClosesThem) {
 }
 
 } // namespace
+
+// A new, empty chapter opens ready for typing: the caret is in the text and the paragraph
+// placeholder is drawn, before anything was typed.
+TEST(DesktopEmptyChapterTest, OpensWithItsPlaceholderAndTheCaret) {
+    DesktopWorkspaceFixture f;
+    const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter}});
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    const QString location = chapterLocation(work.id, f.chapterId(work.id, 0));
+    f.runtime->router()->go(location);
+    ASSERT_TRUE(f.waitForLocation(location));
+    LibraryChapterEditorPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto *candidate : f.window.findChildren<LibraryChapterEditorPage *>()) {
+            SlateworkEditorShell *shell = candidate->isVisible() ? candidate->editorShell() : nullptr;
+            if (shell && shell->editorView()->isVisible()) page = candidate;
+        }
+        return page != nullptr;
+    }, 5000));
+    BlockEditorView *view = page->editorShell()->editorView();
+    ASSERT_TRUE(waitUntil([&] { return view->hasFocus(); })) << "the caret is not in the text";
+
+    // The placeholder's grey ink on the first line.
+    const auto placeholderInk = [view] {
+        const QImage shown = view->viewport()->grab().toImage();
+        const QRect firstLine = view->cursorRect(QTextCursor(view->document())).adjusted(0, -4, 400, 4);
+        int grey = 0;
+        for (int y = std::max(0, firstLine.top()); y < std::min(shown.height(), firstLine.bottom()); ++y) {
+            for (int x = std::max(0, firstLine.left()); x < std::min(shown.width(), firstLine.right()); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                if (std::abs(pixel.red() - 160) < 30 && std::abs(pixel.green() - 160) < 30 &&
+                    std::abs(pixel.blue() - 160) < 30) {
+                    ++grey;
+                }
+            }
+        }
+        return grey;
+    };
+    EXPECT_GT(placeholderInk(), 20) << "no placeholder on the first line";
+    // New page margins (typewriter mode's room at the end) keep the empty line laid out.
+    QTextFrameFormat margins = view->document()->rootFrame()->frameFormat();
+    margins.setBottomMargin(margins.bottomMargin() + 120);
+    view->setPageFrameFormat(margins);
+    QCoreApplication::processEvents();
+    EXPECT_GT(placeholderInk(), 20) << "the placeholder went with new margins";
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hi"));
+    EXPECT_EQ(page->content()->editorState()->document().nodeAt({0})->plainText(), QStringLiteral("Hi"));
+}

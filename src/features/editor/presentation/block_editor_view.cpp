@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTimer>
 
 namespace inkvale {
@@ -73,6 +74,12 @@ BlockEditorView::BlockEditorView(QWidget *parent) : QTextEdit(parent), _projecto
 BlockEditorView::~BlockEditorView() {
     disconnect(_compositionConnection);
     for (const auto &connection : std::as_const(_stateConnections)) disconnect(connection);
+}
+
+void BlockEditorView::setPageFrameFormat(const QTextFrameFormat &format) {
+    QTextDocument *text = document();
+    text->rootFrame()->setFrameFormat(format);
+    if (text->characterCount() <= 1) text->markContentsDirty(0, text->characterCount());
 }
 
 void BlockEditorView::setEditorState(EditorState *state) {

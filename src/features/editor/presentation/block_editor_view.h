@@ -37,6 +37,10 @@ public:
     explicit BlockEditorView(QWidget *parent = nullptr);
     ~BlockEditorView() override;
 
+    // The page's margins. An empty document loses the layout of its one block when they
+    // change, leaving no line for the caret or the placeholder: it is laid out again.
+    void setPageFrameFormat(const QTextFrameFormat &format);
+
     // EditorView
     QWidget *widget() override { return this; }
     EditorState *editorState() const override { return _state; }

@@ -138,7 +138,7 @@ void SlateworkEditorShell::_applyStyle() {
         frame.setTopMargin(style.padding.top());
         frame.setRightMargin(style.padding.right());
         frame.setBottomMargin(style.padding.bottom());
-        _view->document()->rootFrame()->setFrameFormat(frame);
+        _view->setPageFrameFormat(frame);
     }
     _applyTextArea();
 }

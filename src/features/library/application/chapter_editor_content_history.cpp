@@ -359,7 +359,23 @@ QCoro::Task<> ChapterEditorContent::_restoreWritingPosition(int generation) {
     };
     try {
         const std::optional<WritingSession> record = co_await WritingSessionStore::read(workId);
-        if (stillHere() && record && record->chapterId == chapterId) {
+        if (stillHere() && !(record && record->chapterId == chapterId) &&
+            ChapterTextViews::_collectPreviewText(state->document()).trimmed().isEmpty()) {
+            // A new, empty chapter has no position to go back to: the caret waits in it, ready
+            // for the first word.
+            co_await self->_nextFrame();
+            if (stillHere() && !self->_authorActedWhileRestoring &&
+                (!self->_viewport || self->_viewport->isActiveSurface())) {
+                if (!state->selection()) {
+                    if (const std::optional<TextPosition> start =
+                            state->document().nearestValidPosition(TextPosition{{0}, 0})) {
+                        state->updateSelection(TextSelection::collapsed(*start), SelectionUpdateReason::searchHighlight,
+                                               SelectionExtras::quiet());
+                    }
+                }
+                emit self->focusRequested();
+            }
+        } else if (stillHere() && record && record->chapterId == chapterId) {
             co_await self->_nextFrame();
             // An author who already put the caret somewhere, or typed, keeps it there: moving
             // it now would send the next keys into the middle of the text.

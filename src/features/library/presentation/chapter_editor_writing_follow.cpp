@@ -83,7 +83,7 @@ void ChapterEditorWritingFollow::_applyTypewriterRoom() {
     _roomMargin = wanted;
     if (wanted == current) return;
     format.setBottomMargin(wanted);
-    root->setFrameFormat(format);
+    _view->setPageFrameFormat(format);
 }
 
 void ChapterEditorWritingFollow::handleEditorFocusChanged(bool hasFocus) {
