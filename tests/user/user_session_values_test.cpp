@@ -3,6 +3,7 @@
 #include "features/user/data/user_identity_snapshot_store.h"
 #include "features/user/domain/user_auth_error.h"
 #include "features/user/domain/user_identity_snapshot.h"
+#include "l10n/app_localizations.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
