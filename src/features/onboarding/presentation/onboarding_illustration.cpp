@@ -44,28 +44,34 @@ QColor withOpacity(QColor color, double opacity) {
     return color;
 }
 
+// Points per unit of length when a mark is measured: fine enough that the polyline reads as
+// the curve at twice the design size.
+constexpr double markSamplesPerUnit = 1.0;
+
 struct MarkPaths {
-    QPainterPath first;
-    QPainterPath second;
-    QPainterPath clue;
+    OnboardingMarkPath first;
+    OnboardingMarkPath second;
+    OnboardingMarkPath clue;
 };
 
-// Built once for the whole process: every painter of every slide shares them.
+// Built and measured once for the whole process: every painter of every slide shares them.
 const MarkPaths &markPaths() {
     static const MarkPaths paths = [] {
         markPathConstructions.fetch_add(3);
-        MarkPaths built;
-        built.first.moveTo(113, 111);
-        built.first.cubicTo(122, 104, 126, 114, 134, 110);
-        built.first.cubicTo(146, 104, 150, 113, 157, 110);
-        built.first.quadTo(164, 107, 174, 109);
-        built.second.moveTo(113, 127);
-        built.second.cubicTo(122, 121, 125, 130, 133, 125);
-        built.second.quadTo(142, 121, 151, 125);
-        built.clue.moveTo(224, 58);
-        built.clue.cubicTo(201, 14, 146, 26, 146, 64);
-        built.clue.quadTo(146, 86, 150, 106);
-        return built;
+        QPainterPath first;
+        first.moveTo(113, 111);
+        first.cubicTo(122, 104, 126, 114, 134, 110);
+        first.cubicTo(146, 104, 150, 113, 157, 110);
+        first.quadTo(164, 107, 174, 109);
+        QPainterPath second;
+        second.moveTo(113, 127);
+        second.cubicTo(122, 121, 125, 130, 133, 125);
+        second.quadTo(142, 121, 151, 125);
+        QPainterPath clue;
+        clue.moveTo(224, 58);
+        clue.cubicTo(201, 14, 146, 26, 146, 64);
+        clue.quadTo(146, 86, 150, 106);
+        return MarkPaths{OnboardingMarkPath(first), OnboardingMarkPath(second), OnboardingMarkPath(clue)};
     }();
     return paths;
 }
@@ -106,9 +112,31 @@ QString onboardingIllustrationLabelKey(OnboardingIllustrationKind kind) {
 
 // ---------------------------------------------------------------- painter
 
-const QPainterPath &OnboardingSceneMotionPainter::firstMark() { return markPaths().first; }
-const QPainterPath &OnboardingSceneMotionPainter::secondMark() { return markPaths().second; }
-const QPainterPath &OnboardingSceneMotionPainter::clueReturn() { return markPaths().clue; }
+OnboardingMarkPath::OnboardingMarkPath(QPainterPath source) : path(std::move(source)), length(path.length()) {
+    const int steps = std::max(2, int(std::ceil(length * markSamplesPerUnit)));
+    points.reserve(steps + 1);
+    for (int i = 0; i <= steps; ++i) points << path.pointAtPercent(path.percentAtLength(length * i / steps));
+}
+
+QPointF OnboardingMarkPath::pointAtLength(double distance) const {
+    const int last = int(points.size()) - 1;
+    const double position = std::clamp(distance / length, 0.0, 1.0) * last;
+    const int index = std::min(last - 1, int(position));
+    const double t = position - index;
+    return points[index] + (points[index + 1] - points[index]) * t;
+}
+
+QPolygonF OnboardingMarkPath::leadingPart(double distance) const {
+    const int last = int(points.size()) - 1;
+    const double position = std::clamp(distance / length, 0.0, 1.0) * last;
+    QPolygonF part = points.mid(0, int(position) + 1);
+    part << pointAtLength(distance);
+    return part;
+}
+
+const OnboardingMarkPath &OnboardingSceneMotionPainter::firstMark() { return markPaths().first; }
+const OnboardingMarkPath &OnboardingSceneMotionPainter::secondMark() { return markPaths().second; }
+const OnboardingMarkPath &OnboardingSceneMotionPainter::clueReturn() { return markPaths().clue; }
 int OnboardingSceneMotionPainter::pathConstructions() { return markPathConstructions.load(); }
 
 double OnboardingSceneMotionPainter::phase(double begin, double end) const {
@@ -117,24 +145,17 @@ double OnboardingSceneMotionPainter::phase(double begin, double end) const {
     return easeOutCubic((_progress - begin) / (end - begin));
 }
 
-QPointF OnboardingSceneMotionPainter::trace(QPainter *painter, const QPainterPath &path, const QColor &color,
+QPointF OnboardingSceneMotionPainter::trace(QPainter *painter, const OnboardingMarkPath &mark, const QColor &color,
                                             double fraction) {
     fraction = std::clamp(fraction, 0.0, 1.0);
-    if (fraction <= 0.0) return path.pointAtPercent(0.0);
-    const double length = path.length() * fraction;
-    const double end = path.percentAtLength(length);
+    if (fraction <= 0.0) return mark.points.first();
+    const double distance = mark.length * fraction;
     if (painter) {
-        // Sampled as a polyline: the same strokes at every progress, whatever the device.
-        const int steps = std::max(2, int(std::ceil(length / 2.0)));
-        QPolygonF line;
-        line.reserve(steps + 1);
-        for (int i = 0; i <= steps; ++i) line << path.pointAtPercent(path.percentAtLength(length * i / steps));
-        QPen pen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter->setPen(pen);
+        painter->setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter->setBrush(Qt::NoBrush);
-        painter->drawPolyline(line);
+        painter->drawPolyline(mark.leadingPart(distance));
     }
-    return path.pointAtPercent(end);
+    return mark.pointAtLength(distance);
 }
 
 QPointF OnboardingSceneMotionPainter::lift(QPointF from, QPointF to, double t) {
@@ -143,16 +164,16 @@ QPointF OnboardingSceneMotionPainter::lift(QPointF from, QPointF to, double t) {
 }
 
 QPointF OnboardingSceneMotionPainter::pencilTip() const {
-    const QPainterPath &first = firstMark();
-    const QPainterPath &second = secondMark();
+    const OnboardingMarkPath &first = firstMark();
+    const OnboardingMarkPath &second = secondMark();
     const QPointF firstTip = trace(nullptr, first, inkColor, phase(0.12, 0.40));
     const QPointF secondTip = trace(nullptr, second, inkColor, phase(0.64, 0.85));
     if (_progress < 0.12) {
-        const QPointF start = first.pointAtPercent(0.0);
+        const QPointF start = first.points.first();
         return {start.x(), start.y() - 10.0 * (1.0 - phase(0.0, 0.12))};
     }
     if (_progress < 0.49) return firstTip;
-    if (_progress < 0.64) return lift(firstTip, second.pointAtPercent(0.0), phase(0.49, 0.64));
+    if (_progress < 0.64) return lift(firstTip, second.points.first(), phase(0.49, 0.64));
     if (_progress < 0.85) return secondTip;
     return lift(secondTip, QPointF(217, 160), phase(0.85, 1.0));
 }

@@ -20,6 +20,20 @@ QString onboardingIllustrationAsset(OnboardingIllustrationKind kind);
 // The message key of the picture's spoken label.
 QString onboardingIllustrationLabelKey(OnboardingIllustrationKind kind);
 
+// A mark path measured once: its points at even steps of length, so tracing a part of it
+// costs no measuring per frame.
+struct OnboardingMarkPath {
+    QPainterPath path;
+    QPolygonF points;
+    double length = 0;
+
+    explicit OnboardingMarkPath(QPainterPath source);
+    // The point at that distance along the path, clamped to its ends.
+    QPointF pointAtLength(double distance) const;
+    // The points from the start up to that distance.
+    QPolygonF leadingPart(double distance) const;
+};
+
 // The scene of motion over (or, for the story map, beneath) a slide's picture, drawn in a
 // 300 by 210 design space scaled to the box, at a progress from 0 to 1.
 class OnboardingSceneMotionPainter {
@@ -31,15 +45,15 @@ public:
     // The progress mapped onto [begin, end] and eased out (cubic).
     double phase(double begin, double end) const;
     // Strokes the leading fraction of the path; the point reached (the start at 0).
-    static QPointF trace(QPainter *painter, const QPainterPath &path, const QColor &color, double fraction);
+    static QPointF trace(QPainter *painter, const OnboardingMarkPath &mark, const QColor &color, double fraction);
     // The point between from and to at t, raised by a hop of 12 at the middle.
     static QPointF lift(QPointF from, QPointF to, double t);
     // Where the writing scene's pencil tip stands.
     QPointF pencilTip() const;
 
-    static const QPainterPath &firstMark();
-    static const QPainterPath &secondMark();
-    static const QPainterPath &clueReturn();
+    static const OnboardingMarkPath &firstMark();
+    static const OnboardingMarkPath &secondMark();
+    static const OnboardingMarkPath &clueReturn();
     // How many times the shared mark paths were built in this process.
     static int pathConstructions();
 
