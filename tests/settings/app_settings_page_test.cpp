@@ -440,6 +440,31 @@ TEST_F(AppSettingsPageTest, PicturesAreKeptAsCheckedCopiesAndACancelSaysNothing)
     }
 }
 
+TEST_F(AppSettingsPageTest, TheFontSheetMarksTheCurrentFontAndStoresTheChosenOne) {
+    AppSettingsPage *page = showPage(services(), 600);
+    struct Row {
+        const char *name;
+        QString card;
+        std::optional<QString> stored;
+    };
+    const QList<Row> rows = {
+        {"the system font stores none", QStringLiteral("system-default"), std::nullopt},
+        {"a catalogue font stores its id", QStringLiteral("openkai"), QStringLiteral("openkai")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        detachTask(page->openFontFamilySheet());
+        QWidget *card = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (card = window.findChild<QWidget *>(QStringLiteral("font-card-") + row.card)); }));
+        QTest::mouseClick(card, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(&window) == nullptr; }));
+        EXPECT_EQ(notifier->value().appearance.fontFamilyId, row.stored);
+        ASSERT_TRUE(test::waitUntil([&] { return blockingWait(repository->load()).appearance.fontFamilyId == row.stored; }));
+    }
+    settle(page);
+    EXPECT_NE(page->findChild<QWidget *>(QStringLiteral("settings-font-tile")), nullptr);
+}
+
 TEST_F(AppSettingsPageTest, CloseToTrayIsAWindowsSwitchKeptInThePreferences) {
     AppSettingsPage *page = showPage(services(QStringLiteral("windows")), 900, QStringLiteral("desktop"));
     auto *toggle = page->findChild<QCheckBox *>(QStringLiteral("settings-close-to-tray-switch"));

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -36,6 +37,8 @@ namespace {
 const QString source = QStringLiteral("onboarding");
 constexpr int compactBelowHeight = 530;
 constexpr int swipeDistance = 60;
+constexpr int pageMoveMilliseconds = 260;
+constexpr int skipMilliseconds = 320;
 
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
@@ -433,11 +436,24 @@ void OnboardingPage::_refresh() {
     _layoutSlides();
 }
 
-void OnboardingPage::goToPage(int index) {
+void OnboardingPage::goToPage(int index) { _slideTo(index, pageMoveMilliseconds); }
+
+void OnboardingPage::_slideTo(int index, int milliseconds) {
     index = std::clamp(index, 0, pageCount - 1);
     if (index == _pageIndex) return;
+    const int direction = index > _pageIndex ? 1 : -1;
     _pageIndex = index;
     _pager->setCurrentIndex(index);
+    // The new page slides in from the side it lies on; the index changes at once.
+    QWidget *incoming = _pager->currentWidget();
+    if (incoming && isVisible() && !OnboardingIllustration::reducedMotion()) {
+        auto *motion = new QPropertyAnimation(incoming, "pos", incoming);
+        motion->setDuration(milliseconds);
+        motion->setEasingCurve(QEasingCurve::OutCubic);
+        motion->setStartValue(QPoint(direction * _pager->width(), 0));
+        motion->setEndValue(QPoint(0, 0));
+        motion->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     _refresh();
 }
 
@@ -449,7 +465,7 @@ void OnboardingPage::goBack() {
     if (_pageIndex != 0) goToPage(_pageIndex - 1);
 }
 
-void OnboardingPage::skipFeatureSlides() { goToPage(slideCount); }
+void OnboardingPage::skipFeatureSlides() { _slideTo(slideCount, skipMilliseconds); }
 
 QCoro::Task<> OnboardingPage::complete() {
     if (!_termsAccepted || !_privacyAccepted || _completing) co_return;

@@ -85,6 +85,7 @@ private:
     void _restyle();
     void _refresh();
     void _layoutSlides();
+    void _slideTo(int index, int milliseconds);
 
     Services _services;
     int _pageIndex = 0;
