@@ -41,13 +41,17 @@ protected:
 class FlakyPreferences : public AppPreferences {
 public:
     std::optional<QVariant> value(const QString &key) const override { return _inner.value(key); }
-    void setValue(const QString &key, const QVariant &value) override { _inner.setValue(key, value); }
+    void setValue(const QString &key, const QVariant &value) override {
+        writes << key;
+        _inner.setValue(key, value);
+    }
     void remove(const QString &key) override { _inner.remove(key); }
     QStringList keys() const override { return _inner.keys(); }
     void sync() override {
         if (failing) throw AppException(QStringLiteral("preferences_sync_failed"), QStringLiteral("disk full"));
     }
     bool failing = false;
+    QStringList writes;
 
 private:
     MemoryAppPreferences _inner;
@@ -239,6 +243,8 @@ TEST_F(OnboardingFlowTest, CompletingStoresTheAnswerThenTheFlagAndGoesHome) {
     ASSERT_TRUE(test::waitUntil([&] { return router->currentLocation() == QLatin1String("/home"); }));
     EXPECT_EQ(preferences->getBool(OnboardingStore::analyticsOptInKey), false);
     EXPECT_EQ(preferences->getBool(OnboardingStore::completedKey), true);
+    // The answer first, so a completed flag never stands without it.
+    EXPECT_EQ(preferences->writes, (QStringList{OnboardingStore::analyticsOptInKey, OnboardingStore::completedKey}));
     router->go(QStringLiteral("/onboarding"));
     EXPECT_TRUE(test::waitUntil([&] { return router->currentLocation() == QLatin1String("/home"); }));
 }
@@ -348,6 +354,8 @@ TEST(OnboardingIllustrationTest, MotionPlaysOnEachEntryUnlessTurnedOff) {
 namespace {
 
 TEST_F(OnboardingFlowTest, TheIntroductionFollowsTheThemeAndTheLanguage) {
+    // Still pictures: the finished scenes, pages in place at once.
+    OnboardingIllustration::setReducedMotionOverride(true);
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
         blockingWait(LocalizationRuntime::current()->setLocale(language));
         for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
@@ -363,6 +371,7 @@ TEST_F(OnboardingFlowTest, TheIntroductionFollowsTheThemeAndTheLanguage) {
         }
     }
     ThemeService::instance()->apply(AppAppearanceState::defaults());
+    OnboardingIllustration::setReducedMotionOverride(std::nullopt);
 }
 
 } // namespace

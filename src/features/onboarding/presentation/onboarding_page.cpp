@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -42,17 +43,33 @@ constexpr int skipMilliseconds = 320;
 
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
-// The four dots under the slides: the current one a pill.
+// The four dots under the slides: the current one a pill. A change of slide moves the pill
+// over 220 milliseconds.
 class OnboardingPageDots : public QWidget {
 public:
-    explicit OnboardingPageDots(QWidget *parent) : QWidget(parent) {
+    explicit OnboardingPageDots(QWidget *parent) : QWidget(parent), _motion(new QVariantAnimation(this)) {
         setObjectName(QStringLiteral("onboarding-dots"));
         setMinimumSize(40, 10);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        _motion->setDuration(220);
+        _motion->setEasingCurve(QEasingCurve::OutCubic);
+        connect(_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            _position = value.toDouble();
+            update();
+        });
     }
     void setCurrent(int index) {
+        if (index == _current) return;
         _current = index;
-        update();
+        _motion->stop();
+        if (!isVisible() || OnboardingIllustration::reducedMotion()) {
+            _position = index;
+            update();
+            return;
+        }
+        _motion->setStartValue(_position);
+        _motion->setEndValue(double(index));
+        _motion->start();
     }
     QSize sizeHint() const override { return {34 + 3 * 10 + 3 * 12, 10}; }
 
@@ -67,16 +84,18 @@ protected:
         const double scale = std::min(1.0, width() / natural);
         double x = 0;
         for (int i = 0; i < OnboardingPage::slideCount; ++i) {
-            const bool current = i == _current;
-            const double w = (current ? 34 : 10) * scale;
-            painter.setBrush(current ? colors.onSurface : AppColors::atAlpha(colors.primary, 0.48));
+            const double weight = std::max(0.0, 1.0 - std::abs(_position - i));
+            const double w = (10 + 24 * weight) * scale;
+            painter.setBrush(AppColors::lerp(AppColors::atAlpha(colors.primary, 0.48), colors.onSurface, weight));
             painter.drawRoundedRect(QRectF(x, (height() - 10) / 2.0, w, 10), 5, 5);
             x += w + 12 * scale;
         }
     }
 
 private:
+    QVariantAnimation *_motion;
     int _current = 0;
+    double _position = 0;
 };
 
 void styleRoundButton(QToolButton *button, bool filled) {
