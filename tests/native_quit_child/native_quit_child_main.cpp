@@ -55,7 +55,9 @@ int main(int argc, char **argv) {
     RuntimeEnvironment::setTestHarness(true);
     ResourceAssetBundle::ensureRegistered();
     AppPaths::setDataRoot(QString::fromLocal8Bit(argv[1]));
-    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
+    auto preferences = std::make_shared<MemoryAppPreferences>();
+    preferences->setValue(QStringLiteral("onboarding_completed_v1"), true);
+    AppPreferences::setShared(preferences);
     LocalizationRuntime localization(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
     blockingWait(localization.initialize(QStringLiteral("en")));
     LocalizationRuntime::setCurrent(&localization);

@@ -15,9 +15,23 @@
 
 namespace inkvale::test {
 
-TempDataRoot::TempDataRoot() {
-    AppPaths::setDataRoot(_dir.path());
-    AppPreferences::setShared(std::make_shared<MemoryAppPreferences>());
+void markIntroductionDone(AppPreferences &preferences) {
+    preferences.setValue(QStringLiteral("onboarding_completed_v1"), true);
+}
+
+TempDataRoot::TempDataRoot(Start start) : _start(start) {
+    auto shared = std::make_shared<MemoryAppPreferences>();
+    if (_start == Start::pastIntroduction) markIntroductionDone(*shared);
+    AppPreferences::setShared(shared);
+    _prepare();
+}
+
+void TempDataRoot::_prepare() {
+    AppPaths::setDataRoot(path());
+    if (_start != Start::pastIntroduction) return;
+    FileAppPreferences file(AppPaths::preferencesDirectory() + QStringLiteral("/preferences.ini"));
+    markIntroductionDone(file);
+    file.sync();
 }
 
 TempDataRoot::~TempDataRoot() { AppPaths::setDataRoot({}); }
@@ -25,7 +39,7 @@ TempDataRoot::~TempDataRoot() { AppPaths::setDataRoot({}); }
 void TempDataRoot::useSubfolder(const QString &folder) {
     _folder = folder;
     QDir().mkpath(path());
-    AppPaths::setDataRoot(path());
+    _prepare();
 }
 
 QByteArray MapAssetBundle::load(const QString &path) const {

@@ -14,12 +14,19 @@
 #include <memory>
 #include <optional>
 
+namespace inkvale {
+class AppPreferences;
+}
+
 namespace inkvale::test {
 
-// A fresh data root for one test: logs, database, workspace and preferences live here.
+// A fresh data root for one test: logs, database, workspace and preferences live here. The
+// first-run introduction counts as done there (in the shared preferences and in the root's
+// preferences file, which child processes read), unless the test asks for a first run.
 class TempDataRoot {
 public:
-    TempDataRoot();
+    enum class Start { pastIntroduction, firstRun };
+    explicit TempDataRoot(Start start = Start::pastIntroduction);
     ~TempDataRoot();
     QString path() const { return _folder.isEmpty() ? _dir.path() : _dir.filePath(_folder); }
     QString file(const QString &relative) const { return QDir(path()).filePath(relative); }
@@ -27,9 +34,15 @@ public:
     void useSubfolder(const QString &folder);
 
 private:
+    void _prepare();
+
     QTemporaryDir _dir;
     QString _folder;
+    Start _start;
 };
+
+// Marks the first-run introduction as done in these preferences.
+void markIntroductionDone(AppPreferences &preferences);
 
 // Assets served from memory, counting the reads of each path.
 class MapAssetBundle : public AppAssetBundle {

@@ -22,6 +22,10 @@ QString desktopUtilityPanelName(DesktopUtilityPanel panel) {
 
 void DesktopUtilityDialogScope::mark(QWidget *content) { content->setProperty(desktopUtilityDialogProperty, true); }
 
+bool DesktopUtilityDialogScope::isMarked(const QWidget *widget) {
+    return widget && widget->property(desktopUtilityDialogProperty).toBool();
+}
+
 bool DesktopUtilityDialogScope::isInside(const QWidget *context) {
     for (const QWidget *widget = context; widget; widget = widget->parentWidget()) {
         if (widget->property(desktopUtilityDialogProperty).toBool()) return true;

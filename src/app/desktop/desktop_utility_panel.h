@@ -17,6 +17,8 @@ class DesktopUtilityDialogScope {
 public:
     static void mark(QWidget *content);
     static bool isInside(const QWidget *context);
+    // The widget itself carries the mark.
+    static bool isMarked(const QWidget *widget);
 };
 
 } // namespace inkvale

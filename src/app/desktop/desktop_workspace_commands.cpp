@@ -139,7 +139,7 @@ void DesktopWorkspaceCommands::_installShortcuts() {
 }
 
 QCoro::Task<> DesktopWorkspaceCommands::_runDesktopShortcut(QString commandId) {
-    if (!_shell) co_return;
+    if (!_shell || _shell->isUnderIntroduction()) co_return;
     if (commandId == DesktopShortcutStore::quickSwitch) {
         co_await _openCommandPalette(true);
     } else if (commandId == DesktopShortcutStore::commandPalette) {
@@ -284,7 +284,7 @@ DesktopWorkspaceCommands::_paletteContent(bool quickSwitch) {
 
 QCoro::Task<> DesktopWorkspaceCommands::_openCommandPalette(bool quickSwitch) {
     const QPointer<DesktopWorkspaceCommands> self(this);
-    if (!_shell) co_return;
+    if (!_shell || _shell->isUnderIntroduction()) co_return;
     const quint64 revision = _shell->openWorkIntentRevision();
     const QString location = _shell->config().currentLocation;
     _shell->writingModes()->onPeripheralAction();
@@ -313,7 +313,7 @@ QRect DesktopWorkspaceCommands::utilityDialogGeometry(QSize window, bool immersi
 }
 
 QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) {
-    if (_utilityIsOpen || !_shell) co_return;
+    if (_utilityIsOpen || !_shell || _shell->isUnderIntroduction()) co_return;
     const QPointer<DesktopWorkspaceCommands> self(this);
     _utilityIsOpen = true;
     _shell->writingModes()->onPeripheralAction();

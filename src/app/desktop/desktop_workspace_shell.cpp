@@ -182,6 +182,10 @@ bool DesktopWorkspaceShell::isDesktopAuthModalLocation(const QString &location) 
     return desktopAuthModalPaths.contains(AppLocation::parse(location).path);
 }
 
+bool DesktopWorkspaceShell::isUnderIntroduction() const {
+    return AppLocation::parse(_config.currentLocation).path == QLatin1String("/onboarding");
+}
+
 QString DesktopWorkspaceShell::workspaceLocation() const {
     return isDesktopAuthModalLocation(_config.currentLocation) ? _lastWorkspaceLocation : _config.currentLocation;
 }

@@ -131,6 +131,9 @@ public:
     void setHasTrayIcon(bool hasTray) { _hasTrayIcon = hasTray; }
     void setQuitApplication(std::function<void()> quit) { _config.quitApplication = std::move(quit); }
     static bool isDesktopAuthModalLocation(const QString &location);
+    // The first-run introduction is shown: the workspace's shortcuts, palette and utility
+    // dialogs wait until it is done.
+    bool isUnderIntroduction() const;
 
     // Navigation members (each a single intent; later intents make earlier ones stop).
     QCoro::Task<> _openWork(PlumetWork work, std::optional<quint64> intentRevision = std::nullopt);

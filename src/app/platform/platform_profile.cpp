@@ -1,5 +1,7 @@
 #include "app/platform/platform_profile.h"
 
+#include "app/desktop/desktop_utility_panel.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -41,6 +43,10 @@ PlatformFormFactor PlatformProfile::formFactorForWidth(double width) {
 PlatformFormFactor PlatformProfile::formFactorOf(const QWidget *context) {
     if (!context) {
         return PlatformFormFactor::mobile;
+    }
+    // A page inside a desktop utility dialog lays itself out for the dialog, not the window.
+    for (const QWidget *widget = context; widget; widget = widget->parentWidget()) {
+        if (DesktopUtilityDialogScope::isMarked(widget)) return formFactorForWidth(widget->width());
     }
     return formFactorForWidth(context->window()->width());
 }

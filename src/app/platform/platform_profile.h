@@ -29,7 +29,8 @@ struct PlatformProfile {
 
     // The running platform is a desktop one; widgets always draw the desktop look here.
     static bool isDesktopSurfaceOf(const QWidget *context);
-    // By the window's logical width: desktop from 1100, tablet from 760.
+    // By the logical width of the window, or of the desktop utility dialog the widget sits in:
+    // desktop from 1100, tablet from 760.
     static PlatformFormFactor formFactorOf(const QWidget *context);
     static PlatformFormFactor formFactorForWidth(double width);
 

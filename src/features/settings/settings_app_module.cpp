@@ -6,6 +6,7 @@
 #include "data/database/database_connection.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/database_app_settings_repository.h"
+#include "features/settings/presentation/app_settings_page.h"
 
 namespace inkvale {
 
@@ -27,7 +28,35 @@ QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) 
 }
 
 QList<AppRouteSpec> SettingsAppModule::buildRoutes(AppServiceRegistry &) {
-    return {AppRouteStandInPage::route(QStringLiteral("settings"), QStringLiteral("/settings"))};
+    const auto settingsPage = [](std::optional<QString> groupId) {
+        return [groupId](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+            std::optional<QString> initial = groupId;
+            if (!initial && state.pathParameters.contains(QStringLiteral("groupId"))) {
+                initial = state.pathParameters.value(QStringLiteral("groupId"));
+            }
+            return new AppSettingsPage(AppSettingsPage::Services::fromRegistry(registry), initial);
+        };
+    };
+    QList<AppRouteSpec> routes = {
+        {QStringLiteral("settings"), QStringLiteral("/settings"), settingsPage(std::nullopt)},
+        {QStringLiteral("settings-group"), QStringLiteral("/settings/group/:groupId"), settingsPage(std::nullopt)},
+    };
+    // The about pages come later; their addresses are in place already.
+    static const QList<std::pair<const char *, const char *>> about = {
+        {"settings-about-help", "/settings/about/help"},
+        {"settings-about-share", "/settings/about/share"},
+        {"settings-about-feedback-reward", "/settings/about/feedback-reward"},
+        {"settings-about-creative-tools", "/settings/about/creative-tools"},
+        {"settings-about-feedback", "/settings/about/feedback"},
+        {"settings-about-contact", "/settings/about/contact"},
+        {"settings-about-terms", "/settings/about/terms"},
+        {"settings-about-changelog", "/settings/about/changelog"},
+        {"settings-about-us", "/settings/about/about-us"},
+    };
+    for (const auto &[name, path] : about) {
+        routes << AppRouteStandInPage::route(QString::fromLatin1(name), QString::fromLatin1(path));
+    }
+    return routes;
 }
 
 } // namespace inkvale

@@ -15,7 +15,7 @@ public:
     // AppSettingsRepository: the settings rows of the database (replacing an earlier one);
     // AppSettingsNotifier: the settings value the root view seeds and every screen watches.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
-    // The settings page; until it comes, its stand-in.
+    // The settings page, alone or opened at one group, and the about pages' addresses.
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
 };
 

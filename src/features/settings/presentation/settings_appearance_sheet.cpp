@@ -5,6 +5,7 @@
 #include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_file_picker.h"
+#include "app/shell/app_toast_service.h"
 #include "features/cover/data/cover_image_picker.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "l10n/localization_runtime.h"
@@ -23,24 +24,6 @@ namespace inkvale {
 namespace {
 
 constexpr qint64 settingsBackgroundMaxBytes = 20LL * 1024 * 1024;
-
-QString settingsBackgroundLabel(const SharedAppearanceBackgroundOption &option) {
-    static const QHash<QString, QLatin1StringView> keys = {
-        {QStringLiteral("follow_app_background"), MessageKeys::writerThemeFollowApp},
-        {QStringLiteral("none"), MessageKeys::settingsBackgroundNone},
-        {QStringLiteral("concrete"), MessageKeys::writerBackgroundConcrete},
-        {QStringLiteral("paper"), MessageKeys::settingsBackgroundPaper},
-        {QStringLiteral("sand"), MessageKeys::writerBackgroundSand},
-        {QStringLiteral("parchment"), MessageKeys::writerBackgroundParchment},
-        {QStringLiteral("scrapbook"), MessageKeys::readerScrapbookBackgroundPreset},
-        {QStringLiteral("leaves"), MessageKeys::writerBackgroundLeaves},
-        {QStringLiteral("moon"), MessageKeys::settingsBackgroundMoon},
-        {QStringLiteral("night_sky"), MessageKeys::settingsBackgroundNight},
-        {QStringLiteral("custom"), MessageKeys::readerCustomBackgroundPreset},
-    };
-    const auto it = keys.constFind(option.id);
-    return it == keys.constEnd() ? option.id : appText(QString(*it));
-}
 
 // The background in force: the stored one, or the preset's own default.
 AppBackgroundSpec settingsEffectiveBackground(const AppAppearanceState &appearance) {
@@ -62,13 +45,53 @@ void settingsWriteAppearance(AppSettingsNotifier *notifier, const AppAppearanceS
     if (notifier) detachTask(notifier->updateAppearance(appearance), QStringLiteral("settings"));
 }
 
-QCoro::Task<std::optional<QString>> settingsPickBackground(std::shared_ptr<AppFilePicker> picker) {
+// Nothing for a cancelled pick; a picture that could not be kept is said so.
+QCoro::Task<std::optional<QString>> settingsPickBackground(std::shared_ptr<AppFilePicker> picker,
+                                                           std::shared_ptr<AppToastService> toast) {
     const std::optional<CoverPickedImage> picked = co_await pickCoverImage(std::move(picker));
     if (!picked) co_return std::nullopt;
-    co_return co_await importAppearanceBackgroundImage(picked->bytes);
+    const std::optional<QString> stored = co_await importAppearanceBackgroundImage(picked->bytes);
+    if (stored && !stored->trimmed().isEmpty()) co_return stored;
+    if (toast) toast->showError(appText(QString(MessageKeys::editorCoverSaveFailed)));
+    co_return std::nullopt;
+}
+
+QCoro::Task<> settingsRestoreDefaults(QPointer<AppSettingsNotifier> notifier, std::shared_ptr<AppToastService> toast) {
+    if (!notifier) co_return;
+    co_await notifier->updateAppearance(AppAppearanceState::defaults());
+    if (toast) toast->showInfo(appText(QString(MessageKeys::settingsAppearanceRestoredToast)));
 }
 
 } // namespace
+
+QString settingsThemeOptionLabel(const SharedAppearanceThemeOption &option) {
+    static const QHash<QString, QLatin1StringView> keys = {
+        {QStringLiteral("classic_light"), MessageKeys::themeClassicLight},
+        {QStringLiteral("warm_paper"), MessageKeys::themeWarmPaper},
+        {QStringLiteral("fresh_morning"), MessageKeys::themeFreshMorning},
+        {QStringLiteral("green_field"), MessageKeys::themeGreenField},
+        {QStringLiteral("cherry_rain"), MessageKeys::themeCherryRain},
+        {QStringLiteral("sky_note"), MessageKeys::themeSkyNote},
+        {QStringLiteral("night_voyage"), MessageKeys::themeNightVoyage},
+        {QStringLiteral("high_contrast"), MessageKeys::themeHighContrast},
+    };
+    return appText(QString(keys.value(option.appPresetId.value_or(option.id), MessageKeys::themeWarmPaper)));
+}
+
+QString settingsBackgroundOptionLabel(const SharedAppearanceBackgroundOption &option) {
+    static const QHash<QString, QLatin1StringView> keys = {
+        {QStringLiteral("none"), MessageKeys::settingsBackgroundNone},
+        {QStringLiteral("concrete"), MessageKeys::writerBackgroundConcrete},
+        {QStringLiteral("paper"), MessageKeys::settingsBackgroundPaper},
+        {QStringLiteral("sand"), MessageKeys::writerBackgroundSand},
+        {QStringLiteral("parchment"), MessageKeys::writerBackgroundParchment},
+        {QStringLiteral("leaves"), MessageKeys::writerBackgroundLeaves},
+        {QStringLiteral("moon"), MessageKeys::settingsBackgroundMoon},
+        {QStringLiteral("night_sky"), MessageKeys::settingsBackgroundNight},
+        {QStringLiteral("custom"), MessageKeys::editorCustomImage},
+    };
+    return appText(QString(keys.value(option.id, MessageKeys::settingsBackground)));
+}
 
 QCoro::Task<std::optional<QString>> importAppearanceBackgroundImage(QByteArray bytes) {
     if (bytes.isEmpty() || bytes.size() > settingsBackgroundMaxBytes) co_return std::nullopt;
@@ -98,7 +121,8 @@ QCoro::Task<std::optional<QString>> importAppearanceBackgroundImage(QByteArray b
 }
 
 SharedAppearanceSheetConfig settingsAppearanceSheetConfig(AppSettingsNotifier *notifier,
-                                                          std::shared_ptr<AppFilePicker> picker) {
+                                                          std::shared_ptr<AppFilePicker> picker,
+                                                          std::shared_ptr<AppToastService> toast) {
     QPointer<AppSettingsNotifier> guarded(notifier);
     const AppAppearanceState appearance = notifier ? notifier->value().appearance : AppAppearanceState::defaults();
     const AppBackgroundSpec background = settingsEffectiveBackground(appearance);
@@ -112,10 +136,8 @@ SharedAppearanceSheetConfig settingsAppearanceSheetConfig(AppSettingsNotifier *n
     config.themeSectionTitle = appText(QString(MessageKeys::settingsThemePreset));
     config.backgroundSectionTitle = appText(QString(MessageKeys::settingsBackground));
     config.opacityLabel = appText(QString(MessageKeys::settingsBackgroundOpacity));
-    config.themeLabel = [](const SharedAppearanceThemeOption &option) {
-        return option.appPresetId ? appText(AppThemePresets::byId(*option.appPresetId).labelKey) : option.id;
-    };
-    config.backgroundLabel = settingsBackgroundLabel;
+    config.themeLabel = settingsThemeOptionLabel;
+    config.backgroundLabel = settingsBackgroundOptionLabel;
     config.selectedThemeId = appearance.presetId;
     config.backgroundPath = background.hasImage() ? background.assetPath : std::nullopt;
     config.backgroundOpacity = background.opacity;
@@ -145,22 +167,18 @@ SharedAppearanceSheetConfig settingsAppearanceSheetConfig(AppSettingsNotifier *n
         next.background = AppBackgroundSpec::image(*current.assetPath, opacity);
         settingsWriteAppearance(guarded, next);
     };
-    config.onPickCustomBackground = [picker]() { return settingsPickBackground(picker); };
-    config.onRestoreDefaults = [guarded] {
-        if (!guarded) return;
-        AppAppearanceState next = guarded->value().appearance;
-        const AppAppearanceState defaults = AppAppearanceState::defaults();
-        next.presetId = defaults.presetId;
-        next.background = defaults.background;
-        settingsWriteAppearance(guarded, next);
+    config.onPickCustomBackground = [picker, toast]() { return settingsPickBackground(picker, toast); };
+    config.onRestoreDefaults = [guarded, toast] {
+        if (guarded) detachTask(settingsRestoreDefaults(guarded, toast), QStringLiteral("settings"));
     };
-    config.refresh = [guarded, picker] { return settingsAppearanceSheetConfig(guarded, picker); };
+    config.refresh = [guarded, picker, toast] { return settingsAppearanceSheetConfig(guarded, picker, toast); };
     return config;
 }
 
 QCoro::Task<> showSettingsAppearanceSheet(QWidget *context, AppSettingsNotifier *notifier,
-                                          std::shared_ptr<AppFilePicker> picker) {
-    SharedAppearanceSheetConfig config = settingsAppearanceSheetConfig(notifier, std::move(picker));
+                                          std::shared_ptr<AppFilePicker> picker,
+                                          std::shared_ptr<AppToastService> toast) {
+    SharedAppearanceSheetConfig config = settingsAppearanceSheetConfig(notifier, std::move(picker), std::move(toast));
     co_await showSharedAppearanceSheet(context, std::move(config));
 }
 

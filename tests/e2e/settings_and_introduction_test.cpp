@@ -1,0 +1,83 @@
+#include "app_delegate.h"
+#include "e2e_controls.h"
+#include "e2e_window_driver.h"
+#include "main_loom_window.h"
+
+#include "app/platform/app_preferences.h"
+#include "features/onboarding/data/onboarding_store.h"
+#include "features/settings/presentation/app_settings_page.h"
+#include "test_support.h"
+
+#include <QCheckBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+// The first visible widget of that object name.
+template <typename T = QWidget>
+T *waitObject(QWidget *root, const QString &name) {
+    T *found = nullptr;
+    test::waitUntil([&] {
+        found = nullptr;
+        for (T *widget : root->findChildren<T *>(name)) {
+            if (widget->isVisible()) found = widget;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+TEST(IntroductionTest, AFirstStartIntroducesTheApplicationAndThenShowsTheShelf) {
+    test::TempDataRoot root(test::TempDataRoot::Start::firstRun);
+    AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    AppDelegate delegate;
+    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+    ASSERT_TRUE(window);
+    QWidget *skip = waitObject(window.get(), QStringLiteral("onboarding-skip"));
+    ASSERT_TRUE(skip);
+
+    // Under the introduction the gear and the palette do nothing; the window controls stay.
+    e2e::click(waitObject(window.get(), QStringLiteral("desktop-top-settings")));
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-settings")), nullptr);
+    EXPECT_TRUE(waitObject(window.get(), QStringLiteral("desktop-window-close")));
+
+    e2e::click(skip);
+    waitObject<QCheckBox>(window.get(), QStringLiteral("onboarding-terms"))->setChecked(true);
+    waitObject<QCheckBox>(window.get(), QStringLiteral("onboarding-privacy"))->setChecked(true);
+    e2e::click(waitObject(window.get(), QStringLiteral("onboarding-primary-action")));
+    EXPECT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("New work")));
+    EXPECT_EQ(AppPreferences::shared()->getBool(OnboardingStore::completedKey), true);
+}
+
+TEST(SettingsDialogTest, TheGearOpensTheSettingsWithGroupsAndAWayBack) {
+    test::TempDataRoot root;
+    AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    AppDelegate delegate;
+    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("New work")));
+
+    e2e::click(waitObject(window.get(), QStringLiteral("desktop-top-settings")));
+    QWidget *dialog = waitObject(window.get(), QStringLiteral("desktop-utility-dialog-settings"));
+    ASSERT_TRUE(dialog);
+    QWidget *overview = waitObject(dialog, QStringLiteral("app-settings-overview"));
+    ASSERT_TRUE(overview);
+    auto *page = waitObject<AppSettingsPage>(dialog, QStringLiteral("app-settings-page"));
+    EXPECT_FALSE(page->isSplitLayout());
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-settings"))->findChild<QWidget *>(
+                  QStringLiteral("desktopUtilityErrorPage")),
+              nullptr);
+
+    e2e::click(waitObject(dialog, QStringLiteral("app-settings-group-tile-workspace")));
+    ASSERT_TRUE(waitObject(dialog, QStringLiteral("app-settings-group-workspace")));
+    e2e::click(waitObject(dialog, QStringLiteral("app-settings-back")));
+    EXPECT_TRUE(waitObject(dialog, QStringLiteral("app-settings-overview")));
+}
+
+} // namespace
