@@ -312,6 +312,11 @@ QWidget *OnboardingPage::_buildConsentPage() {
         auto *row = new QHBoxLayout;
         auto *box = new QCheckBox(frame);
         box->setObjectName(name);
+        // The platform's box is nearly invisible on a dark card: drawn in the theme's inks.
+        box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border: 2px solid %1; "
+                                          "border-radius: 4px; background: transparent; }"
+                                          "QCheckBox::indicator:checked { background: %2; border-color: %2; }")
+                               .arg(AppColors::css(colors.onSurfaceVariant), AppColors::css(colors.primary)));
         connect(box, &QCheckBox::toggled, this, [this, answer](bool on) {
             *answer = on;
             _refresh();
