@@ -19,6 +19,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
+#include "recording_toasts.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -34,14 +35,6 @@
 using namespace inkvale;
 
 namespace {
-
-class RecordingToasts : public AppToastService {
-public:
-    QStringList shown;
-
-protected:
-    void show(AppToastStyle, const QString &title, const std::optional<QString> &) override { shown << title; }
-};
 
 // Hands back the picture it was given, or nothing (a cancelled pick).
 class PicturePicker : public AppFilePicker {
@@ -155,7 +148,7 @@ protected:
     std::shared_ptr<AppDatabase> database;
     std::shared_ptr<SwitchableRepository> repository;
     std::shared_ptr<AppSettingsNotifier> notifier = std::make_shared<AppSettingsNotifier>();
-    std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
+    std::shared_ptr<test::RecordingToasts> toasts = std::make_shared<test::RecordingToasts>();
     std::shared_ptr<PicturePicker> picker = std::make_shared<PicturePicker>();
     std::shared_ptr<MemoryAppPreferences> preferences = std::make_shared<MemoryAppPreferences>();
     QWidget window;

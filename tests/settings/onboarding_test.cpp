@@ -14,6 +14,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
+#include "recording_toasts.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,14 +29,6 @@
 using namespace inkvale;
 
 namespace {
-
-class OnboardingToasts : public AppToastService {
-public:
-    QStringList shown;
-
-protected:
-    void show(AppToastStyle, const QString &title, const std::optional<QString> &) override { shown << title; }
-};
 
 // Preferences in memory whose writes can be made to fail to become durable, as a full disk does.
 class FlakyPreferences : public AppPreferences {
@@ -193,7 +186,7 @@ protected:
     test::LocaleScope locale{QStringLiteral("en")};
     std::shared_ptr<FlakyPreferences> preferences = std::make_shared<FlakyPreferences>();
     std::shared_ptr<OnboardingStore> store = std::make_shared<OnboardingStore>(preferences);
-    std::shared_ptr<OnboardingToasts> toasts = std::make_shared<OnboardingToasts>();
+    std::shared_ptr<test::RecordingToasts> toasts = std::make_shared<test::RecordingToasts>();
     std::shared_ptr<AppServiceRegistry> registry = std::make_shared<AppServiceRegistry>();
     QWidget window;
     AppRouter *router = nullptr;

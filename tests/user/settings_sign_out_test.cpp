@@ -5,6 +5,7 @@
 #include "session_fixture.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
+#include "recording_toasts.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -15,14 +16,6 @@
 using namespace inkvale;
 
 namespace {
-
-class RecordingToasts : public AppToastService {
-public:
-    QStringList shown;
-
-protected:
-    void show(AppToastStyle, const QString &title, const std::optional<QString> &) override { shown << title; }
-};
 
 // Signing out from the settings page, against the fake back end.
 class SettingsSignOutTest : public test::SessionFixture {
@@ -55,7 +48,7 @@ protected:
     int logouts() { return int(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/auth/logout")).size()); }
 
     test::LocaleScope locale{QStringLiteral("en")};
-    std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
+    std::shared_ptr<test::RecordingToasts> toasts = std::make_shared<test::RecordingToasts>();
     QWidget window;
     QPointer<AppSettingsPage> page;
 };
