@@ -6,10 +6,13 @@
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
 #include "desktop_workspace_test_support.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -188,6 +191,17 @@ TEST_F(DesktopWorkspaceCommandsTest, UtilityDialogsOpenOneAtATimeAtTheRightEdge)
     ASSERT_TRUE(waitUntil([&] { return dialog->geometry() == DesktopWorkspaceCommands::utilityDialogGeometry(f.window.size(), false); }));
     ASSERT_TRUE(dialog->findChild<QWidget *>(QStringLiteral("desktop-mobile-route-stack-settings")));
     EXPECT_TRUE(DesktopUtilityDialogScope::isInside(dialog->findChild<QWidget *>(QStringLiteral("desktop-mobile-route-stack-settings"))));
+    // A language chosen inside the dialog renames its title and close button at once.
+    auto *title = dialog->findChild<QLabel *>(QStringLiteral("desktop-utility-title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Settings"));
+    AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
+    emit LocalizationRuntime::current()->localeChanged(QStringLiteral("zh"));
+    EXPECT_EQ(title->text(), QStringLiteral("设置"));
+    EXPECT_EQ(dialog->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))->accessibleName(), QStringLiteral("关闭"));
+    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
+    emit LocalizationRuntime::current()->localeChanged(QStringLiteral("en"));
+    EXPECT_EQ(title->text(), QStringLiteral("Settings"));
     dialog->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))->click();
     ASSERT_TRUE(waitUntil([&] { return !commands()->_utilityOpen(); }));
     detachTask(commands()->_openUtility(DesktopUtilityPanel::user));

@@ -2,6 +2,7 @@
 
 #include "app/app_theme_tokens.h"
 #include "app/desktop/desktop_texts.h"
+#include "l10n/retranslate.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
@@ -57,8 +58,12 @@ QToolButton *desktopDialogCloseButton(const QString &objectName, QWidget *parent
     close->setObjectName(objectName);
     close->setAutoRaise(true);
     sharedBindLineIcon(close, QStringLiteral("close"), [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
-    close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
-    close->setAccessibleName(close->toolTip());
+    const auto name = [close] {
+        close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
+        close->setAccessibleName(close->toolTip());
+    };
+    name();
+    connectRetranslate(close, name);
     return close;
 }
 

@@ -12,6 +12,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/story/data/story_list_watch.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/retranslate.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
@@ -328,7 +329,11 @@ QCoro::Task<> DesktopWorkspaceCommands::_openUtility(DesktopUtilityPanel panel) 
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 12, 12, 8);
-    header->addWidget(commandDialogTitle(commandUtilityTitle(panel), surface), 1);
+    QLabel *title = commandDialogTitle(commandUtilityTitle(panel), surface);
+    title->setObjectName(QStringLiteral("desktop-utility-title"));
+    // A language chosen inside the dialog renames it at once, as every open page.
+    connectRetranslate(title, [title, panel] { title->setText(commandUtilityTitle(panel)); });
+    header->addWidget(title, 1);
     auto *close = desktopDialogCloseButton(QStringLiteral("desktop-utility-close"), surface);
     header->addWidget(close);
     column->addLayout(header);
