@@ -1,3 +1,4 @@
+#include "l10n/app_localizations.h"
 #include "app/platform/app_preferences.h"
 #include "features/user/data/explicit_sign_out_marker.h"
 #include "features/user/data/user_identity_snapshot_store.h"

@@ -27,7 +27,8 @@ QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) 
 }
 
 QList<AppRouteSpec> SettingsAppModule::buildRoutes(AppServiceRegistry &) {
-    return {AppRouteStandInPage::route(QStringLiteral("settings"), QStringLiteral("/settings"))};
+    return {AppRouteStandInPage::route(QStringLiteral("settings"), QStringLiteral("/settings")),
+            AppRouteStandInPage::route(QStringLiteral("settings-group"), QStringLiteral("/settings/group/:groupId"))};
 }
 
 } // namespace inkvale
