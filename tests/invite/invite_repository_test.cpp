@@ -151,6 +151,7 @@ TEST_F(InviteRepositoryTest, ValidateNeverFails) {
     InkvaleInviteRepository unreachable(std::make_shared<FixedInviteConfig>(QStringLiteral("http://127.0.0.1:1/api")), clock);
     const InviteCodeValidationResult dropped = blockingWait(unreachable.validateInviteCode(QStringLiteral("FRND42")));
     EXPECT_FALSE(dropped.valid);
+    EXPECT_TRUE(dropped.networkFailure) << "a refused connection judged nothing";
     EXPECT_TRUE(dropped.message && !dropped.message->isEmpty());
 }
 
@@ -276,6 +277,7 @@ TEST_F(InviteRepositoryTest, HungAnswersTimeOut) {
         EXPECT_EQ(error.code(), QStringLiteral("network_timeout"));
     }
     EXPECT_FALSE(validation->value->valid);
+    EXPECT_TRUE(validation->value->networkFailure);
     EXPECT_EQ(*probe->value, std::nullopt);
     EXPECT_EQ(backEnd.requests().size(), 3) << "no retries";
 }

@@ -25,6 +25,11 @@
 
 #include <QVBoxLayout>
 
+#include "features/user/presentation/user_mine_account_page.h"
+#include "features/user/presentation/user_password_pages.h"
+#include "features/user/presentation/user_register_page.h"
+#include "features/user/presentation/user_sign_in_page.h"
+
 #include <gtest/gtest.h>
 
 using namespace inkvale;
@@ -227,13 +232,13 @@ protected:
     }
 
     AppRouter &router() { return *runtime->router(); }
-    UserRouteStandInPage *open(const QString &location) {
+    template <typename Page = UserRouteStandInPage> Page *open(const QString &location) {
         router().go(location);
         QCoreApplication::processEvents();
         QWidget *page = router().currentPage();
         if (!page) return nullptr;
-        if (auto *standIn = qobject_cast<UserRouteStandInPage *>(page)) return standIn;
-        return page->findChild<UserRouteStandInPage *>();
+        if (auto *exact = qobject_cast<Page *>(page)) return exact;
+        return page->findChild<Page *>();
     }
 
     test::TempDataRoot root;
@@ -270,6 +275,34 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.location.toStdString());
+        if (c.name == QLatin1String("library-mine")) {
+            EXPECT_TRUE(open<UserMineAccountPage>(c.location));
+            continue;
+        }
+        if (c.name.contains(QLatin1String("login"))) {
+            UserSignInPage *signIn = open<UserSignInPage>(c.location);
+            ASSERT_TRUE(signIn);
+            EXPECT_EQ(router().currentState().name, c.name);
+            EXPECT_EQ(signIn->from(), c.from);
+            EXPECT_EQ(signIn->config(), runtime->services().get<UserAuthFeatureConfig>());
+            continue;
+        }
+        if (c.name == QLatin1String("user-register")) {
+            UserRegisterPage *registration = open<UserRegisterPage>(c.location);
+            ASSERT_TRUE(registration);
+            EXPECT_EQ(registration->inputs().from, c.from);
+            EXPECT_EQ(registration->inputs().invite, c.invite);
+            EXPECT_EQ(registration->inputs().communityName, c.communityName);
+            continue;
+        }
+        if (c.name == QLatin1String("user-forgot-password")) {
+            EXPECT_TRUE(open<UserForgotPasswordPage>(c.location));
+            continue;
+        }
+        if (c.name == QLatin1String("user-change-password")) {
+            EXPECT_TRUE(open<UserChangePasswordPage>(c.location));
+            continue;
+        }
         UserRouteStandInPage *page = open(c.location);
         ASSERT_TRUE(page);
         EXPECT_EQ(router().currentState().name, c.name);
@@ -278,9 +311,6 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
         EXPECT_EQ(arguments.from, c.from);
         EXPECT_EQ(arguments.invite, c.invite);
         EXPECT_EQ(arguments.communityName, c.communityName);
-        if (c.name.contains(QLatin1String("login"))) {
-            EXPECT_EQ(arguments.config, runtime->services().get<UserAuthFeatureConfig>());
-        }
         if (c.name == QLatin1String("user-profile")) {
             EXPECT_TRUE(arguments.avatars && arguments.workspace);
         }

@@ -49,24 +49,49 @@ private:
 };
 
 // The desktop sign-in pages: a dimmed, undismissable barrier over the current page with
-// the page in a centred dialog, keyed "desktop-auth-modal".
+// the page in a centred dialog, keyed "desktop-auth-modal". It behaves like the app's sheets:
+// focus moves into the dialog when it opens, Tab stays inside, shortcuts of the page below do
+// not fire and, when it goes, focus returns to what had it. It fades in over 180 ms and out
+// over 150 ms.
 class AppDesktopAuthModalPage : public AppRoutePage {
     Q_OBJECT
 public:
+    static constexpr int fadeInMs = 180;
+    static constexpr int fadeOutMs = 150;
+
     AppDesktopAuthModalPage(AppRouterState state, QWidget *content, QWidget *parent = nullptr);
+    ~AppDesktopAuthModalPage() override;
 
     // The dialog box for a window of that size: 32 less each way, clamped to 320..560 by
     // 360..680.
     static QSize boxSizeFor(const QSize &window);
     QWidget *dialog() const { return _dialog; }
+    qreal opacity() const { return _opacity; }
+
+    // Leaves a picture of the page over `navigator` that fades out and then goes; the page
+    // itself is removed at once.
+    static void fadeOutOver(QWidget *page, QWidget *navigator);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    bool _isTopmost() const;
+    QList<QWidget *> _focusables() const;
+    void _focusFirst();
+    void _setOpacity(qreal opacity);
+    void _release();
+
     QWidget *_dialog = nullptr;
+    QPointer<QWidget> _opener;
+    bool _opened = false;
+    qreal _opacity = 1.0;
 };
 
 // The router's page for an address that leads nowhere: "routeNotFound: <address>".

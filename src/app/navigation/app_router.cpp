@@ -64,6 +64,7 @@ bool AppNavigatorView::hasPage(const QWidget *page) const {
 
 void AppNavigatorView::removePage(QWidget *page) {
     _pages.removeAll(page);
+    AppDesktopAuthModalPage::fadeOutOver(page, this);
     page->hide();
     refresh();
 }

@@ -12,6 +12,7 @@
 #include "features/story/data/character_avatar_repository.h"
 #include "features/user/application/inkvale_user_session_controller.h"
 #include "features/user/application/sign_in_persistence_notice.h"
+#include "features/user/application/user_session_notifier.h"
 #include "features/user/data/explicit_sign_out_marker.h"
 #include "features/user/data/inkvale_user_auth_repository.h"
 #include "features/user/data/user_backend_environment_store.h"
@@ -114,6 +115,10 @@ QCoro::Task<> UserAppModule::registerServices(AppServiceRegistry &registry) {
     registry.registerSingleton<UserTokenStore>(tokens);
     registry.registerSingleton<UserAuthRepository>(auth);
     registry.registerSingleton<UserSessionController>(controller);
+    // The session value screens watch; it follows the controller from the start.
+    auto notifier = std::make_shared<UserSessionNotifier>();
+    notifier->init(controller);
+    registry.registerSingleton<UserSessionNotifier>(notifier);
 
     if (!registry.contains<CheckinRepository>()) {
         registry.registerSingleton<CheckinRepository>(std::make_shared<InkvaleCheckinRepository>(config));

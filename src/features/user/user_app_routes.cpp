@@ -8,6 +8,14 @@
 #include "features/user/domain/user_auth_repository.h"
 #include "features/user/presentation/user_backend_debug_page.h"
 #include "features/user/presentation/user_route_arguments.h"
+#include "app/platform/platform_profile.h"
+#include "app/shell/app_clipboard_service.h"
+#include "features/settings/application/app_settings_notifier.h"
+#include "features/user/application/user_session_notifier.h"
+#include "features/user/presentation/user_mine_account_page.h"
+#include "features/user/presentation/user_password_pages.h"
+#include "features/user/presentation/user_register_page.h"
+#include "features/user/presentation/user_sign_in_page.h"
 #include "features/user/user_app_module.h"
 
 #include <QPointer>
@@ -49,16 +57,34 @@ void leaveWhenRestoreEndsSignedOut(QWidget *page, AppServiceRegistry &registry) 
     });
 }
 
-AppRouteSpec userRoute(const char *name, const char *path, UserArgumentsReader read, bool guarded = false) {
+using UserPageBuilder = std::function<QWidget *(UserRouteArguments arguments, AppServiceRegistry &registry)>;
+
+AppRouteSpec userRoute(const char *name, const char *path, UserArgumentsReader read, bool guarded = false,
+                       UserPageBuilder build = {}) {
     return {QLatin1String(name), QLatin1String(path),
-            [read = std::move(read), guarded](QWidget *, AppServiceRegistry &registry,
-                                              const AppRouterState &state) -> QWidget * {
+            [read = std::move(read), guarded, build = std::move(build)](QWidget *, AppServiceRegistry &registry,
+                                                                        const AppRouterState &state) -> QWidget * {
                 UserRouteArguments arguments;
                 if (read) read(arguments, registry, state);
-                auto *page = new UserRouteStandInPage(std::move(arguments));
+                QWidget *page = build ? build(std::move(arguments), registry)
+                                      : new UserRouteStandInPage(std::move(arguments));
                 if (guarded) leaveWhenRestoreEndsSignedOut(page, registry);
                 return page;
             }};
+}
+
+std::shared_ptr<UserSessionNotifier> userSession(AppServiceRegistry &registry) {
+    return registry.contains<UserSessionNotifier>() ? registry.get<UserSessionNotifier>() : nullptr;
+}
+
+PlatformProfile userPlatform(AppServiceRegistry &registry) {
+    return registry.contains<PlatformProfile>() ? *registry.get<PlatformProfile>() : PlatformProfile::current();
+}
+
+QWidget *buildSignInPage(UserRouteArguments arguments, AppServiceRegistry &registry) {
+    UserSignInPage::Options options;
+    options.platform = userPlatform(registry);
+    return new UserSignInPage(arguments.config, userSession(registry), arguments.from, options);
 }
 
 } // namespace
@@ -67,14 +93,23 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
     // The Mine page, submissions, reading and calls homes take services whose features are
     // still to come; their routes are in place already.
-    routes << userRoute("library-mine", "/mine", {});
+    routes << userRoute("library-mine", "/mine", {}, false, [](UserRouteArguments, AppServiceRegistry &registry) -> QWidget * {
+        const QList<AppSettingsContributionItem> items =
+            registry.contains<AppSettingsContributionRegistry>()
+                ? UserMineAccountPage::accountItemsOf(*registry.get<AppSettingsContributionRegistry>())
+                : QList<AppSettingsContributionItem>{};
+        return new UserMineAccountPage(userSession(registry),
+                                       registry.contains<AppSettingsNotifier>() ? registry.get<AppSettingsNotifier>() : nullptr,
+                                       items,
+                                       registry.contains<AppClipboardService>() ? registry.get<AppClipboardService>() : nullptr);
+    });
     routes << userRoute("mine-submissions", "/mine/submissions", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
         a.workspace = r.get<StoryWorkspaceRepository>();
     });
     routes << userRoute("mine-reading", "/mine/reading", {});
     routes << userRoute("mine-calls", "/mine/calls", {});
-    routes << userRoute("login", "/login", readSignInArguments);
-    routes << userRoute("user-login", "/user/login", readSignInArguments);
+    routes << userRoute("login", "/login", readSignInArguments, false, buildSignInPage);
+    routes << userRoute("user-login", "/user/login", readSignInArguments, false, buildSignInPage);
     routes << userRoute("user-register", "/user/register",
                         [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &state) {
                             a.from = UserRouteArguments::inAppReturnPath(userQuery(state, QStringLiteral("from")));
@@ -82,9 +117,26 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
                             a.communityCode = userQuery(state, QStringLiteral("communityCode"));
                             a.communityName = userQuery(state, QStringLiteral("communityName"));
                             if (r.contains<InviteRepository>()) a.inviteRepository = r.get<InviteRepository>();
+                        },
+                        false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+                            UserRegisterPage::Inputs inputs;
+                            inputs.from = arguments.from;
+                            inputs.invite = arguments.invite;
+                            inputs.communityCode = arguments.communityCode;
+                            inputs.communityName = arguments.communityName;
+                            inputs.inviteRepository = arguments.inviteRepository;
+                            inputs.platform = userPlatform(registry);
+                            if (registry.contains<AppSettingsNotifier>()) {
+                                inputs.penName = registry.get<AppSettingsNotifier>()->value().penName;
+                            }
+                            return new UserRegisterPage(userSession(registry), std::move(inputs));
                         });
     if (const std::optional<AppRouteSpec> debug = UserBackendDebugPage::routeSpec()) routes << *debug;
-    routes << userRoute("user-forgot-password", "/user/forgot-password", {});
+    routes << userRoute("user-forgot-password", "/user/forgot-password", {}, false,
+                        [](UserRouteArguments, AppServiceRegistry &registry) -> QWidget * {
+                            return new UserForgotPasswordPage(userSession(registry),
+                                                              userPlatform(registry).isDesktopPlatform());
+                        });
     routes << userRoute("user-profile", "/user/profile", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
         a.avatars = r.get<CharacterAvatarRepository>();
         a.workspace = r.get<StoryWorkspaceRepository>();
@@ -93,7 +145,11 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
         a.avatars = r.get<CharacterAvatarRepository>();
         a.auth = r.get<UserAuthRepository>();
     });
-    routes << userRoute("user-change-password", "/user/change-password", {}, true);
+    routes << userRoute("user-change-password", "/user/change-password", {}, true,
+                        [](UserRouteArguments, AppServiceRegistry &registry) -> QWidget * {
+                            return new UserChangePasswordPage(userSession(registry),
+                                                              userPlatform(registry).isDesktopPlatform());
+                        });
     routes << userRoute("user-security", "/user/security",
                         [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
                             a.securityItems = r.get<AccountSecurityContributionRegistry>()->orderedItems();

@@ -7,6 +7,11 @@
 #include "router_fixture.h"
 #include "test_support.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace inkvale;
@@ -196,6 +201,80 @@ TEST(RouterTest, SignInDialogSizeFollowsTheWindowWithinBounds) {
     EXPECT_TRUE(view->findChild<QWidget *>(QStringLiteral("appShellPage"))->isVisible());
     router.pop();
     EXPECT_TRUE(router.rootStack().isEmpty());
+}
+
+class ShortcutCounter : public QObject {
+public:
+    explicit ShortcutCounter(int *count) : _count(count) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Shortcut) ++*_count;
+        return false;
+    }
+
+private:
+    int *_count;
+};
+
+// The sign-in dialog behaves like a sheet: focus goes in and stays in, the workspace's
+// shortcuts wait, and focus comes back when it closes; it fades in and out.
+TEST(RouterTest, SignInDialogHoldsFocusAndBlocksTheWorkspace) {
+    auto session = std::make_shared<Session>();
+    const auto runtime = bootstrap(standardModules(session));
+    AppRouter &router = *runtime->router();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *workspaceField = new QLineEdit(&window);
+    layout->addWidget(workspaceField);
+    layout->addWidget(router.view());
+    window.resize(900, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // What reaches the workspace's shortcut: the dialog's filter sits in front of it.
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), workspaceField);
+    int saves = 0;
+    ShortcutCounter counter(&saves);
+    save->installEventFilter(&counter);
+    const auto pressSave = [&] {
+        QShortcutEvent event(save->key(), 0);
+        QCoreApplication::sendEvent(save, &event);
+    };
+    workspaceField->setFocus();
+    pressSave();
+    ASSERT_EQ(saves, 1);
+
+    router.push(QStringLiteral("/user/login"));
+    auto *dialog = router.currentPage()->findChild<QWidget *>(QStringLiteral("desktop-auth-modal"));
+    ASSERT_TRUE(dialog);
+    auto *modal = qobject_cast<AppDesktopAuthModalPage *>(dialog->parentWidget());
+    ASSERT_TRUE(modal);
+    EXPECT_LT(modal->opacity(), 1.0);
+    auto *first = new QLineEdit(dialog);
+    auto *second = new QLineEdit(dialog);
+    dialog->layout()->addWidget(first);
+    dialog->layout()->addWidget(second);
+    first->show();
+    second->show();
+    ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); }));
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Tab);
+    EXPECT_TRUE(first->hasFocus()) << "Tab stays inside the dialog";
+    pressSave();
+    EXPECT_EQ(saves, 1);
+    workspaceField->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return first->hasFocus(); })) << "focus that leaves for the page below comes back";
+    ASSERT_TRUE(waitUntil([&] { return modal->opacity() == 1.0; }));
+
+    router.pop();
+    EXPECT_TRUE(workspaceField->hasFocus());
+    QWidget *ghost = router.view()->findChild<QWidget *>(QStringLiteral("appAuthModalGhost"));
+    ASSERT_TRUE(ghost);
+    ASSERT_TRUE(waitUntil([&] { return !router.view()->findChild<QWidget *>(QStringLiteral("appAuthModalGhost")); }));
+    pressSave();
+    EXPECT_EQ(saves, 2);
 }
 
 TEST(RouterTest, BranchChecksFailWithTheirTexts) {

@@ -183,6 +183,11 @@ QCoro::Task<InviteCodeValidationResult> InkvaleInviteRepository::validateInviteC
             co_return InviteCodeValidationResult{true, std::nullopt};
         }
         co_return InviteCodeValidationResult{false, invitejson::readText(value, "error")};
+    } catch (const InviteApiException &error) {
+        const bool unanswered = error.code() == ServerErrorCodes::networkTimeout ||
+                                error.code() == ServerErrorCodes::networkUnavailable ||
+                                error.code() == ServerErrorCodes::backendNotConfigured;
+        co_return InviteCodeValidationResult{false, describeException(std::current_exception()), unanswered};
     } catch (...) {
         co_return InviteCodeValidationResult{false, describeException(std::current_exception())};
     }

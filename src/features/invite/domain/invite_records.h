@@ -121,6 +121,9 @@ struct InviteCodeValidationResult {
     bool valid = false;
     // Shown to the user when the code is not valid.
     std::optional<QString> message;
+    // No answer came (time-out, refused or reset connection, no server): the code was not
+    // judged, so a stored code is kept.
+    bool networkFailure = false;
     bool operator==(const InviteCodeValidationResult &) const = default;
 };
 

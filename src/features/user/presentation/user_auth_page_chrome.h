@@ -1,0 +1,66 @@
+#pragma once
+
+#include "features/user/domain/user_auth_feature_config.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+namespace inkvale {
+
+// What every account form page shares: a top bar with the title and, on a desktop surface,
+// a close button ("desktop-auth-close") in place of the back arrow; under it one scrolling
+// column, at most 480 wide and centred.
+class UserAuthPageChrome : public QWidget {
+    Q_OBJECT
+public:
+    explicit UserAuthPageChrome(bool desktopSurface, QWidget *parent = nullptr);
+
+    QVBoxLayout *column() const { return _column; }
+    QToolButton *leadingButton() const { return _leading; }
+    void setTitle(const QString &title);
+
+    // Pops the page, or goes to "/home" when there is nothing to pop.
+    static void leave(QWidget *context);
+
+protected:
+    // A field with its label above it and a plain-text error line below.
+    struct LabeledField {
+        QLabel *label = nullptr;
+        QLineEdit *edit = nullptr;
+        QLabel *note = nullptr;
+    };
+    LabeledField addField(QVBoxLayout *into, const QString &objectName, bool obscured = false);
+    static void setNote(const LabeledField &field, const QString &text, bool isError);
+    static void setFieldLabel(const LabeledField &field, const QString &text);
+
+private:
+    void _applyTheme();
+
+    QLabel *_title = nullptr;
+    QToolButton *_leading = nullptr;
+    QVBoxLayout *_column = nullptr;
+    bool _desktopSurface;
+};
+
+// The label, colour and icon of a sign-in method.
+struct UserLoginMethodPresentation {
+    static QString label(UserLoginMethod method);
+    // The brand colour, or the theme's primary or on-surface colour.
+    static QColor color(UserLoginMethod method);
+    // The method's glyph in its colour: the asset under assets/icon/auth_providers/ when there
+    // is one, else the drawn "login" or "smartphone" icon.
+    static QIcon icon(UserLoginMethod method, int size);
+    // "emailPassword", "phoneOtp", "wechat", ...
+    static QString wireName(UserLoginMethod method);
+};
+
+} // namespace inkvale
