@@ -723,3 +723,21 @@ TEST_F(AuthPagesTest, PagesRenderInEveryThemeAndLanguage) {
 }
 
 } // namespace
+
+namespace {
+
+// Without a server every request ends at once with that plain sentence.
+TEST_F(AuthPagesTest, NoServerIsSaidAtOnce) {
+    auto unconfigured = std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, UserBackendAddresses{},
+                                                                QLocale(QLocale::English));
+    forwarding->inner = std::shared_ptr<UserAuthRepository>(makeRepository(unconfigured));
+    router(QStringLiteral("/login"));
+    type(QStringLiteral("user-login-email"), QStringLiteral("writer@example.org"));
+    type(QStringLiteral("user-login-password"), QStringLiteral("inkvale-demo"));
+    find<QPushButton>(QStringLiteral("user-login-submit"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !snackBars().isEmpty(); }));
+    EXPECT_EQ(snackBars(), QStringList{QStringLiteral("No server is configured.")});
+    EXPECT_TRUE(backEnd.requests().isEmpty());
+}
+
+} // namespace
