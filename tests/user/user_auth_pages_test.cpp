@@ -1,4 +1,8 @@
+#include "app/app_appearance.h"
+#include "app/app_background.h"
 #include "app/navigation/app_router.h"
+#include "app/theme_service.h"
+#include "features/user/presentation/user_mine_account_page.h"
 #include "features/invite/data/inkvale_invite_repository.h"
 #include "features/invite/data/pending_personal_invite_store.h"
 #include "features/invite/domain/invite_session.h"
@@ -672,6 +676,68 @@ TEST_F(AuthPagesTest, PendingInviteRestore) {
         EXPECT_EQ(run(PendingPersonalInviteStore::read()).has_value(), kept);
         run(PendingPersonalInviteStore::clearIfMatches(QStringLiteral("FRND42")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every page in both themes and languages; labels fit their buttons.
+TEST_F(AuthPagesTest, PagesRenderInEveryThemeAndLanguage) {
+    signInWriter();
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        LocaleScope scope(language);
+        AppLanguage::setOverride(QLocale(language == QLatin1String("zh") ? QLocale::Chinese : QLocale::English));
+        for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+                {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
+            const QString suffix = language + QLatin1Char('-') + preset;
+            QList<std::pair<QString, QWidget *>> pages;
+            pages << std::pair{QStringLiteral("sign-in"), new UserSignInPage(config, notifier, std::nullopt, signInOptions())};
+            auto *fast = new UserSignInPage(config, notifier, std::nullopt, signInOptions());
+            if (auto *tab = fast->findChild<QPushButton *>(QStringLiteral("user-login-tab-fast"))) tab->click();
+            pages << std::pair{QStringLiteral("sign-in-fast"), fast};
+            pages << std::pair{QStringLiteral("register"), new UserRegisterPage(notifier, registerInputs)};
+            pages << std::pair{QStringLiteral("forgot"), new UserForgotPasswordPage(notifier, true)};
+            pages << std::pair{QStringLiteral("change-password"), new UserChangePasswordPage(notifier, true)};
+            pages << std::pair{QStringLiteral("mine"), new UserMineAccountPage(notifier, nullptr, {})};
+            for (const auto &[name, page] : pages) {
+                page->resize(520, 760);
+                page->setAutoFillBackground(true);
+                page->show();
+                waitUntil([] { return false; }, 20);
+                const QImage image = screenshot(*page, QStringLiteral("user-%1-%2").arg(name, suffix));
+                EXPECT_FALSE(image.isNull());
+                for (QPushButton *button : page->findChildren<QPushButton *>()) {
+                    if (!button->isVisible() || button->text().isEmpty() || button->text().contains(QLatin1Char('\n'))) continue;
+                    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                        << name.toStdString() << " " << button->objectName().toStdString();
+                    EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+                }
+                delete page;
+            }
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    AppLanguage::setOverride(QLocale(QLocale::English));
+}
+
+} // namespace
+
+namespace {
+
+// Without a server every request ends at once with that plain sentence.
+TEST_F(AuthPagesTest, NoServerIsSaidAtOnce) {
+    auto unconfigured = std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, UserBackendAddresses{},
+                                                                QLocale(QLocale::English));
+    forwarding->inner = std::shared_ptr<UserAuthRepository>(makeRepository(unconfigured));
+    router(QStringLiteral("/login"));
+    type(QStringLiteral("user-login-email"), QStringLiteral("writer@example.org"));
+    type(QStringLiteral("user-login-password"), QStringLiteral("inkvale-demo"));
+    find<QPushButton>(QStringLiteral("user-login-submit"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !snackBars().isEmpty(); }));
+    EXPECT_EQ(snackBars(), QStringList{QStringLiteral("No server is configured.")});
+    EXPECT_TRUE(backEnd.requests().isEmpty());
 }
 
 } // namespace

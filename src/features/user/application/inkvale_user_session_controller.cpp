@@ -1,5 +1,7 @@
 #include "features/user/application/inkvale_user_session_controller.h"
 
+#include "features/social_core/domain/server_error_codes.h"
+
 #include "app/platform/app_tasks.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/application/default_avatar_picker.h"
@@ -141,6 +143,13 @@ UserSessionState InkvaleUserSessionController::_failureState(std::exception_ptr 
 }
 
 QString InkvaleUserSessionController::normalizeErrorMessage(std::exception_ptr error) {
+    // Without a server the author reads only that, not the exception's name and code.
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppException &failure) {
+        if (failure.code() == ServerErrorCodes::backendNotConfigured) return ServerErrorCodes::backendNotConfiguredMessage();
+    } catch (...) {
+    }
     QString text = describeException(error);
     static const QString prefix = QStringLiteral("Bad state: ");
     if (text.startsWith(prefix)) text = text.mid(prefix.size());

@@ -119,6 +119,7 @@ UserMineAccountPage::UserMineAccountPage(std::shared_ptr<UserSessionNotifier> se
     _items->setContentsMargins(4, 4, 4, 4);
     _items->setSpacing(0);
     column->addWidget(itemsBox);
+    itemsBox->setVisible(!_accountItems.isEmpty());
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll);

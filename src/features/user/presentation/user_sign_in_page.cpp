@@ -257,6 +257,8 @@ void UserSignInPage::_retranslate() {
     setFieldLabel(_code, t.userPhoneCodeLabel());
     _submit->setText(t.userLoginSubmit());
     _phoneSubmit->setText(appText(QStringLiteral("userLoginSubmit")));
+    _submit->setAccessibleName(_submit->text());
+    _phoneSubmit->setAccessibleName(_phoneSubmit->text());
     _forgot->setText(t.userForgotPasswordTitle());
     _register->setText(t.userRegisterSubmit());
     _legacy->setText(appText(QStringLiteral("migrationLegacyAccountSignIn")));
