@@ -22,7 +22,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,6 +37,59 @@ namespace {
 bool mineIsAuthenticatedKind(const UserSessionState &state) {
     return state.identity && state.identity->kind == UserIdentityKind::authenticated;
 }
+
+// A button as tall as its laid-out texts need at its width, so wrapped lines are never cut.
+class MineTextButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->totalSizeHint() : QPushButton::sizeHint(); }
+    QSize minimumSizeHint() const override {
+        return layout() ? QSize(0, layout()->totalMinimumSize().height()) : QPushButton::minimumSizeHint();
+    }
+    bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return layout() ? std::max(minimumHeight(), layout()->totalHeightForWidth(width)) : QPushButton::heightForWidth(width);
+    }
+};
+
+// A small text of at most two lines: what does not fit ends in an ellipsis instead of being cut.
+class MineTwoLineLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString &text) {
+        _full = text;
+        setToolTip(text.toHtmlEscaped());
+        _elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        _elide();
+    }
+
+private:
+    void _elide() {
+        const int width = std::max(1, contentsRect().width());
+        QTextLayout layout(_full, font());
+        layout.beginLayout();
+        QStringList lines;
+        int consumed = 0;
+        for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < 2; line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << _full.mid(line.textStart(), line.textLength());
+            consumed = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        if (consumed < _full.size() && lines.size() == 2) {
+            lines[1] = fontMetrics().elidedText(_full.mid(consumed - lines[1].size()), Qt::ElideRight, width);
+        }
+        const QString shown = lines.join(QLatin1Char('\n')).trimmed();
+        if (text() != shown) setText(shown);
+    }
+
+    QString _full;
+};
 
 QLabel *mineLabel(const QString &objectName, const char *role, QWidget *parent) {
     auto *label = new QLabel(parent);
@@ -57,13 +113,16 @@ UserMineAccountPage::UserMineAccountPage(std::shared_ptr<UserSessionNotifier> se
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The page is as wide as the panel it opens in; long lines wrap or shrink, never scroll sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(16);
 
-    _card = new QPushButton(body);
+    _card = new MineTextButton(body);
+    _card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _card->setObjectName(QStringLiteral("mine-account-card"));
     _card->setCursor(Qt::PointingHandCursor);
     _card->setMinimumHeight(92);
@@ -101,9 +160,12 @@ UserMineAccountPage::UserMineAccountPage(std::shared_ptr<UserSessionNotifier> se
     nameRow->addWidget(_copy);
     nameRow->addStretch(1);
     texts->addLayout(nameRow);
-    _line = mineLabel(QStringLiteral("mine-account-line"), "bodySmall", _card);
-    _line->setWordWrap(true);
-    _line->setMaximumHeight(_line->fontMetrics().lineSpacing() * 2 + 2);
+    _line = new MineTwoLineLabel(_card);
+    _line->setObjectName(QStringLiteral("mine-account-line"));
+    _line->setProperty("appText", QLatin1String("bodySmall"));
+    _line->setTextFormat(Qt::PlainText);
+    _line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(_line);
     row->addLayout(texts, 1);
     _chevron = new QLabel(_card);
@@ -177,7 +239,7 @@ void UserMineAccountPage::_rebuild() {
     _copy->setToolTip(copyTip);
     _copy->setAccessibleName(copyTip);
     sharedBindLineIcon(_copy, QStringLiteral("document"), [] { return userTheme().scheme.onSurfaceVariant; }, 16);
-    _line->setText(lineUnderName());
+    static_cast<MineTwoLineLabel *>(_line)->setFullText(lineUnderName());
     _card->setAccessibleName(_name->text());
     _chevron->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), theme.scheme.onSurfaceVariant, 20).pixmap(20, 20));
 
@@ -196,15 +258,28 @@ void UserMineAccountPage::_rebuild() {
     const AppLocalizations t(LocalizationRuntime::current());
     {
         for (const AppSettingsContributionItem &item : _accountItems) {
-            auto *entry = new QPushButton(_items->parentWidget());
+            auto *entry = new MineTextButton(_items->parentWidget());
             entry->setObjectName(QStringLiteral("mine-item-") + item.id);
             entry->setFlat(true);
             entry->setCursor(Qt::PointingHandCursor);
+            entry->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             const QString title = item.titleBuilder ? item.titleBuilder(t) : item.id;
             const QString subtitle = item.subtitleBuilder ? item.subtitleBuilder(t) : QString();
-            entry->setText(subtitle.isEmpty() ? title : title + QLatin1Char('\n') + subtitle);
+            auto *lines = new QVBoxLayout(entry);
+            lines->setContentsMargins(14, 10, 14, 10);
+            lines->setSpacing(2);
+            auto *heading = mineLabel(QStringLiteral("mine-item-title"), "bodyLarge", entry);
+            heading->setText(title);
+            heading->setWordWrap(true);
+            lines->addWidget(heading);
+            if (!subtitle.isEmpty()) {
+                auto *detail = mineLabel(QStringLiteral("mine-item-subtitle"), "bodySmall", entry);
+                detail->setText(subtitle);
+                detail->setWordWrap(true);
+                lines->addWidget(detail);
+            }
             entry->setAccessibleName(title);
-            entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 14px; border: none; color: %1; }"
+            entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0; border: none; color: %1; }"
                                                 " QPushButton:hover { background: %2; border-radius: 10px; }")
                                      .arg(theme.scheme.onSurface.name(), theme.scheme.surfaceContainerHigh.name()));
             const std::optional<QString> routeName = item.routeName;
