@@ -6,8 +6,10 @@
 #include "features/user/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_agreement_checkbox.h"
 #include "shared/presentation/shared_line_icons.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -223,6 +225,22 @@ QIcon UserLoginMethodPresentation::icon(UserLoginMethod method, int size) {
     }
     painter.end();
     return QIcon(QPixmap::fromImage(image));
+}
+
+SharedAgreementCheckbox *UserAuthPageChrome::makeAgreement(bool accepted, std::function<void(bool)> onChanged,
+                                                           const QString &objectName, QWidget *parent) {
+    const AppLocalizations t(LocalizationRuntime::current());
+    const auto openTerms = [this] {
+        if (AppRouter *router = AppRouter::of(this)) router->pushNamed(QStringLiteral("settings-about-terms"));
+    };
+    auto *agreement = new SharedAgreementCheckbox(
+        accepted, std::move(onChanged),
+        {t.userRegisterAgreementPrefix(), t.userRegisterAgreementTermsLabel(), t.userRegisterAgreementConnector(),
+         t.userRegisterAgreementPrivacyLabel()},
+        openTerms, openTerms, parent);
+    agreement->checkBox()->setObjectName(objectName);
+    agreement->checkBox()->setAccessibleName(t.userRegisterAgreementTermsLabel());
+    return agreement;
 }
 
 } // namespace inkvale

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -15,6 +16,8 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace inkvale {
+
+class SharedAgreementCheckbox;
 
 // What every account form page shares: a top bar with the title and, on a desktop surface,
 // a close button ("desktop-auth-close") in place of the back arrow; under it one scrolling
@@ -41,6 +44,9 @@ protected:
     LabeledField addField(QVBoxLayout *into, const QString &objectName, bool obscured = false);
     static void setNote(const LabeledField &field, const QString &text, bool isError);
     static void setFieldLabel(const LabeledField &field, const QString &text);
+    // The terms and privacy consent row in the current language; both links open the terms page.
+    SharedAgreementCheckbox *makeAgreement(bool accepted, std::function<void(bool)> onChanged,
+                                           const QString &objectName, QWidget *parent);
 
 private:
     void _applyTheme();

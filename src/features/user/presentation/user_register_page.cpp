@@ -216,23 +216,13 @@ void UserRegisterPage::_retranslate() {
     _back->setAccessibleName(_back->text());
     _inviteHint->setText(t.userRegisterVerifyInviteHint());
     if (_agreement) {
-        auto *replacement = new SharedAgreementCheckbox(
+        auto *replacement = makeAgreement(
             _agreementAccepted,
             [this](bool value) {
                 _agreementAccepted = value;
                 _refresh();
             },
-            {t.userRegisterAgreementPrefix(), t.userRegisterAgreementTermsLabel(), t.userRegisterAgreementConnector(),
-             t.userRegisterAgreementPrivacyLabel()},
-            [this] {
-                if (AppRouter *router = AppRouter::of(this)) router->pushNamed(QStringLiteral("settings-about-terms"));
-            },
-            [this] {
-                if (AppRouter *router = AppRouter::of(this)) router->pushNamed(QStringLiteral("settings-about-terms"));
-            },
-            _formStage);
-        replacement->checkBox()->setObjectName(QStringLiteral("user-register-agreement"));
-        replacement->checkBox()->setAccessibleName(t.userRegisterAgreementTermsLabel());
+            QStringLiteral("user-register-agreement"), _formStage);
         _formStage->layout()->replaceWidget(_agreement, replacement);
         _agreement->deleteLater();
         _agreement = replacement;

@@ -225,15 +225,9 @@ void UserSignInPage::_build() {
     layout->addWidget(_browserCancel);
 
     if (requiresAgreement()) {
-        _agreement = new SharedAgreementCheckbox(
-            _agreementAccepted, [this](bool value) { _agreementAccepted = value; }, {}, [this] {
-                if (AppRouter *router = AppRouter::of(this)) router->pushNamed(QStringLiteral("settings-about-terms"));
-            },
-            [this] {
-                if (AppRouter *router = AppRouter::of(this)) router->pushNamed(QStringLiteral("settings-about-terms"));
-            },
+        _agreement = makeAgreement(
+            _agreementAccepted, [this](bool value) { _agreementAccepted = value; }, QStringLiteral("user-login-agreement"),
             this);
-        _agreement->checkBox()->setObjectName(QStringLiteral("user-login-agreement"));
         layout->addWidget(_agreement);
     }
     layout->addStretch(1);
@@ -273,19 +267,9 @@ void UserSignInPage::_retranslate() {
     }
     if (_agreement) {
         // The consent row holds its texts; a new language builds it anew.
-        auto *replacement = new SharedAgreementCheckbox(
-            _agreementAccepted, [this](bool value) { _agreementAccepted = value; },
-            {t.userRegisterAgreementPrefix(), t.userRegisterAgreementTermsLabel(), t.userRegisterAgreementConnector(),
-             t.userRegisterAgreementPrivacyLabel()},
-            [this] {
-                if (AppRouter *router = AppRouter::of(this)) router->pushNamed(QStringLiteral("settings-about-terms"));
-            },
-            [this] {
-                if (AppRouter *router = AppRouter::of(this)) router->pushNamed(QStringLiteral("settings-about-terms"));
-            },
+        auto *replacement = makeAgreement(
+            _agreementAccepted, [this](bool value) { _agreementAccepted = value; }, QStringLiteral("user-login-agreement"),
             this);
-        replacement->checkBox()->setObjectName(QStringLiteral("user-login-agreement"));
-        replacement->checkBox()->setAccessibleName(t.userRegisterAgreementTermsLabel());
         column()->replaceWidget(_agreement, replacement);
         _agreement->deleteLater();
         _agreement = replacement;
