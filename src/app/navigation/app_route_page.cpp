@@ -143,16 +143,7 @@ bool AppDesktopAuthModalPage::_isTopmost() const {
     return _opened && isVisible() && !AppSheetFrame::topmostIn(window());
 }
 
-QList<QWidget *> AppDesktopAuthModalPage::_focusables() const {
-    QList<QWidget *> result;
-    for (QWidget *widget = _dialog->nextInFocusChain(); widget && widget != _dialog; widget = widget->nextInFocusChain()) {
-        if (_dialog->isAncestorOf(widget) && widget->isVisibleTo(_dialog) && widget->isEnabled() &&
-            (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
-            result.append(widget);
-        }
-    }
-    return result;
-}
+QList<QWidget *> AppDesktopAuthModalPage::_focusables() const { return AppSheetFrame::focusablesIn(_dialog); }
 
 void AppDesktopAuthModalPage::_focusFirst() {
     if (QWidget *first = AppSheetFrame::firstFocusOf(_focusables())) {
@@ -164,19 +155,7 @@ void AppDesktopAuthModalPage::_focusFirst() {
 }
 
 bool AppDesktopAuthModalPage::focusNextPrevChild(bool next) {
-    const QList<QWidget *> candidates = _focusables();
-    if (candidates.isEmpty()) return true;
-    QWidget *current = QApplication::focusWidget();
-    int index = -1;
-    for (int i = 0; i < candidates.size(); ++i) {
-        if (candidates[i] == current) {
-            index = i;
-            break;
-        }
-    }
-    const int count = int(candidates.size());
-    const int target = index < 0 ? (next ? 0 : count - 1) : (index + (next ? 1 : count - 1)) % count;
-    candidates[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    AppSheetFrame::cycleFocus(_focusables(), next);
     return true;
 }
 
@@ -185,14 +164,7 @@ bool AppDesktopAuthModalPage::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
     case QEvent::Shortcut: {
         // The workspace below is blocked as under a modal dialog.
-        QWidget *owner = nullptr;
-        if (auto *shortcut = qobject_cast<QShortcut *>(watched)) {
-            owner = qobject_cast<QWidget *>(shortcut->parent());
-        } else if (auto *action = qobject_cast<QAction *>(watched)) {
-            for (QObject *object : action->associatedObjects()) {
-                if ((owner = qobject_cast<QWidget *>(object))) break;
-            }
-        }
+        QWidget *owner = AppSheetFrame::shortcutOwner(watched);
         return owner && owner->window() == window() && owner != this && !isAncestorOf(owner);
     }
     case QEvent::FocusIn: {

@@ -187,15 +187,45 @@ AppSheetFrame *AppSheetFrame::topmostIn(const QWidget *window) {
 
 bool AppSheetFrame::_isTopmost() const { return !_finished && topmostIn(_host) == this; }
 
-QList<QWidget *> AppSheetFrame::_focusables() const {
+QList<QWidget *> AppSheetFrame::_focusables() const { return focusablesIn(this); }
+
+QList<QWidget *> AppSheetFrame::focusablesIn(const QWidget *container) {
     QList<QWidget *> result;
-    for (QWidget *widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
-        if (isAncestorOf(widget) && widget->isVisibleTo(const_cast<AppSheetFrame *>(this)) && widget->isEnabled() &&
+    for (QWidget *widget = container->nextInFocusChain(); widget && widget != container;
+         widget = widget->nextInFocusChain()) {
+        if (container->isAncestorOf(widget) && widget->isVisibleTo(container) && widget->isEnabled() &&
             (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
             result.append(widget);
         }
     }
     return result;
+}
+
+bool AppSheetFrame::cycleFocus(const QList<QWidget *> &candidates, bool next) {
+    if (candidates.isEmpty()) return false;
+    QWidget *current = QApplication::focusWidget();
+    // The focus proxy chain: the candidate that is or holds the focused widget.
+    int index = -1;
+    for (int i = 0; i < candidates.size(); ++i) {
+        if (candidates[i] == current || (current && candidates[i]->isAncestorOf(current) && candidates[i]->focusProxy())) {
+            index = i;
+            break;
+        }
+    }
+    const int count = int(candidates.size());
+    const int target = index < 0 ? (next ? 0 : count - 1) : (index + (next ? 1 : count - 1)) % count;
+    candidates[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QWidget *AppSheetFrame::shortcutOwner(QObject *watched) {
+    if (auto *shortcut = qobject_cast<QShortcut *>(watched)) return qobject_cast<QWidget *>(shortcut->parent());
+    if (auto *action = qobject_cast<QAction *>(watched)) {
+        for (QObject *object : action->associatedObjects()) {
+            if (auto *widget = qobject_cast<QWidget *>(object)) return widget;
+        }
+    }
+    return nullptr;
 }
 
 QWidget *AppSheetFrame::firstFocusOf(const QList<QWidget *> &candidates) {
@@ -230,23 +260,7 @@ void AppSheetFrame::_focusFirst() {
 }
 
 bool AppSheetFrame::focusNextPrevChild(bool next) {
-    const QList<QWidget *> candidates = _focusables();
-    if (candidates.isEmpty()) {
-        setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    QWidget *current = QApplication::focusWidget();
-    // The focus proxy chain: the candidate that is or holds the focused widget.
-    int index = -1;
-    for (int i = 0; i < candidates.size(); ++i) {
-        if (candidates[i] == current || (current && candidates[i]->isAncestorOf(current) && candidates[i]->focusProxy())) {
-            index = i;
-            break;
-        }
-    }
-    const int count = int(candidates.size());
-    const int target = index < 0 ? (next ? 0 : count - 1) : (index + (next ? 1 : count - 1)) % count;
-    candidates[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (!cycleFocus(_focusables(), next)) setFocus(Qt::TabFocusReason);
     return true;
 }
 
@@ -268,14 +282,7 @@ bool AppSheetFrame::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
     case QEvent::Shortcut: {
         // The page below is blocked as under a modal dialog.
-        QWidget *owner = nullptr;
-        if (auto *shortcut = qobject_cast<QShortcut *>(watched)) {
-            owner = qobject_cast<QWidget *>(shortcut->parent());
-        } else if (auto *action = qobject_cast<QAction *>(watched)) {
-            for (QObject *object : action->associatedObjects()) {
-                if ((owner = qobject_cast<QWidget *>(object))) break;
-            }
-        }
+        QWidget *owner = shortcutOwner(watched);
         if (owner && _host && owner->window() == _host->window() && owner != this && !isAncestorOf(owner)) return true;
         return false;
     }

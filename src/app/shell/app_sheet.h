@@ -68,6 +68,13 @@ public:
     // Of the focusable widgets in chain order, the one a sheet focuses when it opens: the first
     // text field, else the default button, else the first button of the content.
     static QWidget *firstFocusOf(const QList<QWidget *> &candidates);
+    // What a modal layer traps the keyboard in: the widgets inside `container` that Tab reaches,
+    // in chain order.
+    static QList<QWidget *> focusablesIn(const QWidget *container);
+    // Tab and Shift+Tab inside those widgets, wrapping round; false when there are none.
+    static bool cycleFocus(const QList<QWidget *> &candidates, bool next);
+    // The widget a shortcut or an action belongs to, for blocking the page below a layer.
+    static QWidget *shortcutOwner(QObject *watched);
 
 signals:
     void finished();
