@@ -1,6 +1,7 @@
 #include "app/shell/app_toast_service.h"
 
 #include "app/platform/app_host.h"
+#include "l10n/localization_runtime.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -60,9 +61,10 @@ bool AppToastOverlay::eventFilter(QObject *watched, QEvent *event) {
 void AppToastOverlay::_relayout() {
     QWidget *window = parentWidget();
     if (!window) return;
-    adjustSize();
     const int width = qMin(380, window->width() - 32);
-    resize(width, sizeHint().height());
+    // Wrapped lines need the height at this width, not at the width the hint assumes.
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    resize(width, height);
     move((window->width() - width) / 2, 16);
     raise();
     setVisible(layout()->count() > 0);
@@ -74,7 +76,10 @@ void AppToastOverlay::addToast(AppToastStyle style, const QString &title, const 
     toast->setObjectName(QStringLiteral("appToast"));
     toast->setProperty("toastStyle", static_cast<int>(style));
     toast->setStyleSheet(QStringLiteral("#appToast { background: #FFFFFF; border: 1px solid #E0E0E0; border-left: 4px solid %1;"
-                                        " border-radius: 10px; }")
+                                        " border-radius: 10px; }"
+                                        // The card is white in every theme, so its ink is fixed too.
+                                        " #appToast QLabel { color: #1F1F1F; background: transparent; }"
+                                        " #appToast QToolButton { color: #5F5F5F; }")
                              .arg(QLatin1String(accents[static_cast<int>(style)])));
     auto *row = new QHBoxLayout(toast);
     row->setContentsMargins(14, 10, 8, 10);
@@ -100,6 +105,8 @@ void AppToastOverlay::addToast(AppToastStyle style, const QString &title, const 
     close->setObjectName(QStringLiteral("appToastClose"));
     close->setText(QStringLiteral("×"));
     close->setAutoRaise(true);
+    close->setToolTip(appText(QStringLiteral("close")));
+    close->setAccessibleName(close->toolTip());
     row->addWidget(close, 0, Qt::AlignTop);
     layout()->addWidget(toast);
 

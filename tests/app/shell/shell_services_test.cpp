@@ -8,11 +8,17 @@
 #include "app/shell/app_share_service.h"
 #include "app/shell/app_url_launcher.h"
 #include "app/shell/shell_services.h"
+#include "app/shell/app_toast_service.h"
+#include "app/app_theme_tokens.h"
+#include "app/theme_service.h"
+#include "app/app_appearance.h"
+#include "app/app_background.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -246,6 +252,30 @@ TEST(ShellServicesTest, ClipboardReadsPlainTextWithoutTheHtmlPlugIn) {
     LoomAppClipboardService empty([](const QString &) {}, [] { return std::nullopt; },
                                   []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
     EXPECT_FALSE(blockingWait(empty.readContent()).hasContent());
+}
+
+// A long notice in the night theme: every line shows, in ink that reads on the white card,
+// and its close button can be found by name.
+TEST(ShellServicesTest, AToastShowsItsWholeTextReadablyInEveryTheme) {
+    ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+        {.presetId = QStringLiteral("night_voyage"), .background = AppBackgroundSpec::noBackground()}));
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    const QString text = QStringLiteral("No system keyring is available, so this sign-in won't be remembered. "
+                                        "You'll need to sign in again next time you start the application.");
+    AppToastOverlay::of(&window)->addToast(AppToastStyle::info, text, std::nullopt);
+    QTest::qWait(50);
+    auto *label = window.findChild<QLabel *>(QStringLiteral("appToastTitle"));
+    ASSERT_TRUE(label && label->isVisible());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
+    EXPECT_GT(label->heightForWidth(label->width()), 2 * label->fontMetrics().lineSpacing());
+    const QColor ink = label->palette().color(label->foregroundRole());
+    EXPECT_GE(AppThemeContrast::ratio(ink, Qt::white), 4.5) << ink.name().toStdString();
+    auto *close = window.findChild<QToolButton *>(QStringLiteral("appToastClose"));
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(close->accessibleName().isEmpty());
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 } // namespace
