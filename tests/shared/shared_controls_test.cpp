@@ -5,7 +5,12 @@
 #include "app/shell/app_url_launcher.h"
 #include "shared/presentation/app_help_icon_button.h"
 #include "shared/presentation/safe_detail_pop_scope.h"
+#include "shared/presentation/shared_action_bar.h"
 #include "shared/presentation/shared_agreement_checkbox.h"
+#include "app/app_appearance.h"
+#include "app/app_background.h"
+#include "app/app_theme_tokens.h"
+#include "app/theme_service.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_horizontal_scroll.h"
 #include "test_support.h"
@@ -188,6 +193,31 @@ TEST(SharedControlsTest, ActionTileHidesABlankSubtitleAndIsInertWithoutATap) {
     EXPECT_EQ(taps, 1);
     ASSERT_TRUE(tile.subtitleLabel());
     EXPECT_EQ(tile.subtitleLabel()->text(), QStringLiteral("More"));
+}
+
+// A page's main action follows a theme chosen while it is shown, enabled or not.
+TEST(SharedControlsTest, PrimaryActionFollowsTheTheme) {
+    const auto apply = [](const char *preset) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = QString::fromLatin1(preset), .background = AppBackgroundSpec::noBackground()}));
+    };
+    apply("warm_paper");
+    AppPrimaryActionButton button(QStringLiteral("Sign in"), {});
+    button.show();
+    const auto drawn = [&] {
+        const QImage image = button.grab().toImage();
+        return image.pixelColor(image.width() / 2, 4);
+    };
+    const QColor light = drawn();
+    apply("night_voyage");
+    const QColor night = drawn();
+    AppPrimaryActionButton fresh(QStringLiteral("Sign in"), {});
+    fresh.show();
+    const QImage expected = fresh.grab().toImage();
+    EXPECT_NE(light, night);
+    EXPECT_EQ(night, expected.pixelColor(expected.width() / 2, 4)) << "drawn as a button made in this theme";
+    apply("warm_paper");
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 } // namespace

@@ -3,9 +3,11 @@
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
 #include "app/platform/platform_profile.h"
+#include "app/theme_service.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 
 namespace inkvale {
@@ -87,13 +89,19 @@ AppPrimaryActionButton::AppPrimaryActionButton(QString label, std::function<void
     QFont font = appFontWithPixelSize(this->font(), 16);
     font.setWeight(QFont::DemiBold);
     setFont(font);
-    const SharedSchemeColors colors = SharedSchemeColors::of(this);
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }"
-                                 " QPushButton:disabled { background: %4; color: %5; }")
-                      .arg(AppColors::css(colors.primary), AppColors::css(palette().color(QPalette::HighlightedText)))
-                      .arg(height / 2)
-                      .arg(AppColors::css(AppColors::atAlpha(colors.onSurface, 0.12)),
-                           AppColors::css(AppColors::atAlpha(colors.onSurface, 0.38))));
+    const auto restyle = [this, height] {
+        // The application's colours: the button's own palette carries its style sheet's ink.
+        const SharedSchemeColors colors = SharedSchemeColors::of(nullptr);
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px; }"
+                                     " QPushButton:disabled { background: %4; color: %5; }")
+                          .arg(AppColors::css(colors.primary), AppColors::css(QApplication::palette().color(QPalette::HighlightedText)))
+                          .arg(height / 2)
+                          .arg(AppColors::css(AppColors::atAlpha(colors.onSurface, 0.12)),
+                               AppColors::css(AppColors::atAlpha(colors.onSurface, 0.38))));
+    };
+    restyle();
+    // A theme chosen while the page is open repaints the button in the new colours.
+    connect(ThemeService::instance(), &ThemeService::changed, this, restyle);
     setEnabled(bool(onPressed));
     if (onPressed) connect(this, &QPushButton::clicked, this, [onPressed] { onPressed(); });
 }
