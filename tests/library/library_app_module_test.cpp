@@ -82,6 +82,10 @@ TEST(LibraryAppModuleTest, RegistrationsOnAFirstRunWithEarlierServicesAndWithout
         const auto database = services.get<AppDatabase>();
         EXPECT_EQ(&services.get<StoryWorkspaceRepository>()->database(), database.get());
         EXPECT_TRUE(services.contains<StoryGraphViewRegistry>());
+        for (const char *kind : {"rhythm_tree", "world", "power", "faction"}) {
+            EXPECT_TRUE(services.get<StoryGraphViewRegistry>()->contributionFor(QLatin1String(kind))) << kind;
+        }
+        EXPECT_FALSE(services.get<StoryGraphViewRegistry>()->contributionFor(QStringLiteral("bond")));
         const auto editors = services.get<CloudBackupEditorRegistry>();
         blockingWait(runtime->dispose());
         EXPECT_TRUE(database->isClosed());
@@ -98,6 +102,7 @@ TEST(LibraryAppModuleTest, RegistrationsOnAFirstRunWithEarlierServicesAndWithout
         EXPECT_EQ(&services.get<StoryWorkspaceRepository>()->database(), earlier->database.get());
         EXPECT_EQ(services.get<StoryGraphViewRegistry>(), earlier->views);
         EXPECT_TRUE(earlier->views->contributionFor(QStringLiteral("custom")));
+        EXPECT_TRUE(earlier->views->contributionFor(QStringLiteral("faction")));
         blockingWait(runtime->dispose());
         EXPECT_EQ(earlier->closes, 1);
         EXPECT_TRUE(earlier->openAtClose);

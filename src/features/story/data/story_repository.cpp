@@ -6,6 +6,7 @@
 #include "features/story/domain/story_work_source_types.h"
 #include "shared/domain/app_exception.h"
 
+#include <QLocale>
 #include <QUuid>
 
 namespace inkvale {
@@ -13,7 +14,9 @@ namespace inkvale {
 StoryRepository::StoryRepository(std::shared_ptr<AppDatabase> database,
                                  std::shared_ptr<ChapterDocumentStore> documentStore, std::shared_ptr<AppClock> clock)
     : _database(std::move(database)), _documentStore(std::move(documentStore)),
-      _clock(clock ? std::move(clock) : AppClock::system()) {}
+      _clock(clock ? std::move(clock) : AppClock::system()) {
+    platformLanguageCode = [] { return QLocale::system().name(); };
+}
 
 QString StoryRepository::_newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 

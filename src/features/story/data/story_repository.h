@@ -56,6 +56,8 @@ struct StorySuggestionDraft;
 struct StoryWork;
 struct StoryWorkDraft;
 struct StoryWorksCompanion;
+class WorldEntryCategory;
+struct FactionGraphTemplate;
 
 class AppDatabase;
 class DatabaseExecutor;
@@ -185,6 +187,11 @@ public:
     QCoro::Task<> _updateBlockRecord(QString blockId, std::optional<Json> payload, std::optional<QString> sourceType,
                                      std::optional<QString> summary, std::optional<QString> title);
     QCoro::Task<std::optional<StoryBlock>> getBlock(QString blockId);
+    QCoro::Task<std::optional<StoryBlock>> _getBlock(DatabaseExecutor &executor, QString blockId);
+    // The update on an executor: inside a transaction it joins it.
+    QCoro::Task<> _updateBlockRecord(DatabaseExecutor &executor, QString blockId, std::optional<Json> payload,
+                                     std::optional<QString> sourceType, std::optional<QString> summary,
+                                     std::optional<QString> title);
     // The block, the nodes that stand for it and their edges, in one transaction.
     QCoro::Task<> deleteBlockCascade(QString blockId);
     // The work's "event" blocks by their chapter's place (events without a chapter last),
@@ -193,21 +200,32 @@ public:
 
     // ---- Graphs, nodes and edges
     QCoro::Task<StoryGraph> createGraph(StoryGraphDraft draft);
+    QCoro::Task<StoryGraph> _createGraph(DatabaseExecutor &executor, StoryGraphDraft draft);
     QCoro::Task<StoryGraph> createManualGraph(QString workId, QString kind, QString title);
     // By creation, every kind.
     QCoro::Task<QList<StoryGraph>> listGraphs(QString workId);
     // Fails when the graph is missing.
     QCoro::Task<StoryGraphBundle> getGraphBundle(QString graphId);
+    QCoro::Task<StoryGraphBundle> _getGraphBundle(DatabaseExecutor &executor, QString graphId);
     // Reads the graph (failing when it is missing), makes the node's block when the draft
     // names none, and inserts the node, all in one transaction.
     QCoro::Task<StoryGraphNode> createGraphNode(StoryGraphNodeDraft draft);
+    QCoro::Task<StoryGraphNode> _createGraphNode(DatabaseExecutor &executor, StoryGraphNodeDraft draft);
     // A "bond_timeline" node without a block.
     QCoro::Task<StoryGraphNode> createRawGraphNode(QString graphId, QString label);
     QCoro::Task<StoryGraphEdge> createGraphEdge(StoryGraphEdgeDraft draft);
+    QCoro::Task<StoryGraphEdge> _createGraphEdge(DatabaseExecutor &executor, StoryGraphEdgeDraft draft);
+    // Removes the graph's edges of that type into the node; the number removed.
+    QCoro::Task<qint64> _deleteGraphEdgesInto(DatabaseExecutor &executor, QString graphId, QString nodeId,
+                                              QString edgeType);
     // Sets what is given and updated_at; the node as stored afterwards.
     QCoro::Task<StoryGraphNode> updateGraphNode(QString nodeId, std::optional<QString> label = std::nullopt,
                                                 std::optional<Json> payload = std::nullopt,
                                                 std::optional<qint64> sortOrder = std::nullopt);
+    QCoro::Task<StoryGraphNode> _updateGraphNode(DatabaseExecutor &executor, QString nodeId,
+                                                 std::optional<QString> label = std::nullopt,
+                                                 std::optional<Json> payload = std::nullopt,
+                                                 std::optional<qint64> sortOrder = std::nullopt);
     // Removes the suggestions aimed at the node, its edges (both directions), its block when
     // no other node stands for it, and the node, in one transaction. A missing node is nothing.
     QCoro::Task<> deleteGraphNode(QString nodeId);
@@ -359,6 +377,60 @@ public:
     // Widens stage and book ranges that no longer cover their children; never narrows, never
     // writes a beat. The number of blocks rewritten.
     QCoro::Task<int> reconcileRhythmRanges(QString workId);
+
+    // ---- World graph (story_repository_world.cpp)
+    // A new world graph with the built-in writing rule of the language (English when the code
+    // begins with "en", else Chinese; without a code the platform's), in one transaction. A
+    // second call makes a second graph: callers that want one use _ensureAiWorldGraph.
+    QCoro::Task<StoryGraph> createWorldGraphSeed(QString workId, std::optional<QString> languageCode = std::nullopt);
+    QCoro::Task<StoryGraph> _createWorldGraphSeed(DatabaseExecutor &executor, QString workId,
+                                                  std::optional<QString> languageCode);
+    // The work's first world graph, seeded when there is none.
+    QCoro::Task<StoryGraph> _ensureAiWorldGraph(QString workId);
+    QCoro::Task<StoryGraph> _ensureAiWorldGraph(DatabaseExecutor &executor, QString workId);
+    static WorldEntryCategory _worldCategoryOf(const StoryGraphNode &node);
+    // One more than the largest sort order of the bundle's entries of that category; 0 without one.
+    static qint64 _nextWorldSortOrder(const StoryGraphBundle &bundle, WorldEntryCategory category);
+    // Replaces the entry's title, content and whole payload on its node and block.
+    QCoro::Task<> updateWorldEntry(QString nodeId, QString title, QString content, Json payload);
+    // Moves the entry among the entries of its category (a faction only among those of its
+    // region), reassigning the group's sort orders, in one transaction.
+    QCoro::Task<> moveWorldEntryToIndex(QString nodeId, qint64 index);
+    // Places a faction entry in a region entry of the same graph (or in none): its "contains"
+    // edges are replaced, in one transaction. Other ids fail with "世界条目不存在。".
+    QCoro::Task<> setWorldFactionRegion(QString factionNodeId, QString graphId, std::optional<QString> regionNodeId);
+    QCoro::Task<> _setWorldFactionRegion(DatabaseExecutor &executor, QString factionNodeId, QString graphId,
+                                         std::optional<QString> regionNodeId);
+    QCoro::Task<bool> isWorldCategoryEnabled(QString key, QString workId);
+    // Keep the automatic entry that mirrors a faction or power graph in the work's world graph;
+    // they run inside the caller's transaction.
+    QCoro::Task<> _syncWorldFactionConstraint(DatabaseExecutor &executor, QString factionGraphId, QString workId);
+    QCoro::Task<> _syncWorldPowerConstraint(DatabaseExecutor &executor, QString powerGraphId, QString workId);
+
+    // ---- Faction graphs (story_repository_factions.cpp)
+    // The built-in template named by the graph's first "faction_book" node, or none.
+    QCoro::Task<const FactionGraphTemplate *> _resolveFactionTemplateForGraph(DatabaseExecutor &executor,
+                                                                              QString graphId);
+    // Block and node (and for a faction its "contains" edge from the region) in one
+    // transaction, joining the caller's; sorted after every node of the graph.
+    QCoro::Task<StoryGraphNode> addFactionRegion(QString graphId, QString name, QString subtitle, QString workId);
+    QCoro::Task<StoryGraphNode> _addFactionRegion(DatabaseExecutor &executor, QString graphId, QString name,
+                                                  QString subtitle, QString workId);
+    QCoro::Task<StoryGraphNode> addFactionFaction(QString alignment, QString graphId, qint64 influence, QString name,
+                                                  QString regionNodeId, QString subtitle, QString workId);
+    QCoro::Task<StoryGraphNode> _addFactionFaction(DatabaseExecutor &executor, QString alignment, QString graphId,
+                                                   qint64 influence, QString name, QString regionNodeId,
+                                                   QString subtitle, QString workId);
+    // The region with the factions it contains, all or none.
+    QCoro::Task<> deleteFactionRegion(QString regionNodeId);
+    QCoro::Task<> _deleteFactionRegion(DatabaseExecutor &executor, QString regionNodeId);
+    QCoro::Task<> deleteFactionFaction(QString factionNodeId);
+    // Adds the template's regions and factions to the work's world graph (made when missing),
+    // skipping names it already holds, in one transaction. The world graph.
+    QCoro::Task<StoryGraph> createFactionGraphSeed(std::optional<QString> templateId, QString workId);
+
+    // The language a seed without a code uses: the system locale's; tests set their own.
+    std::function<QString()> platformLanguageCode;
 
     // ---- Shared helpers
     // Milliseconds since the epoch, taken once per operation.

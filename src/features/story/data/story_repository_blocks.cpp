@@ -119,6 +119,12 @@ QCoro::Task<> StoryRepository::updateBlock(QString blockId, std::optional<Json> 
 QCoro::Task<> StoryRepository::_updateBlockRecord(QString blockId, std::optional<Json> payload,
                                                   std::optional<QString> sourceType, std::optional<QString> summary,
                                                   std::optional<QString> title) {
+    co_await _updateBlockRecord(*_database, blockId, payload, sourceType, summary, title);
+}
+
+QCoro::Task<> StoryRepository::_updateBlockRecord(DatabaseExecutor &executor, QString blockId,
+                                                  std::optional<Json> payload, std::optional<QString> sourceType,
+                                                  std::optional<QString> summary, std::optional<QString> title) {
     const qint64 now = _now();
     // Read and written in one transaction: two updates never both write the same revision.
     const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
@@ -142,12 +148,16 @@ QCoro::Task<> StoryRepository::_updateBlockRecord(QString blockId, std::optional
         change.updatedAt = now;
         co_await _database->storyBlocks().updateByKey(tx, change, key);
     };
-    co_await _database->transaction(body);
+    co_await executor.transaction(body);
 }
 
 QCoro::Task<std::optional<StoryBlock>> StoryRepository::getBlock(QString blockId) {
+    co_return co_await _getBlock(*_database, blockId);
+}
+
+QCoro::Task<std::optional<StoryBlock>> StoryRepository::_getBlock(DatabaseExecutor &executor, QString blockId) {
     const SqlValue key(blockId);
-    co_return co_await _database->storyBlocks().findByKey(*_database, key);
+    co_return co_await _database->storyBlocks().findByKey(executor, key);
 }
 
 QCoro::Task<> StoryRepository::deleteBlockCascade(QString blockId) {

@@ -27,6 +27,10 @@ std::optional<QString> storyGraphsTextMember(const Json &object, const char *key
 } // namespace
 
 QCoro::Task<StoryGraph> StoryRepository::createGraph(StoryGraphDraft draft) {
+    co_return co_await _createGraph(*_database, draft);
+}
+
+QCoro::Task<StoryGraph> StoryRepository::_createGraph(DatabaseExecutor &executor, StoryGraphDraft draft) {
     const qint64 now = _now();
     const QString graphId = _newId();
     StoryGraphsCompanion change =
@@ -34,9 +38,9 @@ QCoro::Task<StoryGraph> StoryRepository::createGraph(StoryGraphDraft draft) {
     change.status = QStringLiteral("draft");
     change.payloadJson = json::dump(draft.payload);
     change.activeSnapshotId = ColumnValue<QString>::null();
-    co_await _database->storyGraphs().insert(*_database, change);
+    co_await _database->storyGraphs().insert(executor, change);
     const SqlValue key(graphId);
-    co_return co_await _database->storyGraphs().getByKeyOrThrow(*_database, key);
+    co_return co_await _database->storyGraphs().getByKeyOrThrow(executor, key);
 }
 
 QCoro::Task<StoryGraph> StoryRepository::createManualGraph(QString workId, QString kind, QString title) {
@@ -52,11 +56,15 @@ QCoro::Task<QList<StoryGraph>> StoryRepository::listGraphs(QString workId) {
 }
 
 QCoro::Task<StoryGraphBundle> StoryRepository::getGraphBundle(QString graphId) {
+    co_return co_await _getGraphBundle(*_database, graphId);
+}
+
+QCoro::Task<StoryGraphBundle> StoryRepository::_getGraphBundle(DatabaseExecutor &executor, QString graphId) {
     const SqlValue key(graphId);
     StoryGraphBundle bundle;
-    bundle.graph = co_await _database->storyGraphs().getByKeyOrThrow(*_database, key);
-    bundle.nodes = co_await _database->storyGraphNodes().listByGraph(*_database, graphId);
-    bundle.edges = co_await _database->storyGraphEdges().listByGraph(*_database, graphId);
+    bundle.graph = co_await _database->storyGraphs().getByKeyOrThrow(executor, key);
+    bundle.nodes = co_await _database->storyGraphNodes().listByGraph(executor, graphId);
+    bundle.edges = co_await _database->storyGraphEdges().listByGraph(executor, graphId);
     co_return bundle;
 }
 
@@ -91,6 +99,10 @@ QCoro::Task<QString> StoryRepository::_createBlockForGraphNodeDraft(DatabaseExec
 }
 
 QCoro::Task<StoryGraphNode> StoryRepository::createGraphNode(StoryGraphNodeDraft draft) {
+    co_return co_await _createGraphNode(*_database, draft);
+}
+
+QCoro::Task<StoryGraphNode> StoryRepository::_createGraphNode(DatabaseExecutor &executor, StoryGraphNodeDraft draft) {
     const qint64 now = _now();
     const QString nodeId = _newId();
     // The block and the node are written together: a failing node leaves no orphan block.
@@ -108,7 +120,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::createGraphNode(StoryGraphNodeDraft
         const SqlValue key(nodeId);
         co_return co_await _database->storyGraphNodes().getByKeyOrThrow(tx, key);
     };
-    co_return co_await _database->transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
 QCoro::Task<StoryGraphNode> StoryRepository::createRawGraphNode(QString graphId, QString label) {
@@ -125,28 +137,45 @@ QCoro::Task<StoryGraphNode> StoryRepository::createRawGraphNode(QString graphId,
 }
 
 QCoro::Task<StoryGraphEdge> StoryRepository::createGraphEdge(StoryGraphEdgeDraft draft) {
+    co_return co_await _createGraphEdge(*_database, draft);
+}
+
+QCoro::Task<StoryGraphEdge> StoryRepository::_createGraphEdge(DatabaseExecutor &executor, StoryGraphEdgeDraft draft) {
     const qint64 now = _now();
     const QString edgeId = _newId();
     StoryGraphEdgesCompanion change = StoryGraphEdgesCompanion::insert(edgeId, draft.graphId, draft.fromNodeId,
                                                                        draft.toNodeId, draft.edgeType, now, now);
     change.label = draft.label;
     change.payloadJson = QStringLiteral("{}");
-    co_await _database->storyGraphEdges().insert(*_database, change);
+    co_await _database->storyGraphEdges().insert(executor, change);
     const SqlValue key(edgeId);
-    co_return co_await _database->storyGraphEdges().getByKeyOrThrow(*_database, key);
+    co_return co_await _database->storyGraphEdges().getByKeyOrThrow(executor, key);
+}
+
+QCoro::Task<qint64> StoryRepository::_deleteGraphEdgesInto(DatabaseExecutor &executor, QString graphId, QString nodeId,
+                                                           QString edgeType) {
+    const QString where = QStringLiteral("\"graph_id\" = ? AND \"to_node_id\" = ? AND \"edge_type\" = ?");
+    const SqlArgs args{SqlValue(graphId), SqlValue(nodeId), SqlValue(edgeType)};
+    co_return co_await _database->storyGraphEdges().deleteWhere(executor, where, args);
 }
 
 QCoro::Task<StoryGraphNode> StoryRepository::updateGraphNode(QString nodeId, std::optional<QString> label,
                                                              std::optional<Json> payload,
                                                              std::optional<qint64> sortOrder) {
+    co_return co_await _updateGraphNode(*_database, nodeId, label, payload, sortOrder);
+}
+
+QCoro::Task<StoryGraphNode> StoryRepository::_updateGraphNode(DatabaseExecutor &executor, QString nodeId,
+                                                              std::optional<QString> label, std::optional<Json> payload,
+                                                              std::optional<qint64> sortOrder) {
     StoryGraphNodesCompanion change;
     if (label) change.label = *label;
     if (payload) change.payloadJson = json::dump(*payload);
     if (sortOrder) change.sortOrder = *sortOrder;
     change.updatedAt = _now();
     const SqlValue key(nodeId);
-    co_await _database->storyGraphNodes().updateByKey(*_database, change, key);
-    co_return co_await _database->storyGraphNodes().getByKeyOrThrow(*_database, key);
+    co_await _database->storyGraphNodes().updateByKey(executor, change, key);
+    co_return co_await _database->storyGraphNodes().getByKeyOrThrow(executor, key);
 }
 
 QCoro::Task<> StoryRepository::deleteGraphNode(QString nodeId) { co_await _deleteGraphNode(*_database, nodeId); }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace inkvale {
 
@@ -24,9 +25,13 @@ struct StoryGraphVisualProfile {
     bool operator==(const StoryGraphVisualProfile &) const = default;
 };
 
-// What the author may do on the canvas.
+// What the author may do on the canvas. Only dragging is read today; the other three are
+// carried per kind for the canvases to come.
 struct StoryGraphInteractionProfile {
     bool nodesDraggable = false;
+    bool nodesSelectable = false;
+    bool nodesConnectable = false;
+    bool nodesEditable = false;
 
     bool operator==(const StoryGraphInteractionProfile &) const = default;
 };
@@ -77,8 +82,25 @@ private:
     QHash<QString, std::shared_ptr<const StoryGraphViewContribution>> _byKind;
 };
 
-// The views the library registers at start, in their order. The built-in graph kinds bring
-// theirs with their canvases.
+// The views the library registers at start: rhythm_tree, world, power and faction.
 QList<std::shared_ptr<const StoryGraphViewContribution>> builtInStoryGraphViewContributions();
+
+std::shared_ptr<const StoryGraphViewContribution> createRhythmGraphContribution();
+std::shared_ptr<const StoryGraphViewContribution> createWorldGraphContribution();
+std::shared_ptr<const StoryGraphViewContribution> createPowerGraphContribution();
+std::shared_ptr<const StoryGraphViewContribution> createFactionGraphContribution();
+
+// The built-in layouts: pure functions of the node types, edges and sort orders.
+StoryGraphLayoutSnapshot _layoutRhythmGraph(const StoryGraphBundle &bundle, const StoryGraphLayoutContext &context);
+StoryGraphLayoutSnapshot _layoutWorldGraph(const StoryGraphBundle &bundle, const StoryGraphLayoutContext &context);
+StoryGraphLayoutSnapshot _layoutPowerGraph(const StoryGraphBundle &bundle, const StoryGraphLayoutContext &context);
+StoryGraphLayoutSnapshot _layoutFactionGraph(const StoryGraphBundle &bundle, const StoryGraphLayoutContext &context);
+
+// The faction layout's parts: the first "faction_book" node; the "faction_region" nodes in
+// sort order; each source of a "contains" edge to its "faction_faction" nodes in sort order
+// (a faction belongs to the source of the first such edge into it).
+std::optional<StoryGraphNode> _findBookNode(const StoryGraphBundle &bundle);
+QList<StoryGraphNode> _findRegionNodes(const StoryGraphBundle &bundle);
+QHash<QString, QList<StoryGraphNode>> _groupFactionsByRegion(const StoryGraphBundle &bundle);
 
 } // namespace inkvale
