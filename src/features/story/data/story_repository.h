@@ -215,6 +215,10 @@ public:
     QCoro::Task<> _deleteGraphNode(DatabaseExecutor &executor, QString nodeId);
     // The blocks the graph's nodes stand for, each once.
     QCoro::Task<QList<StoryBlock>> listGraphBlocks(QString graphId);
+    // The same two reads on an executor, so a transaction sees its own writes and nobody
+    // else's.
+    QCoro::Task<StoryGraphBundle> getGraphBundle(DatabaseExecutor &executor, QString graphId);
+    QCoro::Task<QList<StoryBlock>> listGraphBlocks(DatabaseExecutor &executor, QString graphId);
     // The nodes of the chapter's work that concern it: by the payload's "chapterId", or by a
     // block of the work whose chapter range holds the chapter's number. By sort order.
     QCoro::Task<QList<StoryGraphNode>> listGraphNodesForChapter(QString chapterId);
@@ -359,6 +363,10 @@ public:
     // Widens stage and book ranges that no longer cover their children; never narrows, never
     // writes a beat. The number of blocks rewritten.
     QCoro::Task<int> reconcileRhythmRanges(QString workId);
+    // Splits `chapterTotal` chapters from `firstChapter` on over the weights; see
+    // allocateRhythmChapterRanges.
+    static QList<RhythmTreeChapterRange> _allocateChapterRanges(qint64 firstChapter, qint64 chapterTotal,
+                                                                const QList<qint64> &weights);
 
     // ---- Shared helpers
     // Milliseconds since the epoch, taken once per operation.

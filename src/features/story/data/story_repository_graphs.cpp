@@ -52,11 +52,15 @@ QCoro::Task<QList<StoryGraph>> StoryRepository::listGraphs(QString workId) {
 }
 
 QCoro::Task<StoryGraphBundle> StoryRepository::getGraphBundle(QString graphId) {
+    co_return co_await getGraphBundle(*_database, graphId);
+}
+
+QCoro::Task<StoryGraphBundle> StoryRepository::getGraphBundle(DatabaseExecutor &executor, QString graphId) {
     const SqlValue key(graphId);
     StoryGraphBundle bundle;
-    bundle.graph = co_await _database->storyGraphs().getByKeyOrThrow(*_database, key);
-    bundle.nodes = co_await _database->storyGraphNodes().listByGraph(*_database, graphId);
-    bundle.edges = co_await _database->storyGraphEdges().listByGraph(*_database, graphId);
+    bundle.graph = co_await _database->storyGraphs().getByKeyOrThrow(executor, key);
+    bundle.nodes = co_await _database->storyGraphNodes().listByGraph(executor, graphId);
+    bundle.edges = co_await _database->storyGraphEdges().listByGraph(executor, graphId);
     co_return bundle;
 }
 
@@ -179,6 +183,10 @@ QCoro::Task<> StoryRepository::_deleteGraphNode(DatabaseExecutor &executor, QStr
 
 QCoro::Task<QList<StoryBlock>> StoryRepository::listGraphBlocks(QString graphId) {
     co_return co_await _listGraphBlocks(*_database, graphId);
+}
+
+QCoro::Task<QList<StoryBlock>> StoryRepository::listGraphBlocks(DatabaseExecutor &executor, QString graphId) {
+    co_return co_await _listGraphBlocks(executor, graphId);
 }
 
 QCoro::Task<QList<StoryGraphNode>> StoryRepository::listGraphNodesForChapter(QString chapterId) {
