@@ -294,10 +294,20 @@ QCoro::Task<> RhythmTreeMutationService::_writeRecord(DatabaseExecutor &executor
 
 // ---- Re-fitting
 
-QCoro::Task<> RhythmTreeMutationService::_rebalanceMinors(DatabaseExecutor &executor, QString graphId,
-                                                          QString parentBlockId, std::optional<QString> addedNodeId) {
-    // Listed afresh, so ranges written just before are what is split.
-    const QList<Record> records = co_await _listRecords(executor, graphId);
+QCoro::Task<> RhythmTreeMutationService::_writeListed(DatabaseExecutor &executor, QList<Record> &records,
+                                                      Record record, qint64 order, Json payload) {
+    co_await _writeRecord(executor, record, order, payload);
+    payload["order"] = order;
+    for (Record &listed : records) {
+        if (listed.node.id != record.node.id) continue;
+        listed.payload = payload;
+        listed.block.payloadJson = json::dump(payload);
+        listed.block.revision = record.block.revision + 1;
+    }
+}
+
+QCoro::Task<> RhythmTreeMutationService::_refitMinors(DatabaseExecutor &executor, QList<Record> &records,
+                                                      QString parentBlockId, std::optional<QString> addedNodeId) {
     const Record *parent = findByBlockId(records, parentBlockId);
     if (!parent) throw StateError(QStringLiteral("The rhythm block %1 is missing.").arg(parentBlockId));
     const QList<Record> beats = _minorChildren(parentBlockId, records, addedNodeId);
@@ -307,13 +317,20 @@ QCoro::Task<> RhythmTreeMutationService::_rebalanceMinors(DatabaseExecutor &exec
         const Record &beat = beats[i];
         const Json payload = _copyPayload(beat.payload, ranges[i], beat.wordsPerChapter());
         const qint64 order = i;
-        co_await _writeRecord(executor, beat, order, payload);
+        co_await _writeListed(executor, records, beat, order, payload);
     }
+}
+
+QCoro::Task<> RhythmTreeMutationService::_rebalanceMinors(DatabaseExecutor &executor, QString graphId,
+                                                          QString parentBlockId, std::optional<QString> addedNodeId) {
+    // Listed afresh, so ranges written just before are what is split.
+    QList<Record> records = co_await _listRecords(executor, graphId);
+    co_await _refitMinors(executor, records, parentBlockId, addedNodeId);
 }
 
 QCoro::Task<> RhythmTreeMutationService::_rebalanceMajors(DatabaseExecutor &executor, QString graphId,
                                                           std::optional<QString> addedNodeId) {
-    const QList<Record> records = co_await _listRecords(executor, graphId);
+    QList<Record> records = co_await _listRecords(executor, graphId);
     const Record book = firstBook(records);
     const QList<Record> stages = _majorChildren(book.block.id, records, addedNodeId);
     const QList<RhythmTreeChapterRange> ranges =
@@ -322,9 +339,9 @@ QCoro::Task<> RhythmTreeMutationService::_rebalanceMajors(DatabaseExecutor &exec
         const Record &stage = stages[i];
         const Json payload = _copyPayload(stage.payload, ranges[i], stage.wordsPerChapter());
         const qint64 order = i;
-        co_await _writeRecord(executor, stage, order, payload);
+        co_await _writeListed(executor, records, stage, order, payload);
         const QString stageBlockId = stage.block.id;
-        co_await _rebalanceMinors(executor, graphId, stageBlockId, addedNodeId);
+        co_await _refitMinors(executor, records, stageBlockId, addedNodeId);
     }
 }
 
@@ -443,7 +460,7 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(QString nodeId
             co_return co_await _getNode(tx, nodeId);
         }
 
-        const QList<Record> records = co_await _listRecords(tx, record.node.graphId);
+        QList<Record> records = co_await _listRecords(tx, record.node.graphId);
         const RhythmTreeChapterRange parent = _parentRange(record, records);
         const QString parentBlockId = record.parentBlockId().value_or(QString());
         const bool stage = record.block.kind == majorKind;
@@ -465,24 +482,27 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(QString nodeId
         const QList<RhythmTreeChapterRange> before =
             _allocateRanges(parent.startChapter, s - parent.startChapter, chapterCounts(earlier));
         const QList<RhythmTreeChapterRange> after = _allocateRanges(e + 1, parent.endChapter - e, chapterCounts(later));
-        const QString graphId = record.node.graphId;
+        const std::optional<QString> noneAdded;
         for (qsizetype i = 0; i < earlier.size(); ++i) {
             const Record &sibling = earlier[i];
             const Json siblingPayload = _copyPayload(sibling.payload, before[i], sibling.wordsPerChapter());
-            co_await _writeRecord(tx, sibling, sibling.order(), siblingPayload);
+            co_await _writeListed(tx, records, sibling, sibling.order(), siblingPayload);
             const QString siblingBlockId = sibling.block.id;
-            if (stage) co_await _rebalanceMinors(tx, graphId, siblingBlockId);
+            if (stage) co_await _refitMinors(tx, records, siblingBlockId, noneAdded);
         }
         const Json nodePayload = _copyPayload(payload, RhythmTreeChapterRange{s, e}, record.wordsPerChapter());
         co_await _writeRecord(tx, record, record.order(), nodePayload, newTitle, newSummary);
+        for (Record &listed : records) {
+            if (listed.node.id == record.node.id) listed.payload = nodePayload;
+        }
         const QString blockId = record.block.id;
-        if (stage) co_await _rebalanceMinors(tx, graphId, blockId);
+        if (stage) co_await _refitMinors(tx, records, blockId, noneAdded);
         for (qsizetype i = 0; i < later.size(); ++i) {
             const Record &sibling = later[i];
             const Json siblingPayload = _copyPayload(sibling.payload, after[i], sibling.wordsPerChapter());
-            co_await _writeRecord(tx, sibling, sibling.order(), siblingPayload);
+            co_await _writeListed(tx, records, sibling, sibling.order(), siblingPayload);
             const QString siblingBlockId = sibling.block.id;
-            if (stage) co_await _rebalanceMinors(tx, graphId, siblingBlockId);
+            if (stage) co_await _refitMinors(tx, records, siblingBlockId, noneAdded);
         }
         co_return co_await _getNode(tx, nodeId);
     };

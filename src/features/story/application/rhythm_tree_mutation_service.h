@@ -132,6 +132,14 @@ public:
     QCoro::Task<StoryBlock> _buildReferenceBookBlock(DatabaseExecutor &executor, StoryGraphNode node, QString workId);
 
 private:
+    // _rebalanceMinors over a listing made in this transaction, which it keeps current: a
+    // whole-tree re-fit lists the tree once instead of once per stage.
+    QCoro::Task<> _refitMinors(DatabaseExecutor &executor, QList<_RhythmRecord> &records, QString parentBlockId,
+                               std::optional<QString> addedNodeId);
+    // _writeRecord, then the listing's copy of the record as it now stands.
+    QCoro::Task<> _writeListed(DatabaseExecutor &executor, QList<_RhythmRecord> &records, _RhythmRecord record,
+                               qint64 order, Json payload);
+
     std::shared_ptr<StoryRepository> _repository;
     IdGenerator _newId;
 };
