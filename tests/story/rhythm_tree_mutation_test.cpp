@@ -162,6 +162,44 @@ protected:
     test::RhythmTreeWritten tree;
 };
 
+// ---- Reading the tree
+
+TEST_F(RhythmTreeMutationTest, ReadingStandsABooklessBookForTheWorkAndSkipsNodesWithoutBlocks) {
+    const QString bookNode = writeBlocklessBook(1, 10);
+    fx.exec(QStringLiteral("UPDATE story_works SET summary = 'Plot' WHERE id = ?"), {SqlValue(work.id)});
+    const auto strayNode = [this](const char *id, const std::optional<QString> &blockId) {
+        StoryGraphNodesCompanion row = StoryGraphNodesCompanion::insert(
+            QString::fromLatin1(id), tree.graphId, QStringLiteral("rhythm_minor"), QStringLiteral("Stray"), 2, 2);
+        row.blockId = blockId ? ColumnValue<QString>(*blockId) : ColumnValue<QString>::null();
+        row.payloadJson = QStringLiteral("{}");
+        row.sortOrder = qint64(1000);
+        blockingWait(fx.db().storyGraphNodes().insert(fx.db(), row));
+    };
+    strayNode("no-block", std::nullopt);
+    strayNode("block-gone", QStringLiteral("gone"));
+
+    const QList<Record> records = blockingWait(service._listRecords(fx.db(), tree.graphId));
+    ASSERT_EQ(records.size(), 1);
+    const StoryBlock &book = records[0].block;
+    EXPECT_EQ(book.id, bookNode);
+    EXPECT_EQ(book.kind, QStringLiteral("rhythm_book"));
+    EXPECT_EQ(book.title, QStringLiteral("Work"));
+    EXPECT_EQ(book.summary, QStringLiteral("Plot"));
+    EXPECT_EQ(book.sourceType, QStringLiteral("story_work"));
+    EXPECT_EQ(book.sourceRefJson, QStringLiteral(R"(["work:%1","graph:%2"])").arg(work.id, tree.graphId));
+    EXPECT_EQ(book.revision, fx.work(work.id).revision);
+    EXPECT_EQ(records[0].endChapter(), 10);
+
+    // Asked for by id, a node without block stands for the work whatever its type.
+    EXPECT_EQ(record(QStringLiteral("no-block")).block.kind, QStringLiteral("rhythm_book"));
+    EXPECT_EQ(refusal(service._getRecord(fx.db(), QStringLiteral("block-gone"))),
+              QStringLiteral("未找到节奏树节点对应的数据块。"));
+    // The node payload's own summary wins over the work's.
+    fx.exec(QStringLiteral("UPDATE story_graph_nodes SET payload_json = '{\"summary\":\"Own\"}' WHERE id = ?"),
+            {SqlValue(bookNode)});
+    EXPECT_EQ(record(bookNode).block.summary, QStringLiteral("Own"));
+}
+
 // ---- Creating one node
 
 TEST_F(RhythmTreeMutationTest, ANewBeatTakesItsShareAndStartsManual) {

@@ -209,7 +209,8 @@ QCoro::Task<Record> RhythmTreeMutationService::_getRecord(DatabaseExecutor &exec
         co_return Record{node, block, _decode(node.payloadJson)};
     }
     const SqlValue blockKey(*node.blockId);
-    const std::optional<StoryBlock> block = co_await _repository->database().storyBlocks().findByKey(executor, blockKey);
+    const std::optional<StoryBlock> block =
+        co_await _repository->database().storyBlocks().findByKey(executor, blockKey);
     if (!block) throw StateError(QStringLiteral("未找到节奏树节点对应的数据块。"));
     co_return Record{node, *block, _decode(block->payloadJson)};
 }
@@ -376,7 +377,8 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_createNode(DatabaseExecu
     } else {
         throw StateError(QStringLiteral("小节奏不能添加子级。"));
     }
-    const std::optional<QString> parentBlockId = asChild ? std::optional<QString>(record.block.id) : record.parentBlockId();
+    const std::optional<QString> parentBlockId =
+        asChild ? std::optional<QString>(record.block.id) : record.parentBlockId();
     if (!parentBlockId) throw StateError(QStringLiteral("当前节点缺少父级信息。"));
     const QString parentRef = asChild && record.isReferenceBook() ? QStringLiteral("graph_node:") + *parentBlockId
                                                                   : QStringLiteral("block:") + *parentBlockId;
@@ -575,7 +577,8 @@ QCoro::Task<QList<RhythmChildRange>> RhythmTreeMutationService::previewChildRang
         throw StateError(QStringLiteral("父级范围只有 %1 章，最多生成 %1 个下级").arg(chapters));
     }
     QList<RhythmChildRange> ranges;
-    for (const RhythmTreeChapterRange &range : _allocateRanges(parent.startChapter(), chapters, _resolveWeights(count))) {
+    const QList<RhythmTreeChapterRange> split = _allocateRanges(parent.startChapter(), chapters, _resolveWeights(count));
+    for (const RhythmTreeChapterRange &range : split) {
         ranges << RhythmChildRange{range.startChapter, range.endChapter};
     }
     co_return ranges;

@@ -16,7 +16,9 @@ constexpr qsizetype titleLimit = 80;
 constexpr qsizetype summaryLimit = 400;
 constexpr char16_t divider = u'\uFF5C';
 
-[[noreturn]] void formatError(const char *message) { throw RhythmAiChildBatchFormatError(QString::fromLatin1(message)); }
+[[noreturn]] void formatError(const char *message) {
+    throw RhythmAiChildBatchFormatError(QString::fromLatin1(message));
+}
 
 } // namespace
 
@@ -29,7 +31,8 @@ SummaryAiPrompt buildRhythmAiChildBatchPrompt(int childCount, const QString &chi
         throw StateError(QStringLiteral("请先填写本节点的标题和概要"));
     }
     if (childCount < 1 || childCount > rhythmAiChildBatchMaxCount) {
-        throw ArgumentError(QStringLiteral("childCount"), QString::number(childCount), rhythmAiChildBatchCountMessage());
+        throw ArgumentError(QStringLiteral("childCount"), QString::number(childCount),
+                            rhythmAiChildBatchCountMessage());
     }
     const QString title = TextRules::cutUtf16(parentTitle, titleCut);
     const QString summary = TextRules::cutUtf16(parentSummary, summaryCut);

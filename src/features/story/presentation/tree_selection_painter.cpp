@@ -47,7 +47,8 @@ void TreeSelectionLayer::setPainter(TreeSelectionPainter painter) {
 void TreeSelectionLayer::_listen() {
     disconnect(_listening);
     if (_painter.selection()) {
-        _listening = connect(_painter.selection().get(), &TreeSelectionHolder::changed, this, qOverload<>(&QWidget::update));
+        _listening = connect(_painter.selection().get(), &TreeSelectionHolder::changed, this,
+                             qOverload<>(&QWidget::update));
     }
 }
 
