@@ -206,7 +206,6 @@ public:
     QCoro::Task<QList<StoryGraph>> listGraphs(QString workId);
     // Fails when the graph is missing.
     QCoro::Task<StoryGraphBundle> getGraphBundle(QString graphId);
-    QCoro::Task<StoryGraphBundle> _getGraphBundle(DatabaseExecutor &executor, QString graphId);
     // Reads the graph (failing when it is missing), makes the node's block when the draft
     // names none, and inserts the node, all in one transaction.
     QCoro::Task<StoryGraphNode> createGraphNode(StoryGraphNodeDraft draft);
@@ -233,6 +232,10 @@ public:
     QCoro::Task<> _deleteGraphNode(DatabaseExecutor &executor, QString nodeId);
     // The blocks the graph's nodes stand for, each once.
     QCoro::Task<QList<StoryBlock>> listGraphBlocks(QString graphId);
+    // The same two reads on an executor, so a transaction sees its own writes and nobody
+    // else's.
+    QCoro::Task<StoryGraphBundle> getGraphBundle(DatabaseExecutor &executor, QString graphId);
+    QCoro::Task<QList<StoryBlock>> listGraphBlocks(DatabaseExecutor &executor, QString graphId);
     // The nodes of the chapter's work that concern it: by the payload's "chapterId", or by a
     // block of the work whose chapter range holds the chapter's number. By sort order.
     QCoro::Task<QList<StoryGraphNode>> listGraphNodesForChapter(QString chapterId);
@@ -377,6 +380,10 @@ public:
     // Widens stage and book ranges that no longer cover their children; never narrows, never
     // writes a beat. The number of blocks rewritten.
     QCoro::Task<int> reconcileRhythmRanges(QString workId);
+    // Splits `chapterTotal` chapters from `firstChapter` on over the weights; see
+    // allocateRhythmChapterRanges.
+    static QList<RhythmTreeChapterRange> _allocateChapterRanges(qint64 firstChapter, qint64 chapterTotal,
+                                                                const QList<qint64> &weights);
 
     // ---- World graph (story_repository_world.cpp)
     // A new world graph with the built-in writing rule of the language (English when the code

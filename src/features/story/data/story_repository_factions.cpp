@@ -155,7 +155,7 @@ QCoro::Task<> StoryRepository::_deleteFactionRegion(DatabaseExecutor &executor, 
         const SqlValue key(regionNodeId);
         const std::optional<StoryGraphNode> region = co_await _database->storyGraphNodes().findByKey(tx, key);
         if (!region) co_return;
-        const StoryGraphBundle bundle = co_await _getGraphBundle(tx, region->graphId);
+        const StoryGraphBundle bundle = co_await getGraphBundle(tx, region->graphId);
         QStringList contained;
         for (const StoryGraphEdge &edge : bundle.edges) {
             if (edge.edgeType == QLatin1String("contains") && edge.fromNodeId == regionNodeId) contained << edge.toNodeId;
@@ -173,7 +173,7 @@ QCoro::Task<StoryGraph> StoryRepository::createFactionGraphSeed(std::optional<QS
     const QString worldType = QStringLiteral("world_rule");
     const StoryTransactionBody<StoryGraph> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraph> {
         const StoryGraph world = co_await _ensureAiWorldGraph(tx, workId);
-        const StoryGraphBundle bundle = co_await _getGraphBundle(tx, world.id);
+        const StoryGraphBundle bundle = co_await getGraphBundle(tx, world.id);
         QHash<QString, QString> regionByName;
         QSet<QString> factionNames;
         for (const StoryGraphNode &node : bundle.nodes) {

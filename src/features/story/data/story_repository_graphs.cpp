@@ -56,10 +56,10 @@ QCoro::Task<QList<StoryGraph>> StoryRepository::listGraphs(QString workId) {
 }
 
 QCoro::Task<StoryGraphBundle> StoryRepository::getGraphBundle(QString graphId) {
-    co_return co_await _getGraphBundle(*_database, graphId);
+    co_return co_await getGraphBundle(*_database, graphId);
 }
 
-QCoro::Task<StoryGraphBundle> StoryRepository::_getGraphBundle(DatabaseExecutor &executor, QString graphId) {
+QCoro::Task<StoryGraphBundle> StoryRepository::getGraphBundle(DatabaseExecutor &executor, QString graphId) {
     const SqlValue key(graphId);
     StoryGraphBundle bundle;
     bundle.graph = co_await _database->storyGraphs().getByKeyOrThrow(executor, key);
@@ -208,6 +208,10 @@ QCoro::Task<> StoryRepository::_deleteGraphNode(DatabaseExecutor &executor, QStr
 
 QCoro::Task<QList<StoryBlock>> StoryRepository::listGraphBlocks(QString graphId) {
     co_return co_await _listGraphBlocks(*_database, graphId);
+}
+
+QCoro::Task<QList<StoryBlock>> StoryRepository::listGraphBlocks(DatabaseExecutor &executor, QString graphId) {
+    co_return co_await _listGraphBlocks(executor, graphId);
 }
 
 QCoro::Task<QList<StoryGraphNode>> StoryRepository::listGraphNodesForChapter(QString chapterId) {

@@ -7,6 +7,7 @@
 #include "data/database/story_graphs_table.h"
 #include "features/story/data/rhythm_tree_blocks.h"
 #include "features/story/domain/rhythm_chapter_range_policy.h"
+#include "features/story/domain/rhythm_range_allocation.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "shared/domain/text_rules.h"
 
@@ -344,6 +345,11 @@ QCoro::Task<> StoryRepository::_syncRhythmRangesAfterAdd(QString workId, qint64 
                                 .arg(firstNumber)
                                 .arg(app ? app->code() : QStringLiteral("unknown")));
     }
+}
+
+QList<RhythmTreeChapterRange> StoryRepository::_allocateChapterRanges(qint64 firstChapter, qint64 chapterTotal,
+                                                                      const QList<qint64> &weights) {
+    return allocateRhythmChapterRanges(firstChapter, chapterTotal, weights);
 }
 
 } // namespace inkvale

@@ -187,7 +187,7 @@ QCoro::Task<> StoryRepository::moveWorldEntryToIndex(QString nodeId, qint64 inde
         const SqlValue key(nodeId);
         const std::optional<StoryGraphNode> node = co_await _database->storyGraphNodes().findByKey(tx, key);
         if (!node || node->nodeType != storyWorldEntryType) throw StateError(storyWorldNoEntry());
-        const StoryGraphBundle bundle = co_await _getGraphBundle(tx, node->graphId);
+        const StoryGraphBundle bundle = co_await getGraphBundle(tx, node->graphId);
         const WorldEntryCategory category = _worldCategoryOf(*node);
         const bool byRegion = category == WorldEntryCategory::faction;
         const std::optional<QString> region = byRegion ? storyWorldRegionOf(bundle, nodeId) : std::nullopt;

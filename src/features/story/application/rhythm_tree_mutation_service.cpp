@@ -1,0 +1,692 @@
+#include "features/story/application/rhythm_tree_mutation_service.h"
+
+#include "data/database/app_database.h"
+#include "data/database/story_graph_edges_table.h"
+#include "data/database/story_graphs_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_graph_bundle.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/domain/rhythm_range_allocation.h"
+#include "features/story/domain/rhythm_tree_outline.h"
+#include "shared/domain/text_rules.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace inkvale {
+
+namespace {
+
+using Record = RhythmTreeMutationService::_RhythmRecord;
+
+const QString bookKind = QStringLiteral("rhythm_book");
+const QString majorKind = QStringLiteral("rhythm_major");
+const QString minorKind = QStringLiteral("rhythm_minor");
+constexpr qint64 defaultWordsPerChapter = 2000;
+
+[[noreturn]] void throwTypeError(const Record &record, const char *key, const char *expected, const Json &value) {
+    throw RhythmTreeOutlineDataError(QStringLiteral("Rhythm node %1: \"%2\" must be %3, found %4")
+                                         .arg(record.node.id, QString::fromLatin1(key), QString::fromLatin1(expected),
+                                              QString::fromLatin1(value.type_name())));
+}
+
+qint64 numberOf(const Record &record, const char *key, qint64 fallback) {
+    const auto it = record.payload.find(key);
+    if (it == record.payload.end() || it->is_null()) return fallback;
+    if (!it->is_number()) throwTypeError(record, key, "a number", *it);
+    return truncatedRhythmNumber(*it);
+}
+
+std::optional<QString> textOf(const Record &record, const char *key) {
+    const auto it = record.payload.find(key);
+    if (it == record.payload.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throwTypeError(record, key, "a text", *it);
+    return json::toQString(it->get<std::string>());
+}
+
+QList<Record> childrenOfKind(const QString &kind, const QString &parentBlockId, const QList<Record> &records,
+                             const std::optional<QString> &addedNodeId) {
+    QList<Record> children;
+    for (const Record &record : records) {
+        if (record.block.kind == kind && record.parentBlockId() == parentBlockId) children << record;
+    }
+    // A node just added at a position takes it; the sibling that held it moves one down.
+    std::stable_sort(children.begin(), children.end(), [&addedNodeId](const Record &a, const Record &b) {
+        const qint64 orderA = a.order();
+        const qint64 orderB = b.order();
+        if (orderA != orderB) return orderA < orderB;
+        return addedNodeId && a.node.id == *addedNodeId && b.node.id != *addedNodeId;
+    });
+    return children;
+}
+
+QList<qint64> chapterCounts(const QList<Record> &records) {
+    QList<qint64> counts;
+    counts.reserve(records.size());
+    for (const Record &record : records) counts << record.chapterCount();
+    return counts;
+}
+
+const Record *findByBlockId(const QList<Record> &records, const QString &blockId) {
+    for (const Record &record : records) {
+        if (record.block.id == blockId) return &record;
+    }
+    return nullptr;
+}
+
+const Record &firstBook(const QList<Record> &records) {
+    for (const Record &record : records) {
+        if (record.block.kind == bookKind) return record;
+    }
+    throw StateError(QStringLiteral("The rhythm tree has no book node."));
+}
+
+qsizetype indexOfNode(const QList<Record> &records, const QString &nodeId) {
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records[i].node.id == nodeId) return i;
+    }
+    return -1;
+}
+
+QString sourceRefs(const QString &first, const QString &second) {
+    return json::dump(Json::array({json::toStd(first), json::toStd(second)}));
+}
+
+} // namespace
+
+// ---- Records
+
+std::optional<QString> Record::parentBlockId() const {
+    std::optional<QString> parent = textOf(*this, "parentBlockId");
+    if (parent && parent->isEmpty()) return std::nullopt;
+    return parent;
+}
+
+QString Record::level() const { return textOf(*this, "level").value_or(QStringLiteral("minor")); }
+
+qint64 Record::startChapter() const { return numberOf(*this, "startChapter", 1); }
+
+qint64 Record::endChapter() const { return numberOf(*this, "endChapter", 1); }
+
+qint64 Record::chapterCount() const {
+    const auto it = payload.find("chapterCount");
+    if (it == payload.end() || it->is_null()) return endChapter() - startChapter() + 1;
+    return numberOf(*this, "chapterCount", 0);
+}
+
+qint64 Record::wordsPerChapter() const { return numberOf(*this, "plannedWordsPerChapter", defaultWordsPerChapter); }
+
+qint64 Record::order() const { return numberOf(*this, "order", 0); }
+
+// ---- Service
+
+RhythmTreeMutationService::RhythmTreeMutationService(std::shared_ptr<StoryRepository> repository, IdGenerator newId)
+    : _repository(std::move(repository)), _newId(newId ? std::move(newId) : IdGenerator(&StoryRepository::_newId)) {}
+
+qint64 RhythmTreeMutationService::_nodeSortOrder(const QString &kind, qint64 order) {
+    if (kind == bookKind) return 0;
+    if (kind == majorKind) return order + 1;
+    return order + 1000;
+}
+
+QList<qint64> RhythmTreeMutationService::_resolveWeights(int count) { return QList<qint64>(std::max(count, 0), 1); }
+
+QList<Record> RhythmTreeMutationService::_majorChildren(const QString &parentBlockId, const QList<Record> &records,
+                                                        const std::optional<QString> &addedNodeId) {
+    return childrenOfKind(majorKind, parentBlockId, records, addedNodeId);
+}
+
+QList<Record> RhythmTreeMutationService::_minorChildren(const QString &parentBlockId, const QList<Record> &records,
+                                                        const std::optional<QString> &addedNodeId) {
+    return childrenOfKind(minorKind, parentBlockId, records, addedNodeId);
+}
+
+RhythmTreeChapterRange RhythmTreeMutationService::_parentRange(const Record &record, const QList<Record> &records) {
+    const std::optional<QString> parentId = record.parentBlockId();
+    const Record *parent = parentId ? findByBlockId(records, *parentId) : nullptr;
+    if (!parent) throw StateError(QStringLiteral("The parent of rhythm node %1 is missing.").arg(record.node.id));
+    return parent->range();
+}
+
+Json RhythmTreeMutationService::_copyPayload(const Json &payload, const RhythmTreeChapterRange &range,
+                                             qint64 wordsPerChapter) {
+    Json copy = payload;
+    const qint64 count = range.endChapter - range.startChapter + 1;
+    copy["startChapter"] = range.startChapter;
+    copy["endChapter"] = range.endChapter;
+    copy["chapterCount"] = count;
+    copy["plannedWordsPerChapter"] = wordsPerChapter;
+    copy["plannedWordCount"] = count * wordsPerChapter;
+    return copy;
+}
+
+QList<RhythmTreeChapterRange> RhythmTreeMutationService::_allocateRanges(qint64 firstChapter, qint64 chapterTotal,
+                                                                         const QList<qint64> &weights) {
+    return allocateRhythmChapterRanges(firstChapter, chapterTotal, weights);
+}
+
+Json RhythmTreeMutationService::_decode(const QString &text) { return StoryRepository::_decodeObject(text); }
+
+// ---- Reading the tree
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_getNode(DatabaseExecutor &executor, QString nodeId) {
+    const SqlValue key(nodeId);
+    co_return co_await _repository->database().storyGraphNodes().getByKeyOrThrow(executor, key);
+}
+
+QCoro::Task<StoryBlock> RhythmTreeMutationService::_buildReferenceBookBlock(DatabaseExecutor &executor,
+                                                                            StoryGraphNode node, QString workId) {
+    const SqlValue key(workId);
+    const StoryWork work = co_await _repository->database().storyWorks().getByKeyOrThrow(executor, key);
+    Record nodeRecord{node, {}, _decode(node.payloadJson)};
+    const QString summary = textOf(nodeRecord, "summary").value_or(work.summary);
+    Json payload = nodeRecord.payload;
+    payload["summary"] = json::toStd(summary);
+
+    StoryBlock block;
+    block.id = node.id;
+    block.workId = work.id;
+    block.kind = bookKind;
+    block.title = work.title;
+    block.summary = summary;
+    block.payloadJson = json::dump(payload);
+    block.sourceType = QStringLiteral("story_work");
+    block.sourceRefJson = sourceRefs(QStringLiteral("work:") + work.id, QStringLiteral("graph:") + node.graphId);
+    block.revision = work.revision;
+    block.createdAt = node.createdAt;
+    block.updatedAt = std::max(node.updatedAt, work.updatedAt);
+    co_return block;
+}
+
+QCoro::Task<Record> RhythmTreeMutationService::_getRecord(DatabaseExecutor &executor, QString nodeId) {
+    const StoryGraphNode node = co_await _getNode(executor, nodeId);
+    if (!node.blockId) {
+        const SqlValue graphKey(node.graphId);
+        const StoryGraph graph = co_await _repository->database().storyGraphs().getByKeyOrThrow(executor, graphKey);
+        const StoryBlock block = co_await _buildReferenceBookBlock(executor, node, graph.workId);
+        co_return Record{node, block, _decode(node.payloadJson)};
+    }
+    const SqlValue blockKey(*node.blockId);
+    const std::optional<StoryBlock> block =
+        co_await _repository->database().storyBlocks().findByKey(executor, blockKey);
+    if (!block) throw StateError(QStringLiteral("未找到节奏树节点对应的数据块。"));
+    co_return Record{node, *block, _decode(block->payloadJson)};
+}
+
+QCoro::Task<QList<Record>> RhythmTreeMutationService::_listRecords(DatabaseExecutor &executor, QString graphId) {
+    const StoryGraphBundle bundle = co_await _repository->getGraphBundle(executor, graphId);
+    const QList<StoryBlock> blocks = co_await _repository->listGraphBlocks(executor, graphId);
+    QHash<QString, const StoryBlock *> blockById;
+    for (const StoryBlock &block : blocks) blockById.insert(block.id, &block);
+    QList<Record> records;
+    records.reserve(bundle.nodes.size());
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (!node.blockId) {
+            if (node.nodeType != bookKind) continue;
+            const StoryBlock block = co_await _buildReferenceBookBlock(executor, node, bundle.graph.workId);
+            records << Record{node, block, _decode(node.payloadJson)};
+            continue;
+        }
+        const StoryBlock *block = blockById.value(*node.blockId);
+        if (!block) continue;
+        records << Record{node, *block, _decode(block->payloadJson)};
+    }
+    co_return records;
+}
+
+// ---- Writing
+
+QCoro::Task<> RhythmTreeMutationService::_writeRecord(DatabaseExecutor &executor, Record record, qint64 order,
+                                                      Json payload, std::optional<QString> title,
+                                                      std::optional<QString> summary) {
+    AppDatabase &db = _repository->database();
+    const qint64 now = _repository->_now();
+    payload["order"] = order;
+    const QString newTitle = title.value_or(record.block.title);
+    const QString newSummary = summary.value_or(record.block.summary);
+
+    if (record.isReferenceBook() && record.block.kind == bookKind) {
+        // The work editor never stores a blank title; neither does the outline.
+        if (title && TextRules::isBlank(*title)) throw StateError(QStringLiteral("作品标题不能为空。"));
+        payload["summary"] = json::toStd(newSummary);
+        const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
+            StoryWorksCompanion work;
+            work.title = newTitle;
+            work.summary = newSummary;
+            work.revision = record.block.revision + 1;
+            work.updatedAt = now;
+            const SqlValue workKey(record.block.workId);
+            co_await db.storyWorks().updateByKey(tx, work, workKey);
+            StoryGraphNodesCompanion node;
+            node.label = title.value_or(record.node.label);
+            node.payloadJson = json::dump(payload);
+            node.sortOrder = qint64(0);
+            node.updatedAt = now;
+            const SqlValue nodeKey(record.node.id);
+            co_await db.storyGraphNodes().updateByKey(tx, node, nodeKey);
+        };
+        co_await executor.transaction(body);
+        co_return;
+    }
+
+    StoryBlocksCompanion block;
+    block.title = newTitle;
+    block.summary = newSummary;
+    block.payloadJson = json::dump(payload);
+    if (summary) block.sourceType = QStringLiteral("manual");
+    block.revision = record.block.revision + 1;
+    block.updatedAt = now;
+    const SqlValue blockKey(record.block.id);
+    co_await db.storyBlocks().updateByKey(executor, block, blockKey);
+
+    const auto level = payload.find("level");
+    const QString nodeLevel = level != payload.end() && level->is_string() ? json::toQString(level->get<std::string>())
+                                                                           : record.level();
+    StoryGraphNodesCompanion node;
+    node.label = title.value_or(record.node.label);
+    node.payloadJson = json::dump(Json{{"source", "block"}, {"level", json::toStd(nodeLevel)}});
+    node.sortOrder = _nodeSortOrder(record.block.kind, order);
+    node.updatedAt = now;
+    const SqlValue nodeKey(record.node.id);
+    co_await db.storyGraphNodes().updateByKey(executor, node, nodeKey);
+}
+
+// ---- Re-fitting
+
+QCoro::Task<> RhythmTreeMutationService::_writeListed(DatabaseExecutor &executor, QList<Record> &records,
+                                                      Record record, qint64 order, Json payload) {
+    co_await _writeRecord(executor, record, order, payload);
+    payload["order"] = order;
+    for (Record &listed : records) {
+        if (listed.node.id != record.node.id) continue;
+        listed.payload = payload;
+        listed.block.payloadJson = json::dump(payload);
+        listed.block.revision = record.block.revision + 1;
+    }
+}
+
+QCoro::Task<> RhythmTreeMutationService::_refitMinors(DatabaseExecutor &executor, QList<Record> &records,
+                                                      QString parentBlockId, std::optional<QString> addedNodeId) {
+    const Record *parent = findByBlockId(records, parentBlockId);
+    if (!parent) throw StateError(QStringLiteral("The rhythm block %1 is missing.").arg(parentBlockId));
+    const QList<Record> beats = _minorChildren(parentBlockId, records, addedNodeId);
+    const QList<RhythmTreeChapterRange> ranges =
+        _allocateRanges(parent->startChapter(), parent->chapterCount(), chapterCounts(beats));
+    for (qsizetype i = 0; i < beats.size(); ++i) {
+        const Record &beat = beats[i];
+        const Json payload = _copyPayload(beat.payload, ranges[i], beat.wordsPerChapter());
+        const qint64 order = i;
+        co_await _writeListed(executor, records, beat, order, payload);
+    }
+}
+
+QCoro::Task<> RhythmTreeMutationService::_rebalanceMinors(DatabaseExecutor &executor, QString graphId,
+                                                          QString parentBlockId, std::optional<QString> addedNodeId) {
+    // Listed afresh, so ranges written just before are what is split.
+    QList<Record> records = co_await _listRecords(executor, graphId);
+    co_await _refitMinors(executor, records, parentBlockId, addedNodeId);
+}
+
+QCoro::Task<> RhythmTreeMutationService::_rebalanceMajors(DatabaseExecutor &executor, QString graphId,
+                                                          std::optional<QString> addedNodeId) {
+    QList<Record> records = co_await _listRecords(executor, graphId);
+    const Record book = firstBook(records);
+    const QList<Record> stages = _majorChildren(book.block.id, records, addedNodeId);
+    const QList<RhythmTreeChapterRange> ranges =
+        _allocateRanges(book.startChapter(), book.chapterCount(), chapterCounts(stages));
+    for (qsizetype i = 0; i < stages.size(); ++i) {
+        const Record &stage = stages[i];
+        const Json payload = _copyPayload(stage.payload, ranges[i], stage.wordsPerChapter());
+        const qint64 order = i;
+        co_await _writeListed(executor, records, stage, order, payload);
+        const QString stageBlockId = stage.block.id;
+        co_await _refitMinors(executor, records, stageBlockId, addedNodeId);
+    }
+}
+
+// ---- Creating one node
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_createNode(bool asChild, Record record) {
+    const QString nodeId = record.node.id;
+    const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
+        // The record as it stands now, not as the caller last saw it.
+        const Record fresh = co_await _getRecord(tx, nodeId);
+        co_return co_await _createNode(tx, asChild, fresh);
+    };
+    co_return co_await _repository->database().transaction(body);
+}
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_createNode(DatabaseExecutor &executor, bool asChild,
+                                                                   Record record) {
+    AppDatabase &db = _repository->database();
+    const QString graphId = record.node.graphId;
+    const QList<Record> records = co_await _listRecords(executor, graphId);
+    const SqlValue graphKey(graphId);
+    const StoryGraph graph = co_await db.storyGraphs().getByKeyOrThrow(executor, graphKey);
+    const Record book = firstBook(records);
+
+    QString kind;
+    if (!asChild) {
+        kind = record.block.kind;
+    } else if (record.block.kind == bookKind) {
+        kind = majorKind;
+    } else if (record.block.kind == majorKind) {
+        kind = minorKind;
+    } else {
+        throw StateError(QStringLiteral("小节奏不能添加子级。"));
+    }
+    const std::optional<QString> parentBlockId =
+        asChild ? std::optional<QString>(record.block.id) : record.parentBlockId();
+    if (!parentBlockId) throw StateError(QStringLiteral("当前节点缺少父级信息。"));
+    const QString parentRef = asChild && record.isReferenceBook() ? QStringLiteral("graph_node:") + *parentBlockId
+                                                                  : QStringLiteral("block:") + *parentBlockId;
+    const bool stage = kind == majorKind;
+    const QList<Record> siblings =
+        stage ? _majorChildren(*parentBlockId, records) : _minorChildren(*parentBlockId, records);
+    const qint64 position = asChild ? siblings.size() : indexOfNode(siblings, record.node.id) + 1;
+    const Record &anchor = !asChild || siblings.isEmpty() ? record : siblings.last();
+    const qint64 anchorStart = anchor.startChapter();
+    const qint64 wordsPerChapter = book.wordsPerChapter();
+
+    QString fromNodeId = record.node.id;
+    if (!(asChild && record.block.kind == bookKind)) {
+        const Record *parent = findByBlockId(records, *parentBlockId);
+        if (!parent) throw StateError(QStringLiteral("The rhythm block %1 is missing.").arg(*parentBlockId));
+        fromNodeId = parent->node.id;
+    }
+
+    const QString title = stage ? QStringLiteral("新大节奏") : QStringLiteral("新小节奏");
+    const QString level = stage ? QStringLiteral("major") : QStringLiteral("minor");
+    const QString blockId = _newId();
+    const QString nodeId = _newId();
+    const QString edgeId = _newId();
+    const qint64 now = _repository->_now();
+
+    const Json payload{{"level", json::toStd(level)},
+                       {"graphId", json::toStd(graphId)},
+                       {"parentBlockId", json::toStd(*parentBlockId)},
+                       {"startChapter", anchorStart},
+                       {"endChapter", anchorStart},
+                       {"chapterCount", 1},
+                       {"plannedWordCount", wordsPerChapter},
+                       {"plannedWordsPerChapter", wordsPerChapter},
+                       {"order", position}};
+    StoryBlocksCompanion blockRow = StoryBlocksCompanion::insert(blockId, graph.workId, kind, now, now);
+    blockRow.title = title;
+    blockRow.summary = QString();
+    blockRow.sourceType = QStringLiteral("manual");
+    blockRow.sourceRefJson = sourceRefs(QStringLiteral("graph:") + graphId, parentRef);
+    blockRow.payloadJson = json::dump(payload);
+    StoryGraphNodesCompanion nodeRow = StoryGraphNodesCompanion::insert(nodeId, graphId, kind, title, now, now);
+    nodeRow.blockId = blockId;
+    nodeRow.payloadJson = json::dump(Json{{"source", "block"}, {"level", json::toStd(level)}});
+    nodeRow.sortOrder = _nodeSortOrder(kind, position);
+    const QString edgeType = stage ? QStringLiteral("book_to_major") : QStringLiteral("major_to_minor");
+    StoryGraphEdgesCompanion edgeRow =
+        StoryGraphEdgesCompanion::insert(edgeId, graphId, fromNodeId, nodeId, edgeType, now, now);
+    edgeRow.label = QString();
+    edgeRow.payloadJson = QStringLiteral("{}");
+
+    const QString parentId = *parentBlockId;
+    const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
+        co_await db.storyBlocks().insert(tx, blockRow);
+        co_await db.storyGraphNodes().insert(tx, nodeRow);
+        co_await db.storyGraphEdges().insert(tx, edgeRow);
+        const std::optional<QString> added = nodeId;
+        if (stage) {
+            co_await _rebalanceMajors(tx, graphId, added);
+        } else {
+            co_await _rebalanceMinors(tx, graphId, parentId, added);
+        }
+        co_return co_await _getNode(tx, nodeId);
+    };
+    co_return co_await executor.transaction(body);
+}
+
+// ---- Public operations
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(QString nodeId, QString title, QString summary,
+                                                                  std::optional<QString> content,
+                                                                  std::optional<qint64> startChapter,
+                                                                  std::optional<qint64> endChapter) {
+    const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
+        const Record record = co_await _getRecord(tx, nodeId);
+        Json payload = record.payload;
+        if (content) payload["content"] = json::toStd(*content);
+        const std::optional<QString> newTitle = title;
+        const std::optional<QString> newSummary = summary;
+        if (record.block.kind == bookKind) {
+            co_await _writeRecord(tx, record, record.order(), payload, newTitle, newSummary);
+            co_return co_await _getNode(tx, nodeId);
+        }
+
+        QList<Record> records = co_await _listRecords(tx, record.node.graphId);
+        const RhythmTreeChapterRange parent = _parentRange(record, records);
+        const QString parentBlockId = record.parentBlockId().value_or(QString());
+        const bool stage = record.block.kind == majorKind;
+        const QList<Record> siblings =
+            stage ? _majorChildren(parentBlockId, records) : _minorChildren(parentBlockId, records);
+        const qsizetype n = siblings.size();
+        const qsizetype k = indexOfNode(siblings, nodeId);
+        if (k < 0) throw StateError(QStringLiteral("未找到当前节奏节点。"));
+        const qint64 s = startChapter.value_or(record.startChapter());
+        const qint64 e = endChapter.value_or(record.endChapter());
+        if (e < s) throw StateError(QStringLiteral("结束章节不能小于起始章节。"));
+        if (s < parent.startChapter + k) throw StateError(QStringLiteral("起始章节过小，无法给前面的节奏保留空间。"));
+        if (e > parent.endChapter - (n - k - 1)) {
+            throw StateError(QStringLiteral("结束章节过大，无法给后面的节奏保留空间。"));
+        }
+
+        const QList<Record> earlier = siblings.mid(0, k);
+        const QList<Record> later = siblings.mid(k + 1);
+        const QList<RhythmTreeChapterRange> before =
+            _allocateRanges(parent.startChapter, s - parent.startChapter, chapterCounts(earlier));
+        const QList<RhythmTreeChapterRange> after = _allocateRanges(e + 1, parent.endChapter - e, chapterCounts(later));
+        const std::optional<QString> noneAdded;
+        for (qsizetype i = 0; i < earlier.size(); ++i) {
+            const Record &sibling = earlier[i];
+            const Json siblingPayload = _copyPayload(sibling.payload, before[i], sibling.wordsPerChapter());
+            co_await _writeListed(tx, records, sibling, sibling.order(), siblingPayload);
+            const QString siblingBlockId = sibling.block.id;
+            if (stage) co_await _refitMinors(tx, records, siblingBlockId, noneAdded);
+        }
+        const Json nodePayload = _copyPayload(payload, RhythmTreeChapterRange{s, e}, record.wordsPerChapter());
+        co_await _writeRecord(tx, record, record.order(), nodePayload, newTitle, newSummary);
+        for (Record &listed : records) {
+            if (listed.node.id == record.node.id) listed.payload = nodePayload;
+        }
+        const QString blockId = record.block.id;
+        if (stage) co_await _refitMinors(tx, records, blockId, noneAdded);
+        for (qsizetype i = 0; i < later.size(); ++i) {
+            const Record &sibling = later[i];
+            const Json siblingPayload = _copyPayload(sibling.payload, after[i], sibling.wordsPerChapter());
+            co_await _writeListed(tx, records, sibling, sibling.order(), siblingPayload);
+            const QString siblingBlockId = sibling.block.id;
+            if (stage) co_await _refitMinors(tx, records, siblingBlockId, noneAdded);
+        }
+        co_return co_await _getNode(tx, nodeId);
+    };
+    co_return co_await _repository->database().transaction(body);
+}
+
+QCoro::Task<> RhythmTreeMutationService::deleteNode(QString nodeId) {
+    AppDatabase &db = _repository->database();
+    const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
+        const Record record = co_await _getRecord(tx, nodeId);
+        if (record.block.kind == bookKind) throw StateError(QStringLiteral("书节点不能删除。"));
+        const QString graphId = record.node.graphId;
+        const QList<Record> records = co_await _listRecords(tx, graphId);
+        const std::optional<QString> parentBlockId = record.parentBlockId();
+        const bool stage = record.block.kind == majorKind;
+        const bool beat = record.block.kind == minorKind;
+        if (stage && (!parentBlockId || _majorChildren(*parentBlockId, records).size() <= 1)) {
+            throw StateError(QStringLiteral("至少保留一个大节奏。"));
+        }
+        if (beat && (!parentBlockId || _minorChildren(*parentBlockId, records).size() <= 1)) {
+            throw StateError(QStringLiteral("至少保留一个小节奏。"));
+        }
+
+        QStringList nodeIds{record.node.id};
+        QStringList blockIds{record.block.id};
+        if (stage) {
+            for (const Record &child : records) {
+                if (child.block.kind == minorKind && child.parentBlockId() == record.block.id) {
+                    nodeIds << child.node.id;
+                    blockIds << child.block.id;
+                }
+            }
+        }
+        const QString inGraph = QStringLiteral("\"graph_id\" = ?");
+        const SqlArgs graphArgs{SqlValue(graphId)};
+        const QString fromColumn = QStringLiteral("from_node_id");
+        const QString toColumn = QStringLiteral("to_node_id");
+        const QString idColumn = QStringLiteral("id");
+        co_await db.storyGraphEdges().deleteWhereIn(tx, fromColumn, nodeIds, inGraph, graphArgs);
+        co_await db.storyGraphEdges().deleteWhereIn(tx, toColumn, nodeIds, inGraph, graphArgs);
+        co_await db.storyGraphNodes().deleteWhereIn(tx, idColumn, nodeIds);
+        co_await db.storyBlocks().deleteWhereIn(tx, idColumn, blockIds);
+
+        if (stage) {
+            co_await _rebalanceMajors(tx, graphId);
+        } else if (beat && parentBlockId) {
+            const QString parentId = *parentBlockId;
+            co_await _rebalanceMinors(tx, graphId, parentId);
+        }
+    };
+    co_await db.transaction(body);
+}
+
+// ---- Batch creation of children
+
+QCoro::Task<QList<RhythmChildRange>> RhythmTreeMutationService::previewChildRanges(int count, QString parentNodeId) {
+    if (count < 1 || count > rhythmAiChildBatchMaxCount) {
+        throw ArgumentError(QStringLiteral("count"), QString::number(count), rhythmAiChildBatchCountMessage());
+    }
+    AppDatabase &db = _repository->database();
+    const Record parent = co_await _getRecord(db, parentNodeId);
+    if (parent.block.kind == minorKind) throw StateError(QStringLiteral("小节奏不能继续添加下级节奏。"));
+    const QList<Record> records = co_await _listRecords(db, parent.node.graphId);
+    const bool stages = parent.block.kind == bookKind;
+    const QList<Record> existing =
+        stages ? _majorChildren(parent.block.id, records) : _minorChildren(parent.block.id, records);
+    if (!existing.isEmpty()) throw StateError(QStringLiteral("该节点已有下级，暂不支持批量追加"));
+    const qint64 chapters = parent.chapterCount();
+    if (chapters < count) {
+        throw StateError(QStringLiteral("父级范围只有 %1 章，最多生成 %1 个下级").arg(chapters));
+    }
+    QList<RhythmChildRange> ranges;
+    const QList<RhythmTreeChapterRange> split = _allocateRanges(parent.startChapter(), chapters, _resolveWeights(count));
+    for (const RhythmTreeChapterRange &range : split) {
+        ranges << RhythmChildRange{range.startChapter, range.endChapter};
+    }
+    co_return ranges;
+}
+
+QCoro::Task<QList<StoryGraphNode>> RhythmTreeMutationService::createChildrenBatch(
+    QList<RhythmAiChildBatchCandidate> children, QString parentNodeId) {
+    if (children.isEmpty() || children.size() > rhythmAiChildBatchMaxCount) {
+        throw ArgumentError(QStringLiteral("children"), QString::number(children.size()),
+                            rhythmAiChildBatchCountMessage());
+    }
+    QSet<QString> titles;
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const QString title = TextRules::trim(children[i].title);
+        if (title.isEmpty() || TextRules::isBlank(children[i].summary)) {
+            throw ArgumentError(QStringLiteral("children"), QString::number(i), QStringLiteral("下级标题和概要不能为空"));
+        }
+        if (titles.contains(title)) {
+            throw ArgumentError(QStringLiteral("children"), title, QStringLiteral("下级标题不能重复"));
+        }
+        titles.insert(title);
+    }
+
+    AppDatabase &db = _repository->database();
+    const Record parent = co_await _getRecord(db, parentNodeId);
+    if (parent.block.kind == minorKind) throw StateError(QStringLiteral("小节奏不能继续添加下级节奏。"));
+    const QString graphId = parent.node.graphId;
+    const QList<Record> records = co_await _listRecords(db, graphId);
+    const SqlValue graphKey(graphId);
+    const StoryGraph graph = co_await db.storyGraphs().getByKeyOrThrow(db, graphKey);
+    const Record book = firstBook(records);
+    const bool stages = parent.block.kind == bookKind;
+    const auto childrenOf = [&parent, stages](const QList<Record> &listed) {
+        return stages ? _majorChildren(parent.block.id, listed) : _minorChildren(parent.block.id, listed);
+    };
+    const QString alreadyHasChildren = QStringLiteral("该节点已有下级，暂不支持批量追加");
+    if (!childrenOf(records).isEmpty()) throw StateError(alreadyHasChildren);
+    const qint64 chapters = parent.chapterCount();
+    if (chapters < children.size()) {
+        throw StateError(QStringLiteral("父级范围只有 %1 章，最多生成 %1 个下级").arg(chapters));
+    }
+    const QList<RhythmTreeChapterRange> ranges =
+        _allocateRanges(parent.startChapter(), chapters, _resolveWeights(int(children.size())));
+    const qint64 now = _repository->_now();
+    const qint64 wordsPerChapter = book.wordsPerChapter();
+
+    const QString kind = stages ? majorKind : minorKind;
+    const QString level = stages ? QStringLiteral("major") : QStringLiteral("minor");
+    const QString summaryLevel = stages ? QStringLiteral("stage") : QStringLiteral("beat");
+    const QString edgeType = stages ? QStringLiteral("book_to_major") : QStringLiteral("major_to_minor");
+    const StoryTransactionBody<QList<StoryGraphNode>> body =
+        [&](DatabaseTransaction &tx) -> QCoro::Task<QList<StoryGraphNode>> {
+        // Another batch or a single creation may have added children since the checks.
+        const QList<Record> current = co_await _listRecords(tx, graphId);
+        if (!childrenOf(current).isEmpty()) throw StateError(alreadyHasChildren);
+        QStringList nodeIds;
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            const QString title = TextRules::trim(children[i].title);
+            const QString summary = TextRules::trim(children[i].summary);
+            const RhythmTreeChapterRange &range = ranges[i];
+            const qint64 count = range.endChapter - range.startChapter + 1;
+            const Json payload{{"level", json::toStd(level)},
+                               {"graphId", json::toStd(graphId)},
+                               {"parentBlockId", json::toStd(parent.block.id)},
+                               {"startChapter", range.startChapter},
+                               {"endChapter", range.endChapter},
+                               {"chapterCount", count},
+                               {"plannedWordsPerChapter", wordsPerChapter},
+                               {"plannedWordCount", count * wordsPerChapter},
+                               {"order", i},
+                               {"summaryOrigin", "aiPlan"},
+                               {"summaryLevel", json::toStd(summaryLevel)},
+                               {"summaryUpdatedAt", now}};
+            const QString blockId = _newId();
+            const QString nodeId = _newId();
+            const QString edgeId = _newId();
+            StoryBlocksCompanion blockRow = StoryBlocksCompanion::insert(blockId, graph.workId, kind, now, now);
+            blockRow.title = title;
+            blockRow.summary = summary;
+            blockRow.sourceType = QStringLiteral("ai");
+            blockRow.sourceRefJson =
+                sourceRefs(QStringLiteral("graph:") + graphId, QStringLiteral("block:") + parent.block.id);
+            blockRow.payloadJson = json::dump(payload);
+            StoryGraphNodesCompanion nodeRow = StoryGraphNodesCompanion::insert(nodeId, graphId, kind, title, now, now);
+            nodeRow.blockId = blockId;
+            nodeRow.payloadJson =
+                json::dump(Json{{"source", "block"}, {"level", json::toStd(level)}, {"summaryOrigin", "aiPlan"}});
+            nodeRow.sortOrder = _nodeSortOrder(kind, i);
+            StoryGraphEdgesCompanion edgeRow =
+                StoryGraphEdgesCompanion::insert(edgeId, graphId, parent.node.id, nodeId, edgeType, now, now);
+            edgeRow.label = QString();
+            edgeRow.payloadJson = QStringLiteral("{}");
+            co_await db.storyBlocks().insert(tx, blockRow);
+            co_await db.storyGraphNodes().insert(tx, nodeRow);
+            co_await db.storyGraphEdges().insert(tx, edgeRow);
+            nodeIds << nodeId;
+        }
+        if (stages) {
+            co_await _rebalanceMajors(tx, graphId);
+        } else {
+            const QString parentBlockId = parent.block.id;
+            co_await _rebalanceMinors(tx, graphId, parentBlockId);
+        }
+        QList<StoryGraphNode> created;
+        for (const QString &nodeId : nodeIds) created << co_await _getNode(tx, nodeId);
+        co_return created;
+    };
+    co_return co_await db.transaction(body);
+}
+
+} // namespace inkvale
