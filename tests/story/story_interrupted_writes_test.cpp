@@ -1,6 +1,7 @@
 #include "app/platform/app_paths.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "features/story/data/story_work_draft.h"
 #include "shared/domain/app_exception.h"
 
 #include "story_workspace_test_support.h"
