@@ -13,6 +13,7 @@
 #include "features/library/presentation/chapter_editor_writing_aids.h"
 #include "features/library/presentation/desktop_typing_candidate_dialog.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
+#include "data/database/story_blocks_table.h"
 #include "features/story/data/story_work_draft.h"
 #include "features/story/domain/story_character_profile.h"
 
