@@ -145,6 +145,26 @@ TEST_F(StoryCharactersTest, ListsRankByTierThenMentionsThenNewerUpdate) {
     EXPECT_EQ(listedNames(), ranked);
 }
 
+// A list long enough to be decoded in parts ranks and filters as a short one does.
+TEST_F(StoryCharactersTest, ALongListKeepsItsOrder) {
+    QList<StoryCharacterDraft> drafts;
+    QStringList expected;
+    for (int k = 0; k < 600; ++k) {
+        StoryCharacterDraft draft{.characterName = QStringLiteral("c%1").arg(k), .roleTier = Tier(k % 3)};
+        draft.mentionCount = k;
+        drafts << draft;
+    }
+    const QList<StoryBlock> saved = blockingWait(fx.repository->batchSaveCharacters(drafts, work.id));
+    setPayload(saved.at(7).id, QStringLiteral("{"));
+    setPayload(saved.at(500).id, QStringLiteral(R"({"roleTier":"temporary"})"));
+    for (int tier = 0; tier < 3; ++tier) {
+        for (int k = 599; k >= 0; --k) {
+            if (k % 3 == tier && k != 7 && k != 500) expected << QStringLiteral("c%1").arg(k);
+        }
+    }
+    EXPECT_EQ(listedNames(), expected);
+}
+
 TEST_F(StoryCharactersTest, TemporaryBlocksAreOnlyReadById) {
     const StoryBlock kept = character(QStringLiteral("kept"));
     const StoryBlock temporary = character(QStringLiteral("临时"));

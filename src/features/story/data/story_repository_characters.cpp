@@ -8,7 +8,12 @@
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
+#include <QFuture>
 #include <QSet>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 
@@ -40,30 +45,68 @@ StoryCharacterProfile characterProfileOf(const StoryBlock &block) {
     return StoryCharacterProfile::fromBlock(block, payload);
 }
 
+struct DecodedCharacters {
+    QList<CharacterEntry> entries;
+    QStringList unreadable;
+};
+
+// The readable, non-temporary characters among blocks [from, to). Pure: runs on any thread.
+DecodedCharacters decodeCharacters(const QList<StoryBlock> &blocks, qsizetype from, qsizetype to) {
+    DecodedCharacters decoded;
+    decoded.entries.reserve(to - from);
+    for (qsizetype k = from; k < to; ++k) {
+        const StoryBlock &block = blocks.at(k);
+        const std::optional<Json> payload = json::tryParse(block.payloadJson);
+        if (!payload) {
+            decoded.unreadable << block.id;
+            continue;
+        }
+        // fromBlock reads anything but an object as an empty one.
+        StoryCharacterProfile profile = StoryCharacterProfile::fromBlock(block, *payload);
+        if (profile.roleTier == StoryCharacterRoleTier::temporary) continue;
+        decoded.entries.append(CharacterEntry{block, std::move(profile)});
+    }
+    return decoded;
+}
+
+// Below this many blocks the list is decoded in place; above it in parallel off the UI thread,
+// since every picker, the "@" menu and the AI context read the whole list on each opening.
+constexpr qsizetype characterParallelDecodeFrom = 256;
+
 // The work's stored, readable, non-temporary characters in ranking order.
 QCoro::Task<QList<CharacterEntry>> rankedCharacters(AppDatabase &database, DatabaseExecutor &executor, QString workId) {
     const SqlArgs args{SqlValue(workId), SqlValue(characterKind)};
     const QString where = QStringLiteral("\"work_id\" = ? AND \"kind\" = ?");
     const QString order = QStringLiteral("\"updated_at\" DESC, \"rowid\" DESC");
-    const QList<StoryBlock> blocks = co_await database.storyBlocks().selectWhere(executor, where, args, order);
-    QList<CharacterEntry> entries;
-    entries.reserve(blocks.size());
-    for (const StoryBlock &block : blocks) {
-        const std::optional<Json> payload = json::tryParse(block.payloadJson);
-        if (!payload) {
-            // Never the payload itself: it is the author's text.
-            AppDiagnostics::log(QStringLiteral("[story] unreadable character payload %1").arg(block.id));
-            continue;
+    auto blocks = std::make_shared<const QList<StoryBlock>>(
+        co_await database.storyBlocks().selectWhere(executor, where, args, order));
+    const qsizetype count = blocks->size();
+    DecodedCharacters decoded;
+    if (count < characterParallelDecodeFrom) {
+        decoded = decodeCharacters(*blocks, 0, count);
+    } else {
+        const int parts = std::clamp(QThread::idealThreadCount(), 1, 8);
+        QList<QFuture<DecodedCharacters>> futures;
+        for (int part = 0; part < parts; ++part) {
+            const qsizetype from = count * part / parts;
+            const qsizetype to = count * (part + 1) / parts;
+            futures << QtConcurrent::run([blocks, from, to] { return decodeCharacters(*blocks, from, to); });
         }
-        StoryCharacterProfile profile =
-            StoryCharacterProfile::fromBlock(block, payload->is_object() ? *payload : Json::object());
-        if (profile.roleTier == StoryCharacterRoleTier::temporary) continue;
-        entries.append(CharacterEntry{block, std::move(profile)});
+        decoded.entries.reserve(count);
+        for (QFuture<DecodedCharacters> &future : futures) {
+            DecodedCharacters part = co_await future;
+            decoded.entries.append(std::move(part.entries));
+            decoded.unreadable.append(part.unreadable);
+        }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const CharacterEntry &a, const CharacterEntry &b) {
+    // Never the payload itself: it is the author's text.
+    for (const QString &id : std::as_const(decoded.unreadable)) {
+        AppDiagnostics::log(QStringLiteral("[story] unreadable character payload %1").arg(id));
+    }
+    std::stable_sort(decoded.entries.begin(), decoded.entries.end(), [](const CharacterEntry &a, const CharacterEntry &b) {
         return StoryRepository::_compareCharacterBlocks(a.block, a.profile, b.block, b.profile);
     });
-    co_return entries;
+    co_return decoded.entries;
 }
 
 // Whether a relationship lane of the work stands for the character.
