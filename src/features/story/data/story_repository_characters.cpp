@@ -78,8 +78,9 @@ QCoro::Task<QList<CharacterEntry>> rankedCharacters(AppDatabase &database, Datab
     const SqlArgs args{SqlValue(workId), SqlValue(characterKind)};
     const QString where = QStringLiteral("\"work_id\" = ? AND \"kind\" = ?");
     const QString order = QStringLiteral("\"updated_at\" DESC, \"rowid\" DESC");
-    auto blocks = std::make_shared<const QList<StoryBlock>>(
-        co_await database.storyBlocks().selectWhere(executor, where, args, order));
+    QList<StoryBlock> selected = co_await database.storyBlocks().selectWhere(executor, where, args, order);
+    // Shared with the decoding threads, read-only.
+    const auto blocks = std::make_shared<const QList<StoryBlock>>(std::move(selected));
     const qsizetype count = blocks->size();
     DecodedCharacters decoded;
     if (count < characterParallelDecodeFrom) {
