@@ -1,6 +1,7 @@
 #include "chapter_content_fixture.h"
 #include "shared_kit_test_support.h"
 
+#include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/presentation/block_editor_view.h"
@@ -12,6 +13,9 @@
 #include "features/library/presentation/chapter_editor_writing_aids.h"
 #include "features/library/presentation/desktop_typing_candidate_dialog.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
+#include "data/database/story_blocks_table.h"
+#include "features/story/data/story_work_draft.h"
+#include "features/story/domain/story_character_profile.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -239,6 +243,38 @@ TEST(DesktopTypingMenu, AtOffersMentionedNamesAndInsertsBetweenLetters) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(rig.dialog());
     EXPECT_TRUE(rig.text(1).startsWith(QStringLiteral("＠")));
+}
+
+// The chapter page reads the work's character library: "@" offers its formal characters
+// beside the names the chapter mentions, and nothing of another work.
+TEST(DesktopTypingMenu, AtOffersTheWorksCharacters) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    const auto character = [&](const QString &name, StoryCharacterRoleTier tier, const QString &workId) {
+        StoryCharacterDraft draft;
+        draft.characterName = name;
+        draft.roleTier = tier;
+        blockingWait(fixture.story->saveCharacter(draft, workId));
+    };
+    character(QStringLiteral("顾承川"), StoryCharacterRoleTier::supporting, fixture.work.id);
+    character(QStringLiteral("沈知夏"), StoryCharacterRoleTier::lead, fixture.work.id);
+    StoryWorkDraft otherWork;
+    otherWork.title = QStringLiteral("Other");
+    otherWork.primaryGenre = QStringLiteral("long-novel");
+    otherWork.sourceType = QStringLiteral("user");
+    const StoryWork other = blockingWait(fixture.story->createWork(otherWork));
+    character(QStringLiteral("陆野"), StoryCharacterRoleTier::lead, other.id);
+    const QString id = fixture.addChapter(QStringLiteral("一"), QStringLiteral("@张三 来了。\n\nab"));
+    TypingPageRig rig(fixture, id);
+    ASSERT_TRUE(rig.loaded);
+    rig.view()->setFocus();
+    rig.caret(1, 1);
+    QTest::keyClicks(rig.view(), QStringLiteral("@"));
+    ASSERT_TRUE(rig.waitForDialog());
+    EXPECT_EQ(rig.dialog()->shownCandidates(),
+              (QStringList{QStringLiteral("张三"), QStringLiteral("沈知夏"), QStringLiteral("顾承川")}));
+    QTest::keyClick(rig.search(), Qt::Key_Escape);
+    ASSERT_TRUE(rig.waitForNoDialog());
 }
 
 // Keys the author typed before the dialog was on screen go to the text, the Enter among them a

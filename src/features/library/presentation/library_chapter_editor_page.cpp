@@ -16,6 +16,7 @@
 #include "features/editor/presentation/editor_find_replace_bar.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/application/chapter_editor_repository.h"
+#include "features/library/application/story_character_name_source.h"
 #include "features/editor/presentation/document_editor_config.h"
 #include "features/library/presentation/chapter_editor_body.h"
 #include "features/library/presentation/desktop_chapter_editor_header.h"
@@ -373,6 +374,10 @@ ChapterEditorContentOptions LibraryChapterEditorPage::_contentOptions() const {
             static_cast<int>(std::clamp<qint64>(settings.autosaveDelayMillis, INT_MIN, INT_MAX)));
     }
     options.restoreLastPosition = _arguments.restoreLastPosition();
+    if (_arguments.repository) {
+        options.characterNames =
+            std::make_shared<StoryCharacterNameSource>(_arguments.repository->sharedStoryRepository());
+    }
     return options;
 }
 

@@ -33,6 +33,8 @@ struct RhythmTreeChapterRange;
 struct StoryBlock;
 struct StoryBlockDraft;
 struct StoryChapter;
+struct StoryCharacterDraft;
+struct StoryCharacterProfile;
 struct StoryChapterCard;
 struct StoryChapterDraft;
 struct StoryChapterImport;
@@ -58,6 +60,9 @@ struct StoryWorkDraft;
 struct StoryWorksCompanion;
 class WorldEntryCategory;
 struct FactionGraphTemplate;
+
+enum class StoryCharacterReferenceScope;
+enum class StoryCharacterRoleTier;
 
 class AppDatabase;
 class DatabaseExecutor;
@@ -253,6 +258,40 @@ public:
     // The blocks of the graph's nodes, one per node that has one (a block two nodes stand for
     // comes twice); follows both tables.
     std::unique_ptr<StoryListWatch<StoryBlock>> watchGraphBlocks(QString graphId);
+
+    // ---- Characters (story_repository_characters.cpp): blocks of kind "character", ranked
+    // on every read (tier, then more mentions, then the newer update). A temporary tier is
+    // never stored, and a block whose tier reads as temporary is in no list.
+    // Creates or, given a block id, replaces a character (title, summary, source type and the
+    // whole payload; work and chapter stay). Refused for a temporary tier, and for a block id
+    // that names no character of this work.
+    QCoro::Task<StoryBlock> saveCharacter(StoryCharacterDraft draft, QString workId);
+    // The same inside the caller's transaction.
+    QCoro::Task<StoryBlock> _saveCharacter(DatabaseExecutor &executor, StoryCharacterDraft draft, QString workId);
+    // Sets the tier and marks the character promoted; source type "manual".
+    QCoro::Task<StoryBlock> promoteCharacter(QString characterBlockId, StoryCharacterRoleTier roleTier);
+    // Compared trimmed and case-sensitive; aliases are not names.
+    QCoro::Task<std::optional<StoryBlock>> findCharacterByName(QString name, QString workId);
+    // A block whose payload cannot be read is left out (and logged), so one damaged row never
+    // takes the pickers, menus and AI context with it.
+    QCoro::Task<QList<StoryBlock>> listCharacterBlocks(QString workId);
+    QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfiles(QString workId);
+    QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfilesForScope(StoryCharacterReferenceScope scope,
+                                                                            QString workId);
+    // Whatever its tier; none for a missing block or another kind. An unreadable payload fails.
+    QCoro::Task<std::optional<StoryCharacterProfile>> getCharacterProfile(QString blockId);
+    // In the order of the ids (trimmed, blanks dropped, repeats repeated); ids of no formal
+    // character of the work are skipped. No query when no id is left.
+    QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfilesByIds(QStringList blockIds, QString workId);
+    // Refused while chapter mentions or a relationship lane refer to the character; a missing
+    // id is nothing.
+    QCoro::Task<> deleteCharacter(QString characterBlockId);
+    // All drafts in one transaction: a failure saves none of them.
+    QCoro::Task<QList<StoryBlock>> batchSaveCharacters(QList<StoryCharacterDraft> drafts, QString workId);
+    static Json _buildCharacterPayload(const StoryCharacterDraft &draft);
+    // Whether the left character ranks before the right one.
+    static bool _compareCharacterBlocks(const StoryBlock &left, const StoryCharacterProfile &leftProfile,
+                                        const StoryBlock &right, const StoryCharacterProfile &rightProfile);
 
     // ---- Chapter cards and fact snapshots
     // Writes the chapter's card. The caller's signals lose the two reserved fact keys; the
