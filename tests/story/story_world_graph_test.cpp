@@ -1,9 +1,12 @@
+#include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_graphs_table.h"
 #include "features/story/data/story_block_draft.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/faction_graph.h"
+#include "features/story/domain/power_graph.h"
+#include "features/story/domain/story_character_profile.h"
 #include "features/story/domain/world_entry_validation.h"
 #include "features/story/domain/world_graph.h"
 #include "shared/domain/app_exception.h"
@@ -498,6 +501,126 @@ TEST_F(WorldGraphTest, FactionGraphNodesAndTheirTemplate) {
     for (const StoryGraphNode &node : after.nodes) left << node.label;
     EXPECT_EQ(left, (QStringList{"北境", "书"}));
     EXPECT_FALSE(blockingWait(repo().getBlock(*order.blockId)));
+}
+
+TEST(PowerTemplateTest, LookupsAndEveryStageFitsAWorldEntry) {
+    EXPECT_EQ(findPowerTemplateOrDefault(QStringLiteral("soul-ring")).stages.size(), 11);
+    for (const std::optional<QString> &id : {std::optional<QString>(QStringLiteral("SOUL-RING")), std::optional<QString>(QString()),
+                                             std::optional<QString>(QStringLiteral("unknown")), std::optional<QString>()}) {
+        EXPECT_EQ(findPowerTemplateOrDefault(id).id, QStringLiteral("xiuxian-classic"));
+    }
+    EXPECT_EQ(powerGraphTemplates().size(), 11);
+    for (const PowerGraphTemplate &ladder : powerGraphTemplates()) {
+        int previous = 0;
+        for (const PowerStageTemplate &stage : ladder.stages) {
+            EXPECT_EQ(validateWorldEntry(stage.name, stage.name + QStringLiteral("（战力 100/100）")), std::nullopt);
+            EXPECT_GT(stage.powerValue, previous) << ladder.id.toStdString();
+            previous = stage.powerValue;
+        }
+        EXPECT_EQ(previous, 100) << ladder.id.toStdString();
+    }
+}
+
+TEST_F(WorldGraphTest, ThePowerSeedWritesEachStageOnce) {
+    const StoryGraph world = seed();
+    entry(world.id, QStringLiteral("金丹期"), "growth", 4);
+    blockingWait(repo().createPowerGraphSeed(std::nullopt, work.id));
+    QList<StoryGraphNode> growth;
+    for (const StoryGraphNode &node : blockingWait(repo().getGraphBundle(world.id)).nodes) {
+        if (StoryRepository::_worldCategoryOf(node) == WorldEntryCategory::growth && node.label != QStringLiteral("金丹期")) {
+            growth << node;
+        }
+    }
+    ASSERT_EQ(growth.size(), 8);
+    EXPECT_EQ(growth.first().payloadJson,
+              QStringLiteral("{\"category\":\"growth\",\"enabled\":true,\"content\":\"炼气期（战力 1/100）\",\"summary\":"
+                             "\"炼气期（战力 1/100）\",\"powerValue\":1,\"templateId\":\"xiuxian-classic\",\"stageIndex\":0,"
+                             "\"characterCount\":0,\"sourceType\":\"system\"}"));
+    EXPECT_EQ(growth.first().sortOrder, 5);
+    const Json afterSkipped = Json::parse(growth[2].payloadJson.toStdString());
+    EXPECT_EQ(growth[2].label, QStringLiteral("元婴期"));
+    EXPECT_EQ(afterSkipped["stageIndex"], 3);
+    EXPECT_EQ(growth[2].sortOrder, 7) << "takes the skipped stage's place";
+    EXPECT_EQ(growth.last().label, QStringLiteral("渡劫期"));
+    EXPECT_TRUE(growth.last().payloadJson.contains(QStringLiteral("渡劫期（战力 100/100）")));
+    const QString once = tables();
+    blockingWait(repo().createPowerGraphSeed(QStringLiteral("xiuxian-classic"), work.id));
+    EXPECT_EQ(tables(), once);
+}
+
+TEST_F(WorldGraphTest, AssigningAStageMovesCharactersAndRecountsEveryStageTouched) {
+    StoryGraphDraft draft;
+    draft.workId = work.id;
+    draft.kind = QStringLiteral("power");
+    draft.title = QStringLiteral("境界");
+    const StoryGraph power = blockingWait(repo().createGraph(draft));
+    const auto stage = [&](const char *name) {
+        StoryGraphNodeDraft node;
+        node.graphId = power.id;
+        node.nodeType = QStringLiteral("power_stage");
+        node.label = QString::fromUtf8(name);
+        node.payload = Json::parse(R"({"powerValue":10,"characterCount":9,"characterNames":["old"],"sourceType":"manual"})");
+        return blockingWait(repo().createGraphNode(node));
+    };
+    const StoryGraphNode s = stage("金丹期");
+    const StoryGraphNode t = stage("筑基期");
+    const auto character = [&](const char *name, StoryCharacterRoleTier tier, const std::optional<QString> &stageId) {
+        StoryCharacterDraft made;
+        made.characterName = QString::fromUtf8(name);
+        made.roleTier = tier;
+        made.powerStageNodeId = stageId;
+        if (stageId) made.powerStageName = QStringLiteral("x");
+        return blockingWait(repo().saveCharacter(made, work.id)).id;
+    };
+    const QString a = character("阿青", StoryCharacterRoleTier::lead, t.id);
+    const QString b = character("白舟", StoryCharacterRoleTier::secondaryLead, std::nullopt);
+    const QString c = character("程雪", StoryCharacterRoleTier::supporting, s.id);
+    // A passer-by saved before the temporary tier was refused: stored as the library would read it.
+    StoryBlockDraft passerBy;
+    passerBy.workId = work.id;
+    passerBy.kind = QStringLiteral("character");
+    passerBy.title = QStringLiteral("路人");
+    passerBy.payload = Json::parse(QStringLiteral("{\"roleTier\":\"temporary\",\"powerStageNodeId\":\"%1\"}").arg(s.id).toStdString());
+    const StoryBlock temporary = blockingWait(repo().createBlock(passerBy));
+
+    const auto stageOf = [&](const QString &id) {
+        return blockingWait(repo().getCharacterProfile(id))->powerStageNodeId.value_or(QString());
+    };
+    const auto countOf = [&](const StoryGraphNode &node) {
+        const StoryGraphBundle bundle = blockingWait(repo().getGraphBundle(power.id));
+        for (const StoryGraphNode &n : bundle.nodes) {
+            if (n.id == node.id) {
+                const Json payload = Json::parse(n.payloadJson.toStdString());
+                QStringList names;
+                for (const Json &name : payload["characterNames"]) names << QString::fromStdString(name.get<std::string>());
+                return std::pair{payload["characterCount"].get<qint64>(), names};
+            }
+        }
+        return std::pair{qint64(-1), QStringList()};
+    };
+
+    blockingWait(repo().assignCharactersToPowerStage(QStringLiteral("金丹期"), s.id, {QStringLiteral(" ") + a, b, QStringLiteral("  "), QStringLiteral("nobody")}, work.id));
+    EXPECT_EQ(stageOf(a), s.id);
+    EXPECT_EQ(stageOf(b), s.id);
+    EXPECT_EQ(stageOf(c), QString());
+    EXPECT_EQ(blockingWait(repo().getCharacterProfile(b))->powerStageName, QStringLiteral("金丹期"));
+    EXPECT_EQ(countOf(s), (std::pair{qint64(2), QStringList{"阿青", "白舟"}}));
+    EXPECT_EQ(countOf(t), (std::pair{qint64(0), QStringList{}})) << "the stage A left is recounted";
+    const StoryBlock stageBlock = *blockingWait(repo().getBlock(*s.blockId));
+    EXPECT_TRUE(stageBlock.payloadJson.contains(QStringLiteral("\"characterCount\":2")));
+    EXPECT_EQ(stageOf(temporary.id), s.id) << "a temporary character is neither counted nor cleared";
+    EXPECT_EQ(blockingWait(repo().listCharacterProfilesForPowerStage(s.id, work.id)).size(), 2);
+
+    blockingWait(repo().assignCharactersToPowerStage(QStringLiteral("金丹期"), s.id, {}, work.id));
+    EXPECT_EQ(countOf(s), (std::pair{qint64(0), QStringList{}}));
+    EXPECT_EQ(stageOf(a), QString());
+
+    // A deleted stage takes its characters with it.
+    blockingWait(repo().assignCharactersToPowerStage(QStringLiteral("筑基期"), t.id, {a}, work.id));
+    blockingWait(repo().deleteGraphNode(t.id));
+    EXPECT_EQ(stageOf(a), QString());
+    EXPECT_FALSE(blockingWait(repo().getCharacterProfile(a))->powerStageName.has_value());
+    EXPECT_EQ(stageOf(temporary.id), s.id) << "other stages stay";
 }
 
 } // namespace

@@ -278,6 +278,9 @@ public:
     QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfiles(QString workId);
     QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfilesForScope(StoryCharacterReferenceScope scope,
                                                                             QString workId);
+    QCoro::Task<QList<StoryCharacterProfile>> _listCharacterProfilesForScope(DatabaseExecutor &executor,
+                                                                             StoryCharacterReferenceScope scope,
+                                                                             QString workId);
     // Whatever its tier; none for a missing block or another kind. An unreadable payload fails.
     QCoro::Task<std::optional<StoryCharacterProfile>> getCharacterProfile(QString blockId);
     // In the order of the ids (trimmed, blanks dropped, repeats repeated); ids of no formal
@@ -474,6 +477,22 @@ public:
     // Adds the template's regions and factions to the work's world graph (made when missing),
     // skipping names it already holds, in one transaction. The world graph.
     QCoro::Task<StoryGraph> createFactionGraphSeed(std::optional<QString> templateId, QString workId);
+
+    // ---- Power graphs (story_repository_power.cpp)
+    // Adds the ladder's stages to the work's world graph as growth entries (made when
+    // missing), skipping names it already holds, in one transaction. The world graph.
+    QCoro::Task<StoryGraph> createPowerGraphSeed(std::optional<QString> templateId, QString workId);
+    // Puts the chosen formal characters on the stage and takes the others off it, then
+    // refreshes every stage touched, all in one transaction.
+    QCoro::Task<> assignCharactersToPowerStage(QString stageName, QString stageNodeId, QStringList chosenIds,
+                                               QString workId);
+    // Rewrites each stage's "characterCount" and "characterNames" from the formal characters
+    // standing on it; missing nodes and blocks are skipped.
+    QCoro::Task<> _syncPowerStageCharacterCounts(DatabaseExecutor &executor, QStringList stageIds, QString workId);
+    QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfilesForPowerStage(QString stageNodeId, QString workId);
+    // A deleted stage leaves no character standing on it: every character of the work naming
+    // it loses its stage (temporary ones too).
+    QCoro::Task<> _clearPowerStageOfCharacters(DatabaseExecutor &executor, QString workId, QString stageNodeId);
 
     // The language a seed without a code uses: the system locale's; tests set their own.
     std::function<QString()> platformLanguageCode;

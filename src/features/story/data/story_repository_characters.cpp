@@ -250,7 +250,13 @@ QCoro::Task<QList<StoryCharacterProfile>> StoryRepository::listCharacterProfiles
 
 QCoro::Task<QList<StoryCharacterProfile>> StoryRepository::listCharacterProfilesForScope(StoryCharacterReferenceScope scope,
                                                                                          QString workId) {
-    const QList<CharacterEntry> entries = co_await rankedCharacters(*_database, *_database, workId);
+    co_return co_await _listCharacterProfilesForScope(*_database, scope, workId);
+}
+
+QCoro::Task<QList<StoryCharacterProfile>>
+StoryRepository::_listCharacterProfilesForScope(DatabaseExecutor &executor, StoryCharacterReferenceScope scope,
+                                                QString workId) {
+    const QList<CharacterEntry> entries = co_await rankedCharacters(*_database, executor, workId);
     QList<StoryCharacterProfile> profiles;
     for (const CharacterEntry &entry : entries) {
         if (storyCharacterMatchesScope(entry.profile.roleTier, scope)) profiles.append(entry.profile);

@@ -189,6 +189,12 @@ QCoro::Task<> StoryRepository::_deleteGraphNode(DatabaseExecutor &executor, QStr
         if (!node) co_return;
         co_await _database->storySuggestions().deleteByTarget(tx, nodeId);
         co_await _database->storyGraphEdges().deleteTouchingNode(tx, nodeId);
+        if (node->nodeType == QLatin1String("power_stage")) {
+            const SqlValue graphKey(node->graphId);
+            if (const std::optional<StoryGraph> graph = co_await _database->storyGraphs().findByKey(tx, graphKey)) {
+                co_await _clearPowerStageOfCharacters(tx, graph->workId, nodeId);
+            }
+        }
         if (node->blockId) {
             // Several nodes may stand for one block (a character in two graphs): the block
             // goes only with the last of them.
