@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "features/user/presentation/user_mine_account_page.h"
+#include "features/user/presentation/user_account_security_page.h"
 #include "features/user/presentation/user_password_pages.h"
 #include "features/user/presentation/user_register_page.h"
 #include "features/user/presentation/user_sign_in_page.h"
@@ -303,6 +304,10 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
             EXPECT_TRUE(open<UserChangePasswordPage>(c.location));
             continue;
         }
+        if (c.name == QLatin1String("user-security")) {
+            EXPECT_TRUE(open<UserAccountSecurityPage>(c.location));
+            continue;
+        }
         UserRouteStandInPage *page = open(c.location);
         ASSERT_TRUE(page);
         EXPECT_EQ(router().currentState().name, c.name);
@@ -328,7 +333,7 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
 TEST_F(UserRoutesTest, ASecurityPageOpenedDuringTheRestoreLeavesWhenItEndsSignedOut) {
     const auto controller = runtime->services().get<UserSessionController>();
     ASSERT_EQ(controller->state().status, UserSessionStatus::bootstrapping);
-    ASSERT_TRUE(open(QStringLiteral("/user/security?tab=1")));
+    ASSERT_TRUE(open<UserAccountSecurityPage>(QStringLiteral("/user/security?tab=1")));
     EXPECT_EQ(router().currentState().path, QStringLiteral("/user/security"));
 
     controller->startBackgroundRestore();

@@ -12,6 +12,7 @@
 #include "app/shell/app_clipboard_service.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/user/application/user_session_notifier.h"
+#include "features/user/presentation/user_account_security_page.h"
 #include "features/user/presentation/user_mine_account_page.h"
 #include "features/user/presentation/user_password_pages.h"
 #include "features/user/presentation/user_register_page.h"
@@ -154,7 +155,10 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
                         [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
                             a.securityItems = r.get<AccountSecurityContributionRegistry>()->orderedItems();
                         },
-                        true);
+                        true, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+                            return new UserAccountSecurityPage(userSession(registry), std::move(arguments.securityItems),
+                                                               userPlatform(registry).isDesktopPlatform());
+                        });
     return routes;
 }
 
