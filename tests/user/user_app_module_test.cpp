@@ -28,6 +28,7 @@
 #include "features/user/presentation/user_mine_account_page.h"
 #include "features/user/presentation/user_account_security_page.h"
 #include "features/user/presentation/user_password_pages.h"
+#include "features/user/presentation/user_profile_page.h"
 #include "features/user/presentation/user_register_page.h"
 #include "features/user/presentation/user_sign_in_page.h"
 
@@ -304,6 +305,10 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
             EXPECT_TRUE(open<UserChangePasswordPage>(c.location));
             continue;
         }
+        if (c.name == QLatin1String("user-profile")) {
+            EXPECT_TRUE(open<UserProfilePage>(c.location));
+            continue;
+        }
         if (c.name == QLatin1String("user-security")) {
             EXPECT_TRUE(open<UserAccountSecurityPage>(c.location));
             continue;
@@ -316,9 +321,6 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
         EXPECT_EQ(arguments.from, c.from);
         EXPECT_EQ(arguments.invite, c.invite);
         EXPECT_EQ(arguments.communityName, c.communityName);
-        if (c.name == QLatin1String("user-profile")) {
-            EXPECT_TRUE(arguments.avatars && arguments.workspace);
-        }
         if (c.name == QLatin1String("user-legacy-card")) {
             EXPECT_TRUE(arguments.avatars && arguments.auth);
         }
