@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "features/user/presentation/user_mine_account_page.h"
+#include "features/user/presentation/legacy_user_card_page.h"
 #include "features/user/presentation/user_account_security_page.h"
 #include "features/user/presentation/user_password_pages.h"
 #include "features/user/presentation/user_profile_page.h"
@@ -305,6 +306,10 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
             EXPECT_TRUE(open<UserChangePasswordPage>(c.location));
             continue;
         }
+        if (c.name == QLatin1String("user-legacy-card")) {
+            EXPECT_TRUE(open<LegacyUserCardPage>(c.location));
+            continue;
+        }
         if (c.name == QLatin1String("user-profile")) {
             EXPECT_TRUE(open<UserProfilePage>(c.location));
             continue;
@@ -321,9 +326,6 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
         EXPECT_EQ(arguments.from, c.from);
         EXPECT_EQ(arguments.invite, c.invite);
         EXPECT_EQ(arguments.communityName, c.communityName);
-        if (c.name == QLatin1String("user-legacy-card")) {
-            EXPECT_TRUE(arguments.avatars && arguments.auth);
-        }
     }
     // Development pages are left out of this build.
     router().go(QStringLiteral("/user/dev-auth-entry"));

@@ -13,6 +13,7 @@
 #include "app/shell/app_file_picker.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/user/application/user_session_notifier.h"
+#include "features/user/presentation/legacy_user_card_page.h"
 #include "features/user/presentation/user_account_security_page.h"
 #include "features/user/presentation/user_mine_account_page.h"
 #include "features/user/presentation/user_password_pages.h"
@@ -156,10 +157,20 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
                             services.desktopSurface = userPlatform(registry).isDesktopPlatform();
                             return new UserProfilePage(std::move(services));
                         });
-    routes << userRoute("user-legacy-card", "/user/legacy-card", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
-        a.avatars = r.get<CharacterAvatarRepository>();
-        a.auth = r.get<UserAuthRepository>();
-    });
+    routes << userRoute("user-legacy-card", "/user/legacy-card",
+                        [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
+                            a.avatars = r.get<CharacterAvatarRepository>();
+                            a.auth = r.get<UserAuthRepository>();
+                        },
+                        false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+                            LegacyUserCardPage::Services services;
+                            services.session = userSession(registry);
+                            services.auth = arguments.auth;
+                            services.avatars = arguments.avatars;
+                            if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
+                            services.desktopSurface = userPlatform(registry).isDesktopPlatform();
+                            return new LegacyUserCardPage(std::move(services));
+                        });
     routes << userRoute("user-change-password", "/user/change-password", {}, true,
                         [](UserRouteArguments, AppServiceRegistry &registry) -> QWidget * {
                             return new UserChangePasswordPage(userSession(registry),
