@@ -209,3 +209,23 @@ TEST_F(LegacyCardPageTest, ANewPictureIsUploadedButTheCardChangesOnlyOnSave) {
 }
 
 } // namespace
+
+namespace {
+
+// A card that arrives after the author switched accounts is not shown.
+TEST_F(LegacyCardPageTest, ALateCardOfThePreviousAccountChangesNothing) {
+    Json late = {{"card", {{"occupation", "Late"}, {"yanchuanId", "42"}}}};
+    FakeBackEnd::Reply slow = FakeBackEnd::json(late);
+    slow.delayMs = 400;
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/migration/dav-odure/user-card"), {slow});
+    open();
+    signInWriter();
+    ASSERT_TRUE(waitUntil([&] { return cardLoads() == 1; }));
+    ASSERT_TRUE(blockingWait(notifier->signInWithPassword(QStringLiteral("other@example.org"), QStringLiteral("other-secret"))));
+    ASSERT_TRUE(waitUntil([&] { return field("legacy-card-yanchuan-id") == QStringLiteral("77"); }));
+    QTest::qWait(600);
+    EXPECT_EQ(field("legacy-card-yanchuan-id"), QStringLiteral("77"));
+    EXPECT_EQ(field("legacy-card-occupation"), QString());
+}
+
+} // namespace
