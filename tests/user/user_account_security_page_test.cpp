@@ -266,7 +266,7 @@ TEST_F(AccountSecurityPageTest, TheEmailDialogShowsBothErrorsAtOnceThenBindsAndR
     ASSERT_TRUE(openFrame());
     // Correcting the address takes only its error away.
     type(QStringLiteral("user-security-email-field"), QStringLiteral(" new@example.org "));
-    EXPECT_EQ(text(QStringLiteral("user-security-email-field-note")), QStringLiteral("<none>"));
+    EXPECT_EQ(text(QStringLiteral("user-security-email-field-note")), QString());
     EXPECT_EQ(text(QStringLiteral("user-security-password-field-note")), appText(QStringLiteral("userPasswordLengthInvalid")));
     EXPECT_EQ(sent("POST", "/auth/bind/email"), 0);
 
@@ -293,8 +293,7 @@ TEST_F(AccountSecurityPageTest, ThePhoneDialogShowsTheCodeOrWhyItWasNotSent) {
     backEnd.script(QStringLiteral("POST"), QStringLiteral("/auth/phone/send-code"),
                    {FakeBackEnd::error(429, QStringLiteral("too_many"), QStringLiteral("<i>Slow down</i>"))});
     click(QStringLiteral("user-security-dialog-send-code"));
-    ASSERT_TRUE(waitUntil([&] { return text(QStringLiteral("user-security-code-field-note")) != QStringLiteral("<none>"); }));
-    EXPECT_FALSE(text(QStringLiteral("user-security-code-field-note")).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !text(QStringLiteral("user-security-code-field-note")).isEmpty(); }));
     EXPECT_EQ(find<QLabel>(QStringLiteral("user-security-code-field-note"))->textFormat(), Qt::PlainText);
 
     type(QStringLiteral("user-security-phone-field"), QStringLiteral(" 13900000002 "));

@@ -110,7 +110,8 @@ UserDialogField UserDialogField::add(QWidget *parent, QVBoxLayout *column, const
     field.note->setObjectName(objectName + QStringLiteral("-note"));
     field.note->setTextFormat(Qt::PlainText);
     field.note->setWordWrap(true);
-    field.note->hide();
+    // The line keeps its room while empty: the dialog is sized once, when it opens.
+    field.note->setMinimumHeight(field.note->fontMetrics().lineSpacing());
     column->addWidget(field.label);
     column->addWidget(field.edit);
     column->addWidget(field.note);
@@ -119,7 +120,6 @@ UserDialogField UserDialogField::add(QWidget *parent, QVBoxLayout *column, const
 
 void UserDialogField::setNote(const QString &text, bool isError) const {
     note->setText(text);
-    note->setVisible(!text.isEmpty());
     const AppTheme &theme = userTheme();
     note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
                             .arg((isError ? theme.scheme.error : theme.scheme.onSurfaceVariant).name()));
@@ -216,6 +216,8 @@ UserSecurityBindPhoneForm::UserSecurityBindPhoneForm(AppSheetFrame &frame, std::
     _code = UserDialogField::add(this, column, QStringLiteral("user-security-code-field"),
                                  appText(QStringLiteral("userPhoneCodeLabel")));
     _code.edit->setInputMethodHints(Qt::ImhDigitsOnly);
+    // Room for "code sent" and the debug code line under it.
+    _code.note->setMinimumHeight(_code.note->fontMetrics().lineSpacing() * 2);
 
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(0, 18, 0, 0);
