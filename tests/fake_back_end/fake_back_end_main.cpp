@@ -26,7 +26,9 @@ int main(int argc, char **argv) {
                                            QStringLiteral("New accounts must confirm an e-mail code (246810)."));
     const QCommandLineOption quietCodesOption(QStringLiteral("no-debug-codes"),
                                               QStringLiteral("Code answers leave out \"debugCode\", as production does."));
-    parser.addOptions({portOption, pendingOption, quietCodesOption});
+    const QCommandLineOption storageFullOption(QStringLiteral("upload-storage-full"),
+                                               QStringLiteral("Uploads are refused with 507, as when the storage is full."));
+    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption});
     parser.process(app);
 
     bool ok = false;
@@ -43,6 +45,7 @@ int main(int argc, char **argv) {
     backEnd.accounts().seedDemo();
     backEnd.accounts().registrationPending = parser.isSet(pendingOption);
     backEnd.accounts().sendDebugCodes = !parser.isSet(quietCodesOption);
+    backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";

@@ -197,6 +197,9 @@ void installAccountEndpoints(FakeBackEnd &backEnd) {
                        FakeUser *user = backEnd.authenticate(request);
                        if (!user) return FakeBackEnd::unauthorized();
                        const QString provider = request.params.value(QStringLiteral("provider"));
+                       if (!accounts.enabledBindMethods.contains(provider)) {
+                           return FakeBackEnd::error(400, QStringLiteral("bind_method_disabled"));
+                       }
                        const int methods =
                            int(!user->email.isEmpty()) + int(!user->phone.isEmpty()) + int(user->socialProviders.size());
                        if (methods <= 1) return FakeBackEnd::error(400, QStringLiteral("cannot_unbind_last_method"));
@@ -278,6 +281,31 @@ void installLegacyEndpoints(FakeBackEnd &backEnd) {
                    });
 }
 
+// Uploads of the signed-in user: the raw body is kept under a fresh key and served back.
+void installUploadEndpoints(FakeBackEnd &backEnd) {
+    FakeAccountModel &accounts = backEnd.accounts();
+    backEnd.handle(QStringLiteral("POST"), QStringLiteral("/upload/file"), [&backEnd, &accounts](FakeRequest &request) {
+        if (!backEnd.authenticate(request)) return FakeBackEnd::unauthorized();
+        if (accounts.uploadStorageFull) return FakeBackEnd::error(507, QStringLiteral("upload_storage_quota_exceeded"));
+        const QString scene = request.queryValues(QStringLiteral("scene")).value(0);
+        const QString name = request.queryValues(QStringLiteral("fileName")).value(0);
+        const QString key = QStringLiteral("%1-%2-%3").arg(scene).arg(accounts.uploadedFiles.size() + 1).arg(name);
+        accounts.uploadedFiles.insert(key, request.body);
+        const QString url = backEnd.baseUrl() + QStringLiteral("/upload/files/") + key;
+        return FakeBackEnd::json({{"item",
+                                   {{"url", json::toStd(url)},
+                                    {"objectKey", json::toStd(key)},
+                                    {"provider", "local"},
+                                    {"size", request.body.size()},
+                                    {"mimeType", "image/png"}}}});
+    });
+    backEnd.handle(QStringLiteral("GET"), QStringLiteral("/upload/files/{key}"), [&accounts](FakeRequest &request) {
+        const QString key = request.params.value(QStringLiteral("key"));
+        if (!accounts.uploadedFiles.contains(key)) return FakeBackEnd::error(404, QStringLiteral("not_found"));
+        return Reply::text(200, accounts.uploadedFiles.value(key), "image/png");
+    });
+}
+
 // The browser half of the desktop sign-in: the start page sends the browser to the loopback
 // callback with a fresh code, and the exchanges turn a code into tokens once.
 void installDesktopSignInEndpoints(FakeBackEnd &backEnd) {
@@ -337,6 +365,7 @@ void installFakeAccountEndpoints(FakeBackEnd &backEnd) {
     installAccountEndpoints(backEnd);
     installAvatarEndpoints(backEnd);
     installLegacyEndpoints(backEnd);
+    installUploadEndpoints(backEnd);
     installDesktopSignInEndpoints(backEnd);
 }
 

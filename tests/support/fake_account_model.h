@@ -86,6 +86,10 @@ public:
     // Every access token issued so far is refused with 401.
     bool accessTokensExpired = false;
     FakeDesktopCallbackTamper desktopCallback;
+    // "POST /upload/file" answers 507, as when the account's storage is full.
+    bool uploadStorageFull = false;
+    // Uploaded files by object key, served back under "/upload/files/<key>".
+    QHash<QString, QByteArray> uploadedFiles;
 
     // Issued and still valid, each to a user id.
     QHash<QString, QString> accessTokens;

@@ -26,7 +26,10 @@
 #include <QVBoxLayout>
 
 #include "features/user/presentation/user_mine_account_page.h"
+#include "features/user/presentation/legacy_user_card_page.h"
+#include "features/user/presentation/user_account_security_page.h"
 #include "features/user/presentation/user_password_pages.h"
+#include "features/user/presentation/user_profile_page.h"
 #include "features/user/presentation/user_register_page.h"
 #include "features/user/presentation/user_sign_in_page.h"
 
@@ -303,6 +306,18 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
             EXPECT_TRUE(open<UserChangePasswordPage>(c.location));
             continue;
         }
+        if (c.name == QLatin1String("user-legacy-card")) {
+            EXPECT_TRUE(open<LegacyUserCardPage>(c.location));
+            continue;
+        }
+        if (c.name == QLatin1String("user-profile")) {
+            EXPECT_TRUE(open<UserProfilePage>(c.location));
+            continue;
+        }
+        if (c.name == QLatin1String("user-security")) {
+            EXPECT_TRUE(open<UserAccountSecurityPage>(c.location));
+            continue;
+        }
         UserRouteStandInPage *page = open(c.location);
         ASSERT_TRUE(page);
         EXPECT_EQ(router().currentState().name, c.name);
@@ -311,12 +326,6 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
         EXPECT_EQ(arguments.from, c.from);
         EXPECT_EQ(arguments.invite, c.invite);
         EXPECT_EQ(arguments.communityName, c.communityName);
-        if (c.name == QLatin1String("user-profile")) {
-            EXPECT_TRUE(arguments.avatars && arguments.workspace);
-        }
-        if (c.name == QLatin1String("user-legacy-card")) {
-            EXPECT_TRUE(arguments.avatars && arguments.auth);
-        }
     }
     // Development pages are left out of this build.
     router().go(QStringLiteral("/user/dev-auth-entry"));
@@ -328,7 +337,7 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
 TEST_F(UserRoutesTest, ASecurityPageOpenedDuringTheRestoreLeavesWhenItEndsSignedOut) {
     const auto controller = runtime->services().get<UserSessionController>();
     ASSERT_EQ(controller->state().status, UserSessionStatus::bootstrapping);
-    ASSERT_TRUE(open(QStringLiteral("/user/security?tab=1")));
+    ASSERT_TRUE(open<UserAccountSecurityPage>(QStringLiteral("/user/security?tab=1")));
     EXPECT_EQ(router().currentState().path, QStringLiteral("/user/security"));
 
     controller->startBackgroundRestore();

@@ -8,6 +8,7 @@ class LegacyMigrationAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;
     int shellBranch() const override { return 4; }
+    QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
 };
 
 } // namespace inkvale

@@ -10,10 +10,14 @@
 #include "features/user/presentation/user_route_arguments.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_file_picker.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/user/application/user_session_notifier.h"
+#include "features/user/presentation/legacy_user_card_page.h"
+#include "features/user/presentation/user_account_security_page.h"
 #include "features/user/presentation/user_mine_account_page.h"
 #include "features/user/presentation/user_password_pages.h"
+#include "features/user/presentation/user_profile_page.h"
 #include "features/user/presentation/user_register_page.h"
 #include "features/user/presentation/user_sign_in_page.h"
 #include "features/user/user_app_module.h"
@@ -137,14 +141,36 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
                             return new UserForgotPasswordPage(userSession(registry),
                                                               userPlatform(registry).isDesktopPlatform());
                         });
-    routes << userRoute("user-profile", "/user/profile", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
-        a.avatars = r.get<CharacterAvatarRepository>();
-        a.workspace = r.get<StoryWorkspaceRepository>();
-    });
-    routes << userRoute("user-legacy-card", "/user/legacy-card", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
-        a.avatars = r.get<CharacterAvatarRepository>();
-        a.auth = r.get<UserAuthRepository>();
-    });
+    routes << userRoute("user-profile", "/user/profile",
+                        [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
+                            a.avatars = r.get<CharacterAvatarRepository>();
+                            a.workspace = r.get<StoryWorkspaceRepository>();
+                        },
+                        false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+                            UserProfilePage::Services services;
+                            services.session = userSession(registry);
+                            if (registry.contains<AppSettingsNotifier>()) services.settings = registry.get<AppSettingsNotifier>();
+                            services.avatars = arguments.avatars;
+                            services.workspace = arguments.workspace;
+                            if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
+                            if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
+                            services.desktopSurface = userPlatform(registry).isDesktopPlatform();
+                            return new UserProfilePage(std::move(services));
+                        });
+    routes << userRoute("user-legacy-card", "/user/legacy-card",
+                        [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
+                            a.avatars = r.get<CharacterAvatarRepository>();
+                            a.auth = r.get<UserAuthRepository>();
+                        },
+                        false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+                            LegacyUserCardPage::Services services;
+                            services.session = userSession(registry);
+                            services.auth = arguments.auth;
+                            services.avatars = arguments.avatars;
+                            if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
+                            services.desktopSurface = userPlatform(registry).isDesktopPlatform();
+                            return new LegacyUserCardPage(std::move(services));
+                        });
     routes << userRoute("user-change-password", "/user/change-password", {}, true,
                         [](UserRouteArguments, AppServiceRegistry &registry) -> QWidget * {
                             return new UserChangePasswordPage(userSession(registry),
@@ -154,7 +180,10 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
                         [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
                             a.securityItems = r.get<AccountSecurityContributionRegistry>()->orderedItems();
                         },
-                        true);
+                        true, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+                            return new UserAccountSecurityPage(userSession(registry), std::move(arguments.securityItems),
+                                                               userPlatform(registry).isDesktopPlatform());
+                        });
     return routes;
 }
 

@@ -129,8 +129,12 @@ QCoro::Task<bool> showLegacyDavOdureCredentialsDialog(QWidget *context, LegacyCr
     config.dragEnabled = false;
     config.headerSpacing = 8;
     config.contentKey = QStringLiteral("legacy-credentials-dialog");
-    const std::optional<QVariant> result = co_await AppSheet::show(
-        context, config, [submit](AppSheetFrame &frame) { return new LegacyDavOdureCredentialsForm(frame, submit); });
+    // A named builder: a temporary handed to a coroutine inside co_await is destroyed twice by
+    // this compiler, which a callback holding shared state does not survive.
+    const AppSheet::Builder builder = [submit](AppSheetFrame &frame) {
+        return new LegacyDavOdureCredentialsForm(frame, submit);
+    };
+    const std::optional<QVariant> result = co_await AppSheet::show(context, config, builder);
     co_return result && result->toBool();
 }
 

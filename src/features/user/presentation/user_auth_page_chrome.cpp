@@ -31,6 +31,7 @@ UserAuthPageChrome::UserAuthPageChrome(bool desktopSurface, QWidget *parent)
     outer->setSpacing(0);
 
     auto *bar = new QHBoxLayout;
+    _bar = bar;
     bar->setContentsMargins(8, 8, 16, 4);
     _leading = new QToolButton(this);
     _leading->setAutoRaise(true);
@@ -84,6 +85,8 @@ void UserAuthPageChrome::setTitle(const QString &title) {
     // The tooltip follows the language too.
     _applyTheme();
 }
+
+void UserAuthPageChrome::addTrailingAction(QWidget *action) { _bar->addWidget(action); }
 
 void UserAuthPageChrome::leave(QWidget *context) {
     AppRouter *router = AppRouter::of(context);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -30,6 +31,8 @@ public:
     QVBoxLayout *column() const { return _column; }
     QToolButton *leadingButton() const { return _leading; }
     void setTitle(const QString &title);
+    // A button at the right end of the top bar.
+    void addTrailingAction(QWidget *action);
 
     // Pops the page, or goes to "/home" when there is nothing to pop.
     static void leave(QWidget *context);
@@ -53,6 +56,7 @@ private:
 
     QLabel *_title = nullptr;
     QToolButton *_leading = nullptr;
+    QHBoxLayout *_bar = nullptr;
     QVBoxLayout *_column = nullptr;
     bool _desktopSurface;
 };

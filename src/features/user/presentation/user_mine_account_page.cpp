@@ -307,7 +307,8 @@ void UserMineAccountPage::_openCard() {
     if (signedIn) {
         router->pushNamed(QStringLiteral("settings-group"), {{QStringLiteral("groupId"), QStringLiteral("account")}});
     } else {
-        router->pushNamed(QStringLiteral("user-login"), {}, {{QStringLiteral("from"), QStringLiteral("/mine")}});
+        // A guest edits the local pen name there, and signs in from it.
+        router->pushNamed(QStringLiteral("user-profile"));
     }
 }
 
