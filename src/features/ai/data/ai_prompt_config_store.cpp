@@ -40,6 +40,23 @@ Json configFlagValue(const char *member, bool value) {
     return object;
 }
 
+Json qualityTierValue(const QString &tier) {
+    if (tier != AiPromptConfigStore::standardTier && tier != AiPromptConfigStore::advancedTier) {
+        throw ArgumentError(QStringLiteral("qualityTier"), tier, QStringLiteral("Must be \"standard\" or \"advanced\""));
+    }
+    Json value = Json::object();
+    value["qualityTier"] = json::toStd(tier);
+    return value;
+}
+
+QCoro::Task<> upsertRows(std::shared_ptr<AppDatabase> database, DatabaseTransaction *transaction,
+                         QList<std::pair<QString, Json>> rows, qint64 now) {
+    for (const auto &[key, value] : rows) {
+        co_await database->appSettingsEntries().upsert(*transaction,
+                                                       AppSettingsEntriesCompanion::insert(key, json::dump(value), now));
+    }
+}
+
 } // namespace
 
 void AiPromptConfigStore::installBackendUrlResolver(BackendUrlResolver resolver) {
@@ -94,11 +111,7 @@ QCoro::Task<QString> AiPromptConfigStore::loadQualityTier() {
 }
 
 QCoro::Task<> AiPromptConfigStore::saveQualityTier(QString tier) {
-    if (tier != standardTier && tier != advancedTier) {
-        throw ArgumentError(QStringLiteral("qualityTier"), tier, QStringLiteral("Must be \"standard\" or \"advanced\""));
-    }
-    Json value = Json::object();
-    value["qualityTier"] = json::toStd(tier);
+    const Json value = qualityTierValue(tier);
     co_await _save(qualityTierKey, value);
 }
 
@@ -220,5 +233,22 @@ QCoro::Task<> AiPromptConfigStore::resetAssistRecipes() { co_await saveAssistRec
 QCoro::Task<ContinuePromptConfig> AiPromptConfigStore::loadPromptConfigForAction(QString actionId) {
     co_return (co_await loadAssistRecipe(std::move(actionId))).toPromptConfig();
 }
+
+QCoro::Task<> AiPromptConfigStore::saveAllSettings(AiPromptSettings settings) {
+    QList<std::pair<QString, Json>> rows;
+    rows.append({aiEnabledKey, configFlagValue("enabled", settings.aiEnabled)});
+    rows.append({qualityTierKey, qualityTierValue(settings.qualityTier)});
+    rows.append({resultReviewKey, configFlagValue("enabled", settings.resultReviewEnabled)});
+    rows.append({writingPreferencesKey, settings.writingPreferences.toJson()});
+    rows.append({assistRecipesKey, settings.recipes.toJson()});
+    rows.append({chapterTitleKey, settings.titlePreferences.toJson()});
+    const qint64 now = _clock->nowMs();
+    const std::shared_ptr<AppDatabase> database = _database;
+    co_await _database->transaction([database, rows, now](DatabaseTransaction &transaction) {
+        return upsertRows(database, &transaction, rows, now);
+    });
+}
+
+QCoro::Task<> AiPromptConfigStore::resetAllSettings() { co_await saveAllSettings(AiPromptSettings{}); }
 
 } // namespace inkvale
