@@ -51,9 +51,10 @@ Json qualityTierValue(const QString &tier) {
 
 QCoro::Task<> upsertRows(std::shared_ptr<AppDatabase> database, DatabaseTransaction *transaction,
                          QList<std::pair<QString, Json>> rows, qint64 now) {
-    for (const auto &[key, value] : rows) {
-        co_await database->appSettingsEntries().upsert(*transaction,
-                                                       AppSettingsEntriesCompanion::insert(key, json::dump(value), now));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const AppSettingsEntriesCompanion change =
+            AppSettingsEntriesCompanion::insert(rows.at(i).first, json::dump(rows.at(i).second), now);
+        co_await database->appSettingsEntries().upsert(*transaction, change);
     }
 }
 
@@ -244,11 +245,18 @@ QCoro::Task<> AiPromptConfigStore::saveAllSettings(AiPromptSettings settings) {
     rows.append({chapterTitleKey, settings.titlePreferences.toJson()});
     const qint64 now = _clock->nowMs();
     const std::shared_ptr<AppDatabase> database = _database;
-    co_await _database->transaction([database, rows, now](DatabaseTransaction &transaction) {
+    // Named, not temporaries of the co_await: a failing write unwinds through this frame.
+    const auto body = [database, rows, now](DatabaseTransaction &transaction) {
         return upsertRows(database, &transaction, rows, now);
-    });
+    };
+    QCoro::Task<> written = _database->transaction(body);
+    co_await std::move(written);
 }
 
-QCoro::Task<> AiPromptConfigStore::resetAllSettings() { co_await saveAllSettings(AiPromptSettings{}); }
+QCoro::Task<> AiPromptConfigStore::resetAllSettings() {
+    const AiPromptSettings builtIns;
+    QCoro::Task<> written = saveAllSettings(builtIns);
+    co_await std::move(written);
+}
 
 } // namespace inkvale

@@ -672,7 +672,8 @@ QCoro::Task<> AiPromptConfigPage::_saveAll() {
     settings.titlePreferences = saved.titlePreferences;
     bool failed = false;
     try {
-        co_await store->saveAllSettings(settings);
+        QCoro::Task<> written = store->saveAllSettings(settings);
+        co_await std::move(written);
     } catch (...) {
         AppDiagnostics::logError(std::current_exception(), std::nullopt, source);
         failed = true;
@@ -708,7 +709,8 @@ QCoro::Task<> AiPromptConfigPage::_resetRecipes() {
     }
     bool failed = false;
     try {
-        co_await store->resetAllSettings();
+        QCoro::Task<> written = store->resetAllSettings();
+        co_await std::move(written);
     } catch (...) {
         AppDiagnostics::logError(std::current_exception(), std::nullopt, source);
         failed = true;
