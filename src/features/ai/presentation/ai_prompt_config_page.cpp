@@ -92,6 +92,7 @@ void _SettingsGroupView::refresh(bool crossFade) {
     // The segmented control, for groups with several actions.
     if (_segments) {
         _segments->hide();
+        _segments->setParent(nullptr);
         _segments->deleteLater();
     }
     if (!_spec.isService && _spec.actions.size() > 1) {
@@ -386,7 +387,9 @@ void AiPromptConfigPage::_buildReady() {
     for (_SettingsGroupView *view : std::as_const(_groupViews)) selections << view->selectedActionIndex();
     const bool firstBuild = _groupViews.isEmpty();
     if (_body) {
+        // Out of the tree at once, so nothing finds the old frame any more.
         _body->hide();
+        _body->setParent(nullptr);
         _body->deleteLater();
     }
     _groupTabs.clear();

@@ -94,7 +94,9 @@ QWidget *_GroupSummaryCard(const QString &summary) {
     icon->setPixmap(sharedLineIcon(QStringLiteral("help"), aiSettingsPanelColors().accent, 18).pixmap(18, 18));
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(aiSettingsSmallText(summary), 1);
-    return _AiSettingsInsetCard(row);
+    QWidget *card = _AiSettingsInsetCard(row);
+    card->setObjectName(QStringLiteral("ai-group-summary-card"));
+    return card;
 }
 
 _CountStepper::_CountStepper(qint64 value, std::function<void(qint64)> onChanged, qint64 min, qint64 max, qint64 step,
