@@ -85,11 +85,10 @@ QWidget *_SourceRow(const _SourceRowSpec &spec) {
         spec.onChanged(spec.actionKey, spec.group, spec.sourceKey, next);
     };
 
-    auto *toggle = new QCheckBox(row);
+    auto *toggle = new _AiSettingsSwitch(row);
     toggle->setObjectName(QStringLiteral("ai-source-switch-") + spec.sourceKey);
     toggle->setAccessibleName(label);
     toggle->setChecked(spec.config.enabled);
-    aiSettingsStyleSwitch(toggle);
     QObject::connect(toggle, &QCheckBox::toggled, row, [emitChange](bool on) { emitChange(on, std::nullopt); });
     layout->addWidget(toggle, 0, Qt::AlignTop);
 
@@ -127,8 +126,9 @@ QWidget *_FixedSourceChips(const QStringList &labels) {
         lock->setPixmap(sharedLineIcon(QStringLiteral("lock"), colors.mutedText, 14).pixmap(14, 14));
         chipRow->addWidget(lock);
         QLabel *name = aiSettingsSmallText(label, false);
-        name->setMaximumWidth(220);
-        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        // One line, cut with an ellipsis when a label is longer than a chip may be.
+        name->setWordWrap(false);
+        name->setText(name->fontMetrics().elidedText(label, Qt::ElideRight, 220));
         chipRow->addWidget(name);
         layout->addWidget(chip);
     }

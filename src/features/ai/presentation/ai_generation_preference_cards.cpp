@@ -119,15 +119,18 @@ QWidget *_TitlePreferencesCard(const ChapterTitleGenerationPreferences &preferen
     slider->startThumb()->setAccessibleName(aiSettingsText("aiPromptTitleLengthMinimum"));
     slider->endThumb()->setObjectName(QStringLiteral("ai-title-length-max"));
     slider->endThumb()->setAccessibleName(aiSettingsText("aiPromptTitleLengthMaximum"));
-    QObject::connect(slider, &SharedRangeSlider::rangeChanged, slider, [onLength](int low, int high) {
-        if (onLength) onLength(low, high);
-    });
     QLabel *spoilerHint = aiSettingsSmallText(appText(_spoilerHint(preferences.spoilerLevel)));
     spoilerHint->setObjectName(QStringLiteral("ai-title-spoiler-hint"));
     QLabel *lengthHint = aiSettingsSmallText(appText(QStringLiteral("aiPromptTitleLengthHint"),
                                                      {{QStringLiteral("min"), QString::number(preferences.minLength)},
                                                       {QStringLiteral("max"), QString::number(preferences.maxLength)}}));
     lengthHint->setObjectName(QStringLiteral("ai-title-length-hint"));
+    QObject::connect(slider, &SharedRangeSlider::rangeChanged, lengthHint, [onLength, lengthHint](int low, int high) {
+        // The hint follows a drag at once; the page builds the card again when it ends.
+        lengthHint->setText(appText(QStringLiteral("aiPromptTitleLengthHint"),
+                                    {{QStringLiteral("min"), QString::number(low)}, {QStringLiteral("max"), QString::number(high)}}));
+        if (onLength) onLength(low, high);
+    });
     QList<QWidget *> children = {
         _SourceGroupLabel(aiSettingsText("aiPromptSpoilerLevelLabel")),
         aiSettingsSegments(levels, QStringLiteral("ai-title-spoiler-segments")),

@@ -17,6 +17,7 @@
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
+#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -109,12 +110,12 @@ void _SettingsGroupView::refresh(bool crossFade) {
                                         }};
         }
         QWidget *segments = aiSettingsSegments(choices, QStringLiteral("ai-prompt-config-group-tab-bar-") + _spec.title);
-        auto *strip = new SharedHorizontalScroll([segments](QWidget *context) {
-            return sharedStripScrollArea(context, segments, true);
-        });
-        strip->setFixedHeight(segments->sizeHint().height() + 4);
-        _segments = strip;
-        _layout->insertWidget(0, strip);
+        auto *holder = new QWidget;
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(16, 8, 16, 0);
+        holderLayout->addWidget(segments);
+        _segments = holder;
+        _layout->insertWidget(0, holder);
     }
 
     QPixmap before;
@@ -144,7 +145,7 @@ void _SettingsGroupView::refresh(bool crossFade) {
     }
     auto *padded = new QWidget;
     auto *paddedLayout = new QVBoxLayout(padded);
-    paddedLayout->setContentsMargins(16, 4, 16, 16);
+    paddedLayout->setContentsMargins(16, 12, 16, 16);
     if (content) paddedLayout->addWidget(content);
     paddedLayout->addStretch(1);
     padded->setAutoFillBackground(false);
@@ -195,6 +196,12 @@ AiPromptConfigPage::AiPromptConfigPage(std::shared_ptr<AiPromptConfigStore> stor
     _layout->setSpacing(0);
     _state.writingPreferences = AiWritingPreferences{};
     _state.titlePreferences = ChapterTitleGenerationPreferences{};
+    _refreshTimer.setInterval(30);
+    connect(&_refreshTimer, &QTimer::timeout, this, [this] {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+        _refreshTimer.stop();
+        _refreshContent();
+    });
     _buildLoading();
     connectRetranslate(this, [this] {
         if (!_loading) _buildReady();
@@ -345,6 +352,11 @@ QCoro::Task<> AiPromptConfigPage::_loadAll() {
 
 void AiPromptConfigPage::_setState(_AiPromptConfigWorkingCopy state) {
     _state = std::move(state);
+    // A drag (the title length handles) keeps its widgets until the button is let go.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        if (!_refreshTimer.isActive()) _refreshTimer.start();
+        return;
+    }
     _refreshContent();
 }
 
@@ -432,11 +444,10 @@ void AiPromptConfigPage::_buildReady() {
     const QList<_ActionGroupSpec> groups = _buildSettingGroups();
     auto *tabs = new QWidget;
     tabs->setObjectName(QStringLiteral("ai-prompt-config-top-level-tab-bar"));
-    auto *tabRow = new QHBoxLayout(tabs);
-    tabRow->setContentsMargins(12, 0, 12, 0);
-    tabRow->setSpacing(4);
+    // Wraps rather than scrolls: every group stays in sight in a narrow panel.
+    auto *tabRow = new SharedWrapLayout(0, 0, tabs);
     const QString tabStyle =
-        QStringLiteral("QToolButton { border: none; border-bottom: 2px solid transparent; padding: 8px 12px; color: %1; }"
+        QStringLiteral("QToolButton { border: none; border-bottom: 2px solid transparent; padding: 8px 9px; color: %1; }"
                        "QToolButton:checked { border-bottom: 2px solid %2; color: %2; font-weight: 600; }")
             .arg(AppColors::css(colors.mutedText), AppColors::css(colors.accent));
     for (int i = 0; i < groups.size(); ++i) {
@@ -454,10 +465,11 @@ void AiPromptConfigPage::_buildReady() {
         tabRow->addWidget(tab);
         _groupTabs << tab;
     }
-    tabRow->addStretch(1);
-    auto *tabStrip = new SharedHorizontalScroll([tabs](QWidget *context) { return sharedStripScrollArea(context, tabs, true); });
-    tabStrip->setFixedHeight(tabs->sizeHint().height() + 2);
-    layout->addWidget(tabStrip);
+    auto *tabHolder = new QWidget(body);
+    auto *tabHolderLayout = new QVBoxLayout(tabHolder);
+    tabHolderLayout->setContentsMargins(8, 0, 8, 0);
+    tabHolderLayout->addWidget(tabs);
+    layout->addWidget(tabHolder);
     layout->addWidget(aiSettingsDivider());
 
     // Unreadable stored recipes.

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -121,6 +122,7 @@ private:
     // Counts loads and resets, so an older one that ends late leaves the newer one's state.
     quint64 _generation = 0;
     int _shownGroup = 0;
+    QTimer _refreshTimer;
     QVBoxLayout *_layout = nullptr;
     QPointer<QWidget> _body;
     QList<QAbstractButton *> _groupTabs;

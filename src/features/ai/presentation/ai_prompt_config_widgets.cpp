@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -164,11 +165,10 @@ QWidget *aiSettingsSwitchRow(const QString &title, const QString &subtitle, bool
     texts->addWidget(_SourceGroupLabel(title));
     if (!subtitle.isEmpty()) texts->addWidget(aiSettingsSmallText(subtitle));
     layout->addLayout(texts, 1);
-    auto *toggle = new QCheckBox(row);
+    auto *toggle = new _AiSettingsSwitch(row);
     toggle->setObjectName(objectName);
     toggle->setAccessibleName(title);
     toggle->setChecked(value);
-    aiSettingsStyleSwitch(toggle);
     QObject::connect(toggle, &QCheckBox::toggled, row, [onChanged = std::move(onChanged)](bool checked) {
         if (onChanged) onChanged(checked);
     });
@@ -176,13 +176,27 @@ QWidget *aiSettingsSwitchRow(const QString &title, const QString &subtitle, bool
     return row;
 }
 
-void aiSettingsStyleSwitch(QCheckBox *toggle) {
+_AiSettingsSwitch::_AiSettingsSwitch(QWidget *parent) : QCheckBox(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+void _AiSettingsSwitch::paintEvent(QPaintEvent *) {
     const SharedPanelColors colors = aiSettingsPanelColors();
-    toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 40px; height: 22px; border-radius: 11px;"
-                                         " background: %1; }"
-                                         "QCheckBox::indicator:checked { background: %2; }")
-                              .arg(AppColors::css(colors.outline), AppColors::css(colors.accent)));
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(2, 3, -2, -3);
+    const qreal radius = track.height() / 2;
+    QColor fill = isChecked() ? colors.accent : AppColors::atAlpha(colors.mutedText, 0.35);
+    if (!isEnabled()) fill = AppColors::atAlpha(fill, 0.4);
+    painter.setPen(hasFocus() ? QPen(colors.text, 1.5) : Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 
 namespace {
@@ -194,6 +208,7 @@ QPushButton *choiceButton(const AiSettingsChoice &choice, QWidget *parent) {
     button->setProperty("appButton", QStringLiteral("outlined"));
     button->setCheckable(true);
     button->setChecked(choice.selected);
+    button->setStyleSheet(QStringLiteral("QPushButton { min-height: 0px; padding: 5px 14px; border-radius: 15px; }"));
     button->setCursor(Qt::PointingHandCursor);
     const bool selected = choice.selected;
     const std::function<void()> onTap = choice.onTap;
@@ -219,11 +234,9 @@ QWidget *aiSettingsChips(const QList<AiSettingsChoice> &choices, const QString &
 QWidget *aiSettingsSegments(const QList<AiSettingsChoice> &choices, const QString &objectName) {
     auto *row = new QWidget;
     if (!objectName.isEmpty()) row->setObjectName(objectName);
-    auto *layout = new QHBoxLayout(row);
+    auto *layout = new SharedWrapLayout(6, 6, row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     for (const AiSettingsChoice &choice : choices) layout->addWidget(choiceButton(choice, row));
-    layout->addStretch(1);
     return row;
 }
 

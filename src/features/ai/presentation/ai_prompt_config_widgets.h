@@ -2,6 +2,7 @@
 
 #include "shared/presentation/shared_panel_colors.h"
 
+#include <QCheckBox>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -68,8 +69,19 @@ QWidget *_PreferenceStepperRow(const QString &label, qint64 value, qint64 min, q
 QWidget *aiSettingsSwitchRow(const QString &title, const QString &subtitle, bool value,
                              std::function<void(bool)> onChanged, const QString &objectName);
 
-// Draws a check box as an on/off switch in the panel colours.
-void aiSettingsStyleSwitch(QCheckBox *toggle);
+// An on/off switch in the panel colours: a track with a round knob, a check box to the
+// keyboard and to screen readers.
+class _AiSettingsSwitch : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit _AiSettingsSwitch(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {44, 26}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &position) const override { return rect().contains(position); }
+};
 
 // One choice of a chip row or segmented control.
 struct AiSettingsChoice {
