@@ -148,6 +148,7 @@ protected:
 TEST_F(AiPromptConfigPageTest, OpensOnTheProgressIndicatorThenShowsTheServiceSwitches) {
     AiPromptConfigPage *page = open();
     ASSERT_TRUE(page->isLoading());
+    EXPECT_TRUE(page->workingCopy().resultReview) << "before anything is read, results wait for review";
     EXPECT_NE(named(page, QStringLiteral("ai-prompt-config-progress")), nullptr);
     EXPECT_EQ(named(page, QStringLiteral("ai-prompt-config-top-level-tab-bar")), nullptr);
     EXPECT_EQ(button("ai-prompt-save"), nullptr);
@@ -426,7 +427,9 @@ TEST(AiPromptConfigPieces, RecipeUpdatesReplaceOneRecipeAndCarryTheSmartFilter) 
     EXPECT_EQ(after.tokenBudget, before.tokenBudget);
     EXPECT_EQ(changed.keys(), builtIns.keys());
     for (const QString &key : builtIns.keys()) {
-        if (key != QLatin1String("continueWriting")) EXPECT_EQ(changed.find(key), builtIns.find(key));
+        if (key != QLatin1String("continueWriting")) {
+            EXPECT_EQ(changed.find(key), builtIns.find(key));
+        }
     }
     // An action the map lacks starts from its built-in recipe and is appended.
     const AiAssistRecipeMap added = AiPromptConfigPage::withSelectionWindow(AiAssistRecipeMap{}, QStringLiteral("polish"),
@@ -547,8 +550,11 @@ TEST(AiPromptConfigPieces, SteppersAndTheSelectionWindowStopAtTheirBounds) {
         EXPECT_EQ(stepper.decreaseButton()->isEnabled(), row.minus) << row.value << " of " << row.max;
         EXPECT_EQ(stepper.increaseButton()->isEnabled(), row.plus) << row.value << " of " << row.max;
         stepper.decreaseButton()->click();
-        if (row.minus) EXPECT_EQ(reported, row.afterMinus);
-        else EXPECT_FALSE(reported.has_value());
+        if (row.minus) {
+            EXPECT_EQ(reported, row.afterMinus);
+        } else {
+            EXPECT_FALSE(reported.has_value());
+        }
     }
 
     std::optional<AiSelectionContextWindow> window;
@@ -701,7 +707,9 @@ TEST(AiPromptConfigPieces, TheSettingsModuleRoutesThePageAndContributesItsEntry)
     SettingsAppModule module;
     QStringList names;
     for (const AppRouteSpec &spec : module.buildRoutes(registry)) {
-        if (spec.name == QLatin1String("ai-prompt")) EXPECT_EQ(spec.path, QStringLiteral("/settings/ai-prompt"));
+        if (spec.name == QLatin1String("ai-prompt")) {
+            EXPECT_EQ(spec.path, QStringLiteral("/settings/ai-prompt"));
+        }
         names << spec.name;
     }
     EXPECT_TRUE(names.contains(QStringLiteral("ai-prompt")));
