@@ -282,4 +282,80 @@ TEST_F(AiPromptConfigStoreTest, AThirdTierIsRefusedAndFailingWritesReachTheCalle
     EXPECT_TRUE(blockingWait(config.loadAiResultReviewEnabled()));
 }
 
+// Everything the settings page edits, changed from the built-in values.
+AiPromptSettings editedSettings() {
+    AiPromptSettings settings;
+    settings.aiEnabled = false;
+    settings.qualityTier = QStringLiteral("advanced");
+    settings.resultReviewEnabled = false;
+    settings.writingPreferences.expandRatio = 2.0;
+    settings.recipes.put(AiAssistContextRecipe::defaultsFor(QStringLiteral("condense"))
+                             .copyWith({.selectionWindow = AiSelectionContextWindow{400, 0}}));
+    settings.titlePreferences.minLength = 4;
+    return settings;
+}
+
+QStringList pageKeys() {
+    return {AiPromptConfigStore::aiEnabledKey,          AiPromptConfigStore::qualityTierKey,
+            AiPromptConfigStore::resultReviewKey,       AiPromptConfigStore::writingPreferencesKey,
+            AiPromptConfigStore::assistRecipesKey,      AiPromptConfigStore::chapterTitleKey};
+}
+
+TEST_F(AiPromptConfigStoreTest, SavingEverythingWritesTheSixRowsTogetherOrNotAtAll) {
+    const AiPromptSettings edited = editedSettings();
+    blockingWait(config.saveAllSettings(edited));
+    EXPECT_FALSE(blockingWait(config.loadAiEnabled()));
+    EXPECT_EQ(blockingWait(config.loadQualityTier()), QStringLiteral("advanced"));
+    EXPECT_FALSE(blockingWait(config.loadAiResultReviewEnabled()));
+    EXPECT_EQ(blockingWait(config.loadWritingPreferences()), edited.writingPreferences);
+    EXPECT_EQ(blockingWait(config.loadAssistRecipes()), edited.recipes);
+    EXPECT_EQ(blockingWait(config.loadChapterTitlePreferences()), edited.titlePreferences);
+    // Each row holds what its own save writes.
+    EXPECT_EQ(storedRow(AiPromptConfigStore::aiEnabledKey)->valueJson, QStringLiteral(R"({"enabled":false})"));
+    EXPECT_EQ(storedRow(AiPromptConfigStore::resultReviewKey)->valueJson, QStringLiteral(R"({"enabled":false})"));
+    EXPECT_EQ(storedRow(AiPromptConfigStore::chapterTitleKey)->updatedAt, 1'767'225'600'123);
+    const QList<AppSettingsEntry> before = blockingWait(database->appSettingsEntries().getByKeys(*database, pageKeys()));
+    ASSERT_EQ(before.size(), 6);
+
+    // The fourth row cannot be written: none of the six changes.
+    blockingWait(database->execute(QStringLiteral(
+        "CREATE TRIGGER fail_insert BEFORE INSERT ON app_settings_entries WHEN NEW.key = '%1' "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END").arg(AiPromptConfigStore::writingPreferencesKey)));
+    blockingWait(database->execute(QStringLiteral(
+        "CREATE TRIGGER fail_update BEFORE UPDATE ON app_settings_entries WHEN NEW.key = '%1' "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END").arg(AiPromptConfigStore::writingPreferencesKey)));
+    clock->advance(1000);
+    EXPECT_ANY_THROW(blockingWait(config.saveAllSettings(AiPromptSettings{})));
+    EXPECT_ANY_THROW(blockingWait(config.resetAllSettings()));
+    QList<AppSettingsEntry> after = blockingWait(database->appSettingsEntries().getByKeys(*database, pageKeys()));
+    const auto byKey = [](QList<AppSettingsEntry> rows) {
+        std::sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+        return rows;
+    };
+    EXPECT_EQ(byKey(after), byKey(before));
+
+    // A third tier is refused before anything is written.
+    blockingWait(database->execute(QStringLiteral("DROP TRIGGER fail_insert")));
+    blockingWait(database->execute(QStringLiteral("DROP TRIGGER fail_update")));
+    AiPromptSettings premium;
+    premium.qualityTier = QStringLiteral("premium");
+    EXPECT_THROW(blockingWait(config.saveAllSettings(premium)), ArgumentError);
+    after = blockingWait(database->appSettingsEntries().getByKeys(*database, pageKeys()));
+    EXPECT_EQ(byKey(after), byKey(before));
+}
+
+TEST_F(AiPromptConfigStoreTest, ResettingEverythingStoresTheBuiltInsWithReviewOnAndKeepsTheTemperatures) {
+    store(AiPromptConfigStore::temperaturesKey, QStringLiteral(R"({"continueWriting":0.2})"));
+    blockingWait(config.saveAllSettings(editedSettings()));
+    blockingWait(config.resetAllSettings());
+    EXPECT_TRUE(blockingWait(config.loadAiEnabled()));
+    EXPECT_EQ(blockingWait(config.loadQualityTier()), QStringLiteral("standard"));
+    // Stored as on, so nothing is applied to the story unseen after a reset.
+    EXPECT_EQ(storedRow(AiPromptConfigStore::resultReviewKey)->valueJson, QStringLiteral(R"({"enabled":true})"));
+    EXPECT_EQ(blockingWait(config.loadWritingPreferences()), AiWritingPreferences{});
+    EXPECT_EQ(blockingWait(config.loadAssistRecipes()), AiAssistRecipeMap::builtIns());
+    EXPECT_EQ(blockingWait(config.loadChapterTitlePreferences()), ChapterTitleGenerationPreferences{});
+    EXPECT_EQ(storedRow(AiPromptConfigStore::temperaturesKey)->valueJson, QStringLiteral(R"({"continueWriting":0.2})"));
+}
+
 } // namespace

@@ -15,8 +15,11 @@ public:
     // AppSettingsRepository: the settings rows of the database (replacing an earlier one);
     // AppSettingsNotifier: the settings value the root view seeds and every screen watches.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
-    // The settings page, alone or opened at one group, and the about pages' addresses.
+    // The settings page, alone or opened at one group, the AI settings page and the about
+    // pages' addresses.
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
+    // The AI settings entry among the modules.
+    QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;
 };
 
 } // namespace inkvale

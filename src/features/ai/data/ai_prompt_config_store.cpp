@@ -40,6 +40,24 @@ Json configFlagValue(const char *member, bool value) {
     return object;
 }
 
+Json qualityTierValue(const QString &tier) {
+    if (tier != AiPromptConfigStore::standardTier && tier != AiPromptConfigStore::advancedTier) {
+        throw ArgumentError(QStringLiteral("qualityTier"), tier, QStringLiteral("Must be \"standard\" or \"advanced\""));
+    }
+    Json value = Json::object();
+    value["qualityTier"] = json::toStd(tier);
+    return value;
+}
+
+QCoro::Task<> upsertRows(std::shared_ptr<AppDatabase> database, DatabaseTransaction *transaction,
+                         QList<std::pair<QString, Json>> rows, qint64 now) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const AppSettingsEntriesCompanion change =
+            AppSettingsEntriesCompanion::insert(rows.at(i).first, json::dump(rows.at(i).second), now);
+        co_await database->appSettingsEntries().upsert(*transaction, change);
+    }
+}
+
 } // namespace
 
 void AiPromptConfigStore::installBackendUrlResolver(BackendUrlResolver resolver) {
@@ -94,11 +112,7 @@ QCoro::Task<QString> AiPromptConfigStore::loadQualityTier() {
 }
 
 QCoro::Task<> AiPromptConfigStore::saveQualityTier(QString tier) {
-    if (tier != standardTier && tier != advancedTier) {
-        throw ArgumentError(QStringLiteral("qualityTier"), tier, QStringLiteral("Must be \"standard\" or \"advanced\""));
-    }
-    Json value = Json::object();
-    value["qualityTier"] = json::toStd(tier);
+    const Json value = qualityTierValue(tier);
     co_await _save(qualityTierKey, value);
 }
 
@@ -219,6 +233,30 @@ QCoro::Task<> AiPromptConfigStore::resetAssistRecipes() { co_await saveAssistRec
 
 QCoro::Task<ContinuePromptConfig> AiPromptConfigStore::loadPromptConfigForAction(QString actionId) {
     co_return (co_await loadAssistRecipe(std::move(actionId))).toPromptConfig();
+}
+
+QCoro::Task<> AiPromptConfigStore::saveAllSettings(AiPromptSettings settings) {
+    QList<std::pair<QString, Json>> rows;
+    rows.append({aiEnabledKey, configFlagValue("enabled", settings.aiEnabled)});
+    rows.append({qualityTierKey, qualityTierValue(settings.qualityTier)});
+    rows.append({resultReviewKey, configFlagValue("enabled", settings.resultReviewEnabled)});
+    rows.append({writingPreferencesKey, settings.writingPreferences.toJson()});
+    rows.append({assistRecipesKey, settings.recipes.toJson()});
+    rows.append({chapterTitleKey, settings.titlePreferences.toJson()});
+    const qint64 now = _clock->nowMs();
+    const std::shared_ptr<AppDatabase> database = _database;
+    // Named, not temporaries of the co_await: a failing write unwinds through this frame.
+    const auto body = [database, rows, now](DatabaseTransaction &transaction) {
+        return upsertRows(database, &transaction, rows, now);
+    };
+    QCoro::Task<> written = _database->transaction(body);
+    co_await std::move(written);
+}
+
+QCoro::Task<> AiPromptConfigStore::resetAllSettings() {
+    const AiPromptSettings builtIns;
+    QCoro::Task<> written = saveAllSettings(builtIns);
+    co_await std::move(written);
 }
 
 } // namespace inkvale

@@ -32,6 +32,19 @@ struct AiAssistRecipesRead {
     bool operator==(const AiAssistRecipesRead &) const = default;
 };
 
+// Everything the AI settings page edits, written as one.
+struct AiPromptSettings {
+    bool aiEnabled = true;
+    QString qualityTier = QStringLiteral("standard");
+    // Results wait for the author's review unless the author turns that off.
+    bool resultReviewEnabled = true;
+    AiWritingPreferences writingPreferences;
+    AiAssistRecipeMap recipes = AiAssistRecipeMap::builtIns();
+    ChapterTitleGenerationPreferences titlePreferences;
+
+    bool operator==(const AiPromptSettings &) const = default;
+};
+
 // The user's AI settings, one settings row per setting. A light object over the database:
 // callers build one when they need it. Reads never fail: a missing or unreadable row gives
 // the setting's default, and an unreadable row stays as it is until the next save.
@@ -95,6 +108,12 @@ public:
     QCoro::Task<> saveAssistRecipes(AiAssistRecipeMap recipes);
     QCoro::Task<> resetAssistRecipes();
     QCoro::Task<ContinuePromptConfig> loadPromptConfigForAction(QString actionId);
+
+    // The six settings of the page in one transaction, each row as its own save writes it:
+    // all are stored or none. The quality tier is checked before anything is written.
+    QCoro::Task<> saveAllSettings(AiPromptSettings settings);
+    // The built-in values of those six settings, in one transaction; the temperatures stay.
+    QCoro::Task<> resetAllSettings();
 
 private:
     // The row's value, nothing without a row; database failures propagate.

@@ -61,6 +61,7 @@ QString settingsIconFor(const QString &name) {
         {QStringLiteral("verified_user_outlined"), QStringLiteral("lock")},
         {QStringLiteral("person_add_alt_1_outlined"), QStringLiteral("personAdd")},
         {QStringLiteral("auto_awesome"), QStringLiteral("autoAwesome")},
+        {QStringLiteral("auto_awesome_outlined"), QStringLiteral("autoAwesome")},
         {QStringLiteral("keyboard_command_key_outlined"), QStringLiteral("keyboard")},
         {QStringLiteral("desktop_windows_outlined"), QStringLiteral("fullscreen")},
         {QStringLiteral("devices_outlined"), QStringLiteral("fullscreen")},

@@ -1,0 +1,325 @@
+#include "features/ai/presentation/ai_context_recipe_cards.h"
+
+#include "features/ai/presentation/ai_prompt_config_widgets.h"
+#include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_rounded_box.h"
+#include "shared/presentation/shared_text.h"
+#include "shared/presentation/shared_wrap_layout.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace inkvale {
+
+namespace {
+
+const QStringList automaticSources = {QStringLiteral("nearbyText"), QStringLiteral("selectedText"),
+                                      QStringLiteral("styleSample"), QStringLiteral("userInput")};
+
+std::optional<ContextBlockConfig> sourceOf(const AiAssistContextRecipe &recipe, _SourceGroup group, const QString &key) {
+    return findContextSource(group == _SourceGroup::graph ? recipe.graphSources : recipe.contentSources, key);
+}
+
+// One row of a chapter card: every row shows, a missing source as the placeholder.
+struct ChapterRow {
+    const char *key;
+    _SourceGroup group;
+    bool countable;
+    qint64 maximum;
+    bool singleItem;
+    const char *hint;
+};
+
+QList<QWidget *> chapterRows(const QString &actionKey, const AiAssistContextRecipe &recipe,
+                             const AiSourceUpdater &onChanged, const QList<ChapterRow> &rows) {
+    QList<QWidget *> widgets;
+    for (const ChapterRow &row : rows) {
+        _SourceRowSpec spec;
+        spec.actionKey = actionKey;
+        spec.group = row.group;
+        spec.sourceKey = QString::fromLatin1(row.key);
+        spec.config = sourceOf(recipe, row.group, spec.sourceKey).value_or(_placeholderSourceConfig());
+        spec.countable = row.countable;
+        spec.maximumCount = row.maximum;
+        if (row.countable) spec.unit = aiSettingsText("aiPromptUnitChapters");
+        spec.singleItem = row.singleItem;
+        if (row.hint) spec.hint = aiSettingsText(row.hint);
+        spec.onChanged = onChanged;
+        widgets << _SourceRow(spec);
+    }
+    return widgets;
+}
+
+} // namespace
+
+QString _sourceLabel(const QString &sourceKey) {
+    if (sourceKey.isEmpty()) return sourceKey;
+    return appText(QStringLiteral("aiPromptSource") + sourceKey.left(1).toUpper() + sourceKey.mid(1));
+}
+
+ContextBlockConfig _placeholderSourceConfig() { return ContextBlockConfig{false, 5, false}; }
+
+QString _sourceRowHint(const _SourceRowSpec &spec) {
+    if (spec.hint) return *spec.hint;
+    if (spec.countable || !spec.config.enabled) return {};
+    if (spec.singleItem) return aiSettingsText("aiPromptSingleItemHint");
+    return appText(QStringLiteral("aiPromptAutoSelectHint"), {{QStringLiteral("count"), QString::number(spec.config.count)}});
+}
+
+QWidget *_SourceRow(const _SourceRowSpec &spec) {
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("ai-source-row-") + spec.sourceKey);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    const QString label = spec.label.value_or(_sourceLabel(spec.sourceKey));
+    const auto emitChange = [spec](std::optional<bool> enabled, std::optional<qint64> count) {
+        if (!spec.onChanged) return;
+        const ContextBlockConfig next{enabled.value_or(spec.config.enabled), count.value_or(spec.config.count),
+                                      spec.config.smartFilter};
+        spec.onChanged(spec.actionKey, spec.group, spec.sourceKey, next);
+    };
+
+    auto *toggle = new _AiSettingsSwitch(row);
+    toggle->setObjectName(QStringLiteral("ai-source-switch-") + spec.sourceKey);
+    toggle->setAccessibleName(label);
+    toggle->setChecked(spec.config.enabled);
+    QObject::connect(toggle, &QCheckBox::toggled, row, [emitChange](bool on) { emitChange(on, std::nullopt); });
+    layout->addWidget(toggle, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(_SourceGroupLabel(label));
+    const QString hint = _sourceRowHint(spec);
+    if (!hint.isEmpty()) {
+        QLabel *hintLabel = aiSettingsSmallText(hint);
+        hintLabel->setObjectName(QStringLiteral("ai-source-hint-") + spec.sourceKey);
+        texts->addWidget(hintLabel);
+    }
+    layout->addLayout(texts, 1);
+    if (spec.config.enabled && spec.countable) {
+        layout->addWidget(new _CountStepper(
+                              spec.config.count, [emitChange](qint64 count) { emitChange(std::nullopt, count); }, 1,
+                              spec.maximumCount, 1, spec.unit, label, QStringLiteral("ai-source-count-") + spec.sourceKey, row),
+                          0, Qt::AlignTop);
+    }
+    return row;
+}
+
+QWidget *_FixedSourceChips(const QStringList &labels) {
+    const SharedPanelColors colors = aiSettingsPanelColors();
+    auto *row = new QWidget;
+    auto *layout = new SharedWrapLayout(6, 6, row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const QString &label : labels) {
+        auto *chip = new SharedRoundedBox(row);
+        chip->setLook(colors.surface, colors.outline, 8);
+        auto *chipRow = new QHBoxLayout(chip);
+        chipRow->setContentsMargins(8, 4, 10, 4);
+        chipRow->setSpacing(4);
+        auto *lock = new QLabel(chip);
+        lock->setPixmap(sharedLineIcon(QStringLiteral("lock"), colors.mutedText, 14).pixmap(14, 14));
+        chipRow->addWidget(lock);
+        QLabel *name = aiSettingsSmallText(label, false);
+        // One line, cut with an ellipsis when a label is longer than a chip may be.
+        name->setWordWrap(false);
+        name->setText(name->fontMetrics().elidedText(label, Qt::ElideRight, 220));
+        chipRow->addWidget(name);
+        layout->addWidget(chip);
+    }
+    return row;
+}
+
+QWidget *_EditorSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe, AiSourceUpdater onChanged) {
+    QList<QWidget *> children;
+    QStringList chips = {_sourceLabel(QStringLiteral("currentChapter"))};
+    for (const QString &key : automaticSources) {
+        if (findContextSource(recipe.contentSources, key)) chips << _sourceLabel(key);
+    }
+    children << _SourceGroupLabel(aiSettingsText("aiPromptEditorAutoSourcesTitle")) << _FixedSourceChips(chips)
+             << aiSettingsSmallText(aiSettingsText("aiPromptAutoSourcesHint"));
+
+    const auto row = [&](_SourceGroup group, const QString &key, const ContextBlockConfig &config, bool countable,
+                         qint64 maximum, bool singleItem, const char *hint, std::optional<QString> label = std::nullopt) {
+        _SourceRowSpec spec;
+        spec.actionKey = actionKey;
+        spec.group = group;
+        spec.sourceKey = key;
+        spec.config = config;
+        spec.countable = countable;
+        spec.maximumCount = maximum;
+        if (countable) spec.unit = aiSettingsText("aiPromptUnitChapters");
+        spec.singleItem = singleItem;
+        if (hint) spec.hint = aiSettingsText(hint);
+        spec.label = std::move(label);
+        spec.onChanged = onChanged;
+        return _SourceRow(spec);
+    };
+
+    if (const auto workInfo = findContextSource(recipe.contentSources, QStringLiteral("workInfo"))) {
+        children << _SourceGroupLabel(aiSettingsText("aiPromptEditorBaseSourcesTitle"))
+                 << row(_SourceGroup::content, QStringLiteral("workInfo"), *workInfo, false, 0, true, nullptr);
+    }
+    std::optional<QString> summaryKey;
+    if (findContextSource(recipe.contentSources, QStringLiteral("chapterSummaries"))) summaryKey = QStringLiteral("chapterSummaries");
+    else if (findContextSource(recipe.contentSources, QStringLiteral("chapterSummary"))) summaryKey = QStringLiteral("chapterSummary");
+    const auto fulltext = findContextSource(recipe.contentSources, QStringLiteral("chapterFulltext"));
+    if (summaryKey || fulltext) {
+        children << _SourceGroupLabel(aiSettingsText("aiPromptSequenceSourcesTitle"));
+        if (summaryKey) {
+            children << row(_SourceGroup::content, *summaryKey, *findContextSource(recipe.contentSources, *summaryKey), true,
+                            5, false, "aiPromptChapterSummariesHint", _sourceLabel(QStringLiteral("chapterSummaries")));
+        }
+        if (fulltext) {
+            children << row(_SourceGroup::content, QStringLiteral("chapterFulltext"), *fulltext, true, 3, false,
+                            "aiPromptChapterFulltextHint");
+        }
+    }
+    const auto prompt = findContextSource(recipe.graphSources, QStringLiteral("chapterPrompt"));
+    const auto norms = findContextSource(recipe.graphSources, QStringLiteral("writingNorms"));
+    if (prompt || norms) {
+        children << _SourceGroupLabel(aiSettingsText("aiPromptEditorConstraintSourcesTitle"));
+        if (prompt) {
+            children << row(_SourceGroup::graph, QStringLiteral("chapterPrompt"), *prompt, false, 0, true,
+                            "aiPromptChapterPromptHint");
+        }
+        if (norms) {
+            children << row(_SourceGroup::graph, QStringLiteral("writingNorms"), *norms, false, 0, true,
+                            "aiPromptWritingNormsHint");
+        }
+    }
+    QList<QWidget *> graphRows;
+    for (const char *key : {"character", "rhythm", "worldRule", "bondEvent"}) {
+        const QString sourceKey = QString::fromLatin1(key);
+        if (const auto config = findContextSource(recipe.graphSources, sourceKey)) {
+            graphRows << row(_SourceGroup::graph, sourceKey, *config, false, 0, false,
+                             sourceKey == QLatin1String("rhythm") ? "aiPromptRhythmChainHint" : nullptr);
+        }
+    }
+    if (!graphRows.isEmpty()) {
+        children << _SourceGroupLabel(aiSettingsText("aiPromptGraphSourcesTitle")) << aiSettingsSmallText(aiSettingsText("aiPromptGraphHitHint"))
+                 << graphRows;
+    }
+    return _SettingsCard(aiSettingsText("aiPromptEditorSourcesTitle"), aiSettingsColumn(children), QStringLiteral("ai-prompt-editor-sources-card"));
+}
+
+QWidget *_ChapterAnalysisSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
+                                     AiSourceUpdater onChanged) {
+    QList<QWidget *> children;
+    children << aiSettingsSmallText(aiSettingsText("aiPromptFixedLayerHint"), false)
+             << _FixedSourceChips({_sourceLabel(QStringLiteral("workInfo")), _sourceLabel(QStringLiteral("currentChapter")),
+                                   _sourceLabel(QStringLiteral("currentChapterFulltext")),
+                                   _sourceLabel(QStringLiteral("outlineTargets")),
+                                   _sourceLabel(QStringLiteral("unresolvedForeshadowing"))})
+             << aiSettingsSmallText(aiSettingsText("aiPromptOptionalLayerHint"), false)
+             << _SourceGroupLabel(aiSettingsText("aiPromptSequenceSourcesTitle"));
+    children << chapterRows(actionKey, recipe, onChanged,
+                            {{"chapterSummaries", _SourceGroup::content, true, 10, false, "aiPromptChapterSummariesHint"},
+                             {"chapterFulltext", _SourceGroup::content, true, 3, false, "aiPromptChapterFulltextHint"},
+                             {"rhythm", _SourceGroup::graph, false, 0, false, "aiPromptRhythmChainHint"},
+                             {"rhythmNeighbors", _SourceGroup::graph, false, 0, true, "aiPromptRhythmNeighborsHint"}});
+    children << _SourceGroupLabel(aiSettingsText("aiPromptGraphSourcesTitle")) << aiSettingsSmallText(aiSettingsText("aiPromptGraphHitHint"));
+    children << chapterRows(actionKey, recipe, onChanged,
+                            {{"character", _SourceGroup::graph, false, 0, false, nullptr},
+                             {"worldRule", _SourceGroup::graph, false, 0, false, nullptr},
+                             {"bondEvent", _SourceGroup::graph, false, 0, false, nullptr},
+                             {"faction", _SourceGroup::graph, false, 0, false, nullptr},
+                             {"powerStage", _SourceGroup::graph, false, 0, false, nullptr}});
+    return _SettingsCard(aiSettingsText("aiPromptChapterAnalysisSourcesTitle"), aiSettingsColumn(children),
+                         QStringLiteral("ai-chapter-analysis-context-card"));
+}
+
+QWidget *_ChapterProseSourcesCard(const QString &actionKey, const AiAssistContextRecipe &recipe,
+                                  AiSourceUpdater onChanged) {
+    QList<QWidget *> children;
+    children << aiSettingsSmallText(aiSettingsText("aiPromptFixedLayerHint"), false)
+             << _FixedSourceChips({_sourceLabel(QStringLiteral("workInfo")), _sourceLabel(QStringLiteral("currentChapter"))})
+             << _SourceGroupLabel(aiSettingsText("aiPromptSequenceSourcesTitle"));
+    children << chapterRows(actionKey, recipe, onChanged,
+                            {{"chapterSummaries", _SourceGroup::content, true, 5, false, "aiPromptChapterSummariesHint"},
+                             {"rhythm", _SourceGroup::graph, false, 0, false, "aiPromptRhythmChainHint"},
+                             {"rhythmNeighbors", _SourceGroup::graph, false, 0, true, "aiPromptRhythmNeighborsHint"}});
+    children << _SourceGroupLabel(aiSettingsText("aiPromptLinkSourcesTitle"));
+    children << chapterRows(actionKey, recipe, onChanged,
+                            {{"prevChapterTail", _SourceGroup::content, false, 0, true, "aiPromptPrevChapterTailHint"},
+                             {"nextChapterSummary", _SourceGroup::content, false, 0, true, "aiPromptNextChapterSummaryHint"},
+                             {"chapterPrompt", _SourceGroup::graph, false, 0, true, "aiPromptChapterPromptHint"}});
+    children << _SourceGroupLabel(aiSettingsText("aiPromptGraphSourcesTitle")) << aiSettingsSmallText(aiSettingsText("aiPromptGraphHitHint"));
+    children << chapterRows(actionKey, recipe, onChanged,
+                            {{"character", _SourceGroup::graph, false, 0, false, nullptr},
+                             {"bondEvent", _SourceGroup::graph, false, 0, false, nullptr},
+                             {"faction", _SourceGroup::graph, false, 0, false, nullptr},
+                             {"powerStage", _SourceGroup::graph, false, 0, false, nullptr},
+                             {"worldRule", _SourceGroup::graph, false, 0, false, nullptr}});
+    children << _SourceGroupLabel(aiSettingsText("aiPromptWritingNormsTitle"));
+    children << chapterRows(actionKey, recipe, onChanged,
+                            {{"writingNorms", _SourceGroup::graph, false, 0, true, "aiPromptWritingNormsHint"}});
+    children << aiSettingsSmallText(aiSettingsText("aiPromptChapterProseProfileNote"));
+    return _SettingsCard(aiSettingsText("aiPromptChapterProseSourcesTitle"), aiSettingsColumn(children),
+                         QStringLiteral("ai-chapter-prose-context-card"));
+}
+
+qint64 _estimatedTokens(const AiSelectionContextWindow &window) {
+    return static_cast<qint64>(std::floor((window.beforeChars + window.afterChars) * 0.7 + 0.5));
+}
+
+QWidget *_SelectionWindowCard(const QString &actionKey, const AiSelectionContextWindow &window,
+                              AiSelectionWindowUpdater onChanged) {
+    const char *lineKey = actionKey == QLatin1String("nextHint")          ? "aiPromptSelectionWindowNextHint"
+                          : actionKey == QLatin1String("continueWriting") ? "aiPromptSelectionWindowContinueHint"
+                                                                           : "aiPromptSelectionWindowRewriteHint";
+    const auto report = [actionKey, onChanged](AiSelectionContextWindow next) {
+        if (onChanged) onChanged(actionKey, next);
+    };
+    QWidget *before = _PreferenceStepperRow(
+        aiSettingsText("aiPromptSelectionContextBefore"), window.beforeChars, 0, AiSelectionContextWindow::maxChars, 200, {},
+        [window, report](qint64 value) {
+            AiSelectionContextWindow next = window;
+            next.beforeChars = value;
+            report(next);
+        },
+        QStringLiteral("ai-selection-before"));
+    QWidget *after = _PreferenceStepperRow(
+        aiSettingsText("aiPromptSelectionContextAfter"), window.afterChars, 0, AiSelectionContextWindow::maxChars, 200, {},
+        [window, report](qint64 value) {
+            AiSelectionContextWindow next = window;
+            next.afterChars = value;
+            report(next);
+        },
+        QStringLiteral("ai-selection-after"));
+    QLabel *estimate = aiSettingsSmallText(appText(QStringLiteral("aiPromptSelectionContextEstimate"),
+                                                   {{QStringLiteral("before"), QString::number(window.beforeChars)},
+                                                    {QStringLiteral("after"), QString::number(window.afterChars)},
+                                                    {QStringLiteral("tokens"), QString::number(_estimatedTokens(window))}}));
+    estimate->setObjectName(QStringLiteral("ai-selection-estimate"));
+    return _SettingsCard(aiSettingsText("aiPromptSelectionContextTitle"),
+                         aiSettingsColumn({aiSettingsSmallText(aiSettingsText("aiPromptSelectionWindowHint"), false),
+                                 aiSettingsSmallText(aiSettingsText(lineKey)), before, after, estimate}),
+                         QStringLiteral("ai-selection-window-card"));
+}
+
+QWidget *_RecipeBudgetCard(const AiAssistContextRecipe &recipe) {
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto *icon = new QLabel(row);
+    icon->setPixmap(sharedLineIcon(QStringLiteral("tune"), aiSettingsPanelColors().accent, 18).pixmap(18, 18));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    QLabel *summary = aiSettingsSmallText(appText(
+        QStringLiteral("aiPromptBudgetSummary"),
+        {{QStringLiteral("tokens"), QString::number(recipe.tokenBudget)},
+         {QStringLiteral("trim"), aiSettingsText(recipe.smartTrim ? "aiPromptTrimEnabled" : "aiPromptTrimDisabled")}}));
+    summary->setObjectName(QStringLiteral("ai-recipe-budget-text"));
+    layout->addWidget(summary, 1);
+    QWidget *card = _AiSettingsInsetCard(row);
+    card->setObjectName(QStringLiteral("ai-recipe-budget-card"));
+    return card;
+}
+
+} // namespace inkvale

@@ -1,0 +1,148 @@
+#include "shared/presentation/shared_range_slider.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace inkvale {
+
+namespace {
+constexpr int thumbSize = 28;
+} // namespace
+
+SharedRangeSliderThumb::SharedRangeSliderThumb(QWidget *parent) : QAbstractSlider(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(thumbSize, thumbSize);
+    setCursor(Qt::PointingHandCursor);
+    setOrientation(Qt::Horizontal);
+}
+
+void SharedRangeSliderThumb::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    auto *owner = qobject_cast<SharedRangeSlider *>(parentWidget());
+    const QColor accent = owner && owner->_accent.isValid() ? owner->_accent : palette().color(QPalette::Highlight);
+    painter.setPen(hasFocus() ? QPen(palette().color(QPalette::Text), 2) : Qt::NoPen);
+    painter.setBrush(accent);
+    painter.drawEllipse(rect().adjusted(2, 2, -2, -2));
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    QFont font = painter.font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(rect(), Qt::AlignCenter, QString::number(value()));
+}
+
+void SharedRangeSliderThumb::mousePressEvent(QMouseEvent *event) {
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void SharedRangeSliderThumb::mouseMoveEvent(QMouseEvent *event) {
+    auto *owner = qobject_cast<SharedRangeSlider *>(parentWidget());
+    if (!owner) return;
+    const double position = owner->_positionAt(mapToParent(event->position().toPoint()).x());
+    if (this == owner->_start) owner->moveStartTo(position);
+    else owner->moveEndTo(position);
+}
+
+SharedRangeSlider::SharedRangeSlider(int minimum, int maximum, int low, int high, QWidget *parent)
+    : QWidget(parent), _minimum(minimum), _maximum(std::max(minimum, maximum)) {
+    _low = std::clamp(low, _minimum, _maximum);
+    _high = std::clamp(high, _low, _maximum);
+    setMinimumHeight(thumbSize + 8);
+    _start = new SharedRangeSliderThumb(this);
+    _end = new SharedRangeSliderThumb(this);
+    for (SharedRangeSliderThumb *thumb : {_start, _end}) thumb->setRange(_minimum, _maximum);
+    _start->setValue(_low);
+    _end->setValue(_high);
+    // The keyboard moves a handle a whole step; the pair goes through the same limits as a drag.
+    connect(_start, &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (value != _low) moveStartTo(value);
+    });
+    connect(_end, &QAbstractSlider::valueChanged, this, [this](int value) {
+        if (value != _high) moveEndTo(value);
+    });
+}
+
+void SharedRangeSlider::setAccentColor(const QColor &color) {
+    _accent = color;
+    update();
+    _start->update();
+    _end->update();
+}
+
+void SharedRangeSlider::moveStartTo(double position) {
+    const int low = std::clamp(static_cast<int>(std::lround(position)), _minimum, _maximum);
+    _report(low, std::clamp(std::max(_high, low), low, _maximum));
+}
+
+void SharedRangeSlider::moveEndTo(double position) {
+    const int low = std::clamp(_low, _minimum, _maximum);
+    _report(low, std::clamp(static_cast<int>(std::lround(position)), low, _maximum));
+}
+
+void SharedRangeSlider::_report(int low, int high) {
+    _low = low;
+    _high = high;
+    const QSignalBlocker startBlocker(_start);
+    const QSignalBlocker endBlocker(_end);
+    _start->setValue(low);
+    _end->setValue(high);
+    _place();
+    update();
+    emit rangeChanged(low, high);
+}
+
+double SharedRangeSlider::_positionAt(int x) const {
+    const int span = std::max(1, width() - thumbSize);
+    const double fraction = std::clamp((x - thumbSize / 2.0) / span, 0.0, 1.0);
+    return _minimum + fraction * (_maximum - _minimum);
+}
+
+int SharedRangeSlider::_xOf(int value) const {
+    const int span = std::max(1, width() - thumbSize);
+    const double fraction = _maximum == _minimum ? 0.0 : double(value - _minimum) / (_maximum - _minimum);
+    return static_cast<int>(std::lround(fraction * span));
+}
+
+void SharedRangeSlider::_place() {
+    const int y = (height() - thumbSize) / 2;
+    _start->move(_xOf(_low), y);
+    _end->move(_xOf(_high), y);
+    // The end handle stays reachable when both stand on the same number.
+    _end->raise();
+}
+
+void SharedRangeSlider::resizeEvent(QResizeEvent *) { _place(); }
+
+void SharedRangeSlider::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = _accent.isValid() ? _accent : palette().color(QPalette::Highlight);
+    const int y = height() / 2;
+    const int left = thumbSize / 2;
+    const int right = width() - thumbSize / 2;
+    painter.setPen(Qt::NoPen);
+    QColor track = accent;
+    track.setAlphaF(0.25);
+    painter.setBrush(track);
+    painter.drawRoundedRect(QRectF(left, y - 2, right - left, 4), 2, 2);
+    painter.setBrush(accent);
+    painter.drawRoundedRect(QRectF(left + _xOf(_low), y - 2, _xOf(_high) - _xOf(_low), 4), 2, 2);
+    for (int value = _minimum; value <= _maximum; ++value) {
+        painter.drawEllipse(QPointF(left + _xOf(value), y), 1.5, 1.5);
+    }
+}
+
+void SharedRangeSlider::mousePressEvent(QMouseEvent *event) {
+    // A press on the track takes the nearer handle there.
+    const double position = _positionAt(event->position().toPoint().x());
+    if (std::abs(position - _low) <= std::abs(position - _high) && position <= _high) moveStartTo(position);
+    else moveEndTo(position);
+}
+
+} // namespace inkvale
