@@ -99,10 +99,19 @@ TEST_F(AccountInTheWindow, ThePersonButtonLeadsToSignInAndTheCardShowsTheAccount
     const QString guestName = name->text();
     EXPECT_NE(guestName, QStringLiteral("林夕"));
 
+    // A guest's card leads to the profile, whose guest editor offers the sign-in.
     e2e::click(waitVisible(panel, QStringLiteral("mine-account-card")));
+    e2e::click(waitVisible(panel, QStringLiteral("user-profile-guest-sign-in")));
     ASSERT_NO_FATAL_FAILURE(signIn(panel));
 
     // Back on the card, now the account's.
+    ASSERT_TRUE(test::waitUntil([&] { return !visibleChild(panel, QStringLiteral("user-login-email")); }, 10000)) << dump(panel);
+    // Signed in, the profile shows its editor; its back arrow returns to the card.
+    ASSERT_TRUE(waitVisible(panel, QStringLiteral("user-profile-editor"))) << dump(panel);
+    QWidget *back = visibleChild(panel, QStringLiteral("desktop-auth-close"));
+    if (!back) back = visibleChild(panel, QStringLiteral("userAuthBack"));
+    ASSERT_TRUE(back) << dump(panel);
+    e2e::click(back);
     ASSERT_TRUE(test::waitUntil([&] {
         auto *shown = visibleChild<QLabel>(panel, QStringLiteral("mine-account-name"));
         return shown && shown->text() == QStringLiteral("林夕");

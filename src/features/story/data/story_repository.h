@@ -372,6 +372,8 @@ public:
     static Json _decodeObject(const QString &text);
     // An object as it is; anything else an empty object.
     static Json _coerceObjectMap(const Json &value);
+    // For tolerant readers: text that does not decode to an object reads as an empty object.
+    static Json _decodeObjectOrEmpty(const QString &text);
     // A map's "description" (or "text"), or the value itself, as trimmed text; none when
     // null or blank.
     static std::optional<QString> _openThreadText(const Json &value);
@@ -438,6 +440,11 @@ public:
     QCoro::Task<StoryGraph> _ensureAiWorldGraph(QString workId);
     QCoro::Task<StoryGraph> _ensureAiWorldGraph(DatabaseExecutor &executor, QString workId);
     static WorldEntryCategory _worldCategoryOf(const StoryGraphNode &node);
+    // One world entry: its "world_rule" block (with this source type and references) and its
+    // node, both carrying `payload`.
+    QCoro::Task<StoryGraphNode> _createWorldEntry(DatabaseExecutor &executor, QString workId, QString graphId,
+                                                  QString title, QString content, Json payload, QString sourceType,
+                                                  QStringList sourceRefs, qint64 sortOrder);
     // One more than the largest sort order of the bundle's entries of that category; 0 without one.
     static qint64 _nextWorldSortOrder(const StoryGraphBundle &bundle, WorldEntryCategory category);
     // Replaces the entry's title, content and whole payload on its node and block.

@@ -54,6 +54,11 @@ Json StoryRepository::_decodeObject(const QString &text) {
 
 Json StoryRepository::_coerceObjectMap(const Json &value) { return value.is_object() ? value : Json::object(); }
 
+Json StoryRepository::_decodeObjectOrEmpty(const QString &text) {
+    const std::optional<Json> value = json::tryParse(text);
+    return value && value->is_object() ? *value : Json::object();
+}
+
 std::optional<QString> StoryRepository::_openThreadText(const Json &value) {
     Json picked = value;
     if (value.is_object()) {

@@ -19,14 +19,6 @@ namespace inkvale {
 
 namespace {
 
-Json storyFactionsPayloadOf(const QString &text) {
-    try {
-        return StoryRepository::_decodeObject(text);
-    } catch (const std::exception &) {
-        return Json::object();
-    }
-}
-
 // One more than the largest sort order of the graph's nodes, counted from 0.
 qint64 storyFactionsNextOrder(const QList<StoryGraphNode> &nodes) {
     qint64 largest = 0;
@@ -41,7 +33,7 @@ QCoro::Task<const FactionGraphTemplate *> StoryRepository::_resolveFactionTempla
     const QList<StoryGraphNode> nodes = co_await _database->storyGraphNodes().listByGraph(executor, graphId);
     for (const StoryGraphNode &node : nodes) {
         if (node.nodeType != QLatin1String("faction_book")) continue;
-        const Json payload = storyFactionsPayloadOf(node.payloadJson);
+        const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
         const auto id = payload.find("templateId");
         if (id == payload.end() || !id->is_string() || id->get_ref<const std::string &>().empty()) co_return nullptr;
         co_return findFactionTemplate(json::toQString(id->get<std::string>()));
@@ -172,6 +164,7 @@ QCoro::Task<> StoryRepository::deleteFactionFaction(QString factionNodeId) { co_
 QCoro::Task<StoryGraph> StoryRepository::createFactionGraphSeed(std::optional<QString> templateId, QString workId) {
     const FactionGraphTemplate &chosen = findFactionTemplateOrDefault(templateId);
     const QString worldType = QStringLiteral("world_rule");
+    const QString templateSource = QStringLiteral("template");
     const StoryTransactionBody<StoryGraph> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraph> {
         const StoryGraph world = co_await _ensureAiWorldGraph(tx, workId);
         const StoryGraphBundle bundle = co_await getGraphBundle(tx, world.id);
@@ -198,23 +191,10 @@ QCoro::Task<StoryGraph> StoryRepository::createFactionGraphSeed(std::optional<QS
                 payload["summary"] = json::string(region.description);
                 payload["templateId"] = json::string(chosen.id);
                 payload["sourceType"] = "system";
-                StoryBlockDraft block;
-                block.workId = workId;
-                block.kind = worldType;
-                block.title = region.name;
-                block.summary = region.description;
-                block.payload = payload;
-                block.sourceType = QStringLiteral("template");
-                block.sourceRefs = {graphRef};
-                const StoryBlock created = co_await _createBlock(tx, block);
-                StoryGraphNodeDraft node;
-                node.graphId = world.id;
-                node.blockId = created.id;
-                node.nodeType = worldType;
-                node.label = region.name;
-                node.payload = payload;
-                node.sortOrder = nextRegion++;
-                regionNodeId = (co_await _createGraphNode(tx, node)).id;
+                const QStringList refs{graphRef};
+                const StoryGraphNode made = co_await _createWorldEntry(tx, workId, world.id, region.name, region.description,
+                                                                       payload, templateSource, refs, nextRegion++);
+                regionNodeId = made.id;
                 regionByName.insert(regionName, regionNodeId);
             }
             for (const FactionSeed &seed : region.factions) {
@@ -234,23 +214,9 @@ QCoro::Task<StoryGraph> StoryRepository::createFactionGraphSeed(std::optional<QS
                 payload["templateId"] = json::string(chosen.id);
                 payload["organizationTemplateId"] = json::string(chosen.organization.id);
                 payload["sourceType"] = "system";
-                StoryBlockDraft block;
-                block.workId = workId;
-                block.kind = worldType;
-                block.title = seed.name;
-                block.summary = seed.description;
-                block.payload = payload;
-                block.sourceType = QStringLiteral("template");
-                block.sourceRefs = {graphRef, QStringLiteral("graph_node:") + regionNodeId};
-                const StoryBlock created = co_await _createBlock(tx, block);
-                StoryGraphNodeDraft node;
-                node.graphId = world.id;
-                node.blockId = created.id;
-                node.nodeType = worldType;
-                node.label = seed.name;
-                node.payload = payload;
-                node.sortOrder = nextFaction++;
-                const StoryGraphNode made = co_await _createGraphNode(tx, node);
+                const QStringList refs{graphRef, QStringLiteral("graph_node:") + regionNodeId};
+                const StoryGraphNode made = co_await _createWorldEntry(tx, workId, world.id, seed.name, seed.description,
+                                                                       payload, templateSource, refs, nextFaction++);
                 co_await _setWorldFactionRegion(tx, made.id, world.id, regionNodeId);
             }
         }

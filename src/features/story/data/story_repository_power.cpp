@@ -15,18 +15,6 @@
 
 namespace inkvale {
 
-namespace {
-
-Json storyPowerPayloadOf(const QString &text) {
-    try {
-        return StoryRepository::_decodeObject(text);
-    } catch (const std::exception &) {
-        return Json::object();
-    }
-}
-
-} // namespace
-
 QCoro::Task<StoryGraph> StoryRepository::createPowerGraphSeed(std::optional<QString> templateId, QString workId) {
     const PowerGraphTemplate &ladder = findPowerTemplateOrDefault(templateId);
     const QString worldType = QStringLiteral("world_rule");
@@ -57,23 +45,9 @@ QCoro::Task<StoryGraph> StoryRepository::createPowerGraphSeed(std::optional<QStr
             payload["stageIndex"] = i;
             payload["characterCount"] = 0;
             payload["sourceType"] = "system";
-            StoryBlockDraft block;
-            block.workId = workId;
-            block.kind = worldType;
-            block.title = stage.name;
-            block.summary = content;
-            block.payload = payload;
-            block.sourceType = QStringLiteral("template");
-            block.sourceRefs = {QStringLiteral("graph:") + world.id};
-            const StoryBlock created = co_await _createBlock(tx, block);
-            StoryGraphNodeDraft node;
-            node.graphId = world.id;
-            node.blockId = created.id;
-            node.nodeType = worldType;
-            node.label = stage.name;
-            node.payload = payload;
-            node.sortOrder = next++;
-            co_await _createGraphNode(tx, node);
+            const QStringList refs{QStringLiteral("graph:") + world.id};
+            const QString source = QStringLiteral("template");
+            co_await _createWorldEntry(tx, workId, world.id, stage.name, content, payload, source, refs, next++);
         }
         co_return world;
     };
@@ -134,14 +108,14 @@ QCoro::Task<> StoryRepository::_syncPowerStageCharacterCounts(DatabaseExecutor &
         const SqlValue key(stageId);
         const std::optional<StoryGraphNode> node = co_await _database->storyGraphNodes().findByKey(executor, key);
         if (!node) continue;
-        Json payload = storyPowerPayloadOf(node->payloadJson);
+        Json payload = StoryRepository::_decodeObjectOrEmpty(node->payloadJson);
         payload["characterCount"] = count;
         payload["characterNames"] = names;
         co_await _updateGraphNode(executor, stageId, std::nullopt, payload, std::nullopt);
         if (!node->blockId) continue;
         const std::optional<StoryBlock> block = co_await _getBlock(executor, *node->blockId);
         if (!block) continue;
-        Json blockPayload = storyPowerPayloadOf(block->payloadJson);
+        Json blockPayload = StoryRepository::_decodeObjectOrEmpty(block->payloadJson);
         blockPayload["characterCount"] = count;
         blockPayload["characterNames"] = names;
         co_await _updateBlockRecord(executor, block->id, blockPayload, std::nullopt, std::nullopt, std::nullopt);
@@ -164,7 +138,7 @@ QCoro::Task<> StoryRepository::_clearPowerStageOfCharacters(DatabaseExecutor &ex
     const QList<StoryBlock> blocks =
         co_await _database->storyBlocks().listByWorkAndKind(executor, workId, QStringLiteral("character"));
     for (const StoryBlock &block : blocks) {
-        Json payload = storyPowerPayloadOf(block.payloadJson);
+        Json payload = StoryRepository::_decodeObjectOrEmpty(block.payloadJson);
         const auto stage = payload.find("powerStageNodeId");
         if (stage == payload.end() || !stage->is_string() || json::toQString(stage->get<std::string>()) != stageNodeId) {
             continue;

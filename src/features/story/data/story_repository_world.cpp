@@ -24,15 +24,6 @@ const QString storyWorldContains = QStringLiteral("contains");
 
 QString storyWorldNoEntry() { return QStringLiteral("世界条目不存在。"); }
 
-// A payload as the tolerant readers see it: anything that does not decode is an empty object.
-Json storyWorldPayloadOf(const QString &text) {
-    try {
-        return StoryRepository::_decodeObject(text);
-    } catch (const std::exception &) {
-        return Json::object();
-    }
-}
-
 std::optional<StoryGraph> storyWorldFirstGraph(const QList<StoryGraph> &graphs) {
     for (const StoryGraph &graph : graphs) {
         if (graph.kind == storyWorldKind) return graph;
@@ -115,24 +106,9 @@ QCoro::Task<StoryGraph> StoryRepository::_createWorldGraphSeed(DatabaseExecutor 
             for (const QString &work : rule.referenceWorks) references.push_back(json::string(work));
             payload["referenceWorks"] = references;
 
-            StoryBlockDraft block;
-            block.workId = workId;
-            block.kind = storyWorldEntryType;
-            block.title = rule.title;
-            block.summary = rule.content;
-            block.payload = payload;
-            block.sourceType = QStringLiteral("template");
-            block.sourceRefs = {QStringLiteral("graph:") + graph.id};
-            const StoryBlock created = co_await _createBlock(tx, block);
-
-            StoryGraphNodeDraft node;
-            node.graphId = graph.id;
-            node.blockId = created.id;
-            node.nodeType = storyWorldEntryType;
-            node.label = rule.title;
-            node.payload = payload;
-            node.sortOrder = i;
-            co_await _createGraphNode(tx, node);
+            const QStringList refs{QStringLiteral("graph:") + graph.id};
+            const QString source = QStringLiteral("template");
+            co_await _createWorldEntry(tx, workId, graph.id, rule.title, rule.content, payload, source, refs, i);
         }
         co_return graph;
     };
@@ -152,8 +128,31 @@ QCoro::Task<StoryGraph> StoryRepository::_ensureAiWorldGraph(DatabaseExecutor &e
     co_return co_await executor.transaction(body);
 }
 
+QCoro::Task<StoryGraphNode> StoryRepository::_createWorldEntry(DatabaseExecutor &executor, QString workId,
+                                                               QString graphId, QString title, QString content,
+                                                               Json payload, QString sourceType, QStringList sourceRefs,
+                                                               qint64 sortOrder) {
+    StoryBlockDraft block;
+    block.workId = workId;
+    block.kind = storyWorldEntryType;
+    block.title = title;
+    block.summary = content;
+    block.payload = payload;
+    block.sourceType = sourceType;
+    block.sourceRefs = sourceRefs;
+    const StoryBlock created = co_await _createBlock(executor, block);
+    StoryGraphNodeDraft node;
+    node.graphId = graphId;
+    node.blockId = created.id;
+    node.nodeType = storyWorldEntryType;
+    node.label = title;
+    node.payload = payload;
+    node.sortOrder = sortOrder;
+    co_return co_await _createGraphNode(executor, node);
+}
+
 WorldEntryCategory StoryRepository::_worldCategoryOf(const StoryGraphNode &node) {
-    const Json payload = storyWorldPayloadOf(node.payloadJson);
+    const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
     const auto category = payload.find("category");
     return WorldEntryCategory::fromPayload(category == payload.end() ? Json(nullptr) : *category);
 }
@@ -257,7 +256,7 @@ QCoro::Task<bool> StoryRepository::isWorldCategoryEnabled(QString key, QString w
     const QList<StoryGraph> graphs = co_await listGraphs(workId);
     const std::optional<StoryGraph> world = storyWorldFirstGraph(graphs);
     if (!world) co_return false;
-    co_return worldSpecialCategoryEnabled(storyWorldPayloadOf(world->payloadJson), key);
+    co_return worldSpecialCategoryEnabled(StoryRepository::_decodeObjectOrEmpty(world->payloadJson), key);
 }
 
 namespace {
@@ -298,7 +297,7 @@ static QCoro::Task<> storyWorldSyncConstraint(StoryRepository &repository, Datab
 
     std::optional<StoryGraphNode> existing;
     for (const StoryGraphNode &node : worldNodes) {
-        const Json payload = storyWorldPayloadOf(node.payloadJson);
+        const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
         const auto kind = payload.find("constraintKind");
         if (kind != payload.end() && *kind == spec.kind) {
             existing = node;
@@ -321,26 +320,13 @@ static QCoro::Task<> storyWorldSyncConstraint(StoryRepository &repository, Datab
     written["color"] = spec.color;
 
     if (!existing) {
-        StoryBlockDraft block;
-        block.workId = workId;
-        block.kind = storyWorldEntryType;
-        block.title = title;
-        block.summary = text;
-        block.payload = written;
-        block.sourceType = QStringLiteral("auto");
-        block.sourceRefs = {QStringLiteral("graph:") + mirroredGraphId, QStringLiteral("graph:") + world->id};
-        const StoryBlock created = co_await repository._createBlock(executor, block);
-        StoryGraphNodeDraft node;
-        node.graphId = world->id;
-        node.blockId = created.id;
-        node.nodeType = storyWorldEntryType;
-        node.label = title;
-        node.payload = written;
-        node.sortOrder = worldNodes.size();
-        co_await repository._createGraphNode(executor, node);
+        const QStringList refs{QStringLiteral("graph:") + mirroredGraphId, QStringLiteral("graph:") + world->id};
+        const QString source = QStringLiteral("auto");
+        co_await repository._createWorldEntry(executor, workId, world->id, title, text, written, source, refs,
+                                              worldNodes.size());
         co_return;
     }
-    Json merged = storyWorldPayloadOf(existing->payloadJson);
+    Json merged = StoryRepository::_decodeObjectOrEmpty(existing->payloadJson);
     for (auto it = written.begin(); it != written.end(); ++it) merged[it.key()] = it.value();
     co_await repository._updateGraphNode(executor, existing->id, title, merged, std::nullopt);
     if (!existing->blockId) co_return;
