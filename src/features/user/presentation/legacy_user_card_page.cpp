@@ -42,16 +42,6 @@ namespace inkvale {
 namespace {
 constexpr double cardImageRadius = 14;
 
-QLabel *cardLabel(const char *role, QWidget *parent, const QString &objectName = {}) {
-    auto *label = new QLabel(parent);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    label->setProperty("appText", QLatin1String(role));
-    // Card fields come from the server: never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 // The preview: the portrait at the left, sized from the preview's own width.
 class LegacyCardPreview final : public QWidget {
 public:
@@ -202,8 +192,8 @@ LegacyUserCardPage::LegacyUserCardPage(Services services, QWidget *parent)
     _signIn->setProperty("appCard", true);
     auto *signInColumn = new QVBoxLayout(_signIn);
     signInColumn->setContentsMargins(16, 16, 16, 16);
-    _signInTitle = cardLabel("titleMedium", _signIn);
-    _signInDescription = cardLabel("bodyMedium", _signIn);
+    _signInTitle = UserAuthPageChrome::plainLabel("titleMedium", _signIn);
+    _signInDescription = UserAuthPageChrome::plainLabel("bodyMedium", _signIn);
     _signInButton = new QPushButton(_signIn);
     _signInButton->setObjectName(QStringLiteral("legacy-card-go-to-login"));
     _signInButton->setProperty("appButton", QStringLiteral("filled"));
@@ -234,9 +224,9 @@ LegacyUserCardPage::LegacyUserCardPage(Services services, QWidget *parent)
     previewRow->setSpacing(16);
     previewRow->addWidget(_image, 0, Qt::AlignTop);
     auto *previewTexts = new QVBoxLayout;
-    _name = cardLabel("titleLarge", _preview, QStringLiteral("legacy-card-name"));
-    _summary = cardLabel("bodyMedium", _preview, QStringLiteral("legacy-card-summary"));
-    _legacyId = cardLabel("bodySmall", _preview, QStringLiteral("legacy-card-legacy-id"));
+    _name = UserAuthPageChrome::plainLabel("titleLarge", _preview, QStringLiteral("legacy-card-name"));
+    _summary = UserAuthPageChrome::plainLabel("bodyMedium", _preview, QStringLiteral("legacy-card-summary"));
+    _legacyId = UserAuthPageChrome::plainLabel("bodySmall", _preview, QStringLiteral("legacy-card-legacy-id"));
     previewTexts->addWidget(_name);
     previewTexts->addWidget(_summary);
     previewTexts->addWidget(_legacyId);
@@ -245,8 +235,8 @@ LegacyUserCardPage::LegacyUserCardPage(Services services, QWidget *parent)
     content->addWidget(_preview);
     connect(_image, &LegacyCardImage::opened, this, &LegacyUserCardPage::_openViewer);
 
-    _editTitle = cardLabel("titleMedium", _content);
-    _editDescription = cardLabel("bodySmall", _content);
+    _editTitle = UserAuthPageChrome::plainLabel("titleMedium", _content);
+    _editDescription = UserAuthPageChrome::plainLabel("bodySmall", _content);
     content->addSpacing(8);
     content->addWidget(_editTitle);
     content->addWidget(_editDescription);
@@ -260,7 +250,7 @@ LegacyUserCardPage::LegacyUserCardPage(Services services, QWidget *parent)
     connect(_replaceImage, &QPushButton::clicked, this,
             [this] { detachTask(_replaceCardImage(), QStringLiteral("legacy-card")); });
     content->addWidget(_replaceImage, 0, Qt::AlignLeft);
-    _imageHint = cardLabel("bodySmall", _content);
+    _imageHint = UserAuthPageChrome::plainLabel("bodySmall", _content);
     content->addWidget(_imageHint);
 
     _age = addField(content, QStringLiteral("legacy-card-age"));

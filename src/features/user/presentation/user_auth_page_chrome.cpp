@@ -124,6 +124,15 @@ UserAuthPageChrome::LabeledField UserAuthPageChrome::addField(QVBoxLayout *into,
     return field;
 }
 
+QLabel *UserAuthPageChrome::plainLabel(const char *role, QWidget *parent, const QString &objectName) {
+    auto *label = new QLabel(parent);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    label->setProperty("appText", QLatin1String(role));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
 void UserAuthPageChrome::setNote(const LabeledField &field, const QString &text, bool isError) {
     field.note->setText(text);
     field.note->setVisible(!text.isEmpty());

@@ -36,6 +36,9 @@ public:
 
     // Pops the page, or goes to "/home" when there is nothing to pop.
     static void leave(QWidget *context);
+    // A wrapping label in that text role that never reads its text as markup: names, bios and
+    // server messages are shown as typed.
+    static QLabel *plainLabel(const char *role, QWidget *parent, const QString &objectName = {});
 
 protected:
     // A field with its label above it and a plain-text error line below.

@@ -44,16 +44,6 @@ namespace {
 constexpr int penNameLimit = 30;
 constexpr int bioLimit = 200;
 
-QLabel *profileLabel(const char *role, QWidget *parent, const QString &objectName = {}) {
-    auto *label = new QLabel(parent);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    label->setProperty("appText", QLatin1String(role));
-    // Names, bios and server messages are never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QPushButton *profileButton(const QString &objectName, const char *kind, QWidget *parent) {
     auto *button = new QPushButton(parent);
     button->setObjectName(objectName);
@@ -140,8 +130,8 @@ void UserProfilePage::_buildRestoring() {
     _restoringAvatarSlot->layout()->setContentsMargins(0, 0, 0, 0);
     row->addWidget(_restoringAvatarSlot);
     auto *texts = new QVBoxLayout;
-    _restoringTitle = profileLabel("titleMedium", _restoring);
-    _restoringHint = profileLabel("bodySmall", _restoring);
+    _restoringTitle = UserAuthPageChrome::plainLabel("titleMedium", _restoring);
+    _restoringHint = UserAuthPageChrome::plainLabel("bodySmall", _restoring);
     texts->addWidget(_restoringTitle);
     texts->addWidget(_restoringHint);
     row->addLayout(texts, 1);
@@ -154,7 +144,7 @@ void UserProfilePage::_buildEditor() {
     auto *layout = new QVBoxLayout(_editor);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    _editorTitle = profileLabel("titleMedium", _editor);
+    _editorTitle = UserAuthPageChrome::plainLabel("titleMedium", _editor);
     layout->addWidget(_editorTitle);
 
     _avatarSlot = new QWidget(_editor);
@@ -182,15 +172,15 @@ void UserProfilePage::_buildEditor() {
     limitVisibleLength(_name.edit, penNameLimit);
     connect(_name.edit, &QLineEdit::textChanged, this, &UserProfilePage::_refresh);
 
-    _email = profileLabel("bodySmall", _editor, QStringLiteral("user-profile-email"));
+    _email = UserAuthPageChrome::plainLabel("bodySmall", _editor, QStringLiteral("user-profile-email"));
     layout->addWidget(_email);
 
     _userIdRow = new QWidget(_editor);
     auto *idRow = new QHBoxLayout(_userIdRow);
     idRow->setContentsMargins(0, 0, 0, 0);
-    _userIdLabel = profileLabel("bodySmall", _userIdRow);
+    _userIdLabel = UserAuthPageChrome::plainLabel("bodySmall", _userIdRow);
     _userIdLabel->setWordWrap(false);
-    _userId = profileLabel("bodyMedium", _userIdRow, QStringLiteral("user-profile-user-id"));
+    _userId = UserAuthPageChrome::plainLabel("bodyMedium", _userIdRow, QStringLiteral("user-profile-user-id"));
     _userId->setWordWrap(false);
     _userId->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _copyId = new QToolButton(_userIdRow);
@@ -203,14 +193,14 @@ void UserProfilePage::_buildEditor() {
     idRow->addStretch(1);
     layout->addWidget(_userIdRow);
 
-    _bioLabel = profileLabel("bodySmall", _editor);
+    _bioLabel = UserAuthPageChrome::plainLabel("bodySmall", _editor);
     _bio = new QPlainTextEdit(_editor);
     _bio->setObjectName(QStringLiteral("user-profile-bio"));
     _bio->setProperty("appField", true);
     _bio->setTabChangesFocus(true);
     _bio->setFixedHeight(_bio->fontMetrics().lineSpacing() * 3 + 28);
     _bioLabel->setBuddy(_bio);
-    _bioNote = profileLabel("bodySmall", _editor, QStringLiteral("user-profile-bio-note"));
+    _bioNote = UserAuthPageChrome::plainLabel("bodySmall", _editor, QStringLiteral("user-profile-bio-note"));
     layout->addWidget(_bioLabel);
     layout->addWidget(_bio);
     layout->addWidget(_bioNote);
@@ -231,7 +221,7 @@ void UserProfilePage::_buildEditor() {
     _save = profileButton(QStringLiteral("user-profile-save"), "filled", _editor);
     connect(_save, &QPushButton::clicked, this, [this] { detachTask(_submitProfileUpdate(), QStringLiteral("user-profile")); });
     layout->addWidget(_save);
-    _sessionError = profileLabel("bodyMedium", _editor, QStringLiteral("user-profile-session-error"));
+    _sessionError = UserAuthPageChrome::plainLabel("bodyMedium", _editor, QStringLiteral("user-profile-session-error"));
     layout->addWidget(_sessionError);
 
     _manage = new QPushButton(_editor);
@@ -243,8 +233,8 @@ void UserProfilePage::_buildEditor() {
     auto *manageIcon = new QLabel(_manage);
     manageIcon->setObjectName(QStringLiteral("user-profile-account-manage-icon"));
     auto *manageTexts = new QVBoxLayout;
-    _manageTitle = profileLabel("bodyMedium", _manage);
-    _manageDescription = profileLabel("bodySmall", _manage);
+    _manageTitle = UserAuthPageChrome::plainLabel("bodyMedium", _manage);
+    _manageDescription = UserAuthPageChrome::plainLabel("bodySmall", _manage);
     manageTexts->addWidget(_manageTitle);
     manageTexts->addWidget(_manageDescription);
     auto *chevron = new QLabel(_manage);
@@ -272,7 +262,7 @@ void UserProfilePage::_buildGuest() {
     auto *layout = new QVBoxLayout(_guest);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    _guestTitle = profileLabel("titleMedium", _guest);
+    _guestTitle = UserAuthPageChrome::plainLabel("titleMedium", _guest);
     layout->addWidget(_guestTitle);
     _guestName = addField(layout, QStringLiteral("user-profile-guest-pen-name"));
     limitVisibleLength(_guestName.edit, penNameLimit);
@@ -283,7 +273,7 @@ void UserProfilePage::_buildGuest() {
     _guestSave = profileButton(QStringLiteral("user-profile-guest-save"), "filled", _guest);
     connect(_guestSave, &QPushButton::clicked, this, [this] { detachTask(_saveLocalPenName(), QStringLiteral("user-profile")); });
     layout->addWidget(_guestSave);
-    _guestNote = profileLabel("bodySmall", _guest, QStringLiteral("user-profile-guest-note"));
+    _guestNote = UserAuthPageChrome::plainLabel("bodySmall", _guest, QStringLiteral("user-profile-guest-note"));
     layout->addWidget(_guestNote);
     _guestSignIn = profileButton(QStringLiteral("user-profile-guest-sign-in"), "outlined", _guest);
     connect(_guestSignIn, &QPushButton::clicked, this, [this] {
