@@ -167,4 +167,38 @@ TEST_F(AccountInTheWindow, TheSignInDialogHoldsTheKeyboardOverTheWorkspace) {
     EXPECT_EQ(saves.count(), 2);
 }
 
+// The account panel and the AI settings open over a chapter; when they close, the next keys
+// land in the text.
+TEST_F(AccountInTheWindow, ClosingTheAccountAndAiPanelsGivesTheKeyboardBackToTheChapter) {
+    QWidget *editor = e2e::writeFirstChapterOfNewWork(window.get(), QStringLiteral("Tide Marks"));
+    ASSERT_TRUE(editor);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
+    const auto typeIntoFocus = [&](const QString &text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        return test::waitUntil([&] { return e2e::accessibleText(editor).contains(text); }, 3000);
+    };
+
+    e2e::click(waitVisible(window.get(), QStringLiteral("desktop-top-user")));
+    QWidget *panel = waitVisible(window.get(), QStringLiteral("desktop-utility-dialog-user"));
+    ASSERT_TRUE(panel);
+    e2e::click(waitVisible(panel, QStringLiteral("mine-account-card")));
+    ASSERT_TRUE(waitVisible(panel, QStringLiteral("user-profile-guest-sign-in")));
+    e2e::click(waitVisible(panel, QStringLiteral("desktop-utility-close")));
+    ASSERT_TRUE(test::waitUntil([&] { return !visibleChild(window.get(), QStringLiteral("desktop-utility-dialog-user")); }));
+    EXPECT_TRUE(typeIntoFocus(QStringLiteral("Gulls")));
+
+    e2e::click(waitVisible(window.get(), QStringLiteral("desktop-top-settings")));
+    QWidget *settings = waitVisible(window.get(), QStringLiteral("desktop-utility-dialog-settings"));
+    ASSERT_TRUE(settings);
+    QWidget *aiEntry = e2e::waitNamed(settings, QStringLiteral("AI assistant"));
+    ASSERT_TRUE(aiEntry);
+    e2e::click(aiEntry);
+    ASSERT_TRUE(e2e::waitNamed(settings, QStringLiteral("Save")));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !visibleChild(window.get(), QStringLiteral("desktop-utility-dialog-settings")); }));
+    EXPECT_TRUE(typeIntoFocus(QStringLiteral("Terns")));
+}
+
 } // namespace
