@@ -10,6 +10,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/domain/form_input_rules.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_confirm_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,50 +50,20 @@ AppSheetConfig formDialogConfig(const QString &title, const QString &contentKey)
 
 QCoro::Task<bool> userConfirmDialog(QWidget *context, QString title, QString body, QString confirmText,
                                     bool destructive, QString contentKey) {
-    AppSheetConfig config;
-    config.title = title;
-    config.maxWidth = 420;
-    config.showDragHandle = false;
-    config.dragEnabled = false;
-    config.contentKey = contentKey;
-    AppSheet::Builder builder = [body, confirmText, destructive](AppSheetFrame &frame) {
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(20, 4, 20, 20);
-        column->setSpacing(18);
-        auto *text = new QLabel(body, content);
-        text->setObjectName(QStringLiteral("user-confirm-body"));
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        column->addWidget(text);
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        const QPointer<AppSheetFrame> owner(&frame);
-        auto *cancel = dialogButton(QStringLiteral("user-confirm-cancel"), appText(QStringLiteral("cancel")), nullptr,
-                                    content);
-        // Enter answers no: the harmless answer is the one a reflex gives.
-        cancel->setDefault(true);
-        cancel->setAutoDefault(true);
-        QObject::connect(cancel, &QPushButton::clicked, content, [owner] {
-            if (owner) owner->pop(false);
-        });
-        auto *accept = dialogButton(QStringLiteral("user-confirm-accept"), confirmText, "filled", content);
-        accept->setAutoDefault(false);
-        if (destructive) {
-            const AppTheme &theme = userTheme();
-            accept->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; }")
-                                      .arg(AppColors::css(theme.scheme.error), AppColors::css(theme.scheme.onError)));
-        }
-        QObject::connect(accept, &QPushButton::clicked, content, [owner] {
-            if (owner) owner->pop(true);
-        });
-        row->addWidget(cancel);
-        row->addWidget(accept);
-        column->addLayout(row);
-        return content;
-    };
-    const std::optional<QVariant> result = co_await AppSheet::show(context, config, builder);
-    co_return result && result->toBool();
+    SharedConfirmSheet sheet;
+    sheet.title = title;
+    sheet.body = body;
+    sheet.confirmText = confirmText;
+    sheet.cancelText = appText(QStringLiteral("cancel"));
+    sheet.objectPrefix = QStringLiteral("user-confirm");
+    sheet.contentKey = contentKey;
+    // Enter answers no: the harmless answer is the one a reflex gives.
+    sheet.cancelIsDefault = true;
+    if (destructive) {
+        const AppTheme &theme = userTheme();
+        sheet.confirmColors = std::pair{theme.scheme.error, theme.scheme.onError};
+    }
+    co_return co_await showSharedConfirmSheet(context, sheet);
 }
 
 UserDialogField UserDialogField::add(QWidget *parent, QVBoxLayout *column, const QString &objectName,
