@@ -282,6 +282,20 @@ TEST_F(InviteRepositoryTest, HungAnswersTimeOut) {
     EXPECT_EQ(backEnd.requests().size(), 3) << "no retries";
 }
 
+// A call still waiting when the application closes leaves its time limit behind; when that
+// limit passes later, nothing is touched.
+TEST_F(InviteRepositoryTest, ATimeLimitOutlivingTheRepositoryTouchesNothing) {
+    auto repo = repository();
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/invite/me"), {Reply::noAnswer()});
+    auto me = startTask(repo->fetchInviteMe(tokenFor(QStringLiteral("u-me"))));
+    ASSERT_TRUE(waitUntil([&] { return backEnd.requests().size() == 1; }));
+    repo.reset();
+    waitUntil([] { return false; }, 50);
+    clock->advance(InkvaleInviteRepository::defaultTimeoutMs);
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(me->done && !me->error) << "a call cut off by closing never answers as a success";
+}
+
 TEST_F(InviteRepositoryTest, TokenStaysOffPlainHttpAndRedirects) {
     const QString token = tokenFor(QStringLiteral("u-me"));
     // "localhost" is a name, not a loopback address: plain http to it gets no token.

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QNetworkRequest>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -75,9 +76,10 @@ QCoro::Task<InkvaleInviteRepository::RawAnswer> InkvaleInviteRepository::_send(Q
     CappedReplyBody answer(reply);
     bool timedOut = false;
     {
-        const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [reply, &timedOut] {
+        const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
             timedOut = true;
-            reply->abort();
+            // The reply goes with its network manager when the application closes first.
+            if (guard) guard->abort();
         });
         co_await reply;
     }

@@ -13,6 +13,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QNetworkRequest>
 #include <QUrlQuery>
 
@@ -129,9 +130,10 @@ QCoro::Task<InkvaleSocialClient::Answer> InkvaleSocialClient::_send(QByteArray v
     CappedReplyBody body(reply);
     bool timedOut = false;
     {
-        const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [reply, &timedOut] {
+        const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
             timedOut = true;
-            reply->abort();
+            // The reply goes with its network manager when the application closes first.
+            if (guard) guard->abort();
         });
         co_await reply;
     }

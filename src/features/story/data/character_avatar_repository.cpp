@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QNetworkRequest>
 #include <QSvgRenderer>
 
@@ -212,9 +213,10 @@ QCoro::Task<std::optional<QByteArray>> CharacterAvatarRepository::_fetchRemoteAv
         bool timedOut = false;
         {
             const qint64 left = std::max<qint64>(0, deadline - _options.clock->nowMs());
-            const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(left, [reply, &timedOut] {
+            const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(left, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
                 timedOut = true;
-                reply->abort();
+                // The reply goes with its network manager when the application closes first.
+                if (guard) guard->abort();
             });
             if (!reply->isFinished()) co_await reply;
         }

@@ -11,6 +11,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QNetworkRequest>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -106,9 +107,10 @@ QCoro::Task<Json> UserAuthHttpClient::_send(QByteArray verb, ApiPath path, std::
     CappedReplyBody answer(reply);
     bool timedOut = false;
     {
-        const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [reply, &timedOut] {
+        const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
             timedOut = true;
-            reply->abort();
+            // The reply goes with its network manager when the application closes first.
+            if (guard) guard->abort();
         });
         co_await reply;
     }

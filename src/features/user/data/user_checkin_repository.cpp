@@ -9,6 +9,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QNetworkRequest>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -146,9 +147,10 @@ QCoro::Task<Json> InkvaleCheckinRepository::_send(QByteArray verb, ApiPath path,
     CappedReplyBody answer(reply);
     bool timedOut = false;
     {
-        const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [reply, &timedOut] {
+        const std::unique_ptr<AppTimerHandle> limit = _options.clock->schedule(_options.timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
             timedOut = true;
-            reply->abort();
+            // The reply goes with its network manager when the application closes first.
+            if (guard) guard->abort();
         });
         co_await reply;
     }
