@@ -33,6 +33,35 @@ QString pngDataUri() {
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(solidPng(QColor(200, 80, 40), 4, 6).toBase64());
 }
 
+Json chapterTitleCandidates() {
+    return Json::parse(R"({"candidates":[
+        {"style":"balanced","title":"雨夜归人","reason":"点出本章的时间与人物的归来。"},
+        {"style":"poetic","title":"灯下残雪","reason":"以灯与雪的意象写重逢的冷暖。"},
+        {"style":"plain","title":"旧友敲门","reason":"直接说出本章发生的事。"},
+        {"style":"suspense","title":"门外是谁","reason":"只留下敲门声，不说来人。"}]})");
+}
+
+LoopbackHttpServer::Reply chapterProseStream() {
+    static const QStringList paragraphs{
+        QStringLiteral("夜里的雨下得很密，檐下的灯笼被风吹得摇摇晃晃，青石板上积起一层薄薄的水光。"),
+        QStringLiteral("沈砚合上账簿，听见院门外传来三声轻叩，不急不缓，像是来人早已算好了时辰。"),
+        QStringLiteral("他提灯走过回廊，脚步落在木板上几乎没有声音，只有雨水顺着瓦当一串串滴落。"),
+        QStringLiteral("门闩拉开的一瞬，一股带着泥土气味的冷风扑面而来，门外站着一个披着蓑衣的人。"),
+        QStringLiteral("那人抬起头，斗笠下是一张被风霜磨得粗糙的脸，眉间一道旧疤在灯光里若隐若现。"),
+        QStringLiteral("沈砚愣了片刻，才认出这是十年前离开镇子的林舟，那时他们都还只是学堂里的少年。"),
+    };
+    QList<QByteArray> pieces;
+    QString text;
+    // About 1,800 characters in pieces of one paragraph.
+    for (int round = 0; text.size() < 1800; ++round) {
+        const QString paragraph = paragraphs.at(round % paragraphs.size()) + QStringLiteral("\n\n");
+        text += paragraph;
+        pieces << chunkLine(paragraph);
+    }
+    pieces << doneLine(Json{{"billedUnits", 12}, {"balance", 88}});
+    return stream(pieces, 15);
+}
+
 } // namespace fakeai
 
 namespace {
@@ -49,10 +78,12 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
         const QString action = request.text("action").value_or(QString());
         if (action == QLatin1String("summarizeChapter"))
             return fakeai::jsonOk(Json{{"summary", "主角推开门，发现屋里一片漆黑。"}});
+        if (action == QLatin1String("generateChapterTitle")) return fakeai::jsonOk(fakeai::chapterTitleCandidates());
         return fakeai::jsonOk(Json{{"action", json::toStd(action)}, {"reply", "收到。"}});
     });
     backEnd.handle(QStringLiteral("POST"), fakeai::streamPath, [&backEnd](FakeRequest &request) {
         if (!backEnd.authenticate(request)) return unauthorizedAi();
+        if (request.text("action") == QStringLiteral("writeChapter")) return fakeai::chapterProseStream();
         return fakeai::stream({fakeai::chunkLine(QStringLiteral("他推开门，")),
                                fakeai::chunkLine(QStringLiteral("屋里一片漆黑。")), fakeai::doneLine()},
                               30);

@@ -29,6 +29,10 @@ QByteArray doneLine(const Json &billing = Json{{"billedUnits", 2}, {"balance", 9
 LoopbackHttpServer::Reply jsonOk(const Json &data, const Json &billing = Json{{"billedUnits", 1.5}, {"balance", 98.5}});
 // An event stream in pieces, `delayMs` apart.
 LoopbackHttpServer::Reply stream(QList<QByteArray> pieces, int delayMs = 5);
+// Four chapter titles, one per style, as the title action answers them.
+Json chapterTitleCandidates();
+// About 1,800 Chinese characters of chapter prose streamed paragraph by paragraph, then "done".
+LoopbackHttpServer::Reply chapterProseStream();
 // A data URI of a small PNG.
 QString pngDataUri();
 
