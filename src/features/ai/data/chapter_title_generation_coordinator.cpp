@@ -75,7 +75,7 @@ std::optional<ThemeContext> themeContextOf(const RhythmHierarchy &hierarchy, con
     const QString beatSummary = TextRules::trim(beat->summary);
     QStringList lines{QStringLiteral("%1（第%2-%3章）").arg(beatTitle).arg(beat->startChapter).arg(beat->endChapter)};
     if (!beatSummary.isEmpty()) lines << beatSummary;
-    if (chapterTitleCodePointCount(beatSummary) < 200) {
+    if (aiCodePointCount(beatSummary) < 200) {
         if (beat->parentId && hierarchy.outline) {
             const auto parent = hierarchy.outline->nodesById.constFind(*beat->parentId);
             if (parent != hierarchy.outline->nodesById.constEnd()) {
@@ -183,7 +183,7 @@ QCoro::Task<ChapterTitleGenerationDraft> ChapterTitleGenerationCoordinator::prep
     if (!summary.isEmpty())
         blocks << titleBlock(QStringLiteral("chapterSummary"), QStringLiteral("本章概要"), 95, summary, 1);
     QString bodyContent;
-    const qint64 summaryChars = chapterTitleCodePointCount(summary);
+    const qint64 summaryChars = aiCodePointCount(summary);
     if (!body.isEmpty()
         && (preferences.bodyStrategy != ChapterTitleBodyStrategy::summaryFirst || summaryChars < 120)) {
         const bool whole = preferences.bodyStrategy == ChapterTitleBodyStrategy::fulltext;
@@ -213,7 +213,7 @@ QCoro::Task<ChapterTitleGenerationDraft> ChapterTitleGenerationCoordinator::prep
     draft.request.preferences = preferences;
     draft.contextBlocks = blocks;
     draft.temperature = temperature;
-    draft.preflight = ChapterTitlePreflight{summaryChars, chapterTitleCodePointCount(body)};
+    draft.preflight = ChapterTitlePreflight{summaryChars, aiCodePointCount(body)};
     draft.chapterNumberPrefix = prefix;
     co_return draft;
 }

@@ -133,7 +133,7 @@ const QStringList &chapterTitleStyles() {
     return styles;
 }
 
-qint64 chapterTitleCodePointCount(const QString &text) {
+qint64 aiCodePointCount(const QString &text) {
     qint64 count = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
@@ -205,7 +205,7 @@ QList<ChapterTitleCandidate> ChapterTitleCandidateParser::parse(const QString &t
     QSet<QString> keys;
     for (const RawCandidate &raw : raws) {
         const QString title = cleanTitle(raw.title);
-        const qint64 length = chapterTitleCodePointCount(title);
+        const qint64 length = aiCodePointCount(title);
         if (title.isEmpty() || length < preferences.minLength || length > preferences.maxLength) continue;
         const QString key = withoutWhitespace(title);
         if (keys.contains(key)) continue;

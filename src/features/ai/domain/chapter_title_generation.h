@@ -75,8 +75,8 @@ public:
     explicit ChapterTitleFormatError(QString message) : AppException(QStringLiteral("format_error"), std::move(message)) {}
 };
 
-// Code points, as the author counts characters.
-qint64 chapterTitleCodePointCount(const QString &text);
+// Code points, as the author counts characters in AI checks.
+qint64 aiCodePointCount(const QString &text);
 
 // The system message, then the user message.
 QList<ChatMessage> buildChapterTitlePrompt(const QList<ContextBlock> &blocks,
