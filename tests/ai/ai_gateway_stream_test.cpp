@@ -115,7 +115,7 @@ TEST_F(AiGatewayStreamTest, ScenariosEndInExactlyOneWay) {
 TEST_F(AiGatewayStreamTest, SendsTheStreamRequestAndReturnsTheTokenBeforeAnyByte) {
     auto ai = service();
     StreamProbe probe;
-    const auto cancel = ai->startStream(sampleMessages, probe.callbacks(), QStringLiteral("writeChapter"),
+    const auto cancel = ai->startStream(sampleMessages, probe.callbacks(), QStringLiteral("expandText"),
                                         QStringLiteral("advanced"), 0.9);
     ASSERT_TRUE(cancel);
     EXPECT_FALSE(cancel->isCancelled());
@@ -128,7 +128,7 @@ TEST_F(AiGatewayStreamTest, SendsTheStreamRequestAndReturnsTheTokenBeforeAnyByte
     EXPECT_TRUE(request.header("Idempotency-Key"));
     EXPECT_EQ(request.body.toStdString(),
               R"({"messages":[{"role":"system","content":"你是编辑。"},{"role":"user","content":"续写：他推开门。"}],)"
-              R"("action":"writeChapter","qualityTier":"advanced","temperature":0.9})");
+              R"("action":"expandText","qualityTier":"advanced","temperature":0.9})");
 }
 
 TEST_F(AiGatewayStreamTest, MissingSignInOrServerIsReportedWithoutTraffic) {
