@@ -48,7 +48,8 @@ QCoro::Task<> DesktopAppModule::registerServices(AppServiceRegistry &registry) {
         openSettings.key = Qt::Key_Comma;
         openSettings.modifiers = {AppHotkeyModifier::control};
         openSettings.scope = AppHotkeyScope::inApp;
-        co_await hotkeys->registerHotkey(openSettings, [] {});
+        const std::function<void()> nothing = [] {};
+        co_await hotkeys->registerHotkey(openSettings, nothing);
     }
     registry.registerSingleton<AppDesktopWindowService>(window);
     registry.registerSingleton<AppHotkeyRegistry>(hotkeys);

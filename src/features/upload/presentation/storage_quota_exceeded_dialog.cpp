@@ -72,8 +72,8 @@ QCoro::Task<> showStorageQuotaExceededDialog(QWidget *context) {
     config.dragEnabled = false;
     config.headerSpacing = 8;
     config.contentKey = QStringLiteral("storage-quota-dialog");
-    const std::optional<QVariant> result = co_await AppSheet::show(
-        context, config, [](AppSheetFrame &frame) { return new StorageQuotaExceededContent(frame); });
+    const AppSheet::Builder builder = [](AppSheetFrame &frame) { return new StorageQuotaExceededContent(frame); };
+    const std::optional<QVariant> result = co_await AppSheet::show(context, config, builder);
     if (!result || result->toString() != storageQuotaCleanUpResult || !origin) co_return;
     if (AppRouter *router = AppRouter::of(origin)) router->pushNamed(QStringLiteral("cloud-space"));
 }

@@ -110,8 +110,8 @@ QCoro::Task<std::optional<QString>> LegacyMethodSheet::show(QWidget *context) {
     config.dismissible = true;
     config.dragEnabled = true;
     config.headerSpacing = 12;
-    const std::optional<QVariant> result =
-        co_await AppSheet::show(context, config, [](AppSheetFrame &frame) { return new LegacyMethodSheetContent(frame); });
+    const AppSheet::Builder builder = [](AppSheetFrame &frame) { return new LegacyMethodSheetContent(frame); };
+    const std::optional<QVariant> result = co_await AppSheet::show(context, config, builder);
     if (!result || !result->isValid()) co_return std::nullopt;
     co_return result->toString();
 }

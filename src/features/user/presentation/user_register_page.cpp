@@ -464,7 +464,8 @@ QCoro::Task<> UserRegisterPage::_openInviteRewardSheet() {
     config.headerSpacing = 12;
     config.contentKey = QStringLiteral("user-register-invite-reward-sheet");
     // The reward rules' own view comes with the invite center; until then the sheet says so.
-    co_await AppSheet::show(this, config, [](AppSheetFrame &) -> QWidget * { return new AppRouteStandInPage; });
+    const AppSheet::Builder builder = [](AppSheetFrame &) -> QWidget * { return new AppRouteStandInPage; };
+    co_await AppSheet::show(this, config, builder);
 }
 
 void UserRegisterPage::_startResendCooldown() {

@@ -492,9 +492,10 @@ QCoro::Task<> UserSignInPage::_openLegacyMigrationSignIn() {
     if (!choice || !self) co_return;
     bool signedIn = false;
     if (*choice == QLatin1String("email")) {
-        signedIn = co_await showLegacyDavOdureCredentialsDialog(this, [session](QString email, QString password) {
+        const LegacyCredentialsSubmit submit = [session](QString email, QString password) {
             return session->signInWithLegacyDavOdure(std::move(email), std::move(password));
-        });
+        };
+        signedIn = co_await showLegacyDavOdureCredentialsDialog(this, submit);
     } else if (*choice == QLatin1String("wechat")) {
         signedIn = co_await session->signInWithLegacyDavOdureWechat();
     } else if (*choice == QLatin1String("qq")) {
@@ -513,7 +514,7 @@ QCoro::Task<bool> UserSignInPage::_ensureAgreementAccepted() {
     config.maxWidth = 420;
     config.showDragHandle = false;
     config.contentKey = QStringLiteral("user-login-agreement-dialog");
-    const std::optional<QVariant> answer = co_await AppSheet::show(this, config, [t](AppSheetFrame &frame) {
+    const AppSheet::Builder builder = [t](AppSheetFrame &frame) {
         auto *body = new QWidget;
         auto *layout = new QVBoxLayout(body);
         layout->setContentsMargins(24, 0, 24, 20);
@@ -538,7 +539,8 @@ QCoro::Task<bool> UserSignInPage::_ensureAgreementAccepted() {
         row->addWidget(confirm);
         layout->addLayout(row);
         return body;
-    });
+    };
+    const std::optional<QVariant> answer = co_await AppSheet::show(this, config, builder);
     if (!answer || !answer->toBool()) co_return false;
     if (self) {
         _agreementAccepted = true;
