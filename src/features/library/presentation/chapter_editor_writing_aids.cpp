@@ -146,18 +146,28 @@ QCoro::Task<> ChapterEditorWritingAids::showDesktopTypingMenu(Trigger trigger) {
                 profileNames.clear();
             }
         }
-        if (!content || !content->mentionService()) co_return;
+        if (!content || !content->mentionService()) {
+            if (self) emit self->typingMenuFinished();
+            co_return;
+        }
         candidates = buildDesktopMentionCandidates(profileNames, content->mentionService()->characterMentionCounts().keys());
     } else {
         QCoro::Task<QHash<QString, QString>> loading = content->loadDesktopSceneTagCategories(content->setup().workId());
         const QHash<QString, QString> categories = co_await std::move(loading);
-        if (!content || !content->mentionService()) co_return;
+        if (!content || !content->mentionService()) {
+            if (self) emit self->typingMenuFinished();
+            co_return;
+        }
         candidates = buildDesktopSceneTagCandidates(categories, content->mentionService()->tagCounts().keys(),
                                                     NovelSceneInsertMenu::timePresetsForLanguage(language), english);
     }
-    if (!self || !self->_isCurrent(state)) co_return;
-    view = self->_inputs.view ? self->_inputs.view() : nullptr;
-    if (!view) co_return;
+    // Whoever waits for the menu hears that it is over, however it ended.
+    if (!self) co_return;
+    view = self->_isCurrent(state) && self->_inputs.view ? self->_inputs.view() : nullptr;
+    if (!view) {
+        emit self->typingMenuFinished();
+        co_return;
+    }
     // The author typed on while the candidates were read: the text has what they typed.
     const TextSelection behindMarker = TextSelection::caret(trigger.path, trigger.offset + int(trigger.character.size()));
     if (state->selection() != behindMarker) {
