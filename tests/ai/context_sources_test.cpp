@@ -213,6 +213,9 @@ TEST(ContextSourcesTest, FailuresOfSingleSourcesAreAbsorbedAndTheOthersFailTheCa
     EXPECT_FALSE(blockOf(missing, "chapterSummaries").enabled);
     EXPECT_EQ(blockOf(missing, "worldRule").label, QStringLiteral("世界观设定"));
     EXPECT_FALSE(blockOf(missing, "worldRule").enabled);
+    // No world graph: its flags are off, so neither factions nor growth stages are gathered.
+    EXPECT_FALSE(hasBlock(missing, "faction"));
+    EXPECT_FALSE(hasBlock(missing, "powerStage"));
     // ...but with exactly one relationship graph that source needs the chapter and fails the call.
     const QString bond = story.addGraph(work, QStringLiteral("bond"));
     story.addNode(bond, QStringLiteral("bond_character"), QStringLiteral("甲—乙"), Json::object(), 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
 #include "features/ai/domain/assembled_context.h"
 #include "features/ai/domain/context_block.h"
 #include "features/ai/domain/continue_prompt_config.h"
@@ -18,8 +20,6 @@
 namespace inkvale {
 
 class StoryRepository;
-struct StoryBlock;
-struct StoryChapter;
 class WorldEntryCategory;
 
 // Turns the story around one chapter into the context blocks of one AI request: it gathers
