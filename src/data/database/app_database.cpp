@@ -134,6 +134,8 @@ std::shared_ptr<DatabaseJob> AppDatabase::_newJob(quint64 transaction) {
     return job;
 }
 
+quint64 AppDatabase::executedStatementCount() const { return _worker ? _worker->executedStatements() : 0; }
+
 bool AppDatabase::_schedule(const std::shared_ptr<DatabaseJob> &job) {
     if (job->transaction != 0) {
         if (job->transaction != _activeTransaction) {

@@ -121,6 +121,10 @@ public:
     // `readsFrom`. The watch emits on the UI thread; destroying it ends it.
     std::unique_ptr<DatabaseWatch> watch(QString sql, SqlArgs args, QSet<QString> readsFrom);
 
+    // Statements the worker's connection has run so far (queries, writes, transaction
+    // control); a measure of how much a piece of work asks of the database.
+    quint64 executedStatementCount() const;
+
     // The path of the database file.
     const QString &filePath() const { return _filePath; }
 

@@ -64,6 +64,7 @@ void DatabaseWorker::_run() {
                 job->error = std::current_exception();
             }
         }
+        if (connection) _executedStatements.store(connection->statementsRun(), std::memory_order_release);
         auto done = job->done;
         if (done) {
             done(std::move(job));

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -53,6 +54,9 @@ public:
     const QString &filePath() const { return _filePath; }
 
     void post(std::shared_ptr<DatabaseJob> job);
+    // Statements the connection has run, as of the end of the last finished job: a caller
+    // that awaited its job reads a count that includes it.
+    quint64 executedStatements() const { return _executedStatements.load(std::memory_order_acquire); }
     // Lets the posted jobs run, then closes the connection and joins the thread.
     void stop();
 
@@ -65,6 +69,7 @@ private:
     std::condition_variable _wake;
     std::deque<std::shared_ptr<DatabaseJob>> _queue;
     bool _stopping = false;
+    std::atomic<quint64> _executedStatements{0};
     std::thread _thread;
 };
 

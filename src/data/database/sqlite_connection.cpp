@@ -125,6 +125,7 @@ void SqliteConnection::_release(sqlite3_stmt *statement) {
 }
 
 SqlRows SqliteConnection::select(const QString &sql, const SqlArgs &args) {
+    ++_statementsRun;
     sqlite3_stmt *statement = _prepare(sql, args);
     const int columns = sqlite3_column_count(statement);
     QStringList names;
@@ -171,6 +172,7 @@ SqlRows SqliteConnection::select(const QString &sql, const SqlArgs &args) {
 }
 
 qint64 SqliteConnection::execute(const QString &sql, const SqlArgs &args) {
+    ++_statementsRun;
     sqlite3_stmt *statement = _prepare(sql, args);
     int code = SQLITE_ROW;
     while (code == SQLITE_ROW) {
@@ -186,6 +188,7 @@ qint64 SqliteConnection::execute(const QString &sql, const SqlArgs &args) {
 qint64 SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(_db); }
 
 void SqliteConnection::executeScript(const QString &sql) {
+    ++_statementsRun;
     const QByteArray utf8 = sql.toUtf8();
     char *error = nullptr;
     const int code = sqlite3_exec(_db, utf8.constData(), nullptr, nullptr, &error);

@@ -45,6 +45,8 @@ public:
     void setUserVersion(int version);
 
     sqlite3 *handle() const { return _db; }
+    // Statements run through select, execute and executeScript since the connection opened.
+    quint64 statementsRun() const { return _statementsRun; }
 
 private:
     SqliteConnection(sqlite3 *db, QString path) : _db(db), _path(std::move(path)) {}
@@ -62,6 +64,7 @@ private:
     sqlite3_stmt *_lastStatement = nullptr;
     // UTF-8 copies of the bound texts, alive until the statement is reset.
     std::vector<QByteArray> _boundTexts;
+    quint64 _statementsRun = 0;
 };
 
 } // namespace inkvale
