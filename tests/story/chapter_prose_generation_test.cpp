@@ -99,13 +99,15 @@ protected:
     }
 
     ChapterProseGenerationCoordinator coordinator(ChapterProseDraftRunner *draftRunner,
-                                                  std::shared_ptr<CloudBackupEditorQuiescence> editors = nullptr) {
+                                                  std::shared_ptr<CloudBackupEditorQuiescence> editors = nullptr,
+                                                  bool realContext = false) {
         ChapterProseGenerationCoordinator::Dependencies deps;
         deps.repository = fx.repository;
         deps.configStore = configStore;
         deps.runner = draftRunner;
         deps.editors = std::move(editors);
-        deps.contextSource = [](QString, QString, ContinuePromptConfig config) -> QCoro::Task<ChapterProseContext> {
+        if (!realContext)
+            deps.contextSource = [](QString, QString, ContinuePromptConfig config) -> QCoro::Task<ChapterProseContext> {
             ContextBlock block;
             block.key = QStringLiteral("workInfo");
             block.label = QStringLiteral("作品");
@@ -159,6 +161,26 @@ TEST_F(ChapterProseGenerationTest, PrepareResolvesTheTargetNamesAndNeighbours) {
     const AiAssistContextRecipe full = chapterProseRecipeFor(ChapterProseMaterialProfile::fullContext, base);
     EXPECT_EQ(findContextSource(full.graphSources, QStringLiteral("bondEvent")), (ContextBlockConfig{true, 8, true}));
     EXPECT_EQ(chapterProseRecipeFor(ChapterProseMaterialProfile::withRhythm, base), base);
+}
+
+TEST_F(ChapterProseGenerationTest, TheMaterialProfileShapesTheAssembledContext) {
+    addChapter(QStringLiteral("前一章的概要"), QStringLiteral("前一章的正文，结尾停在码头。"));
+    const QString id = addChapter(QString(60, u'要'));
+    addChapter(QStringLiteral("后一章的概要"));
+    auto prose = coordinator(nullptr, nullptr, true);
+    const auto keysFor = [&](ChapterProseMaterialProfile profile) {
+        ChapterProseGenerationPreferences prefs;
+        prefs.materialProfile = profile;
+        QStringList keys;
+        for (const ContextBlock &block : blockingWait(prose.prepare(id, work.id, prefs)).contextBlocks) keys << block.key;
+        return keys;
+    };
+    const QStringList summaryOnly = keysFor(ChapterProseMaterialProfile::summaryOnly);
+    EXPECT_TRUE(summaryOnly.contains(QStringLiteral("currentChapter"))) << summaryOnly.join(u',').toStdString();
+    EXPECT_FALSE(summaryOnly.contains(QStringLiteral("prevChapterTail")));
+    const QStringList full = keysFor(ChapterProseMaterialProfile::fullContext);
+    EXPECT_TRUE(full.contains(QStringLiteral("prevChapterTail"))) << full.join(u',').toStdString();
+    EXPECT_TRUE(full.contains(QStringLiteral("nextChapterSummary")));
 }
 
 TEST_F(ChapterProseGenerationTest, StreamsCompleteInterruptedAndCancelled) {

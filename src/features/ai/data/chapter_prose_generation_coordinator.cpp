@@ -2,6 +2,7 @@
 
 #include "data/database/story_works_table.h"
 #include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/context_assembler.h"
 #include "features/ai/domain/chapter_title_generation.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/story/data/story_repository.h"
@@ -78,7 +79,18 @@ AiAssistContextRecipe chapterProseRecipeFor(ChapterProseMaterialProfile profile,
 }
 
 ChapterProseGenerationCoordinator::ChapterProseGenerationCoordinator(Dependencies dependencies)
-    : _deps(std::move(dependencies)) {}
+    : _deps(std::move(dependencies)) {
+    if (!_deps.contextSource) {
+        const std::shared_ptr<StoryRepository> repository = _deps.repository;
+        _deps.contextSource = [repository](QString workId, QString chapterId,
+                                           ContinuePromptConfig config) -> QCoro::Task<ChapterProseContext> {
+            ContextAssembler assembler(repository);
+            const AssembledContext assembled = co_await assembler.assembleWithReport(workId, chapterId, config);
+            co_return ChapterProseContext{assembled.blocks, assembled.totalTokens, assembled.tokenBudget,
+                                          assembled.dropped.size()};
+        };
+    }
+}
 
 QCoro::Task<ChapterProseGenerationDraft>
 ChapterProseGenerationCoordinator::prepare(QString chapterId, QString workId,
