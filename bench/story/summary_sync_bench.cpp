@@ -3,7 +3,9 @@
 // take under 100 ms: the graph's blocks are read in one query and each payload decoded once.
 #include "support/bench_story_store.h"
 
+#include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
+#include "data/database/story_graph_nodes_table.h"
 #include "features/story/data/story_block_draft.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/summary_sync.h"
