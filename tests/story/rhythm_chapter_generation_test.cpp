@@ -271,6 +271,9 @@ TEST_F(RhythmChapterGenerationTest, ChangesDuringTheReviewAreRefusedInsideTheWri
          }},
         {"章节在审阅期间已变化，请重新生成",
          [&](const StoryChapter &five) { blockingWait(fx.repository->renameChapter(five.id, QStringLiteral("C5 新"))); }},
+        // Chapter 4 deleted: a hole before chapter 5 blocks the fresh plan.
+        {"章节槽位已变化，请重新打开生成流程",
+         [&](const StoryChapter &) { blockingWait(fx.repository->deleteChapter(ids.at(3))); }},
         {"章节槽位已变化，请重新打开生成流程",
          [&](const StoryChapter &) {
              blockingWait(fx.repository->addChapter(StoryChapterDraft{QStringLiteral("抢先"), PlumetChapterKind::chapter},
@@ -294,7 +297,9 @@ TEST_F(RhythmChapterGenerationTest, ChangesDuringTheReviewAreRefusedInsideTheWri
     for (RhythmChapterSlot &slot : plan.chapterSlots) {
         if (slot.chapter) slot.chapter->id += QStringLiteral("-old");
     }
+    const QStringList before = stored();
     EXPECT_EQ(applied(selections), QStringLiteral("章节已变化，请重新生成"));
+    EXPECT_EQ(stored(), before);
 }
 
 TEST_F(RhythmChapterGenerationTest, AWrongNumberOrAFailingWriteRollsBackRowsAndFiles) {
