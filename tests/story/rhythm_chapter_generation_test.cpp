@@ -13,9 +13,9 @@ using namespace inkvale;
 
 namespace {
 
-using Targets = QList<RhythmChapterGenerationTarget>;
+using ChapterTargets = QList<RhythmChapterGenerationTarget>;
 
-QString parsed(const QString &text, const Targets &targets) {
+QString parsedChapterPlan(const QString &text, const ChapterTargets &targets) {
     try {
         QStringList lines;
         for (const RhythmChapterGenerationCandidate &c : parseRhythmChapterGenerationCandidates(text, targets)) {
@@ -28,12 +28,12 @@ QString parsed(const QString &text, const Targets &targets) {
 }
 
 TEST(RhythmChapterGenerationParserTest, AcceptsExactlyOneLinePerSlot) {
-    const Targets targets{{5, QStringLiteral(" 旧题 ")}, {6, std::nullopt}};
+    const ChapterTargets targets{{5, QStringLiteral(" 旧题 ")}, {6, std::nullopt}};
     const QString title80(80, u'题');
     const QString summary600(600, u'要');
     struct Case {
         QString text;
-        Targets targets;
+        ChapterTargets targets;
         QString expected;
     };
     const Case cases[] = {
@@ -59,11 +59,11 @@ TEST(RhythmChapterGenerationParserTest, AcceptsExactlyOneLinePerSlot) {
         {" \n\u3000", targets, "Invalid chapter generation length"},
         {"6｜题｜" + QString(7997, u'要'), {{6, std::nullopt}}, "Invalid chapter generation length"},
         {"5｜旧题｜五", {}, "Invalid chapter generation target count"},
-        {"1｜a｜b", Targets(6, {1, std::nullopt}), "Invalid chapter generation target count"},
+        {"1｜a｜b", ChapterTargets(6, {1, std::nullopt}), "Invalid chapter generation target count"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.left(30).toStdString());
-        EXPECT_EQ(parsed(c.text, c.targets), c.expected);
+        EXPECT_EQ(parsedChapterPlan(c.text, c.targets), c.expected);
     }
 }
 
@@ -93,7 +93,7 @@ TEST(RhythmChapterGenerationPromptTest, GoldenTextsAndCuts) {
         buildRhythmChapterGenerationPrompt(QStringLiteral(" \u3000 "), QStringLiteral("概"), QStringLiteral("名"), {{1, {}}});
     EXPECT_FALSE(noReference.user.contains(QStringLiteral("相关参考")));
 
-    const auto refusal = [](const QString &name, const Targets &targets) -> QString {
+    const auto refusal = [](const QString &name, const ChapterTargets &targets) -> QString {
         try {
             buildRhythmChapterGenerationPrompt({}, QStringLiteral("概"), name, targets);
         } catch (const AppException &error) {
@@ -104,7 +104,7 @@ TEST(RhythmChapterGenerationPromptTest, GoldenTextsAndCuts) {
     EXPECT_EQ(refusal(QStringLiteral(" "), {{1, {}}}), QStringLiteral("请先确定小节奏的名称与概要"));
     const QString countMessage = QStringLiteral("每次只能为1到5个章节槽位生成规划");
     EXPECT_EQ(refusal(QStringLiteral("名"), {}), countMessage);
-    EXPECT_EQ(refusal(QStringLiteral("名"), Targets{{1, {}}, {2, {}}, {3, {}}, {4, {}}, {5, {}}, {6, {}}}), countMessage);
+    EXPECT_EQ(refusal(QStringLiteral("名"), ChapterTargets{{1, {}}, {2, {}}, {3, {}}, {4, {}}, {5, {}}, {6, {}}}), countMessage);
     EXPECT_EQ(refusal(QStringLiteral("名"), {{2, {}}, {2, {}}}), countMessage);
     EXPECT_EQ(refusal(QStringLiteral("名"), {{0, {}}}), countMessage);
 }

@@ -27,7 +27,7 @@ QString syncFailureOf(QCoro::Task<T> task) {
     return QStringLiteral("<no failure>");
 }
 
-QString planned(const QString &source, const QList<SummaryDependencyNode> &nodes) {
+QString plannedImpact(const QString &source, const QList<SummaryDependencyNode> &nodes) {
     try {
         const SummaryImpactPlan plan = planSummaryImpact(source, nodes);
         return plan.ancestorIds.join(u',') + u'|' + plan.descendantIds.join(u',');
@@ -64,7 +64,7 @@ TEST(SummaryImpactPlanTest, AncestorsNearestFirstDescendantsInPreOrderOrRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source.toStdString());
-        EXPECT_EQ(planned(c.source, c.nodes), c.expected);
+        EXPECT_EQ(plannedImpact(c.source, c.nodes), c.expected);
     }
 
     // Upward takes the ancestors, downward the descendants, the level-keeping intent nothing.
