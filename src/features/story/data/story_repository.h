@@ -317,6 +317,10 @@ public:
     QCoro::Task<> saveChapterCard(QString chapterId, QString contentHash, QString functionKind, QStringList openThreads,
                                   Json signalMap, QString workId,
                                   std::optional<ChapterFactSnapshot> factSnapshot = std::nullopt);
+    // The same inside the caller's transaction.
+    QCoro::Task<> saveChapterCard(DatabaseExecutor &executor, QString chapterId, QString contentHash,
+                                  QString functionKind, QStringList openThreads, Json signalMap, QString workId,
+                                  std::optional<ChapterFactSnapshot> factSnapshot = std::nullopt);
     QCoro::Task<std::optional<StoryChapterCard>> getChapterCard(QString chapterId);
     // Whether the card describes the text with this content hash (compared trimmed).
     static bool chapterCardIsFresh(const std::optional<StoryChapterCard> &card,
@@ -492,10 +496,6 @@ public:
     QCoro::Task<bool> fillMissingChapterSummaryFromAnalysis(QString chapterId, QString functionKind,
                                                             QStringList openThreads, Json arcSignals,
                                                             QString sourceContentHash, QString summary);
-    // The card save inside the caller's transaction.
-    QCoro::Task<> saveChapterCard(DatabaseExecutor &executor, QString chapterId, QString contentHash,
-                                  QString functionKind, QStringList openThreads, Json signalMap, QString workId,
-                                  std::optional<ChapterFactSnapshot> factSnapshot = std::nullopt);
 
     // ---- Chapter generation
     // addChapter inside the caller's transaction under an id the caller chose, so the body
