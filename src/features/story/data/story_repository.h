@@ -58,6 +58,13 @@ struct StorySuggestionDraft;
 struct StoryWork;
 struct StoryWorkDraft;
 struct StoryWorksCompanion;
+struct SummaryBatchResult;
+struct SummaryChangeProposal;
+struct SummaryImpactPlan;
+struct SummaryPreparedChange;
+struct SummaryTargetSnapshot;
+enum class SummaryPropagationIntent;
+class SummaryAiRelay;
 class WorldEntryCategory;
 struct FactionGraphTemplate;
 
@@ -191,6 +198,11 @@ public:
                               std::optional<QString> title = std::nullopt);
     QCoro::Task<> _updateBlockRecord(QString blockId, std::optional<Json> payload, std::optional<QString> sourceType,
                                      std::optional<QString> summary, std::optional<QString> title);
+    // The same inside the caller's transaction.
+    QCoro::Task<> updateBlock(DatabaseExecutor &executor, QString blockId, std::optional<Json> payload,
+                              std::optional<QString> sourceType = std::nullopt,
+                              std::optional<QString> summary = std::nullopt,
+                              std::optional<QString> title = std::nullopt);
     QCoro::Task<std::optional<StoryBlock>> getBlock(QString blockId);
     QCoro::Task<std::optional<StoryBlock>> _getBlock(DatabaseExecutor &executor, QString blockId);
     // The update on an executor: inside a transaction it joins it.
@@ -305,6 +317,10 @@ public:
     QCoro::Task<> saveChapterCard(QString chapterId, QString contentHash, QString functionKind, QStringList openThreads,
                                   Json signalMap, QString workId,
                                   std::optional<ChapterFactSnapshot> factSnapshot = std::nullopt);
+    // The same inside the caller's transaction.
+    QCoro::Task<> saveChapterCard(DatabaseExecutor &executor, QString chapterId, QString contentHash,
+                                  QString functionKind, QStringList openThreads, Json signalMap, QString workId,
+                                  std::optional<ChapterFactSnapshot> factSnapshot = std::nullopt);
     QCoro::Task<std::optional<StoryChapterCard>> getChapterCard(QString chapterId);
     // Whether the card describes the text with this content hash (compared trimmed).
     static bool chapterCardIsFresh(const std::optional<StoryChapterCard> &card,
@@ -384,13 +400,19 @@ public:
     // The block's chapter range when its payload holds integer "startChapter" >= 1 and
     // "endChapter" >= start; fails only on a payload that is not JSON.
     static std::optional<RhythmTreeChapterRange> _rangeFromBlockPayload(const StoryBlock &block);
+    // The same for a payload already decoded.
+    static std::optional<RhythmTreeChapterRange> _rangeFromPayloadObject(const Json &payload);
     // The trimmed summary of the work's first "rhythm_book" block (by creation) that has a
     // non-blank one; empty when none.
     QCoro::Task<QString> loadOutlineBookSummary(QString workId);
     // Sets title and summary; summary_source and summary_updated_at change only when the
-    // summary does. The work's counters are refreshed in the same transaction.
+    // summary does (compared exactly). The work's counters are refreshed in the same
+    // transaction. Revision and body stay.
     QCoro::Task<StoryChapter> updateChapterOutline(QString chapterId, QString summary, QString title,
                                                    QString summarySource = QStringLiteral("manual"));
+    // The same inside the caller's transaction.
+    QCoro::Task<StoryChapter> updateChapterOutline(DatabaseExecutor &executor, QString chapterId, QString summary,
+                                                   QString title, QString summarySource = QStringLiteral("manual"));
 
     // ---- Rhythm-tree ranges (story_repository_rhythm_ranges.cpp)
     // The work's earliest-created "rhythm_tree" graph, or none.
@@ -428,6 +450,58 @@ public:
     // allocateRhythmChapterRanges.
     static QList<RhythmTreeChapterRange> _allocateChapterRanges(qint64 firstChapter, qint64 chapterTotal,
                                                                 const QList<qint64> &weights);
+
+    // ---- Summary sync (story_repository_summary_sync.cpp): which summaries a changed one
+    // feeds, and AI proposals for them. Nothing here writes a summary.
+    // Source and targets by graph node id or chapter id; chapters hang under the beat whose
+    // range holds their number. "节奏树不属于当前作品" for a graph of another work or kind,
+    // "章节归属多个小节奏：<id>" for a chapter in two beats.
+    QCoro::Task<SummaryImpactPlan> previewRhythmSummaryImpact(QString sourceId, QString graphId, QString workId);
+    QCoro::Task<SummaryBatchResult> synchronizeSummaries(
+        QString sourceId, std::function<QCoro::Task<QString>(SummaryTargetSnapshot)> generate, QString graphId,
+        SummaryPropagationIntent intent, QString workId);
+    // The source is read once and held: before and after every AI call it is read again, and
+    // once it changed that target and every later one fail. The relay must outlive the call.
+    QCoro::Task<SummaryBatchResult> synchronizeSummariesViaRelay(QString sourceId, QString graphId,
+                                                                 SummaryPropagationIntent intent,
+                                                                 SummaryAiRelay &relay, QString workId);
+    // A chapter of the work by its id, else a rhythm node by its node or block id (the
+    // snapshot then names the block).
+    QCoro::Task<SummaryTargetSnapshot> readSummaryTarget(QString graphId, QString targetId, QString workId);
+    // A beat's chapters or a node's child stages or beats, one line each, joined by a
+    // backslash and "n". Fails when a child's summary is blank or there is none.
+    QCoro::Task<QString> readSummaryChildrenContext(QString graphId, QString targetId, QString workId);
+    static bool _blockContainsChapterNumber(const StoryBlock &block, qint64 chapterNumber);
+
+    // ---- Summary writes (story_repository_summary_writes.cpp): every freshness check runs
+    // inside the writing transaction.
+    // For a change in state needsReview: written only while the target still holds the
+    // revision and the exact text it was prepared against.
+    QCoro::Task<> approvePendingSummary(QString graphId, SummaryPreparedChange change, QString workId);
+    QCoro::Task<> applySummaryProposal(SummaryPreparedChange change, SummaryTargetSnapshot target);
+    // The payload patch is merged over the stored payload; "ai" becomes the source type only
+    // with markAiSource. The block's revision rises by one.
+    QCoro::Task<> acceptRhythmSummaryChange(SummaryChangeProposal proposal, bool markAiSource = false,
+                                            std::optional<Json> payloadPatch = std::nullopt);
+    QCoro::Task<> acceptChapterSummaryChange(SummaryChangeProposal proposal);
+    // Puts an earlier summary back (no update time: now). Given expected values, only while
+    // the chapter still holds exactly them, checked in the writing transaction, so a summary
+    // the author wrote since is never overwritten. Whether it restored.
+    QCoro::Task<bool> restoreChapterSummary(QString chapterId, QString summarySource, QString summary,
+                                            std::optional<qint64> summaryUpdatedAt,
+                                            std::optional<QString> expectedSummary = std::nullopt,
+                                            std::optional<QString> expectedSummarySource = std::nullopt);
+    // Writes an analysis summary into a chapter whose summary is empty and whose body still
+    // has that hash, with its card; false when nothing was written.
+    QCoro::Task<bool> fillMissingChapterSummaryFromAnalysis(QString chapterId, QString functionKind,
+                                                            QStringList openThreads, Json arcSignals,
+                                                            QString sourceContentHash, QString summary);
+
+    // ---- Chapter generation
+    // addChapter inside the caller's transaction under an id the caller chose, so the body
+    // file it creates can be removed again when the transaction rolls back.
+    QCoro::Task<StoryChapter> addChapter(DatabaseExecutor &executor, StoryChapterDraft draft, QString workId,
+                                         QString chapterId);
 
     // ---- World graph (story_repository_world.cpp)
     // A new world graph with the built-in writing rule of the language (English when the code

@@ -121,6 +121,12 @@ QCoro::Task<> StoryRepository::updateBlock(QString blockId, std::optional<Json> 
     co_await _updateBlockRecord(blockId, payload, sourceType, summary, title);
 }
 
+QCoro::Task<> StoryRepository::updateBlock(DatabaseExecutor &executor, QString blockId, std::optional<Json> payload,
+                                           std::optional<QString> sourceType, std::optional<QString> summary,
+                                           std::optional<QString> title) {
+    co_await _updateBlockRecord(executor, blockId, payload, sourceType, summary, title);
+}
+
 QCoro::Task<> StoryRepository::_updateBlockRecord(QString blockId, std::optional<Json> payload,
                                                   std::optional<QString> sourceType, std::optional<QString> summary,
                                                   std::optional<QString> title) {

@@ -11,10 +11,16 @@ namespace inkvale {
 
 QCoro::Task<StoryChapter> StoryRepository::updateChapterOutline(QString chapterId, QString summary, QString title,
                                                                 QString summarySource) {
+    co_return co_await updateChapterOutline(*_database, chapterId, summary, title, summarySource);
+}
+
+QCoro::Task<StoryChapter> StoryRepository::updateChapterOutline(DatabaseExecutor &executor, QString chapterId,
+                                                                QString summary, QString title,
+                                                                QString summarySource) {
     const qint64 now = _now();
     // The comparison with the stored summary runs in the transaction that writes, so a
     // summary written meanwhile is not mistaken for the old one.
-    const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
+    const StoryTransactionBody<StoryChapter> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<StoryChapter> {
         const StoryChapter chapter = co_await _chapterOrThrow(tx, chapterId);
         co_await _writableWorkOrThrow(tx, chapter.workId);
         StoryChaptersCompanion change;
@@ -28,13 +34,16 @@ QCoro::Task<StoryChapter> StoryRepository::updateChapterOutline(QString chapterI
         const SqlValue key(chapterId);
         co_await _database->storyChapters().updateByKey(tx, change, key);
         co_await _refreshWorkStats(tx, chapter.workId, now);
+        co_return co_await _chapterOrThrow(tx, chapterId);
     };
-    co_await _database->transaction(body);
-    co_return co_await _chapterOrThrow(*_database, chapterId);
+    co_return co_await executor.transaction(body);
 }
 
 std::optional<RhythmTreeChapterRange> StoryRepository::_rangeFromBlockPayload(const StoryBlock &block) {
-    const Json payload = _decodeObject(block.payloadJson);
+    return _rangeFromPayloadObject(_decodeObject(block.payloadJson));
+}
+
+std::optional<RhythmTreeChapterRange> StoryRepository::_rangeFromPayloadObject(const Json &payload) {
     const auto start = payload.find("startChapter");
     const auto end = payload.find("endChapter");
     // JSON integers only: 3.0 is a real and does not count.

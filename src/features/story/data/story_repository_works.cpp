@@ -116,8 +116,13 @@ QCoro::Task<StoryChapter> StoryRepository::addChapter(StoryChapterDraft draft, Q
 
 QCoro::Task<StoryChapter> StoryRepository::addChapter(DatabaseExecutor &executor, StoryChapterDraft draft,
                                                       QString workId) {
-    const qint64 now = _now();
     const QString chapterId = _newId();
+    co_return co_await addChapter(executor, draft, workId, chapterId);
+}
+
+QCoro::Task<StoryChapter> StoryRepository::addChapter(DatabaseExecutor &executor, StoryChapterDraft draft,
+                                                      QString workId, QString chapterId) {
+    const qint64 now = _now();
     const StoryTransactionBody<StoryChapter> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<StoryChapter> {
         bool insertsBefore = false;
         const qint64 position = co_await _addChapterRow(tx, draft, workId, chapterId, now, &insertsBefore);

@@ -1,0 +1,234 @@
+#include "features/story/data/story_repository.h"
+
+#include "data/database/app_database.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
+#include "features/ai/data/summary_ai_relay.h"
+#include "features/story/data/story_block_draft.h"
+#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/summary_sync.h"
+#include "shared/domain/text_rules.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace inkvale {
+
+namespace {
+
+const QString summarySyncBookKind = QStringLiteral("rhythm_book");
+const QString summarySyncStageKind = QStringLiteral("rhythm_major");
+const QString summarySyncBeatKind = QStringLiteral("rhythm_minor");
+
+void summarySyncRequireTreeOfWork(const StoryGraphBundle &bundle, const QString &workId) {
+    if (bundle.graph.workId != workId || bundle.graph.kind != QLatin1String("rhythm_tree")) {
+        throw StateError(QStringLiteral("节奏树不属于当前作品"));
+    }
+}
+
+std::optional<QString> summarySyncParentBlockId(const Json &payload) {
+    const auto it = payload.find("parentBlockId");
+    if (it == payload.end() || !it->is_string()) return std::nullopt;
+    return json::toQString(it->get<std::string>());
+}
+
+// The blocks the bundle's nodes name that belong to the work, read in one query.
+QCoro::Task<QHash<QString, StoryBlock>> summarySyncWorkBlocks(AppDatabase *database, StoryGraphBundle bundle, QString workId) {
+    QStringList ids;
+    QSet<QString> seen;
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (node.blockId && !seen.contains(*node.blockId)) {
+            seen.insert(*node.blockId);
+            ids << *node.blockId;
+        }
+    }
+    QHash<QString, StoryBlock> blocks;
+    if (ids.isEmpty()) co_return blocks;
+    const QList<StoryBlock> rows = co_await database->storyBlocks().listByIds(*database, ids);
+    for (const StoryBlock &block : rows) {
+        if (block.workId == workId) blocks.insert(block.id, block);
+    }
+    co_return blocks;
+}
+
+// One AI proposal for a target, with the source checked before and after the call.
+QCoro::Task<QString> summarySyncGenerate(StoryRepository *repository, SummaryAiRelay *relay,
+                                           SummaryTargetSnapshot source, QString sourceId, SummaryTargetSnapshot target,
+                                           QString graphId, SummaryPropagationIntent intent, QString workId) {
+    const auto verifySource = [&]() -> QCoro::Task<> {
+        const SummaryTargetSnapshot now = co_await repository->readSummaryTarget(graphId, sourceId, workId);
+        if (now.revision != source.revision || now.summary != source.summary) {
+            throw StateError(QStringLiteral("来源概要已变化，请重新生成建议"));
+        }
+    };
+    co_await verifySource();
+    QString sourceText = source.summary;
+    if (intent == SummaryPropagationIntent::summarizeUpward) {
+        sourceText = co_await repository->readSummaryChildrenContext(graphId, target.id, workId);
+    }
+    const SummaryAiPrompt prompt = buildSummaryGenerationPrompt(enumText(intent), sourceText, target);
+    const QString text = co_await relay->generate(prompt);
+    co_await verifySource();
+    co_return text;
+}
+
+} // namespace
+
+bool StoryRepository::_blockContainsChapterNumber(const StoryBlock &block, qint64 chapterNumber) {
+    const std::optional<RhythmTreeChapterRange> range = _rangeFromBlockPayload(block);
+    return range && range->startChapter <= chapterNumber && chapterNumber <= range->endChapter;
+}
+
+QCoro::Task<SummaryImpactPlan> StoryRepository::previewRhythmSummaryImpact(QString sourceId, QString graphId,
+                                                                           QString workId) {
+    const StoryGraphBundle bundle = co_await getGraphBundle(graphId);
+    summarySyncRequireTreeOfWork(bundle, workId);
+    const QHash<QString, StoryBlock> blocks = co_await summarySyncWorkBlocks(_database.get(), bundle, workId);
+
+    // Block id -> node id, for the nodes whose block was kept; each payload decoded once.
+    QHash<QString, QString> nodeOfBlock;
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (node.blockId && blocks.contains(*node.blockId)) nodeOfBlock.insert(*node.blockId, node.id);
+    }
+    QList<SummaryDependencyNode> nodes;
+    struct Beat {
+        QString nodeId;
+        RhythmTreeChapterRange range;
+    };
+    QList<Beat> beats;
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (!node.blockId || !blocks.contains(*node.blockId)) continue;
+        if (node.nodeType != summarySyncBookKind && node.nodeType != summarySyncStageKind && node.nodeType != summarySyncBeatKind) {
+            continue;
+        }
+        const StoryBlock &block = blocks[*node.blockId];
+        const Json payload = _decodeObject(block.payloadJson);
+        SummaryDependencyNode dependency{node.id, std::nullopt};
+        if (const std::optional<QString> parentBlock = summarySyncParentBlockId(payload)) {
+            const auto parent = nodeOfBlock.constFind(*parentBlock);
+            if (parent != nodeOfBlock.constEnd()) dependency.parentId = *parent;
+        }
+        nodes << dependency;
+        if (node.nodeType == summarySyncBeatKind) {
+            if (const std::optional<RhythmTreeChapterRange> range = _rangeFromPayloadObject(payload)) {
+                beats.append({node.id, *range});
+            }
+        }
+    }
+
+    const QList<StoryChapter> chapters = co_await listChapters(workId);
+    for (const StoryChapter &chapter : chapters) {
+        const qint64 number = chapter.sortOrder + 1;
+        std::optional<QString> beatId;
+        for (const Beat &beat : beats) {
+            if (beat.range.startChapter > number || number > beat.range.endChapter) continue;
+            if (beatId) throw StateError(QStringLiteral("章节归属多个小节奏：") + chapter.id);
+            beatId = beat.nodeId;
+        }
+        nodes << SummaryDependencyNode{chapter.id, beatId};
+    }
+    co_return planSummaryImpact(sourceId, nodes);
+}
+
+QCoro::Task<SummaryBatchResult> StoryRepository::synchronizeSummaries(
+    QString sourceId, std::function<QCoro::Task<QString>(SummaryTargetSnapshot)> generate, QString graphId,
+    SummaryPropagationIntent intent, QString workId) {
+    const SummaryImpactPlan plan = co_await previewRhythmSummaryImpact(sourceId, graphId, workId);
+    const SummarySyncBatch batch = prepareSummarySync(SummarySyncRequest{plan, intent});
+    const SummaryTargetRead read = [this, graphId, workId](QString targetId) {
+        return readSummaryTarget(graphId, targetId, workId);
+    };
+    co_return co_await executeSummaryBatch(batch, generate, read);
+}
+
+QCoro::Task<SummaryBatchResult> StoryRepository::synchronizeSummariesViaRelay(QString sourceId, QString graphId,
+                                                                              SummaryPropagationIntent intent,
+                                                                              SummaryAiRelay &relay, QString workId) {
+    const SummaryTargetSnapshot source = co_await readSummaryTarget(graphId, sourceId, workId);
+    if (TextRules::isBlank(source.summary)) throw StateError(QStringLiteral("来源概要为空，无法进行同步"));
+    SummaryAiRelay *relayPointer = &relay;
+    const SummaryGenerate generate = [this, relayPointer, source, sourceId, graphId, intent,
+                                      workId](SummaryTargetSnapshot target) {
+        return summarySyncGenerate(this, relayPointer, source, sourceId, target, graphId, intent, workId);
+    };
+    co_return co_await synchronizeSummaries(sourceId, generate, graphId, intent, workId);
+}
+
+QCoro::Task<SummaryTargetSnapshot> StoryRepository::readSummaryTarget(QString graphId, QString targetId,
+                                                                      QString workId) {
+    const SqlValue chapterKey(targetId);
+    const std::optional<StoryChapter> chapter = co_await _database->storyChapters().findByKey(*_database, chapterKey);
+    if (chapter && chapter->workId == workId) {
+        co_return SummaryTargetSnapshot{chapter->id, chapter->summary, chapter->revision, true};
+    }
+    const StoryGraphBundle bundle = co_await getGraphBundle(graphId);
+    summarySyncRequireTreeOfWork(bundle, workId);
+    std::optional<QString> blockId;
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (node.blockId && (node.id == targetId || *node.blockId == targetId)) {
+            blockId = node.blockId;
+            break;
+        }
+    }
+    if (!blockId) throw StateError(QStringLiteral("未找到概要同步目标"));
+    const std::optional<StoryBlock> block = co_await getBlock(*blockId);
+    if (!block || block->workId != workId) throw StateError(QStringLiteral("未找到概要同步目标"));
+    co_return SummaryTargetSnapshot{block->id, block->summary, block->revision, false};
+}
+
+QCoro::Task<QString> StoryRepository::readSummaryChildrenContext(QString graphId, QString targetId, QString workId) {
+    const StoryGraphBundle bundle = co_await getGraphBundle(graphId);
+    summarySyncRequireTreeOfWork(bundle, workId);
+    QList<StoryGraphNode> matches;
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (node.id == targetId || (node.blockId && *node.blockId == targetId)) matches << node;
+    }
+    if (matches.size() != 1 || !matches.first().blockId) throw StateError(QStringLiteral("未找到上级节奏节点"));
+    const StoryGraphNode target = matches.first();
+
+    QStringList lines;
+    if (target.nodeType == summarySyncBeatKind) {
+        const std::optional<StoryBlock> block = co_await getBlock(*target.blockId);
+        if (!block) throw StateError(QStringLiteral("小节奏内容不存在"));
+        if (const std::optional<RhythmTreeChapterRange> range = _rangeFromBlockPayload(*block)) {
+            const QList<StoryChapter> chapters = co_await listChapters(workId);
+            for (const StoryChapter &chapter : chapters) {
+                const qint64 number = chapter.sortOrder + 1;
+                if (number < range->startChapter || number > range->endChapter) continue;
+                if (TextRules::isBlank(chapter.summary)) {
+                    throw StateError(QStringLiteral("章节「") + chapter.title + QStringLiteral("」概要为空，无法完整归纳"));
+                }
+                lines << QStringLiteral("第") + QString::number(number) + QStringLiteral("章 ") + chapter.title +
+                             QStringLiteral("：") + chapter.summary;
+            }
+        }
+    } else if (target.nodeType == summarySyncBookKind || target.nodeType == summarySyncStageKind) {
+        const QString childKind = target.nodeType == summarySyncBookKind ? summarySyncStageKind : summarySyncBeatKind;
+        QList<StoryGraphNode> children;
+        for (const StoryGraphNode &node : bundle.nodes) {
+            if (node.nodeType == childKind && node.blockId) children << node;
+        }
+        std::stable_sort(children.begin(), children.end(), [](const StoryGraphNode &a, const StoryGraphNode &b) {
+            return a.sortOrder < b.sortOrder;
+        });
+        StoryGraphBundle childBundle;
+        childBundle.nodes = children;
+        const QHash<QString, StoryBlock> blocks = co_await summarySyncWorkBlocks(_database.get(), childBundle, workId);
+        for (const StoryGraphNode &child : children) {
+            const auto found = blocks.constFind(*child.blockId);
+            if (found == blocks.constEnd()) continue;
+            if (summarySyncParentBlockId(_decodeObject(found->payloadJson)) != target.blockId) continue;
+            if (TextRules::isBlank(found->summary)) {
+                throw StateError(QStringLiteral("下级节奏「") + found->title + QStringLiteral("」概要为空，无法完整归纳"));
+            }
+            lines << found->title + QStringLiteral("：") + found->summary;
+        }
+    }
+    if (lines.isEmpty()) throw StateError(QStringLiteral("没有可归纳的下级概要"));
+    // A literal backslash and "n", not a line break: the children text has always been sent so.
+    co_return lines.join(QStringLiteral("\\n"));
+}
+
+} // namespace inkvale

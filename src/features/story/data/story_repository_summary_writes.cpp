@@ -1,0 +1,141 @@
+#include "features/story/data/story_repository.h"
+
+#include "data/database/app_database.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
+#include "features/story/domain/summary_sync.h"
+#include "shared/domain/text_rules.h"
+
+namespace inkvale {
+
+namespace {
+
+// A change across levels that asks for the author's approval and lacks it.
+bool summaryWriteLacksApproval(const SummaryChangeProposal &proposal) {
+    return proposal.direction != SummarySyncDirection::none && proposal.requiresApproval && !proposal.authorApproved;
+}
+
+} // namespace
+
+QCoro::Task<> StoryRepository::approvePendingSummary(QString graphId, SummaryPreparedChange change, QString workId) {
+    if (change.state != SummaryProposalState::needsReview) {
+        throw StateError(QStringLiteral("该概要变更不需要确认"));
+    }
+    const SummaryTargetSnapshot target = co_await readSummaryTarget(graphId, change.proposal.targetId, workId);
+    if (target.revision != change.proposal.baseRevision || target.summary != change.proposal.previousSummary) {
+        throw StateError(QStringLiteral("概要在等待确认期间已变化，请重新生成"));
+    }
+    const SummaryPreparedChange approved =
+        prepareSummaryChange(change.proposal.direction, change.proposal.summary, target, true);
+    co_await applySummaryProposal(approved, target);
+}
+
+QCoro::Task<> StoryRepository::applySummaryProposal(SummaryPreparedChange change, SummaryTargetSnapshot target) {
+    if (change.proposal.targetId != target.id) throw StateError(QStringLiteral("概要目标与变更不一致"));
+    if (change.state != SummaryProposalState::ready) throw StateError(QStringLiteral("概要尚未达到自动提交条件"));
+    if (target.isChapter) {
+        co_await acceptChapterSummaryChange(change.proposal);
+    } else {
+        const std::optional<Json> noPatch;
+        co_await acceptRhythmSummaryChange(change.proposal, false, noPatch);
+    }
+}
+
+QCoro::Task<> StoryRepository::acceptRhythmSummaryChange(SummaryChangeProposal proposal, bool markAiSource,
+                                                         std::optional<Json> payloadPatch) {
+    const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
+        const std::optional<StoryBlock> block = co_await _getBlock(tx, proposal.targetId);
+        if (!block) throw StateError(QStringLiteral("节奏节点不存在"));
+        if (block->revision != proposal.baseRevision || block->summary != proposal.previousSummary) {
+            throw StateError(QStringLiteral("概要已被其他修改更新，请重新检查后提交"));
+        }
+        const QString summary = TextRules::trim(proposal.summary);
+        if (summary.isEmpty()) throw StateError(QStringLiteral("概要不能为空"));
+        if (summaryWriteLacksApproval(proposal)) throw StateError(QStringLiteral("跨层 AI 同步需要作者确认"));
+        std::optional<Json> payload;
+        if (payloadPatch) {
+            Json merged = _decodeObjectOrEmpty(block->payloadJson);
+            const Json patch = _coerceObjectMap(*payloadPatch);
+            for (const auto &[key, value] : patch.items()) merged[key] = value;
+            payload = merged;
+        }
+        const std::optional<QString> sourceType =
+            markAiSource ? std::optional<QString>(QStringLiteral("ai")) : std::nullopt;
+        const std::optional<QString> newSummary = summary;
+        const std::optional<QString> sameTitle;
+        co_await updateBlock(tx, block->id, payload, sourceType, newSummary, sameTitle);
+    };
+    co_await _database->transaction(body);
+}
+
+QCoro::Task<> StoryRepository::acceptChapterSummaryChange(SummaryChangeProposal proposal) {
+    const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
+        const StoryChapter chapter = co_await _chapterOrThrow(tx, proposal.targetId);
+        if (chapter.revision != proposal.baseRevision || chapter.summary != proposal.previousSummary) {
+            throw StateError(QStringLiteral("章节概要已变化，请重新检查后提交"));
+        }
+        const QString summary = TextRules::trim(proposal.summary);
+        if (summary.isEmpty()) throw StateError(QStringLiteral("概要不能为空"));
+        if (summaryWriteLacksApproval(proposal)) throw StateError(QStringLiteral("跨层 AI 同步需要作者确认"));
+        const QString source = QStringLiteral("ai");
+        co_await updateChapterOutline(tx, chapter.id, summary, chapter.title, source);
+    };
+    co_await _database->transaction(body);
+}
+
+QCoro::Task<bool> StoryRepository::restoreChapterSummary(QString chapterId, QString summarySource, QString summary,
+                                                         std::optional<qint64> summaryUpdatedAt,
+                                                         std::optional<QString> expectedSummary,
+                                                         std::optional<QString> expectedSummarySource) {
+    const qint64 now = _now();
+    const StoryTransactionBody<bool> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<bool> {
+        const StoryChapter chapter = co_await _chapterOrThrow(tx, chapterId);
+        if (expectedSummary && chapter.summary != *expectedSummary) co_return false;
+        if (expectedSummarySource && chapter.summarySource != *expectedSummarySource) co_return false;
+        StoryChaptersCompanion change;
+        change.summary = summary;
+        change.summarySource = summarySource;
+        change.summaryUpdatedAt = summaryUpdatedAt.value_or(now);
+        change.updatedAt = now;
+        const SqlValue key(chapterId);
+        co_await _database->storyChapters().updateByKey(tx, change, key);
+        co_await _refreshWorkStats(tx, chapter.workId, now);
+        co_return true;
+    };
+    co_return co_await _database->transaction(body);
+}
+
+QCoro::Task<bool> StoryRepository::fillMissingChapterSummaryFromAnalysis(QString chapterId, QString functionKind,
+                                                                         QStringList openThreads, Json arcSignals,
+                                                                         QString sourceContentHash, QString summary) {
+    const QString trimmed = TextRules::trim(summary);
+    if (trimmed.isEmpty() || sourceContentHash.isEmpty()) co_return false;
+    const StoryChapterSourceSnapshot source = co_await readVerifiedChapterSource(chapterId);
+    if (source.chapter.contentHash.value_or(QString()) != sourceContentHash ||
+        !TextRules::isBlank(source.chapter.summary)) {
+        co_return false;
+    }
+
+    const qint64 now = _now();
+    const QString workId = source.chapter.workId;
+    const StoryTransactionBody<bool> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<bool> {
+        // The update repeats the conditions, so a summary or body written since the checks
+        // above is never overwritten.
+        StoryChaptersCompanion change;
+        change.summary = trimmed;
+        change.summarySource = QStringLiteral("ai");
+        change.summaryUpdatedAt = now;
+        change.updatedAt = now;
+        const QString where = QStringLiteral("\"id\" = ? AND \"content_hash\" = ? AND \"summary\" = ''");
+        const SqlArgs whereArgs{SqlValue(chapterId), SqlValue(sourceContentHash)};
+        const qint64 changed = co_await _database->storyChapters().update(tx, change, where, whereArgs);
+        if (changed != 1) co_return false;
+        const QString function = TextRules::trim(functionKind);
+        co_await saveChapterCard(tx, chapterId, sourceContentHash, function, openThreads, arcSignals, workId);
+        co_await _refreshWorkStats(tx, workId, now);
+        co_return true;
+    };
+    co_return co_await _database->transaction(body);
+}
+
+} // namespace inkvale
