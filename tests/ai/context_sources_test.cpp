@@ -310,3 +310,33 @@ TEST(ContextSourcesTest, AnAssemblyRunsAsManyStatementsForALongBookAsForAShortOn
     EXPECT_GT(short_, 10u);
     EXPECT_EQ(statementsFor(12), short_);
 }
+
+TEST(ContextSourcesTest, FactionsOfTheChaptersCharactersComeFirstAndAllOthersOnlyWhenNoneIsLinked) {
+    ContextStory story;
+    const QString work = story.newWork(QStringLiteral("港"));
+    const QString chapter = story.addChapter(work, QStringLiteral("一"), QStringLiteral("甲 来了"));
+    StoryCharacterDraft draft;
+    draft.characterName = QStringLiteral("甲");
+    const QString member = blockingWait(story.repository->saveCharacter(draft, work)).id;
+    story.addGraph(work, QStringLiteral("world"), ctxJsonOf(R"({"factionEnabled": true})"));
+    story.addBlock(work, QStringLiteral("faction_faction"), QStringLiteral("灯会"), QStringLiteral("守灯人。"), Json::object());
+    story.addBlock(work, QStringLiteral("faction_region"), QStringLiteral("北湾"), QString(), Json::object());
+    const ContinuePromptConfig config = onlySources({&ContinuePromptConfig::faction});
+
+    const ContextBlock unlinked = blockOf(story.assemble(work, chapter, config), "faction");
+    EXPECT_EQ(unlinked.content, QStringLiteral("势力信息：\n- 灯会：守灯人。\n- 北湾\n"));
+    EXPECT_TRUE(unlinked.smartFiltered);
+
+    Json members = Json::object();
+    members["characterIds"] = Json::array({json::string(member)});
+    story.addBlock(work, QStringLiteral("faction_faction"), QStringLiteral("潮帮"), QStringLiteral("码头帮派。"), members);
+    // A later block of a title already taken is the same faction.
+    story.addBlock(work, QStringLiteral("faction_faction"), QStringLiteral(" 灯会 "), QStringLiteral("重复。"), members);
+    EXPECT_EQ(blockOf(story.assemble(work, chapter, config), "faction").content,
+              QStringLiteral("势力信息：\n- 潮帮：码头帮派。\n"));
+
+    // Growth stages are off in this world, so no block is gathered for them.
+    ContinuePromptConfig withGrowth = config;
+    withGrowth.powerStage.enabled = true;
+    EXPECT_FALSE(hasBlock(story.assemble(work, chapter, withGrowth), "powerStage"));
+}
