@@ -5,6 +5,7 @@
 #include "shared/domain/text_rules.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace inkvale {
 
@@ -62,9 +63,13 @@ BondOutlineNode BondRelationshipOutline::_eventNode(const StoryGraphNode &node, 
 BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBundle &bundle,
                                                             const QString &fallbackTitle,
                                                             const std::optional<QString> &workSummary) {
-    QHash<QString, Json> payloads;
+    // Each payload decoded once, held in place (a hash of JSON values would copy each one).
+    std::vector<Json> decoded;
+    decoded.reserve(bundle.nodes.size());
+    QHash<QString, const Json *> payloads;
     payloads.reserve(bundle.nodes.size());
-    for (const StoryGraphNode &node : bundle.nodes) payloads.insert(node.id, _decodePayload(node.payloadJson));
+    for (const StoryGraphNode &node : bundle.nodes) decoded.push_back(_decodePayload(node.payloadJson));
+    for (qsizetype k = 0; k < bundle.nodes.size(); ++k) payloads.insert(bundle.nodes.at(k).id, &decoded[size_t(k)]);
 
     QList<const StoryGraphNode *> lanes;
     QList<const StoryGraphNode *> events;
@@ -90,7 +95,7 @@ BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBund
         if (eventsOfLane.contains(edge.fromNodeId)) laneByEdge.insert(edge.toNodeId, edge.fromNodeId);
     }
     for (const StoryGraphNode *event : std::as_const(events)) {
-        QString lane = outlineText(*payloads.constFind(event->id), "characterGraphNodeId");
+        QString lane = outlineText(**payloads.constFind(event->id), "characterGraphNodeId");
         if (!eventsOfLane.contains(lane)) lane = laneByEdge.value(event->id);
         if (!lane.isEmpty()) eventsOfLane[lane].append(event);
     }
@@ -100,7 +105,7 @@ BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBund
     QList<BondOutlineNode> relationships;
     relationships.reserve(lanes.size());
     for (const StoryGraphNode *lane : std::as_const(lanes)) {
-        const Json &payload = *payloads.constFind(lane->id);
+        const Json &payload = **payloads.constFind(lane->id);
         BondOutlineNode relationship;
         relationship.id = lane->id;
         relationship.level = BondOutlineLevel::relationship;
@@ -120,7 +125,7 @@ BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBund
         relationship.eventCount = laneEvents.size();
         relationship.children.reserve(laneEvents.size());
         for (const StoryGraphNode *event : laneEvents) {
-            relationship.children.append(_eventNode(*event, *payloads.constFind(event->id)));
+            relationship.children.append(_eventNode(*event, **payloads.constFind(event->id)));
         }
         relationships.append(std::move(relationship));
     }
@@ -130,7 +135,7 @@ BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBund
     root.subtitle = bundle.graph.title;
     root.eventCount = events.size();
     if (protagonist) {
-        const Json &payload = *payloads.constFind(protagonist->id);
+        const Json &payload = **payloads.constFind(protagonist->id);
         root.id = protagonist->id;
         root.title = TextRules::trim(protagonist->label);
         const Json &summary = outlineMember(payload, "summary");
