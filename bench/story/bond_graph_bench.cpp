@@ -111,7 +111,7 @@ void BM_BondOutlineFromBundle(benchmark::State &state) {
     report(state, millis);
 }
 BENCHMARK(BM_BondOutlineFromBundle)->ArgNames({"lanes", "events"})->Args({100, 100})
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 void BM_BondMoveLastLaneFirst(benchmark::State &state) {
     BondBenchSetup setup(int(state.range(0)), int(state.range(1)));

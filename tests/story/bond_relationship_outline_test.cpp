@@ -1,5 +1,7 @@
 #include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/bond_payload_scan.h"
 #include "features/story/domain/bond_relationship_outline.h"
+#include "shared/data/json_support.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,34 @@ TEST(BondRelationshipOutlineTest, EqualSortOrdersGoByNodeId) {
     EXPECT_EQ(outline.root.children[1].id, QStringLiteral("b"));
     ASSERT_EQ(outline.root.children[0].children.size(), 2);
     EXPECT_EQ(outline.root.children[0].children[0].id, QStringLiteral("e-x"));
+}
+
+// The outline's one-pass reader accepts exactly the texts the JSON decoder accepts as an
+// object, and reads the same top-level texts.
+TEST(BondRelationshipOutlineTest, PayloadScanAgreesWithTheDecoder) {
+    const QStringList texts = {
+        R"({"a":"x","b":1})", R"(  {"a" : "x" , "b" : [1, {"a": "inner"}], "c": {"d": []}}  )", R"({})", R"({"a":"\"q\" \\ \/ \b\f\n\r\t \u00e9 \ud83d\ude00"})",
+        R"({"a":"x","a":"y"})", R"({"a":-0.5e+3,"b":true,"c":false,"d":null})", R"({"a":"中文"})",
+        R"([])", R"("a")", R"(12)", R"()", R"({)", R"({"a":1,})", R"({"a":[1,]})", R"({"a" 1})", R"({a:1})",
+        R"({"a":01})", R"({"a":1.})", R"({"a":-})", R"({"a":tru})", R"({"a":"\x"})", R"({"a":"\u12"})",
+        R"({"a":"\ud83d"})", R"({"a":"\ude00"})", R"({"a":"x"} {})", R"({"a":[}])", R"({"a":{"b":1]})",
+        QStringLiteral("{\"a\":\"tab\there\"}"), R"({"a":1e5,"b":"\u0000"})",
+        QStringLiteral("{\"a\":") + QString(600, '[') + QString(600, ']') + "}",
+        QStringLiteral("{\"a\":") + QString(500, '[') + QString(500, ']') + "}",
+    };
+    const std::array<const char *, 3> keys = {"a", "b", "c"};
+    for (const QString &text : texts) {
+        const std::optional<Json> decoded = json::tryParse(text);
+        const bool object = decoded && decoded->is_object();
+        const BondPayloadScan<3> scan = scanBondPayload(text, keys);
+        EXPECT_EQ(scan.ok, object) << text.left(80).toStdString();
+        if (!object || !scan.ok) continue;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const auto member = decoded->find(keys[k]);
+            if (member == decoded->end() || !member->is_string()) continue;
+            EXPECT_EQ(scan.values[k].raw, json::toQString(member->get<std::string>())) << text.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -11,14 +11,24 @@ namespace inkvale {
 
 namespace {
 
-const Json &outlineMember(const Json &object, const char *key) {
-    static const Json none;
-    const auto found = object.find(key);
-    return found == object.end() ? none : *found;
+using Key = BondRelationshipOutline::PayloadKey;
+
+const BondPayloadValue &outlineMember(const BondRelationshipOutline::Payload &payload, Key key) {
+    return payload.values[key];
 }
 
-QString outlineText(const Json &payload, const char *key) {
+QString outlineText(const BondRelationshipOutline::Payload &payload, Key key) {
     return BondRelationshipOutline::_string(outlineMember(payload, key));
+}
+
+// An integer member as a 32-bit ARGB colour (a negative one read as its unsigned form).
+std::optional<quint32> outlineColor(const BondRelationshipOutline::Payload &payload) {
+    const BondPayloadValue &value = outlineMember(payload, BondRelationshipOutline::colorKey);
+    if (value.type != BondPayloadValue::Type::number) return std::nullopt;
+    bool integer = false;
+    const qint64 number = value.raw.toLongLong(&integer);
+    if (!integer) return std::nullopt;
+    return quint32(number);
 }
 
 bool outlineBefore(const StoryGraphNode *a, const StoryGraphNode *b) {
@@ -27,35 +37,34 @@ bool outlineBefore(const StoryGraphNode *a, const StoryGraphNode *b) {
 
 } // namespace
 
-QString BondRelationshipOutline::_string(const Json &value) {
-    if (value.is_null()) return {};
-    if (value.is_string()) return TextRules::trim(json::toQString(value.get<std::string>()));
-    return TextRules::trim(json::dump(value));
+QString BondRelationshipOutline::_string(const BondPayloadValue &value) {
+    if (value.type == BondPayloadValue::Type::nested) return {};
+    return TextRules::trim(value.raw);
 }
 
-std::optional<QString> BondRelationshipOutline::_nullableString(const Json &value) {
+std::optional<QString> BondRelationshipOutline::_nullableString(const BondPayloadValue &value) {
     QString text = _string(value);
     if (text.isEmpty()) return std::nullopt;
     return text;
 }
 
-Json BondRelationshipOutline::_decodePayload(const QString &payloadJson) {
-    return bond::decodePayloadOrEmpty(payloadJson);
+BondRelationshipOutline::Payload BondRelationshipOutline::_decodePayload(const QString &payloadJson) {
+    return scanBondPayload(payloadJson, payloadKeys);
 }
 
-BondOutlineNode BondRelationshipOutline::_eventNode(const StoryGraphNode &node, const Json &payload) {
+BondOutlineNode BondRelationshipOutline::_eventNode(const StoryGraphNode &node, const Payload &payload) {
     BondOutlineNode event;
     event.id = node.id;
     event.level = BondOutlineLevel::event;
     event.title = node.label;
-    event.description = outlineText(payload, "description");
-    event.location = outlineText(payload, "location");
-    event.relationshipChange = outlineText(payload, "relationshipChange");
-    event.rhythmPoint = outlineText(payload, "rhythmPoint");
-    event.chapterLabel = outlineText(payload, "rhythmChapterLabel");
-    if (event.chapterLabel.isEmpty()) event.chapterLabel = outlineText(payload, "chapterRange");
-    event.isAiGenerated = outlineText(payload, "origin") == QLatin1String("ai") ||
-                          !outlineText(payload, "sourceSuggestionId").isEmpty();
+    event.description = outlineText(payload, BondRelationshipOutline::descriptionKey);
+    event.location = outlineText(payload, BondRelationshipOutline::locationKey);
+    event.relationshipChange = outlineText(payload, BondRelationshipOutline::relationshipChangeKey);
+    event.rhythmPoint = outlineText(payload, BondRelationshipOutline::rhythmPointKey);
+    event.chapterLabel = outlineText(payload, BondRelationshipOutline::rhythmChapterLabelKey);
+    if (event.chapterLabel.isEmpty()) event.chapterLabel = outlineText(payload, BondRelationshipOutline::chapterRangeKey);
+    event.isAiGenerated = outlineText(payload, BondRelationshipOutline::originKey) == QLatin1String("ai") ||
+                          !outlineText(payload, BondRelationshipOutline::sourceSuggestionIdKey).isEmpty();
     event.graphNode = node;
     return event;
 }
@@ -63,13 +72,13 @@ BondOutlineNode BondRelationshipOutline::_eventNode(const StoryGraphNode &node, 
 BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBundle &bundle,
                                                             const QString &fallbackTitle,
                                                             const std::optional<QString> &workSummary) {
-    // Each payload decoded once, held in place (a hash of JSON values would copy each one).
-    std::vector<Json> decoded;
-    decoded.reserve(bundle.nodes.size());
-    QHash<QString, const Json *> payloads;
-    payloads.reserve(bundle.nodes.size());
-    for (const StoryGraphNode &node : bundle.nodes) decoded.push_back(_decodePayload(node.payloadJson));
-    for (qsizetype k = 0; k < bundle.nodes.size(); ++k) payloads.insert(bundle.nodes.at(k).id, &decoded[size_t(k)]);
+    // Each payload decoded once, beside its node.
+    const qsizetype count = bundle.nodes.size();
+    std::vector<Payload> decoded(static_cast<std::size_t>(count));
+    for (qsizetype k = 0; k < count; ++k) decoded[size_t(k)] = _decodePayload(bundle.nodes.at(k).payloadJson);
+    const auto payloadOf = [&](const StoryGraphNode *node) -> const Payload & {
+        return decoded[size_t(node - bundle.nodes.constData())];
+    };
 
     QList<const StoryGraphNode *> lanes;
     QList<const StoryGraphNode *> events;
@@ -88,15 +97,21 @@ BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBund
 
     QHash<QString, QList<const StoryGraphNode *>> eventsOfLane;
     for (const StoryGraphNode *lane : std::as_const(lanes)) eventsOfLane.insert(lane->id, {});
-    // The first "has_event" edge from a lane into each event, for events whose lane id is lost.
-    QHash<QString, QString> laneByEdge;
-    for (const StoryGraphEdge &edge : bundle.edges) {
-        if (edge.edgeType != bond::hasEventEdge || laneByEdge.contains(edge.toNodeId)) continue;
-        if (eventsOfLane.contains(edge.fromNodeId)) laneByEdge.insert(edge.toNodeId, edge.fromNodeId);
-    }
+    // The first "has_event" edge from a lane into an event whose lane id is lost; the edges
+    // are read only when there is such an event.
+    std::optional<QHash<QString, QString>> laneByEdge;
     for (const StoryGraphNode *event : std::as_const(events)) {
-        QString lane = outlineText(**payloads.constFind(event->id), "characterGraphNodeId");
-        if (!eventsOfLane.contains(lane)) lane = laneByEdge.value(event->id);
+        QString lane = outlineText(payloadOf(event), BondRelationshipOutline::characterGraphNodeIdKey);
+        if (!eventsOfLane.contains(lane)) {
+            if (!laneByEdge) {
+                laneByEdge.emplace();
+                for (const StoryGraphEdge &edge : bundle.edges) {
+                    if (edge.edgeType != bond::hasEventEdge || laneByEdge->contains(edge.toNodeId)) continue;
+                    if (eventsOfLane.contains(edge.fromNodeId)) laneByEdge->insert(edge.toNodeId, edge.fromNodeId);
+                }
+            }
+            lane = laneByEdge->value(event->id);
+        }
         if (!lane.isEmpty()) eventsOfLane[lane].append(event);
     }
 
@@ -105,27 +120,27 @@ BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBund
     QList<BondOutlineNode> relationships;
     relationships.reserve(lanes.size());
     for (const StoryGraphNode *lane : std::as_const(lanes)) {
-        const Json &payload = **payloads.constFind(lane->id);
+        const Payload &payload = payloadOf(lane);
         BondOutlineNode relationship;
         relationship.id = lane->id;
         relationship.level = BondOutlineLevel::relationship;
         relationship.title = lane->label;
-        relationship.relationshipType = outlineText(payload, "relationshipType");
-        relationship.currentState = outlineText(payload, "currentState");
+        relationship.relationshipType = outlineText(payload, BondRelationshipOutline::relationshipTypeKey);
+        relationship.currentState = outlineText(payload, BondRelationshipOutline::currentStateKey);
         QStringList subtitle;
         for (const QString &part : {relationship.relationshipType, relationship.currentState}) {
             if (!part.isEmpty()) subtitle << part;
         }
         relationship.subtitle = subtitle.join(QStringLiteral(" · "));
-        relationship.summary = outlineText(payload, "relationshipSummary");
-        relationship.avatarUri = _nullableString(outlineMember(payload, "avatarUri"));
-        relationship.color = bond::color(payload, "color");
+        relationship.summary = outlineText(payload, BondRelationshipOutline::relationshipSummaryKey);
+        relationship.avatarUri = _nullableString(outlineMember(payload, BondRelationshipOutline::avatarUriKey));
+        relationship.color = outlineColor(payload);
         relationship.graphNode = *lane;
         const QList<const StoryGraphNode *> &laneEvents = *eventsOfLane.constFind(lane->id);
         relationship.eventCount = laneEvents.size();
         relationship.children.reserve(laneEvents.size());
         for (const StoryGraphNode *event : laneEvents) {
-            relationship.children.append(_eventNode(*event, **payloads.constFind(event->id)));
+            relationship.children.append(_eventNode(*event, payloadOf(event)));
         }
         relationships.append(std::move(relationship));
     }
@@ -135,17 +150,17 @@ BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBund
     root.subtitle = bundle.graph.title;
     root.eventCount = events.size();
     if (protagonist) {
-        const Json &payload = **payloads.constFind(protagonist->id);
+        const Payload &payload = payloadOf(protagonist);
         root.id = protagonist->id;
         root.title = TextRules::trim(protagonist->label);
-        const Json &summary = outlineMember(payload, "summary");
-        root.summary = _string(summary.is_null() ? outlineMember(payload, "description") : summary);
-        root.avatarUri = _nullableString(outlineMember(payload, "avatarUri"));
-        root.color = bond::color(payload, "color");
+        const BondPayloadValue &summary = outlineMember(payload, BondRelationshipOutline::summaryKey);
+        root.summary = _string(summary.isAbsentOrNull() ? outlineMember(payload, BondRelationshipOutline::descriptionKey) : summary);
+        root.avatarUri = _nullableString(outlineMember(payload, BondRelationshipOutline::avatarUriKey));
+        root.color = outlineColor(payload);
         root.graphNode = *protagonist;
     } else {
         root.id = rootFallbackId;
-        root.title = outlineText(bond::decodePayloadOrEmpty(bundle.graph.payloadJson), "protagonistName");
+        root.title = outlineText(_decodePayload(bundle.graph.payloadJson), BondRelationshipOutline::protagonistNameKey);
     }
     if (root.title.isEmpty()) root.title = fallbackTitle;
     root.children = relationships;

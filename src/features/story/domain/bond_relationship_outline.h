@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/database/story_graph_nodes_table.h"
-#include "shared/data/json_support.h"
+#include "features/story/domain/bond_payload_scan.h"
 
 #include <QHash>
 #include <QList>
@@ -56,12 +56,29 @@ struct BondRelationshipOutline {
     static BondRelationshipOutline fromBundle(const StoryGraphBundle &bundle, const QString &fallbackTitle,
                                               const std::optional<QString> &workSummary = std::nullopt);
 
-    static BondOutlineNode _eventNode(const StoryGraphNode &node, const Json &payload);
-    // The payload's object through the nesting limit; anything else an empty object.
-    static Json _decodePayload(const QString &payloadJson);
-    // A value's text, trimmed: null gives empty text, a number its decimal text.
-    static QString _string(const Json &value);
-    static std::optional<QString> _nullableString(const Json &value);
+    // The members of a payload the outline reads, in the order of `payloadKeys`.
+    static constexpr std::array<const char *, 16> payloadKeys = {
+        "characterGraphNodeId", "description",      "location",       "relationshipChange",
+        "rhythmPoint",          "rhythmChapterLabel", "chapterRange", "origin",
+        "sourceSuggestionId",   "relationshipType", "currentState",   "relationshipSummary",
+        "summary",              "avatarUri",        "color",          "protagonistName"};
+    // Indices into `payloadKeys`.
+    enum PayloadKey : std::size_t {
+        characterGraphNodeIdKey, descriptionKey, locationKey, relationshipChangeKey, rhythmPointKey,
+        rhythmChapterLabelKey, chapterRangeKey, originKey, sourceSuggestionIdKey, relationshipTypeKey,
+        currentStateKey, relationshipSummaryKey, summaryKey, avatarUriKey, colorKey, protagonistNameKey
+    };
+    using Payload = BondPayloadScan<payloadKeys.size()>;
+    static_assert(protagonistNameKey + 1 == payloadKeys.size());
+
+    static BondOutlineNode _eventNode(const StoryGraphNode &node, const Payload &payload);
+    // A payload text that is not a JSON object, does not parse or nests too deep reads as
+    // having no members.
+    static Payload _decodePayload(const QString &payloadJson);
+    // A member's text, trimmed: absent or null gives empty text, a number its digits as
+    // written; an object or a list gives empty text.
+    static QString _string(const BondPayloadValue &value);
+    static std::optional<QString> _nullableString(const BondPayloadValue &value);
 };
 
 } // namespace inkvale
