@@ -198,6 +198,11 @@ void sharedLineIconRail(QPainter &painter, const QString &name) {
             const QPointF direction = (end - QPointF(12, 12)) / std::hypot(end.x() - 12, end.y() - 12);
             painter.drawLine(QPointF(12, 12) + direction * 2.5, end - direction * 1.8);
         }
+    } else if (name == QLatin1String("timeline")) {
+        // A line through three stops, the middle one raised.
+        painter.drawPolyline(QPolygonF({QPointF(3.5, 17), QPointF(6, 17), QPointF(10, 9), QPointF(14, 9),
+                                        QPointF(18, 17), QPointF(20.5, 17)}));
+        for (const QPointF &stop : {QPointF(6, 17), QPointF(12, 9), QPointF(18, 17)}) painter.drawEllipse(stop, 1.8, 1.8);
     } else if (name == QLatin1String("accountTree")) {
         painter.drawRect(QRectF(3.5, 4, 6, 5));
         painter.drawRect(QRectF(14.5, 9.5, 6, 5));

@@ -575,6 +575,50 @@ public:
     // it loses its stage (temporary ones too).
     QCoro::Task<> _clearPowerStageOfCharacters(DatabaseExecutor &executor, QString workId, QString stageNodeId);
 
+    // ---- Relationship graphs (story_repository_bond.cpp, story_repository_bond_seed.cpp)
+    // A "bond" graph: one protagonist, one lane per character related to them, each lane's
+    // events. Every write runs in one transaction, keeps nodes and their blocks alike and
+    // touches no other graph. Payloads that cannot be read fail with an error naming the
+    // graph, the node and the key.
+    QCoro::Task<StoryGraph> createEmptyBondGraph(QString workId);
+    // The new lane (the first one also makes the protagonist). Refused for a character that
+    // is no lead or secondary lead of the work, or that already has a lane here.
+    QCoro::Task<StoryGraphNode> addBondCharacterColumn(QString characterBlockId, QString graphId, QString workId,
+                                                       QString origin = QStringLiteral("manual"));
+    QCoro::Task<StoryGraphNode> addBondEventNode(QString characterGraphNodeId, QString graphId, QString workId,
+                                                 QString origin = QStringLiteral("manual"),
+                                                 QString title = QStringLiteral("新事件"));
+    // A blank chapter id removes the stored one.
+    QCoro::Task<> updateBondCharacter(QString currentState, QString characterGraphNodeId, QString relationshipSummary,
+                                      QString relationshipType,
+                                      std::optional<QString> stateSourceChapterId = std::nullopt);
+    // Lays `payload` over the event; "origin" stays as stored, and another lane must be a
+    // lane of the same graph. Then renumbers the event's lane.
+    QCoro::Task<> updateBondEvent(QString description, QString eventNodeId, Json payload, QString title);
+    // Orders the lane's events by their anchors' places in the rhythm tree (unanchored ones
+    // last); a rhythm graph id that names no graph anchors nothing.
+    QCoro::Task<> reorderBondEventsForCharacterLane(QString characterGraphNodeId, QString graphId,
+                                                    std::optional<QString> rhythmGraphId);
+    QCoro::Task<> _reorderBondEventsForCharacterLane(DatabaseExecutor &executor, QString characterGraphNodeId,
+                                                     QString graphId, std::optional<QString> rhythmGraphId);
+    // Moves the lane to the index (clamped) among the lanes, then renumbers every lane's events.
+    QCoro::Task<> reorderBondRelation(QString characterGraphNodeId, qint64 targetIndex);
+    // The lane with its events, their blocks and edges; only a lane is accepted.
+    QCoro::Task<> deleteBondCharacterColumn(QString characterGraphNodeId);
+    QCoro::Task<StoryGraphNode> _ensureBondProtagonistNode(DatabaseExecutor &executor, StoryGraphBundle bundle,
+                                                           StoryGraph graph, QString workId);
+    // The work's character of that (trimmed) name, promoted when it ranks below `roleTier`;
+    // else a new one of source type "bond_template".
+    QCoro::Task<StoryBlock> _findOrCreateBondCharacter(DatabaseExecutor &executor, QString name,
+                                                       StoryCharacterRoleTier roleTier, QString workId);
+    static Json _buildBondCharacterPayload(const StoryCharacterProfile &profile, quint32 color,
+                                           const QString &origin = QStringLiteral("manual"),
+                                           const std::optional<QString> &role = std::nullopt);
+    static Json _buildBondCharacterPayloadFromBlock(const StoryBlock &block, quint32 color);
+    // A new graph from a built-in template (the default one for none or an unknown id), all
+    // or nothing. Every call makes another graph.
+    QCoro::Task<StoryGraph> createBondGraphSeed(QString workId, std::optional<QString> templateId);
+
     // The language a seed without a code uses: the system locale's; tests set their own.
     std::function<QString()> platformLanguageCode;
 
