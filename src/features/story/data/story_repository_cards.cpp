@@ -67,6 +67,13 @@ QCoro::Task<> storyCardsWrite(AppDatabase *database, DatabaseExecutor *executor,
 QCoro::Task<> StoryRepository::saveChapterCard(QString chapterId, QString contentHash, QString functionKind,
                                                QStringList openThreads, Json signalMap, QString workId,
                                                std::optional<ChapterFactSnapshot> factSnapshot) {
+    co_await saveChapterCard(*_database, chapterId, contentHash, functionKind, openThreads, signalMap, workId,
+                             factSnapshot);
+}
+
+QCoro::Task<> StoryRepository::saveChapterCard(DatabaseExecutor &executor, QString chapterId, QString contentHash,
+                                               QString functionKind, QStringList openThreads, Json signalMap,
+                                               QString workId, std::optional<ChapterFactSnapshot> factSnapshot) {
     if (factSnapshot && (factSnapshot->chapterId != chapterId || !factSnapshot->isFreshFor(contentHash))) {
         throw StateError(QStringLiteral("Chapter facts do not match the target card."));
     }
@@ -75,7 +82,7 @@ QCoro::Task<> StoryRepository::saveChapterCard(QString chapterId, QString conten
         return storyCardsWrite(database, &tx, chapterId, contentHash, functionKind, openThreads, signalMap, workId,
                                factSnapshot, _now());
     };
-    co_await _database->transaction(body);
+    co_await executor.transaction(body);
 }
 
 QCoro::Task<std::optional<StoryChapterCard>> StoryRepository::getChapterCard(QString chapterId) {
@@ -94,8 +101,14 @@ QCoro::Task<QList<StoryChapterCard>> StoryRepository::listChapterCards(QString w
 }
 
 QCoro::Task<std::optional<ChapterFactSnapshot>> StoryRepository::getFreshChapterFactSnapshot(QString chapterId) {
-    const StoryChapter chapter = co_await _chapterOrThrow(*_database, chapterId);
-    const std::optional<StoryChapterCard> card = co_await getChapterCard(chapterId);
+    co_return co_await getFreshChapterFactSnapshot(*_database, chapterId);
+}
+
+QCoro::Task<std::optional<ChapterFactSnapshot>> StoryRepository::getFreshChapterFactSnapshot(DatabaseExecutor &executor,
+                                                                                             QString chapterId) {
+    const StoryChapter chapter = co_await _chapterOrThrow(executor, chapterId);
+    const SqlValue cardKey(chapterId);
+    const std::optional<StoryChapterCard> card = co_await _database->storyChapterCards().findByKey(executor, cardKey);
     if (!chapterCardIsFresh(card, chapter.contentHash)) co_return std::nullopt;
     const Json stored = _decodeObject(card->signalsJson);
     std::optional<ChapterFactSnapshot> snapshot = storyCardsSnapshotAt(stored, storyCardsCurrentFactsKey);
