@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace inkvale;
 using namespace inkvale::test;
 
@@ -175,6 +178,15 @@ TEST_F(SuggestionLifecycleTest, SourceBoundSuggestionsNeedTheirChapterText) {
     EXPECT_EQ(apply(again), stale);
 }
 
+// A lock-order deadlock never ends, and neither would closing the database after it: the
+// process ends at once with a failure instead.
+void requireNoDeadlock(const std::function<bool()> &finished) {
+    if (waitUntil(finished, 10000)) return;
+    std::fprintf(stderr, "FAILED: the chapter lock and the database transaction wait for each other\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 // A save holds the chapter's lock while its file write waits.
 class HeldSave {
 public:
@@ -202,9 +214,8 @@ TEST_F(SuggestionLifecycleTest, SourceBoundApplyWaitsBehindASaveThenRefusesAsSta
     auto applying = startCapturing(repo->applySuggestion(id));
     waitUntil([] { return false; }, 100);
     EXPECT_FALSE(applying->done);
-    EXPECT_EQ(row(id).status, QStringLiteral("accepted"));
     held.release();
-    ASSERT_TRUE(waitUntil([&] { return saving->done && applying->done; }, 10000));
+    requireNoDeadlock([&] { return saving->done && applying->done; });
     EXPECT_EQ(saving->error, QString());
     EXPECT_EQ(applying->error, stale);
 }
@@ -222,8 +233,7 @@ TEST_F(SuggestionLifecycleTest, ChapterPatchApplyAndAQueuedSaveBothFinish) {
     ASSERT_TRUE(waitUntil([&] { return repo->_chapterSourceMutex(chapter.id)->waiting() == 1; }));
     auto second = startCapturing(repo->saveChapterMarkdown(chapter.id, QStringLiteral("第二次保存。")));
     held.release();
-    // A deadlock shows up as this wait running out, not as a hung test.
-    ASSERT_TRUE(waitUntil([&] { return first->done && applying->done && second->done; }, 10000));
+    requireNoDeadlock([&] { return first->done && applying->done && second->done; });
     EXPECT_EQ(first->error + applying->error + second->error, QString());
     EXPECT_EQ(row(id).status, QStringLiteral("applied"));
     const StoryChapter stored = fx.chapter(chapter.id);

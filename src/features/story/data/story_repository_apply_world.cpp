@@ -209,15 +209,12 @@ QCoro::Task<> StoryRepository::_applyPowerStageSuggestion(StorySuggestionApply &
         co_await _createAiWorldEntry(apply.tx, WorldEntryCategory::growth, start.content, start.graph.id, ladder.size(),
                                      suggestion, start.name, suggestion.workId, extra);
 
-    // Equal values keep their previous order, then the node id decides.
+    // Equal values keep their order on the ladder as read (by sort order, then creation),
+    // with the new stage after the old ones.
     QList<StoryGraphNode> sorted = ladder;
     sorted << created;
-    std::sort(sorted.begin(), sorted.end(), [](const StoryGraphNode &a, const StoryGraphNode &b) {
-        const qint64 left = storyApplyPowerValueOf(a);
-        const qint64 right = storyApplyPowerValueOf(b);
-        if (left != right) return left < right;
-        if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
-        return a.id < b.id;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const StoryGraphNode &a, const StoryGraphNode &b) {
+        return storyApplyPowerValueOf(a) < storyApplyPowerValueOf(b);
     });
     for (qsizetype i = 0; i < sorted.size(); ++i) {
         co_await _updateGraphNode(apply.tx, sorted[i].id, std::nullopt, std::nullopt, i);
