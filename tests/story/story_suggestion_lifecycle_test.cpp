@@ -242,6 +242,24 @@ TEST_F(SuggestionLifecycleTest, ChapterPatchApplyAndAQueuedSaveBothFinish) {
     EXPECT_EQ(stored.revision, chapter.revision + 3);
 }
 
+// The row's mode changes while the apply waits for the body's lock: it now needs no lock (or
+// another one), so the apply refuses rather than run unguarded.
+TEST_F(SuggestionLifecycleTest, ApplyRefusesARowThatNowNeedsAnotherLock) {
+    SuggestionShape shape;
+    shape.targetId = chapter.id;
+    const QString id = suggest(patch(QStringLiteral("补上。")), shape);
+    HeldSave held(*this);
+    auto saving = startCapturing(repo->saveChapterMarkdown(chapter.id, QStringLiteral("保存。")));
+    ASSERT_TRUE(waitUntil([&] { return held.entered; }));
+    auto applying = startCapturing(repo->applySuggestion(id));
+    ASSERT_TRUE(waitUntil([&] { return repo->_chapterSourceMutex(chapter.id)->waiting() == 1; }));
+    blockingWait(repo->updateSuggestionPayload(id, Json{{"mode", "book_quality"}}));
+    held.release();
+    requireNoDeadlock([&] { return saving->done && applying->done; });
+    EXPECT_EQ(applying->error, QStringLiteral("Suggestion changed while it was being applied."));
+    EXPECT_EQ(row(id).status, QStringLiteral("accepted"));
+}
+
 TEST_F(SuggestionLifecycleTest, ChapterPatchWritesFileRowAndStatisticsTogether) {
     struct Case {
         const char *name;
