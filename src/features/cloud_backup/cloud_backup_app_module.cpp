@@ -5,6 +5,7 @@
 #include "data/database/app_database.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
+#include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 
 namespace inkvale {
@@ -19,7 +20,10 @@ QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registr
     if (!registry.contains<StoryWorkspaceRepository>() || !registry.contains<AppDatabase>()) co_return;
     std::function<QCoro::Task<>(std::shared_ptr<CloudBackupEditorRegistry>)> dispose =
         [](std::shared_ptr<CloudBackupEditorRegistry> editors) { return editors->dispose(); };
-    registry.registerSingleton<CloudBackupEditorRegistry>(std::make_shared<CloudBackupEditorRegistry>(), dispose);
+    auto editors = std::make_shared<CloudBackupEditorRegistry>();
+    registry.registerSingleton<CloudBackupEditorRegistry>(editors, dispose);
+    // Applied AI suggestions flush and reload the open chapter editors through it.
+    registry.get<StoryWorkspaceRepository>()->sharedStoryRepository()->editorRegistry = editors;
     registry.registerSingleton<CloudBackupStateStore>(
         std::make_shared<BrindleCloudBackupStateStore>(registry.get<AppDatabase>(), AppClock::system()));
 }

@@ -1,5 +1,6 @@
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -16,10 +17,11 @@ void CloudBackupEditorRegistry::_announce() {
 CloudBackupEditorRegistry::Token CloudBackupEditorRegistry::registerEditor(const QString &workId, Flush flush,
                                                                            UnsavedProbe hasUnsavedChanges,
                                                                            DraftReader draftMarkdown,
-                                                                           SaveStatusReader saveStatus) {
+                                                                           SaveStatusReader saveStatus,
+                                                                           ChapterReload reloadChapter) {
     Token token = std::make_shared<const CloudBackupEditorToken>();
-    _editors[workId].push_back(
-        {token, std::move(flush), std::move(hasUnsavedChanges), std::move(draftMarkdown), std::move(saveStatus)});
+    _editors[workId].push_back({token, std::move(flush), std::move(hasUnsavedChanges), std::move(draftMarkdown),
+                                std::move(saveStatus), std::move(reloadChapter)});
     _announce();
     return token;
 }
@@ -44,6 +46,21 @@ QCoro::Task<> CloudBackupEditorRegistry::waitForQuiescence(QString workId) {
     for (const Registration &registration : _editors.value(workId)) flushes.push_back(registration.flush);
     for (const Flush &flush : flushes) {
         co_await flush();
+    }
+}
+
+void CloudBackupEditorRegistry::reloadChapter(const QString &workId, const QString &chapterId) {
+    // A copy: a reload may close an editor and so change the list.
+    std::vector<ChapterReload> reloads;
+    for (const Registration &registration : _editors.value(workId)) {
+        if (registration.reloadChapter) reloads.push_back(registration.reloadChapter);
+    }
+    for (const ChapterReload &reload : reloads) {
+        try {
+            reload(chapterId);
+        } catch (...) {
+            AppDiagnostics::logError(std::current_exception(), std::nullopt, QStringLiteral("cloud_backup_editors"));
+        }
     }
 }
 

@@ -53,11 +53,13 @@ public:
     using DraftReader = std::function<std::optional<QString>()>;
     using SaveStatusReader = std::function<CloudBackupEditorSaveStatus()>;
     using RestoreAction = std::function<QCoro::Task<>()>;
+    // Re-reads the editor's text from disk when it shows that chapter.
+    using ChapterReload = std::function<void(const QString &chapterId)>;
 
     explicit CloudBackupEditorRegistry(QObject *parent = nullptr);
 
     Token registerEditor(const QString &workId, Flush flush, UnsavedProbe hasUnsavedChanges, DraftReader draftMarkdown,
-                         SaveStatusReader saveStatus);
+                         SaveStatusReader saveStatus, ChapterReload reloadChapter = {});
     // An unknown work or token is no error; the change event goes out either way.
     void unregister(const QString &workId, const Token &token);
     // Editors call it after every change of their save state; nothing happens for a work
@@ -68,6 +70,9 @@ public:
     // unchanged. Fails at once with "cloud_backup_restore_in_progress" while the work is
     // being restored.
     QCoro::Task<> waitForQuiescence(QString workId) override;
+    // After a chapter's body was changed behind its editors: the work's reload callbacks in
+    // registration order. A failing one is logged and the others still run.
+    void reloadChapter(const QString &workId, const QString &chapterId);
     bool isRestoring(const QString &workId) const { return _restoring.contains(workId); }
     bool hasEditors(const QString &workId) const { return _editors.contains(workId); }
     CloudBackupEditorSaveStatus saveStatus(const QString &workId) const;
@@ -94,6 +99,7 @@ private:
         UnsavedProbe hasUnsavedChanges;
         DraftReader draftMarkdown;
         SaveStatusReader saveStatus;
+        ChapterReload reloadChapter;
     };
 
     void _announce();

@@ -255,7 +255,11 @@ void LibraryChapterEditorPage::_register() {
             if (!self || !self->_content) return std::nullopt;
             return self->_content->currentDraftMarkdown();
         },
-        [self] { return self ? self->_saveStatus() : CloudBackupEditorSaveStatus::clean; });
+        [self] { return self ? self->_saveStatus() : CloudBackupEditorSaveStatus::clean; },
+        [self](const QString &chapterId) {
+            // The body changed on disk behind the editor (an applied AI suggestion).
+            if (self && self->_arguments.chapterId == chapterId) self->_reloadEditorContent();
+        });
     _registeredRegistry = registry;
     _registeredWorkId = _arguments.workId;
     _cloudBackupChangesSubscription =

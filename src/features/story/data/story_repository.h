@@ -6,6 +6,7 @@
 #include "features/story/data/chapter_source_lock.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_list_watch.h"
+#include "features/story/data/story_suggestion_apply.h"
 #include "features/story/domain/chapter_analysis_status.h"
 #include "features/story/domain/chapter_fact_snapshot.h"
 #include "features/story/domain/foreshadowing.h"
@@ -72,6 +73,7 @@ enum class StoryCharacterReferenceScope;
 enum class StoryCharacterRoleTier;
 
 class AppDatabase;
+class CloudBackupEditorRegistry;
 class DatabaseExecutor;
 class DatabaseTransaction;
 class StoryRepository;
@@ -104,6 +106,9 @@ public:
     // Fail with the lookup's state error "No element" when there is no such row.
     QCoro::Task<StoryWork> getWorkOrThrow(QString workId);
     QCoro::Task<StoryChapter> getChapterOrThrow(QString chapterId);
+    // The same reads on an executor: inside a transaction they see its writes.
+    QCoro::Task<StoryWork> getWorkOrThrow(DatabaseExecutor &executor, QString workId);
+    QCoro::Task<StoryChapter> getChapterOrThrow(DatabaseExecutor &executor, QString chapterId);
     // By sort order ascending.
     QCoro::Task<QList<StoryChapter>> listChapters(QString workId);
     // Recomputes the work's chapter_count and word_count from its chapters (every kind) and
@@ -184,6 +189,9 @@ public:
     // The row and a body that matches its content hash; fails with "Chapter source changed
     // while preparing analysis." otherwise.
     QCoro::Task<StoryChapterSourceSnapshot> readVerifiedChapterSource(QString chapterId);
+    // The same two reads with the row read on an executor.
+    QCoro::Task<std::optional<QString>> readChapterMarkdown(DatabaseExecutor &executor, QString chapterId);
+    QCoro::Task<StoryChapterSourceSnapshot> readVerifiedChapterSource(DatabaseExecutor &executor, QString chapterId);
 
     // ---- Blocks
     // A "world_rule" block must pass validateWorldEntry (title and the payload's "content",
@@ -221,6 +229,7 @@ public:
     QCoro::Task<StoryGraph> createManualGraph(QString workId, QString kind, QString title);
     // By creation, every kind.
     QCoro::Task<QList<StoryGraph>> listGraphs(QString workId);
+    QCoro::Task<QList<StoryGraph>> listGraphs(DatabaseExecutor &executor, QString workId);
     // Fails when the graph is missing.
     QCoro::Task<StoryGraphBundle> getGraphBundle(QString graphId);
     // Reads the graph (failing when it is missing), makes the node's block when the draft
@@ -329,6 +338,8 @@ public:
     // The card's current snapshot while it matches the chapter's text; fails when the
     // chapter is missing.
     QCoro::Task<std::optional<ChapterFactSnapshot>> getFreshChapterFactSnapshot(QString chapterId);
+    QCoro::Task<std::optional<ChapterFactSnapshot>> getFreshChapterFactSnapshot(DatabaseExecutor &executor,
+                                                                                QString chapterId);
     // The snapshot of the text analysed before the card's current one.
     QCoro::Task<std::optional<ChapterFactSnapshot>> getPreviousChapterFactSnapshot(QString chapterId);
     // Makes the snapshot the card's current one ("Cannot persist facts from an outdated
@@ -381,6 +392,98 @@ public:
     // ---- Suggestions
     // Inserts a "proposed" suggestion and returns the stored row.
     QCoro::Task<StorySuggestion> createSuggestion(StorySuggestionDraft draft);
+
+    // ---- Suggestion lifecycle and apply (story_repository_suggestions.cpp: store and status;
+    // story_repository_suggestion_apply.cpp: lock, transaction and dispatch; the modes in
+    // story_repository_apply_chapter.cpp, _apply_world.cpp and _apply_blocks.cpp).
+    //
+    // Status moves: accept from "proposed" or "rejected", reject from "proposed" or
+    // "accepted", revert and apply from "accepted"; anything else fails with "Suggestion
+    // status does not allow this change." (apply: "Suggestion must be accepted before
+    // apply") and changes nothing. Mark, repair and the title candidate check no status.
+    //
+    // Every apply goes: read the row; flush the work's editors when it writes a chapter body;
+    // take at most one chapter lock (the source-bound chapter or the body's chapter); open one
+    // transaction; re-read the row; checks, hooks, handler, "applied" mark. A body file written
+    // inside is put back when the transaction rolls back, and the chapter's editors reload
+    // after the commit.
+    QCoro::Task<StorySuggestion> getSuggestionOrThrow(QString suggestionId);
+    QCoro::Task<StorySuggestion> getSuggestionOrThrow(DatabaseExecutor &executor, QString suggestionId);
+    // Every status; newest updated_at first, then the later row first.
+    QCoro::Task<QList<StorySuggestion>> listStorySuggestions(QString workId);
+    QCoro::Task<> acceptSuggestion(QString suggestionId);
+    // A missing id changes nothing.
+    QCoro::Task<> rejectSuggestion(QString suggestionId);
+    QCoro::Task<> revertSuggestionToProposed(QString suggestionId);
+    QCoro::Task<> applySuggestion(QString suggestionId, bool authorReviewed = false);
+    QCoro::Task<> applySuggestion(QString suggestionId, StorySuggestionApplyHooks hooks, bool authorReviewed = false);
+    // Status "applied" whatever it was; a missing id changes nothing.
+    QCoro::Task<> markSuggestionApplied(QString suggestionId);
+    // "accepted" rows never applied and untouched for 60 seconds go back to "proposed".
+    QCoro::Task<qint64> repairStuckAcceptedSuggestions(QString workId);
+    // The patch's keys over the payload; the row read back.
+    QCoro::Task<StorySuggestion> updateSuggestionPayload(QString suggestionId, Json patch);
+    // Picks one candidate of a "chapter_title_candidates" suggestion: the chapter's title, the
+    // work's statistics and the suggestion ("applied") in one transaction; no lock, no status
+    // check. The row read back.
+    QCoro::Task<StorySuggestion> applyChapterTitleSuggestionCandidate(QString suggestionId, QString candidateTitle,
+                                                                      QString titleToWrite);
+    // Where open chapter editors are flushed before a body write and reloaded after it; none
+    // when no editor can be open.
+    std::shared_ptr<CloudBackupEditorRegistry> editorRegistry;
+
+    // Kinds bound to their chapter's text, with a chapter and a non-blank context hash.
+    static bool _isSourceBoundSuggestion(const StorySuggestion &suggestion);
+    // The chapter whose lock an apply of the row needs: the source-bound chapter, else the
+    // target of a "chapter_patch".
+    static std::optional<QString> _suggestionLockChapter(const StorySuggestion &suggestion);
+    QCoro::Task<> _withSuggestionSourceLock(StorySuggestion suggestion, std::function<QCoro::Task<>()> action);
+    QCoro::Task<> _assertSuggestionSourceCurrent(DatabaseExecutor &executor, StorySuggestion suggestion);
+    // Writes the status when the row's current one is among `allowedFrom`; a missing row is
+    // nothing.
+    QCoro::Task<> _updateSuggestionStatus(QString status, QString suggestionId, QStringList allowedFrom);
+    QCoro::Task<> _applySuggestionUnlocked(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                           StorySuggestionApplyHooks hooks);
+    // Puts back what the apply's body writes replaced, last first; failures are logged.
+    QCoro::Task<> _restoreBodyWrites(QList<StoryBodyWrite> writes);
+    // The apply's body save: needs the chapter's lock held by the apply, joins its transaction
+    // and records the file's prior state.
+    QCoro::Task<> _saveChapterMarkdownLocked(StorySuggestionApply &apply, QString chapterId, QString markdown);
+    // Fails with "Suggestion target belongs to another work." unless the ids agree.
+    static void _requireSuggestionWork(const StorySuggestion &suggestion, const QString &targetWorkId);
+
+    // Mode handlers: the suggestion as re-read in the apply and its decoded payload.
+    QCoro::Task<> _applyChapterSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyChapterMetaSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyWorkMetaSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyFactionSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyPowerStageSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyBlockCreateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyCharacterBlockCreateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                       Json payload);
+    QCoro::Task<> _applyBlockUpdateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyCharacterBlockUpdateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                       Json payload);
+    QCoro::Task<> _applyBlockSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    QCoro::Task<> _applyGraphSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+
+    // Shared by the modes.
+    // A world entry written by an AI suggestion: its block (the suggestion's chapter, source
+    // type "ai") and its node in the graph.
+    QCoro::Task<StoryGraphNode> _createAiWorldEntry(DatabaseExecutor &executor, WorldEntryCategory category,
+                                                    QString content, QString graphId, qint64 sortOrder,
+                                                    StorySuggestion suggestion, QString name, QString workId,
+                                                    Json extraPayload = Json::object());
+    static void _ensureCharacterSuggestionShape(const StorySuggestion &suggestion, const Json &payload);
+    // Gender normalised or dropped, "job" and "home" turned into tags; other kinds unchanged.
+    static Json _sanitizeCharacterSuggestionPayload(const Json &patch, const QString &kind,
+                                                    const std::optional<Json> &existing = std::nullopt);
+    // The block's graph nodes follow its new summary and title.
+    QCoro::Task<> _syncGraphNodesForBlock(DatabaseExecutor &executor, QString blockId,
+                                          std::optional<QString> summary = std::nullopt,
+                                          std::optional<QString> title = std::nullopt);
+    // A text: itself trimmed (none when blank); a list: its items as text, blanks dropped.
+    static QStringList _coerceStringList(const Json &value);
 
     // ---- JSON routines shared by every method group
     // An object's members; any other JSON value gives an empty object. Text that is not

@@ -87,7 +87,12 @@ ChapterContentFormat StoryRepository::_resolveChapterContentFormatForMarkdownRea
 }
 
 QCoro::Task<std::optional<QString>> StoryRepository::readChapterMarkdown(QString chapterId) {
-    const StoryChapter chapter = co_await _chapterOrThrow(*_database, chapterId);
+    co_return co_await readChapterMarkdown(*_database, chapterId);
+}
+
+QCoro::Task<std::optional<QString>> StoryRepository::readChapterMarkdown(DatabaseExecutor &executor,
+                                                                         QString chapterId) {
+    const StoryChapter chapter = co_await _chapterOrThrow(executor, chapterId);
     const ChapterContentFormat format = _resolveChapterContentFormatForMarkdownRead(chapter);
     if (format == ChapterContentFormat::paragraphJson) co_return std::nullopt;
     const QString documentId = ChapterDocumentStore::chapterDocumentIdForRead(chapter.id, chapter.contentPath, format);
@@ -95,14 +100,19 @@ QCoro::Task<std::optional<QString>> StoryRepository::readChapterMarkdown(QString
 }
 
 QCoro::Task<StoryChapterSourceSnapshot> StoryRepository::readVerifiedChapterSource(QString chapterId) {
-    const StoryChapter first = co_await _chapterOrThrow(*_database, chapterId);
-    const std::optional<QString> body = co_await readChapterMarkdown(chapterId);
+    co_return co_await readVerifiedChapterSource(*_database, chapterId);
+}
+
+QCoro::Task<StoryChapterSourceSnapshot> StoryRepository::readVerifiedChapterSource(DatabaseExecutor &executor,
+                                                                                   QString chapterId) {
+    const StoryChapter first = co_await _chapterOrThrow(executor, chapterId);
+    const std::optional<QString> body = co_await readChapterMarkdown(executor, chapterId);
     const QString markdown = body.value_or(QString());
     const QString expected = TextRules::trim(first.contentHash.value_or(QString()));
     if (expected.isEmpty() || storyContentHash(markdown) != expected) {
         throw StateError(storyBodiesSourceChangedMessage());
     }
-    StoryChapter second = co_await _chapterOrThrow(*_database, chapterId);
+    StoryChapter second = co_await _chapterOrThrow(executor, chapterId);
     if (second.contentHash.value_or(QString()) != expected || second.revision != first.revision) {
         throw StateError(storyBodiesSourceChangedMessage());
     }

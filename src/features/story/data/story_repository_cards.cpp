@@ -101,8 +101,14 @@ QCoro::Task<QList<StoryChapterCard>> StoryRepository::listChapterCards(QString w
 }
 
 QCoro::Task<std::optional<ChapterFactSnapshot>> StoryRepository::getFreshChapterFactSnapshot(QString chapterId) {
-    const StoryChapter chapter = co_await _chapterOrThrow(*_database, chapterId);
-    const std::optional<StoryChapterCard> card = co_await getChapterCard(chapterId);
+    co_return co_await getFreshChapterFactSnapshot(*_database, chapterId);
+}
+
+QCoro::Task<std::optional<ChapterFactSnapshot>> StoryRepository::getFreshChapterFactSnapshot(DatabaseExecutor &executor,
+                                                                                             QString chapterId) {
+    const StoryChapter chapter = co_await _chapterOrThrow(executor, chapterId);
+    const SqlValue cardKey(chapterId);
+    const std::optional<StoryChapterCard> card = co_await _database->storyChapterCards().findByKey(executor, cardKey);
     if (!chapterCardIsFresh(card, chapter.contentHash)) co_return std::nullopt;
     const Json stored = _decodeObject(card->signalsJson);
     std::optional<ChapterFactSnapshot> snapshot = storyCardsSnapshotAt(stored, storyCardsCurrentFactsKey);
