@@ -9,7 +9,7 @@
 
 using namespace inkvale;
 
-namespace {
+namespace tree_edge_renderers_test {
 
 // Records what a renderer draws: every line with the width and colour of its pen.
 struct DrawnLine {

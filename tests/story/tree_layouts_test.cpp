@@ -8,7 +8,7 @@
 
 using namespace inkvale;
 
-namespace {
+namespace tree_layouts_test {
 
 struct Fixture {
     QList<QSizeF> sizes;

@@ -10,14 +10,14 @@ namespace inkvale {
 
 namespace {
 
-struct PlainLines {
+struct TreePlainLines {
     QStringList lines;
     qreal lineHeight = 0;
 };
 
 // Lines and breaks come from QTextLayout on the raw string; line breaks in data are spaces.
-PlainLines layoutLines(const QString &text, const QFont &font, qreal width, int maxLines) {
-    PlainLines out;
+TreePlainLines treeLayoutLines(const QString &text, const QFont &font, qreal width, int maxLines) {
+    TreePlainLines out;
     const QFontMetricsF metrics(font);
     out.lineHeight = metrics.height();
     if (text.isEmpty() || maxLines <= 0 || width <= 0) return out;
@@ -42,7 +42,7 @@ PlainLines layoutLines(const QString &text, const QFont &font, qreal width, int 
 } // namespace
 
 QSizeF TreeCardText::measure(const QString &text, const QFont &font, qreal width, int maxLines) {
-    const PlainLines lines = layoutLines(text, font, width, maxLines);
+    const TreePlainLines lines = treeLayoutLines(text, font, width, maxLines);
     const QFontMetricsF metrics(font);
     qreal widest = 0;
     for (const QString &line : lines.lines) widest = std::max(widest, metrics.horizontalAdvance(line));
@@ -51,7 +51,7 @@ QSizeF TreeCardText::measure(const QString &text, const QFont &font, qreal width
 
 qreal TreeCardText::draw(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font,
                          int maxLines) {
-    const PlainLines lines = layoutLines(text, font, rect.width(), maxLines);
+    const TreePlainLines lines = treeLayoutLines(text, font, rect.width(), maxLines);
     painter.save();
     painter.setFont(font);
     const qreal ascent = QFontMetricsF(font).ascent();

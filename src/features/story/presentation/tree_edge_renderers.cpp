@@ -10,12 +10,12 @@ namespace inkvale {
 
 namespace {
 
-const QString orientationNames[] = {QStringLiteral("topBottom"), QStringLiteral("leftRight"),
+const QString treeOrientationNames[] = {QStringLiteral("topBottom"), QStringLiteral("leftRight"),
                                     QStringLiteral("rightDown")};
-const QString styleNames[] = {QStringLiteral("curve"), QStringLiteral("orthogonal"), QStringLiteral("dashed")};
+const QString treeEdgeStyleNames[] = {QStringLiteral("curve"), QStringLiteral("orthogonal"), QStringLiteral("dashed")};
 
 template <typename E, std::size_t N>
-std::optional<E> memberNamed(const QString (&names)[N], const std::optional<QString> &text) {
+std::optional<E> treeMemberNamed(const QString (&names)[N], const std::optional<QString> &text) {
     if (!text) return std::nullopt;
     for (std::size_t i = 0; i < N; ++i) {
         if (names[i] == *text) return E(i);
@@ -23,7 +23,7 @@ std::optional<E> memberNamed(const QString (&names)[N], const std::optional<QStr
     return std::nullopt;
 }
 
-QPen strokePen(QPen pen, qreal width) {
+QPen treeStrokePen(QPen pen, qreal width) {
     pen.setStyle(Qt::SolidLine);
     pen.setWidthF(width);
     pen.setCapStyle(Qt::RoundCap);
@@ -33,15 +33,15 @@ QPen strokePen(QPen pen, qreal width) {
 } // namespace
 
 std::optional<TreeOrientation> treeOrientationFromStorageValue(const std::optional<QString> &text) {
-    return memberNamed<TreeOrientation>(orientationNames, text);
+    return treeMemberNamed<TreeOrientation>(treeOrientationNames, text);
 }
 
 std::optional<TreeEdgeStyle> treeEdgeStyleFromStorageValue(const std::optional<QString> &text) {
-    return memberNamed<TreeEdgeStyle>(styleNames, text);
+    return treeMemberNamed<TreeEdgeStyle>(treeEdgeStyleNames, text);
 }
 
-QString toStorageValue(TreeOrientation orientation) { return orientationNames[int(orientation)]; }
-QString toStorageValue(TreeEdgeStyle style) { return styleNames[int(style)]; }
+QString toStorageValue(TreeOrientation orientation) { return treeOrientationNames[int(orientation)]; }
+QString toStorageValue(TreeEdgeStyle style) { return treeEdgeStyleNames[int(style)]; }
 
 TreeEdgeAxis treeEdgeAxisOf(TreeOrientation orientation) {
     return orientation == TreeOrientation::topBottom ? TreeEdgeAxis::vertical : TreeEdgeAxis::horizontal;
@@ -99,7 +99,7 @@ void TaperedCurveTreeEdgeRenderer::renderEdge(QPainter &painter, const TreeGraph
     QPointF previous = start;
     for (int i = 1; i <= segmentCount; ++i) {
         const QPointF point = _cubicPoint(start, first, second, end, qreal(i) / segmentCount);
-        painter.setPen(strokePen(pen, segmentWidth(i)));
+        painter.setPen(treeStrokePen(pen, segmentWidth(i)));
         painter.drawLine(QLineF(previous, point));
         previous = point;
     }
@@ -110,7 +110,7 @@ OrthogonalTreeEdgeRenderer::OrthogonalTreeEdgeRenderer(TreeEdgeAxis axis, QSet<Q
 
 void OrthogonalTreeEdgeRenderer::renderEdge(QPainter &painter, const TreeGraph &graph, const TreeGraphEdge &edge,
                                             QPen pen) const {
-    painter.setPen(strokePen(pen, lineWidth));
+    painter.setPen(treeStrokePen(pen, lineWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(_pathFor(graph, edge));
 }
@@ -148,7 +148,7 @@ QList<QPainterPath> DashedTreeEdgeRenderer::dashPieces(const QPainterPath &path)
 
 void DashedTreeEdgeRenderer::renderEdge(QPainter &painter, const TreeGraph &graph, const TreeGraphEdge &edge,
                                         QPen pen) const {
-    painter.setPen(strokePen(pen, lineWidth));
+    painter.setPen(treeStrokePen(pen, lineWidth));
     painter.setBrush(Qt::NoBrush);
     for (const QPainterPath &piece : dashPieces(_pathFor(graph, edge))) painter.drawPath(piece);
 }

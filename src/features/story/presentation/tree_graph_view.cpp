@@ -24,40 +24,40 @@ namespace inkvale {
 
 namespace {
 
-QFont titleFont() { return sharedTextFont(SharedTextRole::titleSmall); }
-QFont summaryFont() { return sharedTextFont(SharedTextRole::bodySmall); }
-constexpr int titleLines = 2;
-constexpr int summaryLines = 2;
-constexpr qreal summaryGap = 4;
-constexpr qreal fitShare = 0.95;
-constexpr qreal revealMargin = 24;
+QFont treeTitleFont() { return sharedTextFont(SharedTextRole::titleSmall); }
+QFont treeSummaryFont() { return sharedTextFont(SharedTextRole::bodySmall); }
+constexpr int treeTitleLines = 2;
+constexpr int treeSummaryLines = 2;
+constexpr qreal treeSummaryGap = 4;
+constexpr qreal treeFitShare = 0.95;
+constexpr qreal treeRevealMargin = 24;
 
-const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
+const AppColorScheme &treeScheme() { return ThemeService::instance()->theme().scheme; }
 
-QColor either(const QColor &value, const QColor &fallback) { return value.isValid() ? value : fallback; }
+QColor treeColorOr(const QColor &value, const QColor &fallback) { return value.isValid() ? value : fallback; }
 
 } // namespace
 
 TreeCardItem::TreeCardItem(QString nodeId, TreeCardContent content, TreeEdgeAxis axis, const TreeGraphView *view)
     : _nodeId(std::move(nodeId)), _content(std::move(content)), _axis(axis), _view(view) {
-    const qreal titleAdvance = QFontMetricsF(titleFont()).horizontalAdvance(_content.title);
+    const qreal titleAdvance = QFontMetricsF(treeTitleFont()).horizontalAdvance(_content.title);
     const qreal textWidth = std::clamp(std::ceil(titleAdvance), minimumWidth - 2 * padding, maximumWidth - 2 * padding);
-    qreal height = padding + TreeCardText::measure(_content.title, titleFont(), textWidth, titleLines).height();
-    if (_content.title.isEmpty()) height += QFontMetricsF(titleFont()).height();
+    qreal height = padding + TreeCardText::measure(_content.title, treeTitleFont(), textWidth, treeTitleLines).height();
+    if (_content.title.isEmpty()) height += QFontMetricsF(treeTitleFont()).height();
     if (!_content.summary.isEmpty())
-        height += summaryGap + TreeCardText::measure(_content.summary, summaryFont(), textWidth, summaryLines).height();
+        height += treeSummaryGap + TreeCardText::measure(_content.summary, treeSummaryFont(), textWidth, treeSummaryLines).height();
     height += padding;
     _size = QSizeF(textWidth + 2 * padding, std::ceil(height));
     if (_content.hasToggle) {
         if (_axis == TreeEdgeAxis::horizontal) _size.rwidth() += TreeEdgeRendererBase::toggleOverhang;
         else _size.rheight() += TreeEdgeRendererBase::toggleOverhang;
-        const AppColorScheme &colors = scheme();
+        const AppColorScheme &colors = treeScheme();
         const TreeGraphViewHooks &hooks = view->hooks();
         const QString id = _nodeId;
         QPointer<const TreeGraphView> guard(view);
         _toggle = new TreeNodeCollapseToggle(
             _content.collapsed,
-            {either(colors.surfaceContainerHighest, colors.surface), colors.onSurfaceVariant, colors.outlineVariant},
+            {treeColorOr(colors.surfaceContainerHighest, colors.surface), colors.onSurfaceVariant, colors.outlineVariant},
             _content.collapsed ? hooks.expandToolTip : hooks.collapseToolTip,
             [guard, id] {
                 if (guard && guard->hooks().onToggle) guard->hooks().onToggle(id);
@@ -83,26 +83,26 @@ QRectF TreeCardItem::_cardRect() const {
 QRectF TreeCardItem::boundingRect() const { return _cardRect().adjusted(-2, -2, 2, 2); }
 
 void TreeCardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) {
-    const AppColorScheme &colors = scheme();
+    const AppColorScheme &colors = treeScheme();
     const QRectF card = _cardRect();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(colors.outlineVariant, 1));
-    painter->setBrush(either(colors.surfaceContainerLow, colors.surface));
+    painter->setBrush(treeColorOr(colors.surfaceContainerLow, colors.surface));
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
     const qreal textWidth = card.width() - 2 * padding;
     painter->setPen(colors.onSurface);
     qreal y = padding;
-    y += TreeCardText::draw(*painter, QRectF(padding, y, textWidth, card.height()), _content.title, titleFont(),
-                            titleLines);
+    y += TreeCardText::draw(*painter, QRectF(padding, y, textWidth, card.height()), _content.title, treeTitleFont(),
+                            treeTitleLines);
     if (!_content.summary.isEmpty() && (!_view || _view->drawsSummaries())) {
-        painter->setPen(either(colors.onSurfaceVariant, colors.onSurface));
-        TreeCardText::draw(*painter, QRectF(padding, y + summaryGap, textWidth, card.height()), _content.summary,
-                           summaryFont(), summaryLines);
+        painter->setPen(treeColorOr(colors.onSurfaceVariant, colors.onSurface));
+        TreeCardText::draw(*painter, QRectF(padding, y + treeSummaryGap, textWidth, card.height()), _content.summary,
+                           treeSummaryFont(), treeSummaryLines);
     }
     if (_view) {
-        TreeSelectionPainter(_view->selection(), _nodeId, either(colors.tertiary, colors.secondary), radius)
+        TreeSelectionPainter(_view->selection(), _nodeId, treeColorOr(colors.tertiary, colors.secondary), radius)
             .paint(*painter, card.size());
         if (_view->hasFocus() && _view->currentNodeId() == _nodeId) {
             painter->setPen(QPen(colors.primary, 1.5, Qt::DashLine));
@@ -129,7 +129,7 @@ void TreeGraphViewController::fit(bool animated) {
     const QSizeF area = _view->viewport()->size();
     if (bounds.isEmpty() || area.isEmpty()) return;
     const qreal scale = std::clamp(std::min(std::min(area.width() / bounds.width(), area.height() / bounds.height()) *
-                                                fitShare,
+                                                treeFitShare,
                                             1.0),
                                    TreeGraphView::minimumScale, TreeGraphView::maximumScale);
     const QPointF translation = QPointF((area.width() - bounds.width() * scale) / 2,
@@ -187,7 +187,7 @@ TreeGraphView::TreeGraphView(QWidget *parent)
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing);
     setFocusPolicy(Qt::StrongFocus);
-    _edgePen = QPen(scheme().outlineVariant, 2.4, Qt::SolidLine, Qt::RoundCap);
+    _edgePen = QPen(treeScheme().outlineVariant, 2.4, Qt::SolidLine, Qt::RoundCap);
     connect(_transformation, &TreeTransformationHolder::changed, this, &TreeGraphView::_applyTransformation);
     // Only the cards that gain or lose the outline repaint; nothing is rebuilt.
     connect(_selection.get(), &TreeSelectionHolder::changed, this, [this, previous = QString()]() mutable {
@@ -207,6 +207,8 @@ void TreeGraphView::setHooks(TreeGraphViewHooks hooks) {
     _hooks = std::move(hooks);
     setAccessibleName(_hooks.canvasName);
 }
+
+void TreeGraphView::setDragController(TreeDragReorderController *controller) { _dragController = controller; }
 
 void TreeGraphView::setEdgePen(const QPen &pen) {
     _edgePen = pen;
@@ -256,7 +258,7 @@ QPixmap TreeGraphView::cardPixmap(const QString &nodeId) const {
 }
 
 void TreeGraphView::drawBackground(QPainter *painter, const QRectF &rect) {
-    painter->fillRect(rect, either(scheme().surface, Qt::white));
+    painter->fillRect(rect, treeColorOr(treeScheme().surface, Qt::white));
     if (!_layout || !_layout->renderer) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -416,7 +418,7 @@ void TreeGraphView::setCurrentNode(const QString &nodeId) {
     card->update();
     // Scroll it into view, with a margin, when any of it is outside.
     const QRectF box = _transformation->value().mapRect(card->sceneBoundingRect());
-    const QRectF area = QRectF(viewport()->rect()).adjusted(revealMargin, revealMargin, -revealMargin, -revealMargin);
+    const QRectF area = QRectF(viewport()->rect()).adjusted(treeRevealMargin, treeRevealMargin, -treeRevealMargin, -treeRevealMargin);
     QPointF shift;
     if (box.left() < area.left()) shift.rx() = area.left() - box.left();
     else if (box.right() > area.right()) shift.rx() = std::max(area.right() - box.right(), area.left() - box.left());

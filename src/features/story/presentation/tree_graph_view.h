@@ -117,7 +117,8 @@ public:
     void setHooks(TreeGraphViewHooks hooks);
     const TreeGraphViewHooks &hooks() const { return _hooks; }
     void setEdgePen(const QPen &pen);
-    void setDragController(TreeDragReorderController *controller) { _dragController = controller; }
+    // Long presses on cards start drags through it.
+    void setDragController(TreeDragReorderController *controller);
 
     const TreeGraph &graph() const { return _graph; }
     QSizeF drawingSize() const { return _drawingSize; }

@@ -8,7 +8,7 @@ namespace inkvale {
 
 namespace {
 
-QSizeF drawingSize(const TreeGraph &graph) {
+QSizeF treeDrawingSize(const TreeGraph &graph) {
     qreal right = 0;
     qreal bottom = 0;
     for (const TreeGraphNode &node : graph.nodes()) {
@@ -108,7 +108,7 @@ QSizeF RightDownTreeAlgorithm::run(TreeGraph &graph) {
     for (int k = 1; k <= deepest; ++k) columnStart[k] = columnStart[k - 1] + columnWidth[k - 1] + _columnGap;
 
     for (int i = 0; i < count; ++i) graph.node(i).position = QPointF(columnStart[depth[i]], row[i]);
-    return drawingSize(graph);
+    return treeDrawingSize(graph);
 }
 
 BuchheimWalkerConfiguration treeWalkerConfiguration(TreeOrientation orientation) {
@@ -307,7 +307,7 @@ QSizeF BuchheimWalkerTreeLayout::run(TreeGraph &graph) {
         const qreal along = centre[i] - breadth(i) / 2 - least;
         graph.node(i).position = leftRight ? QPointF(levelStart[level[i]], along) : QPointF(along, levelStart[level[i]]);
     }
-    return drawingSize(graph);
+    return treeDrawingSize(graph);
 }
 
 std::unique_ptr<TreeLayoutAlgorithm> createTreeLayout(TreeOrientation orientation,
