@@ -130,7 +130,9 @@ TEST(TreeEdgeRendererTest, TaperedEdgeIsTwentyTwoThinningSegmentsInThePenColour)
         EXPECT_NEAR(lines[i].width, 3.4 - 2.2 * (i + 1) / 22, 1e-9);
         EXPECT_EQ(lines[i].color, QColor(10, 20, 30));
         EXPECT_EQ(lines[i].cap, Qt::RoundCap);
-        if (i > 0) EXPECT_EQ(lines[i].line.p1(), lines[i - 1].line.p2());
+        if (i > 0) {
+            EXPECT_EQ(lines[i].line.p1(), lines[i - 1].line.p2());
+        }
     }
     EXPECT_NEAR(lines.first().width, 3.3, 1e-9);
     EXPECT_NEAR(lines.last().width, 1.2, 1e-9);

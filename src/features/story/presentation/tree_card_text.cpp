@@ -41,6 +41,34 @@ TreePlainLines treeLayoutLines(const QString &text, const QFont &font, qreal wid
 
 } // namespace
 
+QStringList TreeCardText::lines(const QString &text, const QFont &font, qreal width, int maxLines) {
+    return treeLayoutLines(text, font, width, maxLines).lines;
+}
+
+QList<QStaticText> TreeCardText::staticLines(const QStringList &lines, const QFont &font) {
+    QList<QStaticText> prepared;
+    prepared.reserve(lines.size());
+    for (const QString &line : lines) {
+        QStaticText text(line);
+        text.setTextFormat(Qt::PlainText);
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.prepare(QTransform(), font);
+        prepared.append(text);
+    }
+    return prepared;
+}
+
+qreal TreeCardText::drawLines(QPainter &painter, QPointF topLeft, const QList<QStaticText> &lines, const QFont &font) {
+    const qreal lineHeight = QFontMetricsF(font).height();
+    painter.setFont(font);
+    qreal y = topLeft.y();
+    for (const QStaticText &line : lines) {
+        painter.drawStaticText(QPointF(topLeft.x(), y), line);
+        y += lineHeight;
+    }
+    return y - topLeft.y();
+}
+
 QSizeF TreeCardText::measure(const QString &text, const QFont &font, qreal width, int maxLines) {
     const TreePlainLines lines = treeLayoutLines(text, font, width, maxLines);
     const QFontMetricsF metrics(font);

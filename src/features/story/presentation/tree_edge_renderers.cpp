@@ -23,6 +23,33 @@ std::optional<E> treeMemberNamed(const QString (&names)[N], const std::optional<
     return std::nullopt;
 }
 
+// The painter's clip, widened for the pen; empty when there is none.
+QRectF treeVisibleArea(const QPainter &painter) {
+    return painter.hasClipping() ? painter.clipBoundingRect().adjusted(-4, -4, 4, 4) : QRectF();
+}
+
+// The part of a line inside the area (Liang–Barsky), or none; without an area, the line.
+std::optional<QLineF> treeClippedLine(const QLineF &line, const QRectF &area) {
+    if (area.isNull()) return line;
+    const QPointF d = line.p2() - line.p1();
+    qreal t0 = 0, t1 = 1;
+    const qreal p[] = {-d.x(), d.x(), -d.y(), d.y()};
+    const qreal q[] = {line.p1().x() - area.left(), area.right() - line.p1().x(), line.p1().y() - area.top(),
+                       area.bottom() - line.p1().y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return std::nullopt;
+            continue;
+        }
+        const qreal r = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        if (t0 > t1) return std::nullopt;
+    }
+    if (t0 == 0 && t1 == 1) return line;
+    return QLineF(line.pointAt(t0), line.pointAt(t1));
+}
+
 QPen treeStrokePen(QPen pen, qreal width) {
     pen.setStyle(Qt::SolidLine);
     pen.setWidthF(width);
@@ -96,11 +123,34 @@ QPointF TaperedCurveTreeEdgeRenderer::_cubicPoint(QPointF p0, QPointF p1, QPoint
 void TaperedCurveTreeEdgeRenderer::renderEdge(QPainter &painter, const TreeGraph &graph, const TreeGraphEdge &edge,
                                               QPen pen) const {
     const auto [start, first, second, end] = _geometry(graph, edge);
+    const QRectF visible = treeVisibleArea(painter);
     QPointF previous = start;
     for (int i = 1; i <= segmentCount; ++i) {
         const QPointF point = _cubicPoint(start, first, second, end, qreal(i) / segmentCount);
-        painter.setPen(treeStrokePen(pen, segmentWidth(i)));
-        painter.drawLine(QLineF(previous, point));
+        // Long segments are cut to the visible area before stroking; their caps fall outside it.
+        const QLineF segment(previous, point);
+        if (const std::optional<QLineF> shown = treeClippedLine(segment, visible)) {
+            QPen segmentPen = treeStrokePen(pen, segmentWidth(i));
+            if (*shown == segment) {
+                painter.setPen(segmentPen);
+                painter.drawLine(segment);
+            } else {
+                // Round caps on long cut lines are costly to stroke: the cut ends lie outside the
+                // view, and a kept end gets its round cap as a dot.
+                segmentPen.setCapStyle(Qt::FlatCap);
+                painter.setPen(segmentPen);
+                painter.drawLine(*shown);
+                const qreal r = segmentWidth(i) / 2;
+                for (const QPointF &end : {segment.p1(), segment.p2()}) {
+                    if (end != shown->p1() && end != shown->p2()) continue;
+                    painter.save();
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(pen.color());
+                    painter.drawEllipse(end, r, r);
+                    painter.restore();
+                }
+            }
+        }
         previous = point;
     }
 }
@@ -112,7 +162,16 @@ void OrthogonalTreeEdgeRenderer::renderEdge(QPainter &painter, const TreeGraph &
                                             QPen pen) const {
     painter.setPen(treeStrokePen(pen, lineWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(_pathFor(graph, edge));
+    const QRectF visible = treeVisibleArea(painter);
+    if (visible.isNull()) {
+        painter.drawPath(_pathFor(graph, edge));
+        return;
+    }
+    // Cut to the visible area: the elbow's three legs as lines with round ends.
+    const auto [start, first, second, end] = _geometry(graph, edge);
+    for (const QLineF &leg : {QLineF(start, first), QLineF(first, second), QLineF(second, end)}) {
+        if (const std::optional<QLineF> shown = treeClippedLine(leg, visible)) painter.drawLine(*shown);
+    }
 }
 
 DashedTreeEdgeRenderer::DashedTreeEdgeRenderer(TreeEdgeAxis axis, QSet<QString> toggleNodeIds, qreal dash)
@@ -150,7 +209,10 @@ void DashedTreeEdgeRenderer::renderEdge(QPainter &painter, const TreeGraph &grap
                                         QPen pen) const {
     painter.setPen(treeStrokePen(pen, lineWidth));
     painter.setBrush(Qt::NoBrush);
-    for (const QPainterPath &piece : dashPieces(_pathFor(graph, edge))) painter.drawPath(piece);
+    const QRectF visible = treeVisibleArea(painter);
+    for (const QPainterPath &piece : dashPieces(_pathFor(graph, edge))) {
+        if (visible.isNull() || visible.intersects(piece.controlPointRect())) painter.drawPath(piece);
+    }
 }
 
 std::shared_ptr<TreeEdgeRendererBase> createTreeEdgeRenderer(TreeOrientation orientation, TreeEdgeStyle style,

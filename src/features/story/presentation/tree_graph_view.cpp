@@ -24,8 +24,6 @@ namespace inkvale {
 
 namespace {
 
-QFont treeTitleFont() { return sharedTextFont(SharedTextRole::titleSmall); }
-QFont treeSummaryFont() { return sharedTextFont(SharedTextRole::bodySmall); }
 constexpr int treeTitleLines = 2;
 constexpr int treeSummaryLines = 2;
 constexpr qreal treeSummaryGap = 4;
@@ -40,12 +38,19 @@ QColor treeColorOr(const QColor &value, const QColor &fallback) { return value.i
 
 TreeCardItem::TreeCardItem(QString nodeId, TreeCardContent content, TreeEdgeAxis axis, const TreeGraphView *view)
     : _nodeId(std::move(nodeId)), _content(std::move(content)), _axis(axis), _view(view) {
-    const qreal titleAdvance = QFontMetricsF(treeTitleFont()).horizontalAdvance(_content.title);
+    const QFont &titleFont = view->titleFont();
+    const QFont &summaryFont = view->summaryFont();
+    const qreal titleAdvance = QFontMetricsF(titleFont).horizontalAdvance(_content.title);
     const qreal textWidth = std::clamp(std::ceil(titleAdvance), minimumWidth - 2 * padding, maximumWidth - 2 * padding);
-    qreal height = padding + TreeCardText::measure(_content.title, treeTitleFont(), textWidth, treeTitleLines).height();
-    if (_content.title.isEmpty()) height += QFontMetricsF(treeTitleFont()).height();
-    if (!_content.summary.isEmpty())
-        height += treeSummaryGap + TreeCardText::measure(_content.summary, treeSummaryFont(), textWidth, treeSummaryLines).height();
+    // Heights come from advances alone (more than the width means two lines, the most shown);
+    // the lines themselves are broken when the card is first painted.
+    const QFontMetricsF titleMetrics(titleFont);
+    qreal height = padding + titleMetrics.height() * (titleAdvance > textWidth ? treeTitleLines : 1);
+    if (!_content.summary.isEmpty()) {
+        const QFontMetricsF summaryMetrics(summaryFont);
+        const bool wraps = summaryMetrics.horizontalAdvance(_content.summary) > textWidth;
+        height += treeSummaryGap + summaryMetrics.height() * (wraps ? treeSummaryLines : 1);
+    }
     height += padding;
     _size = QSizeF(textWidth + 2 * padding, std::ceil(height));
     if (_content.hasToggle) {
@@ -91,15 +96,24 @@ void TreeCardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
     painter->setBrush(treeColorOr(colors.surfaceContainerLow, colors.surface));
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
-    const qreal textWidth = card.width() - 2 * padding;
     painter->setPen(colors.onSurface);
-    qreal y = padding;
-    y += TreeCardText::draw(*painter, QRectF(padding, y, textWidth, card.height()), _content.title, treeTitleFont(),
-                            treeTitleLines);
-    if (!_content.summary.isEmpty() && (!_view || _view->drawsSummaries())) {
-        painter->setPen(treeColorOr(colors.onSurfaceVariant, colors.onSurface));
-        TreeCardText::draw(*painter, QRectF(padding, y + treeSummaryGap, textWidth, card.height()), _content.summary,
-                           treeSummaryFont(), treeSummaryLines);
+    if (_view) {
+        const qreal textWidth = card.width() - 2 * padding;
+        if (!_titleLines) {
+            _titleLines = TreeCardText::staticLines(
+                TreeCardText::lines(_content.title, _view->titleFont(), textWidth, treeTitleLines), _view->titleFont());
+        }
+        const qreal used = TreeCardText::drawLines(*painter, QPointF(padding, padding), *_titleLines, _view->titleFont());
+        if (!_content.summary.isEmpty() && _view->drawsSummaries()) {
+            if (!_summaryLines) {
+                _summaryLines = TreeCardText::staticLines(
+                    TreeCardText::lines(_content.summary, _view->summaryFont(), textWidth, treeSummaryLines),
+                    _view->summaryFont());
+            }
+            painter->setPen(treeColorOr(colors.onSurfaceVariant, colors.onSurface));
+            TreeCardText::drawLines(*painter, QPointF(padding, padding + used + treeSummaryGap), *_summaryLines,
+                                    _view->summaryFont());
+        }
     }
     if (_view) {
         TreeSelectionPainter(_view->selection(), _nodeId, treeColorOr(colors.tertiary, colors.secondary), radius)
@@ -218,6 +232,8 @@ void TreeGraphView::setEdgePen(const QPen &pen) {
 void TreeGraphView::setTree(TreeGraph graph, QHash<QString, TreeCardContent> cards,
                             std::unique_ptr<TreeLayoutAlgorithm> layout, TreeEdgeAxis axis) {
     _controller->stop();
+    _titleFont = sharedTextFont(SharedTextRole::titleSmall);
+    _summaryFont = sharedTextFont(SharedTextRole::bodySmall);
     scene()->clear();
     _cards.clear();
     _cardList.clear();
@@ -262,6 +278,8 @@ void TreeGraphView::drawBackground(QPainter *painter, const QRectF &rect) {
     if (!_layout || !_layout->renderer) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // Renderers skip the parts of long edges that fall outside.
+    painter->setClipRect(rect);
     const TreeEdgeRenderer &renderer = *_layout->renderer;
     for (const TreeGraphEdge &edge : _graph.edges()) {
         const QRectF from(renderer.positionOf(_graph, edge.source), _graph.node(edge.source).size);

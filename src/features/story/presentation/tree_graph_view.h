@@ -11,10 +11,12 @@
 #include <QHash>
 #include <QPen>
 #include <QPointer>
+#include <QStaticText>
 #include <QVariantAnimation>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace inkvale {
 
@@ -68,6 +70,8 @@ private:
     QRectF _cardRect() const;
 
     QString _nodeId;
+    std::optional<QList<QStaticText>> _titleLines;
+    std::optional<QList<QStaticText>> _summaryLines;
     TreeCardContent _content;
     TreeEdgeAxis _axis;
     QPointer<const TreeGraphView> _view;
@@ -142,6 +146,10 @@ public:
     // The card as a picture at scale 1, for the drag ghost.
     QPixmap cardPixmap(const QString &nodeId) const;
 
+    // The card fonts, read once per tree.
+    const QFont &titleFont() const { return _titleFont; }
+    const QFont &summaryFont() const { return _summaryFont; }
+
     // Paints with fewer details below this scale.
     bool drawsSummaries() const { return scale() >= TreeCardItem::summaryScale; }
 
@@ -174,6 +182,8 @@ private:
     QList<TreeCardItem *> _cardList;
     TreeGraphViewHooks _hooks;
     QPen _edgePen;
+    QFont _titleFont;
+    QFont _summaryFont;
     TreeTransformationHolder *_transformation;
     TreeGraphViewController *_controller;
     std::shared_ptr<TreeSelectionHolder> _selection;
