@@ -197,6 +197,12 @@ bool TreeDragOverlay::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TreeDragOverlay::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    // A scrolling canvas moves its children along; the overlay stays over all of it.
+    if (pos() != QPoint(0, 0)) move(0, 0);
+}
+
 void TreeDragOverlay::_follow() {
     const bool active = _controller && _controller->session();
     if (!active) {

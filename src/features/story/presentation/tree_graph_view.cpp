@@ -428,7 +428,7 @@ void TreeGraphView::timerEvent(QTimerEvent *event) {
     _gesture = started ? Gesture::drag : Gesture::none;
 }
 
-void TreeGraphView::setCurrentNode(const QString &nodeId) {
+void TreeGraphView::setCurrentNode(const QString &nodeId, bool reveal) {
     if (!_cards.contains(nodeId) || nodeId == _currentNodeId) return;
     const QString previous = std::exchange(_currentNodeId, nodeId);
     if (TreeCardItem *card = _cards.value(previous)) card->update();
@@ -442,7 +442,7 @@ void TreeGraphView::setCurrentNode(const QString &nodeId) {
     else if (box.right() > area.right()) shift.rx() = std::max(area.right() - box.right(), area.left() - box.left());
     if (box.top() < area.top()) shift.ry() = area.top() - box.top();
     else if (box.bottom() > area.bottom()) shift.ry() = std::max(area.bottom() - box.bottom(), area.top() - box.top());
-    if (!shift.isNull()) panBy(shift);
+    if (reveal && !shift.isNull()) panBy(shift);
     _announceFocus();
     emit currentNodeChanged(nodeId);
 }
@@ -458,7 +458,9 @@ void TreeGraphView::_announceFocus() {
 
 void TreeGraphView::focusInEvent(QFocusEvent *event) {
     QGraphicsView::focusInEvent(event);
-    if (_currentNodeId.isEmpty() && !_cardList.isEmpty()) setCurrentNode(_cardList.first()->nodeId());
+    // Focus that arrives with the window leaves the canvas where the author put it.
+    const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (_currentNodeId.isEmpty() && !_cardList.isEmpty()) setCurrentNode(_cardList.first()->nodeId(), byKeyboard);
     else _announceFocus();
     if (TreeCardItem *card = _cards.value(_currentNodeId)) card->update();
 }

@@ -141,7 +141,8 @@ public:
 
     // The keyboard's node: moved by the arrow keys, announced to screen readers.
     const QString &currentNodeId() const { return _currentNodeId; }
-    void setCurrentNode(const QString &nodeId);
+    // Scrolls it into view when `reveal` is set.
+    void setCurrentNode(const QString &nodeId, bool reveal = true);
 
     // The card as a picture at scale 1, for the drag ghost.
     QPixmap cardPixmap(const QString &nodeId) const;
