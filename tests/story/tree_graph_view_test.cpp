@@ -238,3 +238,31 @@ TEST(TreeGraphViewTest, ScreenReadersSeeOneTreeItemPerCard) {
 }
 
 } // namespace
+
+namespace tree_graph_view_test {
+
+TEST(TreeGraphViewTest, AnimationsReachTheirTargetAndEndWithTheView) {
+    TreeGraphViewController::animationsEnabled = true;
+    const QTransform target(2, 0, 0, 2, 10, -40);
+    {
+        TreeGraphView view;
+        view.resize(400, 300);
+        view.show();
+        view.controller()->animateTo(target);
+        EXPECT_NE(view.transformation()->value(), target);
+        QTest::qWait(TreeGraphViewController::animationMilliseconds + 150);
+        EXPECT_EQ(view.transformation()->value(), target);
+    }
+    auto *view = new TreeGraphView;
+    view->resize(400, 300);
+    view->show();
+    const QPointer<TreeTransformationHolder> holder = view->transformation();
+    view->controller()->animateTo(target);
+    QTest::qWait(50);
+    delete view;
+    QTest::qWait(TreeGraphViewController::animationMilliseconds);
+    EXPECT_TRUE(holder.isNull());
+    TreeGraphViewController::animationsEnabled = false;
+}
+
+} // namespace tree_graph_view_test
