@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <qcoro/qcorosignal.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -299,6 +301,11 @@ QCoro::Task<> StoryCharacterAvatarCropContent::_confirm() {
     if (_cropping) co_return;
     QPointer<StoryCharacterAvatarCropContent> self(this);
     _setCropping(true);
+    // A confirm that comes before the picture is decoded crops it once it is.
+    if (!_decoded) {
+        co_await qCoro(this, &StoryCharacterAvatarCropContent::decoded);
+        if (!self) co_return;
+    }
     const StoryCharacterCropResult result = co_await _controller.crop();
     if (!self) co_return;
     co_await _handleCropped(result);
