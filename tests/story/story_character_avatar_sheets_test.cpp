@@ -6,6 +6,7 @@
 #include "shared/data/network_image_loader.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -148,6 +149,11 @@ TEST_F(AvatarPickerSheetTest, LoadsPagesUntilTheTotalWithOneRequestAtATime) {
         return std::all_of(cells.begin(), cells.end(), [](auto *cell) { return cell->isSettled(); });
     }));
     for (auto *cell : content->cells()) EXPECT_TRUE(cell->showsPicture()) << cell->item().imageUrl.toStdString();
+    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        window.grab().save(folder + QStringLiteral("/avatar-picker-gallery.png"));
+    }
 
     const QString address = content->items().at(4).imageUrl;
     content->findChild<StoryCharacterAvatarPickerCell *>(QStringLiteral("story-avatar-picker-item-4"))->click();
@@ -327,6 +333,11 @@ TEST_F(AvatarCropSheetTest, ConfirmGivesAPngOfTheOutputSize) {
     content->view()->setFocus();
     for (int i = 0; i < 200; ++i) QTest::keyClick(content->view(), Qt::Key_Right);
     EXPECT_EQ(content->view()->frameInImage(), QRectF(160, 0, 480, 480));
+    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        window.grab().save(folder + QStringLiteral("/avatar-crop.png"));
+    }
     button(content, "story-avatar-crop-done")->click();
     EXPECT_FALSE(button(content, "story-avatar-crop-done")->isEnabled());
     EXPECT_FALSE(button(content, "story-avatar-crop-cancel")->isEnabled());
