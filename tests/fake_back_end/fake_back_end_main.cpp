@@ -43,6 +43,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     backEnd.accounts().seedDemo();
+    backEnd.accounts().seedAvatarGallery();
     backEnd.accounts().registrationPending = parser.isSet(pendingOption);
     backEnd.accounts().sendDebugCodes = !parser.isSet(quietCodesOption);
     backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);

@@ -1,5 +1,6 @@
 #include "fake_back_end.h"
 
+#include <QColor>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -227,6 +228,18 @@ void installAvatarEndpoints(FakeBackEnd &backEnd) {
         Json page = Json::array();
         for (qsizetype i = start; i < qsizetype(items.size()) && i < start + limit; ++i) page.push_back(items.at(size_t(i)));
         return FakeBackEnd::json({{"data", page}, {"total", items.size()}});
+    });
+    // The gallery's pictures: a small PNG whose colour follows the name, or an SVG.
+    backEnd.handle(QStringLiteral("GET"), QStringLiteral("/avatars/files/{name}"), [](FakeRequest &request) {
+        const QString name = request.params.value(QStringLiteral("name"));
+        if (name.endsWith(QLatin1String(".svg"))) {
+            return FakeBackEnd::Reply::text(200,
+                                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                                            "<circle cx=\"8\" cy=\"8\" r=\"7\" fill=\"#6a8caf\"/></svg>",
+                                            "image/svg+xml");
+        }
+        const QColor colour = QColor::fromHsv(int(qHash(name) % 360), 120, 200);
+        return FakeBackEnd::Reply::text(200, solidPng(colour, 32, 32), "image/png");
     });
 }
 

@@ -55,6 +55,16 @@ void FakeAccountModel::seedDemo() {
     avatarItems.insert(8, Json::array({{{"id", 81}, {"picture", "  "}, {"tid", 8}}}));
 }
 
+void FakeAccountModel::seedAvatarGallery() {
+    avatarCategories.push_back({{"id", 9}, {"title", "画廊"}, {"titleEn", "Gallery"}});
+    Json items = Json::array();
+    for (int i = 1; i <= 120; ++i) {
+        const std::string name = "g" + std::to_string(i) + (i % 5 == 0 ? ".svg" : ".png");
+        items.push_back({{"id", 900 + i}, {"picture", "/avatars/files/" + name}, {"tid", 9}});
+    }
+    avatarItems.insert(9, items);
+}
+
 FakeUser &FakeAccountModel::addUser(FakeUser user) {
     if (user.id.isEmpty()) user.id = QStringLiteral("u-%1").arg(2000 + users.size());
     users.append(std::move(user));

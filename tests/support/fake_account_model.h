@@ -104,6 +104,9 @@ public:
     // An account with e-mail and password, a phone and a WeChat binding, a linked-free legacy
     // account, and an avatar catalogue whose cartoon category is titled "Carton".
     void seedDemo();
+    // Adds the category "画廊" / "Gallery" (id 9) of 120 small pictures, every fifth an SVG,
+    // which the fake serves under "/avatars/files/<name>".
+    void seedAvatarGallery();
 
     FakeUser &addUser(FakeUser user);
     FakeUser *userById(const QString &id);

@@ -22,8 +22,12 @@
 #include "features/user/data/user_token_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
+#include "shared/data/network_image_loader.h"
 
 #include <QDebug>
+
+#include <QHostAddress>
+#include <QUrl>
 
 namespace inkvale {
 
@@ -132,9 +136,22 @@ QCoro::Task<> UserAppModule::registerServices(AppServiceRegistry &registry) {
         };
         registry.registerSingleton<RemoteStorageRepository>(uploads, close);
     }
+    // A back end on this machine (a developer's stand-in) serves its catalogue pictures over
+    // plain http; then, and only then, loopback http is fetched too.
+    const std::optional<QString> base = config->apiBaseUrl();
+    const QUrl baseUrl(base.value_or(QString()));
+    const bool loopbackBackEnd = baseUrl.scheme() == QLatin1String("http") &&
+                                 QHostAddress(baseUrl.host()).isLoopback();
+    if (loopbackBackEnd) {
+        NetworkImagePolicy policy = NetworkImageLoader::shared().policy();
+        policy.allowLoopbackHttp = true;
+        NetworkImageLoader::shared().setPolicy(policy);
+    }
     if (!registry.contains<CharacterAvatarRepository>()) {
+        CharacterAvatarRepositoryOptions options;
+        options.allowLoopbackHttp = loopbackBackEnd;
         registry.registerSingleton<CharacterAvatarRepository>(
-            std::make_shared<CharacterAvatarRepository>(auth, registry.get<RemoteStorageRepository>()));
+            std::make_shared<CharacterAvatarRepository>(auth, registry.get<RemoteStorageRepository>(), options));
     }
 }
 

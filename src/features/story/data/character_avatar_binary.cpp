@@ -55,4 +55,18 @@ std::optional<QByteArray> readPlatformCharacterAvatarBinary(const QString &uri) 
     return file.readAll();
 }
 
+std::optional<QString> characterAvatarLocalFile(const QString &uri) {
+    if (uri.isEmpty()) return std::nullopt;
+    const QString folder = QFileInfo(characterAvatarDirectory()).canonicalFilePath();
+    if (folder.isEmpty()) return std::nullopt;
+    const QFileInfo info(uri);
+    // Relative paths would resolve against the working folder, never the avatar folder.
+    if (info.isRelative()) return std::nullopt;
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !canonical.startsWith(folder + QLatin1Char('/'))) return std::nullopt;
+    const QFileInfo target(canonical);
+    if (!target.isFile() || target.size() > characterAvatarMaxLocalBytes) return std::nullopt;
+    return canonical;
+}
+
 } // namespace inkvale

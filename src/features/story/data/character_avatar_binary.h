@@ -23,4 +23,13 @@ QString savePlatformCharacterAvatarBinary(const QByteArray &bytes, const QString
 // ("http://", "https://", "opfs://") or a file that does not exist.
 std::optional<QByteArray> readPlatformCharacterAvatarBinary(const QString &uri);
 
+// Avatar addresses come from imports, restores and AI answers, so a list only reads files the
+// avatar folder itself holds.
+inline constexpr qint64 characterAvatarMaxLocalBytes = 5LL * 1024 * 1024;
+
+// The canonical path of the file the URI names when that file, symlinks resolved, lies inside
+// the avatar folder, is a regular file and holds at most `characterAvatarMaxLocalBytes`;
+// otherwise nothing. Touches only file metadata.
+std::optional<QString> characterAvatarLocalFile(const QString &uri);
+
 } // namespace inkvale
