@@ -44,20 +44,6 @@ StoryCharacterAvatarReader &localReader() {
     return reader;
 }
 
-// The picture covering a square of `side` pixels, clipped to the corner radius.
-QImage coverAndClip(const QImage &image, int side, qreal radius) {
-    if (image.isNull() || side <= 0) return {};
-    const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-    painter.setClipPath(clip);
-    painter.drawImage(QPoint((side - scaled.width()) / 2, (side - scaled.height()) / 2), scaled);
-    return out;
-}
 
 // Local avatars are small; the decoder's limits still hold for a hostile file in the folder.
 NetworkImagePolicy localDecodePolicy() {
@@ -156,7 +142,7 @@ QCoro::Task<> StoryCharacterAvatar::_resolve(QPointer<StoryCharacterAvatar> self
         // The loader refuses anything but https (and loopback http where the back end itself is
         // local) without sending a request; a refusal is a null picture.
         const QImage image = co_await NetworkImageLoader::shared().load(uri);
-        const auto clip = [image, pixelSide, radius] { return coverAndClip(image, pixelSide, radius); };
+        const auto clip = [image, pixelSide, radius] { return storyCharacterCoverSquare(image, pixelSide, radius); };
         const QImage picture = co_await runFileTask(clip);
         if (!self) co_return;
         self->_show(picture.isNull() ? Shown::placeholder : Shown::picture, picture);
@@ -176,7 +162,7 @@ QCoro::Task<> StoryCharacterAvatar::_resolve(QPointer<StoryCharacterAvatar> self
     const auto readAndDecode = [reader, file, pixelSide, radius]() -> QImage {
         const std::optional<QByteArray> bytes = reader(file);
         if (!bytes || bytes->isEmpty()) return {};
-        return coverAndClip(NetworkImageLoader::decode(*bytes, localDecodePolicy()), pixelSide, radius);
+        return storyCharacterCoverSquare(NetworkImageLoader::decode(*bytes, localDecodePolicy()), pixelSide, radius);
     };
     const QImage picture = co_await runFileTask(readAndDecode);
     if (!picture.isNull()) {
@@ -262,6 +248,20 @@ void StoryCharacterAvatar::_paintBadge(QPainter &painter) const {
     painter.setFont(font);
     painter.setPen(_badgeText);
     painter.drawText(pill, Qt::AlignCenter, _badge);
+}
+
+QImage storyCharacterCoverSquare(const QImage &image, int side, qreal radius) {
+    if (image.isNull() || side <= 0) return {};
+    const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    painter.setClipPath(clip);
+    painter.drawImage(QPoint((side - scaled.width()) / 2, (side - scaled.height()) / 2), scaled);
+    return out;
 }
 
 } // namespace inkvale

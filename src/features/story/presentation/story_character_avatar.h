@@ -93,4 +93,7 @@ private:
     bool _settled = false;
 };
 
+// The picture covering a square of `side` pixels, clipped to the corner radius.
+QImage storyCharacterCoverSquare(const QImage &image, int side, qreal radius);
+
 } // namespace inkvale

@@ -5,6 +5,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/story/data/character_avatar_repository.h"
+#include "features/story/presentation/story_character_avatar.h"
 #include "features/story/presentation/story_character_strings.h"
 #include "features/user/application/default_avatar_picker.h"
 #include "shared/data/file_task.h"
@@ -79,20 +80,6 @@ QLabel *centredText(const QString &text, QWidget *parent) {
     return label;
 }
 
-// The picture covering a square, clipped to the corner radius.
-QImage coverSquare(const QImage &image, int side, qreal radius) {
-    if (image.isNull() || side <= 0) return {};
-    const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-    painter.setClipPath(clip);
-    painter.drawImage(QPoint((side - scaled.width()) / 2, (side - scaled.height()) / 2), scaled);
-    return out;
-}
 
 } // namespace
 
@@ -117,7 +104,7 @@ QCoro::Task<> StoryCharacterAvatarPickerCell::_load(QPointer<StoryCharacterAvata
 
 void StoryCharacterAvatarPickerCell::resizeEvent(QResizeEvent *) {
     const int side = std::max(1, std::min(width(), height()) - 2 * cellInset);
-    _picture = coverSquare(_loaded, qRound(side * devicePixelRatioF()), 14 * devicePixelRatioF());
+    _picture = storyCharacterCoverSquare(_loaded, qRound(side * devicePixelRatioF()), 14 * devicePixelRatioF());
 }
 
 void StoryCharacterAvatarPickerCell::paintEvent(QPaintEvent *) {
