@@ -321,6 +321,20 @@ TEST(AvatarCropResizeTest, ResizesToTheOutputAndRefusesWhatIsNoPicture) {
     ASSERT_TRUE(portrait);
     EXPECT_EQ(QImage::fromData(*portrait, "PNG").size(), QSize(800, 1200));
 
+    // A one-colour palette picture keeps its colour when scaled.
+    QImage flat(480, 480, QImage::Format_Mono);
+    flat.setColorTable({qRgb(200, 120, 60), qRgb(0, 0, 0)});
+    flat.fill(0);
+    QByteArray flatPng;
+    QBuffer flatBuffer(&flatPng);
+    flatBuffer.open(QIODevice::WriteOnly);
+    flat.save(&flatBuffer, "PNG");
+    const std::optional<QByteArray> flatSmaller = StoryCharacterAvatarCropSheet::resizeAvatarToPng(flatPng, 200, 200);
+    ASSERT_TRUE(flatSmaller);
+    const QImage flatOut = QImage::fromData(*flatSmaller, "PNG");
+    for (const QPoint point : {QPoint(0, 0), QPoint(57, 133), QPoint(199, 199)})
+        EXPECT_EQ(flatOut.pixel(point), qRgb(200, 120, 60)) << point.x() << "," << point.y();
+
     EXPECT_FALSE(StoryCharacterAvatarCropSheet::resizeAvatarToPng("not a picture", 200, 200));
     EXPECT_FALSE(StoryCharacterAvatarCropSheet::resizeAvatarToPng(pngHeaderOnly(20000, 20000), 200, 200));
 }

@@ -32,6 +32,10 @@ namespace {
 constexpr qreal handleReach = 14;
 constexpr qreal minFrameSide = 16;
 
+QImage trueColour(const QImage &image) {
+    return image.depth() >= 24 ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QByteArray encodePng(const QImage &image) {
     QByteArray png;
     QBuffer buffer(&png);
@@ -212,7 +216,8 @@ std::optional<QByteArray> StoryCharacterAvatarCropSheet::resizeAvatarToPng(const
     QImage image = NetworkImageLoader::decode(bytes, NetworkImagePolicy{});
     if (image.isNull() || outputWidth <= 0 || outputHeight <= 0) return std::nullopt;
     if (image.width() != outputWidth || image.height() != outputHeight) {
-        image = image.scaled(outputWidth, outputHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Palette and one-bit pictures do not scale smoothly in their own format.
+        image = trueColour(image).scaled(outputWidth, outputHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     const QByteArray png = encodePng(image);
     if (png.isEmpty()) return std::nullopt;
@@ -228,7 +233,7 @@ QImage StoryCharacterAvatarCropSheet::centredCut(const QImage &image, double asp
         width = std::max(1, static_cast<int>(std::lround(height * aspectRatio)));
     }
     const QRect cut((image.width() - width) / 2, (image.height() - height) / 2, width, height);
-    return image.copy(cut).scaled(outputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return trueColour(image.copy(cut)).scaled(outputSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 StoryCharacterAvatarCropContent::StoryCharacterAvatarCropContent(AppSheetFrame &frame, QByteArray imageBytes,
