@@ -4,6 +4,7 @@
 #include "data/database/app_database.h"
 #include "data/database/story_chapters_table.h"
 #include "features/library/domain/word_count_calculator.h"
+#include "features/story/data/story_chapter_body_change.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_content_hash.h"
 #include "shared/domain/text_rules.h"
@@ -47,15 +48,8 @@ QCoro::Task<> StoryRepository::_saveChapterMarkdownUnlocked(QString chapterId, Q
                                                                                 ChapterContentFormat::markdown);
     bool rowGone = false;
     const StoryTransactionBody<> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<> {
-        StoryChaptersCompanion change;
-        change.contentPath = ref.relativePath;
-        change.contentFormat = toStorage(ChapterContentFormat::markdown);
-        change.contentHash = hash;
-        change.wordCount = count;
         // Saves of one chapter are serialised by its lock, so the revision read above is current.
-        change.revision = chapter.revision + 1;
-        change.lastEditedAt = now;
-        change.updatedAt = now;
+        const StoryChaptersCompanion change = chapterBodyChange(chapter, ref, hash, count, now);
         const SqlValue key(chapter.id);
         const qint64 changed = co_await _database->storyChapters().updateByKey(tx, change, key);
         if (changed == 0) {

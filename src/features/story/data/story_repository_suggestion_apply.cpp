@@ -9,6 +9,7 @@
 #include "features/ai/domain/ai_story_suggestion_modes.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/domain/word_count_calculator.h"
+#include "features/story/data/story_chapter_body_change.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_content_hash.h"
 #include "shared/domain/app_exception.h"
@@ -217,14 +218,7 @@ QCoro::Task<> StoryRepository::_saveChapterMarkdownLocked(StorySuggestionApply &
     apply.bodyWrites.append(StoryBodyWrite{chapter.workId, chapter.id, prior});
     const ChapterDocumentRef ref = co_await _documentStore->writeChapterContent(chapter.id, markdown, chapter.workId,
                                                                                 ChapterContentFormat::markdown);
-    StoryChaptersCompanion change;
-    change.contentPath = ref.relativePath;
-    change.contentFormat = toStorage(ChapterContentFormat::markdown);
-    change.contentHash = hash;
-    change.wordCount = count;
-    change.revision = chapter.revision + 1;
-    change.lastEditedAt = now;
-    change.updatedAt = now;
+    const StoryChaptersCompanion change = chapterBodyChange(chapter, ref, hash, count, now);
     const SqlValue key(chapter.id);
     co_await _database->storyChapters().updateByKey(apply.tx, change, key);
     co_await _refreshWorkStats(apply.tx, chapter.workId, now);
