@@ -49,6 +49,18 @@ qsizetype positionOf(const QList<StoryChapter> &chapters, const QString &chapter
     return -1;
 }
 
+// The nearest chapter of the same kind before (step -1) or after (step 1) the one at
+// `position`, by sort order.
+const StoryChapter *neighbourOfKind(const QList<StoryChapter> &chapters, qsizetype position, int step) {
+    const StoryChapter &current = chapters[position];
+    const StoryChapter *found = nullptr;
+    for (const StoryChapter &chapter : chapters) {
+        if (chapter.kind != current.kind || (chapter.sortOrder - current.sortOrder) * step <= 0) continue;
+        if (!found || (chapter.sortOrder - found->sortOrder) * step < 0) found = &chapter;
+    }
+    return found;
+}
+
 const char *levelLabel(const QString &nodeType) {
     if (nodeType == QLatin1String("rhythm_minor")) return "小节奏";
     if (nodeType == QLatin1String("rhythm_major")) return "大节奏";
@@ -166,12 +178,7 @@ QCoro::Task<ContextBlock> ContextAssembler::_prevChapterTail(QString workId, QSt
         const QList<StoryChapter> chapters = co_await _repository->listChapters(workId);
         const qsizetype position = positionOf(chapters, chapterId);
         if (position < 0) co_return _empty(QStringLiteral("prevChapterTail"));
-        const StoryChapter &current = chapters[position];
-        const StoryChapter *previous = nullptr;
-        for (const StoryChapter &chapter : chapters) {
-            if (chapter.kind != current.kind || chapter.sortOrder >= current.sortOrder) continue;
-            if (!previous || chapter.sortOrder > previous->sortOrder) previous = &chapter;
-        }
+        const StoryChapter *previous = neighbourOfKind(chapters, position, -1);
         if (!previous) co_return _empty(QStringLiteral("prevChapterTail"));
         const StoryChapter chosen = *previous;
         QString text;
@@ -195,12 +202,7 @@ QCoro::Task<ContextBlock> ContextAssembler::_nextChapterSummary(QString workId, 
         const QList<StoryChapter> chapters = co_await _repository->listChapters(workId);
         const qsizetype position = positionOf(chapters, chapterId);
         if (position < 0) co_return _empty(QStringLiteral("nextChapterSummary"));
-        const StoryChapter &current = chapters[position];
-        const StoryChapter *next = nullptr;
-        for (const StoryChapter &chapter : chapters) {
-            if (chapter.kind != current.kind || chapter.sortOrder <= current.sortOrder) continue;
-            if (!next || chapter.sortOrder < next->sortOrder) next = &chapter;
-        }
+        const StoryChapter *next = neighbourOfKind(chapters, position, 1);
         if (!next) co_return _empty(QStringLiteral("nextChapterSummary"));
         const QString summary = TextRules::trim(next->summary);
         if (summary.isEmpty()) co_return _empty(QStringLiteral("nextChapterSummary"));

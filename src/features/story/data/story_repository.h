@@ -617,11 +617,12 @@ public:
     QCoro::Task<StoryGraph> _ensureAiWorldGraph(QString workId);
     QCoro::Task<StoryGraph> _ensureAiWorldGraph(DatabaseExecutor &executor, QString workId);
     static WorldEntryCategory _worldCategoryOf(const StoryGraphNode &node);
-    // One world entry: its "world_rule" block (with this source type and references) and its
-    // node, both carrying `payload`.
+    // One world entry: its "world_rule" block (with this source type and references, and the
+    // chapter it came from when given) and its node, both carrying `payload`.
     QCoro::Task<StoryGraphNode> _createWorldEntry(DatabaseExecutor &executor, QString workId, QString graphId,
                                                   QString title, QString content, Json payload, QString sourceType,
-                                                  QStringList sourceRefs, qint64 sortOrder);
+                                                  QStringList sourceRefs, qint64 sortOrder,
+                                                  std::optional<QString> chapterId = std::nullopt);
     // One more than the largest sort order of the bundle's entries of that category; 0 without one.
     static qint64 _nextWorldSortOrder(const StoryGraphBundle &bundle, WorldEntryCategory category);
     // Replaces the entry's title, content and whole payload on its node and block.

@@ -104,24 +104,10 @@ QCoro::Task<StoryGraphNode> StoryRepository::_createAiWorldEntry(DatabaseExecuto
     payload["sourceSuggestionId"] = json::string(suggestion.id);
     for (auto it = extraPayload.begin(); it != extraPayload.end(); ++it) payload[it.key()] = it.value();
 
-    StoryBlockDraft block;
-    block.workId = workId;
-    block.chapterId = suggestion.chapterId;
-    block.kind = storyApplyWorldRule;
-    block.title = name;
-    block.summary = content;
-    block.payload = payload;
-    block.sourceType = QStringLiteral("ai");
-    block.sourceRefs = {QStringLiteral("graph:") + graphId, QStringLiteral("suggestion:") + suggestion.id};
-    const StoryBlock created = co_await _createBlock(executor, block);
-    StoryGraphNodeDraft node;
-    node.graphId = graphId;
-    node.blockId = created.id;
-    node.nodeType = storyApplyWorldRule;
-    node.label = name;
-    node.payload = payload;
-    node.sortOrder = sortOrder;
-    co_return co_await _createGraphNode(executor, node);
+    const QStringList refs{QStringLiteral("graph:") + graphId, QStringLiteral("suggestion:") + suggestion.id};
+    const QString source = QStringLiteral("ai");
+    co_return co_await _createWorldEntry(executor, workId, graphId, name, content, payload, source, refs, sortOrder,
+                                         suggestion.chapterId);
 }
 
 QCoro::Task<> StoryRepository::_applyFactionSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,

@@ -131,9 +131,10 @@ QCoro::Task<StoryGraph> StoryRepository::_ensureAiWorldGraph(DatabaseExecutor &e
 QCoro::Task<StoryGraphNode> StoryRepository::_createWorldEntry(DatabaseExecutor &executor, QString workId,
                                                                QString graphId, QString title, QString content,
                                                                Json payload, QString sourceType, QStringList sourceRefs,
-                                                               qint64 sortOrder) {
+                                                               qint64 sortOrder, std::optional<QString> chapterId) {
     StoryBlockDraft block;
     block.workId = workId;
+    block.chapterId = chapterId;
     block.kind = storyWorldEntryType;
     block.title = title;
     block.summary = content;
