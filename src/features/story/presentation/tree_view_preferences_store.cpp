@@ -160,7 +160,8 @@ RhythmTreeViewPreferencesStore::RhythmTreeViewPreferencesStore(std::shared_ptr<A
                                std::move(preferences)) {}
 
 QCoro::Task<RhythmTreeViewPreferences> RhythmTreeViewPreferencesStore::load() const {
-    co_return (co_await loadSettings()).toRhythm();
+    const TreeViewSettings settings = co_await loadSettings();
+    co_return settings.toRhythm();
 }
 
 QCoro::Task<> RhythmTreeViewPreferencesStore::save(const RhythmTreeViewPreferences &preferences) const {
@@ -180,7 +181,8 @@ BondRelationshipViewPreferencesStore::BondRelationshipViewPreferencesStore(std::
                                std::move(preferences)) {}
 
 QCoro::Task<BondRelationshipViewPreferences> BondRelationshipViewPreferencesStore::load() const {
-    co_return (co_await loadSettings()).toBond();
+    const TreeViewSettings settings = co_await loadSettings();
+    co_return settings.toBond();
 }
 
 QCoro::Task<> BondRelationshipViewPreferencesStore::save(const BondRelationshipViewPreferences &preferences) const {

@@ -161,7 +161,8 @@ void TreeWorkspaceFrame::_afterFrame(std::function<void()> step) {
 QCoro::Task<> TreeWorkspaceFrame::_loadPreferences() {
     const QPointer<TreeWorkspaceFrame> self(this);
     const std::shared_ptr<const TreeViewPreferencesStore> store = _store;
-    const TreeViewSettings loaded = store ? co_await store->loadSettings() : TreeViewSettings{};
+    TreeViewSettings loaded;
+    if (store) loaded = co_await store->loadSettings();
     // The workspace may have closed meanwhile; preferences hold for every graph alike.
     if (!self) co_return;
     self->_settings = loaded;
@@ -181,8 +182,8 @@ void TreeWorkspaceFrame::_initializeOutlineState() {
 QCoro::Task<> TreeWorkspaceFrame::_restoreOutlineState(QString graphId) {
     const QPointer<TreeWorkspaceFrame> self(this);
     const std::shared_ptr<const TreeViewPreferencesStore> store = _store;
-    const std::optional<TreeOutlineState> stored =
-        store ? co_await store->loadOutlineState(graphId) : std::optional<TreeOutlineState>();
+    std::optional<TreeOutlineState> stored;
+    if (store) stored = co_await store->loadOutlineState(graphId);
     // A closed workspace is not touched; another graph has a restore of its own.
     if (!self || self->_graphId != graphId) co_return;
     self->_buildOutline();

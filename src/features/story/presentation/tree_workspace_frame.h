@@ -170,6 +170,8 @@ protected:
     // A text of the workspace's table, by key.
     virtual QString _text(const QString &key) const;
     virtual qreal _canvasScale(const QTransform &matrix) const;
+    // For the expand operation, which may fold other nodes as it unfolds one.
+    void _setCollapsedIds(TreeIdSet ids) { _collapsed = std::move(ids); }
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
