@@ -41,7 +41,8 @@ TreeSegmentedChoice::TreeSegmentedChoice(const QList<Segment> &segments, std::fu
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const Segment &segment = segments[i];
         auto *button = new QToolButton(this);
-        button->setText(segment.label);
+        // "&" would mark a shortcut letter.
+        button->setText(QString(segment.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setAccessibleName(segment.label);
         button->setCheckable(true);
         button->setFocusPolicy(Qt::StrongFocus);
@@ -115,9 +116,13 @@ TreeDisplaySettingsSheet::TreeDisplaySettingsSheet(Texts texts, std::function<Tr
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sheet's own surface shows through.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto *body = new QWidget(scroll);
-    body->setAutoFillBackground(false);
+    body->setObjectName(QStringLiteral("treeDisplaySettingsBody"));
+    body->setStyleSheet(QStringLiteral("#treeDisplaySettingsBody { background: transparent; }"));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 0, 16, 24);
     column->setSpacing(0);

@@ -571,7 +571,7 @@ QCoro::Task<> TreeWorkspaceFrame::_openDisplaySettings() {
                      : QStringLiteral("bondWorkspace.singleExpandCharacterEventsHint")),
     };
     const QPointer<TreeWorkspaceFrame> self(this);
-    co_await AppSheet::show(this, config, [self, texts](AppSheetFrame &) -> QWidget * {
+    AppSheet::Builder builder = [self, texts](AppSheetFrame &) -> QWidget * {
         auto *sheet = new TreeDisplaySettingsSheet(
             texts, [self] { return self ? self->_settings : TreeViewSettings{}; },
             [self](const TreeViewSettings &settings) {
@@ -579,7 +579,10 @@ QCoro::Task<> TreeWorkspaceFrame::_openDisplaySettings() {
             });
         if (self) self->_displaySheet = sheet;
         return sheet;
-    });
+    };
+    // Named, not a temporary of the awaited call: the closing sheet resumes this frame.
+    QCoro::Task<std::optional<QVariant>> shown = AppSheet::show(this, std::move(config), std::move(builder));
+    co_await std::move(shown);
 }
 
 QCoro::Task<> TreeWorkspaceFrame::_updatePreferences(TreeViewSettings settings) {
