@@ -262,6 +262,13 @@ TEST(TreeWorkspaceFrameTest, ShowOutlineOpensTheDrawerBelow720PixelsAndTogglesTh
         EXPECT_EQ(QApplication::focusWidget(), workspace->canvas());
     }
     EXPECT_FALSE(narrow.storedState("g1"));
+
+    // The drawer's content belongs to the workspace: it goes with it.
+    narrow.controller->showOutline();
+    const QPointer<AppSheetFrame> drawer = AppSheetFrame::topmostIn(&narrow.window);
+    ASSERT_TRUE(drawer);
+    delete workspace;
+    EXPECT_TRUE(!drawer || drawer->isFinished());
 }
 
 TEST(TreeWorkspaceFrameTest, ALongPressOnANodeThatMayNotBeDraggedKeepsItsToolbar) {

@@ -100,6 +100,7 @@ void TreeOutlineDrawer::close() {
 QCoro::Task<> TreeOutlineDrawer::show(QWidget *context, QWidget *content, const QString &barrierLabel) {
     QWidget *window = context ? context->window() : nullptr;
     QPointer<TreeOutlineDrawer> drawer = new TreeOutlineDrawer(window, content, barrierLabel);
+    if (context) connect(context, &QObject::destroyed, drawer.data(), &AppSheetFrame::reject);
     drawer->open();
     drawer->_panel->setGeometry(-drawer->_panelWidth(), 0, drawer->_panelWidth(), drawer->height());
     drawer->_slide(true);

@@ -31,7 +31,8 @@ public:
     // Slides the panel out, then closes.
     void close();
 
-    // Shows the drawer over the context's window and completes when it has closed.
+    // Shows the drawer over the context's window and completes when it has closed. It closes
+    // by itself when the context goes, as its content may belong to it.
     static QCoro::Task<> show(QWidget *context, QWidget *content, const QString &barrierLabel);
 
 protected:
