@@ -11,6 +11,8 @@
 #include "features/story/presentation/tree_drag_reorder.h"
 #include "features/story/presentation/tree_layouts.h"
 #include "features/story/presentation/tree_outline_drawer.h"
+#include "l10n/retranslate.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -116,6 +118,7 @@ TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceCont
     connect(_toolbarId, &TreeSelectionHolder::changed, this, &TreeWorkspaceFrame::_placeControls);
     _mountCanvas();
     _buildCanvasControls();
+    connectRetranslate(this, [this] { _retranslate(); });
 }
 
 TreeWorkspaceFrame::~TreeWorkspaceFrame() {
@@ -300,6 +303,21 @@ bool TreeWorkspaceFrame::eventFilter(QObject *watched, QEvent *event) {
 void TreeWorkspaceFrame::_mountCanvas() {
     auto *view = new TreeGraphView(_canvasArea);
     view->setObjectName(_canvasKeyPrefix() + QString::number(_canvasGeneration));
+    view->setHooks(_canvasHooks(view));
+    view->setDragController(dragController());
+    view->selection()->setValue(_selectedId->value());
+    view->setGeometry(_canvasArea->rect());
+    if (_canvas) {
+        _canvas->hide();
+        _canvas->deleteLater();
+    }
+    _canvas = view;
+    view->show();
+    if (_controls) _controls->raise();
+    if (_dragOverlay) _dragOverlay->raise();
+}
+
+TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *view) {
     TreeGraphViewHooks hooks;
     const QPointer<TreeWorkspaceFrame> self(this);
     hooks.onClick = [self](const QString &nodeId) {
@@ -329,18 +347,19 @@ void TreeWorkspaceFrame::_mountCanvas() {
     hooks.collapseToolTip = _text(QStringLiteral("rhythmTree.view.collapseNode"));
     hooks.canvasName = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
                                                                  : QStringLiteral("bondWorkspace.outline"));
-    view->setHooks(hooks);
-    view->setDragController(dragController());
-    view->selection()->setValue(_selectedId->value());
-    view->setGeometry(_canvasArea->rect());
-    if (_canvas) {
-        _canvas->hide();
-        _canvas->deleteLater();
+    return hooks;
+}
+
+void TreeWorkspaceFrame::_retranslate() {
+    if (_controls) {
+        for (auto *button : _controls->findChildren<TreeCanvasControlButton *>()) {
+            const QString text = _text(button->objectName());
+            button->setToolTip(sharedPlainToolTip(text));
+            button->setAccessibleName(text);
+        }
     }
-    _canvas = view;
-    view->show();
-    if (_controls) _controls->raise();
-    if (_dragOverlay) _dragOverlay->raise();
+    if (_canvas) _canvas->setHooks(_canvasHooks(_canvas));
+    if (_initialized) refresh();
 }
 
 void TreeWorkspaceFrame::_buildMapPane() {

@@ -183,6 +183,9 @@ private:
     void _initializeOutlineState();
     void _buildMapPane();
     void _mountCanvas();
+    TreeGraphViewHooks _canvasHooks(TreeGraphView *view);
+    // Texts of the controls and the canvas in the current language.
+    void _retranslate();
     void _buildCanvasControls();
     void _placeControls();
     void _updateSidePanel();
