@@ -394,6 +394,8 @@ void TreeGraphView::mouseMoveEvent(QMouseEvent *event) {
     case Gesture::drag:
         if (_dragController) _dragController->update(event->globalPosition());
         break;
+    case Gesture::held:
+        break;
     case Gesture::none:
         QGraphicsView::mouseMoveEvent(event);
         break;
@@ -407,8 +409,9 @@ void TreeGraphView::mouseReleaseEvent(QMouseEvent *event) {
     if (gesture == Gesture::press) {
         setCurrentNode(_pressedNodeId);
         if (_hooks.onClick) _hooks.onClick(_pressedNodeId);
-    } else if (gesture == Gesture::drag) {
-        if (_dragController) _dragController->end();
+    } else if (gesture == Gesture::drag || gesture == Gesture::held) {
+        if (_hooks.onLongPressEnd) _hooks.onLongPressEnd();
+        else if (gesture == Gesture::drag && _dragController) _dragController->end();
     } else if (gesture == Gesture::none) {
         QGraphicsView::mouseReleaseEvent(event);
     }
@@ -423,9 +426,10 @@ void TreeGraphView::timerEvent(QTimerEvent *event) {
     _longPress.stop();
     if (_gesture != Gesture::press) return;
     // Held: never a tap any more, whether or not the node may be dragged.
-    const bool started =
-        _dragController && _dragController->begin(_pressedNodeId, QPointF(viewport()->mapToGlobal(_lastPoint)));
-    _gesture = started ? Gesture::drag : Gesture::none;
+    const QPointF globalPoint(viewport()->mapToGlobal(_lastPoint));
+    const bool started = _hooks.onLongPressStart ? _hooks.onLongPressStart(_pressedNodeId, globalPoint)
+                                                 : _dragController && _dragController->begin(_pressedNodeId, globalPoint);
+    _gesture = started ? Gesture::drag : Gesture::held;
 }
 
 void TreeGraphView::setCurrentNode(const QString &nodeId, bool reveal) {

@@ -37,6 +37,10 @@ struct TreeGraphViewHooks {
     std::function<void(const QString &nodeId)> onToggle;
     std::function<QString(const QString &nodeId)> accessibleName;
     std::function<QString(const QString &nodeId)> accessibleDescription;
+    // A card held long enough: true when a drag began. Without it the drag controller is asked.
+    std::function<bool(const QString &nodeId, QPointF globalPoint)> onLongPressStart;
+    // The held card was let go, whether or not it was dragged.
+    std::function<void()> onLongPressEnd;
     QString expandToolTip;
     QString collapseToolTip;
     // The canvas's own accessible name.
@@ -194,7 +198,7 @@ private:
 
     // Pointer state: a pan of the empty canvas, or a press on a card that becomes a tap or,
     // held long enough, a drag.
-    enum class Gesture { none, pan, press, drag };
+    enum class Gesture { none, pan, press, drag, held };
     Gesture _gesture = Gesture::none;
     QPoint _lastPoint;
     QPoint _pressPoint;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace inkvale {
+
+// One inline text of the bond workspace: its catalogue key with the English and Chinese texts
+// shown when the catalogue lacks it.
+struct BondWorkspaceTextEntry {
+    QString key;
+    QString english;
+    QString chinese;
+};
+
+// The bond workspace's inline texts that its frame shows.
+const QList<BondWorkspaceTextEntry> &bondWorkspaceTextEntries();
+
+// The catalogue's message for the key, else the inline text of the interface language with its
+// "{name}" placeholders filled in one pass.
+QString bondWorkspaceText(const QWidget *context, const QString &key, const QString &english, const QString &chinese,
+                          const QHash<QString, QString> &namedArgs = {});
+// The same for a key of the table; an unknown key gives the key.
+QString bondWorkspaceText(const QWidget *context, const QString &key, const QHash<QString, QString> &namedArgs = {});
+
+} // namespace inkvale

@@ -1,0 +1,634 @@
+#include "features/story/presentation/tree_workspace_frame.h"
+
+#include "app/navigation/app_route_observer.h"
+#include "app/navigation/app_route_page.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
+#include "features/story/presentation/bond_workspace_texts.h"
+#include "features/story/presentation/rhythm_workspace_texts.h"
+#include "features/story/presentation/tree_display_settings_sheet.h"
+#include "features/story/presentation/tree_drag_reorder.h"
+#include "features/story/presentation/tree_layouts.h"
+#include "features/story/presentation/tree_outline_drawer.h"
+#include "l10n/retranslate.h"
+#include "shared/presentation/shared_text.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace inkvale {
+
+namespace {
+
+const QString treeWorkspaceSource = QStringLiteral("tree-workspace");
+
+// The raised, rounded panel behind the zoom buttons.
+class TreeCanvasControlsPanel : public QWidget {
+public:
+    explicit TreeCanvasControlsPanel(QWidget *parent) : QWidget(parent) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(8);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 60));
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const qreal radius = std::min<qreal>(TreeWorkspaceFrame::controlsRadius, std::min(width(), height()) / 2.0);
+        path.addRoundedRect(QRectF(rect()), radius, radius);
+        painter.fillPath(path, ThemeService::instance()->theme().scheme.surface);
+    }
+};
+
+// A rounded plus, a rounded minus, or a focus frame (four corners round a dot).
+QIcon treeControlIcon(const QString &name, const QColor &color) {
+    constexpr int side = 20;
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (name == QLatin1String("plus") || name == QLatin1String("minus")) {
+        painter.drawLine(QPointF(4.5, 10), QPointF(15.5, 10));
+        if (name == QLatin1String("plus")) painter.drawLine(QPointF(10, 4.5), QPointF(10, 15.5));
+    } else {
+        const qreal a = 3;
+        const qreal b = 17;
+        const qreal arm = 4;
+        painter.drawPolyline(QPolygonF({QPointF(a, a + arm), QPointF(a, a), QPointF(a + arm, a)}));
+        painter.drawPolyline(QPolygonF({QPointF(b - arm, a), QPointF(b, a), QPointF(b, a + arm)}));
+        painter.drawPolyline(QPolygonF({QPointF(b, b - arm), QPointF(b, b), QPointF(b - arm, b)}));
+        painter.drawPolyline(QPolygonF({QPointF(a + arm, b), QPointF(a, b), QPointF(a, b - arm)}));
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(10, 10), 2, 2);
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+void TreeWorkspaceController::showDisplaySettings() {
+    if (_state) _state->openDisplaySettingsForHost();
+}
+
+void TreeWorkspaceController::showOutline() {
+    if (_state) _state->openOutlinePanel();
+}
+
+TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceController *controller,
+                                       std::shared_ptr<const TreeViewPreferencesStore> store, QString graphId,
+                                       QList<std::shared_ptr<const void>> content, QWidget *parent)
+    : QWidget(parent), _kind(kind), _controller(controller), _store(std::move(store)), _graphId(std::move(graphId)),
+      _content(std::move(content)),
+      _selectedId(new TreeSelectionHolder(this)), _toolbarId(new TreeSelectionHolder(this)),
+      _sidePanel(new QWidget(this)), _canvasArea(new QWidget(this)) {
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _sidePanel->setObjectName(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythm-outline-side-panel")
+                                                                  : QStringLiteral("bond-outline-side-panel"));
+    _sidePanel->setFixedWidth(sidePanelWidth);
+    auto *panelColumn = new QVBoxLayout(_sidePanel);
+    panelColumn->setContentsMargins(0, 0, 0, 0);
+    _sidePanel->hide();
+    row->addWidget(_sidePanel);
+    _canvasArea->setObjectName(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythm-canvas-area")
+                                                                   : QStringLiteral("bond-canvas-area"));
+    _canvasArea->installEventFilter(this);
+    row->addWidget(_canvasArea, 1);
+
+    connect(_selectedId, &TreeSelectionHolder::changed, this, [this] {
+        if (_canvas) _canvas->selection()->setValue(_selectedId->value());
+    });
+    connect(_toolbarId, &TreeSelectionHolder::changed, this, &TreeWorkspaceFrame::_placeControls);
+    _mountCanvas();
+    _buildCanvasControls();
+    connectRetranslate(this, [this] { _retranslate(); });
+}
+
+TreeWorkspaceFrame::~TreeWorkspaceFrame() {
+    QObject::disconnect(_routeSubscription);
+    if (_controller && _controller->_state == this) _controller->_state = nullptr;
+    if (_dragController) _dragController->end();
+}
+
+void TreeWorkspaceFrame::_initState() {
+    if (_initialized) return;
+    _initialized = true;
+    if (_controller) _controller->_state = this;
+    _initializeOutlineState();
+    detachTask(_loadPreferences(), treeWorkspaceSource);
+    refresh();
+}
+
+QString TreeWorkspaceFrame::_canvasKeyPrefix() const {
+    return _kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythm-canvas-") : QStringLiteral("bond-canvas-");
+}
+
+QString TreeWorkspaceFrame::_text(const QString &key) const {
+    return _kind == TreeWorkspaceKind::rhythm ? rhythmWorkspaceText(this, key) : bondWorkspaceText(this, key);
+}
+
+qreal TreeWorkspaceFrame::_canvasScale(const QTransform &matrix) const {
+    return TreeWorkspaceViewport::scaleOf(matrix, _kind == TreeWorkspaceKind::rhythm
+                                                      ? TreeWorkspaceViewport::ScaleRule::firstColumn
+                                                      : TreeWorkspaceViewport::ScaleRule::largestAxis);
+}
+
+void TreeWorkspaceFrame::_afterFrame(std::function<void()> step) {
+    const QPointer<TreeWorkspaceFrame> self(this);
+    const QString graphId = _graphId;
+    QTimer::singleShot(0, this, [self, graphId, step = std::move(step)] {
+        if (!self || self->_graphId != graphId) return;
+        step();
+    });
+}
+
+// Lifecycle and outline state.
+
+QCoro::Task<> TreeWorkspaceFrame::_loadPreferences() {
+    const QPointer<TreeWorkspaceFrame> self(this);
+    const std::shared_ptr<const TreeViewPreferencesStore> store = _store;
+    TreeViewSettings loaded;
+    if (store) loaded = co_await store->loadSettings();
+    // The workspace may have closed meanwhile; preferences hold for every graph alike.
+    if (!self) co_return;
+    self->_settings = loaded;
+    self->refresh();
+    emit self->preferencesLoaded();
+}
+
+void TreeWorkspaceFrame::_initializeOutlineState() {
+    _buildOutline();
+    _collapsed = _defaultCollapsedNodeIds();
+    _showOutlinePanel = true;
+    _outlineStateReady = false;
+    _outlineStateGraphId = _graphId;
+    detachTask(_restoreOutlineState(_graphId), treeWorkspaceSource);
+}
+
+QCoro::Task<> TreeWorkspaceFrame::_restoreOutlineState(QString graphId) {
+    const QPointer<TreeWorkspaceFrame> self(this);
+    const std::shared_ptr<const TreeViewPreferencesStore> store = _store;
+    std::optional<TreeOutlineState> stored;
+    if (store) stored = co_await store->loadOutlineState(graphId);
+    // A closed workspace is not touched; another graph has a restore of its own.
+    if (!self || self->_graphId != graphId) co_return;
+    self->_buildOutline();
+    if (stored) {
+        self->_collapsed = stored->collapsed;
+        if (self->_kind == TreeWorkspaceKind::bond) {
+            if (const std::optional<QString> root = self->_outlineRootId()) self->_collapsed.remove(*root);
+        } else {
+            self->_showOutlinePanel = stored->showPanel;
+        }
+    }
+    if (self->_kind == TreeWorkspaceKind::bond) self->_showOutlinePanel = true;
+    const bool known = stored && stored->selected && self->_outlineHasNode(*stored->selected);
+    self->_selectedId->setValue(known ? stored->selected : std::nullopt);
+    self->_outlineStateGraphId = graphId;
+    self->_outlineStateReady = true;
+    self->refresh();
+    emit self->outlineStateRestored();
+}
+
+void TreeWorkspaceFrame::_persistOutlineState() {
+    if (!_outlineStateReady || _outlineStateGraphId != _graphId || !_store) return;
+    detachTask(_store->saveOutlineState(_graphId, {_collapsed, _selectedId->value(), _showOutlinePanel}),
+               treeWorkspaceSource);
+}
+
+void TreeWorkspaceFrame::updateInputs(TreeWorkspaceController *controller, const QString &graphId,
+                                      const QList<std::shared_ptr<const void>> &content) {
+    if (controller != _controller) {
+        if (_controller && _controller->_state == this) _controller->_state = nullptr;
+        _controller = controller;
+        if (_controller && _initialized) _controller->_state = this;
+    }
+    if (graphId != _graphId) {
+        _graphId = graphId;
+        _afterFrame([this] {
+            _selectedId->setValue(std::nullopt);
+            _toolbarId->setValue(std::nullopt);
+        });
+        _collapsed.clear();
+        _initializeOutlineState();
+        _relayoutSignature.reset();
+    }
+    bool replaced = content.size() != _content.size();
+    for (qsizetype i = 0; !replaced && i < content.size(); ++i) replaced = content[i].get() != _content[i].get();
+    _content = content;
+    if (replaced && _kind == TreeWorkspaceKind::rhythm) _reloadOutlineChapters();
+    refresh();
+}
+
+void TreeWorkspaceFrame::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (_kind == TreeWorkspaceKind::rhythm) _subscribeToRoute();
+    _updateSidePanel();
+}
+
+void TreeWorkspaceFrame::_subscribeToRoute() {
+    AppRoutePage *page = nullptr;
+    for (QWidget *widget = parentWidget(); widget && !page; widget = widget->parentWidget()) {
+        page = qobject_cast<AppRoutePage *>(widget);
+    }
+    if (page == _routePage) return;
+    QObject::disconnect(_routeSubscription);
+    _routePage = page;
+    if (!page) return;
+    // A full page opened right on top of ours closed: chapters may have changed there.
+    _routeSubscription = connect(appRouteObserver(), &AppRouteObserver::didPop, this,
+                                 [this](QWidget *popped, QWidget *previous) {
+                                     auto *closed = qobject_cast<AppRoutePage *>(popped);
+                                     if (!previous || previous != _routePage || (closed && !closed->isOpaque())) return;
+                                     _reloadOutlineChapters();
+                                 });
+}
+
+// The map, its canvas and the outline panel.
+
+void TreeWorkspaceFrame::refresh() {
+    _buildOutline();
+    _buildMapPane();
+    _updateSidePanel();
+    _placeControls();
+}
+
+bool TreeWorkspaceFrame::_isWideWindow() const { return window()->width() >= wideWindowWidth; }
+
+void TreeWorkspaceFrame::_updateSidePanel() {
+    const bool shown = _initialized && _showOutlinePanel && _isWideWindow();
+    if (_sidePanelContent) {
+        _sidePanelContent->hide();
+        _sidePanelContent->deleteLater();
+        _sidePanelContent = nullptr;
+    }
+    if (shown) {
+        _sidePanelContent = _buildOutlinePanel(_sidePanel);
+        if (_sidePanelContent) _sidePanel->layout()->addWidget(_sidePanelContent);
+    }
+    _sidePanel->setVisible(shown);
+}
+
+void TreeWorkspaceFrame::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (_initialized && _sidePanel->isVisible() != (_showOutlinePanel && _isWideWindow())) _updateSidePanel();
+}
+
+bool TreeWorkspaceFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _canvasArea && event->type() == QEvent::Resize) {
+        if (_canvas) _canvas->setGeometry(_canvasArea->rect());
+        if (_dragOverlay) _dragOverlay->setGeometry(_canvasArea->rect());
+        _placeControls();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TreeWorkspaceFrame::_mountCanvas() {
+    auto *view = new TreeGraphView(_canvasArea);
+    view->setObjectName(_canvasKeyPrefix() + QString::number(_canvasGeneration));
+    view->setHooks(_canvasHooks(view));
+    view->setDragController(dragController());
+    view->selection()->setValue(_selectedId->value());
+    view->setGeometry(_canvasArea->rect());
+    if (_canvas) {
+        _canvas->hide();
+        _canvas->deleteLater();
+    }
+    _canvas = view;
+    view->show();
+    if (_controls) _controls->raise();
+    if (_dragOverlay) _dragOverlay->raise();
+}
+
+TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *view) {
+    TreeGraphViewHooks hooks;
+    const QPointer<TreeWorkspaceFrame> self(this);
+    hooks.onClick = [self](const QString &nodeId) {
+        if (self) self->_selectNode(nodeId);
+    };
+    // The tap arrives from inside the toggle, which the rebuild deletes: it runs right after.
+    hooks.onToggle = [self](const QString &nodeId) {
+        QMetaObject::invokeMethod(
+            self.data(), [self, nodeId] {
+                if (self) self->_toggleCollapse(nodeId);
+            },
+            Qt::QueuedConnection);
+    };
+    hooks.onLongPressStart = [self](const QString &nodeId, QPointF globalPoint) {
+        if (!self) return false;
+        self->_startNodeDrag(nodeId, globalPoint);
+        return self->dragController()->dragging();
+    };
+    hooks.onLongPressEnd = [self] {
+        if (self) self->_endNodeDrag();
+    };
+    hooks.accessibleName = [view](const QString &nodeId) {
+        const TreeCardItem *card = view->card(nodeId);
+        return card ? card->content().title : nodeId;
+    };
+    hooks.expandToolTip = _text(QStringLiteral("rhythmTree.view.expandNode"));
+    hooks.collapseToolTip = _text(QStringLiteral("rhythmTree.view.collapseNode"));
+    hooks.canvasName = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
+                                                                 : QStringLiteral("bondWorkspace.outline"));
+    return hooks;
+}
+
+void TreeWorkspaceFrame::_retranslate() {
+    if (_controls) {
+        for (auto *button : _controls->findChildren<TreeCanvasControlButton *>()) {
+            const QString text = _text(button->objectName());
+            button->setToolTip(sharedPlainToolTip(text));
+            button->setAccessibleName(text);
+        }
+    }
+    if (_canvas) _canvas->setHooks(_canvasHooks(_canvas));
+    if (_initialized) refresh();
+}
+
+void TreeWorkspaceFrame::_buildMapPane() {
+    if (!_canvas) return;
+    TreeWorkspaceVisibleGraph visible = _buildVisibleGraph();
+    const TreeOrientation orientation = _settings.effectiveOrientation();
+    const TreeEdgeAxis axis = treeEdgeAxisOf(orientation);
+    QSet<QString> toggles;
+    for (auto it = visible.cards.cbegin(); it != visible.cards.cend(); ++it) {
+        if (it->hasToggle) toggles.insert(it.key());
+    }
+    const qreal dash =
+        _kind == TreeWorkspaceKind::rhythm ? DashedTreeEdgeRenderer::rhythmDash : DashedTreeEdgeRenderer::storyGraphDash;
+    auto renderer = createTreeEdgeRenderer(orientation, _settings.edgeStyle, toggles, dash);
+    _canvas->setTree(std::move(visible.graph), visible.cards, createTreeLayout(orientation, renderer), axis);
+    _dragAxis = axis;
+    _hasLastGraph = true;
+    _scheduleRelayout();
+}
+
+TreeDragReorderController *TreeWorkspaceFrame::dragController() {
+    if (_dragController) return _dragController;
+    const QPointer<TreeWorkspaceFrame> self(this);
+    TreeDragReorderController::Inputs inputs;
+    inputs.axis = [self] { return self ? self->_dragAxis : TreeEdgeAxis::horizontal; };
+    inputs.mayDrag = [self](const QString &nodeId) { return self && self->_mayDragNode(nodeId); };
+    inputs.graph = [self]() -> const TreeGraph * {
+        return self && self->_hasLastGraph && self->_canvas ? &self->_canvas->graph() : nullptr;
+    };
+    inputs.onReorder = [self](const QString &nodeId, int targetIndex) {
+        if (self) self->_handleReorder(nodeId, targetIndex);
+    };
+    inputs.transformation = [self] {
+        return self && self->_canvas ? self->_canvas->transformation()->value() : QTransform();
+    };
+    inputs.canvasBox = _canvasArea;
+    _dragController = new TreeDragReorderController(std::move(inputs), this);
+    _dragOverlay = new TreeDragOverlay(
+        _dragController,
+        [self](const QString &nodeId, TreeEdgeAxis axis) {
+            return self ? self->_buildDragGhost(nodeId, axis) : QPixmap();
+        },
+        _text(QStringLiteral("rhythmTree.view.dropHere")), _canvasArea);
+    _dragOverlay->setGeometry(_canvasArea->rect());
+    _dragOverlay->raise();
+    return _dragController;
+}
+
+void TreeWorkspaceFrame::_startNodeDrag(const QString &nodeId, QPointF globalPoint) {
+    _toolbarId->setValue(std::nullopt);
+    if (!dragController()->begin(nodeId, globalPoint)) _toolbarId->setValue(nodeId);
+    else _draggingNodeId = nodeId;
+}
+
+void TreeWorkspaceFrame::_endNodeDrag() {
+    TreeDragReorderController *controller = dragController();
+    const std::optional<QString> remembered =
+        controller->dragging() ? std::optional<QString>(_draggingNodeId) : _toolbarId->value();
+    _draggingNodeId.clear();
+    controller->end();
+    if (remembered) _toolbarId->setValue(remembered);
+}
+
+QPixmap TreeWorkspaceFrame::_buildDragGhost(const QString &nodeId, TreeEdgeAxis axis) {
+    if (!_outlineHasNode(nodeId)) return QPixmap();
+    return _buildMapCard(nodeId, axis);
+}
+
+QPixmap TreeWorkspaceFrame::_buildMapCard(const QString &nodeId, TreeEdgeAxis) {
+    return _canvas ? _canvas->cardPixmap(nodeId) : QPixmap();
+}
+
+void TreeWorkspaceFrame::_selectNode(const QString &nodeId) {
+    _selectedId->setValue(nodeId);
+    _toolbarId->setValue(nodeId);
+    _notifyNodeSelected(nodeId);
+    _persistOutlineState();
+}
+
+// The viewport.
+
+void TreeWorkspaceFrame::_scheduleRelayout() {
+    const QString signature = _settings.relayoutSignature();
+    if (_relayoutSignature == signature) return;
+    _relayoutSignature = signature;
+    _afterFrame([this] { _relayoutCanvas(); });
+}
+
+void TreeWorkspaceFrame::_relayoutCanvas() {
+    ++_canvasGeneration;
+    _mountCanvas();
+    refresh();
+    _afterFrame([this] { _fitToViewport(); });
+}
+
+void TreeWorkspaceFrame::_fitToViewport() {
+    if (!_canvas) return;
+    const QSizeF area = _canvasArea->size();
+    if (!_hasLastGraph || area.isEmpty()) {
+        _canvas->controller()->fit(true);
+        return;
+    }
+    const std::optional<QTransform> fit =
+        TreeWorkspaceViewport::fitMatrix(TreeWorkspaceViewport::nodeBounds(_canvas->graph()), area);
+    if (fit) _canvas->controller()->animateTo(*fit);
+}
+
+void TreeWorkspaceFrame::_zoomBy(qreal factor) {
+    if (!_canvas) return;
+    const QSizeF area = _canvasArea->size();
+    if (area.isEmpty()) return;
+    const QTransform current = _canvas->transformation()->value();
+    _canvas->controller()->stop();
+    _canvas->transformation()->setValue(
+        TreeWorkspaceViewport::zoomMatrix(current, area, factor, _canvasScale(current)));
+}
+
+void TreeWorkspaceFrame::_buildCanvasControls() {
+    auto *panel = new TreeCanvasControlsPanel(_canvasArea);
+    panel->setObjectName(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythm-canvas-controls")
+                                                             : QStringLiteral("bond-canvas-controls"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(4, 6, 4, 6);
+    column->setSpacing(2);
+    const QColor iconColor = ThemeService::instance()->theme().scheme.onSurface;
+    const QPointer<TreeWorkspaceFrame> self(this);
+    const struct {
+        const char *icon;
+        const char *key;
+        std::function<void()> action;
+    } buttons[] = {
+        {"plus", "rhythmTree.view.zoomIn", [self] { if (self) self->_zoomBy(zoomInFactor); }},
+        {"minus", "rhythmTree.view.zoomOut", [self] { if (self) self->_zoomBy(zoomOutFactor); }},
+        {"focus", "rhythmTree.view.recenter", [self] { if (self) self->_recenter(); }},
+    };
+    for (const auto &button : buttons) {
+        auto *control = new TreeCanvasControlButton(treeControlIcon(QLatin1String(button.icon), iconColor),
+                                                    _text(QLatin1String(button.key)), button.action, panel);
+        control->setObjectName(QString::fromLatin1(button.key));
+        column->addWidget(control);
+    }
+    panel->adjustSize();
+    _controls = panel;
+    _controls->raise();
+    _placeControls();
+}
+
+void TreeWorkspaceFrame::_placeControls() {
+    if (!_controls) return;
+    const QSize size = _controls->sizeHint();
+    const int bottom = _toolbarId->value() ? controlsBottomInsetWithToolbar : controlsBottomInset;
+    _controls->setGeometry(_canvasArea->width() - controlsRightInset - size.width(),
+                           _canvasArea->height() - bottom - size.height(), size.width(), size.height());
+}
+
+void TreeWorkspaceFrame::_toggleCollapse(const QString &nodeId) {
+    std::optional<QPointF> previous;
+    if (_hasLastGraph && _canvas) {
+        const int index = _canvas->graph().indexOf(nodeId);
+        if (index >= 0) previous = _canvas->graph().node(index).position;
+    }
+    const bool wasCollapsed = _collapsed.contains(nodeId);
+    if (wasCollapsed) _expandNode(nodeId);
+    else _collapsed.insert(nodeId);
+    refresh();
+    _selectedId->setValue(nodeId);
+    _notifyNodeSelected(nodeId);
+    _persistOutlineState();
+    _settleAfterCollapseToggle(previous, wasCollapsed, nodeId);
+}
+
+void TreeWorkspaceFrame::_settleAfterCollapseToggle(std::optional<QPointF> previousPosition, bool expanded,
+                                                    const QString &nodeId) {
+    _afterFrame([this, previousPosition, expanded, nodeId] {
+        const QSizeF area = _canvasArea->size();
+        if (!_canvas || !_hasLastGraph || area.isEmpty()) return;
+        const TreeGraph &graph = _canvas->graph();
+        const int index = graph.indexOf(nodeId);
+        if (index < 0) return;
+        const TreeGraphNode &node = graph.node(index);
+        const QRectF box(node.position, node.size);
+        std::optional<QRectF> revealed;
+        if (expanded && !graph.successors(index).isEmpty()) {
+            QRectF united = box;
+            for (int child : graph.successors(index)) {
+                united = united.united(QRectF(graph.node(child).position, graph.node(child).size));
+            }
+            revealed = united;
+        }
+        const QTransform current = _canvas->transformation()->value();
+        const QRectF visible = current.inverted().mapRect(QRectF(QPointF(0, 0), area));
+        const QPointF shift = TreeWorkspaceViewport::settleShift(previousPosition, box, revealed, visible);
+        if (shift.x() == 0 && shift.y() == 0) return;
+        _canvas->controller()->animateTo(TreeWorkspaceViewport::shiftedMatrix(current, shift, _canvasScale(current)));
+    });
+}
+
+// The sheet and the outline.
+
+void TreeWorkspaceFrame::openDisplaySettingsForHost() { detachTask(_openDisplaySettings(), treeWorkspaceSource); }
+
+QCoro::Task<> TreeWorkspaceFrame::_openDisplaySettings() {
+    const bool rhythm = _kind == TreeWorkspaceKind::rhythm;
+    AppSheetConfig config;
+    config.title = _text(rhythm ? QStringLiteral("rhythmTree.view.display") : QStringLiteral("bondWorkspace.display"));
+    config.maxWidth = 640;
+    config.showDragHandle = true;
+    const double fraction = appSheetContentHeightFraction(this);
+    config.minHeightFraction = fraction;
+    config.maxHeightFraction = fraction;
+    config.contentKey = rhythm ? QStringLiteral("rhythm-display-settings-sheet") : QStringLiteral("bond-display-settings-sheet");
+    config.dismissible = true;
+    config.dragEnabled = true;
+    config.headerSpacing = 12;
+    TreeDisplaySettingsSheet::Texts texts{
+        _text(QStringLiteral("rhythmTree.view.orientation")),
+        _text(QStringLiteral("rhythmTree.view.orientation.topBottom")),
+        _text(QStringLiteral("rhythmTree.view.orientation.leftRight")),
+        _text(QStringLiteral("rhythmTree.view.orientation.rightDown")),
+        _text(QStringLiteral("rhythmTree.view.edgeStyle")),
+        _text(QStringLiteral("rhythmTree.view.edgeStyle.curve")),
+        _text(QStringLiteral("rhythmTree.view.edgeStyle.orthogonal")),
+        _text(QStringLiteral("rhythmTree.view.edgeStyle.dashed")),
+        _text(QStringLiteral("rhythmTree.view.summaryToggle")),
+        _text(rhythm ? QStringLiteral("rhythmTree.view.singleExpandStage")
+                     : QStringLiteral("bondWorkspace.singleExpandCharacterEvents")),
+        _text(rhythm ? QStringLiteral("rhythmTree.view.singleExpandStageHint")
+                     : QStringLiteral("bondWorkspace.singleExpandCharacterEventsHint")),
+    };
+    const QPointer<TreeWorkspaceFrame> self(this);
+    AppSheet::Builder builder = [self, texts](AppSheetFrame &) -> QWidget * {
+        auto *sheet = new TreeDisplaySettingsSheet(
+            texts, [self] { return self ? self->_settings : TreeViewSettings{}; },
+            [self](const TreeViewSettings &settings) {
+                if (self) detachTask(self->_updatePreferences(settings), treeWorkspaceSource);
+            });
+        if (self) self->_displaySheet = sheet;
+        return sheet;
+    };
+    // Named, not a temporary of the awaited call: the closing sheet resumes this frame.
+    QCoro::Task<std::optional<QVariant>> shown = AppSheet::show(this, std::move(config), std::move(builder));
+    co_await std::move(shown);
+}
+
+QCoro::Task<> TreeWorkspaceFrame::_updatePreferences(TreeViewSettings settings) {
+    if (settings == _settings) co_return;
+    _settings = settings;
+    refresh();
+    _scheduleRelayout();
+    const std::shared_ptr<const TreeViewPreferencesStore> store = _store;
+    if (store) co_await store->saveSettings(settings);
+}
+
+void TreeWorkspaceFrame::openOutlinePanel() {
+    _buildOutline();
+    if (_isWideWindow()) {
+        _showOutlinePanel = !_showOutlinePanel;
+        refresh();
+        _persistOutlineState();
+        return;
+    }
+    detachTask(_openOutlineDrawer(), treeWorkspaceSource);
+}
+
+QCoro::Task<> TreeWorkspaceFrame::_openOutlineDrawer() {
+    QWidget *content = _buildOutlinePanel(nullptr);
+    const QString label = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
+                                                                    : QStringLiteral("bondWorkspace.outline"));
+    co_await TreeOutlineDrawer::show(this, content, label);
+}
+
+} // namespace inkvale

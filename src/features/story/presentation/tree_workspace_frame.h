@@ -1,0 +1,233 @@
+#pragma once
+
+#include "features/story/presentation/tree_graph_view.h"
+#include "features/story/presentation/tree_view_preferences_store.h"
+#include "features/story/presentation/tree_workspace_viewport.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace inkvale {
+
+class TreeDisplaySettingsSheet;
+class TreeDragOverlay;
+class TreeDragReorderController;
+class TreeWorkspaceFrame;
+
+// The two tree workspaces sharing the frame; they differ in the few places this decides.
+enum class TreeWorkspaceKind { rhythm, bond };
+
+// The host's handle on a workspace: it reaches the workspace attached to it, and does nothing
+// while none is.
+class TreeWorkspaceController : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    TreeWorkspaceFrame *state() const { return _state; }
+    void showDisplaySettings();
+    void showOutline();
+
+private:
+    friend class TreeWorkspaceFrame;
+    QPointer<TreeWorkspaceFrame> _state;
+};
+
+class RhythmTreeWorkspaceController : public TreeWorkspaceController {
+    Q_OBJECT
+public:
+    using TreeWorkspaceController::TreeWorkspaceController;
+};
+
+class BondRelationshipWorkspaceController : public TreeWorkspaceController {
+    Q_OBJECT
+public:
+    using TreeWorkspaceController::TreeWorkspaceController;
+};
+
+// What the map shows for the current folds and settings: the graph and a card per node.
+struct TreeWorkspaceVisibleGraph {
+    TreeGraph graph;
+    QHash<QString, TreeCardContent> cards;
+};
+
+// The frame of a tree workspace: the map canvas with its zoom controls, the outline beside it
+// on a wide window or in a drawer on a narrow one, the view preferences and their settings
+// sheet, and per graph the folded nodes, the selection and the panel, restored from and kept
+// in the preferences store. A workspace fills in its content through the hooks below and calls
+// _initState() once it is built.
+class TreeWorkspaceFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int wideWindowWidth = 720;
+    static constexpr int sidePanelWidth = 300;
+    static constexpr int controlsRightInset = 12;
+    static constexpr int controlsBottomInset = 16;
+    static constexpr int controlsBottomInsetWithToolbar = 72;
+    static constexpr int controlsRadius = 24;
+    static constexpr qreal zoomInFactor = 1.25;
+    static constexpr qreal zoomOutFactor = 0.8;
+
+    TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceController *controller,
+                       std::shared_ptr<const TreeViewPreferencesStore> store, QString graphId,
+                       QList<std::shared_ptr<const void>> content = {}, QWidget *parent = nullptr);
+    ~TreeWorkspaceFrame() override;
+
+    TreeWorkspaceKind kind() const { return _kind; }
+    const QString &graphId() const { return _graphId; }
+    TreeWorkspaceController *controller() const { return _controller; }
+
+    // The host rebuilt the workspace: another controller, another graph, or other content
+    // objects (compared by identity) than before.
+    void updateInputs(TreeWorkspaceController *controller, const QString &graphId,
+                      const QList<std::shared_ptr<const void>> &content = {});
+    // Builds the outline, the map and the panel again from the current state.
+    void refresh();
+
+    // Opened by the host through the controller.
+    void openDisplaySettingsForHost();
+    void openOutlinePanel();
+
+    const TreeViewSettings &viewSettings() const { return _settings; }
+    const TreeIdSet &collapsedIds() const { return _collapsed; }
+    TreeSelectionHolder *selectedId() const { return _selectedId; }
+    TreeSelectionHolder *toolbarId() const { return _toolbarId; }
+    bool outlinePanelShown() const { return _showOutlinePanel; }
+    bool outlineStateReady() const { return _outlineStateReady; }
+    const std::optional<QString> &outlineStateGraphId() const { return _outlineStateGraphId; }
+    int canvasGeneration() const { return _canvasGeneration; }
+    const std::optional<QString> &relayoutSignature() const { return _relayoutSignature; }
+    TreeEdgeAxis dragAxis() const { return _dragAxis; }
+    // The graph view of the current generation and the area it fills (the viewport).
+    TreeGraphView *canvas() const { return _canvas; }
+    QWidget *canvasArea() const { return _canvasArea; }
+    QWidget *canvasControls() const { return _controls; }
+    // The side panel; hidden on a narrow window or while the outline is put away.
+    QWidget *outlineSidePanel() const { return _sidePanel; }
+    // The sheet while it is open.
+    TreeDisplaySettingsSheet *displaySettingsSheet() const { return _displaySheet; }
+    TreeDragReorderController *dragController();
+
+    // The frame's operations, run by its own controls and the workspace's.
+    QCoro::Task<> _openDisplaySettings();
+    QCoro::Task<> _updatePreferences(TreeViewSettings settings);
+    void _scheduleRelayout();
+    void _relayoutCanvas();
+    void _fitToViewport();
+    void _zoomBy(qreal factor);
+    void _recenter() { _fitToViewport(); }
+    void _toggleCollapse(const QString &nodeId);
+    void _settleAfterCollapseToggle(std::optional<QPointF> previousPosition, bool expanded, const QString &nodeId);
+    void _persistOutlineState();
+    void _startNodeDrag(const QString &nodeId, QPointF globalPoint);
+    void _endNodeDrag();
+    QPixmap _buildDragGhost(const QString &nodeId, TreeEdgeAxis axis);
+    QCoro::Task<> _openOutlineDrawer();
+    // Selects a node on the canvas: the selection and its toolbar, the host told, state kept.
+    virtual void _selectNode(const QString &nodeId);
+
+signals:
+    // The stored preferences were read and taken (whether or not they differ).
+    void preferencesLoaded();
+    // The stored outline state of the current graph was applied.
+    void outlineStateRestored();
+
+protected:
+    // Must run once the workspace can answer its hooks: attaches to the controller, folds the
+    // graph by default and starts reading its stored state and the view preferences.
+    void _initState();
+
+    // The workspace's outline, built afresh from its inputs before every map build.
+    virtual void _buildOutline() = 0;
+    virtual bool _outlineHasNode(const QString &nodeId) const = 0;
+    // The root of the outline, if it has one.
+    virtual std::optional<QString> _outlineRootId() const = 0;
+    // The map for the current folds, selection and settings.
+    virtual TreeWorkspaceVisibleGraph _buildVisibleGraph() = 0;
+    // Unfolds a node, folding others where single expansion asks for it.
+    virtual void _expandNode(const QString &nodeId) = 0;
+    // The outline list shown beside the map or in the drawer.
+    virtual QWidget *_buildOutlinePanel(QWidget *parent) = 0;
+    // What a first open of a graph folds: the rhythm workspace folds every stage with children.
+    virtual TreeIdSet _defaultCollapsedNodeIds() const { return {}; }
+    virtual bool _mayDragNode(const QString &) const { return true; }
+    virtual void _handleReorder(const QString &, int) {}
+    // The host is told about a selected node.
+    virtual void _notifyNodeSelected(const QString &) {}
+    // The card under the pointer while the node is dragged: by default its card on the canvas.
+    virtual QPixmap _buildMapCard(const QString &nodeId, TreeEdgeAxis axis);
+    // The rhythm workspace reads its chapters again after a page on top of it closed.
+    virtual void _reloadOutlineChapters() {}
+    // A text of the workspace's table, by key.
+    virtual QString _text(const QString &key) const;
+    virtual qreal _canvasScale(const QTransform &matrix) const;
+    // For the expand operation, which may fold other nodes as it unfolds one.
+    void _setCollapsedIds(TreeIdSet ids) { _collapsed = std::move(ids); }
+
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCoro::Task<> _loadPreferences();
+    QCoro::Task<> _restoreOutlineState(QString graphId);
+    void _initializeOutlineState();
+    void _buildMapPane();
+    void _mountCanvas();
+    TreeGraphViewHooks _canvasHooks(TreeGraphView *view);
+    // Texts of the controls and the canvas in the current language.
+    void _retranslate();
+    void _buildCanvasControls();
+    void _placeControls();
+    void _updateSidePanel();
+    void _subscribeToRoute();
+    // Runs the step after the current frame while this workspace lives and still shows the
+    // graph it showed when the step was asked for.
+    void _afterFrame(std::function<void()> step);
+    bool _isWideWindow() const;
+    QString _canvasKeyPrefix() const;
+
+    TreeWorkspaceKind _kind;
+    QPointer<TreeWorkspaceController> _controller;
+    std::shared_ptr<const TreeViewPreferencesStore> _store;
+    QString _graphId;
+    QList<std::shared_ptr<const void>> _content;
+
+    TreeViewSettings _settings;
+    TreeIdSet _collapsed;
+    TreeSelectionHolder *_selectedId;
+    TreeSelectionHolder *_toolbarId;
+    bool _showOutlinePanel = true;
+    bool _outlineStateReady = false;
+    std::optional<QString> _outlineStateGraphId;
+    TreeEdgeAxis _dragAxis = TreeEdgeAxis::horizontal;
+    TreeDragReorderController *_dragController = nullptr;
+    TreeDragOverlay *_dragOverlay = nullptr;
+    QString _draggingNodeId;
+
+    int _canvasGeneration = 0;
+    std::optional<QString> _relayoutSignature;
+    bool _hasLastGraph = false;
+
+    QWidget *_sidePanel;
+    QWidget *_sidePanelContent = nullptr;
+    QWidget *_canvasArea;
+    QPointer<TreeGraphView> _canvas;
+    QWidget *_controls = nullptr;
+    QPointer<TreeDisplaySettingsSheet> _displaySheet;
+
+    QPointer<QWidget> _routePage;
+    QMetaObject::Connection _routeSubscription;
+    bool _initialized = false;
+};
+
+} // namespace inkvale
