@@ -39,15 +39,16 @@ TEST(ChapterAnalysisSourceRaceTest, AChapterEditedBetweenTheReadAndTheTransactio
 
     AiSuggestionMapper mapper(fx.repository);
     std::optional<QCoro::Task<>> edit;
+    // Only after the first read: the analysis reads the source once before its transaction.
     fx.store->afterRead = [&](QString) -> QCoro::Task<> {
-        fx.store->afterRead = nullptr;
-        edit.emplace(editBehindTheLock(fx, work.id, chapter.id, QStringLiteral("林舟关上木门。")));
+        if (!edit) edit.emplace(editBehindTheLock(fx, work.id, chapter.id, QStringLiteral("林舟关上木门。")));
         co_return;
     };
     const SuggestionResult result = blockingWait(mapper.createProposedSuggestions(
         work.id, chapter.id, AiFunctionType::analyzeChapter, analysis, QStringLiteral("分析")));
     ASSERT_TRUE(edit);
     blockingWait(std::move(*edit));
+    fx.store->afterRead = nullptr;
     EXPECT_EQ(result, (SuggestionResult{{}, QStringLiteral("章节正文已更新，请重新分析。")}));
     EXPECT_EQ(fx.count(QStringLiteral("SELECT COUNT(*) FROM story_suggestions")), 0);
     EXPECT_EQ(fx.chapter(chapter.id).summary, QString());
