@@ -16,6 +16,13 @@
 using namespace inkvale;
 using namespace inkvale::test;
 
+namespace inkvale {
+void PrintTo(const SuggestionResult &result, std::ostream *out) {
+    *out << "ids [" << result.suggestionIds.join(QStringLiteral(", ")).toStdString() << "] error "
+         << (result.errorMessage ? result.errorMessage->toStdString() : std::string("none"));
+}
+} // namespace inkvale
+
 namespace {
 
 // The golden text, rewritten from the run when INKVALE_UPDATE_GOLDEN=1.
@@ -273,4 +280,19 @@ TEST(AiSuggestionMapperTest, ReadsKeysAsTextTextFormOrRaw) {
     EXPECT_EQ(analysisText(element, "z"), QString());
     EXPECT_THROW(analysisText(element, "n"), AppException);
     EXPECT_EQ(analysisHasText(Json::array()), true);
+}
+
+// Each chapter version is indexed once; at most five versions stay cached.
+TEST(AiSuggestionMapperTest, KeepsTheIndexesOfAtMostFiveChapterVersions) {
+    AnalysisStory fixture;
+    const QString analysis = QStringLiteral(R"({"characters": [{"name": "林舟", "evidence": "林舟推开木门"}]})");
+    for (int version = 1; version <= 7; ++version) {
+        blockingWait(fixture.story.repository->saveChapterMarkdown(
+            fixture.chapter, analysisChapterText() + QStringLiteral("第%1稿。").arg(version)));
+        const SuggestionResult result = fixture.map(analysis);
+        ASSERT_EQ(result.suggestionIds.size(), 1) << version;
+        const AiSuggestionMapper::EvidenceIndexes &indexes = fixture.mapper->evidenceIndexes();
+        EXPECT_LE(indexes.size(), AiSuggestionMapper::maxCachedIndexes) << version;
+        EXPECT_TRUE(indexes.contains(fixture.story.contentHash(fixture.chapter))) << version;
+    }
 }
