@@ -393,6 +393,19 @@ public:
     // Inserts a "proposed" suggestion and returns the stored row.
     QCoro::Task<StorySuggestion> createSuggestion(StorySuggestionDraft draft);
 
+    // ---- On the executor of a chapter analysis's transaction: everything the analysis
+    // mapper reads and writes while it maps one chapter, so its reads see its own writes and
+    // nothing it sends waits behind its own transaction.
+    QCoro::Task<StorySuggestion> createSuggestion(DatabaseExecutor &executor, StorySuggestionDraft draft);
+    QCoro::Task<QList<StoryBlock>> listCharacterBlocks(DatabaseExecutor &executor, QString workId);
+    QCoro::Task<QList<StoryBlock>> listForeshadowingBlocks(DatabaseExecutor &executor, QString workId);
+    QCoro::Task<QList<StoryGraphNode>> listGraphNodesForChapter(DatabaseExecutor &executor, QString chapterId);
+    QCoro::Task<> saveChapterFactSnapshot(DatabaseExecutor &executor, ChapterFactSnapshot snapshot);
+    QCoro::Task<bool> fillMissingChapterSummaryFromAnalysis(DatabaseExecutor &executor, QString chapterId,
+                                                            QString functionKind, QStringList openThreads,
+                                                            Json arcSignals, QString sourceContentHash,
+                                                            QString summary);
+
     // ---- Suggestion lifecycle and apply (story_repository_suggestions.cpp: store and status;
     // story_repository_suggestion_apply.cpp: lock, transaction and dispatch; the modes in
     // story_repository_apply_chapter.cpp, _apply_world.cpp and _apply_blocks.cpp).

@@ -130,6 +130,10 @@ QCoro::Task<std::optional<ChapterFactSnapshot>> StoryRepository::getPreviousChap
 }
 
 QCoro::Task<> StoryRepository::saveChapterFactSnapshot(ChapterFactSnapshot snapshot) {
+    co_await saveChapterFactSnapshot(*_database, snapshot);
+}
+
+QCoro::Task<> StoryRepository::saveChapterFactSnapshot(DatabaseExecutor &executor, ChapterFactSnapshot snapshot) {
     AppDatabase *database = _database.get();
     // The chapter check, the card read and the card write happen in one transaction, so a
     // save of the chapter text cannot slip in between.
@@ -152,7 +156,7 @@ QCoro::Task<> StoryRepository::saveChapterFactSnapshot(ChapterFactSnapshot snaps
         co_await storyCardsWrite(database, &tx, chapter.id, snapshot.sourceHash, functionKind, openThreads, signalMap,
                                  chapter.workId, snapshot, _now());
     };
-    co_await _database->transaction(body);
+    co_await executor.transaction(body);
 }
 
 } // namespace inkvale

@@ -233,7 +233,11 @@ QCoro::Task<std::optional<StoryBlock>> StoryRepository::findCharacterByName(QStr
 }
 
 QCoro::Task<QList<StoryBlock>> StoryRepository::listCharacterBlocks(QString workId) {
-    const QList<CharacterEntry> entries = co_await rankedCharacters(*_database, *_database, workId);
+    co_return co_await listCharacterBlocks(*_database, workId);
+}
+
+QCoro::Task<QList<StoryBlock>> StoryRepository::listCharacterBlocks(DatabaseExecutor &executor, QString workId) {
+    const QList<CharacterEntry> entries = co_await rankedCharacters(*_database, executor, workId);
     QList<StoryBlock> blocks;
     blocks.reserve(entries.size());
     for (const CharacterEntry &entry : entries) blocks.append(entry.block);

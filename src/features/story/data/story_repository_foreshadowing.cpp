@@ -28,6 +28,10 @@ QCoro::Task<QList<StoryBlock>> StoryRepository::listForeshadowingBlocks(QString 
     co_return co_await storyForeshadowingList(_database.get(), _database.get(), workId);
 }
 
+QCoro::Task<QList<StoryBlock>> StoryRepository::listForeshadowingBlocks(DatabaseExecutor &executor, QString workId) {
+    co_return co_await storyForeshadowingList(_database.get(), &executor, workId);
+}
+
 QCoro::Task<StoryBlock> StoryRepository::createForeshadowingBlock(ForeshadowingDraft draft) {
     const QString description = TextRules::trim(draft.description);
     if (description.isEmpty()) throw StateError(QStringLiteral("伏笔描述不能为空"));

@@ -225,16 +225,21 @@ QCoro::Task<QList<StoryGraphNode>> StoryRepository::listGraphNodesForChapter(QSt
 }
 
 QCoro::Task<QList<StoryGraphNode>> StoryRepository::_listGraphNodesForChapter(QString chapterId) {
+    co_return co_await listGraphNodesForChapter(*_database, chapterId);
+}
+
+QCoro::Task<QList<StoryGraphNode>> StoryRepository::listGraphNodesForChapter(DatabaseExecutor &executor,
+                                                                              QString chapterId) {
     const SqlValue chapterKey(chapterId);
-    const std::optional<StoryChapter> chapter = co_await _database->storyChapters().findByKey(*_database, chapterKey);
+    const std::optional<StoryChapter> chapter = co_await _database->storyChapters().findByKey(executor, chapterKey);
     if (!chapter) co_return QList<StoryGraphNode>();
-    const QList<StoryGraph> graphs = co_await _database->storyGraphs().listByWork(*_database, chapter->workId);
+    const QList<StoryGraph> graphs = co_await _database->storyGraphs().listByWork(executor, chapter->workId);
     if (graphs.isEmpty()) co_return QList<StoryGraphNode>();
     QStringList graphIds;
     for (const StoryGraph &graph : graphs) graphIds << graph.id;
     const QString graphColumn = QStringLiteral("graph_id");
     const QList<StoryGraphNode> nodes =
-        co_await _database->storyGraphNodes().selectWhereIn(*_database, graphColumn, graphIds);
+        co_await _database->storyGraphNodes().selectWhereIn(executor, graphColumn, graphIds);
 
     const Json chapterIdJson = json::string(chapterId);
     QList<StoryGraphNode> kept;
@@ -253,7 +258,7 @@ QCoro::Task<QList<StoryGraphNode>> StoryRepository::_listGraphNodesForChapter(QS
     if (!byRange.isEmpty()) {
         // One read for the blocks of every node that did not match by its payload.
         blockIds.removeDuplicates();
-        const QList<StoryBlock> blocks = co_await _database->storyBlocks().listByIds(*_database, blockIds);
+        const QList<StoryBlock> blocks = co_await _database->storyBlocks().listByIds(executor, blockIds);
         QHash<QString, StoryBlock> blockById;
         for (const StoryBlock &block : blocks) blockById.insert(block.id, block);
         const qint64 chapterNumber = chapter->sortOrder + 1;

@@ -108,9 +108,17 @@ QCoro::Task<bool> StoryRepository::restoreChapterSummary(QString chapterId, QStr
 QCoro::Task<bool> StoryRepository::fillMissingChapterSummaryFromAnalysis(QString chapterId, QString functionKind,
                                                                          QStringList openThreads, Json arcSignals,
                                                                          QString sourceContentHash, QString summary) {
+    co_return co_await fillMissingChapterSummaryFromAnalysis(*_database, chapterId, functionKind, openThreads,
+                                                             arcSignals, sourceContentHash, summary);
+}
+
+QCoro::Task<bool> StoryRepository::fillMissingChapterSummaryFromAnalysis(DatabaseExecutor &executor, QString chapterId,
+                                                                         QString functionKind, QStringList openThreads,
+                                                                         Json arcSignals, QString sourceContentHash,
+                                                                         QString summary) {
     const QString trimmed = TextRules::trim(summary);
     if (trimmed.isEmpty() || sourceContentHash.isEmpty()) co_return false;
-    const StoryChapterSourceSnapshot source = co_await readVerifiedChapterSource(chapterId);
+    const StoryChapterSourceSnapshot source = co_await readVerifiedChapterSource(executor, chapterId);
     if (source.chapter.contentHash.value_or(QString()) != sourceContentHash ||
         !TextRules::isBlank(source.chapter.summary)) {
         co_return false;
@@ -135,7 +143,7 @@ QCoro::Task<bool> StoryRepository::fillMissingChapterSummaryFromAnalysis(QString
         co_await _refreshWorkStats(tx, workId, now);
         co_return true;
     };
-    co_return co_await _database->transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
 } // namespace inkvale
