@@ -104,6 +104,7 @@ QCoro::Task<> CharacterMultiPickerSheet::_loadCharacters() {
 void CharacterMultiPickerSheet::_showBody() {
     if (_body) {
         _bodyLayout->removeWidget(_body);
+        _body->hide();
         _body->deleteLater();
     }
     _tiles.clear();

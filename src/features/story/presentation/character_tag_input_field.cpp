@@ -139,7 +139,11 @@ void CharacterTagInputField::_rebuildChips() {
     const StoryCharacterStrings &strings = _strings;
     QLayout *wrap = _chips->layout();
     while (QLayoutItem *item = wrap->takeAt(0)) {
-        if (QWidget *widget = item->widget()) widget->deleteLater();
+        if (QWidget *widget = item->widget()) {
+            // Hidden at once: a paint before the deferred delete must not show it.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     for (const QString &tag : std::as_const(_tags)) {

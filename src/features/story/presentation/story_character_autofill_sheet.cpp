@@ -165,6 +165,7 @@ QCoro::Task<> StoryCharacterAutofillContent::_buildDraft(quint64 generation) {
 void StoryCharacterAutofillContent::_rebuildPreview() {
     if (_previewBody) {
         _previewLayout->removeWidget(_previewBody);
+        _previewBody->hide();
         _previewBody->deleteLater();
     }
     _preview = nullptr;

@@ -234,6 +234,7 @@ void StoryCharacterBatchGenerateEditor::_rebuildBody() {
     _heading->setText(_strings.batchGeneratedCount(int(_drafts.size())));
     if (_body) {
         _bodyLayout->removeWidget(_body);
+        _body->hide();
         _body->deleteLater();
         _body = nullptr;
     }

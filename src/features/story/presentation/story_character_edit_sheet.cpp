@@ -242,7 +242,11 @@ QString StoryCharacterEditSheet::previewName() const {
 
 void StoryCharacterEditSheet::_refreshPreview() {
     while (QLayoutItem *item = _previewLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) widget->deleteLater();
+        if (QWidget *widget = item->widget()) {
+            // Hidden at once: a paint before the deferred delete must not show it.
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     StoryCharacterProfile profile;
