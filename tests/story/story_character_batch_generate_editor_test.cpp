@@ -157,9 +157,11 @@ TEST_F(BatchEditorTest, AnOlderBatchOrRefreshFinishingLateIsDropped) {
     QTest::qWait(1000);
     EXPECT_EQ(editor->drafts(), shown);
 
-    // A slow refresh of the last card outlives a new, shorter batch.
+    // Slow refreshes of the second and the last card outlive a new, shorter batch: one would land
+    // on a draft of the new batch, the other past its end.
     choose(editor->tendencyField(), int(StoryCharacterGenderTendency::female));
     const qsizetype slowBefore = backEnd.requests(QStringLiteral("GET"), QStringLiteral("/uploads/avatars/f1.png")).size();
+    editor->refreshButtons().at(1)->click();
     editor->refreshButtons().at(3)->click();
     choose(editor->tendencyField(), int(StoryCharacterGenderTendency::male));
     for (int i = 0; i < 2; ++i) editor->minusButton()->click();
@@ -168,7 +170,7 @@ TEST_F(BatchEditorTest, AnOlderBatchOrRefreshFinishingLateIsDropped) {
     const QList<StoryCharacterDraft> shorter = editor->drafts();
     ASSERT_EQ(shorter.size(), 2);
     ASSERT_TRUE(test::waitUntil([&] {
-        return backEnd.requests(QStringLiteral("GET"), QStringLiteral("/uploads/avatars/f1.png")).size() > slowBefore;
+        return backEnd.requests(QStringLiteral("GET"), QStringLiteral("/uploads/avatars/f1.png")).size() >= slowBefore + 2;
     }));
     QTest::qWait(1000);
     EXPECT_EQ(editor->drafts(), shorter);
