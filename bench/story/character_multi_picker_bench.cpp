@@ -2,6 +2,7 @@
 // work of 200 and of 2,000 formal characters, each with its own local PNG avatar (goals: at
 // most 300 ms for 2,000; 2,000 at most 12 times 200).
 #include "app/platform/app_paths.h"
+#include "data/database/story_blocks_table.h"
 #include "features/story/data/character_avatar_binary.h"
 #include "features/story/graph/character_multi_picker_sheet.h"
 #include "features/story/presentation/story_character_avatar.h"
