@@ -1,6 +1,7 @@
 // The character multi-picker on a real database: from building it to its first paint, for a
 // work of 200 and of 2,000 formal characters, each with its own local PNG avatar (goals: at
-// most 300 ms for 2,000; 2,000 at most 12 times 200).
+// most 300 ms for 2,000; 2,000 at most 12 times 200). The time until every row is built is
+// reported beside it.
 #include "app/platform/app_paths.h"
 #include "data/database/story_blocks_table.h"
 #include "features/story/data/character_avatar_binary.h"
@@ -49,6 +50,9 @@ void BM_CharacterMultiPickerFirstPaint(benchmark::State &state) {
         while (picker.isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         picker.grab();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        // The rows below the first screenful follow on later turns of the event loop.
+        while (!picker.isFullyBuilt()) QCoreApplication::processEvents();
+        state.counters["all_rows_ms"] = double(timer.nsecsElapsed()) / 1e6;
         state.counters["rows"] = double(picker.tiles().size());
     }
 }

@@ -15,9 +15,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace inkvale {
+
+namespace {
+
+// More than a tall sheet shows, then larger steps.
+constexpr int firstRows = 40;
+constexpr int laterRows = 200;
+
+} // namespace
 
 CharacterMultiPickerSheet::CharacterMultiPickerSheet(std::shared_ptr<StoryRepository> repository, QString workId,
                                                      QStringList initialSelection, StoryCharacterReferenceScope scope,
@@ -102,6 +113,7 @@ QCoro::Task<> CharacterMultiPickerSheet::_loadCharacters() {
 }
 
 void CharacterMultiPickerSheet::_showBody() {
+    ++_bodyGeneration;
     if (_body) {
         _bodyLayout->removeWidget(_body);
         _body->hide();
@@ -133,12 +145,23 @@ void CharacterMultiPickerSheet::_showBody() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(scroll);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
+    _rows = new QVBoxLayout(list);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(8);
+    _rows->addStretch(1);
     _tiles.reserve(_characters.size());
     _checks.reserve(_characters.size());
-    for (const StoryCharacterProfile &profile : std::as_const(_characters)) {
+    _appendRows(firstRows);
+    scroll->setWidget(list);
+    _body = scroll;
+    _bodyLayout->addWidget(_body, 1);
+}
+
+void CharacterMultiPickerSheet::_appendRows(int count) {
+    QWidget *list = _rows->parentWidget();
+    const qsizetype end = std::min(_characters.size(), _tiles.size() + count);
+    for (qsizetype i = _tiles.size(); i < end; ++i) {
+        const StoryCharacterProfile &profile = _characters.at(i);
         const QString id = profile.characterBlockId;
         const bool ticked = _selected.contains(id);
         const QString subtitle = _strings.tierLabel(profile.roleTier) + QStringLiteral(" · ") +
@@ -154,14 +177,15 @@ void CharacterMultiPickerSheet::_showBody() {
                                            },
                                            list);
         tile->setAccessibleName(profile.characterName);
-        rows->addWidget(tile);
+        _rows->insertWidget(_rows->count() - 1, tile);
         _tiles << tile;
         _checks << check;
     }
-    rows->addStretch(1);
-    scroll->setWidget(list);
-    _body = scroll;
-    _bodyLayout->addWidget(_body, 1);
+    if (_tiles.size() >= _characters.size()) return;
+    const quint64 generation = _bodyGeneration;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == _bodyGeneration) _appendRows(laterRows);
+    });
 }
 
 void CharacterMultiPickerSheet::_toggleSelection(const QString &blockId, bool selected) {

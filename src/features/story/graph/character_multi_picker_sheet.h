@@ -50,7 +50,10 @@ public:
     void _toggleSelection(const QString &blockId, bool selected);
     void confirm();
 
+    // The rows built so far: the first screenful comes with the list, the rest on the next
+    // turns of the event loop, so a long list paints at once.
     QList<CharacterListTile *> tiles() const { return _tiles; }
+    bool isFullyBuilt() const { return !_loading && _tiles.size() == _characters.size(); }
     QCheckBox *checkBoxFor(const QString &blockId) const;
     QPushButton *confirmButton() const { return _confirm; }
 
@@ -61,6 +64,7 @@ signals:
 private:
     QCoro::Task<> _loadCharacters();
     void _showBody();
+    void _appendRows(int count);
     void _refreshSelection();
 
     std::shared_ptr<StoryRepository> _repository;
@@ -82,6 +86,9 @@ private:
     QWidget *_body = nullptr;
     QList<CharacterListTile *> _tiles;
     QList<QCheckBox *> _checks;
+    QVBoxLayout *_rows = nullptr;
+    // Counts list bodies, so rows scheduled for a replaced body are not added.
+    quint64 _bodyGeneration = 0;
 };
 
 // The formal-scope picker in a sheet (no maximum, nothing excluded); completes when it closes.
