@@ -162,6 +162,29 @@ TEST_F(MultiPickerTest, TheSheetConfirmsOrIsDismissedWithoutACall) {
     EXPECT_EQ(calls, 1);
 }
 
+// Rows past the first screenful are built later; they show the ticks made meanwhile.
+TEST_F(MultiPickerTest, RowsBuiltLaterShowTheCurrentTicks) {
+    QList<StoryCharacterDraft> many;
+    for (int i = 0; i < 60; ++i) many << StoryCharacterDraft{.characterName = QStringLiteral("配角%1").arg(i)};
+    const QList<StoryBlock> saved = blockingWait(fx.repository->batchSaveCharacters(many, work.id));
+    const QString last = saved.last().id;
+    auto *picker = new CharacterMultiPickerSheet(fx.repository, work.id, {last}, Scope::formal, {}, std::nullopt, {}, &window);
+    picker->show();
+    qsizetype builtAtFirst = 0;
+    QObject::connect(picker, &CharacterMultiPickerSheet::loaded, picker, [&] {
+        builtAtFirst = picker->tiles().size();
+        picker->_toggleSelection(saved.at(58).id, true);
+        picker->_toggleSelection(last, false);
+    });
+    ASSERT_TRUE(test::waitUntil([picker] { return !picker->isLoading(); }));
+    EXPECT_LT(builtAtFirst, 64);
+    ASSERT_TRUE(test::waitUntil([picker] { return picker->isFullyBuilt(); }));
+    EXPECT_EQ(picker->tiles().size(), 64);
+    EXPECT_TRUE(picker->checkBoxFor(saved.at(58).id)->isChecked());
+    EXPECT_FALSE(picker->checkBoxFor(last)->isChecked());
+    EXPECT_EQ(picker->selectedIds(), QStringList{saved.at(58).id});
+}
+
 TEST_F(MultiPickerTest, AListThatCannotBeReadShowsTheEmptyText) {
     fx.exec(QStringLiteral("ALTER TABLE story_blocks RENAME TO story_blocks_gone"));
     CharacterMultiPickerSheet *picker = embed(Scope::formal, {busy});
