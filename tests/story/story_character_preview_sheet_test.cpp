@@ -2,6 +2,8 @@
 #include "features/story/presentation/story_character_preview_sheet.h"
 #include "test_support.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QScrollArea>
 

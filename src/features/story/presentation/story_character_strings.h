@@ -64,6 +64,7 @@ public:
         return _t(u"输入内容后回车即可生成标签，可继续输入，例如：剑修、反派、复仇线",
                   u"Type a tag and press Enter, then keep typing: e.g. sword cultivator, villain, revenge arc");
     }
+    QString removeTag(const QString &tag) const { return _t(u"移除标签 ", u"Remove tag ") + tag; }
     QString tagLimitNote() const { return _t(u"最多 12 个标签，单条不超过 12 字", u"Up to 12 tags, 12 chars each"); }
     QString avatarSection() const { return _t(u"角色头像", u"Character Avatar"); }
     QString chooseOnlineAvatar() const { return _t(u"选择在线头像", u"Choose Online Avatar"); }
