@@ -11,6 +11,7 @@
 #include "features/ai/data/context_assembler.h"
 #include "features/ai/domain/ai_assist_context_recipe.h"
 #include "features/ai/domain/mention_markers.h"
+#include "features/ai/presentation/ai_panel_session_controller.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_character_profile.h"
 
@@ -281,6 +282,40 @@ BENCHMARK(BM_AssembleWithReport)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
+
+// The AI panel session's loading of its context, without network (no gateway address), as
+// the panel opens on chapter 1, 500 or 1,000 (goal: median at most 150 ms for chapter 1,000).
+void BM_AiPanelSessionInitialize(benchmark::State &state) {
+    AssemblyBenchWork &setup = assemblyBenchWork(1000);
+    const QString chapterId = setup.chapterIds[int(state.range(0)) - 1];
+    const AiFunctionType function = state.range(1) == 0 ? AiFunctionType::continueWriting : AiFunctionType::analyzeChapter;
+    std::vector<double> millis;
+    quint64 statements = 0;
+    for (auto _ : state) {
+        AiPanelSessionParams params;
+        params.functionType = function;
+        params.workId = setup.work.id;
+        params.chapterId = chapterId;
+        params.repository = setup.repository;
+        params.accessTokenReader = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        AiPanelSessionController session(params);
+        const quint64 before = setup.database->executedStatementCount();
+        const auto start = std::chrono::steady_clock::now();
+        blockingWait(session.initialize());
+        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        statements = setup.database->executedStatementCount() - before;
+        if (session.snapshot().blocks.isEmpty()) state.SkipWithError("the session loaded no context");
+    }
+    std::sort(millis.begin(), millis.end());
+    state.SetLabel(memberName(function).toStdString());
+    state.counters["median_ms"] = millis[millis.size() / 2];
+    state.counters["statements_per_call"] = double(statements);
+}
+BENCHMARK(BM_AiPanelSessionInitialize)
+    ->ArgsProduct({{1, 500, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(15);
 
 void BM_MentionMarkersParse100KUnits(benchmark::State &state) {
     assemblyBenchSlot().reset();
