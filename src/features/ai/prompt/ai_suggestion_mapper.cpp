@@ -1,6 +1,7 @@
 #include "features/ai/prompt/ai_suggestion_mapper.h"
 
 #include "data/database/app_database.h"
+#include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/domain/whole_book_analysis_records.h"

@@ -21,6 +21,7 @@ namespace inkvale {
 
 class DatabaseExecutor;
 class StoryRepository;
+struct StoryBlock;
 struct StoryGraphBundle;
 struct StorySuggestionDraft;
 
@@ -74,6 +75,9 @@ public:
     static Json _decodePayloadObject(const QString &text);
 
 private:
+    // The work's character blocks with their trimmed aliases.
+    struct RunCharacters;
+
     // One chapter-analysis run: what every section reads and where it writes.
     struct Run {
         QString workId;
@@ -85,6 +89,9 @@ private:
         std::optional<RhythmBeatAnchor> anchor;
         DatabaseExecutor *executor = nullptr;
         QStringList ids;
+        // The work's character blocks with their trimmed aliases, read once: a run writes
+        // suggestions only, so every candidate would read the same list again.
+        std::shared_ptr<const RunCharacters> characters;
     };
 
     QCoro::Task<SuggestionResult> _createWritingSuggestion(QString workId, QString chapterId,
@@ -112,6 +119,9 @@ private:
                                 std::optional<QString> targetId, const QString &subType,
                                 std::optional<bool> merge = std::nullopt) const;
     QCoro::Task<> _create(Run &run, StorySuggestionDraft draft);
+    QCoro::Task<> _loadCharacters(Run &run);
+    // The loaded character blocks whose trimmed title is `name`.
+    static QList<StoryBlock> _charactersTitled(const Run &run, const QString &name);
 
     // The sections, in the order a run takes them.
     QCoro::Task<> _chapterSection(Run &run);

@@ -55,6 +55,37 @@ QStringList AiSuggestionMapper::_characterTagCandidates(const Json &element) {
     return tags;
 }
 
+struct AiSuggestionMapper::RunCharacters {
+    QList<std::pair<StoryBlock, QStringList>> entries;
+};
+
+QCoro::Task<> AiSuggestionMapper::_loadCharacters(Run &run) {
+    if (run.characters) co_return;
+    const QList<StoryBlock> blocks = co_await _repository->listCharacterBlocks(*run.executor, run.workId);
+    auto characters = std::make_shared<RunCharacters>();
+    characters->entries.reserve(blocks.size());
+    for (const StoryBlock &block : blocks) {
+        QStringList aliases;
+        const Json payload = _decodePayloadObject(block.payloadJson);
+        const auto list = payload.find("aliases");
+        if (list != payload.end() && list->is_array()) {
+            for (const Json &alias : *list) {
+                if (alias.is_string()) aliases << TextRules::trim(json::toQString(alias.get_ref<const std::string &>()));
+            }
+        }
+        characters->entries.append({block, aliases});
+    }
+    run.characters = characters;
+}
+
+QList<StoryBlock> AiSuggestionMapper::_charactersTitled(const Run &run, const QString &name) {
+    QList<StoryBlock> blocks;
+    for (const auto &[block, aliases] : run.characters->entries) {
+        if (TextRules::trim(block.title) == name) blocks << block;
+    }
+    return blocks;
+}
+
 QCoro::Task<> AiSuggestionMapper::_characterSection(Run &run) {
     const Json characters = analysisSectionList(run.analysis, "characters");
     for (const Json &element : characters) {
@@ -63,22 +94,14 @@ QCoro::Task<> AiSuggestionMapper::_characterSection(Run &run) {
         const std::optional<Json> evidence = _evidence(run, element);
         if (name.isEmpty() || !evidence) continue;
 
-        const QList<StoryBlock> blocks = co_await _repository->listCharacterBlocks(*run.executor, run.workId);
+        co_await _loadCharacters(run);
         QList<StoryBlock> matches;
         bool aliasOfAnother = false;
-        for (const StoryBlock &block : blocks) {
+        for (const auto &[block, aliases] : run.characters->entries) {
             if (TextRules::trim(block.title) == name) {
                 matches << block;
-                continue;
-            }
-            const Json payload = _decodePayloadObject(block.payloadJson);
-            const auto aliases = payload.find("aliases");
-            if (aliases == payload.end() || !aliases->is_array()) continue;
-            for (const Json &alias : *aliases) {
-                if (alias.is_string() &&
-                    TextRules::trim(json::toQString(alias.get_ref<const std::string &>())) == name) {
-                    aliasOfAnother = true;
-                }
+            } else if (aliases.contains(name)) {
+                aliasOfAnother = true;
             }
         }
         const bool identityAmbiguous = aliasOfAnother || matches.size() >= 2;

@@ -90,11 +90,8 @@ QCoro::Task<> AiSuggestionMapper::_bondEventSection(Run &run) {
         const std::optional<Json> evidence = _evidence(run, element);
         if (!shouldCreate || primary.isEmpty() || secondary.isEmpty() || summary.isEmpty() || !evidence) continue;
 
-        const QList<StoryBlock> characters = co_await _repository->listCharacterBlocks(executor, run.workId);
-        QList<StoryBlock> secondaryBlocks;
-        for (const StoryBlock &block : characters) {
-            if (TextRules::trim(block.title) == secondary) secondaryBlocks << block;
-        }
+        co_await _loadCharacters(run);
+        const QList<StoryBlock> secondaryBlocks = _charactersTitled(run, secondary);
         const std::optional<QString> secondaryBlockId =
             secondaryBlocks.size() == 1 ? std::optional<QString>(secondaryBlocks.first().id) : std::nullopt;
 
