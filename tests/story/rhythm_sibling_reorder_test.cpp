@@ -210,10 +210,11 @@ TEST_F(RhythmSiblingReorderTest, AFailureAfterTheRenumberingRollsEverythingBack)
     write(QStringLiteral(R"(book 1-8 { stage "A" 1-4 { beat "A1" 1-2; beat "A2" 3-4 };
                                       stage "B" 5-8 { beat "B1" 5-6; beat "B2" 7-8 } })"));
     const QList<SqlRows> before = rows();
-    // Stage A is first written by the order writes, after the chapters and beat ranges.
-    fx().exec(QStringLiteral("CREATE TRIGGER fail_order BEFORE UPDATE ON story_blocks WHEN OLD.id = '%1' "
-                           "BEGIN SELECT RAISE(ABORT, 'order failed'); END")
-                .arg(block("A")));
+    // Stage A's span is derived last, after the chapters, beat ranges and orders are written.
+    fx().exec(QStringLiteral("CREATE TRIGGER fail_span BEFORE UPDATE ON story_blocks WHEN OLD.id = '%1' "
+                             "AND json_extract(NEW.payload_json, '$.startChapter') = 5 "
+                             "BEGIN SELECT RAISE(ABORT, 'span failed'); END")
+                  .arg(block("A")));
     EXPECT_THROW(blockingWait(service->moveSiblingToIndex(node("B"), 0)), AppException);
     EXPECT_EQ(rows(), before);
 }
