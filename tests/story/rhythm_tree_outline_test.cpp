@@ -300,4 +300,38 @@ TEST(RhythmTreeOutlineTest, ChapterRangeLabels) {
               QStringLiteral("3-7"));
 }
 
+TEST(RhythmTreeOutlineTest, PathFlattenAndCopy) {
+    OutlineFixture f;
+    f.add("book", "rhythm_book", "Book", "{}");
+    f.add("s1", "rhythm_major", "One", R"({"parentBlockId":"b-book","order":0,"startChapter":2,"endChapter":5})");
+    f.add("m1", "rhythm_minor", "A", R"({"parentBlockId":"b-s1","order":0,"startChapter":2,"endChapter":3})");
+    f.add("m2", "rhythm_minor", "B", R"({"parentBlockId":"b-s1","order":1,"startChapter":4,"endChapter":5})");
+    f.add("s2", "rhythm_major", "Two", R"({"parentBlockId":"b-book","order":1,"startChapter":6,"endChapter":6})");
+    f.add("m3", "rhythm_minor", "C", R"({"parentBlockId":"b-s2","order":0,"startChapter":6,"endChapter":6})");
+    const RhythmTreeOutline outline =
+        f.build().withDerivedAncillary({outlineChapter("p", "preface", 0), outlineChapter("c", "chapter", 1)});
+    const auto ids = [](const QList<RhythmTreeOutlineNode> &nodes) {
+        QStringList out;
+        for (const RhythmTreeOutlineNode &node : nodes) out << node.id();
+        return out;
+    };
+    EXPECT_EQ(outline.nodeCount(), 7);
+    EXPECT_EQ(ids(outline.pathTo("m2")), QStringList({"book", "s1", "m2"}));
+    EXPECT_EQ(ids(outline.pathTo("book")), QStringList({"book"}));
+    EXPECT_EQ(ids(outline.pathTo("ancillary:p")), QStringList({"book", "ancillary:p"}));
+    EXPECT_TRUE(outline.pathTo("nowhere").isEmpty());
+
+    EXPECT_EQ(ids(outline.flatten({}, 1)), QStringList({"book", "ancillary:p", "s1", "s2"}));
+    EXPECT_EQ(ids(outline.flatten({"s1"}, 3)), QStringList({"book", "ancillary:p", "s1", "s2", "m3"}));
+    EXPECT_EQ(ids(outline.flatten({"book"}, 3)), QStringList({"book"}));
+    EXPECT_EQ(ids(outline.flatten({}, 0)), QStringList({"book"}));
+
+    const RhythmTreeOutlineNode stage = outline.nodesById.value("s1");
+    const RhythmTreeOutlineNode renamed = stage.copyWith("New summary", QStringLiteral("New title"));
+    EXPECT_EQ(renamed.summary, QStringLiteral("New summary"));
+    EXPECT_EQ(renamed.title, QStringLiteral("New title"));
+    EXPECT_EQ(renamed.children.size(), 2);
+    EXPECT_EQ(stage.copyWith("Only summary").title, stage.title);
+}
+
 } // namespace

@@ -87,6 +87,16 @@ public:
                                                            QString parentNodeId);
     static QList<qint64> _resolveWeights(int count);
 
+    // ---- Node entry points and sibling moves (rhythm_tree_mutation_service_entries.cpp)
+    // A node of the same kind right after this one; the book is refused before any write.
+    QCoro::Task<StoryGraphNode> createSiblingNode(QString nodeId);
+    // A stage under the book or a beat under a stage, after the existing children; a beat
+    // is refused before any write.
+    QCoro::Task<StoryGraphNode> createChildNode(QString nodeId);
+    // Moves a stage or beat to the index (clamped) among its siblings, its chapters with it;
+    // the index it already has writes nothing. The node row as stored afterwards.
+    QCoro::Task<StoryGraphNode> moveSiblingToIndex(QString nodeId, qint64 index);
+
     // ---- Shared operations
     // 0 for the book, order + 1 for a stage, order + 1000 for a beat or anything else.
     static qint64 _nodeSortOrder(const QString &kind, qint64 order);

@@ -10,6 +10,7 @@
 #include "features/story/domain/chapter_analysis_status.h"
 #include "features/story/domain/chapter_fact_snapshot.h"
 #include "features/story/domain/foreshadowing.h"
+#include "features/story/domain/rhythm_chapter_range_policy.h"
 #include "shared/data/json_support.h"
 
 #include <QHash>
@@ -27,10 +28,9 @@ namespace inkvale {
 // The tables' rows and the drafts are only named here: a change to one table rebuilds
 // only the files that use it.
 struct ChapterNumberingSettings;
-struct RhythmChapterNumberRange;
-struct RhythmChapterRangePlan;
 struct RhythmTreeBlocks;
 struct RhythmTreeChapterRange;
+struct RhythmTreeTemplate;
 struct StoryBlock;
 struct StoryBlockDraft;
 struct StoryChapter;
@@ -566,6 +566,44 @@ public:
     // allocateRhythmChapterRanges.
     static QList<RhythmTreeChapterRange> _allocateChapterRanges(qint64 firstChapter, qint64 chapterTotal,
                                                                 const QList<qint64> &weights);
+
+    // ---- Rhythm-tree seeding, sibling moves and hand-set beat ranges
+    // (story_repository_rhythm_seed.cpp, story_repository_rhythm_reorder.cpp)
+    // The settled planning values of a seed.
+    struct _RhythmTreePlan {
+        qint64 plannedWordCount = 0;
+        qint64 plannedWordsPerChapter = 0;
+        qint64 plannedChapterCount = 0;
+
+        bool operator==(const _RhythmTreePlan &) const = default;
+    };
+    // A new outline from a built-in template (the default one for an unknown id), sized to
+    // the work's plan, all in one transaction with the plan written into the work row. Every
+    // call makes another graph: callers check for an existing tree first.
+    QCoro::Task<StoryGraph> createRhythmGraphSeed(QString templateId, QString workId,
+                                                  std::optional<qint64> plannedChapterCount = std::nullopt);
+    // The book node alone, in one transaction with the plan.
+    QCoro::Task<StoryGraph> createEmptyRhythmGraph(QString workId);
+    static qint64 _minimumTemplateLeafCount(const RhythmTreeTemplate &rhythmTemplate);
+    static _RhythmTreePlan _resolveRhythmTreePlan(qint64 minimumChapterCount, std::optional<qint64> requestedChapterCount,
+                                                  const StoryWork &work);
+    QCoro::Task<> _writeWorkPlanningValues(DatabaseExecutor &executor, _RhythmTreePlan plan, QString workId);
+    // Moves a stage's or beat's siblings into this order (named first, the rest after); the
+    // body chapters follow their beats, and chapter numbers, beat, stage and book ranges and
+    // orders are written in one transaction. A move that would give two chapters one number
+    // or put a body chapter outside the preface and appendix is refused, nothing written.
+    QCoro::Task<> reorderRhythmSiblings(QString graphId, QStringList orderedBlockIds, QString parentBlockId);
+    // Gives one beat a new range inside its stage; its neighbours take up the difference.
+    // A neighbour left without a chapter is refused, nothing written.
+    QCoro::Task<> rebalanceRhythmBeatChapterRange(QString beatBlockId, qint64 startChapter, qint64 endChapter);
+    // Every chapter of the work (prefaces and appendices too) by sort order.
+    QCoro::Task<QList<RhythmChapterRangePolicy::RhythmChapterSlot>> listBodyChapterSlots(QString workId);
+    QCoro::Task<QList<RhythmChapterRangePolicy::RhythmChapterSlot>> listBodyChapterSlots(DatabaseExecutor &executor,
+                                                                               QString workId);
+    // The beats under the parent by order.
+    static QList<StoryBlock> _minorBlocksOf(const RhythmTreeBlocks &tree, const QString &parentBlockId);
+    // Sets the block's payload "order" (revision + 1); a missing block is skipped.
+    QCoro::Task<> _writeRhythmOrder(DatabaseExecutor &executor, QString blockId, qint64 order);
 
     // ---- Summary sync (story_repository_summary_sync.cpp): which summaries a changed one
     // feeds, and AI proposals for them. Nothing here writes a summary.

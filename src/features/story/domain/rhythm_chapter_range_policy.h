@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -76,6 +77,34 @@ public:
                                                  const std::optional<RhythmRangeOwner> &book,
                                                  const std::optional<RhythmRangeOwner> &lastStage,
                                                  qint64 chapterNumber);
+
+    // ---- Moving beats with their chapters and fitting one beat's range
+    // (rhythm_chapter_range_reorder.cpp)
+    // One chapter of the work as the policy sees it: "chapter" is a body chapter; its number
+    // is its sort order + 1.
+    struct RhythmChapterSlot {
+        QString chapterId;
+        QString kind;
+        qint64 number = 0;
+
+        bool operator==(const RhythmChapterSlot &) const = default;
+    };
+    // Each body chapter goes to the beat of smallest order whose range holds it (the earlier
+    // one on equal orders); other chapters and those in no range go nowhere.
+    static QList<RhythmBeatSlot> assignChapters(const QList<RhythmBeatSlot> &beats,
+                                                const QList<RhythmChapterSlot> &chapters);
+    // New consecutive numbers for the beats in their new sequence: each beat's chapters (or,
+    // without chapters, its span) take the next numbers of the pool; a beat the pool cannot
+    // serve keeps its range. One range update per beat.
+    static RhythmChapterRangePlan redistribute(const QHash<QString, qint64> &chapterNumbers,
+                                               const std::optional<RhythmChapterNumberRange> &parentRange,
+                                               const QList<RhythmBeatSlot> &beats);
+    // The target's new range, clamped into the parent, with its previous and next siblings
+    // meeting it; only changed ranges are listed. Refused with a StateError when a sibling
+    // would keep fewer than one chapter.
+    static RhythmChapterRangePlan absorbSiblings(qint64 newEnd, const RhythmChapterNumberRange &parentRange,
+                                                 const QList<RhythmBeatSlot> &siblings, qint64 newStart,
+                                                 const QString &targetId);
 };
 
 } // namespace inkvale

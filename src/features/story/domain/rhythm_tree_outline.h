@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,8 @@ struct RhythmTreeOutlineNode {
     // The range as the author sees it: display numbers when the numbering covers body
     // chapters in it, else the stored numbers; one number, or the two joined by "-".
     QString chapterRangeLabel() const;
+    // This node with another summary and, when given, another title; children stay.
+    RhythmTreeOutlineNode copyWith(const QString &newSummary, const std::optional<QString> &newTitle = std::nullopt) const;
 };
 
 // The outline of a work's rhythm tree, built from its stored rows. It never writes.
@@ -90,6 +93,14 @@ struct RhythmTreeOutline {
     // none. Only `root` carries them among its children; the map's entry for the book stays
     // the stored book, and the new nodes come after every old entry.
     RhythmTreeOutline withDerivedAncillary(const QList<StoryChapter> &chapters) const;
+
+    // ---- Queries (rhythm_tree_outline_queries.cpp); they never fail.
+    qsizetype nodeCount() const { return nodesById.size(); }
+    // The chain from the root down to the node; empty when no node has the id.
+    QList<RhythmTreeOutlineNode> pathTo(const QString &nodeId) const;
+    // Pre-order from the root; a node's children only when its depth is below the limit and
+    // it is not collapsed. The root is always listed.
+    QList<RhythmTreeOutlineNode> flatten(const QSet<QString> &collapsedIds, int depthLimit) const;
 };
 
 } // namespace inkvale

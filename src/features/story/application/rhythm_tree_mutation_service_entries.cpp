@@ -1,0 +1,54 @@
+#include "features/story/application/rhythm_tree_mutation_service.h"
+
+#include "data/database/app_database.h"
+#include "features/story/data/story_repository.h"
+#include "shared/domain/app_exception.h"
+
+#include <algorithm>
+
+namespace inkvale {
+
+namespace {
+
+const QString entryBookKind = QStringLiteral("rhythm_book");
+const QString entryMajorKind = QStringLiteral("rhythm_major");
+const QString entryMinorKind = QStringLiteral("rhythm_minor");
+
+} // namespace
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createSiblingNode(QString nodeId) {
+    const _RhythmRecord record = co_await _getRecord(_repository->database(), nodeId);
+    if (record.block.kind == entryBookKind) throw StateError(QStringLiteral("书节点不能添加同级节奏。"));
+    co_return co_await _createNode(false, record);
+}
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createChildNode(QString nodeId) {
+    const _RhythmRecord record = co_await _getRecord(_repository->database(), nodeId);
+    if (record.block.kind == entryMinorKind) throw StateError(QStringLiteral("小节奏不能继续添加子级。"));
+    co_return co_await _createNode(true, record);
+}
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::moveSiblingToIndex(QString nodeId, qint64 index) {
+    AppDatabase &db = _repository->database();
+    const _RhythmRecord record = co_await _getRecord(db, nodeId);
+    if (record.block.kind == entryBookKind) throw StateError(QStringLiteral("书节点不能排序。"));
+    const QList<_RhythmRecord> records = co_await _listRecords(db, record.node.graphId);
+    const std::optional<QString> parentBlockId = record.parentBlockId();
+    if (!parentBlockId) throw StateError(QStringLiteral("当前节点缺少父级信息。"));
+    QList<_RhythmRecord> siblings = record.block.kind == entryMajorKind ? _majorChildren(*parentBlockId, records)
+                                                                   : _minorChildren(*parentBlockId, records);
+    const auto found = std::find_if(siblings.cbegin(), siblings.cend(),
+                                    [&nodeId](const _RhythmRecord &sibling) { return sibling.node.id == nodeId; });
+    if (found == siblings.cend()) throw StateError(QStringLiteral("未找到当前节奏节点。"));
+    const qsizetype current = found - siblings.cbegin();
+    const qsizetype target = qsizetype(std::clamp<qint64>(index, 0, siblings.size() - 1));
+    if (target != current) {
+        siblings.move(current, target);
+        QStringList blockIds;
+        for (const _RhythmRecord &sibling : std::as_const(siblings)) blockIds << sibling.block.id;
+        co_await _repository->reorderRhythmSiblings(record.node.graphId, blockIds, *parentBlockId);
+    }
+    co_return co_await _getNode(db, nodeId);
+}
+
+} // namespace inkvale
