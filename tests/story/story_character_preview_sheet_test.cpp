@@ -2,7 +2,9 @@
 #include "features/story/presentation/story_character_preview_sheet.h"
 #include "test_support.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
