@@ -1,6 +1,7 @@
 #include "features/ai/data/book_graph_suggestion_bridge.h"
 
 #include "app/diagnostics/app_diagnostics.h"
+#include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/story/data/story_repository.h"
@@ -48,6 +49,13 @@ void bookBridgeRecord(QHash<QString, BookBridgeTarget> &targets, const StorySugg
     BookBridgeTarget &target = targets[*suggestion.targetId];
     if (suggestion.status == QLatin1String("proposed")) target.proposed = true;
     if (const std::optional<QString> key = bookBridgeCurationKey(suggestion.promptJson)) target.keys.insert(*key);
+}
+
+// A proposal about to be written counts as a waiting one from now on.
+void bookBridgeRecord(QHash<QString, BookBridgeTarget> &targets, const QString &targetId, const QString &key) {
+    BookBridgeTarget &target = targets[targetId];
+    target.proposed = true;
+    target.keys.insert(key);
 }
 
 StorySuggestionDraft bookBridgeDraft(const BookGraphPlanEntry &entry, const StoryBlock &block, const QString &key,
@@ -115,7 +123,7 @@ QCoro::Task<QStringList> proposeBookGraphUpdates(QList<BookGraphPlanEntry> entri
     }
 
     QHash<QString, std::optional<StoryBlock>> blocks;
-    QStringList created;
+    QList<StorySuggestionDraft> drafts;
     for (const BookGraphPlanEntry &entry : std::as_const(entries)) {
         const BookFactCandidate &candidate = entry.evolution.candidate;
         if (entry.action != BookGraphPlanAction::updateExisting ||
@@ -144,10 +152,20 @@ QCoro::Task<QStringList> proposeBookGraphUpdates(QList<BookGraphPlanEntry> entri
         const QString key = bookGraphProposalKey(candidate.evidence, entry.evolution.latestState, entityId, block->revision);
         if (target.keys.contains(key)) continue;
 
-        const StorySuggestion suggestion = co_await repository.createSuggestion(bookBridgeDraft(entry, *block, key, workId));
-        bookBridgeRecord(targets, suggestion);
-        created << suggestion.id;
+        drafts.append(bookBridgeDraft(entry, *block, key, workId));
+        bookBridgeRecord(targets, entityId, key);
     }
+    // Written together: one commit instead of one per proposal.
+    QStringList created;
+    if (drafts.isEmpty()) co_return created;
+    const auto write = [&](DatabaseTransaction &tx) -> QCoro::Task<QStringList> {
+        QStringList ids;
+        for (const StorySuggestionDraft &draft : std::as_const(drafts)) {
+            ids << (co_await repository.createSuggestion(tx, draft)).id;
+        }
+        co_return ids;
+    };
+    created = co_await repository.database().transaction(write);
     co_return created;
 }
 

@@ -15,8 +15,9 @@ class StoryRepository;
 // Proposed suggestions updating the existing character and world-rule blocks that earlier
 // AI suggestions made, for the plan's `updateExisting` entries that still plan that way
 // against the current data. A block gets no second proposal while one waits, and an update
-// (same key) is never proposed twice, whatever became of the first. The new ids, in plan
-// order.
+// (same key) is never proposed twice, whatever became of the first. The proposals are
+// decided first and then written in one transaction: all of them or, on a failure, none.
+// The new ids, in plan order.
 QCoro::Task<QStringList> proposeBookGraphUpdates(QList<BookGraphPlanEntry> entries, StoryRepository &repository,
                                                  QString workId);
 

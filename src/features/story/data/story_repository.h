@@ -488,7 +488,8 @@ public:
     static QStringList _joinList(const Json &value);
     QCoro::Task<> _applyRelationshipReviewSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
                                                      Json payload);
-    // Executor forms these modes read and write through.
+    // Executor forms these modes and the book curation read and write through.
+    QCoro::Task<StorySuggestion> createSuggestion(DatabaseExecutor &executor, StorySuggestionDraft draft);
     QCoro::Task<QList<StoryChapter>> listChapters(DatabaseExecutor &executor, QString workId);
     QCoro::Task<std::optional<StoryBlock>> findCharacterByName(DatabaseExecutor &executor, QString name,
                                                                QString workId);

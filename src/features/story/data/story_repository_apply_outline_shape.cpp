@@ -378,10 +378,13 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
     if (!hashes.is_object() || qint64(hashes.size()) != total) {
         throw StateError(QStringLiteral("首次大纲缺少完整的正文来源版本。"));
     }
+    // The map keeps its members in order, and finding one there walks them all.
+    QHash<QString, Json> hashById;
+    hashById.reserve(total);
+    for (auto it = hashes.begin(); it != hashes.end(); ++it) hashById.insert(json::toQString(it.key()), it.value());
     for (const StoryChapter &chapter : chapters) {
-        const auto found = hashes.find(json::toStd(chapter.id));
-        if (found == hashes.end() || !found->is_string() ||
-            json::toQString(found->get<std::string>()) != chapter.contentHash.value_or(QString())) {
+        const Json hash = hashById.value(chapter.id);
+        if (!hash.is_string() || json::toQString(hash.get<std::string>()) != chapter.contentHash.value_or(QString())) {
             throw StateError(QStringLiteral("正文发生变化，请重新生成首次大纲建议。"));
         }
     }

@@ -20,6 +20,10 @@ StateError storySuggestionsStatusRefused() {
 } // namespace
 
 QCoro::Task<StorySuggestion> StoryRepository::createSuggestion(StorySuggestionDraft draft) {
+    co_return co_await createSuggestion(*_database, draft);
+}
+
+QCoro::Task<StorySuggestion> StoryRepository::createSuggestion(DatabaseExecutor &executor, StorySuggestionDraft draft) {
     const qint64 now = _now();
     const QString id = _newId();
     // Every new suggestion starts as a proposal; the draft's status is not read.
@@ -32,9 +36,9 @@ QCoro::Task<StorySuggestion> StoryRepository::createSuggestion(StorySuggestionDr
     change.payloadJson = json::dump(draft.payload);
     change.contextHash = draft.sourceContentHash;
     change.appliedAt = ColumnValue<qint64>::null();
-    co_await _database->storySuggestions().insert(*_database, change);
+    co_await _database->storySuggestions().insert(executor, change);
     const SqlValue key(id);
-    co_return co_await _database->storySuggestions().getByKeyOrThrow(*_database, key);
+    co_return co_await _database->storySuggestions().getByKeyOrThrow(executor, key);
 }
 
 QCoro::Task<StorySuggestion> StoryRepository::getSuggestionOrThrow(QString suggestionId) {
