@@ -56,7 +56,11 @@ QCoro::Task<StoryChapter> StoryRepository::getChapterOrThrow(QString chapterId) 
 }
 
 QCoro::Task<QList<StoryChapter>> StoryRepository::listChapters(QString workId) {
-    co_return co_await _database->storyChapters().listByWork(*_database, workId);
+    co_return co_await listChapters(*_database, workId);
+}
+
+QCoro::Task<QList<StoryChapter>> StoryRepository::listChapters(DatabaseExecutor &executor, QString workId) {
+    co_return co_await _database->storyChapters().listByWork(executor, workId);
 }
 
 QCoro::Task<> StoryRepository::_refreshWorkStats(DatabaseExecutor &executor, QString workId, qint64 updatedAt) {

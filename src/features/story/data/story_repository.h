@@ -480,6 +480,48 @@ public:
     QCoro::Task<> _applyBlockSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
     QCoro::Task<> _applyGraphSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
 
+    // ---- Outline and relationship modes (story_repository_apply_outline.cpp: beats and arc
+    // segments; _apply_outline_shape.cpp: merge, split, first outline; _apply_bond.cpp:
+    // relationship review). Each decides on one snapshot read inside the apply transaction,
+    // and every read and write it makes joins that transaction.
+    QCoro::Task<> _applyOutlineBeatCreateSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                    Json payload);
+    QCoro::Task<> _applyArcSegmentSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion, Json payload);
+    // Widens the block's "startChapter"/"endChapter" to hold the chapter (revision + 1);
+    // nothing for an absent or missing block, a range without both ends, or a chapter inside.
+    QCoro::Task<> _extendOutlineRangeToChapter(DatabaseExecutor &executor, std::optional<QString> blockId,
+                                               qint64 chapterNumber);
+    QCoro::Task<> _applyRhythmBeatMergeSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                  Json payload);
+    QCoro::Task<> _applyRhythmStageSplitSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                   Json payload);
+    QCoro::Task<> _applyRhythmBootstrapSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                  Json payload);
+    // A list's text items, trimmed, blanks dropped, in order; anything else an empty list.
+    static QStringList _joinList(const Json &value);
+    QCoro::Task<> _applyRelationshipReviewSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                     Json payload);
+    // Executor forms these modes and the book curation read and write through (and
+    // createSuggestion's above).
+    QCoro::Task<QList<StoryChapter>> listChapters(DatabaseExecutor &executor, QString workId);
+    QCoro::Task<std::optional<StoryBlock>> findCharacterByName(DatabaseExecutor &executor, QString name,
+                                                               QString workId);
+    QCoro::Task<std::optional<StoryCharacterProfile>> getCharacterProfile(DatabaseExecutor &executor,
+                                                                          QString blockId);
+    QCoro::Task<StoryGraphNode> _addBondCharacterColumn(DatabaseExecutor &executor, QString characterBlockId,
+                                                        QString graphId, QString workId, QString origin);
+    QCoro::Task<StoryGraphNode> _addBondEventNode(DatabaseExecutor &executor, QString characterGraphNodeId,
+                                                  QString graphId, QString workId, QString origin, QString title);
+    QCoro::Task<> _updateBondCharacter(DatabaseExecutor &executor, QString currentState,
+                                       QString characterGraphNodeId, QString relationshipSummary,
+                                       QString relationshipType, std::optional<QString> stateSourceChapterId);
+    QCoro::Task<> _updateBondEvent(DatabaseExecutor &executor, QString description, QString eventNodeId,
+                                   Json payload, QString title);
+    // The card's current fact snapshot while it matches the chapter's text, as
+    // getFreshChapterFactSnapshot reads it, for callers that read the cards in bulk.
+    static std::optional<ChapterFactSnapshot> _freshChapterFactSnapshotFromCard(
+        const StoryChapter &chapter, const std::optional<StoryChapterCard> &card);
+
     // Shared by the modes.
     // A world entry written by an AI suggestion: its block (the suggestion's chapter, source
     // type "ai") and its node in the graph.

@@ -247,6 +247,12 @@ QCoro::Task<StoryGraph> StoryRepository::createEmptyBondGraph(QString workId) {
 
 QCoro::Task<StoryGraphNode> StoryRepository::addBondCharacterColumn(QString characterBlockId, QString graphId,
                                                                     QString workId, QString origin) {
+    co_return co_await _addBondCharacterColumn(*_database, characterBlockId, graphId, workId, origin);
+}
+
+QCoro::Task<StoryGraphNode> StoryRepository::_addBondCharacterColumn(DatabaseExecutor &executor,
+                                                                     QString characterBlockId, QString graphId,
+                                                                     QString workId, QString origin) {
     // The duplicate check and every write in one transaction: two additions of one character
     // started together give one lane, and a failure leaves no block without its node.
     const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
@@ -302,11 +308,17 @@ QCoro::Task<StoryGraphNode> StoryRepository::addBondCharacterColumn(QString char
         co_await _createGraphEdge(tx, edge);
         co_return lane;
     };
-    co_return co_await _database->transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
 QCoro::Task<StoryGraphNode> StoryRepository::addBondEventNode(QString characterGraphNodeId, QString graphId,
                                                               QString workId, QString origin, QString title) {
+    co_return co_await _addBondEventNode(*_database, characterGraphNodeId, graphId, workId, origin, title);
+}
+
+QCoro::Task<StoryGraphNode> StoryRepository::_addBondEventNode(DatabaseExecutor &executor,
+                                                               QString characterGraphNodeId, QString graphId,
+                                                               QString workId, QString origin, QString title) {
     // Counted and written in one transaction, so two events added together never share a
     // sort order and a failure leaves no block without its node.
     const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
@@ -363,12 +375,20 @@ QCoro::Task<StoryGraphNode> StoryRepository::addBondEventNode(QString characterG
         co_await _createGraphEdge(tx, edge);
         co_return event;
     };
-    co_return co_await _database->transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
 QCoro::Task<> StoryRepository::updateBondCharacter(QString currentState, QString characterGraphNodeId,
                                                    QString relationshipSummary, QString relationshipType,
                                                    std::optional<QString> stateSourceChapterId) {
+    co_await _updateBondCharacter(*_database, currentState, characterGraphNodeId, relationshipSummary,
+                                  relationshipType, stateSourceChapterId);
+}
+
+QCoro::Task<> StoryRepository::_updateBondCharacter(DatabaseExecutor &executor, QString currentState,
+                                                    QString characterGraphNodeId, QString relationshipSummary,
+                                                    QString relationshipType,
+                                                    std::optional<QString> stateSourceChapterId) {
     const QString type = TextRules::trim(relationshipType);
     const QString state = TextRules::trim(currentState);
     if (type.isEmpty() || state.isEmpty()) {
@@ -401,10 +421,15 @@ QCoro::Task<> StoryRepository::updateBondCharacter(QString currentState, QString
         if (chapterId.isEmpty()) blockPayload.erase("stateSourceChapterId");
         co_await _updateBlockRecord(tx, block->id, blockPayload, std::nullopt, summary, std::nullopt);
     };
-    co_await _database->transaction(body);
+    co_await executor.transaction(body);
 }
 
 QCoro::Task<> StoryRepository::updateBondEvent(QString description, QString eventNodeId, Json payload, QString title) {
+    co_await _updateBondEvent(*_database, description, eventNodeId, payload, title);
+}
+
+QCoro::Task<> StoryRepository::_updateBondEvent(DatabaseExecutor &executor, QString description, QString eventNodeId,
+                                                Json payload, QString title) {
     const QString trimmedTitle = TextRules::trim(title);
     if (trimmedTitle.isEmpty()) throw StateError(QStringLiteral("Bond event title is required."));
     const QString trimmedDescription = TextRules::trim(description);
@@ -445,7 +470,7 @@ QCoro::Task<> StoryRepository::updateBondEvent(QString description, QString even
             co_await _reorderBondEventsForCharacterLane(tx, *lane, event->graphId, bond::text(merged, "rhythmGraphId"));
         }
     };
-    co_await _database->transaction(body);
+    co_await executor.transaction(body);
 }
 
 QCoro::Task<> StoryRepository::reorderBondEventsForCharacterLane(QString characterGraphNodeId, QString graphId,

@@ -109,13 +109,18 @@ QCoro::Task<std::optional<ChapterFactSnapshot>> StoryRepository::getFreshChapter
     const StoryChapter chapter = co_await _chapterOrThrow(executor, chapterId);
     const SqlValue cardKey(chapterId);
     const std::optional<StoryChapterCard> card = co_await _database->storyChapterCards().findByKey(executor, cardKey);
-    if (!chapterCardIsFresh(card, chapter.contentHash)) co_return std::nullopt;
+    co_return _freshChapterFactSnapshotFromCard(chapter, card);
+}
+
+std::optional<ChapterFactSnapshot> StoryRepository::_freshChapterFactSnapshotFromCard(
+    const StoryChapter &chapter, const std::optional<StoryChapterCard> &card) {
+    if (!chapterCardIsFresh(card, chapter.contentHash)) return std::nullopt;
     const Json stored = _decodeObject(card->signalsJson);
     std::optional<ChapterFactSnapshot> snapshot = storyCardsSnapshotAt(stored, storyCardsCurrentFactsKey);
-    if (!snapshot || snapshot->chapterId != chapterId || !snapshot->isFreshFor(chapter.contentHash)) {
-        co_return std::nullopt;
+    if (!snapshot || snapshot->chapterId != chapter.id || !snapshot->isFreshFor(chapter.contentHash)) {
+        return std::nullopt;
     }
-    co_return snapshot;
+    return snapshot;
 }
 
 QCoro::Task<std::optional<ChapterFactSnapshot>> StoryRepository::getPreviousChapterFactSnapshot(QString chapterId) {

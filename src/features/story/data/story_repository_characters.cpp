@@ -224,8 +224,13 @@ QCoro::Task<StoryBlock> StoryRepository::promoteCharacter(QString characterBlock
 }
 
 QCoro::Task<std::optional<StoryBlock>> StoryRepository::findCharacterByName(QString name, QString workId) {
+    co_return co_await findCharacterByName(*_database, name, workId);
+}
+
+QCoro::Task<std::optional<StoryBlock>> StoryRepository::findCharacterByName(DatabaseExecutor &executor, QString name,
+                                                                            QString workId) {
     const QString wanted = TextRules::trim(name);
-    const QList<CharacterEntry> entries = co_await rankedCharacters(*_database, *_database, workId);
+    const QList<CharacterEntry> entries = co_await rankedCharacters(*_database, executor, workId);
     for (const CharacterEntry &entry : entries) {
         if (TextRules::trim(entry.block.title) == wanted) co_return entry.block;
     }
@@ -269,7 +274,12 @@ StoryRepository::_listCharacterProfilesForScope(DatabaseExecutor &executor, Stor
 }
 
 QCoro::Task<std::optional<StoryCharacterProfile>> StoryRepository::getCharacterProfile(QString blockId) {
-    const std::optional<StoryBlock> block = co_await getBlock(blockId);
+    co_return co_await getCharacterProfile(*_database, blockId);
+}
+
+QCoro::Task<std::optional<StoryCharacterProfile>> StoryRepository::getCharacterProfile(DatabaseExecutor &executor,
+                                                                                       QString blockId) {
+    const std::optional<StoryBlock> block = co_await _getBlock(executor, blockId);
     if (!block || block->kind != characterKind) co_return std::nullopt;
     co_return characterProfileOf(*block);
 }

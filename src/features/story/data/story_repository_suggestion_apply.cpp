@@ -40,6 +40,12 @@ const QHash<QString, StorySuggestionHandler> &storyApplyHandlers() {
         {QStringLiteral("graph_patch"), &StoryRepository::_applyGraphSuggestion},
         {QStringLiteral("faction_create"), &StoryRepository::_applyFactionSuggestion},
         {QStringLiteral("power_stage_create"), &StoryRepository::_applyPowerStageSuggestion},
+        {QStringLiteral("outline_beat_create"), &StoryRepository::_applyOutlineBeatCreateSuggestion},
+        {QStringLiteral("arc_segment_create"), &StoryRepository::_applyArcSegmentSuggestion},
+        {QStringLiteral("rhythm_beat_merge"), &StoryRepository::_applyRhythmBeatMergeSuggestion},
+        {QStringLiteral("rhythm_stage_split"), &StoryRepository::_applyRhythmStageSplitSuggestion},
+        {QStringLiteral("rhythm_bootstrap_create"), &StoryRepository::_applyRhythmBootstrapSuggestion},
+        {QStringLiteral("relationship_review"), &StoryRepository::_applyRelationshipReviewSuggestion},
     };
     return handlers;
 }

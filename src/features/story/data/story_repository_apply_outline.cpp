@@ -1,0 +1,340 @@
+#include "features/story/data/story_repository.h"
+
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_graph_edges_table.h"
+#include "data/database/story_graph_nodes_table.h"
+#include "data/database/story_graphs_table.h"
+#include "data/database/story_suggestions_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_block_draft.h"
+#include "features/story/data/story_graph_bundle.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+
+#include <algorithm>
+
+namespace inkvale {
+
+namespace {
+
+const QString outlineBeatTreeKind = QStringLiteral("rhythm_tree");
+const QString outlineBeatBookType = QStringLiteral("rhythm_book");
+const QString outlineBeatStageType = QStringLiteral("rhythm_major");
+const QString outlineBeatBeatType = QStringLiteral("rhythm_minor");
+const QString outlineBeatBookEdge = QStringLiteral("book_to_major");
+const QString outlineBeatStageEdge = QStringLiteral("major_to_minor");
+const QString outlineBeatAccepted = QStringLiteral("accepted_suggestion");
+
+// A text member, trimmed; missing or null is empty, any other type a type error.
+QString outlineBeatText(const Json &payload, const char *key) {
+    return TextRules::trim(json::strictString(payload, key));
+}
+
+// A number member truncated toward zero; none when missing or not a number.
+std::optional<qint64> outlineBeatNumber(const Json &payload, const char *key) {
+    const auto found = payload.find(key);
+    if (found == payload.end()) return std::nullopt;
+    if (found->is_number_integer()) {
+        return found->is_number_unsigned() ? qint64(std::min<quint64>(found->get<quint64>(), INT64_MAX))
+                                           : found->get<qint64>();
+    }
+    if (found->is_number_float()) {
+        const double value = found->get<double>();
+        if (!(value == value)) return std::nullopt;
+        return qint64(std::clamp(value, -9.2e18, 9.2e18));
+    }
+    return std::nullopt;
+}
+
+Json outlineBeatMember(const Json &payload, const char *key, Json fallback) {
+    const auto found = payload.find(key);
+    return found == payload.end() ? fallback : *found;
+}
+
+std::optional<QString> outlineBeatNodeText(const StoryGraphNode &node, const char *key) {
+    const Json payload = StoryRepository::_decodeObjectOrEmpty(node.payloadJson);
+    const auto found = payload.find(key);
+    if (found == payload.end() || !found->is_string()) return std::nullopt;
+    return json::toQString(found->get<std::string>());
+}
+
+// The block's "startChapter" and "endChapter" as numbers, both required.
+std::optional<std::pair<qint64, qint64>> outlineBeatBounds(const StoryBlock &block) {
+    const Json payload = StoryRepository::_decodeObject(block.payloadJson);
+    const std::optional<qint64> start = outlineBeatNumber(payload, "startChapter");
+    const std::optional<qint64> end = outlineBeatNumber(payload, "endChapter");
+    if (!start || !end) return std::nullopt;
+    return std::pair{*start, *end};
+}
+
+} // namespace
+
+// ---- Outline beat of one chapter
+
+QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestionApply &apply,
+                                                                 StorySuggestion suggestion, Json payload) {
+    DatabaseTransaction &tx = apply.tx;
+    const QString title = outlineBeatText(payload, "title");
+    const QString summary = outlineBeatText(payload, "summary");
+    const Json evidence = _coerceObjectMap(outlineBeatMember(payload, "evidence", Json::object()));
+    const QString chapterId = suggestion.chapterId.value_or(QString());
+    const bool evidenceMatches = !chapterId.isEmpty() && suggestion.contextHash &&
+                                 json::readString(evidence, "sourceId") == chapterId &&
+                                 json::readString(evidence, "sourceVersion") == *suggestion.contextHash;
+    if (title.isEmpty() || summary.isEmpty() || !evidenceMatches) {
+        throw StateError(QStringLiteral("An outline beat requires valid chapter evidence."));
+    }
+
+    const StoryChapter chapter = co_await getChapterOrThrow(tx, chapterId);
+    if (chapter.workId != suggestion.workId) throw StateError(QStringLiteral("Outline proposal is not part of this work."));
+    const qint64 n = chapter.sortOrder + 1;
+
+    QList<StoryGraph> trees;
+    for (const StoryGraph &graph : co_await listGraphs(tx, suggestion.workId)) {
+        if (graph.kind == outlineBeatTreeKind) trees << graph;
+    }
+    if (trees.size() > 1) throw StateError(QStringLiteral("Multiple outlines exist; choose a target graph first."));
+    StoryGraph graph;
+    if (trees.isEmpty()) {
+        StoryGraphDraft draft;
+        draft.workId = suggestion.workId;
+        draft.kind = outlineBeatTreeKind;
+        draft.title = QStringLiteral("故事大纲");
+        draft.status = QStringLiteral("draft");
+        graph = co_await _createGraph(tx, draft);
+    } else {
+        graph = trees.front();
+    }
+
+    const StoryGraphBundle snapshot = co_await getGraphBundle(tx, graph.id);
+    QList<StoryGraphNode> books;
+    QList<StoryGraphNode> stages;
+    for (const StoryGraphNode &node : snapshot.nodes) {
+        if (node.nodeType == outlineBeatBookType) books << node;
+        if (node.nodeType == outlineBeatStageType) stages << node;
+    }
+    if (books.size() > 1) throw StateError(QStringLiteral("Multiple outline roots exist; choose a target graph."));
+
+    std::optional<StoryGraphNode> stage;
+    if (stages.size() == 1) {
+        stage = stages.front();
+    } else if (stages.size() > 1) {
+        QList<StoryGraphNode> holding;
+        for (const StoryGraphNode &candidate : stages) {
+            if (!candidate.blockId) continue;
+            const std::optional<StoryBlock> block = co_await _getBlock(tx, *candidate.blockId);
+            if (!block) continue;
+            const std::optional<RhythmTreeChapterRange> range = _rangeFromBlockPayload(*block);
+            if (range && range->startChapter <= n && n <= range->endChapter) holding << candidate;
+        }
+        if (holding.size() != 1) throw StateError(QStringLiteral("The chapter has no unique outline stage."));
+        stage = holding.front();
+    }
+
+    const auto sourceBlock = [&](const QString &kind, const QString &blockTitle, const QString &blockSummary,
+                                 Json blockPayload) {
+        StoryBlockDraft draft;
+        draft.workId = suggestion.workId;
+        draft.kind = kind;
+        draft.title = blockTitle;
+        draft.summary = blockSummary;
+        draft.payload = std::move(blockPayload);
+        draft.sourceType = outlineBeatAccepted;
+        return draft;
+    };
+    const auto newNode = [&](const QString &type, const StoryBlock &block, Json nodePayload, qint64 sortOrder) {
+        StoryGraphNodeDraft draft;
+        draft.graphId = graph.id;
+        draft.blockId = block.id;
+        draft.nodeType = type;
+        draft.label = block.title;
+        draft.payload = std::move(nodePayload);
+        draft.sortOrder = sortOrder;
+        return draft;
+    };
+    const auto newEdge = [&](const QString &from, const QString &to, const QString &type) {
+        return StoryGraphEdgeDraft{graph.id, from, to, type, QString(), Json::object()};
+    };
+
+    StoryGraphNode book;
+    if (!books.isEmpty()) {
+        book = books.front();
+    } else {
+        const StoryWork work = co_await getWorkOrThrow(tx, suggestion.workId);
+        Json blockPayload = Json::object();
+        blockPayload["level"] = "book";
+        blockPayload["graphId"] = json::string(graph.id);
+        blockPayload["startChapter"] = 1;
+        blockPayload["endChapter"] = n;
+        const StoryBlock block =
+            co_await _createBlock(tx, sourceBlock(outlineBeatBookType, work.title, QStringLiteral("作品故事大纲"),
+                                                  blockPayload));
+        Json nodePayload = Json::object();
+        nodePayload["source"] = "block";
+        nodePayload["level"] = "book";
+        book = co_await _createGraphNode(tx, newNode(outlineBeatBookType, block, nodePayload, 0));
+    }
+
+    if (!stage) {
+        Json blockPayload = Json::object();
+        blockPayload["level"] = "major";
+        blockPayload["graphId"] = json::string(graph.id);
+        blockPayload["parentBlockId"] = book.blockId ? json::string(*book.blockId) : Json();
+        blockPayload["startChapter"] = 1;
+        blockPayload["endChapter"] = n;
+        const StoryBlock block = co_await _createBlock(
+            tx, sourceBlock(outlineBeatStageType, QStringLiteral("已写章节"),
+                            QStringLiteral("从现有正文整理出的剧情阶段"), blockPayload));
+        Json nodePayload = Json::object();
+        nodePayload["source"] = "block";
+        nodePayload["level"] = "major";
+        stage = co_await _createGraphNode(tx, newNode(outlineBeatStageType, block, nodePayload, 1));
+        co_await _createGraphEdge(tx, newEdge(book.id, stage->id, outlineBeatBookEdge));
+    } else if (books.isEmpty()) {
+        const bool linked = std::any_of(snapshot.edges.begin(), snapshot.edges.end(), [&](const StoryGraphEdge &edge) {
+            return edge.edgeType == outlineBeatBookEdge && edge.fromNodeId == book.id && edge.toNodeId == stage->id;
+        });
+        if (!linked) co_await _createGraphEdge(tx, newEdge(book.id, stage->id, outlineBeatBookEdge));
+    }
+
+    co_await _extendOutlineRangeToChapter(tx, book.blockId, n);
+    co_await _extendOutlineRangeToChapter(tx, stage->blockId, n);
+
+    // Checked only now, so the rollback also takes what the steps above made.
+    for (const StoryGraphNode &node : snapshot.nodes) {
+        if (node.nodeType == outlineBeatBeatType && TextRules::trim(node.label) == title &&
+            outlineBeatNodeText(node, "sourceChapterId") == chapterId) {
+            throw StateError(QStringLiteral("An outline beat already exists for this chapter."));
+        }
+    }
+
+    Json blockPayload = Json::object();
+    blockPayload["level"] = "minor";
+    blockPayload["graphId"] = json::string(graph.id);
+    blockPayload["parentBlockId"] = stage->blockId ? json::string(*stage->blockId) : Json();
+    blockPayload["startChapter"] = n;
+    blockPayload["endChapter"] = n;
+    blockPayload["sourceChapterId"] = json::string(chapterId);
+    blockPayload["evidence"] = evidence;
+    StoryBlockDraft beatDraft = sourceBlock(outlineBeatBeatType, title, summary, blockPayload);
+    beatDraft.chapterId = chapterId;
+    beatDraft.sourceRefs = {QStringLiteral("chapter:") + chapterId, QStringLiteral("suggestion:") + suggestion.id};
+    beatDraft.sourceHash = suggestion.contextHash;
+    const StoryBlock beatBlock = co_await _createBlock(tx, beatDraft);
+    Json nodePayload = Json::object();
+    nodePayload["chapterId"] = json::string(chapterId);
+    nodePayload["sourceChapterId"] = json::string(chapterId);
+    nodePayload["sourceContentHash"] = json::string(*suggestion.contextHash);
+    nodePayload["source"] = "block";
+    nodePayload["level"] = "minor";
+    const StoryGraphNode beat =
+        co_await _createGraphNode(tx, newNode(outlineBeatBeatType, beatBlock, nodePayload, snapshot.nodes.size()));
+    co_await _createGraphEdge(tx, newEdge(stage->id, beat.id, outlineBeatStageEdge));
+}
+
+QCoro::Task<> StoryRepository::_extendOutlineRangeToChapter(DatabaseExecutor &executor, std::optional<QString> blockId,
+                                                            qint64 chapterNumber) {
+    if (!blockId) co_return;
+    const std::optional<StoryBlock> block = co_await _getBlock(executor, *blockId);
+    if (!block) co_return;
+    Json payload = _decodeObject(block->payloadJson);
+    const std::optional<qint64> start = outlineBeatNumber(payload, "startChapter");
+    const std::optional<qint64> end = outlineBeatNumber(payload, "endChapter");
+    if (!start || !end) co_return;
+    if (chapterNumber >= *start && chapterNumber <= *end) co_return;
+    payload["startChapter"] = std::min(*start, chapterNumber);
+    payload["endChapter"] = std::max(*end, chapterNumber);
+    co_await updateBlock(executor, *blockId, payload);
+}
+
+// ---- Beat over an arc of chapters
+
+QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
+                                                          Json payload) {
+    DatabaseTransaction &tx = apply.tx;
+    const QString title = outlineBeatText(payload, "title");
+    const QString summary = outlineBeatText(payload, "summary");
+    const qint64 s = outlineBeatNumber(payload, "startChapter").value_or(0);
+    const qint64 e = outlineBeatNumber(payload, "endChapter").value_or(0);
+    if (title.isEmpty() || summary.isEmpty() || s < 1 || e < s) {
+        throw StateError(QStringLiteral("分段建议缺少有效的标题、概要与章节范围。"));
+    }
+
+    QList<StoryGraph> trees;
+    for (const StoryGraph &graph : co_await listGraphs(tx, suggestion.workId)) {
+        if (graph.kind == outlineBeatTreeKind) trees << graph;
+    }
+    if (trees.size() != 1) throw StateError(QStringLiteral("需要唯一的故事大纲才能落位小节奏，请先整理节奏树。"));
+    const StoryGraphBundle snapshot = co_await getGraphBundle(tx, trees.front().id);
+    qsizetype books = 0;
+    QList<StoryGraphNode> stages;
+    QList<StoryGraphNode> beats;
+    for (const StoryGraphNode &node : snapshot.nodes) {
+        if (node.nodeType == outlineBeatBookType) ++books;
+        if (node.nodeType == outlineBeatStageType) stages << node;
+        if (node.nodeType == outlineBeatBeatType) beats << node;
+    }
+    if (books != 1 || stages.isEmpty()) {
+        throw StateError(QStringLiteral("需要唯一的书节点及可定位的大节奏才能落位小节奏。"));
+    }
+
+    QList<std::pair<StoryGraphNode, StoryBlock>> hosts;
+    for (const StoryGraphNode &stage : std::as_const(stages)) {
+        if (!stage.blockId) continue;
+        const std::optional<StoryBlock> block = co_await _getBlock(tx, *stage.blockId);
+        if (!block) continue;
+        const auto bounds = outlineBeatBounds(*block);
+        if (bounds && bounds->first <= s && e <= bounds->second) hosts.append({stage, *block});
+    }
+    if (hosts.size() != 1) throw StateError(QStringLiteral("分段范围未落在唯一的大节奏内，请审核大纲区间。"));
+    const auto &[host, hostBlock] = hosts.front();
+
+    for (const StoryGraphNode &beat : std::as_const(beats)) {
+        if (!beat.blockId) continue;
+        const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat.blockId);
+        if (!block) continue;
+        const auto bounds = outlineBeatBounds(*block);
+        if (!bounds) continue;
+        if (bounds->first == s && bounds->second == e) throw StateError(QStringLiteral("该章节范围的小节奏已存在。"));
+        if (bounds->first <= e && s <= bounds->second) {
+            throw StateError(QStringLiteral("分段与已有小节奏范围重叠，请先审核边界。"));
+        }
+    }
+
+    Json blockPayload = Json::object();
+    blockPayload["level"] = "minor";
+    blockPayload["graphId"] = json::string(snapshot.graph.id);
+    blockPayload["parentBlockId"] = json::string(hostBlock.id);
+    blockPayload["startChapter"] = s;
+    blockPayload["endChapter"] = e;
+    // Present even when null: it marks the beat as the arc's, not the chapter analysis's.
+    blockPayload["arcBoundaryScore"] = outlineBeatMember(payload, "boundaryScore", Json());
+    blockPayload["arcReasons"] = outlineBeatMember(payload, "reasons", Json::array());
+    StoryBlockDraft draft;
+    draft.workId = suggestion.workId;
+    draft.kind = outlineBeatBeatType;
+    draft.title = title;
+    draft.summary = summary;
+    draft.payload = blockPayload;
+    draft.sourceType = outlineBeatAccepted;
+    draft.sourceRefs = {QStringLiteral("suggestion:") + suggestion.id};
+    draft.sourceHash = suggestion.contextHash;
+    const StoryBlock block = co_await _createBlock(tx, draft);
+    StoryGraphNodeDraft node;
+    node.graphId = snapshot.graph.id;
+    node.blockId = block.id;
+    node.nodeType = outlineBeatBeatType;
+    node.label = title;
+    node.payload = Json::object();
+    node.payload["source"] = "block";
+    node.payload["level"] = "minor";
+    node.payload["startChapter"] = s;
+    node.payload["endChapter"] = e;
+    node.sortOrder = snapshot.nodes.size();
+    const StoryGraphNode beat = co_await _createGraphNode(tx, node);
+    const StoryGraphEdgeDraft edge{snapshot.graph.id, host.id, beat.id, outlineBeatStageEdge, QString(), Json::object()};
+    co_await _createGraphEdge(tx, edge);
+}
+
+} // namespace inkvale

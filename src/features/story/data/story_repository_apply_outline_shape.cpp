@@ -1,0 +1,459 @@
+#include "features/story/data/story_repository.h"
+
+#include "data/database/app_database.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapter_cards_table.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_graph_edges_table.h"
+#include "data/database/story_graph_nodes_table.h"
+#include "data/database/story_graphs_table.h"
+#include "data/database/story_suggestions_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_block_draft.h"
+#include "features/story/data/story_graph_bundle.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace inkvale {
+
+namespace {
+
+const QString outlineShapeTreeKind = QStringLiteral("rhythm_tree");
+const QString outlineShapeBookType = QStringLiteral("rhythm_book");
+const QString outlineShapeStageType = QStringLiteral("rhythm_major");
+const QString outlineShapeBeatType = QStringLiteral("rhythm_minor");
+const QString outlineShapeBookEdge = QStringLiteral("book_to_major");
+const QString outlineShapeStageEdge = QStringLiteral("major_to_minor");
+
+QString outlineShapeText(const Json &payload, const char *key) {
+    return TextRules::trim(json::strictString(payload, key));
+}
+
+// Numbers truncated toward zero; none when missing or not a number.
+std::optional<qint64> outlineShapeNumber(const Json &payload, const char *key) {
+    const auto found = payload.find(key);
+    if (found == payload.end()) return std::nullopt;
+    if (found->is_number_integer()) {
+        return found->is_number_unsigned() ? qint64(std::min<quint64>(found->get<quint64>(), INT64_MAX))
+                                           : found->get<qint64>();
+    }
+    if (found->is_number_float()) {
+        const double value = found->get<double>();
+        if (!(value == value)) return std::nullopt;
+        return qint64(std::clamp(value, -9.2e18, 9.2e18));
+    }
+    return std::nullopt;
+}
+
+Json outlineShapeMember(const Json &payload, const char *key) {
+    const auto found = payload.find(key);
+    return found == payload.end() ? Json() : *found;
+}
+
+Json outlineShapeIdList(const QStringList &ids) {
+    Json list = Json::array();
+    for (const QString &id : ids) list.push_back(json::string(id));
+    return list;
+}
+
+const StoryGraphNode *outlineShapeNode(const StoryGraphBundle &bundle, const QString &id) {
+    const auto found = std::find_if(bundle.nodes.begin(), bundle.nodes.end(),
+                                    [&](const StoryGraphNode &node) { return node.id == id; });
+    return found == bundle.nodes.end() ? nullptr : &*found;
+}
+
+// The first edge of that type into the node.
+const StoryGraphEdge *outlineShapeEdgeInto(const StoryGraphBundle &bundle, const QString &nodeId,
+                                           const QString &type) {
+    const auto found = std::find_if(bundle.edges.begin(), bundle.edges.end(), [&](const StoryGraphEdge &edge) {
+        return edge.edgeType == type && edge.toNodeId == nodeId;
+    });
+    return found == bundle.edges.end() ? nullptr : &*found;
+}
+
+QList<StoryGraph> outlineShapeTrees(const QList<StoryGraph> &graphs) {
+    QList<StoryGraph> trees;
+    for (const StoryGraph &graph : graphs) {
+        if (graph.kind == outlineShapeTreeKind) trees << graph;
+    }
+    return trees;
+}
+
+StoryBlockDraft outlineShapeBlock(const StorySuggestion &suggestion, const QString &kind, const QString &title,
+                                  const QString &summary, Json payload) {
+    StoryBlockDraft draft;
+    draft.workId = suggestion.workId;
+    draft.kind = kind;
+    draft.title = title;
+    draft.summary = summary;
+    draft.payload = std::move(payload);
+    draft.sourceType = QStringLiteral("accepted_suggestion");
+    draft.sourceRefs = {QStringLiteral("suggestion:") + suggestion.id};
+    return draft;
+}
+
+StoryGraphNodeDraft outlineShapeNodeDraft(const QString &graphId, const StoryBlock &block, const QString &type,
+                                          Json payload, qint64 sortOrder) {
+    StoryGraphNodeDraft draft;
+    draft.graphId = graphId;
+    draft.blockId = block.id;
+    draft.nodeType = type;
+    draft.label = block.title;
+    draft.payload = std::move(payload);
+    draft.sortOrder = sortOrder;
+    return draft;
+}
+
+StoryGraphEdgeDraft outlineShapeEdge(const QString &graphId, const QString &from, const QString &to,
+                                     const QString &type) {
+    return StoryGraphEdgeDraft{graphId, from, to, type, QString(), Json::object()};
+}
+
+// A created node's payload. Built outside the coroutines: a braced JSON list inside one is
+// not kept alive across its suspension by every compiler.
+Json outlineShapeNodePayload(const char *level, qint64 start, qint64 end) {
+    Json payload = Json::object();
+    payload["source"] = "block";
+    if (level) payload["level"] = level;
+    payload["startChapter"] = start;
+    payload["endChapter"] = end;
+    return payload;
+}
+
+Json outlineShapeBootstrapGraphPayload() {
+    Json payload = Json::object();
+    payload["schemaVersion"] = 1;
+    payload["origin"] = "accepted_bootstrap";
+    return payload;
+}
+
+QString outlineShapeRange(qint64 start, qint64 end) {
+    return QString::number(start) + QLatin1Char('-') + QString::number(end);
+}
+
+} // namespace
+
+QStringList StoryRepository::_joinList(const Json &value) {
+    QStringList ids;
+    if (!value.is_array()) return ids;
+    for (const Json &item : value) {
+        if (!item.is_string()) continue;
+        const QString id = TextRules::trim(json::toQString(item.get<std::string>()));
+        if (!id.isEmpty()) ids << id;
+    }
+    return ids;
+}
+
+// ---- Merge of beats
+
+QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionApply &apply,
+                                                               StorySuggestion suggestion, Json payload) {
+    DatabaseTransaction &tx = apply.tx;
+    const QString title = outlineShapeText(payload, "title");
+    QString summary = outlineShapeText(payload, "summary");
+    const qint64 start = outlineShapeNumber(payload, "startChapter").value_or(0);
+    const qint64 end = outlineShapeNumber(payload, "endChapter").value_or(0);
+    const QStringList beatNodeIds = _joinList(outlineShapeMember(payload, "beatNodeIds"));
+    const QStringList beatBlockIds = _joinList(outlineShapeMember(payload, "beatBlockIds"));
+    const QStringList chapterIds = _joinList(outlineShapeMember(payload, "chapterIds"));
+    if (title.isEmpty() || start < 1 || end < start || beatNodeIds.isEmpty()) {
+        throw StateError(QStringLiteral("小节奏合并建议缺少标题、章节范围或被合并节点。"));
+    }
+
+    const QList<StoryGraph> trees = outlineShapeTrees(co_await listGraphs(tx, suggestion.workId));
+    if (trees.size() != 1) throw StateError(QStringLiteral("需要唯一的故事大纲才能合并小节奏，请先整理节奏树。"));
+    const StoryGraphBundle snapshot = co_await getGraphBundle(tx, trees.front().id);
+    const QSet<QString> listed(beatNodeIds.begin(), beatNodeIds.end());
+
+    QSet<QString> parents;
+    for (const StoryGraphEdge &edge : snapshot.edges) {
+        if (edge.edgeType == outlineShapeStageEdge && listed.contains(edge.toNodeId)) parents.insert(edge.fromNodeId);
+    }
+    const QString notOneStage = QStringLiteral("被合并的小节奏不在同一个大节奏下，请先调整大纲层级。");
+    if (parents.size() != 1) throw StateError(notOneStage);
+    const StoryGraphNode *stage = outlineShapeNode(snapshot, *parents.begin());
+    if (!stage) throw StateError(notOneStage);
+
+    // A merge deletes what it lists: every listed node that still exists must be a beat of
+    // this stage, or a stale or damaged proposal would take stages, the book or other
+    // graphs' nodes with it. Ids of nodes that are gone are passed over.
+    const QString notBeatsOfStage = QStringLiteral("被合并的节点不是同一大节奏下的小节奏，请刷新大纲后重试。");
+    for (const QString &id : beatNodeIds) {
+        const StoryGraphNode *node = outlineShapeNode(snapshot, id);
+        if (!node) {
+            const std::optional<StoryGraphNode> elsewhere =
+                co_await _database->storyGraphNodes().findByKey(tx, SqlValue(id));
+            if (elsewhere) throw StateError(notBeatsOfStage);
+            continue;
+        }
+        const bool underStage = std::any_of(snapshot.edges.begin(), snapshot.edges.end(), [&](const StoryGraphEdge &edge) {
+            return edge.edgeType == outlineShapeStageEdge && edge.toNodeId == id && edge.fromNodeId == stage->id;
+        });
+        if (node->nodeType != outlineShapeBeatType || !underStage) throw StateError(notBeatsOfStage);
+    }
+
+    for (const StoryGraphNode &beat : snapshot.nodes) {
+        if (beat.nodeType != outlineShapeBeatType || listed.contains(beat.id) || !beat.blockId) continue;
+        const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat.blockId);
+        if (!block) continue;
+        const Json beatPayload = _decodeObject(block->payloadJson);
+        const std::optional<qint64> beatStart = outlineShapeNumber(beatPayload, "startChapter");
+        const std::optional<qint64> beatEnd = outlineShapeNumber(beatPayload, "endChapter");
+        if (!beatStart || !beatEnd) continue;
+        if (*beatStart <= end && start <= *beatEnd) {
+            throw StateError(QStringLiteral("合并范围内还有其它小节奏「%1」（第%2章），请先审核大纲区间。")
+                                 .arg(block->title, outlineShapeRange(*beatStart, *beatEnd)));
+        }
+    }
+
+    if (summary.isEmpty()) summary = QStringLiteral("第%1章的合并小节奏").arg(outlineShapeRange(start, end));
+    Json blockPayload = Json::object();
+    blockPayload["level"] = "minor";
+    blockPayload["graphId"] = json::string(snapshot.graph.id);
+    blockPayload["parentBlockId"] = stage->blockId ? json::string(*stage->blockId) : Json();
+    blockPayload["startChapter"] = start;
+    blockPayload["endChapter"] = end;
+    blockPayload["consolidatedFrom"] = outlineShapeIdList(beatBlockIds);
+    blockPayload["consolidatedChapterIds"] = outlineShapeIdList(chapterIds);
+    const StoryBlock block =
+        co_await _createBlock(tx, outlineShapeBlock(suggestion, outlineShapeBeatType, title, summary, blockPayload));
+    const Json nodePayload = outlineShapeNodePayload("minor", start, end);
+    const StoryGraphNode merged = co_await _createGraphNode(
+        tx, outlineShapeNodeDraft(snapshot.graph.id, block, outlineShapeBeatType, nodePayload, snapshot.nodes.size()));
+    const QString stageId = stage->id;
+    co_await _createGraphEdge(tx, outlineShapeEdge(snapshot.graph.id, stageId, merged.id, outlineShapeStageEdge));
+    for (const QString &id : beatNodeIds) co_await _deleteGraphNode(tx, id);
+}
+
+// ---- Split of a stage
+
+QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionApply &apply,
+                                                                StorySuggestion suggestion, Json payload) {
+    DatabaseTransaction &tx = apply.tx;
+    const QString title = outlineShapeText(payload, "title");
+    QString summary = outlineShapeText(payload, "summary");
+    const QString stageNodeId = outlineShapeText(payload, "stageNodeId");
+    const QStringList moving = _joinList(outlineShapeMember(payload, "movingBeatNodeIds"));
+    const QStringList keeping = _joinList(outlineShapeMember(payload, "keepBeatNodeIds"));
+    if (title.isEmpty() || stageNodeId.isEmpty() || moving.isEmpty()) {
+        throw StateError(QStringLiteral("阶段拆分建议缺少标题、源阶段或被划出的小节奏。"));
+    }
+
+    const QList<StoryGraph> trees = outlineShapeTrees(co_await listGraphs(tx, suggestion.workId));
+    if (trees.size() != 1) throw StateError(QStringLiteral("需要唯一的故事大纲才能拆分阶段，请先整理节奏树。"));
+    const StoryGraphBundle snapshot = co_await getGraphBundle(tx, trees.front().id);
+    const QString graphId = snapshot.graph.id;
+
+    const StoryGraphNode *source = outlineShapeNode(snapshot, stageNodeId);
+    if (!source || !source->blockId) throw StateError(QStringLiteral("源阶段不存在，请刷新大纲后重试。"));
+    const std::optional<StoryBlock> sourceBlock = co_await _getBlock(tx, *source->blockId);
+    if (!sourceBlock) throw StateError(QStringLiteral("源阶段数据缺失，请刷新大纲后重试。"));
+    const StoryGraphEdge *bookLink = outlineShapeEdgeInto(snapshot, stageNodeId, outlineShapeBookEdge);
+    if (!bookLink) throw StateError(QStringLiteral("源阶段没有上级书节点，无法确定新阶段位置。"));
+
+    struct MovingBeat {
+        QString nodeId;
+        StoryBlock block;
+        Json payload;
+    };
+    QList<MovingBeat> collected;
+    qint64 newStart = 0;
+    qint64 newEnd = 0;
+    for (const QString &id : moving) {
+        const StoryGraphNode *beat = outlineShapeNode(snapshot, id);
+        if (!beat || !beat->blockId) throw StateError(QStringLiteral("被划出的小节奏不存在，请刷新大纲后重试。"));
+        const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat->blockId);
+        if (!block) throw StateError(QStringLiteral("被划出的小节奏数据缺失，请刷新大纲后重试。"));
+        // A stale proposal, or one applied twice, would otherwise empty the stage it split off.
+        const StoryGraphEdge *parent = outlineShapeEdgeInto(snapshot, id, outlineShapeStageEdge);
+        if (!parent || parent->fromNodeId != stageNodeId) {
+            throw StateError(QStringLiteral("被划出的小节奏已不在源阶段下，请刷新大纲后重试。"));
+        }
+        const Json beatPayload = _decodeObject(block->payloadJson);
+        const std::optional<qint64> start = outlineShapeNumber(beatPayload, "startChapter");
+        if (!start || *start < 1) continue;
+        const qint64 end = outlineShapeNumber(beatPayload, "endChapter").value_or(0);
+        newStart = collected.isEmpty() ? *start : std::min(newStart, *start);
+        newEnd = collected.isEmpty() ? end : std::max(newEnd, end);
+        collected.append({id, *block, beatPayload});
+    }
+    if (collected.isEmpty()) throw StateError(QStringLiteral("被划出的小节奏都缺少章节范围，无法拆出新阶段。"));
+
+    if (summary.isEmpty()) summary = QStringLiteral("第%1章：拆出的新阶段。").arg(outlineShapeRange(newStart, newEnd));
+    const StoryGraphNode *book = outlineShapeNode(snapshot, bookLink->fromNodeId);
+    if (!book) throw StateError(QStringLiteral("源阶段没有上级书节点，无法确定新阶段位置。"));
+    const QString bookId = book->id;
+    Json blockPayload = Json::object();
+    blockPayload["level"] = "major";
+    blockPayload["graphId"] = json::string(graphId);
+    blockPayload["parentBlockId"] = book->blockId ? json::string(*book->blockId) : Json();
+    blockPayload["startChapter"] = newStart;
+    blockPayload["endChapter"] = newEnd;
+    blockPayload["autoScaffold"] = true;
+    const StoryBlock stageBlock =
+        co_await _createBlock(tx, outlineShapeBlock(suggestion, outlineShapeStageType, title, summary, blockPayload));
+    const Json nodePayload = outlineShapeNodePayload("major", newStart, newEnd);
+    const StoryGraphNode stage = co_await _createGraphNode(
+        tx, outlineShapeNodeDraft(graphId, stageBlock, outlineShapeStageType, nodePayload, snapshot.nodes.size()));
+    co_await _createGraphEdge(tx, outlineShapeEdge(graphId, bookId, stage.id, outlineShapeBookEdge));
+
+    for (const MovingBeat &beat : std::as_const(collected)) {
+        Json moved = beat.payload;
+        moved["parentBlockId"] = json::string(stageBlock.id);
+        co_await _updateBlockRecord(tx, beat.block.id, moved, std::nullopt, std::nullopt, std::nullopt);
+        if (const StoryGraphEdge *old = outlineShapeEdgeInto(snapshot, beat.nodeId, outlineShapeStageEdge)) {
+            co_await _database->storyGraphEdges().deleteByKey(tx, SqlValue(old->id));
+        }
+        co_await _createGraphEdge(tx, outlineShapeEdge(graphId, stage.id, beat.nodeId, outlineShapeStageEdge));
+    }
+
+    if (keeping.isEmpty()) co_return;
+    qint64 keptStart = 0;
+    qint64 keptEnd = 0;
+    for (const QString &id : keeping) {
+        const StoryGraphNode *beat = outlineShapeNode(snapshot, id);
+        if (!beat || !beat->blockId) continue;
+        const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat->blockId);
+        if (!block) continue;
+        const Json beatPayload = _decodeObject(block->payloadJson);
+        const std::optional<qint64> start = outlineShapeNumber(beatPayload, "startChapter");
+        if (!start || *start < 1) continue;
+        const qint64 end = outlineShapeNumber(beatPayload, "endChapter").value_or(0);
+        keptStart = keptStart == 0 ? *start : std::min(keptStart, *start);
+        keptEnd = std::max(keptEnd, end);
+    }
+    if (keptStart <= 0 || keptEnd <= 0) co_return;
+    Json sourcePayload = _decodeObject(sourceBlock->payloadJson);
+    sourcePayload["startChapter"] = keptStart;
+    sourcePayload["endChapter"] = keptEnd;
+    co_await updateBlock(tx, sourceBlock->id, sourcePayload);
+}
+
+// ---- First outline of a work
+
+QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionApply &apply,
+                                                               StorySuggestion suggestion, Json payload) {
+    DatabaseTransaction &tx = apply.tx;
+    if (!outlineShapeTrees(co_await listGraphs(tx, suggestion.workId)).isEmpty()) {
+        throw StateError(QStringLiteral("作品已有正式大纲，不能应用首次建树建议。"));
+    }
+    const QList<StoryChapter> chapters = co_await listChapters(tx, suggestion.workId);
+    const Json stages = outlineShapeMember(payload, "stages");
+    if (chapters.isEmpty() || !stages.is_array() || stages.empty()) {
+        throw StateError(QStringLiteral("首次建树建议缺少有效的章节或阶段。"));
+    }
+    const qint64 total = chapters.size();
+
+    const QString notContiguous = QStringLiteral("首次大纲的章节必须连续且完整覆盖正文。");
+    qint64 expected = 1;
+    for (const Json &stage : stages) {
+        if (!stage.is_object()) throw StateError(QStringLiteral("大节奏结构无效。"));
+        const Json beats = outlineShapeMember(stage, "beats");
+        if (!beats.is_array() || beats.empty()) throw StateError(QStringLiteral("大节奏必须包含小节奏。"));
+        for (const Json &beat : beats) {
+            if (!beat.is_object()) throw StateError(QStringLiteral("小节奏结构无效。"));
+            const std::optional<qint64> start = outlineShapeNumber(beat, "startChapter");
+            const std::optional<qint64> end = outlineShapeNumber(beat, "endChapter");
+            if (!start || *start != expected || !end || *end < *start || *end > total) throw StateError(notContiguous);
+            const Json ids = outlineShapeMember(beat, "chapterIds");
+            if (!ids.is_array() || qint64(ids.size()) != *end - *start + 1) {
+                throw StateError(QStringLiteral("首次大纲的章节身份已经变化。"));
+            }
+            for (qint64 k = 0; k < qint64(ids.size()); ++k) {
+                const Json &id = ids[size_t(k)];
+                if (!id.is_string() || json::toQString(id.get<std::string>()) != chapters.at(*start - 1 + k).id) {
+                    throw StateError(QStringLiteral("正文顺序已改变，请重新生成大纲建议。"));
+                }
+            }
+            expected = *end + 1;
+        }
+    }
+    if (expected != total + 1) throw StateError(QStringLiteral("首次大纲未覆盖全部章节。"));
+
+    const Json hashes = outlineShapeMember(payload, "chapterHashes");
+    if (!hashes.is_object() || qint64(hashes.size()) != total) {
+        throw StateError(QStringLiteral("首次大纲缺少完整的正文来源版本。"));
+    }
+    // The map keeps its members in order, and finding one there walks them all.
+    QHash<QString, Json> hashById;
+    hashById.reserve(total);
+    for (auto it = hashes.begin(); it != hashes.end(); ++it) hashById.insert(json::toQString(it.key()), it.value());
+    for (const StoryChapter &chapter : chapters) {
+        const Json hash = hashById.value(chapter.id);
+        if (!hash.is_string() || json::toQString(hash.get<std::string>()) != chapter.contentHash.value_or(QString())) {
+            throw StateError(QStringLiteral("正文发生变化，请重新生成首次大纲建议。"));
+        }
+    }
+    // One read of the work's cards instead of one per chapter.
+    QHash<QString, StoryChapterCard> cards;
+    for (const StoryChapterCard &card : co_await _database->storyChapterCards().listByWork(tx, suggestion.workId)) {
+        cards.insert(card.chapterId, card);
+    }
+    for (const StoryChapter &chapter : chapters) {
+        const auto card = cards.constFind(chapter.id);
+        const std::optional<StoryChapterCard> found =
+            card == cards.constEnd() ? std::nullopt : std::optional<StoryChapterCard>(*card);
+        if (!chapterCardIsFresh(found, chapter.contentHash)) {
+            throw StateError(QStringLiteral("章节分析已过期，请重新生成首次大纲建议。"));
+        }
+    }
+
+    const StoryWork work = co_await getWorkOrThrow(tx, suggestion.workId);
+    StoryGraphDraft graphDraft;
+    graphDraft.workId = suggestion.workId;
+    graphDraft.kind = outlineShapeTreeKind;
+    graphDraft.title = QStringLiteral("故事大纲");
+    graphDraft.status = QStringLiteral("draft");
+    graphDraft.payload = outlineShapeBootstrapGraphPayload();
+    const StoryGraph graph = co_await _createGraph(tx, graphDraft);
+
+    const auto createBeat = [&](QString kind, QString title, QString summary, qint64 start, qint64 end, qint64 order,
+                                std::optional<QString> parentBlockId) -> QCoro::Task<StoryGraphNode> {
+        Json blockPayload = Json::object();
+        blockPayload["graphId"] = json::string(graph.id);
+        blockPayload["level"] = kind == outlineShapeBookType    ? "book"
+                                : kind == outlineShapeStageType ? "major"
+                                                                : "minor";
+        blockPayload["startChapter"] = start;
+        blockPayload["endChapter"] = end;
+        blockPayload["order"] = order;
+        if (parentBlockId) blockPayload["parentBlockId"] = json::string(*parentBlockId);
+        const StoryBlock block = co_await _createBlock(tx, outlineShapeBlock(suggestion, kind, title, summary, blockPayload));
+        const Json nodePayload = outlineShapeNodePayload(nullptr, start, end);
+        co_return co_await _createGraphNode(tx, outlineShapeNodeDraft(graph.id, block, kind, nodePayload, order));
+    };
+
+    const StoryGraphNode book = co_await createBeat(outlineShapeBookType, work.title,
+                                                    QStringLiteral("根据章节分析建立的全书大纲"), 1, total, 0, std::nullopt);
+    qint64 j = 0;
+    for (const Json &stage : stages) {
+        const Json &beats = stage["beats"];
+        QString stageTitle = outlineShapeText(stage, "title");
+        if (stageTitle.isEmpty()) stageTitle = QStringLiteral("第%1阶段").arg(j + 1);
+        const qint64 stageStart = *outlineShapeNumber(beats.front(), "startChapter");
+        const qint64 stageEnd = *outlineShapeNumber(beats.back(), "endChapter");
+        const StoryGraphNode stageNode = co_await createBeat(outlineShapeStageType, stageTitle,
+                                                             outlineShapeText(stage, "summary"), stageStart, stageEnd,
+                                                             j, book.blockId);
+        co_await _createGraphEdge(tx, outlineShapeEdge(graph.id, book.id, stageNode.id, outlineShapeBookEdge));
+        qint64 k = 0;
+        for (const Json &beat : beats) {
+            const qint64 start = *outlineShapeNumber(beat, "startChapter");
+            const qint64 end = *outlineShapeNumber(beat, "endChapter");
+            QString beatTitle = outlineShapeText(beat, "title");
+            if (beatTitle.isEmpty()) beatTitle = QStringLiteral("第%1章").arg(outlineShapeRange(start, end));
+            const StoryGraphNode beatNode = co_await createBeat(outlineShapeBeatType, beatTitle,
+                                                                outlineShapeText(beat, "summary"), start, end, k,
+                                                                stageNode.blockId);
+            co_await _createGraphEdge(tx, outlineShapeEdge(graph.id, stageNode.id, beatNode.id, outlineShapeStageEdge));
+            ++k;
+        }
+        ++j;
+    }
+}
+
+} // namespace inkvale
