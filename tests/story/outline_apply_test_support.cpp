@@ -1,5 +1,6 @@
 #include "outline_apply_test_support.h"
 
+#include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graphs_table.h"
 #include "features/story/data/story_graph_bundle.h"

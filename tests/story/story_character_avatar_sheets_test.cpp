@@ -46,7 +46,9 @@ protected:
 
     StoryCharacterAvatarPickerContent *open(std::optional<QString> gender, std::optional<QString> current = {}) {
         result = test::startDetached(StoryCharacterAvatarPickerSheet::show(avatars, &window, current, gender));
-        auto *content = window.findChild<StoryCharacterAvatarPickerContent *>();
+        // The sheet just closed may still be waiting for deletion: take the open one's content.
+        AppSheetFrame *frame = openFrameIn(window);
+        auto *content = frame ? frame->findChild<StoryCharacterAvatarPickerContent *>() : nullptr;
         EXPECT_TRUE(content);
         return content;
     }

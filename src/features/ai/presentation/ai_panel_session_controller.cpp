@@ -34,6 +34,18 @@ QString aiPanelGatewayFailure(std::exception_ptr error) {
     }
 }
 
+// A new phase with the last reply, its candidates and the error gone.
+AiPanelSessionSnapshotChanges aiPanelResultCleared(AiSessionPhase phase) {
+    AiPanelSessionSnapshotChanges changes;
+    changes.phase = phase;
+    changes.streamingText = QString();
+    changes.completedText = QString();
+    changes.candidates = QList<AiGeneratedCandidate>();
+    changes.selectedCandidateIndex = 0;
+    changes.error = AiSnapshotField<QString>::clear();
+    return changes;
+}
+
 // Blocks the author owns: an update of them waits for the author even with review off.
 const QStringList aiPanelBlockUpdateModes = {QStringLiteral("block_update"), QStringLiteral("character_block_update"),
                                              QStringLiteral("block_patch")};
@@ -359,13 +371,7 @@ QCoro::Task<> AiPanelSessionController::start(QString instruction) {
         _writingOptions = _writingOptions->copyWith(changes);
     }
     {
-        Changes generating;
-        generating.phase = AiSessionPhase::generating;
-        generating.streamingText = QString();
-        generating.completedText = QString();
-        generating.candidates = QList<AiGeneratedCandidate>();
-        generating.selectedCandidateIndex = 0;
-        generating.error = Field<QString>::clear();
+        Changes generating = aiPanelResultCleared(AiSessionPhase::generating);
         generating.qualityReview = Field<AiQualityReview>::clear();
         _replace(generating);
     }
@@ -513,13 +519,7 @@ QCoro::Task<> AiPanelSessionController::rewrite(std::optional<QString> authorRet
     if (_snapshot.qualityReview && _snapshot.qualityReview->retryHint) {
         hint = TextRules::trim(*_snapshot.qualityReview->retryHint);
     }
-    Changes reset;
-    reset.phase = AiSessionPhase::ready;
-    reset.streamingText = QString();
-    reset.completedText = QString();
-    reset.candidates = QList<AiGeneratedCandidate>();
-    reset.selectedCandidateIndex = 0;
-    reset.error = Field<QString>::clear();
+    Changes reset = aiPanelResultCleared(AiSessionPhase::ready);
     reset.invocationDraft = Field<AiSessionInvocationDraft>::clear();
     _replace(reset);
     QString instruction = _lastInstruction;

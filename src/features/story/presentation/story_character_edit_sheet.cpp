@@ -16,6 +16,7 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_rounded_box.h"
+#include "l10n/localization_runtime.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

@@ -631,4 +631,6 @@ QCoro::Task<> TreeWorkspaceFrame::_openOutlineDrawer() {
     co_await TreeOutlineDrawer::show(this, content, label);
 }
 
+TreeDisplaySettingsSheet *TreeWorkspaceFrame::displaySettingsSheet() const { return _displaySheet; }
+
 } // namespace inkvale

@@ -114,7 +114,7 @@ public:
     // The side panel; hidden on a narrow window or while the outline is put away.
     QWidget *outlineSidePanel() const { return _sidePanel; }
     // The sheet while it is open.
-    TreeDisplaySettingsSheet *displaySettingsSheet() const { return _displaySheet; }
+    TreeDisplaySettingsSheet *displaySettingsSheet() const;
     TreeDragReorderController *dragController();
 
     // The frame's operations, run by its own controls and the workspace's.
