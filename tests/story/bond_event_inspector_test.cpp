@@ -292,3 +292,20 @@ TEST(BondEventInspectorTest, ThePickerSheetOffersUnlinkFirstAndAnswersTheTappedB
 }
 
 } // namespace bond_event_inspector_test
+
+namespace bond_event_inspector_test {
+
+TEST(BondEventInspectorTest, AChapterListThatFailsToLoadSaysSoAndLeavesTheSheetUsable) {
+    EventHost host;
+    StoryGraphNode orphan = host.storedEvent();
+    orphan.graphId = QStringLiteral("no-such-graph");
+    auto *sheet = new BondEventInspectorSheet(host.repo, orphan, {}, true, &host.window);
+    host.window.layout()->addWidget(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->chaptersLoaded(); }));
+    EXPECT_TRUE(host.snackShows(QStringLiteral("Something went wrong. Please retry.")));
+    EXPECT_EQ(sheet->chapterField()->count(), 1);
+    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    EXPECT_TRUE(sheet->titleField()->isEnabled());
+}
+
+} // namespace bond_event_inspector_test
