@@ -16,7 +16,7 @@ struct BondWorkspaceTextEntry {
     QString chinese;
 };
 
-// The bond workspace's inline texts that its frame shows.
+// The inline texts of every relationship screen, in table order.
 const QList<BondWorkspaceTextEntry> &bondWorkspaceTextEntries();
 
 // The catalogue's message for the key, else the inline text of the interface language with its

@@ -40,19 +40,23 @@ TreeCardItem::TreeCardItem(QString nodeId, TreeCardContent content, TreeEdgeAxis
     : _nodeId(std::move(nodeId)), _content(std::move(content)), _axis(axis), _view(view) {
     const QFont &titleFont = view->titleFont();
     const QFont &summaryFont = view->summaryFont();
-    const qreal titleAdvance = QFontMetricsF(titleFont).horizontalAdvance(_content.title);
-    const qreal textWidth = std::clamp(std::ceil(titleAdvance), minimumWidth - 2 * padding, maximumWidth - 2 * padding);
-    // Heights come from advances alone (more than the width means two lines, the most shown);
-    // the lines themselves are broken when the card is first painted.
-    const QFontMetricsF titleMetrics(titleFont);
-    qreal height = padding + titleMetrics.height() * (titleAdvance > textWidth ? treeTitleLines : 1);
-    if (!_content.summary.isEmpty()) {
-        const QFontMetricsF summaryMetrics(summaryFont);
-        const bool wraps = summaryMetrics.horizontalAdvance(_content.summary) > textWidth;
-        height += treeSummaryGap + summaryMetrics.height() * (wraps ? treeSummaryLines : 1);
+    if (_content.face) {
+        _size = _content.face->size();
+    } else {
+        const qreal titleAdvance = QFontMetricsF(titleFont).horizontalAdvance(_content.title);
+        const qreal textWidth = std::clamp(std::ceil(titleAdvance), minimumWidth - 2 * padding, maximumWidth - 2 * padding);
+        // Heights come from advances alone (more than the width means two lines, the most shown);
+        // the lines themselves are broken when the card is first painted.
+        const QFontMetricsF titleMetrics(titleFont);
+        qreal height = padding + titleMetrics.height() * (titleAdvance > textWidth ? treeTitleLines : 1);
+        if (!_content.summary.isEmpty()) {
+            const QFontMetricsF summaryMetrics(summaryFont);
+            const bool wraps = summaryMetrics.horizontalAdvance(_content.summary) > textWidth;
+            height += treeSummaryGap + summaryMetrics.height() * (wraps ? treeSummaryLines : 1);
+        }
+        height += padding;
+        _size = QSizeF(textWidth + 2 * padding, std::ceil(height));
     }
-    height += padding;
-    _size = QSizeF(textWidth + 2 * padding, std::ceil(height));
     if (_content.hasToggle) {
         if (_axis == TreeEdgeAxis::horizontal) _size.rwidth() += TreeEdgeRendererBase::toggleOverhang;
         else _size.rheight() += TreeEdgeRendererBase::toggleOverhang;
@@ -92,36 +96,41 @@ void TreeCardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QW
     const QRectF card = _cardRect();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(colors.outlineVariant, 1));
-    painter->setBrush(treeColorOr(colors.surfaceContainerLow, colors.surface));
-    painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    const qreal cardRadius = _content.face ? _content.face->radius() : radius;
+    if (_content.face) {
+        if (_view) _content.face->paint(*painter, card, *_view);
+    } else {
+        painter->setPen(QPen(colors.outlineVariant, 1));
+        painter->setBrush(treeColorOr(colors.surfaceContainerLow, colors.surface));
+        painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 
-    painter->setPen(colors.onSurface);
-    if (_view) {
-        const qreal textWidth = card.width() - 2 * padding;
-        if (!_titleLines) {
-            _titleLines = TreeCardText::staticLines(
-                TreeCardText::lines(_content.title, _view->titleFont(), textWidth, treeTitleLines), _view->titleFont());
-        }
-        const qreal used = TreeCardText::drawLines(*painter, QPointF(padding, padding), *_titleLines, _view->titleFont());
-        if (!_content.summary.isEmpty() && _view->drawsSummaries()) {
-            if (!_summaryLines) {
-                _summaryLines = TreeCardText::staticLines(
-                    TreeCardText::lines(_content.summary, _view->summaryFont(), textWidth, treeSummaryLines),
-                    _view->summaryFont());
+        painter->setPen(colors.onSurface);
+        if (_view) {
+            const qreal textWidth = card.width() - 2 * padding;
+            if (!_titleLines) {
+                _titleLines = TreeCardText::staticLines(
+                    TreeCardText::lines(_content.title, _view->titleFont(), textWidth, treeTitleLines), _view->titleFont());
             }
-            painter->setPen(treeColorOr(colors.onSurfaceVariant, colors.onSurface));
-            TreeCardText::drawLines(*painter, QPointF(padding, padding + used + treeSummaryGap), *_summaryLines,
-                                    _view->summaryFont());
+            const qreal used = TreeCardText::drawLines(*painter, QPointF(padding, padding), *_titleLines, _view->titleFont());
+            if (!_content.summary.isEmpty() && _view->drawsSummaries()) {
+                if (!_summaryLines) {
+                    _summaryLines = TreeCardText::staticLines(
+                        TreeCardText::lines(_content.summary, _view->summaryFont(), textWidth, treeSummaryLines),
+                        _view->summaryFont());
+                }
+                painter->setPen(treeColorOr(colors.onSurfaceVariant, colors.onSurface));
+                TreeCardText::drawLines(*painter, QPointF(padding, padding + used + treeSummaryGap), *_summaryLines,
+                                        _view->summaryFont());
+            }
         }
     }
     if (_view) {
-        TreeSelectionPainter(_view->selection(), _nodeId, treeColorOr(colors.tertiary, colors.secondary), radius)
+        TreeSelectionPainter(_view->selection(), _nodeId, treeColorOr(colors.tertiary, colors.secondary), cardRadius)
             .paint(*painter, card.size());
         if (_view->hasFocus() && _view->currentNodeId() == _nodeId) {
             painter->setPen(QPen(colors.primary, 1.5, Qt::DashLine));
             painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(card.adjusted(3, 3, -3, -3), radius - 3, radius - 3);
+            painter->drawRoundedRect(card.adjusted(3, 3, -3, -3), cardRadius - 3, cardRadius - 3);
         }
     }
     painter->restore();
@@ -373,6 +382,7 @@ void TreeGraphView::mousePressEvent(QMouseEvent *event) {
         _gesture = Gesture::press;
         _pressedNodeId = card->nodeId();
         _longPress.start(QGuiApplication::styleHints()->mousePressAndHoldInterval(), this);
+        if (_hooks.onPress) _hooks.onPress(_pressedNodeId);
     } else {
         _gesture = Gesture::pan;
     }

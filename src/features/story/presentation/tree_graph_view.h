@@ -23,17 +23,32 @@ namespace inkvale {
 class TreeDragReorderController;
 class TreeGraphView;
 
+// A card that draws its own face at its own size; the item still adds the toggle, the
+// selection outline and the keyboard focus frame.
+class TreeCardFace {
+public:
+    virtual ~TreeCardFace() = default;
+    // The card without the toggle's reserve.
+    virtual QSizeF size() const = 0;
+    virtual qreal radius() const = 0;
+    virtual void paint(QPainter &painter, const QRectF &card, const TreeGraphView &view) const = 0;
+};
+
 // What a card shows. Titles and summaries are data and are always drawn as plain text.
 struct TreeCardContent {
     QString title;
     QString summary;
     bool hasToggle = false;
     bool collapsed = false;
+    // Drawn instead of the title and summary when set.
+    std::shared_ptr<const TreeCardFace> face;
 };
 
 // How the view reaches its workspace. Every hook may be empty.
 struct TreeGraphViewHooks {
     std::function<void(const QString &nodeId)> onClick;
+    // The pointer went down on a card (before it is known to be a tap, a pan or a hold).
+    std::function<void(const QString &nodeId)> onPress;
     std::function<void(const QString &nodeId)> onToggle;
     std::function<QString(const QString &nodeId)> accessibleName;
     std::function<QString(const QString &nodeId)> accessibleDescription;

@@ -321,7 +321,10 @@ TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *view) {
     TreeGraphViewHooks hooks;
     const QPointer<TreeWorkspaceFrame> self(this);
     hooks.onClick = [self](const QString &nodeId) {
-        if (self) self->_selectNode(nodeId);
+        if (self) self->_onCardTapped(nodeId);
+    };
+    hooks.onPress = [self](const QString &nodeId) {
+        if (self) self->_onCardPressed(nodeId);
     };
     // The tap arrives from inside the toggle, which the rebuild deletes: it runs right after.
     hooks.onToggle = [self](const QString &nodeId) {

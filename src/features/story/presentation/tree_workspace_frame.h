@@ -163,6 +163,10 @@ protected:
     virtual void _handleReorder(const QString &, int) {}
     // The host is told about a selected node.
     virtual void _notifyNodeSelected(const QString &) {}
+    // The pointer went down on a card, and a tap on a card completed: by default only the tap
+    // selects.
+    virtual void _onCardPressed(const QString &) {}
+    virtual void _onCardTapped(const QString &nodeId) { _selectNode(nodeId); }
     // The card under the pointer while the node is dragged: by default its card on the canvas.
     virtual QPixmap _buildMapCard(const QString &nodeId, TreeEdgeAxis axis);
     // The rhythm workspace reads its chapters again after a page on top of it closed.

@@ -1,0 +1,514 @@
+#include "features/story/graph/bond_event_inspector_sheet.h"
+
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
+#include "app/shell/app_snack_bar.h"
+#include "app/theme_service.h"
+#include "features/story/data/story_repository.h"
+#include "app/platform/platform_profile.h"
+#include "l10n/localization_runtime.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_text.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace inkvale {
+
+namespace {
+
+const QString bondEventSource = QStringLiteral("bond-event-inspector");
+constexpr qsizetype bondEventPayloadLimit = 256 * 1024;
+constexpr int pickerWidth = 560;
+constexpr int pickerMaxHeight = 520;
+constexpr int chapterTitleLimit = 40;
+
+QString eventErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &failure) {
+        return failure.message();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
+std::optional<QString> payloadText(const Json &payload, const char *key) {
+    const auto found = payload.find(key);
+    if (found == payload.end() || !found->is_string()) return std::nullopt;
+    return json::toQString(found->get<std::string>());
+}
+
+Json optionalJson(const std::optional<QString> &value) { return value ? json::string(*value) : Json(nullptr); }
+
+QLabel *eventFieldLabel(const QString &text, QWidget *buddy, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(text);
+    return label;
+}
+
+bool chineseLanguage() { return AppLanguage::languageCodeOf(AppLanguage::current().name()) == QLatin1String("zh"); }
+
+} // namespace
+
+BondEventInspectorSheet::BondEventInspectorSheet(std::shared_ptr<StoryRepository> repository, StoryGraphNode node,
+                                                 std::function<void()> onSaved, bool showSaveButton, QWidget *parent)
+    : QWidget(parent), _repository(std::move(repository)), _node(std::move(node)), _onSaved(std::move(onSaved)),
+      _title(new QLineEdit(this)), _titleError(new QLabel(appText(QStringLiteral("bondMvp.requiredField")), this)),
+      _description(new QPlainTextEdit(this)), _change(new QLineEdit(this)), _chapter(new QComboBox(this)),
+      _rhythm(new QToolButton(this)), _location(new QLineEdit(this)) {
+    setObjectName(QStringLiteral("bond-event-inspector-sheet"));
+    _payload = _decodePayloadJson(_node.payloadJson);
+    _title->setText(_node.label);
+    _description->setPlainText(payloadText(_payload, "description").value_or(QString()));
+    _change->setText(payloadText(_payload, "relationshipChange").value_or(QString()));
+    _location->setText(payloadText(_payload, "location").value_or(QString()));
+    _sourceChapterId = payloadText(_payload, "sourceChapterId");
+    _rhythmNodeId = payloadText(_payload, "rhythmNodeId");
+    _rhythmPoint = payloadText(_payload, "rhythmPoint");
+    _rhythmChapterLabel = payloadText(_payload, "rhythmChapterLabel");
+
+    _title->setObjectName(QStringLiteral("bond-event-title"));
+    _description->setObjectName(QStringLiteral("bond-event-description"));
+    _change->setObjectName(QStringLiteral("bond-event-change"));
+    _chapter->setObjectName(QStringLiteral("bond-event-chapter"));
+    _rhythm->setObjectName(QStringLiteral("bond-event-rhythm"));
+    _location->setObjectName(QStringLiteral("bond-event-location"));
+    _titleError->setTextFormat(Qt::PlainText);
+    QPalette errorPalette = _titleError->palette();
+    errorPalette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
+    _titleError->setPalette(errorPalette);
+    _description->setTabChangesFocus(true);
+    const int line = _description->fontMetrics().lineSpacing();
+    _description->setMinimumHeight(line * 3 + 16);
+    _description->setMaximumHeight(line * 6 + 16);
+    _location->setPlaceholderText(appText(QStringLiteral("bondInspectorLocationHint")));
+    _rhythm->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    _rhythm->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(6);
+    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondInspectorLabelTitle")), _title, this));
+    column->addWidget(_title);
+    column->addWidget(_titleError);
+    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondInspectorLabelDescription")), _description, this));
+    column->addWidget(_description);
+    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondMvp.relationshipChange")), _change, this));
+    column->addWidget(_change);
+    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondMvp.linkedChapter"), {{QStringLiteral("label"), QString()}}),
+                                      _chapter, this));
+    column->addWidget(_chapter);
+    const QString rhythmLabel = appText(QStringLiteral("bondInspectorLabelRhythmPoint"));
+    column->addWidget(eventFieldLabel(rhythmLabel, _rhythm, this));
+    column->addWidget(_rhythm);
+    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondInspectorLabelLocation")), _location, this));
+    column->addWidget(_location);
+    if (showSaveButton) {
+        _saveButton = new QPushButton(appText(QStringLiteral("bondInspectorSave")), this);
+        _saveButton->setObjectName(QStringLiteral("bond-event-save"));
+        _saveButton->setAccessibleName(_saveButton->text());
+        _saveButton->setDefault(true);
+        column->addWidget(_saveButton);
+        connect(_saveButton, &QPushButton::clicked, this, [this] {
+            auto run = [](QPointer<BondEventInspectorSheet> self) -> QCoro::Task<> {
+                if (self) co_await self->save();
+            };
+            detachTask(run(this), bondEventSource);
+        });
+    }
+    column->addStretch(1);
+
+    connect(_title, &QLineEdit::textEdited, this, [this] {
+        if (!_titleMissing) return;
+        _titleMissing = false;
+        _redraw();
+    });
+    connect(_chapter, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (_filling || index < 0) return;
+        const QString value = _chapter->itemData(index).toString();
+        _sourceChapterId = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    });
+    connect(_rhythm, &QToolButton::clicked, this, [this] { detachTask(_pickRhythmNode(), bondEventSource); });
+    _fillChapters({});
+    _redraw();
+    detachTask(_loadChapters(), bondEventSource);
+}
+
+Json BondEventInspectorSheet::_decodePayloadJson(const QString &text) {
+    if (text.size() > bondEventPayloadLimit) return Json::object();
+    std::optional<Json> parsed = json::tryParse(text);
+    if (!parsed || !parsed->is_object()) return Json::object();
+    return std::move(*parsed);
+}
+
+std::optional<QString> BondEventInspectorSheet::_formatRhythmChapterLabel(const Json &payload) {
+    const auto start = payload.find("startChapter");
+    const auto end = payload.find("endChapter");
+    if (start == payload.end() || end == payload.end() || !start->is_number() || !end->is_number()) return std::nullopt;
+    return QString::number(static_cast<qint64>(start->get<double>())) + QLatin1Char('-') +
+           QString::number(static_cast<qint64>(end->get<double>()));
+}
+
+void BondEventInspectorSheet::_fillChapters(const QList<StoryChapter> &chapters) {
+    _filling = true;
+    _chapter->clear();
+    _chapter->addItem(appText(QStringLiteral("bondMvp.noChapter")), QString());
+    int selected = -1;
+    for (const StoryChapter &chapter : chapters) {
+        QString title = chapter.title;
+        if (TextRules::graphemeCount(title) > chapterTitleLimit) {
+            title = TextRules::graphemePrefix(title, chapterTitleLimit) + QStringLiteral("…");
+        }
+        _chapter->addItem(title, chapter.id);
+        if (_sourceChapterId == chapter.id) selected = _chapter->count() - 1;
+    }
+    // A chapter that left the work shows no choice but is kept until another is picked.
+    _chapter->setCurrentIndex(selected);
+    _filling = false;
+}
+
+QCoro::Task<> BondEventInspectorSheet::_loadChapters() {
+    const QPointer<BondEventInspectorSheet> self(this);
+    const std::shared_ptr<StoryRepository> repository = _repository;
+    const QString graphId = _node.graphId;
+    QList<StoryChapter> chapters;
+    bool failed = false;
+    try {
+        const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
+        if (!self) co_return;
+        chapters = co_await repository->listChapters(bundle.graph.workId);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (failed) {
+        AppSnackBar::show(self, appText(QStringLiteral("communityRetryTitle")));
+    } else {
+        self->_fillChapters(chapters);
+    }
+    self->_chaptersLoaded = true;
+    emit self->chaptersSettled();
+}
+
+void BondEventInspectorSheet::_redraw() {
+    _titleError->setVisible(_titleMissing);
+    _title->setAccessibleDescription(_titleMissing ? _titleError->text() : QString());
+    if (_saveButton) {
+        _saveButton->setEnabled(!_saving);
+        _saveButton->setText(_saving ? QStringLiteral("…") : appText(QStringLiteral("bondInspectorSave")));
+    }
+    QString shown;
+    QPalette palette = _rhythm->palette();
+    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+    if (!_rhythmPoint) {
+        shown = appText(QStringLiteral("bondInspectorRhythmPlaceholder"));
+        palette.setColor(QPalette::ButtonText, colors.onSurfaceVariant);
+    } else {
+        shown = *_rhythmPoint;
+        if (_rhythmChapterLabel && !_rhythmChapterLabel->isEmpty()) shown += QStringLiteral(" · ") + *_rhythmChapterLabel;
+        palette.setColor(QPalette::ButtonText, colors.onSurface);
+    }
+    _rhythm->setPalette(palette);
+    // Beat titles are data: a tool button shows its text as plain text.
+    _rhythm->setText(shown);
+    _rhythm->setAccessibleDescription(shown);
+}
+
+QCoro::Task<std::optional<QString>> BondEventInspectorSheet::_resolveRhythmGraphId() {
+    const QPointer<BondEventInspectorSheet> self(this);
+    const std::shared_ptr<StoryRepository> repository = _repository;
+    const StoryGraphBundle bond = co_await repository->getGraphBundle(_node.graphId);
+    if (!self) co_return std::nullopt;
+    const QList<StoryGraph> graphs = co_await repository->listGraphs(bond.graph.workId);
+    if (!self) co_return std::nullopt;
+    // An id that names no graph of the work (its rhythm tree was deleted) is passed over.
+    const auto known = [&graphs](const std::optional<QString> &id) {
+        return id && !id->isEmpty() &&
+               std::any_of(graphs.begin(), graphs.end(), [&id](const StoryGraph &graph) { return graph.id == *id; });
+    };
+    const std::optional<QString> own = payloadText(self->_payload, "rhythmGraphId");
+    if (known(own)) co_return own;
+    const std::optional<QString> fromGraph = payloadText(_decodePayloadJson(bond.graph.payloadJson), "rhythmGraphId");
+    if (known(fromGraph)) co_return fromGraph;
+    for (const StoryGraph &graph : graphs) {
+        if (graph.kind == QLatin1String("rhythm_tree")) co_return graph.id;
+    }
+    co_return std::nullopt;
+}
+
+QList<RhythmNodePickerGroup> BondEventInspectorSheet::_buildRhythmPickerGroups(const StoryGraphBundle &bundle) {
+    QList<StoryGraphNode> majors;
+    QList<StoryGraphNode> minors;
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (node.nodeType == QLatin1String("rhythm_major")) majors << node;
+        else if (node.nodeType == QLatin1String("rhythm_minor")) minors << node;
+    }
+    const auto bySort = [](const StoryGraphNode &a, const StoryGraphNode &b) { return a.sortOrder < b.sortOrder; };
+    std::stable_sort(majors.begin(), majors.end(), bySort);
+    std::stable_sort(minors.begin(), minors.end(), bySort);
+    QHash<QString, int> majorById;
+    QHash<QString, int> majorByBlock;
+    for (int i = 0; i < majors.size(); ++i) {
+        majorById.insert(majors[i].id, i);
+        if (majors[i].blockId) majorByBlock.insert(*majors[i].blockId, i);
+    }
+    QHash<QString, int> minorById;
+    for (int i = 0; i < minors.size(); ++i) minorById.insert(minors[i].id, i);
+    QList<QList<StoryGraphNode>> lists(majors.size());
+    QSet<QString> assigned;
+    for (const StoryGraphEdge &edge : bundle.edges) {
+        if (edge.edgeType != QLatin1String("major_to_minor")) continue;
+        const auto major = majorById.constFind(edge.fromNodeId);
+        const auto minor = minorById.constFind(edge.toNodeId);
+        if (major == majorById.constEnd() || minor == minorById.constEnd() || assigned.contains(edge.toNodeId)) continue;
+        lists[*major] << minors[*minor];
+        assigned.insert(edge.toNodeId);
+    }
+    QList<StoryGraphNode> unlinked;
+    for (const StoryGraphNode &minor : minors) {
+        if (assigned.contains(minor.id)) continue;
+        const std::optional<QString> parent = payloadText(_decodePayloadJson(minor.payloadJson), "parentBlockId");
+        const auto major = parent ? majorByBlock.constFind(*parent) : majorByBlock.constEnd();
+        if (parent && !parent->isEmpty() && major != majorByBlock.constEnd()) lists[*major] << minor;
+        else unlinked << minor;
+    }
+    QList<RhythmNodePickerGroup> groups;
+    for (int i = 0; i < majors.size(); ++i) {
+        std::stable_sort(lists[i].begin(), lists[i].end(), bySort);
+        groups.append({majors[i], lists[i]});
+    }
+    if (!unlinked.isEmpty()) groups.append({std::nullopt, unlinked});
+    return groups;
+}
+
+QCoro::Task<> BondEventInspectorSheet::_pickRhythmNode() {
+    const QPointer<BondEventInspectorSheet> self(this);
+    const std::shared_ptr<StoryRepository> repository = _repository;
+    std::optional<QString> graphId;
+    QList<RhythmNodePickerGroup> groups;
+    bool failed = false;
+    try {
+        graphId = co_await _resolveRhythmGraphId();
+        if (!self) co_return;
+        if (graphId) groups = _buildRhythmPickerGroups(co_await repository->getGraphBundle(*graphId));
+        if (!self) co_return;
+        // A beat's chapters are kept on its block.
+        for (RhythmNodePickerGroup &group : groups) {
+            QList<StoryGraphNode> nodes = group.minors;
+            if (group.major) nodes.prepend(*group.major);
+            for (const StoryGraphNode &node : nodes) {
+                if (!node.blockId) continue;
+                const std::optional<StoryBlock> block = co_await repository->getBlock(*node.blockId);
+                if (!self) co_return;
+                if (!block) continue;
+                if (const std::optional<QString> label = _formatRhythmChapterLabel(_decodePayloadJson(block->payloadJson))) {
+                    group.chapterLabels.insert(node.id, *label);
+                }
+            }
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    if (failed) {
+        AppSnackBar::show(self, appText(QStringLiteral("communityRetryTitle")));
+        co_return;
+    }
+    if (!graphId) {
+        AppSnackBar::show(self, appText(QStringLiteral("bondInspectorRhythmNotFound")));
+        co_return;
+    }
+    if (groups.isEmpty()) {
+        AppSnackBar::show(self, appText(QStringLiteral("bondInspectorRhythmEmpty")));
+        co_return;
+    }
+    const auto opener = self->pickerOpener;
+    const std::optional<QString> linked = self->_rhythmNodeId;
+    std::optional<QString> chosen;
+    if (opener) {
+        chosen = co_await opener(groups, linked);
+    } else {
+        QCoro::Task<std::optional<QString>> picker = showRhythmNodePickerSheet(self, groups, linked);
+        chosen = co_await std::move(picker);
+    }
+    if (!self || !chosen) co_return;
+    if (*chosen == unlinkChoice) {
+        self->_rhythmNodeId.reset();
+        self->_rhythmPoint.reset();
+        self->_rhythmChapterLabel.reset();
+        self->_redraw();
+        co_return;
+    }
+    for (const RhythmNodePickerGroup &group : groups) {
+        QList<StoryGraphNode> nodes = group.minors;
+        if (group.major) nodes.prepend(*group.major);
+        for (const StoryGraphNode &node : nodes) {
+            if (node.id != *chosen) continue;
+            self->_rhythmNodeId = node.id;
+            self->_rhythmPoint = node.label;
+            self->_rhythmChapterLabel = group.chapterLabels.contains(node.id)
+                                            ? std::optional<QString>(group.chapterLabels.value(node.id))
+                                            : std::nullopt;
+            self->_payload["rhythmGraphId"] = json::string(*graphId);
+            self->_redraw();
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<bool> BondEventInspectorSheet::save() {
+    const QString title = TextRules::trim(_title->text());
+    if (title.isEmpty()) {
+        _titleMissing = true;
+        _redraw();
+        co_return false;
+    }
+    if (_saving) co_return false;
+    _saving = true;
+    _redraw();
+    const QString description = TextRules::trim(_description->toPlainText());
+    Json payload = _payload;
+    payload["description"] = json::string(description);
+    payload["location"] = json::string(TextRules::trim(_location->text()));
+    payload["rhythmPoint"] = optionalJson(_rhythmPoint);
+    payload["rhythmNodeId"] = optionalJson(_rhythmNodeId);
+    payload["rhythmChapterLabel"] = optionalJson(_rhythmChapterLabel);
+    payload["rhythmGraphId"] = optionalJson(payloadText(_payload, "rhythmGraphId"));
+    payload["relationshipChange"] = json::string(TextRules::trim(_change->text()));
+    payload["sourceChapterId"] = optionalJson(_sourceChapterId);
+    const QPointer<BondEventInspectorSheet> self(this);
+    const std::shared_ptr<StoryRepository> repository = _repository;
+    std::exception_ptr failure;
+    try {
+        co_await repository->updateBondEvent(description, _node.id, payload, title);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return !failure;
+    self->_saving = false;
+    self->_redraw();
+    if (failure) {
+        AppSnackBar::show(self, appText(QStringLiteral("bondMvp.saveFailed"), {{QStringLiteral("error"), eventErrorText(failure)}}));
+        co_return false;
+    }
+    self->_payload = payload;
+    if (self->_onSaved) self->_onSaved();
+    if (self) {
+        for (QWidget *widget = self->parentWidget(); widget; widget = widget->parentWidget()) {
+            if (auto *frame = qobject_cast<AppSheetFrame *>(widget)) {
+                frame->pop(true);
+                break;
+            }
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> showRhythmNodePickerSheet(QWidget *context, QList<RhythmNodePickerGroup> groups,
+                                                              std::optional<QString> linkedId) {
+    AppSheetConfig config;
+    config.title = appText(QStringLiteral("bondInspectorRhythmPickerTitle"));
+    config.maxWidth = pickerWidth;
+    config.maxHeightFraction = std::nullopt;
+    config.contentKey = QStringLiteral("bond-rhythm-picker-sheet");
+    const bool chinese = chineseLanguage();
+    AppSheet::Builder builder = [groups, linkedId, chinese](AppSheetFrame &frame) -> QWidget * {
+        auto *scroll = new QScrollArea();
+        scroll->setObjectName(QStringLiteral("bond-rhythm-picker"));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMaximumHeight(pickerMaxHeight);
+        auto *host = new QWidget();
+        auto *column = new QVBoxLayout(host);
+        column->setSpacing(12);
+        QPointer<AppSheetFrame> guard(&frame);
+        const auto tile = [&](const StoryGraphNode *node, const QString &objectName, const QString &text,
+                              const QString &detail, bool linked, const QString &value, QWidget *parent) {
+            auto *button = new QPushButton(parent);
+            button->setObjectName(objectName);
+            button->setFlat(true);
+            const QString mark = linked ? QStringLiteral("● ") : QStringLiteral("○ ");
+            button->setText(mark + text + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail));
+            button->setAccessibleName(text);
+            button->setAccessibleDescription(detail);
+            button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+            QObject::connect(button, &QPushButton::clicked, button, [guard, value] {
+                if (guard) guard->pop(value);
+            });
+            Q_UNUSED(node);
+            return button;
+        };
+        const auto kindLine = [chinese](const RhythmNodePickerGroup &group, const StoryGraphNode &node) {
+            const bool major = node.nodeType == QLatin1String("rhythm_major");
+            QString line = major ? (chinese ? QStringLiteral("大节奏") : QStringLiteral("Major Beat"))
+                                 : (chinese ? QStringLiteral("小节奏") : QStringLiteral("Minor Beat"));
+            if (group.chapterLabels.contains(node.id)) line += QStringLiteral(" · ") + group.chapterLabels.value(node.id);
+            return line;
+        };
+        column->addWidget(tile(nullptr, QStringLiteral("bond-rhythm-unlink"),
+                               chinese ? QStringLiteral("不关联节奏点") : QStringLiteral("No rhythm point"), QString(),
+                               !linkedId, BondEventInspectorSheet::unlinkChoice, host));
+        for (const RhythmNodePickerGroup &group : groups) {
+            auto *card = new QFrame(host);
+            card->setFrameShape(QFrame::StyledPanel);
+            auto *cardColumn = new QVBoxLayout(card);
+            if (group.major) {
+                cardColumn->addWidget(tile(&*group.major, QStringLiteral("bond-rhythm-tile-") + group.major->id,
+                                           group.major->label, kindLine(group, *group.major), linkedId == group.major->id,
+                                           group.major->id, card));
+            } else {
+                auto *heading = new QLabel(chinese ? QStringLiteral("未归类小节奏") : QStringLiteral("Unlinked Minor Beats"), card);
+                heading->setObjectName(QStringLiteral("bond-rhythm-unlinked-heading"));
+                heading->setTextFormat(Qt::PlainText);
+                cardColumn->addWidget(heading);
+            }
+            for (const StoryGraphNode &minor : group.minors) {
+                auto *row = tile(&minor, QStringLiteral("bond-rhythm-tile-") + minor.id, minor.label, kindLine(group, minor),
+                                 linkedId == minor.id, minor.id, card);
+                row->setContentsMargins(24, 0, 0, 0);
+                cardColumn->addWidget(row);
+            }
+            column->addWidget(card);
+        }
+        column->addStretch(1);
+        scroll->setWidget(host);
+        return scroll;
+    };
+    QCoro::Task<std::optional<QVariant>> shown = AppSheet::show(context, std::move(config), std::move(builder));
+    const std::optional<QVariant> result = co_await std::move(shown);
+    if (!result || !result->isValid()) co_return std::nullopt;
+    co_return result->toString();
+}
+
+QCoro::Task<std::optional<bool>> showBondEventInspectorSheet(QWidget *context, std::shared_ptr<StoryRepository> repository,
+                                                             StoryGraphNode node, std::function<void()> onSaved) {
+    AppSheetConfig config;
+    config.title = appText(QStringLiteral("bondInspectorTitle"));
+    config.maxWidth = 640;
+    config.contentKey = QStringLiteral("bond-event-inspector-sheet");
+    AppSheet::Builder builder = [=](AppSheetFrame &) -> QWidget * {
+        return new BondEventInspectorSheet(repository, node, onSaved, true);
+    };
+    QCoro::Task<std::optional<QVariant>> shown = AppSheet::show(context, std::move(config), std::move(builder));
+    const std::optional<QVariant> result = co_await std::move(shown);
+    if (!result || !result->isValid()) co_return std::nullopt;
+    co_return result->toBool();
+}
+
+} // namespace inkvale

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "features/story/domain/bond_relationship_outline.h"
+#include "features/story/presentation/tree_graph_view.h"
+
+#include <QFont>
+#include <QHash>
+#include <QPixmap>
+
+#include <memory>
+
+namespace inkvale {
+
+// Avatar pictures that finished loading, by trimmed address; cards read them when they paint.
+using BondAvatarPictures = QHash<QString, QPixmap>;
+
+// The face of one node of the relationship map: the protagonist as a filled square with its
+// name, a relationship or an event as a card with avatar, title and the lines it has.
+class BondMapNodeCard : public TreeCardFace {
+public:
+    static constexpr qreal protagonistSide = 96;
+    static constexpr qreal protagonistRadius = 14;
+    static constexpr qreal cardRadius = 10;
+    static constexpr qreal maximumWidth = 176;
+    static constexpr qreal minimumWidth = 120;
+    static constexpr qreal padding = 10;
+    static constexpr qreal avatarSide = 26;
+    static constexpr qreal avatarGap = 8;
+
+    // The card's lines in the current language, worked out by the workspace.
+    struct Lines {
+        QString subtitle;
+        QString eventCount;
+        QString chapter;
+        QString origin;
+        QString summary;
+    };
+
+    BondMapNodeCard(const BondOutlineNode &node, Lines lines, QFont font, qreal textScale,
+                    std::shared_ptr<const BondAvatarPictures> pictures);
+
+    QSizeF size() const override { return _size; }
+    qreal radius() const override;
+    void paint(QPainter &painter, const QRectF &card, const TreeGraphView &view) const override;
+
+    // The number of name lines the protagonist square has room for, 1 to 3.
+    static int protagonistLineCount(qreal fontPixelSize, qreal textScale);
+    // The first user-perceived character of the trimmed title, or "·" for a blank one.
+    static QString avatarInitial(const QString &title);
+    // The node's colour, or the theme's primary colour without one.
+    static QColor avatarColor(const BondOutlineNode &node);
+
+private:
+    struct Row {
+        QString text;
+        QFont font;
+        int maxLines;
+        bool accent;
+    };
+    void _paintAvatar(QPainter &painter, const QRectF &circle) const;
+
+    BondOutlineLevel _level;
+    QString _title;
+    QString _avatarUri;
+    QColor _color;
+    QFont _titleFont;
+    QList<Row> _rows;
+    std::shared_ptr<const BondAvatarPictures> _pictures;
+    QSizeF _size;
+    int _titleLines = 2;
+};
+
+} // namespace inkvale

@@ -1,0 +1,445 @@
+#include "features/story/presentation/bond_relationship_workspace.h"
+
+#include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
+#include "features/story/presentation/bond_outline_panel.h"
+#include "features/story/presentation/bond_workspace_texts.h"
+#include "features/story/presentation/story_character_avatar.h"
+#include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+#include <functional>
+
+namespace inkvale {
+
+namespace {
+
+const QString bondWorkspaceSource = QStringLiteral("bond-workspace");
+// Payloads come from imports and AI answers; a card never needs more than this.
+constexpr qsizetype bondPayloadByteLimit = 256 * 1024;
+
+// Simple line icons for the toolbar: a person with a plus, a plus, a pencil, a cross.
+QIcon bondToolbarIcon(const QString &name, const QColor &color) {
+    constexpr int side = 20;
+    const qreal ratio = 2;
+    QPixmap pixmap(QSize(side, side) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (name == QLatin1String("person")) {
+        painter.drawEllipse(QPointF(8, 6.5), 3, 3);
+        painter.drawArc(QRectF(2.5, 11, 11, 9), 0, 180 * 16);
+        painter.drawLine(QPointF(16, 5), QPointF(16, 11));
+        painter.drawLine(QPointF(13, 8), QPointF(19, 8));
+    } else if (name == QLatin1String("plus")) {
+        painter.drawLine(QPointF(4, 10), QPointF(16, 10));
+        painter.drawLine(QPointF(10, 4), QPointF(10, 16));
+    } else if (name == QLatin1String("edit")) {
+        painter.drawLine(QPointF(4, 16), QPointF(15, 5));
+        painter.drawLine(QPointF(4, 16), QPointF(4, 13));
+        painter.drawLine(QPointF(4, 16), QPointF(7, 16));
+    } else {
+        painter.drawLine(QPointF(5, 5), QPointF(15, 15));
+        painter.drawLine(QPointF(15, 5), QPointF(5, 15));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+BondRelationshipWorkspace::BondRelationshipWorkspace(BondRelationshipWorkspaceParams params, QWidget *parent)
+    : TreeWorkspaceFrame(TreeWorkspaceKind::bond, params.controller, params.preferencesStore, params.bundle.graph.id, {},
+                         parent),
+      _params(std::move(params)) {
+    setObjectName(QStringLiteral("bond-relationship-workspace"));
+    canvasArea()->installEventFilter(this);
+    connect(toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildNodeToolbar(); });
+    _emptyHint = new QLabel(canvasArea());
+    _emptyHint->setObjectName(QStringLiteral("bond-empty-hint"));
+    _emptyHint->setTextFormat(Qt::PlainText);
+    _emptyHint->setWordWrap(true);
+    _emptyHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _emptyHint->hide();
+    _initState();
+}
+
+BondRelationshipWorkspace::~BondRelationshipWorkspace() = default;
+
+void BondRelationshipWorkspace::setParams(BondRelationshipWorkspaceParams params) {
+    _params = std::move(params);
+    updateInputs(_params.controller, _params.bundle.graph.id);
+    _buildNodeToolbar();
+}
+
+QString BondRelationshipWorkspace::_textWith(const QString &key, const QHash<QString, QString> &args) const {
+    return bondWorkspaceText(this, key, args);
+}
+
+void BondRelationshipWorkspace::_buildOutline() {
+    _outline = BondRelationshipOutline::fromBundle(_params.bundle, _params.workTitle, _params.workSummary);
+    _updateEmptyHint();
+}
+
+const BondOutlineNode *BondRelationshipWorkspace::_node(const QString &nodeId) const {
+    const auto found = _outline.nodesById.constFind(nodeId);
+    return found == _outline.nodesById.constEnd() ? nullptr : &*found;
+}
+
+BondMapNodeCard::Lines BondRelationshipWorkspace::_cardLines(const BondOutlineNode &node) const {
+    BondMapNodeCard::Lines lines;
+    const bool summaries = viewSettings().showSummary;
+    if (node.level == BondOutlineLevel::relationship) {
+        lines.subtitle = node.subtitle;
+        lines.eventCount = _textWith(QStringLiteral("bondMvp.eventCount"), {{QStringLiteral("count"), QString::number(node.eventCount)}});
+        if (summaries) lines.summary = node.summary;
+    } else if (node.level == BondOutlineLevel::event) {
+        if (!TextRules::isBlank(node.chapterLabel)) {
+            lines.chapter = _textWith(QStringLiteral("bondWorkspace.reader.chapterLabel"), {{QStringLiteral("range"), node.chapterLabel}});
+        }
+        if (node.isAiGenerated) lines.origin = _textWith(QStringLiteral("bondMvp.originAi"), {});
+        if (summaries) lines.summary = node.description;
+    }
+    return lines;
+}
+
+TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
+    TreeWorkspaceVisibleGraph visible;
+    if (canvas()) {
+        canvas()->setEdgePen(QPen(ThemeService::instance()->theme().scheme.outlineVariant, 2.4, Qt::SolidLine,
+                                  Qt::RoundCap, Qt::RoundJoin));
+    }
+    const QFont cardFont = font();
+    const std::function<void(const BondOutlineNode &, int)> add = [&](const BondOutlineNode &node, int parent) {
+        const int index = visible.graph.addNode(node.id);
+        if (parent >= 0) visible.graph.addEdge(parent, index);
+        const bool folded = collapsedIds().contains(node.id);
+        TreeCardContent content;
+        content.title = node.title;
+        content.summary = node.level == BondOutlineLevel::event ? node.description : node.summary;
+        content.hasToggle = !node.children.isEmpty();
+        content.collapsed = folded;
+        content.face = std::make_shared<BondMapNodeCard>(node, _cardLines(node), cardFont, 1.0, _avatarPictures);
+        visible.cards.insert(node.id, content);
+        const QString uri = TextRules::trim(node.avatarUri.value_or(QString()));
+        if (node.level != BondOutlineLevel::protagonist && !uri.isEmpty()) _loadAvatar(uri, node.title);
+        if (folded) return;
+        for (const BondOutlineNode &child : node.children) add(child, index);
+    };
+    add(_outline.root, -1);
+    return visible;
+}
+
+void BondRelationshipWorkspace::_loadAvatar(const QString &uri, const QString &title) {
+    if (_avatarLoaders.contains(uri)) return;
+    StoryCharacterProfile profile;
+    profile.characterName = title;
+    profile.avatarUri = uri;
+    // The character avatar loader decides what may be read: the avatar folder and https only.
+    auto *loader = new StoryCharacterAvatar(profile, static_cast<int>(BondMapNodeCard::avatarSide), QString(),
+                                            BondMapNodeCard::avatarSide / 2, this);
+    loader->hide();
+    _avatarLoaders.insert(uri, loader);
+    const QPointer<BondRelationshipWorkspace> self(this);
+    const auto take = [self, uri, loader] {
+        if (!self || loader->shown() != StoryCharacterAvatar::Shown::picture) return;
+        self->_avatarPictures->insert(uri, loader->grab());
+        if (TreeGraphView *view = self->canvas()) {
+            for (TreeCardItem *card : view->cardList()) card->update();
+        }
+    };
+    if (loader->isSettled()) take();
+    else connect(loader, &StoryCharacterAvatar::settled, this, take);
+}
+
+bool BondRelationshipWorkspace::avatarsSettled() const {
+    for (const QPointer<StoryCharacterAvatar> &loader : _avatarLoaders) {
+        if (loader && !loader->isSettled()) return false;
+    }
+    return true;
+}
+
+void BondRelationshipWorkspace::_updateEmptyHint() {
+    if (!_emptyHint) return;
+    _emptyHint->setText(_textWith(QStringLiteral("bondWorkspace.emptyRelationships"), {}));
+    _emptyHint->setVisible(_outline.root.children.isEmpty());
+    _placeLayers();
+}
+
+bool BondRelationshipWorkspace::eventFilter(QObject *watched, QEvent *event) {
+    const bool handled = TreeWorkspaceFrame::eventFilter(watched, event);
+    if (watched == canvasArea() && event->type() == QEvent::Resize) _placeLayers();
+    return handled;
+}
+
+void BondRelationshipWorkspace::_placeLayers() {
+    const QRect area = canvasArea()->rect();
+    if (_emptyHint) {
+        const int width = std::max(0, area.width() - 2 * layerInset);
+        _emptyHint->setGeometry(layerInset, layerInset, width, _emptyHint->heightForWidth(width));
+        _emptyHint->raise();
+    }
+    if (_toolbar) {
+        _toolbar->setGeometry(layerInset, area.height() - layerInset - toolbarHeight,
+                              std::max(0, area.width() - 2 * layerInset), toolbarHeight);
+        _toolbar->raise();
+    }
+}
+
+// Selection, gestures and the reader.
+
+void BondRelationshipWorkspace::_selectNode(const QString &nodeId) {
+    if (selectedId()->value() == nodeId && toolbarId()->value() == nodeId) return;
+    TreeWorkspaceFrame::_selectNode(nodeId);
+}
+
+void BondRelationshipWorkspace::_notifyNodeSelected(const QString &nodeId) {
+    if (const BondOutlineNode *node = _node(nodeId); node && _params.onNodeSelected) _params.onNodeSelected(*node);
+}
+
+void BondRelationshipWorkspace::_onCardPressed(const QString &nodeId) {
+    _pressed = std::make_pair(nodeId, selectedId()->value() == nodeId);
+    _selectNode(nodeId);
+}
+
+void BondRelationshipWorkspace::_onCardTapped(const QString &nodeId) {
+    // A tap from the keyboard has no press: it reads a node that is already selected.
+    const bool wasSelected =
+        _pressed && _pressed->first == nodeId ? _pressed->second : selectedId()->value() == nodeId;
+    _pressed.reset();
+    if (!wasSelected) {
+        _selectNode(nodeId);
+        return;
+    }
+    detachTask(_openNodeReader(nodeId), bondWorkspaceSource);
+}
+
+QCoro::Task<> BondRelationshipWorkspace::_openNodeReader(QString nodeId) {
+    const BondOutlineNode *found = _node(nodeId);
+    if (!found) co_return;
+    const BondOutlineNode node = *found;
+    selectedId()->setValue(nodeId);
+    _notifyNodeSelected(nodeId);
+    _persistOutlineState();
+    const BondRelationshipOutline fresh =
+        BondRelationshipOutline::fromBundle(_params.bundle, _params.workTitle, _params.workSummary);
+    const QPointer<BondRelationshipWorkspace> self(this);
+    std::optional<StoryCharacterProfile> profile = co_await _resolveCharacterProfile(node);
+    // The workspace may have closed while the character was read.
+    if (!self || !self->isVisible()) co_return;
+    emit self->readerOpening(nodeId);
+    if (!self->readerOpener) co_return;
+    const BondNodeReaderOpener opener = self->readerOpener;
+    co_await opener(self.data(), std::move(profile), node, fresh);
+}
+
+Json BondRelationshipWorkspace::_decodeBondPayload(const QString &payloadJson) {
+    if (TextRules::isBlank(payloadJson) || payloadJson.size() > bondPayloadByteLimit) return Json::object();
+    std::optional<Json> parsed = json::tryParse(payloadJson);
+    if (!parsed || !parsed->is_object()) return Json::object();
+    return std::move(*parsed);
+}
+
+QStringList BondRelationshipWorkspace::_readBondStringList(const Json &value) {
+    QStringList items;
+    if (!value.is_array()) return items;
+    for (const Json &item : value) {
+        if (!item.is_string()) continue;
+        const QString text = TextRules::trim(json::toQString(item.get<std::string>()));
+        if (!text.isEmpty()) items.append(text);
+    }
+    return items;
+}
+
+StoryCharacterProfile BondRelationshipWorkspace::_profileFromPayload(const BondOutlineNode &node, const QString &workId) {
+    const Json payload = _decodeBondPayload(node.graphNode ? node.graphNode->payloadJson : QString());
+    const auto text = [&payload](const char *key) -> std::optional<QString> {
+        const auto found = payload.find(key);
+        if (found == payload.end() || !found->is_string()) return std::nullopt;
+        return json::toQString(found->get<std::string>());
+    };
+    const auto trimmed = [&text](const char *key) { return TextRules::trim(text(key).value_or(QString())); };
+    StoryCharacterProfile profile;
+    const QString blockId = trimmed("characterBlockId");
+    profile.characterBlockId = blockId.isEmpty() ? node.id : blockId;
+    profile.workId = workId;
+    const QString name = trimmed("characterName");
+    profile.characterName = name.isEmpty() ? node.title : name;
+    if (const std::optional<QString> tier = text("roleTier")) {
+        profile.roleTier = storyCharacterRoleTierFromStorageValue(tier);
+    } else {
+        profile.roleTier = node.level == BondOutlineLevel::protagonist ? StoryCharacterRoleTier::lead
+                                                                        : StoryCharacterRoleTier::supporting;
+    }
+    const QString summary = trimmed("summary");
+    profile.summary = !summary.isEmpty() || node.level != BondOutlineLevel::protagonist ? summary : node.summary;
+    profile.gender = text("gender");
+    profile.story = text("story");
+    const QString avatar = trimmed("avatarUri");
+    profile.avatarUri = avatar.isEmpty() ? node.avatarUri : std::optional<QString>(avatar);
+    const auto tags = payload.find("tags");
+    if (tags != payload.end()) profile.tags = _readBondStringList(*tags);
+    const auto mentions = payload.find("mentionCount");
+    if (mentions != payload.end() && mentions->is_number_integer()) profile.mentionCount = mentions->get<qint64>();
+    profile.sourceType = QStringLiteral("manual");
+    return profile;
+}
+
+QCoro::Task<std::optional<StoryCharacterProfile>> BondRelationshipWorkspace::_resolveCharacterProfile(BondOutlineNode node) {
+    if (node.level == BondOutlineLevel::event || !node.graphNode) co_return std::nullopt;
+    const QString workId = _params.bundle.graph.workId;
+    const Json payload = _decodeBondPayload(node.graphNode->payloadJson);
+    QString blockId;
+    if (const auto found = payload.find("characterBlockId"); found != payload.end() && found->is_string()) {
+        blockId = TextRules::trim(json::toQString(found->get<std::string>()));
+    }
+    if (!blockId.isEmpty() && _params.loadCharacterProfile) {
+        const auto load = _params.loadCharacterProfile;
+        std::optional<StoryCharacterProfile> loaded = co_await load(blockId);
+        if (loaded) co_return loaded;
+    }
+    co_return _profileFromPayload(node, workId);
+}
+
+// Folding and reordering.
+
+void BondRelationshipWorkspace::_expandNode(const QString &nodeId) {
+    TreeIdSet collapsed = collapsedIds();
+    collapsed.remove(nodeId);
+    const BondOutlineNode *node = _node(nodeId);
+    if (viewSettings().singleExpand && node && node->level == BondOutlineLevel::relationship) {
+        const BondRelationshipOutline fresh =
+            BondRelationshipOutline::fromBundle(_params.bundle, _params.workTitle, _params.workSummary);
+        for (const BondOutlineNode &lane : fresh.root.children) {
+            if (lane.id != nodeId && lane.level == BondOutlineLevel::relationship) collapsed.insert(lane.id);
+        }
+    }
+    _setCollapsedIds(collapsed);
+}
+
+bool BondRelationshipWorkspace::_canReorderNode(const QString &nodeId) const {
+    if (_params.readOnly) return false;
+    const BondOutlineNode *node = _node(nodeId);
+    return node && node->level == BondOutlineLevel::relationship;
+}
+
+void BondRelationshipWorkspace::_handleReorder(const QString &nodeId, int targetIndex) {
+    const BondOutlineNode *node = _node(nodeId);
+    if (!node || _params.readOnly || !_params.onReorderRelationship) return;
+    const BondOutlineNode copy = *node;
+    _params.onReorderRelationship(copy, targetIndex);
+}
+
+// The toolbar.
+
+void BondRelationshipWorkspace::_buildNodeToolbar() {
+    if (_toolbar) {
+        _toolbar->hide();
+        _toolbar->deleteLater();
+        _toolbar = nullptr;
+    }
+    const std::optional<QString> id = toolbarId()->value();
+    const BondOutlineNode *node = id ? _node(*id) : nullptr;
+    if (!node || _params.readOnly) return;
+    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+    auto *bar = new QWidget(canvasArea());
+    bar->setObjectName(QStringLiteral("bond-node-toolbar"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, colors.surfaceContainerHigh.isValid() ? colors.surfaceContainerHigh : colors.surface);
+    bar->setPalette(palette);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    const BondOutlineNode target = *node;
+    const QPointer<BondRelationshipWorkspace> self(this);
+    const auto button = [&](const char *key, const QString &tip, const QString &icon, const QColor &color,
+                            std::function<void()> action, bool hides) {
+        auto *control = new QToolButton(bar);
+        control->setObjectName(QString::fromLatin1(key));
+        control->setIcon(bondToolbarIcon(icon, color));
+        control->setIconSize(QSize(20, 20));
+        control->setAutoRaise(true);
+        control->setToolTip(sharedPlainToolTip(tip));
+        control->setAccessibleName(tip);
+        connect(control, &QToolButton::clicked, this, [self, action, hides] {
+            if (!self) return;
+            // Hiding keeps the selection: only the toolbar goes.
+            if (hides) self->toolbarId()->setValue(std::nullopt);
+            if (action) action();
+        });
+        return control;
+    };
+    const bool protagonist = node->level == BondOutlineLevel::protagonist;
+    const bool relationship = node->level == BondOutlineLevel::relationship;
+    if (protagonist || relationship) {
+        row->addWidget(button("bond-toolbar-add-relationship",
+                              _textWith(protagonist ? QStringLiteral("bondMvp.addRelationship")
+                                                    : QStringLiteral("bondWorkspace.addSiblingRelationship"), {}),
+                              QStringLiteral("person"), colors.onSurface,
+                              [self] {
+                                  if (self && self->_params.onAddRelationship) self->_params.onAddRelationship();
+                              },
+                              true));
+    }
+    if (!protagonist) {
+        row->addWidget(button("bond-toolbar-add-event", _textWith(QStringLiteral("bondCrudAddEvent"), {}),
+                              QStringLiteral("plus"), colors.onSurface,
+                              [self, target] {
+                                  if (self && self->_params.onAddEvent) self->_params.onAddEvent(target);
+                              },
+                              true));
+    }
+    row->addStretch(1);
+    if (!protagonist) {
+        row->addWidget(button("bond-toolbar-edit", _textWith(QStringLiteral("rhythmTree.toolbar.editShort"), {}),
+                              QStringLiteral("edit"), colors.onSurface,
+                              [self, target] {
+                                  if (self && self->_params.onEditNode) self->_params.onEditNode(target);
+                              },
+                              false));
+        row->addWidget(button("bond-toolbar-delete", _textWith(QStringLiteral("rhythmTree.toolbar.delete"), {}),
+                              QStringLiteral("delete"), colors.error,
+                              [self, target] {
+                                  if (self && self->_params.onDeleteNode) self->_params.onDeleteNode(target);
+                              },
+                              true));
+    }
+    _toolbar = bar;
+    _placeLayers();
+    bar->show();
+}
+
+QWidget *BondRelationshipWorkspace::_buildOutlinePanel(QWidget *parent) {
+    const QPointer<BondRelationshipWorkspace> self(this);
+    BondOutlinePanel::Actions actions;
+    actions.select = [self](const QString &id) {
+        if (self) self->_selectNode(id);
+    };
+    actions.open = [self](const QString &id) {
+        if (self) detachTask(self->_openNodeReader(id), bondWorkspaceSource);
+    };
+    actions.toggle = [self](const QString &id, bool expanded) {
+        if (!self) return;
+        if (expanded) {
+            self->_expandNode(id);
+        } else {
+            TreeIdSet collapsed = self->collapsedIds();
+            collapsed.insert(id);
+            self->_setCollapsedIds(collapsed);
+        }
+        self->refresh();
+        self->_persistOutlineState();
+    };
+    return new BondOutlinePanel(_outline, this, actions, parent);
+}
+
+} // namespace inkvale

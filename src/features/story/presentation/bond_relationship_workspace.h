@@ -1,0 +1,125 @@
+#pragma once
+
+#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/bond_relationship_outline.h"
+#include "features/story/domain/story_character_profile.h"
+#include "features/story/presentation/bond_map_node_card.h"
+#include "features/story/presentation/tree_display_settings_sheet.h"
+#include "features/story/presentation/tree_workspace_frame.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace inkvale {
+
+class StoryCharacterAvatar;
+
+// What the host hands the relationship map on every rebuild. The map never writes: every change
+// goes back through these actions and the host rebuilds it with a fresh bundle.
+struct BondRelationshipWorkspaceParams {
+    StoryGraphBundle bundle;
+    QString workTitle;
+    std::optional<QString> workSummary;
+    BondRelationshipWorkspaceController *controller = nullptr;
+    std::function<void(const BondOutlineNode &)> onNodeSelected;
+    std::function<void()> onAddRelationship;
+    std::function<void(const BondOutlineNode &)> onAddEvent;
+    std::function<void(const BondOutlineNode &)> onEditNode;
+    std::function<void(const BondOutlineNode &)> onDeleteNode;
+    std::function<void(const BondOutlineNode &, int targetIndex)> onReorderRelationship;
+    std::function<QCoro::Task<std::optional<StoryCharacterProfile>>(QString characterBlockId)> loadCharacterProfile;
+    std::shared_ptr<const BondRelationshipViewPreferencesStore> preferencesStore;
+    // A sample, archived or trashed work: nothing is added, edited, deleted or moved.
+    bool readOnly = false;
+};
+
+// Opens the reader of a node; the call completes when it closes.
+using BondNodeReaderOpener = std::function<QCoro::Task<>(QWidget *context, std::optional<StoryCharacterProfile> profile,
+                                                         BondOutlineNode node, BondRelationshipOutline outline)>;
+
+// The relationship map of a work: the protagonist, a node per character lane and the lane's
+// events as a foldable tree, a toolbar for the selected node, the outline beside it, and lanes
+// reordered by dragging.
+class BondRelationshipWorkspace : public TreeWorkspaceFrame {
+    Q_OBJECT
+public:
+    static constexpr int toolbarHeight = 48;
+    static constexpr int layerInset = 12;
+
+    explicit BondRelationshipWorkspace(BondRelationshipWorkspaceParams params, QWidget *parent = nullptr);
+    ~BondRelationshipWorkspace() override;
+
+    // The host rebuilt the map with new inputs.
+    void setParams(BondRelationshipWorkspaceParams params);
+    const BondRelationshipWorkspaceParams &params() const { return _params; }
+
+    const BondRelationshipOutline &outline() const { return _outline; }
+    // The toolbar of the toolbar node, or null while none is shown.
+    QWidget *nodeToolbar() const { return _toolbar; }
+    // The hint shown while the work has no lanes, or null.
+    QLabel *emptyHint() const { return _emptyHint; }
+    // Pictures of avatars that loaded, by address.
+    const BondAvatarPictures &avatarPictures() const { return *_avatarPictures; }
+    // True once every avatar the map asked for has loaded or failed.
+    bool avatarsSettled() const;
+
+    // How the reader is opened; replaceable so hosts and tests can watch it.
+    BondNodeReaderOpener readerOpener;
+
+    QCoro::Task<> _openNodeReader(QString nodeId);
+    QCoro::Task<std::optional<StoryCharacterProfile>> _resolveCharacterProfile(BondOutlineNode node);
+    // The profile a lane's payload describes when the library has none for it.
+    static StoryCharacterProfile _profileFromPayload(const BondOutlineNode &node, const QString &workId);
+    static Json _decodeBondPayload(const QString &payloadJson);
+    static QStringList _readBondStringList(const Json &value);
+
+    void _selectNode(const QString &nodeId) override;
+    void _expandNode(const QString &nodeId) override;
+    bool _canReorderNode(const QString &nodeId) const;
+    // A node of the current outline, or null.
+    const BondOutlineNode *_node(const QString &nodeId) const;
+
+signals:
+    // The reader of a node is about to open (after the profile was resolved).
+    void readerOpening(const QString &nodeId);
+
+protected:
+    void _buildOutline() override;
+    bool _outlineHasNode(const QString &nodeId) const override { return _outline.nodesById.contains(nodeId); }
+    std::optional<QString> _outlineRootId() const override { return _outline.root.id; }
+    TreeWorkspaceVisibleGraph _buildVisibleGraph() override;
+    QWidget *_buildOutlinePanel(QWidget *parent) override;
+    bool _mayDragNode(const QString &nodeId) const override { return _canReorderNode(nodeId); }
+    void _handleReorder(const QString &nodeId, int targetIndex) override;
+    void _notifyNodeSelected(const QString &nodeId) override;
+    void _onCardPressed(const QString &nodeId) override;
+    void _onCardTapped(const QString &nodeId) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString _textWith(const QString &key, const QHash<QString, QString> &args) const;
+    void _buildNodeToolbar();
+    void _placeLayers();
+    void _updateEmptyHint();
+    void _loadAvatar(const QString &uri, const QString &title);
+    BondMapNodeCard::Lines _cardLines(const BondOutlineNode &node) const;
+
+    BondRelationshipWorkspaceParams _params;
+    BondRelationshipOutline _outline;
+    QPointer<QWidget> _toolbar;
+    QLabel *_emptyHint = nullptr;
+    std::shared_ptr<BondAvatarPictures> _avatarPictures = std::make_shared<BondAvatarPictures>();
+    QHash<QString, QPointer<StoryCharacterAvatar>> _avatarLoaders;
+    // The node under the last pointer down and whether it was selected at that moment.
+    std::optional<std::pair<QString, bool>> _pressed;
+};
+
+} // namespace inkvale
