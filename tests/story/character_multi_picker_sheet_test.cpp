@@ -1,4 +1,5 @@
 #include "story_test_support.h"
+#include "data/database/story_blocks_table.h"
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"

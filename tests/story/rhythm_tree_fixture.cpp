@@ -1,4 +1,5 @@
 #include "rhythm_tree_fixture.h"
+#include "data/database/story_blocks_table.h"
 
 #include "app/platform/app_tasks.h"
 #include "data/database/app_database.h"

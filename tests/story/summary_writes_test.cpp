@@ -1,4 +1,5 @@
 #include "manual_clock.h"
+#include "data/database/story_blocks_table.h"
 #include "rhythm_tree_fixture.h"
 #include "story_test_support.h"
 

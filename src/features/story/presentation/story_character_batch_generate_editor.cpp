@@ -9,6 +9,7 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_rounded_box.h"
+#include "data/database/story_blocks_table.h"
 
 #include <QComboBox>
 #include <QFrame>
