@@ -35,18 +35,6 @@ constexpr int pickerWidth = 560;
 constexpr int pickerMaxHeight = 520;
 constexpr int chapterTitleLimit = 40;
 
-QString eventErrorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QString();
-    }
-}
-
 std::optional<QString> payloadText(const Json &payload, const char *key) {
     const auto found = payload.find(key);
     if (found == payload.end() || !found->is_string()) return std::nullopt;
@@ -404,7 +392,7 @@ QCoro::Task<bool> BondEventInspectorSheet::save() {
     self->_saving = false;
     self->_redraw();
     if (failure) {
-        AppSnackBar::show(self, appText(QStringLiteral("bondMvp.saveFailed"), {{QStringLiteral("error"), eventErrorText(failure)}}));
+        AppSnackBar::show(self, appText(QStringLiteral("bondMvp.saveFailed"), {{QStringLiteral("error"), describeException(failure)}}));
         co_return false;
     }
     self->_payload = payload;

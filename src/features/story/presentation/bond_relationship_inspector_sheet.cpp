@@ -44,18 +44,6 @@ QLabel *bondErrorLabel(QWidget *parent) {
     return label;
 }
 
-QString bondErrorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QString();
-    }
-}
-
 } // namespace
 
 BondRelationshipInspectorSheet::BondRelationshipInspectorSheet(std::shared_ptr<StoryRepository> repository,
@@ -173,7 +161,7 @@ QCoro::Task<> BondRelationshipInspectorSheet::_save() {
         if (self->_frame) self->_frame->pop(true);
         co_return;
     }
-    AppSnackBar::show(self, appText(QStringLiteral("bondMvp.saveFailed"), {{QStringLiteral("error"), bondErrorText(failure)}}));
+    AppSnackBar::show(self, appText(QStringLiteral("bondMvp.saveFailed"), {{QStringLiteral("error"), describeException(failure)}}));
     self->_saving = false;
     self->_redraw();
 }
