@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/data/story_repository_apply_outline_support.h"
 
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
@@ -18,34 +19,7 @@ namespace inkvale {
 
 namespace {
 
-const QString outlineBeatTreeKind = QStringLiteral("rhythm_tree");
-const QString outlineBeatBookType = QStringLiteral("rhythm_book");
-const QString outlineBeatStageType = QStringLiteral("rhythm_major");
-const QString outlineBeatBeatType = QStringLiteral("rhythm_minor");
-const QString outlineBeatBookEdge = QStringLiteral("book_to_major");
-const QString outlineBeatStageEdge = QStringLiteral("major_to_minor");
 const QString outlineBeatAccepted = QStringLiteral("accepted_suggestion");
-
-// A text member, trimmed; missing or null is empty, any other type a type error.
-QString outlineBeatText(const Json &payload, const char *key) {
-    return TextRules::trim(json::strictString(payload, key));
-}
-
-// A number member truncated toward zero; none when missing or not a number.
-std::optional<qint64> outlineBeatNumber(const Json &payload, const char *key) {
-    const auto found = payload.find(key);
-    if (found == payload.end()) return std::nullopt;
-    if (found->is_number_integer()) {
-        return found->is_number_unsigned() ? qint64(std::min<quint64>(found->get<quint64>(), INT64_MAX))
-                                           : found->get<qint64>();
-    }
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
-        if (!(value == value)) return std::nullopt;
-        return qint64(std::clamp(value, -9.2e18, 9.2e18));
-    }
-    return std::nullopt;
-}
 
 Json outlineBeatMember(const Json &payload, const char *key, Json fallback) {
     const auto found = payload.find(key);
@@ -62,8 +36,8 @@ std::optional<QString> outlineBeatNodeText(const StoryGraphNode &node, const cha
 // The block's "startChapter" and "endChapter" as numbers, both required.
 std::optional<std::pair<qint64, qint64>> outlineBeatBounds(const StoryBlock &block) {
     const Json payload = StoryRepository::_decodeObject(block.payloadJson);
-    const std::optional<qint64> start = outlineBeatNumber(payload, "startChapter");
-    const std::optional<qint64> end = outlineBeatNumber(payload, "endChapter");
+    const std::optional<qint64> start = outline_apply::number(payload, "startChapter");
+    const std::optional<qint64> end = outline_apply::number(payload, "endChapter");
     if (!start || !end) return std::nullopt;
     return std::pair{*start, *end};
 }
@@ -75,8 +49,8 @@ std::optional<std::pair<qint64, qint64>> outlineBeatBounds(const StoryBlock &blo
 QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestionApply &apply,
                                                                  StorySuggestion suggestion, Json payload) {
     DatabaseTransaction &tx = apply.tx;
-    const QString title = outlineBeatText(payload, "title");
-    const QString summary = outlineBeatText(payload, "summary");
+    const QString title = outline_apply::text(payload, "title");
+    const QString summary = outline_apply::text(payload, "summary");
     const Json evidence = _coerceObjectMap(outlineBeatMember(payload, "evidence", Json::object()));
     const QString chapterId = suggestion.chapterId.value_or(QString());
     const bool evidenceMatches = !chapterId.isEmpty() && suggestion.contextHash &&
@@ -92,14 +66,14 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
 
     QList<StoryGraph> trees;
     for (const StoryGraph &graph : co_await listGraphs(tx, suggestion.workId)) {
-        if (graph.kind == outlineBeatTreeKind) trees << graph;
+        if (graph.kind == outline_apply::treeKind) trees << graph;
     }
     if (trees.size() > 1) throw StateError(QStringLiteral("Multiple outlines exist; choose a target graph first."));
     StoryGraph graph;
     if (trees.isEmpty()) {
         StoryGraphDraft draft;
         draft.workId = suggestion.workId;
-        draft.kind = outlineBeatTreeKind;
+        draft.kind = outline_apply::treeKind;
         draft.title = QStringLiteral("故事大纲");
         draft.status = QStringLiteral("draft");
         graph = co_await _createGraph(tx, draft);
@@ -111,8 +85,8 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
     QList<StoryGraphNode> books;
     QList<StoryGraphNode> stages;
     for (const StoryGraphNode &node : snapshot.nodes) {
-        if (node.nodeType == outlineBeatBookType) books << node;
-        if (node.nodeType == outlineBeatStageType) stages << node;
+        if (node.nodeType == outline_apply::bookType) books << node;
+        if (node.nodeType == outline_apply::stageType) stages << node;
     }
     if (books.size() > 1) throw StateError(QStringLiteral("Multiple outline roots exist; choose a target graph."));
 
@@ -168,12 +142,12 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
         blockPayload["startChapter"] = 1;
         blockPayload["endChapter"] = n;
         const StoryBlock block =
-            co_await _createBlock(tx, sourceBlock(outlineBeatBookType, work.title, QStringLiteral("作品故事大纲"),
+            co_await _createBlock(tx, sourceBlock(outline_apply::bookType, work.title, QStringLiteral("作品故事大纲"),
                                                   blockPayload));
         Json nodePayload = Json::object();
         nodePayload["source"] = "block";
         nodePayload["level"] = "book";
-        book = co_await _createGraphNode(tx, newNode(outlineBeatBookType, block, nodePayload, 0));
+        book = co_await _createGraphNode(tx, newNode(outline_apply::bookType, block, nodePayload, 0));
     }
 
     if (!stage) {
@@ -184,18 +158,18 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
         blockPayload["startChapter"] = 1;
         blockPayload["endChapter"] = n;
         const StoryBlock block = co_await _createBlock(
-            tx, sourceBlock(outlineBeatStageType, QStringLiteral("已写章节"),
+            tx, sourceBlock(outline_apply::stageType, QStringLiteral("已写章节"),
                             QStringLiteral("从现有正文整理出的剧情阶段"), blockPayload));
         Json nodePayload = Json::object();
         nodePayload["source"] = "block";
         nodePayload["level"] = "major";
-        stage = co_await _createGraphNode(tx, newNode(outlineBeatStageType, block, nodePayload, 1));
-        co_await _createGraphEdge(tx, newEdge(book.id, stage->id, outlineBeatBookEdge));
+        stage = co_await _createGraphNode(tx, newNode(outline_apply::stageType, block, nodePayload, 1));
+        co_await _createGraphEdge(tx, newEdge(book.id, stage->id, outline_apply::bookEdge));
     } else if (books.isEmpty()) {
         const bool linked = std::any_of(snapshot.edges.begin(), snapshot.edges.end(), [&](const StoryGraphEdge &edge) {
-            return edge.edgeType == outlineBeatBookEdge && edge.fromNodeId == book.id && edge.toNodeId == stage->id;
+            return edge.edgeType == outline_apply::bookEdge && edge.fromNodeId == book.id && edge.toNodeId == stage->id;
         });
-        if (!linked) co_await _createGraphEdge(tx, newEdge(book.id, stage->id, outlineBeatBookEdge));
+        if (!linked) co_await _createGraphEdge(tx, newEdge(book.id, stage->id, outline_apply::bookEdge));
     }
 
     co_await _extendOutlineRangeToChapter(tx, book.blockId, n);
@@ -203,7 +177,7 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
 
     // Checked only now, so the rollback also takes what the steps above made.
     for (const StoryGraphNode &node : snapshot.nodes) {
-        if (node.nodeType == outlineBeatBeatType && TextRules::trim(node.label) == title &&
+        if (node.nodeType == outline_apply::beatType && TextRules::trim(node.label) == title &&
             outlineBeatNodeText(node, "sourceChapterId") == chapterId) {
             throw StateError(QStringLiteral("An outline beat already exists for this chapter."));
         }
@@ -217,7 +191,7 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
     blockPayload["endChapter"] = n;
     blockPayload["sourceChapterId"] = json::string(chapterId);
     blockPayload["evidence"] = evidence;
-    StoryBlockDraft beatDraft = sourceBlock(outlineBeatBeatType, title, summary, blockPayload);
+    StoryBlockDraft beatDraft = sourceBlock(outline_apply::beatType, title, summary, blockPayload);
     beatDraft.chapterId = chapterId;
     beatDraft.sourceRefs = {QStringLiteral("chapter:") + chapterId, QStringLiteral("suggestion:") + suggestion.id};
     beatDraft.sourceHash = suggestion.contextHash;
@@ -229,8 +203,8 @@ QCoro::Task<> StoryRepository::_applyOutlineBeatCreateSuggestion(StorySuggestion
     nodePayload["source"] = "block";
     nodePayload["level"] = "minor";
     const StoryGraphNode beat =
-        co_await _createGraphNode(tx, newNode(outlineBeatBeatType, beatBlock, nodePayload, snapshot.nodes.size()));
-    co_await _createGraphEdge(tx, newEdge(stage->id, beat.id, outlineBeatStageEdge));
+        co_await _createGraphNode(tx, newNode(outline_apply::beatType, beatBlock, nodePayload, snapshot.nodes.size()));
+    co_await _createGraphEdge(tx, newEdge(stage->id, beat.id, outline_apply::stageEdge));
 }
 
 QCoro::Task<> StoryRepository::_extendOutlineRangeToChapter(DatabaseExecutor &executor, std::optional<QString> blockId,
@@ -239,8 +213,8 @@ QCoro::Task<> StoryRepository::_extendOutlineRangeToChapter(DatabaseExecutor &ex
     const std::optional<StoryBlock> block = co_await _getBlock(executor, *blockId);
     if (!block) co_return;
     Json payload = _decodeObject(block->payloadJson);
-    const std::optional<qint64> start = outlineBeatNumber(payload, "startChapter");
-    const std::optional<qint64> end = outlineBeatNumber(payload, "endChapter");
+    const std::optional<qint64> start = outline_apply::number(payload, "startChapter");
+    const std::optional<qint64> end = outline_apply::number(payload, "endChapter");
     if (!start || !end) co_return;
     if (chapterNumber >= *start && chapterNumber <= *end) co_return;
     payload["startChapter"] = std::min(*start, chapterNumber);
@@ -253,17 +227,17 @@ QCoro::Task<> StoryRepository::_extendOutlineRangeToChapter(DatabaseExecutor &ex
 QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &apply, StorySuggestion suggestion,
                                                           Json payload) {
     DatabaseTransaction &tx = apply.tx;
-    const QString title = outlineBeatText(payload, "title");
-    const QString summary = outlineBeatText(payload, "summary");
-    const qint64 s = outlineBeatNumber(payload, "startChapter").value_or(0);
-    const qint64 e = outlineBeatNumber(payload, "endChapter").value_or(0);
+    const QString title = outline_apply::text(payload, "title");
+    const QString summary = outline_apply::text(payload, "summary");
+    const qint64 s = outline_apply::number(payload, "startChapter").value_or(0);
+    const qint64 e = outline_apply::number(payload, "endChapter").value_or(0);
     if (title.isEmpty() || summary.isEmpty() || s < 1 || e < s) {
         throw StateError(QStringLiteral("分段建议缺少有效的标题、概要与章节范围。"));
     }
 
     QList<StoryGraph> trees;
     for (const StoryGraph &graph : co_await listGraphs(tx, suggestion.workId)) {
-        if (graph.kind == outlineBeatTreeKind) trees << graph;
+        if (graph.kind == outline_apply::treeKind) trees << graph;
     }
     if (trees.size() != 1) throw StateError(QStringLiteral("需要唯一的故事大纲才能落位小节奏，请先整理节奏树。"));
     const StoryGraphBundle snapshot = co_await getGraphBundle(tx, trees.front().id);
@@ -271,9 +245,9 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
     QList<StoryGraphNode> stages;
     QList<StoryGraphNode> beats;
     for (const StoryGraphNode &node : snapshot.nodes) {
-        if (node.nodeType == outlineBeatBookType) ++books;
-        if (node.nodeType == outlineBeatStageType) stages << node;
-        if (node.nodeType == outlineBeatBeatType) beats << node;
+        if (node.nodeType == outline_apply::bookType) ++books;
+        if (node.nodeType == outline_apply::stageType) stages << node;
+        if (node.nodeType == outline_apply::beatType) beats << node;
     }
     if (books != 1 || stages.isEmpty()) {
         throw StateError(QStringLiteral("需要唯一的书节点及可定位的大节奏才能落位小节奏。"));
@@ -313,7 +287,7 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
     blockPayload["arcReasons"] = outlineBeatMember(payload, "reasons", Json::array());
     StoryBlockDraft draft;
     draft.workId = suggestion.workId;
-    draft.kind = outlineBeatBeatType;
+    draft.kind = outline_apply::beatType;
     draft.title = title;
     draft.summary = summary;
     draft.payload = blockPayload;
@@ -324,7 +298,7 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
     StoryGraphNodeDraft node;
     node.graphId = snapshot.graph.id;
     node.blockId = block.id;
-    node.nodeType = outlineBeatBeatType;
+    node.nodeType = outline_apply::beatType;
     node.label = title;
     node.payload = Json::object();
     node.payload["source"] = "block";
@@ -333,7 +307,7 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
     node.payload["endChapter"] = e;
     node.sortOrder = snapshot.nodes.size();
     const StoryGraphNode beat = co_await _createGraphNode(tx, node);
-    const StoryGraphEdgeDraft edge{snapshot.graph.id, host.id, beat.id, outlineBeatStageEdge, QString(), Json::object()};
+    const StoryGraphEdgeDraft edge{snapshot.graph.id, host.id, beat.id, outline_apply::stageEdge, QString(), Json::object()};
     co_await _createGraphEdge(tx, edge);
 }
 

@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/data/story_repository_apply_outline_support.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -22,32 +23,6 @@ namespace inkvale {
 
 namespace {
 
-const QString outlineShapeTreeKind = QStringLiteral("rhythm_tree");
-const QString outlineShapeBookType = QStringLiteral("rhythm_book");
-const QString outlineShapeStageType = QStringLiteral("rhythm_major");
-const QString outlineShapeBeatType = QStringLiteral("rhythm_minor");
-const QString outlineShapeBookEdge = QStringLiteral("book_to_major");
-const QString outlineShapeStageEdge = QStringLiteral("major_to_minor");
-
-QString outlineShapeText(const Json &payload, const char *key) {
-    return TextRules::trim(json::strictString(payload, key));
-}
-
-// Numbers truncated toward zero; none when missing or not a number.
-std::optional<qint64> outlineShapeNumber(const Json &payload, const char *key) {
-    const auto found = payload.find(key);
-    if (found == payload.end()) return std::nullopt;
-    if (found->is_number_integer()) {
-        return found->is_number_unsigned() ? qint64(std::min<quint64>(found->get<quint64>(), INT64_MAX))
-                                           : found->get<qint64>();
-    }
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
-        if (!(value == value)) return std::nullopt;
-        return qint64(std::clamp(value, -9.2e18, 9.2e18));
-    }
-    return std::nullopt;
-}
 
 Json outlineShapeMember(const Json &payload, const char *key) {
     const auto found = payload.find(key);
@@ -78,7 +53,7 @@ const StoryGraphEdge *outlineShapeEdgeInto(const StoryGraphBundle &bundle, const
 QList<StoryGraph> outlineShapeTrees(const QList<StoryGraph> &graphs) {
     QList<StoryGraph> trees;
     for (const StoryGraph &graph : graphs) {
-        if (graph.kind == outlineShapeTreeKind) trees << graph;
+        if (graph.kind == outline_apply::treeKind) trees << graph;
     }
     return trees;
 }
@@ -153,10 +128,10 @@ QStringList StoryRepository::_joinList(const Json &value) {
 QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionApply &apply,
                                                                StorySuggestion suggestion, Json payload) {
     DatabaseTransaction &tx = apply.tx;
-    const QString title = outlineShapeText(payload, "title");
-    QString summary = outlineShapeText(payload, "summary");
-    const qint64 start = outlineShapeNumber(payload, "startChapter").value_or(0);
-    const qint64 end = outlineShapeNumber(payload, "endChapter").value_or(0);
+    const QString title = outline_apply::text(payload, "title");
+    QString summary = outline_apply::text(payload, "summary");
+    const qint64 start = outline_apply::number(payload, "startChapter").value_or(0);
+    const qint64 end = outline_apply::number(payload, "endChapter").value_or(0);
     const QStringList beatNodeIds = _joinList(outlineShapeMember(payload, "beatNodeIds"));
     const QStringList beatBlockIds = _joinList(outlineShapeMember(payload, "beatBlockIds"));
     const QStringList chapterIds = _joinList(outlineShapeMember(payload, "chapterIds"));
@@ -171,7 +146,7 @@ QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionAp
 
     QSet<QString> parents;
     for (const StoryGraphEdge &edge : snapshot.edges) {
-        if (edge.edgeType == outlineShapeStageEdge && listed.contains(edge.toNodeId)) parents.insert(edge.fromNodeId);
+        if (edge.edgeType == outline_apply::stageEdge && listed.contains(edge.toNodeId)) parents.insert(edge.fromNodeId);
     }
     const QString notOneStage = QStringLiteral("被合并的小节奏不在同一个大节奏下，请先调整大纲层级。");
     if (parents.size() != 1) throw StateError(notOneStage);
@@ -191,18 +166,18 @@ QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionAp
             continue;
         }
         const bool underStage = std::any_of(snapshot.edges.begin(), snapshot.edges.end(), [&](const StoryGraphEdge &edge) {
-            return edge.edgeType == outlineShapeStageEdge && edge.toNodeId == id && edge.fromNodeId == stage->id;
+            return edge.edgeType == outline_apply::stageEdge && edge.toNodeId == id && edge.fromNodeId == stage->id;
         });
-        if (node->nodeType != outlineShapeBeatType || !underStage) throw StateError(notBeatsOfStage);
+        if (node->nodeType != outline_apply::beatType || !underStage) throw StateError(notBeatsOfStage);
     }
 
     for (const StoryGraphNode &beat : snapshot.nodes) {
-        if (beat.nodeType != outlineShapeBeatType || listed.contains(beat.id) || !beat.blockId) continue;
+        if (beat.nodeType != outline_apply::beatType || listed.contains(beat.id) || !beat.blockId) continue;
         const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat.blockId);
         if (!block) continue;
         const Json beatPayload = _decodeObject(block->payloadJson);
-        const std::optional<qint64> beatStart = outlineShapeNumber(beatPayload, "startChapter");
-        const std::optional<qint64> beatEnd = outlineShapeNumber(beatPayload, "endChapter");
+        const std::optional<qint64> beatStart = outline_apply::number(beatPayload, "startChapter");
+        const std::optional<qint64> beatEnd = outline_apply::number(beatPayload, "endChapter");
         if (!beatStart || !beatEnd) continue;
         if (*beatStart <= end && start <= *beatEnd) {
             throw StateError(QStringLiteral("合并范围内还有其它小节奏「%1」（第%2章），请先审核大纲区间。")
@@ -220,12 +195,12 @@ QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionAp
     blockPayload["consolidatedFrom"] = outlineShapeIdList(beatBlockIds);
     blockPayload["consolidatedChapterIds"] = outlineShapeIdList(chapterIds);
     const StoryBlock block =
-        co_await _createBlock(tx, outlineShapeBlock(suggestion, outlineShapeBeatType, title, summary, blockPayload));
+        co_await _createBlock(tx, outlineShapeBlock(suggestion, outline_apply::beatType, title, summary, blockPayload));
     const Json nodePayload = outlineShapeNodePayload("minor", start, end);
     const StoryGraphNode merged = co_await _createGraphNode(
-        tx, outlineShapeNodeDraft(snapshot.graph.id, block, outlineShapeBeatType, nodePayload, snapshot.nodes.size()));
+        tx, outlineShapeNodeDraft(snapshot.graph.id, block, outline_apply::beatType, nodePayload, snapshot.nodes.size()));
     const QString stageId = stage->id;
-    co_await _createGraphEdge(tx, outlineShapeEdge(snapshot.graph.id, stageId, merged.id, outlineShapeStageEdge));
+    co_await _createGraphEdge(tx, outlineShapeEdge(snapshot.graph.id, stageId, merged.id, outline_apply::stageEdge));
     for (const QString &id : beatNodeIds) co_await _deleteGraphNode(tx, id);
 }
 
@@ -234,9 +209,9 @@ QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionAp
 QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionApply &apply,
                                                                 StorySuggestion suggestion, Json payload) {
     DatabaseTransaction &tx = apply.tx;
-    const QString title = outlineShapeText(payload, "title");
-    QString summary = outlineShapeText(payload, "summary");
-    const QString stageNodeId = outlineShapeText(payload, "stageNodeId");
+    const QString title = outline_apply::text(payload, "title");
+    QString summary = outline_apply::text(payload, "summary");
+    const QString stageNodeId = outline_apply::text(payload, "stageNodeId");
     const QStringList moving = _joinList(outlineShapeMember(payload, "movingBeatNodeIds"));
     const QStringList keeping = _joinList(outlineShapeMember(payload, "keepBeatNodeIds"));
     if (title.isEmpty() || stageNodeId.isEmpty() || moving.isEmpty()) {
@@ -252,7 +227,7 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
     if (!source || !source->blockId) throw StateError(QStringLiteral("源阶段不存在，请刷新大纲后重试。"));
     const std::optional<StoryBlock> sourceBlock = co_await _getBlock(tx, *source->blockId);
     if (!sourceBlock) throw StateError(QStringLiteral("源阶段数据缺失，请刷新大纲后重试。"));
-    const StoryGraphEdge *bookLink = outlineShapeEdgeInto(snapshot, stageNodeId, outlineShapeBookEdge);
+    const StoryGraphEdge *bookLink = outlineShapeEdgeInto(snapshot, stageNodeId, outline_apply::bookEdge);
     if (!bookLink) throw StateError(QStringLiteral("源阶段没有上级书节点，无法确定新阶段位置。"));
 
     struct MovingBeat {
@@ -269,14 +244,14 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
         const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat->blockId);
         if (!block) throw StateError(QStringLiteral("被划出的小节奏数据缺失，请刷新大纲后重试。"));
         // A stale proposal, or one applied twice, would otherwise empty the stage it split off.
-        const StoryGraphEdge *parent = outlineShapeEdgeInto(snapshot, id, outlineShapeStageEdge);
+        const StoryGraphEdge *parent = outlineShapeEdgeInto(snapshot, id, outline_apply::stageEdge);
         if (!parent || parent->fromNodeId != stageNodeId) {
             throw StateError(QStringLiteral("被划出的小节奏已不在源阶段下，请刷新大纲后重试。"));
         }
         const Json beatPayload = _decodeObject(block->payloadJson);
-        const std::optional<qint64> start = outlineShapeNumber(beatPayload, "startChapter");
+        const std::optional<qint64> start = outline_apply::number(beatPayload, "startChapter");
         if (!start || *start < 1) continue;
-        const qint64 end = outlineShapeNumber(beatPayload, "endChapter").value_or(0);
+        const qint64 end = outline_apply::number(beatPayload, "endChapter").value_or(0);
         newStart = collected.isEmpty() ? *start : std::min(newStart, *start);
         newEnd = collected.isEmpty() ? end : std::max(newEnd, end);
         collected.append({id, *block, beatPayload});
@@ -295,20 +270,20 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
     blockPayload["endChapter"] = newEnd;
     blockPayload["autoScaffold"] = true;
     const StoryBlock stageBlock =
-        co_await _createBlock(tx, outlineShapeBlock(suggestion, outlineShapeStageType, title, summary, blockPayload));
+        co_await _createBlock(tx, outlineShapeBlock(suggestion, outline_apply::stageType, title, summary, blockPayload));
     const Json nodePayload = outlineShapeNodePayload("major", newStart, newEnd);
     const StoryGraphNode stage = co_await _createGraphNode(
-        tx, outlineShapeNodeDraft(graphId, stageBlock, outlineShapeStageType, nodePayload, snapshot.nodes.size()));
-    co_await _createGraphEdge(tx, outlineShapeEdge(graphId, bookId, stage.id, outlineShapeBookEdge));
+        tx, outlineShapeNodeDraft(graphId, stageBlock, outline_apply::stageType, nodePayload, snapshot.nodes.size()));
+    co_await _createGraphEdge(tx, outlineShapeEdge(graphId, bookId, stage.id, outline_apply::bookEdge));
 
     for (const MovingBeat &beat : std::as_const(collected)) {
         Json moved = beat.payload;
         moved["parentBlockId"] = json::string(stageBlock.id);
         co_await _updateBlockRecord(tx, beat.block.id, moved, std::nullopt, std::nullopt, std::nullopt);
-        if (const StoryGraphEdge *old = outlineShapeEdgeInto(snapshot, beat.nodeId, outlineShapeStageEdge)) {
+        if (const StoryGraphEdge *old = outlineShapeEdgeInto(snapshot, beat.nodeId, outline_apply::stageEdge)) {
             co_await _database->storyGraphEdges().deleteByKey(tx, SqlValue(old->id));
         }
-        co_await _createGraphEdge(tx, outlineShapeEdge(graphId, stage.id, beat.nodeId, outlineShapeStageEdge));
+        co_await _createGraphEdge(tx, outlineShapeEdge(graphId, stage.id, beat.nodeId, outline_apply::stageEdge));
     }
 
     if (keeping.isEmpty()) co_return;
@@ -320,9 +295,9 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
         const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat->blockId);
         if (!block) continue;
         const Json beatPayload = _decodeObject(block->payloadJson);
-        const std::optional<qint64> start = outlineShapeNumber(beatPayload, "startChapter");
+        const std::optional<qint64> start = outline_apply::number(beatPayload, "startChapter");
         if (!start || *start < 1) continue;
-        const qint64 end = outlineShapeNumber(beatPayload, "endChapter").value_or(0);
+        const qint64 end = outline_apply::number(beatPayload, "endChapter").value_or(0);
         keptStart = keptStart == 0 ? *start : std::min(keptStart, *start);
         keptEnd = std::max(keptEnd, end);
     }
@@ -356,8 +331,8 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
         if (!beats.is_array() || beats.empty()) throw StateError(QStringLiteral("大节奏必须包含小节奏。"));
         for (const Json &beat : beats) {
             if (!beat.is_object()) throw StateError(QStringLiteral("小节奏结构无效。"));
-            const std::optional<qint64> start = outlineShapeNumber(beat, "startChapter");
-            const std::optional<qint64> end = outlineShapeNumber(beat, "endChapter");
+            const std::optional<qint64> start = outline_apply::number(beat, "startChapter");
+            const std::optional<qint64> end = outline_apply::number(beat, "endChapter");
             if (!start || *start != expected || !end || *end < *start || *end > total) throw StateError(notContiguous);
             const Json ids = outlineShapeMember(beat, "chapterIds");
             if (!ids.is_array() || qint64(ids.size()) != *end - *start + 1) {
@@ -405,7 +380,7 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
     const StoryWork work = co_await getWorkOrThrow(tx, suggestion.workId);
     StoryGraphDraft graphDraft;
     graphDraft.workId = suggestion.workId;
-    graphDraft.kind = outlineShapeTreeKind;
+    graphDraft.kind = outline_apply::treeKind;
     graphDraft.title = QStringLiteral("故事大纲");
     graphDraft.status = QStringLiteral("draft");
     graphDraft.payload = outlineShapeBootstrapGraphPayload();
@@ -415,8 +390,8 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
                                 std::optional<QString> parentBlockId) -> QCoro::Task<StoryGraphNode> {
         Json blockPayload = Json::object();
         blockPayload["graphId"] = json::string(graph.id);
-        blockPayload["level"] = kind == outlineShapeBookType    ? "book"
-                                : kind == outlineShapeStageType ? "major"
+        blockPayload["level"] = kind == outline_apply::bookType    ? "book"
+                                : kind == outline_apply::stageType ? "major"
                                                                 : "minor";
         blockPayload["startChapter"] = start;
         blockPayload["endChapter"] = end;
@@ -427,29 +402,29 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
         co_return co_await _createGraphNode(tx, outlineShapeNodeDraft(graph.id, block, kind, nodePayload, order));
     };
 
-    const StoryGraphNode book = co_await createBeat(outlineShapeBookType, work.title,
+    const StoryGraphNode book = co_await createBeat(outline_apply::bookType, work.title,
                                                     QStringLiteral("根据章节分析建立的全书大纲"), 1, total, 0, std::nullopt);
     qint64 j = 0;
     for (const Json &stage : stages) {
         const Json &beats = stage["beats"];
-        QString stageTitle = outlineShapeText(stage, "title");
+        QString stageTitle = outline_apply::text(stage, "title");
         if (stageTitle.isEmpty()) stageTitle = QStringLiteral("第%1阶段").arg(j + 1);
-        const qint64 stageStart = *outlineShapeNumber(beats.front(), "startChapter");
-        const qint64 stageEnd = *outlineShapeNumber(beats.back(), "endChapter");
-        const StoryGraphNode stageNode = co_await createBeat(outlineShapeStageType, stageTitle,
-                                                             outlineShapeText(stage, "summary"), stageStart, stageEnd,
+        const qint64 stageStart = *outline_apply::number(beats.front(), "startChapter");
+        const qint64 stageEnd = *outline_apply::number(beats.back(), "endChapter");
+        const StoryGraphNode stageNode = co_await createBeat(outline_apply::stageType, stageTitle,
+                                                             outline_apply::text(stage, "summary"), stageStart, stageEnd,
                                                              j, book.blockId);
-        co_await _createGraphEdge(tx, outlineShapeEdge(graph.id, book.id, stageNode.id, outlineShapeBookEdge));
+        co_await _createGraphEdge(tx, outlineShapeEdge(graph.id, book.id, stageNode.id, outline_apply::bookEdge));
         qint64 k = 0;
         for (const Json &beat : beats) {
-            const qint64 start = *outlineShapeNumber(beat, "startChapter");
-            const qint64 end = *outlineShapeNumber(beat, "endChapter");
-            QString beatTitle = outlineShapeText(beat, "title");
+            const qint64 start = *outline_apply::number(beat, "startChapter");
+            const qint64 end = *outline_apply::number(beat, "endChapter");
+            QString beatTitle = outline_apply::text(beat, "title");
             if (beatTitle.isEmpty()) beatTitle = QStringLiteral("第%1章").arg(outlineShapeRange(start, end));
-            const StoryGraphNode beatNode = co_await createBeat(outlineShapeBeatType, beatTitle,
-                                                                outlineShapeText(beat, "summary"), start, end, k,
+            const StoryGraphNode beatNode = co_await createBeat(outline_apply::beatType, beatTitle,
+                                                                outline_apply::text(beat, "summary"), start, end, k,
                                                                 stageNode.blockId);
-            co_await _createGraphEdge(tx, outlineShapeEdge(graph.id, stageNode.id, beatNode.id, outlineShapeStageEdge));
+            co_await _createGraphEdge(tx, outlineShapeEdge(graph.id, stageNode.id, beatNode.id, outline_apply::stageEdge));
             ++k;
         }
         ++j;
