@@ -1,0 +1,56 @@
+#include "app/navigation/app_route_result.h"
+
+#include "app/navigation/app_router.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace inkvale {
+
+namespace {
+
+const char *const resultSlotName = "inkvale-route-result";
+
+// Lives on the pushed page and outlives nothing: the opener keeps the value it writes.
+class RouteResultSlot : public QObject {
+public:
+    RouteResultSlot(std::shared_ptr<std::optional<QVariant>> value, QObject *page) : QObject(page), value(std::move(value)) {
+        setObjectName(QLatin1String(resultSlotName));
+    }
+    std::shared_ptr<std::optional<QVariant>> value;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<QVariant>> AppRouteResult::pushNamed(AppRouter *router, QString name,
+                                                               QHash<QString, QString> pathParameters,
+                                                               QList<std::pair<QString, QString>> queryParameters) {
+    if (!router) co_return std::nullopt;
+    const QPointer<QWidget> before = router->currentPage();
+    router->pushNamed(name, pathParameters, queryParameters);
+    const QPointer<QWidget> pushed = router->currentPage();
+    if (!pushed || pushed == before) co_return std::nullopt;
+    auto value = std::make_shared<std::optional<QVariant>>();
+    new RouteResultSlot(value, pushed.data());
+    co_await qCoro(pushed.data(), &QObject::destroyed);
+    co_return *value;
+}
+
+bool AppRouteResult::pop(QWidget *page, QVariant result) {
+    AppRouter *router = AppRouter::of(page);
+    if (!router) return false;
+    // On the desktop a work's pages live in the work's route cache and the router's top page
+    // only holds their place, so the page need not lie inside it.
+    QWidget *top = router->currentPage();
+    if (!top || !router->canPop()) return false;
+    QObject *child = top->findChild<QObject *>(QLatin1String(resultSlotName), Qt::FindDirectChildrenOnly);
+    if (auto *slot = dynamic_cast<RouteResultSlot *>(child)) *slot->value = std::move(result);
+    router->pop();
+    return true;
+}
+
+} // namespace inkvale
