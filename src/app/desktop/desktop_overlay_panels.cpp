@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
+#include "features/library/presentation/library_character_library_page.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
@@ -61,10 +62,10 @@ QWidget *DesktopEmbeddedPages::aiWorkbench(std::shared_ptr<StoryWorkspaceReposit
                            desktopText(QStringLiteral("The AI workbench"), QStringLiteral("AI 工作台")), parent);
 }
 
-QWidget *DesktopEmbeddedPages::characterLibrary(std::shared_ptr<StoryWorkspaceRepository>, const QString &,
+QWidget *DesktopEmbeddedPages::characterLibrary(std::shared_ptr<StoryWorkspaceRepository> repository,
+                                                const QString &workId, std::shared_ptr<CharacterAvatarRepository> avatars,
                                                 QWidget *parent) {
-    return embeddedStandIn(QStringLiteral("desktop-character-library-stand-in"),
-                           desktopText(QStringLiteral("The character library"), QStringLiteral("角色库")), parent);
+    return new LibraryCharacterLibraryPage(std::move(repository), workId, true, std::move(avatars), nullptr, parent);
 }
 
 QWidget *DesktopEmbeddedPages::foreshadowingBoard(std::shared_ptr<StoryRepository>, const QString &, QWidget *parent) {

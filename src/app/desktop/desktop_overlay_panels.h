@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace inkvale {
 
+class CharacterAvatarRepository;
 class StoryGraphViewRegistry;
 class StoryRepository;
 class StoryWorkspaceRepository;
@@ -27,8 +28,9 @@ struct DesktopEmbeddedPages {
                               QWidget *parent);
     static QWidget *aiWorkbench(std::shared_ptr<StoryWorkspaceRepository> repository, const QString &workId,
                                 QWidget *parent);
+    // The work's character library, embedded: its create and edit pages open in a dialog.
     static QWidget *characterLibrary(std::shared_ptr<StoryWorkspaceRepository> repository, const QString &workId,
-                                     QWidget *parent);
+                                     std::shared_ptr<CharacterAvatarRepository> avatars, QWidget *parent);
     static QWidget *foreshadowingBoard(std::shared_ptr<StoryRepository> repository, const QString &workId,
                                        QWidget *parent);
     // The text a stand-in shows for the named page.

@@ -653,7 +653,8 @@ QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
     case _DesktopWorkPanel::aiWorkbench:
         return shell(DesktopEmbeddedPages::aiWorkbench(_config.workspaceRepository, _config.workId, nullptr));
     case _DesktopWorkPanel::characters:
-        return shell(DesktopEmbeddedPages::characterLibrary(_config.workspaceRepository, _config.workId, nullptr));
+        return shell(DesktopEmbeddedPages::characterLibrary(_config.workspaceRepository, _config.workId,
+                                                            _config.characterAvatars, nullptr));
     case _DesktopWorkPanel::relations:
         return _buildGraphPanel(desktopText(QStringLiteral("No relationship graph yet"), QStringLiteral("还没有人物关系图谱")),
                                 QStringLiteral("bond"), panel);

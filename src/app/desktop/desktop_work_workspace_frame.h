@@ -27,6 +27,7 @@ class AppPreferences;
 class AppSettingsNotifier;
 class CloudBackupEditorRegistry;
 class DesktopWritingModeController;
+class CharacterAvatarRepository;
 class StoryGraphViewRegistry;
 class StoryWorkspaceRepository;
 class _DesktopEditorResizeHandle;
@@ -51,6 +52,8 @@ struct DesktopWorkWorkspaceFrameConfig {
     DesktopChapterColumnBuilder chapterColumnBuilder;
     // An open panel's content; the frame's own panels when absent.
     std::function<QWidget *(_DesktopWorkPanel, QWidget *parent)> panelBuilder;
+    // Avatars of the characters panel's forms.
+    std::shared_ptr<CharacterAvatarRepository> characterAvatars;
     // The settings the editor settings panel changes (the key sounds).
     std::shared_ptr<AppSettingsNotifier> settings;
     // The work's cover actions, given the frame's panel host; the coordinator on the frame's

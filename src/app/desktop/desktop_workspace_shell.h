@@ -42,6 +42,7 @@ class DesktopWritingModeController;
 class DesktopWritingModeScope;
 class StoryGraphViewRegistry;
 class AppSettingsNotifier;
+class CharacterAvatarRepository;
 template <typename Record>
 class StoryListWatch;
 class StoryWorkspaceRepository;
@@ -59,6 +60,8 @@ struct DesktopWorkspaceShellConfig {
     std::shared_ptr<UserSessionController> sessionController;
     std::shared_ptr<StoryGraphViewRegistry> graphViewRegistry;
     std::shared_ptr<AppClipboardService> clipboard; // the system clipboard when absent
+    // Avatars of the work frames' character forms.
+    std::shared_ptr<CharacterAvatarRepository> characterAvatars;
     // The application settings, for the work frames' editor settings panel.
     std::shared_ptr<AppSettingsNotifier> settings;
     // Where the open tabs are kept; the application's store when absent.

@@ -24,6 +24,7 @@
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
+#include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "features/user/application/user_session_controller.h"
@@ -106,6 +107,9 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         }
         if (_services->contains<AppClipboardService>()) config.clipboard = _services->get<AppClipboardService>();
         if (_services->contains<AppSettingsNotifier>()) config.settings = _services->get<AppSettingsNotifier>();
+        if (_services->contains<CharacterAvatarRepository>()) {
+            config.characterAvatars = _services->get<CharacterAvatarRepository>();
+        }
         config.openLocation = [router = QPointer<AppRouter>(router)](const QString &location) {
             if (router) router->push(location);
         };

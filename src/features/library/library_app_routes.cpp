@@ -7,15 +7,20 @@
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_archive_page.h"
+#include "features/library/presentation/library_character_library_page.h"
+#include "features/library/presentation/library_character_pages.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/library_list_page_support.h"
 #include "features/library/presentation/library_new_work_page.h"
+#include "features/library/presentation/library_search_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/library/presentation/library_trash_page.h"
 #include "features/library/presentation/library_work_page.h"
+#include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "app/platform/app_preferences.h"
 
 namespace inkvale {
 
@@ -67,8 +72,56 @@ AppRouteSpec libraryPendingRoute(const LibraryRoutePath &route) {
 }
 
 
+LibraryCharacterPageInputs libraryCharacterInputs(AppServiceRegistry &registry, const AppRouterState &state) {
+    LibraryCharacterPageInputs inputs;
+    inputs.workspace = registry.get<StoryWorkspaceRepository>();
+    inputs.workId = state.pathParameters.value(QStringLiteral("workId"));
+    if (registry.contains<CharacterAvatarRepository>()) inputs.avatars = registry.get<CharacterAvatarRepository>();
+    return inputs;
+}
+
+// The character library and its three pages; none for another route.
+std::optional<AppRouteSpec> libraryCharacterRoute(const QString &name, const QString &path) {
+    using Build = std::function<QWidget *(AppServiceRegistry &, const AppRouterState &)>;
+    Build build;
+    if (name == QLatin1String("library-character-library")) {
+        build = [](AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+            return new LibraryCharacterLibraryPage(registry.get<StoryWorkspaceRepository>(),
+                                                   state.pathParameters.value(QStringLiteral("workId")), false,
+                                                   nullptr, AppPreferences::of(registry));
+        };
+    } else if (name == QLatin1String("library-character-create")) {
+        build = [](AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+            return new LibraryCharacterCreatePage(libraryCharacterInputs(registry, state));
+        };
+    } else if (name == QLatin1String("library-character-edit")) {
+        build = [](AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+            return new LibraryCharacterEditPage(libraryCharacterInputs(registry, state),
+                                                state.pathParameters.value(QStringLiteral("characterId")));
+        };
+    } else if (name == QLatin1String("library-character-batch-create")) {
+        build = [](AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+            return new LibraryCharacterBatchCreatePage(libraryCharacterInputs(registry, state));
+        };
+    } else {
+        return std::nullopt;
+    }
+    return AppRouteSpec{name, path, [build](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+                            return build(registry, state);
+                        }};
+}
+
 AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
     const QString name = QLatin1String(route.name);
+    if (std::optional<AppRouteSpec> character = libraryCharacterRoute(name, QLatin1String(route.path))) {
+        return *character;
+    }
+    if (name == QLatin1String("library-search")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                    return new LibrarySearchPage(registry.get<StoryWorkspaceRepository>(), AppPreferences::of(registry));
+                }};
+    }
     if (name == QLatin1String("library")) {
         return {name, QLatin1String(route.path),
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {

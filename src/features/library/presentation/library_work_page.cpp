@@ -5,6 +5,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
+#include "features/story/presentation/story_character_strings.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_file_picker.h"
@@ -519,6 +520,17 @@ void LibraryWorkPage::_rebuildBody() {
         if (_chapterList) _chapterList->hide();
         _design = new QWidget(_scroll->widget());
         _design->setObjectName(QStringLiteral("library-work-design-section"));
+        if (shown == LibraryWorkSection::characters) {
+            auto *designColumn = new QVBoxLayout(_design);
+            const QString label = StoryCharacterLibraryStrings::of(this).libraryTitle();
+            auto *open = new QPushButton(label, _design);
+            open->setObjectName(QStringLiteral("library-work-character-library-entry"));
+            open->setAccessibleName(label);
+            connect(open, &QPushButton::clicked, this, [self] {
+                if (self) self->onOpenCharacterLibrary();
+            });
+            designColumn->addWidget(open, 0, Qt::AlignLeft);
+        }
         _column->insertWidget(insertAt, _design);
         return;
     }
@@ -567,6 +579,11 @@ void LibraryWorkPage::_rebuildBody() {
     } else {
         _chapterList->setLeadingWidget(nullptr);
     }
+}
+
+void LibraryWorkPage::onOpenCharacterLibrary() {
+    AppRouter *router = AppRouter::of(this);
+    if (router) router->pushNamed(QStringLiteral("library-character-library"), {{QStringLiteral("workId"), _workId}});
 }
 
 QWidget *LibraryWorkPage::publishedEntry() const { return _chapterList ? _chapterList->leadingWidget() : nullptr; }

@@ -105,6 +105,8 @@ public:
     QWidget *aiToolbar() const { return _aiToolbar; }
     // The backup badge beside the title; none when signed out or without a state store.
     LibraryWorkCloudBadge *cloudBadge() const { return _cloudBadge; }
+    // Opens the work's character library above this page.
+    void onOpenCharacterLibrary();
     // The entry of the current published revision, while the read section shows one.
     QWidget *publishedEntry() const;
 
