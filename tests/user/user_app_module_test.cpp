@@ -25,7 +25,7 @@
 
 #include <QVBoxLayout>
 
-#include "features/user/presentation/user_mine_account_page.h"
+#include "features/library/presentation/library_mine_page.h"
 #include "features/user/presentation/legacy_user_card_page.h"
 #include "features/user/presentation/user_account_security_page.h"
 #include "features/user/presentation/user_password_pages.h"
@@ -279,7 +279,7 @@ TEST_F(UserRoutesTest, EachAddressBuildsItsPageWithTheArgumentsOfItsQuery) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.location.toStdString());
         if (c.name == QLatin1String("library-mine")) {
-            EXPECT_TRUE(open<UserMineAccountPage>(c.location));
+            EXPECT_TRUE(open<LibraryMinePage>(c.location));
             continue;
         }
         if (c.name.contains(QLatin1String("login"))) {

@@ -2,7 +2,7 @@
 #include "app/app_background.h"
 #include "app/navigation/app_router.h"
 #include "app/theme_service.h"
-#include "features/user/presentation/user_mine_account_page.h"
+#include "features/library/presentation/library_mine_page.h"
 #include "features/invite/data/inkvale_invite_repository.h"
 #include "features/invite/data/pending_personal_invite_store.h"
 #include "features/invite/domain/invite_session.h"
@@ -700,7 +700,7 @@ TEST_F(AuthPagesTest, PagesRenderInEveryThemeAndLanguage) {
             pages << std::pair{QStringLiteral("register"), new UserRegisterPage(notifier, registerInputs)};
             pages << std::pair{QStringLiteral("forgot"), new UserForgotPasswordPage(notifier, true)};
             pages << std::pair{QStringLiteral("change-password"), new UserChangePasswordPage(notifier, true)};
-            pages << std::pair{QStringLiteral("mine"), new UserMineAccountPage(notifier, nullptr, {})};
+            pages << std::pair{QStringLiteral("mine"), new LibraryMinePage({.session = notifier})};
             for (const auto &[name, page] : pages) {
                 page->resize(520, 760);
                 page->setAutoFillBackground(true);

@@ -12,7 +12,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/domain/story_work_source_types.h"
 #include "features/story/presentation/story_character_avatar_sheets.h"
-#include "features/user/presentation/user_mine_account_page.h"
+#include "features/library/presentation/library_mine_page.h"
 #include "features/user/presentation/user_profile_page.h"
 #include "l10n/localization_runtime.h"
 
@@ -353,7 +353,7 @@ TEST_F(ProfilePageTest, TheMineCardOpensTheProfileForAGuest) {
     ASSERT_TRUE(waitUntil([&] { return notifier->state().status == UserSessionStatus::anonymous; }));
     router(QStringLiteral("/mine"), {{QStringLiteral("library-mine"), QStringLiteral("/mine"),
                                       [this](const AppRouterState &) {
-                                          return new UserMineAccountPage(notifier, settings, {});
+                                          return new LibraryMinePage({.session = notifier, .settings = settings});
                                       }},
                                      {QStringLiteral("user-profile"), QStringLiteral("/user/profile"),
                                       [this](const AppRouterState &) {

@@ -1,5 +1,7 @@
 #include "features/cloud_backup/cloud_backup_app_module.h"
 
+#include "app/navigation/app_route_stand_in_page.h"
+
 #include "app/modular/app_service_registry.h"
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
@@ -26,6 +28,12 @@ QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registr
     registry.get<StoryWorkspaceRepository>()->sharedStoryRepository()->editorRegistry = editors;
     registry.registerSingleton<CloudBackupStateStore>(
         std::make_shared<BrindleCloudBackupStateStore>(registry.get<AppDatabase>(), AppClock::system()));
+}
+
+QList<AppRouteSpec> CloudBackupAppModule::buildRoutes(AppServiceRegistry &) {
+    QList<AppRouteSpec> routes;
+    routes << AppRouteStandInPage::route(QStringLiteral("cloud-space"), QStringLiteral("/cloud-space"));
+    return routes;
 }
 
 } // namespace inkvale

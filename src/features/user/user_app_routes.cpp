@@ -11,11 +11,13 @@
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_file_picker.h"
+#include "features/library/presentation/library_mine_page.h"
+#include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_settings_notifier.h"
+#include "features/settings/application/app_update_notifier.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/presentation/legacy_user_card_page.h"
 #include "features/user/presentation/user_account_security_page.h"
-#include "features/user/presentation/user_mine_account_page.h"
 #include "features/user/presentation/user_password_pages.h"
 #include "features/user/presentation/user_profile_page.h"
 #include "features/user/presentation/user_register_page.h"
@@ -95,17 +97,18 @@ QWidget *buildSignInPage(UserRouteArguments arguments, AppServiceRegistry &regis
 
 QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
-    // The Mine page, submissions, reading and calls homes take services whose features are
-    // still to come; their routes are in place already.
+    // Submissions, reading and calls homes take services whose features are still to come;
+    // their routes are in place already.
     routes << userRoute("library-mine", "/mine", {}, false, [](UserRouteArguments, AppServiceRegistry &registry) -> QWidget * {
-        const QList<AppSettingsContributionItem> items =
-            registry.contains<AppSettingsContributionRegistry>()
-                ? UserMineAccountPage::accountItemsOf(*registry.get<AppSettingsContributionRegistry>())
-                : QList<AppSettingsContributionItem>{};
-        return new UserMineAccountPage(userSession(registry),
-                                       registry.contains<AppSettingsNotifier>() ? registry.get<AppSettingsNotifier>() : nullptr,
-                                       items,
-                                       registry.contains<AppClipboardService>() ? registry.get<AppClipboardService>() : nullptr);
+        // No back-end client is passed, so the calls-administration row is not built.
+        LibraryMinePageServices services;
+        services.session = userSession(registry);
+        if (registry.contains<AppSettingsNotifier>()) services.settings = registry.get<AppSettingsNotifier>();
+        if (registry.contains<MessageUnreadNotifier>()) services.unread = registry.get<MessageUnreadNotifier>();
+        if (registry.contains<AppUpdateNotifier>()) services.update = registry.get<AppUpdateNotifier>();
+        if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
+        services.isIOS = userPlatform(registry).isIOS;
+        return new LibraryMinePage(std::move(services));
     });
     routes << userRoute("mine-submissions", "/mine/submissions", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
         a.workspace = r.get<StoryWorkspaceRepository>();
