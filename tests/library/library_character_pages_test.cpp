@@ -6,6 +6,8 @@
 #include "app/shell/app_sheet.h"
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
+#include "data/database/story_graph_nodes_table.h"
+#include "data/database/story_graphs_table.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_character_library_page.h"
 #include "features/library/presentation/library_character_pages.h"
@@ -417,7 +419,13 @@ TEST_F(CharacterPagesTest, DeletesOnlyWhatNothingRefersToAndSaysWhyOtherwise) {
         const int barsBefore = int(snackBars().size());
         auto done = test::startDetached(page->_handleDeleteCharacter(*profileOf));
         AppSheetFrame *dialog = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (dialog = AppSheetFrame::topmostIn(&window)); }));
+        ASSERT_TRUE(test::waitUntil([&] {
+            dialog = nullptr;
+            for (AppSheetFrame *frame : window.findChildren<AppSheetFrame *>()) {
+                if (frame->isVisible() && !frame->isFinished()) dialog = frame;
+            }
+            return dialog != nullptr;
+        }));
         EXPECT_TRUE(dialog->findChild<QWidget *>(QStringLiteral("character-delete-dialog")) ||
                     dialog->surface()->objectName() == QLatin1String("character-delete-dialog"));
         if (!c.answer) {
