@@ -125,8 +125,7 @@ LibraryCharacterLibraryPage::LibraryCharacterLibraryPage(std::shared_ptr<StoryWo
         row->addWidget(title, 1);
         // Pull-to-refresh has no gesture here: an explicit refresh stands in for it.
         _refresh = barButton(QStringLiteral("character-library-refresh"), bar);
-        const auto l10n = AppLocalizations::of(parent);
-        _refresh->setToolTip(l10n ? l10n->retry() : QStringLiteral("Retry"));
+        _refresh->setToolTip(appText(QStringLiteral("retry")));
         _refresh->setAccessibleName(_refresh->toolTip());
         sharedBindLineIcon(_refresh, QStringLiteral("restart"), [this] { return SharedSchemeColors::of(this).onSurface; }, 20);
         connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(_handleRefresh(), librarySource); });
@@ -324,8 +323,7 @@ void LibraryCharacterLibraryPage::_rebuildBody() {
         auto *empty = new LibraryEmptyState(appText(QStringLiteral("libraryCharacterLoadFailed")), content);
         empty->setObjectName(QStringLiteral("character-library-load-failed"));
         column->addWidget(empty);
-        const auto l10n = AppLocalizations::of(this);
-        auto *retry = new QPushButton(l10n ? l10n->retry() : QStringLiteral("Retry"), content);
+        auto *retry = new QPushButton(appText(QStringLiteral("retry")), content);
         retry->setObjectName(QStringLiteral("character-library-retry"));
         retry->setAccessibleName(retry->text());
         connect(retry, &QPushButton::clicked, this, [this] { detachTask(_handleRefresh(), librarySource); });

@@ -2,6 +2,7 @@
 
 #include "features/story/domain/story_character_profile.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>

@@ -34,10 +34,7 @@ namespace {
 
 const QString characterPagesSource = QStringLiteral("library_character_pages");
 
-QString closeText(const QWidget *context) {
-    const auto l10n = AppLocalizations::of(context);
-    return l10n ? l10n->close() : QStringLiteral("Close");
-}
+QString closeText() { return appText(QStringLiteral("close")); }
 
 QWidget *centred(QWidget *child) {
     auto *box = new QWidget;
@@ -100,7 +97,7 @@ LibraryCharacterPageFrame::LibraryCharacterPageFrame(LibraryCharacterPageInputs 
         _close = new QToolButton(topBar);
         _close->setObjectName(QStringLiteral("library-character-page-close"));
         _close->setAutoRaise(true);
-        _close->setToolTip(closeText(this));
+        _close->setToolTip(closeText());
         _close->setAccessibleName(_close->toolTip());
         sharedBindLineIcon(_close, QStringLiteral("close"), [this] { return SharedSchemeColors::of(this).onSurface; }, 22);
         connect(_close, &QToolButton::clicked, this, [this] { closeWithResult(false); });
@@ -263,8 +260,7 @@ QCoro::Task<> LibraryCharacterEditPage::_load() {
         box->setObjectName(QStringLiteral("library-character-edit-load-failed"));
         auto *column = new QVBoxLayout(box);
         column->addWidget(new LibraryEmptyState(appText(QStringLiteral("libraryCharacterLoadFailed")), box));
-        const auto l10n = AppLocalizations::of(this);
-        auto *retry = new QPushButton(l10n ? l10n->retry() : QStringLiteral("Retry"), box);
+            auto *retry = new QPushButton(appText(QStringLiteral("retry")), box);
         retry->setObjectName(QStringLiteral("library-character-edit-retry"));
         retry->setAccessibleName(retry->text());
         connect(retry, &QPushButton::clicked, this, [this] { detachTask(_load(), characterPagesSource); });

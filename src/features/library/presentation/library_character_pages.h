@@ -3,6 +3,7 @@
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/presentation/story_character_autofill_sheet.h"
 #include "features/story/presentation/story_character_batch_generate_editor.h"
+#include "features/story/presentation/story_character_edit_sheet.h"
 
 #include <QPointer>
 #include <QString>
@@ -22,7 +23,6 @@ class QVBoxLayout;
 namespace inkvale {
 
 class CharacterAvatarRepository;
-class StoryCharacterEditSheet;
 class StoryWorkspaceRepository;
 
 // The character form in an outlined card.
