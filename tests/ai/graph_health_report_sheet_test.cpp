@@ -13,11 +13,11 @@ using namespace inkvale::test;
 
 namespace {
 
-GraphHealthSectionReport section(const QString &title, qint64 score, QList<GraphHealthFinding> findings = {}) {
+GraphHealthSectionReport sheetSection(const QString &title, qint64 score, QList<GraphHealthFinding> findings = {}) {
     return GraphHealthSectionReport{title, QStringLiteral("计数。"), score, std::move(findings)};
 }
 
-GraphHealthFinding finding(GraphHealthSeverity severity, const QString &title) {
+GraphHealthFinding sheetFinding(GraphHealthSeverity severity, const QString &title) {
     return GraphHealthFinding{severity, title, QStringLiteral("细节"), QStringLiteral("补齐")};
 }
 
@@ -40,7 +40,7 @@ protected:
 TEST_F(GraphHealthReportSheetTest, AReportWithoutFindingsReadsAsInfoEverywhere) {
     language("zh_CN");
     GraphHealthReport report;
-    report.sections = {section(QStringLiteral("角色资料"), 100), section(QStringLiteral("节奏树"), 100)};
+    report.sections = {sheetSection(QStringLiteral("角色资料"), 100), sheetSection(QStringLiteral("节奏树"), 100)};
     GraphHealthReportContent content(report);
     EXPECT_EQ(content.summaryLabel()->text(), QStringLiteral("当前总分 100，最高风险级别为 提示。"));
     EXPECT_EQ(textColor(content.scoreLabel()), scheme().primary);
@@ -74,10 +74,10 @@ TEST_F(GraphHealthReportSheetTest, ACriticalFindingColoursTheHeaderTheScoreAndIt
         language(c.locale);
         GraphHealthReport report;
         report.score = 75;
-        report.sections = {section(QStringLiteral("战力"), 62,
-                                   {finding(GraphHealthSeverity::critical, QStringLiteral("<b>倒挂</b>")),
-                                    finding(GraphHealthSeverity::warning, QStringLiteral("重复"))}),
-                           section(QStringLiteral("世界"), 88, {finding(GraphHealthSeverity::warning, QStringLiteral("偏少"))})};
+        report.sections = {sheetSection(QStringLiteral("战力"), 62,
+                                   {sheetFinding(GraphHealthSeverity::critical, QStringLiteral("<b>倒挂</b>")),
+                                    sheetFinding(GraphHealthSeverity::warning, QStringLiteral("重复"))}),
+                           sheetSection(QStringLiteral("世界"), 88, {sheetFinding(GraphHealthSeverity::warning, QStringLiteral("偏少"))})};
         GraphHealthReportContent content(report);
         EXPECT_EQ(content.summaryLabel()->text(), c.summary);
         EXPECT_EQ(textColor(content.scoreLabel()), scheme().error);
@@ -92,11 +92,11 @@ TEST_F(GraphHealthReportSheetTest, ACriticalFindingColoursTheHeaderTheScoreAndIt
         ASSERT_EQ(tiles.size(), 2);
         EXPECT_FALSE(tiles[0]->accessibleName().isEmpty());
         // Author text is never read as markup.
-        const QLabel *title = tiles[0]->findChild<QLabel *>(QStringLiteral("graph-health-finding-title"));
+        const QLabel *title = tiles[0]->findChild<QLabel *>(QStringLiteral("graph-health-sheetFinding-title"));
         ASSERT_TRUE(title);
         EXPECT_EQ(title->text(), QStringLiteral("<b>倒挂</b>"));
         EXPECT_EQ(title->textFormat(), Qt::PlainText);
-        EXPECT_EQ(tiles[0]->findChild<QLabel *>(QStringLiteral("graph-health-finding-suggestion"))->text(), c.suggestion);
+        EXPECT_EQ(tiles[0]->findChild<QLabel *>(QStringLiteral("graph-health-sheetFinding-suggestion"))->text(), c.suggestion);
         for (const QLabel *label : content.findChildren<QLabel *>()) {
             if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
         }

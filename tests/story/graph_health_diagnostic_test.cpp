@@ -15,7 +15,7 @@ using namespace inkvale::test;
 namespace {
 
 // The sections in report order.
-enum Section { characterSection, rhythmSection, bondSection, worldSection, powerSection, factionSection };
+enum HealthSection { characterSection, rhythmSection, bondSection, worldSection, powerSection, factionSection };
 
 class GraphHealthTest : public ::testing::Test {
 protected:

@@ -17,15 +17,15 @@ namespace inkvale {
 
 namespace {
 
-constexpr double stageCloseScore = 0.7;
+constexpr double arcStageCloseScore = 0.7;
 
-Json textList(const QStringList &texts) {
+Json arcTexts(const QStringList &texts) {
     Json list = Json::array();
     for (const QString &text : texts) list.push_back(json::string(text));
     return list;
 }
 
-std::optional<qint64> integerMember(const Json &payload, const char *key) {
+std::optional<qint64> arcInteger(const Json &payload, const char *key) {
     const auto found = payload.find(key);
     if (found == payload.end() || !found->is_number_integer()) return std::nullopt;
     return found->is_number_unsigned() ? qint64(std::min<quint64>(found->get<quint64>(), INT64_MAX))
@@ -37,7 +37,7 @@ QString arcKey(const QString &title, qint64 start, qint64 end) {
     return title + QLatin1Char('|') + QString::number(start) + QLatin1Char('|') + QString::number(end);
 }
 
-Json decodeObject(const QString &text) {
+Json arcDecode(const QString &text) {
     const std::optional<Json> decoded = json::tryParse(text);
     return decoded && decoded->is_object() ? *decoded : Json::object();
 }
@@ -51,9 +51,9 @@ Json arcMembers(const SegmentedArc &arc) {
     payload["summary"] = json::string(ArcSegmentationProposalService::_summaryFor(arc));
     payload["startChapter"] = arc.chapters.first().endChapter;
     payload["endChapter"] = arc.chapters.last().endChapter;
-    payload["chapterIds"] = textList(chapterIds);
+    payload["chapterIds"] = arcTexts(chapterIds);
     payload["boundaryScore"] = double(arc.score);
-    payload["reasons"] = textList(arc.reasons);
+    payload["reasons"] = arcTexts(arc.reasons);
     return payload;
 }
 
@@ -84,7 +84,7 @@ QList<QList<SegmentedArc>> groupIntoStages(const QList<SegmentedArc> &arcs) {
     QList<SegmentedArc> current;
     for (const SegmentedArc &arc : arcs) {
         current << arc;
-        if (!arc.reasons.isEmpty() && arc.score >= stageCloseScore && current.size() >= 2) {
+        if (!arc.reasons.isEmpty() && arc.score >= arcStageCloseScore && current.size() >= 2) {
             stages << current;
             current.clear();
         }
@@ -122,7 +122,7 @@ StorySuggestionDraft bootstrapDraft(const QString &workId, const QString &prompt
     return arcDraft(workId, prompt, "rhythm_bootstrap", std::move(payload));
 }
 
-ArcSegmentationProposalResult refusal(QStringList notes, const char *note) {
+ArcSegmentationProposalResult arcRefusal(QStringList notes, const char *note) {
     ArcSegmentationProposalResult result;
     result.notes = std::move(notes);
     result.notes << QString::fromUtf8(note);
@@ -145,9 +145,9 @@ QCoro::Task<QSet<QString>> existingBeatArcs(std::shared_ptr<StoryRepository> rep
             if (node.nodeType != QLatin1String("rhythm_minor") || !node.blockId) continue;
             const auto block = blocksById.constFind(*node.blockId);
             if (block == blocksById.constEnd()) continue;
-            const Json payload = decodeObject(block->payloadJson);
-            const std::optional<qint64> start = integerMember(payload, "startChapter");
-            const std::optional<qint64> end = integerMember(payload, "endChapter");
+            const Json payload = arcDecode(block->payloadJson);
+            const std::optional<qint64> start = arcInteger(payload, "startChapter");
+            const std::optional<qint64> end = arcInteger(payload, "endChapter");
             if (start && end) arcs.insert(arcKey(TextRules::trim(block->title), *start, *end));
         }
     }
@@ -197,7 +197,7 @@ QCoro::Task<ArcSegmentationProposalResult> ArcSegmentationProposalService::propo
         }
         signalList << *signal;
     }
-    if (signalList.size() < 3) co_return refusal(notes, "可用章卡不足 3 章，未生成分段建议");
+    if (signalList.size() < 3) co_return arcRefusal(notes, "可用章卡不足 3 章，未生成分段建议");
 
     std::stable_sort(signalList.begin(), signalList.end(),
                      [](const ChapterArcSignal &a, const ChapterArcSignal &b) { return a.endChapter < b.endChapter; });
@@ -214,12 +214,12 @@ QCoro::Task<ArcSegmentationProposalResult> ArcSegmentationProposalService::propo
     if (!tree) {
         const bool complete = signalList.size() == chapters.size() && runs.size() == 1 &&
                               signalList.first().endChapter == 1 && signalList.last().endChapter == chapters.size();
-        if (!complete) co_return refusal(notes, "首次构建需要全部章节的最新分析结果，暂不生成不完整的大纲。");
+        if (!complete) co_return arcRefusal(notes, "首次构建需要全部章节的最新分析结果，暂不生成不完整的大纲。");
         const QList<StorySuggestion> suggestions = co_await repository->listStorySuggestions(workId);
         for (const StorySuggestion &suggestion : suggestions) {
             if (suggestion.status == QLatin1String("proposed") &&
-                json::readString(decodeObject(suggestion.payloadJson), "mode") == QLatin1String("rhythm_bootstrap_create")) {
-                co_return refusal(notes, "已有待审核的首次大纲建议，请先处理或重新生成。");
+                json::readString(arcDecode(suggestion.payloadJson), "mode") == QLatin1String("rhythm_bootstrap_create")) {
+                co_return arcRefusal(notes, "已有待审核的首次大纲建议，请先处理或重新生成。");
             }
         }
         const StorySuggestionDraft draft = bootstrapDraft(workId, prompt, arcs, chapters);
@@ -238,7 +238,7 @@ QCoro::Task<ArcSegmentationProposalResult> ArcSegmentationProposalService::propo
                              [&](const StoryGraphNode &node) { return node.nodeType == QLatin1String(type); });
     };
     if (countType("rhythm_book") != 1 || countType("rhythm_major") < 1) {
-        co_return refusal(notes, "已有不完整故事大纲，需先由作者补齐书与大节奏结构，暂不生成无法落位的分段建议。");
+        co_return arcRefusal(notes, "已有不完整故事大纲，需先由作者补齐书与大节奏结构，暂不生成无法落位的分段建议。");
     }
     ArcSegmentationProposalResult result;
     result.notes = notes;

@@ -12,15 +12,15 @@ namespace inkvale {
 
 namespace {
 
-const QString systemText = QString::fromUtf8(
+const QString regionSystemText = QString::fromUtf8(
     R"(你负责长篇小说的临时区域导航，只依据提供的章节概要，不得编造事实或把技术分窗作为正式剧情边界。仅返回JSON：{"summary":"300字以内区域剧情脉络","turns":["关键转折"],"openThreads":["跨窗口未完结情节"],"boundaryChapters":[12,18]}。只在有剧情收束证据时填章号，不能因技术窗口结束而填入。summary描述剧情发展、人物成长、关系和世界变化；未结束的剧情必须写在openThreads。结合前一区域留下的线索判断当前区间是否延续旧弧，但不得对重叠参考章节重复作边界判断。)");
 
-QString windowSpan(const BookRegionWindow &window) {
+QString regionWindowSpan(const BookRegionWindow &window) {
     return QStringLiteral("第%1～%2章").arg(window.chapters.first().chapterNumber).arg(window.chapters.last().chapterNumber);
 }
 
 // A list's text items trimmed, blanks dropped, the first five.
-QStringList textItems(const Json &data, const char *key) {
+QStringList regionTextItems(const Json &data, const char *key) {
     QStringList items;
     const auto found = data.find(key);
     if (found == data.end() || !found->is_array()) return items;
@@ -35,7 +35,7 @@ QStringList textItems(const Json &data, const char *key) {
 }
 
 // Integer chapters from the window's first up to, not including, its last.
-QList<qint64> boundaryItems(const Json &data, qint64 first, qint64 last) {
+QList<qint64> regionBoundaries(const Json &data, qint64 first, qint64 last) {
     QList<qint64> chapters;
     const auto found = data.find("boundaryChapters");
     if (found == data.end() || !found->is_array()) return chapters;
@@ -49,7 +49,7 @@ QList<qint64> boundaryItems(const Json &data, qint64 first, qint64 last) {
     return chapters;
 }
 
-BookRegionNavigation accountFrom(const AiJsonResult &answer, const BookRegionWindow &window,
+BookRegionNavigation regionAccount(const AiJsonResult &answer, const BookRegionWindow &window,
                                  const QString &fingerprint) {
     const qint64 first = window.chapters.first().chapterNumber;
     const qint64 last = window.chapters.last().chapterNumber;
@@ -57,20 +57,20 @@ BookRegionNavigation accountFrom(const AiJsonResult &answer, const BookRegionWin
     const QString text = summary != answer.data.end() && summary->is_string()
                              ? TextRules::trim(json::toQString(summary->get<std::string>()))
                              : QString();
-    if (text.isEmpty()) throw StateError(windowSpan(window) + QStringLiteral("导航摘要为空"));
+    if (text.isEmpty()) throw StateError(regionWindowSpan(window) + QStringLiteral("导航摘要为空"));
     BookRegionNavigation account;
     account.startChapter = first;
     account.endChapter = last;
     account.summary = text;
-    account.turns = textItems(answer.data, "turns");
-    account.openThreads = textItems(answer.data, "openThreads");
-    account.boundaryChapters = boundaryItems(answer.data, first, last);
+    account.turns = regionTextItems(answer.data, "turns");
+    account.openThreads = regionTextItems(answer.data, "openThreads");
+    account.boundaryChapters = regionBoundaries(answer.data, first, last);
     account.sourceFingerprint = fingerprint;
     account.billedUnits = answer.billing ? answer.billing->billedUnits : 0;
     return account;
 }
 
-bool reusable(const QHash<QString, BookRegionNavigation> &kept, const QString &fingerprint,
+bool regionReusable(const QHash<QString, BookRegionNavigation> &kept, const QString &fingerprint,
               const BookRegionWindow &window) {
     const auto found = kept.constFind(fingerprint);
     return found != kept.constEnd() && found->startChapter == window.chapters.first().chapterNumber &&
@@ -98,7 +98,7 @@ QString BookRegionNavigationService::fingerprintFor(const BookRegionWindow &wind
 QList<ChatMessage> BookRegionNavigationService::buildPrompt(const BookRegionWindow &window,
                                                            const BookRegionWindow *previousWindow,
                                                            const BookRegionNavigation *previousAccount) {
-    QString user = QStringLiteral("技术窗口：") + windowSpan(window) + QStringLiteral("。\n");
+    QString user = QStringLiteral("技术窗口：") + regionWindowSpan(window) + QStringLiteral("。\n");
     if (previousWindow && previousAccount) {
         user += QStringLiteral("前一区域：") + truncateToTokens(previousAccount->summary, carriedSummaryTokens) +
                 QStringLiteral("\n尚未收束：") +
@@ -116,7 +116,7 @@ QList<ChatMessage> BookRegionNavigationService::buildPrompt(const BookRegionWind
     for (const BookRegionChapter &chapter : window.chapters) {
         user += QStringLiteral("第%1章：").arg(chapter.chapterNumber) + chapter.summary + QLatin1Char('\n');
     }
-    return {ChatMessage{QStringLiteral("system"), systemText}, ChatMessage{QStringLiteral("user"), user}};
+    return {ChatMessage{QStringLiteral("system"), regionSystemText}, ChatMessage{QStringLiteral("user"), user}};
 }
 
 void BookRegionNavigationService::_requireWithinBudget(const BookRegionWindow &window,
@@ -124,7 +124,7 @@ void BookRegionNavigationService::_requireWithinBudget(const BookRegionWindow &w
     qint64 tokens = 0;
     for (const ChatMessage &message : messages) tokens += estimateTokens(message.content);
     if (tokens > maxPromptTokens) {
-        throw StateError(windowSpan(window) + QStringLiteral("导航输入超预算：%1 tokens").arg(tokens));
+        throw StateError(regionWindowSpan(window) + QStringLiteral("导航输入超预算：%1 tokens").arg(tokens));
     }
 }
 
@@ -138,7 +138,7 @@ QCoro::Task<QList<BookRegionNavigation>> BookRegionNavigationService::generate(Q
         const BookRegionWindow &window = windows.at(index);
         const BookRegionNavigation *previous = accounts.isEmpty() ? nullptr : &accounts.last();
         const QString fingerprint = fingerprintFor(window, previous ? previous->sourceFingerprint : QString());
-        if (reusable(kept, fingerprint, window)) {
+        if (regionReusable(kept, fingerprint, window)) {
             accounts << kept.value(fingerprint);
             continue;
         }
@@ -150,7 +150,7 @@ QCoro::Task<QList<BookRegionNavigation>> BookRegionNavigationService::generate(Q
         const double temperature = 0.3;
         const AiJsonCallOptions options;
         const AiJsonResult answer = co_await ai->analyzeJsonWithOptions(action, messages, tier, temperature, options);
-        const BookRegionNavigation account = accountFrom(answer, window, fingerprint);
+        const BookRegionNavigation account = regionAccount(answer, window, fingerprint);
         if (onAccount) co_await onAccount(account);
         accounts << account;
     }

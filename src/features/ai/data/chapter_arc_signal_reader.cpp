@@ -7,7 +7,7 @@ namespace inkvale {
 
 namespace {
 
-bool flag(const Json &flags, const char *key) {
+bool cardFlag(const Json &flags, const char *key) {
     const auto found = flags.find(key);
     return found != flags.end() && found->is_boolean() && found->get<bool>();
 }
@@ -24,15 +24,15 @@ std::optional<ChapterArcSignal> chapterArcSignalFromCard(const StoryChapter &cha
     signal.endChapter = int(chapter.sortOrder + 1);
     signal.title = chapter.title;
     signal.function = card->functionKind;
-    signal.goalAdvanced = flag(flags, "goalAdvanced");
-    signal.goalResolved = flag(flags, "goalResolved");
-    signal.locationShift = flag(flags, "locationShift");
-    signal.timeShift = flag(flags, "timeShift");
-    signal.povShift = flag(flags, "povShift");
-    signal.relationshipTurn = flag(flags, "relationshipTurn");
-    signal.powerChange = flag(flags, "powerChange");
-    signal.mysteryPaidOff = flag(flags, "mysteryPaidOff");
-    signal.tensionReset = flag(flags, "tensionReset");
+    signal.goalAdvanced = cardFlag(flags, "goalAdvanced");
+    signal.goalResolved = cardFlag(flags, "goalResolved");
+    signal.locationShift = cardFlag(flags, "locationShift");
+    signal.timeShift = cardFlag(flags, "timeShift");
+    signal.povShift = cardFlag(flags, "povShift");
+    signal.relationshipTurn = cardFlag(flags, "relationshipTurn");
+    signal.powerChange = cardFlag(flags, "powerChange");
+    signal.mysteryPaidOff = cardFlag(flags, "mysteryPaidOff");
+    signal.tensionReset = cardFlag(flags, "tensionReset");
     return signal;
 }
 

@@ -12,12 +12,12 @@ namespace inkvale::graph_health {
 
 namespace {
 
-bool isCoreTier(StoryCharacterRoleTier tier) {
+bool healthCoreTier(StoryCharacterRoleTier tier) {
     return tier == StoryCharacterRoleTier::lead || tier == StoryCharacterRoleTier::secondaryLead;
 }
 
 // The block's summary trimmed; empty for a node without a block among the graph's.
-QString blockSummary(const StoryGraphNode &node, const GraphInput &graph) {
+QString healthBlockSummary(const StoryGraphNode &node, const GraphInput &graph) {
     if (!node.blockId) return {};
     const auto block = graph.blocksById.constFind(*node.blockId);
     return block == graph.blocksById.constEnd() ? QString() : TextRules::trim(block->summary);
@@ -92,7 +92,7 @@ GraphHealthSectionReport buildBondSection(const GraphInput &bond, const QList<St
             const QString columnId = payloadText(payload, "characterGraphNodeId");
             const bool isUnanchored = payloadText(payload, "rhythmNodeId").isEmpty();
             const bool isStale = payloadText(payload, "rhythmPointStatus") == QLatin1String("invalid");
-            const bool isThin = payloadText(payload, "description").isEmpty() && blockSummary(node, bond).isEmpty();
+            const bool isThin = payloadText(payload, "description").isEmpty() && healthBlockSummary(node, bond).isEmpty();
             ++events;
             if (!columnId.isEmpty()) ++eventsPerColumn[columnId];
             if (isUnanchored) ++unanchored;
@@ -109,7 +109,7 @@ GraphHealthSectionReport buildBondSection(const GraphInput &bond, const QList<St
     }
     qint64 missingCore = 0;
     for (const StoryCharacterProfile &profile : profiles) {
-        if (isCoreTier(profile.roleTier) && !characters.contains(profile.characterBlockId)) ++missingCore;
+        if (healthCoreTier(profile.roleTier) && !characters.contains(profile.characterBlockId)) ++missingCore;
     }
 
     QList<GraphHealthFinding> findings;
@@ -213,7 +213,7 @@ GraphHealthSectionReport buildWorldSection(const GraphInput &world) {
                 continue;
             }
             const bool isIncomplete =
-                payloadText(entry.payload, "content").isEmpty() || blockSummary(entry.node, world).isEmpty();
+                payloadText(entry.payload, "content").isEmpty() || healthBlockSummary(entry.node, world).isEmpty();
             QString sourceType;
             const auto stored = entry.payload.find("sourceType");
             if (stored != entry.payload.end() && !stored->is_null()) {

@@ -16,28 +16,28 @@ namespace inkvale {
 
 namespace {
 
-const QString proposedStatus = QStringLiteral("proposed");
-const QString manualSource = QStringLiteral("manual");
+const QString consolidationProposed = QStringLiteral("proposed");
+const QString consolidationManual = QStringLiteral("manual");
 
-QString chapterSpan(qint64 first, qint64 last) {
+QString consolidationSpan(qint64 first, qint64 last) {
     return QStringLiteral("第%1-%2章").arg(first).arg(last);
 }
 
-Json textList(const QStringList &texts) {
+Json consolidationTexts(const QStringList &texts) {
     Json list = Json::array();
     for (const QString &text : texts) list.push_back(json::string(text));
     return list;
 }
 
 // A top-level integer member; none for anything else.
-std::optional<qint64> integerMember(const Json &payload, const char *key) {
+std::optional<qint64> consolidationInteger(const Json &payload, const char *key) {
     const auto found = payload.find(key);
     if (found == payload.end() || !found->is_number_integer()) return std::nullopt;
     return found->is_number_unsigned() ? qint64(std::min<quint64>(found->get<quint64>(), INT64_MAX))
                                        : found->get<qint64>();
 }
 
-QString modeOf(const Json &payload) { return json::readString(payload, "mode"); }
+QString consolidationMode(const Json &payload) { return json::readString(payload, "mode"); }
 
 StorySuggestionDraft consolidationDraft(const QString &workId, const QString &targetId, const char *prompt,
                                         const char *subType, Json payload) {
@@ -69,10 +69,10 @@ StorySuggestionDraft mergeDraft(const QString &workId, const QString &bookNodeId
     payload["summary"] = json::string(merge.seedSummary());
     payload["startChapter"] = merge.beats.first().chapterNumber;
     payload["endChapter"] = merge.beats.last().chapterNumber;
-    payload["chapterIds"] = textList(chapterIds);
-    payload["beatBlockIds"] = textList(blockIds);
-    payload["beatNodeIds"] = textList(nodeIds);
-    payload["reasons"] = textList(merge.reasons);
+    payload["chapterIds"] = consolidationTexts(chapterIds);
+    payload["beatBlockIds"] = consolidationTexts(blockIds);
+    payload["beatNodeIds"] = consolidationTexts(nodeIds);
+    payload["reasons"] = consolidationTexts(merge.reasons);
     payload["autoApply"] = autoApply;
     return consolidationDraft(workId, bookNodeId, "连载写作：按章分析的节奏信号把相邻的自动小节奏整合成真实剧情段",
                               "beat_merge", std::move(payload));
@@ -87,21 +87,21 @@ StorySuggestionDraft splitDraft(const QString &workId, const RhythmTreeOutlineNo
     Json payload = Json::object();
     payload["mode"] = json::toStd(RhythmConsolidationService::splitMode);
     payload["title"] = json::string(plan.title);
-    payload["summary"] = json::string(chapterSpan(first, last) + QStringLiteral("：从原阶段拆出的新阶段。"));
+    payload["summary"] = json::string(consolidationSpan(first, last) + QStringLiteral("：从原阶段拆出的新阶段。"));
     payload["startChapter"] = first;
     payload["endChapter"] = last;
     payload["stageBlockId"] = json::string(stageBlock.id);
     payload["stageNodeId"] = json::string(stage.id());
-    payload["movingBeatBlockIds"] = textList(plan.movingBlockIds());
-    payload["movingBeatNodeIds"] = textList(plan.movingNodeIds());
-    payload["keepBeatNodeIds"] = textList(keepIds);
-    payload["reasons"] = textList(plan.reasons);
+    payload["movingBeatBlockIds"] = consolidationTexts(plan.movingBlockIds());
+    payload["movingBeatNodeIds"] = consolidationTexts(plan.movingNodeIds());
+    payload["keepBeatNodeIds"] = consolidationTexts(keepIds);
+    payload["reasons"] = consolidationTexts(plan.reasons);
     payload["autoApply"] = autoApply;
     return consolidationDraft(workId, stage.id(), "连载写作：一个阶段堆积超过 5 条小节奏时拆出新阶段", "stage_split",
                               std::move(payload));
 }
 
-RhythmConsolidationResult onlyNote(const char *note) {
+RhythmConsolidationResult consolidationNote(const char *note) {
     RhythmConsolidationResult result;
     result.notes << QString::fromUtf8(note);
     return result;
@@ -115,7 +115,7 @@ Json RhythmConsolidationService::_decode(const QString &payloadText) {
 }
 
 bool RhythmConsolidationService::_isAiOwnedBeat(const StoryBlock &block) {
-    if (block.sourceType == manualSource) return false;
+    if (block.sourceType == consolidationManual) return false;
     const Json payload = _decode(block.payloadJson);
     if (payload.contains("arcBoundaryScore")) return false;
     const auto source = payload.find("sourceChapterId");
@@ -128,7 +128,7 @@ bool RhythmConsolidationService::_isAiOwnedBeat(const StoryBlock &block) {
 }
 
 bool RhythmConsolidationService::_isAiOwnedStage(const StoryBlock &block) {
-    if (block.sourceType == manualSource) return false;
+    if (block.sourceType == consolidationManual) return false;
     if (TextRules::trim(block.title) == scaffoldStageTitle) return true;
     const Json payload = _decode(block.payloadJson);
     const auto scaffold = payload.find("autoScaffold");
@@ -149,7 +149,7 @@ QCoro::Task<> RhythmConsolidationService::_requireMachineMadeNodes(StoryReposito
                                                                    DatabaseExecutor &executor,
                                                                    const StorySuggestion &suggestion) {
     const Json payload = _decode(suggestion.payloadJson);
-    const bool split = modeOf(payload) == splitMode;
+    const bool split = consolidationMode(payload) == splitMode;
     const QStringList beatIds = json::readStringList(payload, split ? "movingBeatBlockIds" : "beatBlockIds");
     bool owned = !beatIds.isEmpty();
     if (owned && split) {
@@ -179,7 +179,7 @@ QList<ScaffoldBeat> RhythmConsolidationService::_collectAutoBeats(const RhythmTr
     for (const RhythmTreeOutlineNode &node : nodes) {
         const auto block = hierarchy.blocksByNodeId.constFind(node.id());
         if (block == hierarchy.blocksByNodeId.constEnd()) continue;
-        if (block->sourceType == manualSource || node.startChapter != node.endChapter) continue;
+        if (block->sourceType == consolidationManual || node.startChapter != node.endChapter) continue;
         const Json payload = _decode(block->payloadJson);
         // A source chapter that is not a text is damage the caller must hear about.
         const QString sourceChapterId = TextRules::trim(json::strictString(payload, "sourceChapterId"));
@@ -219,7 +219,7 @@ QCoro::Task<std::optional<QString>> RhythmConsolidationService::_autoApply(Story
 QCoro::Task<RhythmConsolidationResult> RhythmConsolidationService::proposeBeatMerges(QString workId) {
     const std::shared_ptr<StoryRepository> repository = _repository;
     const RhythmHierarchy hierarchy = co_await _reader.load(workId);
-    if (!hierarchy.outline) co_return onlyNote("作品还没有正式大纲，暂不整合小节奏");
+    if (!hierarchy.outline) co_return consolidationNote("作品还没有正式大纲，暂不整合小节奏");
     const QList<ScaffoldBeat> beats = _collectAutoBeats(*hierarchy.outline, hierarchy);
     if (beats.isEmpty()) co_return RhythmConsolidationResult();
 
@@ -235,11 +235,11 @@ QCoro::Task<RhythmConsolidationResult> RhythmConsolidationService::proposeBeatMe
     const QList<StorySuggestion> suggestions = co_await repository->listStorySuggestions(workId);
     QSet<std::pair<qint64, qint64>> pendingRanges;
     for (const StorySuggestion &suggestion : suggestions) {
-        if (suggestion.status != proposedStatus) continue;
+        if (suggestion.status != consolidationProposed) continue;
         const Json payload = _decode(suggestion.payloadJson);
-        if (modeOf(payload) != mergeMode) continue;
-        const std::optional<qint64> start = integerMember(payload, "startChapter");
-        const std::optional<qint64> end = integerMember(payload, "endChapter");
+        if (consolidationMode(payload) != mergeMode) continue;
+        const std::optional<qint64> start = consolidationInteger(payload, "startChapter");
+        const std::optional<qint64> end = consolidationInteger(payload, "endChapter");
         if (start && end) pendingRanges.insert({*start, *end});
     }
 
@@ -250,7 +250,7 @@ QCoro::Task<RhythmConsolidationResult> RhythmConsolidationService::proposeBeatMe
         const qint64 first = merge.beats.first().chapterNumber;
         const qint64 last = merge.beats.last().chapterNumber;
         if (pendingRanges.contains({first, last})) {
-            result.notes << chapterSpan(first, last) + QStringLiteral("已有待审合并建议");
+            result.notes << consolidationSpan(first, last) + QStringLiteral("已有待审合并建议");
             continue;
         }
         QStringList nodeIds;
@@ -264,7 +264,7 @@ QCoro::Task<RhythmConsolidationResult> RhythmConsolidationService::proposeBeatMe
                 ++result.appliedCount;
                 continue;
             }
-            result.notes << chapterSpan(first, last) + QStringLiteral("自动合并失败：") + *failure;
+            result.notes << consolidationSpan(first, last) + QStringLiteral("自动合并失败：") + *failure;
         }
         result.suggestionIds << created.id;
     }
@@ -275,12 +275,12 @@ QCoro::Task<RhythmConsolidationResult> RhythmConsolidationService::proposeBeatMe
 QCoro::Task<RhythmConsolidationResult> RhythmConsolidationService::proposeStageSplit(QString workId) {
     const std::shared_ptr<StoryRepository> repository = _repository;
     const RhythmHierarchy hierarchy = co_await _reader.load(workId);
-    if (!hierarchy.outline) co_return onlyNote("作品还没有正式大纲，暂不拆分阶段");
+    if (!hierarchy.outline) co_return consolidationNote("作品还没有正式大纲，暂不拆分阶段");
     const QList<StorySuggestion> suggestions = co_await repository->listStorySuggestions(workId);
     for (const StorySuggestion &suggestion : suggestions) {
-        if (suggestion.status != proposedStatus) continue;
-        const QString mode = modeOf(_decode(suggestion.payloadJson));
-        if (mode == mergeMode || mode == splitMode) co_return onlyNote("已有待审的大纲整合建议，先处理后才会再提新建议");
+        if (suggestion.status != consolidationProposed) continue;
+        const QString mode = consolidationMode(_decode(suggestion.payloadJson));
+        if (mode == mergeMode || mode == splitMode) co_return consolidationNote("已有待审的大纲整合建议，先处理后才会再提新建议");
     }
     QList<RhythmTreeOutlineNode> stages;
     for (const QString &id : hierarchy.outline->nodeIds) {

@@ -15,31 +15,31 @@ namespace inkvale {
 
 namespace {
 
-AppColorScheme currentScheme() {
+AppColorScheme healthScheme() {
     return ThemeService::instance() ? ThemeService::instance()->theme().scheme : AppColorScheme();
 }
 
-QColor tint(const QColor &color, double alpha) {
+QColor healthTint(const QColor &color, double alpha) {
     QColor tinted = color;
     tinted.setAlphaF(alpha);
     return tinted;
 }
 
 // A plain-text label: every text here may come from the author's data.
-QLabel *plainLabel(const QString &text, QWidget *parent, bool wrap = true) {
+QLabel *healthLabel(const QString &text, QWidget *parent, bool wrap = true) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color) {
+void healthTextColor(QWidget *widget, const QColor &color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
 }
 
-void setFontStyle(QWidget *widget, double scale, bool bold) {
+void healthFont(QWidget *widget, double scale, bool bold) {
     QFont font = widget->font();
     if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * scale);
     font.setBold(bold);
@@ -47,7 +47,7 @@ void setFontStyle(QWidget *widget, double scale, bool bold) {
 }
 
 // An error mark (circle, "!"), a warning triangle ("!") or an information mark (circle, "i").
-QPixmap severityIcon(GraphHealthSeverity severity, const QColor &color, int size) {
+QPixmap healthSeverityIcon(GraphHealthSeverity severity, const QColor &color, int size) {
     const qreal ratio = 2.0;
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -78,9 +78,9 @@ QPixmap severityIcon(GraphHealthSeverity severity, const QColor &color, int size
     return pixmap;
 }
 
-QLabel *iconLabel(GraphHealthSeverity severity, int size, QWidget *parent) {
+QLabel *healthIconLabel(GraphHealthSeverity severity, int size, QWidget *parent) {
     auto *icon = new QLabel(parent);
-    icon->setPixmap(severityIcon(severity, _severityColor(severity), size));
+    icon->setPixmap(healthSeverityIcon(severity, _severityColor(severity), size));
     icon->setFixedSize(size, size);
     return icon;
 }
@@ -129,7 +129,7 @@ QString _GraphHealthSheetStrings::suggestion(const QString &text) const {
 }
 
 QColor _severityColor(GraphHealthSeverity severity) {
-    const AppColorScheme scheme = currentScheme();
+    const AppColorScheme scheme = healthScheme();
     switch (severity) {
     case GraphHealthSeverity::critical: return scheme.error;
     case GraphHealthSeverity::warning: return scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
@@ -144,8 +144,8 @@ _GraphHealthBadge::_GraphHealthBadge(const QString &text, const QColor &color, Q
     : QLabel(text, parent), _color(color) {
     setTextFormat(Qt::PlainText);
     setContentsMargins(10, 4, 10, 4);
-    setTextColor(this, color);
-    setFontStyle(this, 0.9, true);
+    healthTextColor(this, color);
+    healthFont(this, 0.9, true);
     setAccessibleName(text);
 }
 
@@ -154,7 +154,7 @@ void _GraphHealthBadge::paintEvent(QPaintEvent *event) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(tint(_color, 0.14));
+        painter.setBrush(healthTint(_color, 0.14));
         painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
     }
     QLabel::paintEvent(event);
@@ -167,7 +167,7 @@ _GraphHealthFindingTile::_GraphHealthFindingTile(const GraphHealthFinding &findi
     const QColor color = _severityColor(finding.severity);
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#graph-health-finding { background: %1; border-radius: 12px; }")
-                      .arg(tint(color, 0.08).name(QColor::HexArgb)));
+                      .arg(healthTint(color, 0.08).name(QColor::HexArgb)));
     setAccessibleName(strings.severityWord(finding.severity) + QStringLiteral(" · ") + finding.title);
     setAccessibleDescription(finding.detail);
     auto *column = new QVBoxLayout(this);
@@ -175,16 +175,16 @@ _GraphHealthFindingTile::_GraphHealthFindingTile(const GraphHealthFinding &findi
     column->setSpacing(4);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(iconLabel(finding.severity, 18, this), 0, Qt::AlignTop);
-    QLabel *title = plainLabel(finding.title, this);
+    top->addWidget(healthIconLabel(finding.severity, 18, this), 0, Qt::AlignTop);
+    QLabel *title = healthLabel(finding.title, this);
     title->setObjectName(QStringLiteral("graph-health-finding-title"));
-    setFontStyle(title, 1.0, true);
+    healthFont(title, 1.0, true);
     top->addWidget(title, 1);
     column->addLayout(top);
-    column->addWidget(plainLabel(finding.detail, this));
-    QLabel *suggestion = plainLabel(strings.suggestion(finding.suggestion), this);
+    column->addWidget(healthLabel(finding.detail, this));
+    QLabel *suggestion = healthLabel(strings.suggestion(finding.suggestion), this);
     suggestion->setObjectName(QStringLiteral("graph-health-finding-suggestion"));
-    setTextColor(suggestion, currentScheme().onSurfaceVariant);
+    healthTextColor(suggestion, healthScheme().onSurfaceVariant);
     column->addWidget(suggestion);
 }
 
@@ -192,7 +192,7 @@ _GraphHealthSectionCard::_GraphHealthSectionCard(const GraphHealthSectionReport 
                                                  const _GraphHealthSheetStrings &strings, QWidget *parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("graph-health-section"));
-    const AppColorScheme scheme = currentScheme();
+    const AppColorScheme scheme = healthScheme();
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QStringLiteral("#graph-health-section { border: 1px solid %1; border-radius: 16px; }")
                       .arg(scheme.outlineVariant.name()));
@@ -205,11 +205,11 @@ _GraphHealthSectionCard::_GraphHealthSectionCard(const GraphHealthSectionReport 
     auto *top = new QHBoxLayout;
     auto *heading = new QVBoxLayout;
     heading->setSpacing(2);
-    QLabel *title = plainLabel(section.title, this);
-    setFontStyle(title, 1.05, true);
+    QLabel *title = healthLabel(section.title, this);
+    healthFont(title, 1.05, true);
     heading->addWidget(title);
-    QLabel *summary = plainLabel(section.summary, this);
-    setTextColor(summary, scheme.onSurfaceVariant);
+    QLabel *summary = healthLabel(section.summary, this);
+    healthTextColor(summary, scheme.onSurfaceVariant);
     heading->addWidget(summary);
     top->addLayout(heading, 1);
     _badge = new _GraphHealthBadge(badgeText, _severityColor(severity), this);
@@ -217,9 +217,9 @@ _GraphHealthSectionCard::_GraphHealthSectionCard(const GraphHealthSectionReport 
     top->addWidget(_badge, 0, Qt::AlignTop);
     column->addLayout(top);
     if (section.findings.isEmpty()) {
-        QLabel *none = plainLabel(strings.noIssues(), this);
+        QLabel *none = healthLabel(strings.noIssues(), this);
         none->setObjectName(QStringLiteral("graph-health-no-issues"));
-        setTextColor(none, scheme.onSurfaceVariant);
+        healthTextColor(none, scheme.onSurfaceVariant);
         column->addWidget(none);
         return;
     }
@@ -235,7 +235,7 @@ GraphHealthReportContent::GraphHealthReportContent(GraphHealthReport report, QWi
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const _GraphHealthSheetStrings strings = _GraphHealthSheetStrings::of(this);
-    const AppColorScheme scheme = currentScheme();
+    const AppColorScheme scheme = healthScheme();
     const GraphHealthSeverity severity = _report.severity();
     const QColor color = _severityColor(severity);
 
@@ -250,18 +250,18 @@ GraphHealthReportContent::GraphHealthReportContent(GraphHealthReport report, QWi
     auto *mark = new QLabel(body);
     mark->setFixedSize(44, 44);
     mark->setAlignment(Qt::AlignCenter);
-    mark->setPixmap(severityIcon(severity, color, 24));
+    mark->setPixmap(healthSeverityIcon(severity, color, 24));
     mark->setAttribute(Qt::WA_StyledBackground, true);
-    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(tint(color, 0.14).name(QColor::HexArgb)));
+    mark->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(healthTint(color, 0.14).name(QColor::HexArgb)));
     header->addWidget(mark, 0, Qt::AlignTop);
     auto *heading = new QVBoxLayout;
     heading->setSpacing(2);
-    QLabel *title = plainLabel(strings.title(), body);
-    setFontStyle(title, 1.4, true);
+    QLabel *title = healthLabel(strings.title(), body);
+    healthFont(title, 1.4, true);
     heading->addWidget(title);
-    _summary = plainLabel(strings.overallSummary(_report.score, severity), body);
+    _summary = healthLabel(strings.overallSummary(_report.score, severity), body);
     _summary->setObjectName(QStringLiteral("graph-health-overall-summary"));
-    setTextColor(_summary, scheme.onSurfaceVariant);
+    healthTextColor(_summary, scheme.onSurfaceVariant);
     heading->addWidget(_summary);
     header->addLayout(heading, 1);
     column->addLayout(header);
@@ -275,19 +275,19 @@ GraphHealthReportContent::GraphHealthReportContent(GraphHealthReport report, QWi
     panelColumn->setContentsMargins(16, 14, 16, 14);
     auto *scoreRow = new QHBoxLayout;
     scoreRow->setSpacing(6);
-    _score = plainLabel(QString::number(_report.score), panel, false);
+    _score = healthLabel(QString::number(_report.score), panel, false);
     _score->setObjectName(QStringLiteral("graph-health-score"));
-    setFontStyle(_score, 2.4, true);
-    setTextColor(_score, color);
+    healthFont(_score, 2.4, true);
+    healthTextColor(_score, color);
     scoreRow->addWidget(_score, 0, Qt::AlignBottom);
-    QLabel *outOf = plainLabel(QStringLiteral("/ 100"), panel, false);
-    setTextColor(outOf, scheme.onSurfaceVariant);
+    QLabel *outOf = healthLabel(QStringLiteral("/ 100"), panel, false);
+    healthTextColor(outOf, scheme.onSurfaceVariant);
     scoreRow->addWidget(outOf, 0, Qt::AlignBottom);
     scoreRow->addStretch(1);
     panelColumn->addLayout(scoreRow);
-    QLabel *note = plainLabel(strings.readOnlyNote(), panel);
+    QLabel *note = healthLabel(strings.readOnlyNote(), panel);
     note->setObjectName(QStringLiteral("graph-health-read-only-note"));
-    setTextColor(note, scheme.onSurfaceVariant);
+    healthTextColor(note, scheme.onSurfaceVariant);
     panelColumn->addWidget(note);
     panel->setAccessibleName(strings.overallSummary(_report.score, severity));
     column->addWidget(panel);
