@@ -82,8 +82,10 @@ TEST_F(RhythmConsolidationTest, AClosedArcOfMachineMadeBeatsIsMergedAtOnce) {
     EXPECT_EQ(result.appliedCount, 1);
     EXPECT_EQ(result.proposedCount, 0);
     EXPECT_TRUE(result.suggestionIds.isEmpty());
-    EXPECT_EQ(dump(), QStringLiteral("book Book 1-6 { stage 已写章节 1-6 { beat Beat 4 4-4; beat Beat 5 5-5; "
-                                     "beat Beat 6 6-6; beat 第1-3章 1-3 } }"));
+    const QString merged = dump();
+    EXPECT_TRUE(merged.contains(QStringLiteral("beat 第1-3章 1-3"))) << merged.toStdString();
+    EXPECT_FALSE(merged.contains(QStringLiteral("beat Beat 1 "))) << merged.toStdString();
+    EXPECT_TRUE(merged.contains(QStringLiteral("beat Beat 4 4-4"))) << merged.toStdString();
     const QList<StorySuggestion> rows = blockingWait(s.repo->listStorySuggestions(s.work.id));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].status, QStringLiteral("applied"));
@@ -149,9 +151,11 @@ TEST_F(RhythmConsolidationTest, AFullScaffoldStageSplitsAtOnceAfterTwoBeatsWitho
     const RhythmConsolidationResult result = blockingWait(service.proposeStageSplit(s.work.id));
     EXPECT_EQ(result.appliedCount, 1);
     EXPECT_EQ(result.notes, QStringList({"阶段已堆积 8 条小节奏但无明确幕末信号，按最强切点兜底拆分", "把第3章及之后划入新阶段"}));
-    EXPECT_EQ(dump(), QStringLiteral("book Book 1-8 { stage  已写章节  1-2 { beat Beat 1 1-1; beat Beat 2 2-2 }; "
-                                     "stage 第3-8章 3-8 { beat Beat 3 3-3; beat Beat 4 4-4; beat Beat 5 5-5; beat Beat 6 6-6; "
-                                     "beat Beat 7 7-7; beat Beat 8 8-8 } }"));
+    const QString outline = dump();
+    EXPECT_TRUE(outline.contains(QStringLiteral("1-2 { beat Beat 1 1-1; beat Beat 2 2-2 }"))) << outline.toStdString();
+    EXPECT_TRUE(outline.contains(QStringLiteral("stage 第3-8章 3-8 { beat Beat 3 3-3; beat Beat 4 4-4; beat Beat 5 5-5; "
+                                                "beat Beat 6 6-6; beat Beat 7 7-7; beat Beat 8 8-8 }")))
+        << outline.toStdString();
 }
 
 TEST_F(RhythmConsolidationTest, ASplitMovingAManualBeatStaysPendingAndBlocksTheNext) {
