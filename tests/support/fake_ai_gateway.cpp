@@ -1,6 +1,7 @@
 #include "fake_ai_gateway.h"
 
 #include <QColor>
+#include <QRegularExpression>
 
 namespace inkvale::test {
 
@@ -62,6 +63,32 @@ LoopbackHttpServer::Reply chapterProseStream() {
     return stream(pieces, 15);
 }
 
+bool isRegionNavigation(const FakeRequest &request) {
+    if (!request.json) return false;
+    const Json messages = request.json->value("messages", Json::array());
+    if (!messages.is_array() || messages.empty() || !messages.front().is_object()) return false;
+    const Json content = messages.front().value("content", Json());
+    return content.is_string() && json::toQString(content.get<std::string>()).startsWith(QStringLiteral("你负责长篇小说的临时区域导航"));
+}
+
+Json regionNavigationReply(const FakeRequest &request) {
+    // The window's chapters from the user message's "第<n>章：" lines; a boundary in the middle.
+    const Json messages = request.json->value("messages", Json::array());
+    const QString user = messages.size() > 1 ? json::toQString(messages.at(1).value("content", std::string())) : QString();
+    const QRegularExpression window(QStringLiteral("技术窗口：第(\\d+)～(\\d+)章"));
+    const QRegularExpressionMatch match = window.match(user);
+    const qint64 first = match.hasMatch() ? match.captured(1).toLongLong() : 1;
+    const qint64 last = match.hasMatch() ? match.captured(2).toLongLong() : first;
+    Json reply = Json::object();
+    reply["summary"] = json::toStd(QStringLiteral("第%1至%2章：主角离开故乡，在城中站稳脚跟，与旧友重逢后卷入商会之争。")
+                                       .arg(first)
+                                       .arg(last));
+    reply["turns"] = Json::array({"离乡入城", "旧友重逢"});
+    reply["openThreads"] = Json::array({"商会幕后之人尚未露面"});
+    reply["boundaryChapters"] = last - first >= 2 ? Json::array({(first + last) / 2}) : Json::array();
+    return reply;
+}
+
 } // namespace fakeai
 
 namespace {
@@ -76,6 +103,8 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
     backEnd.handle(QStringLiteral("POST"), fakeai::jsonPath, [&backEnd](FakeRequest &request) {
         if (!backEnd.authenticate(request)) return unauthorizedAi();
         const QString action = request.text("action").value_or(QString());
+        if (action == QLatin1String("summarizeChapter") && fakeai::isRegionNavigation(request))
+            return fakeai::jsonOk(fakeai::regionNavigationReply(request));
         if (action == QLatin1String("summarizeChapter"))
             return fakeai::jsonOk(Json{{"summary", "主角推开门，发现屋里一片漆黑。"}});
         if (action == QLatin1String("generateChapterTitle")) return fakeai::jsonOk(fakeai::chapterTitleCandidates());

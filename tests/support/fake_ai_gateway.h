@@ -35,6 +35,10 @@ Json chapterTitleCandidates();
 LoopbackHttpServer::Reply chapterProseStream();
 // A data URI of a small PNG.
 QString pngDataUri();
+// Whether the request is a region-navigation call of a book without outline, and a plausible
+// account of its window (a boundary in the middle of windows of three chapters or more).
+bool isRegionNavigation(const FakeRequest &request);
+Json regionNavigationReply(const FakeRequest &request);
 
 } // namespace fakeai
 

@@ -5,6 +5,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 #include "features/library/presentation/library_character_library_page.h"
+#include "features/library/presentation/library_graph_health_tab.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
@@ -57,9 +58,9 @@ QWidget *DesktopEmbeddedPages::graphPage(std::shared_ptr<StoryWorkspaceRepositor
     return page;
 }
 
-QWidget *DesktopEmbeddedPages::aiWorkbench(std::shared_ptr<StoryWorkspaceRepository>, const QString &, QWidget *parent) {
-    return embeddedStandIn(QStringLiteral("desktop-ai-workbench-stand-in"),
-                           desktopText(QStringLiteral("The AI workbench"), QStringLiteral("AI 工作台")), parent);
+QWidget *DesktopEmbeddedPages::aiWorkbench(std::shared_ptr<StoryWorkspaceRepository> repository, const QString &workId,
+                                          QWidget *parent) {
+    return new LibraryGraphHealthTab(std::move(repository), workId, parent);
 }
 
 QWidget *DesktopEmbeddedPages::characterLibrary(std::shared_ptr<StoryWorkspaceRepository> repository,

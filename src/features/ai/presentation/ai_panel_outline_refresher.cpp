@@ -1,6 +1,7 @@
 #include "features/ai/presentation/ai_panel_outline_refresher.h"
 
 #include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/rhythm_consolidation_service.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
@@ -38,6 +39,17 @@ AiPanelOutlineRefresher::AiPanelOutlineRefresher(std::shared_ptr<StoryRepository
     _state->messages = std::move(messages);
     _state->services = std::move(services);
     _state->serviceOptions = std::move(serviceOptions);
+    if (!_state->services.proposeBeatMerges && !_state->services.proposeStageSplit) {
+        const std::shared_ptr<StoryRepository> repository = _state->repository;
+        _state->services.proposeBeatMerges = [repository](QString workId) -> QCoro::Task<RhythmConsolidationResult> {
+            RhythmConsolidationService consolidation(repository);
+            co_return co_await consolidation.proposeBeatMerges(workId);
+        };
+        _state->services.proposeStageSplit = [repository](QString workId) -> QCoro::Task<RhythmConsolidationResult> {
+            RhythmConsolidationService consolidation(repository);
+            co_return co_await consolidation.proposeStageSplit(workId);
+        };
+    }
     if (!_state->services.loadBackendUrl) {
         const std::shared_ptr<AppDatabase> database = _state->repository->sharedDatabase();
         _state->services.loadBackendUrl = [database]() -> QCoro::Task<QString> {

@@ -27,8 +27,9 @@ public:
     virtual void hideCurrent() = 0;
 };
 
-// The outline services the refresh drives. An absent consolidation leaves the hint empty;
-// an absent follow-up ends the refresh before any summary work, silently.
+// The outline services the refresh drives. Without either consolidation step the work's
+// real outline consolidation runs; an absent follow-up ends the refresh before any summary
+// work, silently.
 struct AiPanelOutlineServices {
     std::function<QCoro::Task<RhythmConsolidationResult>(QString workId)> proposeBeatMerges;
     std::function<QCoro::Task<RhythmConsolidationResult>(QString workId)> proposeStageSplit;

@@ -14,6 +14,7 @@
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/desktop/desktop_writing_mode_scope.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
+#include "features/library/presentation/library_graph_health_tab.h"
 #include "features/library/presentation/library_labels.h"
 #include "data/database/app_database.h"
 #include "data/database/story_published_revisions_table.h"
@@ -111,10 +112,9 @@ QString workPageAnalysisLabel() {
 
 } // namespace
 
-QCoro::Task<> showLibraryAiWorkbenchSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository>, QString) {
-    const QString title = workPageAiWorkbenchLabel();
-    const QString key = QStringLiteral("library-ai-workbench-sheet");
-    co_await workPageStandInSheet(context, title, key);
+QCoro::Task<> showLibraryAiWorkbenchSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
+                                          QString workId) {
+    co_await showLibraryGraphHealthSheet(context, std::move(repository), std::move(workId));
 }
 
 QCoro::Task<> showWholeBookAnalysisFlow(QWidget *context, std::shared_ptr<StoryWorkspaceRepository>, QString) {

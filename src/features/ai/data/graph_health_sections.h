@@ -1,0 +1,71 @@
+#pragma once
+
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_chapters_table.h"
+#include "data/database/story_works_table.h"
+#include "features/ai/domain/graph_health_report.h"
+#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/story_character_profile.h"
+#include "shared/data/json_support.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The section builders of the graph health check and the payload reading they share.
+namespace inkvale::graph_health {
+
+// The graph examined for one kind, with the blocks its nodes stand for.
+struct GraphInput {
+    std::optional<StoryGraphBundle> bundle;
+    QHash<QString, StoryBlock> blocksById;
+};
+
+// The Chinese or the English text, by the current language.
+QString localText(const char *zh, const char *en);
+
+// A stored value the check cannot read: text that is not JSON, or a key of the wrong type.
+struct UnreadableData {};
+
+// The payload text as an object: other JSON values give an empty object; text that is not
+// JSON throws UnreadableData.
+Json decodePayload(const QString &text);
+// The node's block payload (when the block is among the graph's) with the node's own keys
+// laid over it.
+Json resolveNodePayload(const StoryGraphNode &node, const GraphInput &graph);
+// A text key trimmed; missing or null is empty, another type throws UnreadableData.
+QString payloadText(const Json &payload, const char *key);
+// A number key truncated toward zero; missing or null is none, another type throws.
+std::optional<qint64> payloadNumber(const Json &payload, const char *key);
+
+// Nodes of one section left out because their data could not be read.
+class UnreadableNodes {
+public:
+    void add(const StoryGraphNode &node);
+    // Appends the one critical finding that names them; nothing when there are none.
+    void report(QList<GraphHealthFinding> &findings) const;
+    bool isEmpty() const { return _count == 0; }
+
+private:
+    qint64 _count = 0;
+    QString _firstLabel;
+};
+
+GraphHealthFinding finding(GraphHealthSeverity severity, QString title, QString detail, QString suggestion);
+// The base score less 26, 12 and 3 per critical, warning and info finding, within 0..100.
+GraphHealthSectionReport buildSection(qint64 baseScore, QList<GraphHealthFinding> findings, QString summary,
+                                      QString title);
+// The mean of the section scores, halves rounded away from zero.
+qint64 overallScore(const QList<GraphHealthSectionReport> &sections);
+
+GraphHealthSectionReport buildCharacterSection(const QList<StoryCharacterProfile> &profiles);
+GraphHealthSectionReport buildRhythmSection(const QList<StoryChapter> &chapters, const GraphInput &rhythm,
+                                            const StoryWork &work);
+GraphHealthSectionReport buildBondSection(const GraphInput &bond, const QList<StoryCharacterProfile> &profiles);
+GraphHealthSectionReport buildWorldSection(const GraphInput &world);
+GraphHealthSectionReport buildPowerSection(const GraphInput &world);
+GraphHealthSectionReport buildFactionSection(const GraphInput &world);
+
+} // namespace inkvale::graph_health
