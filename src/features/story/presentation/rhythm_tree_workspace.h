@@ -97,6 +97,10 @@ public:
     const RhythmTreeOutlineNode *_nodeById(const QString &id) const;
     void _selectNode(const QString &nodeId) override;
     void _selectChapterNode(const QString &chapterId);
+    void _onCardPressed(const QString &nodeId) override;
+    void _onCardTapped(const QString &nodeId) override;
+    void _onCardToggled(const QString &nodeId) override;
+    QString _accessibleNodeName(const QString &nodeId) const override;
     void _hideNodeToolbar() { toolbarId()->setValue(std::nullopt); }
     void _expandNode(const QString &nodeId) override;
     void _toggleChapterExpansion(const QString &beatId);
@@ -134,10 +138,6 @@ protected:
     TreeIdSet _defaultCollapsedNodeIds() const override;
     bool _mayDragNode(const QString &nodeId) const override { return _mayDragRhythmNode(nodeId); }
     void _notifyNodeSelected(const QString &nodeId) override;
-    void _onCardPressed(const QString &nodeId) override;
-    void _onCardTapped(const QString &nodeId) override;
-    void _onCardToggled(const QString &nodeId) override;
-    QString _accessibleNodeName(const QString &nodeId) const override;
     void _reloadOutlineChapters() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
