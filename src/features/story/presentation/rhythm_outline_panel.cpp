@@ -230,7 +230,8 @@ void RhythmOutlineRow::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
-RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, QWidget *parent)
+RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, bool followsMap,
+                                       QWidget *parent)
     : QWidget(parent), _workspace(workspace), _actions(std::move(actions)), _count(new QLabel(this)),
       _scroll(new QScrollArea(this)) {
     setObjectName(QStringLiteral("rhythm-outline-panel"));
@@ -256,9 +257,6 @@ RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions a
     QPalette countPalette = _count->palette();
     countPalette.setColor(QPalette::WindowText, rhythmPanelOr(colors.onSurfaceVariant, colors.onSurface));
     _count->setPalette(countPalette);
-    const qsizetype count = _workspace ? _workspace->outline().nodeCount() : 0;
-    _count->setText(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.nodeCount"),
-                                        {{QStringLiteral("count"), QString::number(count)}}));
     header->addWidget(_count);
     column->addLayout(header);
     _scroll->setFrameShape(QFrame::NoFrame);
@@ -271,8 +269,18 @@ RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions a
         // Rows show the selection: they follow it once the press that changed it is done.
         connect(_workspace->selectedId(), &TreeSelectionHolder::changed, this, [this] { _rebuildRows(); },
                 Qt::QueuedConnection);
+        if (followsMap) {
+            connect(_workspace, &RhythmTreeWorkspace::mapRebuilt, this, [this] { _rebuildRows(); },
+                    Qt::QueuedConnection);
+        }
     }
     _rebuildRows();
+    // A fold from the keyboard rebuilt the panel: the keyboard stays on its row.
+    if (_workspace && !_workspace->_outlineFocusId.isEmpty()) {
+        if (RhythmOutlineRow *focused = row(_workspace->_outlineFocusId)) focused->setFocus(Qt::OtherFocusReason);
+        _focusedId = _workspace->_outlineFocusId;
+        if (!followsMap) _workspace->_outlineFocusId.clear();
+    }
 }
 
 void RhythmOutlinePanel::resizeEvent(QResizeEvent *event) {
@@ -305,6 +313,8 @@ void RhythmOutlinePanel::_rebuildRows() {
     _builtWidth = width;
     const double textScale = ThemeService::instance()->textScale();
     const RhythmTreeWorkspace &workspace = *_workspace;
+    _count->setText(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.nodeCount"),
+                                        {{QStringLiteral("count"), QString::number(workspace.outline().nodeCount())}}));
     const TreeIdSet &collapsed = workspace.collapsedIds();
     const std::optional<QString> selected = workspace.selectedId()->value();
     auto *host = new QWidget();
@@ -400,11 +410,13 @@ void RhythmOutlinePanel::_rebuildRows() {
     _scroll->setWidget(host);
     _rowsHost = host;
     _scroll->verticalScrollBar()->setValue(scrollY);
-    if (hadFocus && !_focusedId.isEmpty()) {
+    const bool asked = !workspace._outlineFocusId.isEmpty() && workspace._outlineFocusId == _focusedId;
+    if ((hadFocus || asked) && !_focusedId.isEmpty()) {
         for (RhythmOutlineRow *row : std::as_const(built)) {
             if (row->nodeId() == _focusedId) row->setFocus(Qt::OtherFocusReason);
         }
     }
+    if (asked) _workspace->_outlineFocusId.clear();
 }
 
 } // namespace inkvale

@@ -81,7 +81,9 @@ public:
         std::function<void(const QString &, bool expanded)> toggle;
     };
 
-    RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, QWidget *parent = nullptr);
+    // `followsMap`: rebuilt whenever the workspace rebuilds its map (for the drawer, which outlives builds).
+    RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, bool followsMap = false,
+                       QWidget *parent = nullptr);
 
     QLabel *countLabel() const { return _count; }
     QList<RhythmOutlineRow *> rows() const;

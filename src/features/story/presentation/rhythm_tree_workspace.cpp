@@ -404,6 +404,7 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
         content.toggleScaling = TreeNodeCollapseToggle::Scaling::whole;
         visible.cards.insert(node.id(), content);
     }
+    emit mapRebuilt();
     return visible;
 }
 
@@ -853,6 +854,7 @@ QWidget *RhythmTreeWorkspace::_buildOutlinePanel(QWidget *parent) {
     };
     actions.toggle = [self](const QString &id, bool expanded) {
         if (!self) return;
+        self->_outlineFocusId = id;
         if (expanded) {
             self->_expandNode(id);
         } else {
@@ -863,7 +865,8 @@ QWidget *RhythmTreeWorkspace::_buildOutlinePanel(QWidget *parent) {
         self->refresh();
         self->_persistOutlineState();
     };
-    return new RhythmOutlinePanel(this, actions, parent);
+    // The side panel is built anew with the map; the drawer's panel follows the map instead.
+    return new RhythmOutlinePanel(this, actions, parent == nullptr, parent);
 }
 
 } // namespace inkvale

@@ -125,9 +125,14 @@ public:
     QString _rangeLine(const RhythmTreeOutlineNode &node) const;
     QString _levelName(RhythmTreeOutlineLevel level) const;
 
+    // The outline row the keyboard was on when the panel was rebuilt under it.
+    QString _outlineFocusId;
+
 signals:
     // A chapter load (first or again) finished and was applied.
     void chaptersApplied();
+    // The map was built again from the current state.
+    void mapRebuilt();
 
 protected:
     void _buildOutline() override;
