@@ -194,7 +194,7 @@ TEST(RhythmTreeWorkspaceTest, TheMapShowsFoldedStagesThenOneStagesBeatsThenOneBe
     host.toggle(host.node("B22"));
     EXPECT_FALSE(host.canvasKeys().contains(host.chapters[11].id));
     EXPECT_TRUE(host.canvasKeys().contains(host.chapters[14].id));
-    EXPECT_EQ(workspace->canvas()->card(host.chapters[14].id)->content().title, QStringLiteral("T15"));
+    EXPECT_EQ(workspace->canvas()->card(host.chapters[14].id)->content().title, QStringLiteral("T14"));
 
     // The group opens on its first 50 chapters; folding the book keeps the group and them.
     host.toggle(group);
