@@ -15,7 +15,9 @@
 #include "features/library/data/writing_session_store.h"
 #include "features/library/domain/plumet_chapter.h"
 #include "features/library/domain/plumet_work.h"
+#include "data/database/app_database.h"
 #include "data/database/story_graphs_table.h"
+#include "features/ai/data/ai_prompt_config_store.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
@@ -721,9 +723,27 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
         return placeholder(desktopText(QStringLiteral("Loading graph…"), QStringLiteral("正在加载图谱…")), false);
     }
     const QString graphId = _graphIds->value(kind);
-    if (graphId.isEmpty()) return placeholder(emptyText, true);
+    if (graphId.isEmpty()) return placeholder(emptyText, !_graphWorkClosed);
+    DesktopGraphPageHooks hooks;
+    hooks.kind = kind;
+    hooks.sampleWork = _graphWorkSample;
+    hooks.onOpenChapter = [self](const QString &chapterId) {
+        if (self) detachTask(self->_openChapter(chapterId), frameTaskSource);
+    };
+    hooks.onAnalyzeBook = [self] {
+        if (self) detachTask(self->_openPanel(_DesktopWorkPanel::bookAnalysis), frameTaskSource);
+    };
+    if (_config.workspaceRepository) {
+        // The store reads the same database the repository holds, and keeps it alive while it reads.
+        const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+        hooks.aiEnabled = [repository]() -> QCoro::Task<bool> {
+            AiPromptConfigStore store(std::shared_ptr<AppDatabase>(repository, &repository->database()));
+            const bool enabled = co_await store.loadAiEnabled();
+            co_return enabled;
+        };
+    }
     QWidget *page = DesktopEmbeddedPages::graphPage(_config.workspaceRepository, _config.graphViewRegistry, _config.workId,
-                                                    graphId, title, close, _panelColumn);
+                                                    graphId, title, close, _panelColumn, std::move(hooks));
     page->setObjectName(desktopWorkPanelKey(panel));
     return page;
 }
@@ -735,8 +755,13 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
     const QString workId = _config.workId;
     _graphIdsLoading = true;
     QHash<QString, QString> ids;
+    bool closed = false;
+    bool sample = false;
     try {
         if (repository) {
+            const std::optional<PlumetWork> work = co_await repository->getWork(workId);
+            closed = work && (work->isArchived || work->trashedAt);
+            sample = work && work->isModelEssay;
             const QList<StoryGraph> graphs = co_await repository->storyRepository().listGraphs(workId);
             // Oldest first: a later graph of a kind never replaces the first.
             for (const StoryGraph &graph : graphs) {
@@ -750,6 +775,8 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
     if (!self || self->_graphIdsGeneration != generation) co_return;
     _graphIdsLoading = false;
     _graphIds = ids;
+    _graphWorkClosed = closed;
+    _graphWorkSample = sample;
     emit graphIdsSettled();
     if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(false);
 }
@@ -769,7 +796,9 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_createGraph(QString kind, QString titl
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
     if (!repository) co_return;
     try {
-        co_await repository->storyRepository().createManualGraph(_config.workId, kind, title);
+        // An outline starts as its book alone, so stages can be added by hand.
+        if (kind == QLatin1String("rhythm_tree")) co_await repository->storyRepository().createEmptyRhythmGraph(_config.workId);
+        else co_await repository->storyRepository().createManualGraph(_config.workId, kind, title);
     } catch (...) {
         // The cached ids stay; the author learns why nothing appeared.
         const QString error = describeException(std::current_exception());

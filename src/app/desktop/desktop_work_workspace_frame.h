@@ -205,6 +205,9 @@ private:
     QPointer<QWidget> _panelContent;
 
     std::optional<QHash<QString, QString>> _graphIds;
+    // Read with the graph ids: archived and trashed works create no graph, samples show theirs read-only.
+    bool _graphWorkClosed = false;
+    bool _graphWorkSample = false;
     bool _graphIdsLoading = false;
     int _graphIdsGeneration = 0;
 

@@ -626,6 +626,11 @@ public:
                                                   std::optional<qint64> plannedChapterCount = std::nullopt);
     // The book node alone, in one transaction with the plan.
     QCoro::Task<StoryGraph> createEmptyRhythmGraph(QString workId);
+    // The outline's book node, made (with the plan) when an outline created without one has
+    // none yet; an existing book is returned as it is.
+    QCoro::Task<StoryGraphNode> ensureRhythmBookNode(QString graphId);
+    QCoro::Task<> _createRhythmBookNode(DatabaseExecutor &executor, StoryGraph graph, StoryWork work,
+                                        _RhythmTreePlan plan);
     static qint64 _minimumTemplateLeafCount(const RhythmTreeTemplate &rhythmTemplate);
     static _RhythmTreePlan _resolveRhythmTreePlan(qint64 minimumChapterCount, std::optional<qint64> requestedChapterCount,
                                                   const StoryWork &work);

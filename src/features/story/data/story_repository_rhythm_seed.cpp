@@ -9,6 +9,7 @@
 #include "features/story/data/story_block_draft.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/rhythm_tree_templates.h"
+#include "shared/domain/app_exception.h"
 
 #include <algorithm>
 
@@ -197,6 +198,28 @@ QCoro::Task<StoryGraph> StoryRepository::createRhythmGraphSeed(QString templateI
     co_return co_await _database->transaction(body);
 }
 
+QCoro::Task<> StoryRepository::_createRhythmBookNode(DatabaseExecutor &executor, StoryGraph graph, StoryWork work,
+                                                     _RhythmTreePlan plan) {
+    StoryBlockDraft bookDraft;
+    bookDraft.workId = work.id;
+    bookDraft.kind = QStringLiteral("rhythm_book");
+    bookDraft.title = work.title;
+    bookDraft.summary = seedBookSummary;
+    bookDraft.sourceType = QStringLiteral("user");
+    bookDraft.sourceRefs = {QStringLiteral("graph:") + graph.id};
+    bookDraft.payload = Json::object();
+    bookDraft.payload["level"] = "book";
+    bookDraft.payload["graphId"] = json::string(graph.id);
+    bookDraft.payload["startChapter"] = 1;
+    bookDraft.payload["endChapter"] = plan.plannedChapterCount;
+    bookDraft.payload["chapterCount"] = plan.plannedChapterCount;
+    bookDraft.payload["plannedWordCount"] = plan.plannedWordCount;
+    bookDraft.payload["plannedWordsPerChapter"] = plan.plannedWordsPerChapter;
+    bookDraft.payload["order"] = 0;
+    const StoryBlock book = co_await _createBlock(executor, bookDraft);
+    co_await _createGraphNode(executor, seedNodeDraft(graph.id, book, work.title, "book", 0));
+}
+
 QCoro::Task<StoryGraph> StoryRepository::createEmptyRhythmGraph(QString workId) {
     const StoryWork work = co_await getWorkOrThrow(workId);
     const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work);
@@ -215,26 +238,31 @@ QCoro::Task<StoryGraph> StoryRepository::createEmptyRhythmGraph(QString workId) 
         graphDraft.payload["plannedWordsPerChapter"] = plan.plannedWordsPerChapter;
         graphDraft.payload["plannedChapterCount"] = plan.plannedChapterCount;
         const StoryGraph graph = co_await _createGraph(tx, graphDraft);
-
-        StoryBlockDraft bookDraft;
-        bookDraft.workId = workId;
-        bookDraft.kind = QStringLiteral("rhythm_book");
-        bookDraft.title = work.title;
-        bookDraft.summary = seedBookSummary;
-        bookDraft.sourceType = QStringLiteral("user");
-        bookDraft.sourceRefs = {QStringLiteral("graph:") + graph.id};
-        bookDraft.payload = Json::object();
-        bookDraft.payload["level"] = "book";
-        bookDraft.payload["graphId"] = json::string(graph.id);
-        bookDraft.payload["startChapter"] = 1;
-        bookDraft.payload["endChapter"] = plan.plannedChapterCount;
-        bookDraft.payload["chapterCount"] = plan.plannedChapterCount;
-        bookDraft.payload["plannedWordCount"] = plan.plannedWordCount;
-        bookDraft.payload["plannedWordsPerChapter"] = plan.plannedWordsPerChapter;
-        bookDraft.payload["order"] = 0;
-        const StoryBlock book = co_await _createBlock(tx, bookDraft);
-        co_await _createGraphNode(tx, seedNodeDraft(graph.id, book, work.title, "book", 0));
+        co_await _createRhythmBookNode(tx, graph, work, plan);
         co_return graph;
+    };
+    co_return co_await _database->transaction(body);
+}
+
+QCoro::Task<StoryGraphNode> StoryRepository::ensureRhythmBookNode(QString graphId) {
+    const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
+        const SqlValue key(graphId);
+        const StoryGraph graph = co_await _database->storyGraphs().getByKeyOrThrow(tx, key);
+        if (graph.kind != QLatin1String("rhythm_tree")) throw StateError(QStringLiteral("未找到节奏树"));
+        // An outline that already has its book keeps it.
+        const QList<StoryGraphNode> existing = co_await _database->storyGraphNodes().listByGraph(tx, graphId);
+        for (const StoryGraphNode &node : existing) {
+            if (node.nodeType == QLatin1String("rhythm_book")) co_return node;
+        }
+        const StoryWork work = co_await getWorkOrThrow(tx, graph.workId);
+        const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work);
+        co_await _writeWorkPlanningValues(tx, plan, work.id);
+        co_await _createRhythmBookNode(tx, graph, work, plan);
+        const QList<StoryGraphNode> written = co_await _database->storyGraphNodes().listByGraph(tx, graphId);
+        for (const StoryGraphNode &node : written) {
+            if (node.nodeType == QLatin1String("rhythm_book")) co_return node;
+        }
+        throw StateError(QStringLiteral("未找到节奏树"));
     };
     co_return co_await _database->transaction(body);
 }

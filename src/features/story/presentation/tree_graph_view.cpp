@@ -66,12 +66,14 @@ TreeCardItem::TreeCardItem(QString nodeId, TreeCardContent content, TreeEdgeAxis
         QPointer<const TreeGraphView> guard(view);
         _toggle = new TreeNodeCollapseToggle(
             _content.collapsed,
-            {treeColorOr(colors.surfaceContainerHighest, colors.surface), colors.onSurfaceVariant, colors.outlineVariant},
+            _content.toggleStyle.value_or(TreeNodeCollapseToggle::Style{
+                treeColorOr(colors.surfaceContainerHighest, colors.surface), colors.onSurfaceVariant,
+                colors.outlineVariant}),
             _content.collapsed ? hooks.expandToolTip : hooks.collapseToolTip,
             [guard, id] {
                 if (guard && guard->hooks().onToggle) guard->hooks().onToggle(id);
             },
-            view->transformation(), TreeNodeCollapseToggle::Scaling::hitAreaOnly, this);
+            view->transformation(), _content.toggleScaling, this);
         _toggle->setPos(_axis == TreeEdgeAxis::horizontal ? QPointF(_size.width(), _size.height() / 2)
                                                            : QPointF(_size.width() / 2, _size.height()));
         _toggle->setZValue(1);

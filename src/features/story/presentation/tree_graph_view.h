@@ -42,6 +42,9 @@ struct TreeCardContent {
     bool collapsed = false;
     // Drawn instead of the title and summary when set.
     std::shared_ptr<const TreeCardFace> face;
+    // The toggle in the card's own colours, and whether it keeps its whole size on screen.
+    std::optional<TreeNodeCollapseToggle::Style> toggleStyle;
+    TreeNodeCollapseToggle::Scaling toggleScaling = TreeNodeCollapseToggle::Scaling::hitAreaOnly;
 };
 
 // How the view reaches its workspace. Every hook may be empty.

@@ -317,7 +317,7 @@ void TreeWorkspaceFrame::_mountCanvas() {
     if (_dragOverlay) _dragOverlay->raise();
 }
 
-TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *view) {
+TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *) {
     TreeGraphViewHooks hooks;
     const QPointer<TreeWorkspaceFrame> self(this);
     hooks.onClick = [self](const QString &nodeId) {
@@ -330,7 +330,7 @@ TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *view) {
     hooks.onToggle = [self](const QString &nodeId) {
         QMetaObject::invokeMethod(
             self.data(), [self, nodeId] {
-                if (self) self->_toggleCollapse(nodeId);
+                if (self) self->_onCardToggled(nodeId);
             },
             Qt::QueuedConnection);
     };
@@ -342,10 +342,7 @@ TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *view) {
     hooks.onLongPressEnd = [self] {
         if (self) self->_endNodeDrag();
     };
-    hooks.accessibleName = [view](const QString &nodeId) {
-        const TreeCardItem *card = view->card(nodeId);
-        return card ? card->content().title : nodeId;
-    };
+    hooks.accessibleName = [self](const QString &nodeId) { return self ? self->_accessibleNodeName(nodeId) : nodeId; };
     hooks.expandToolTip = _text(QStringLiteral("rhythmTree.view.expandNode"));
     hooks.collapseToolTip = _text(QStringLiteral("rhythmTree.view.collapseNode"));
     hooks.canvasName = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
@@ -429,6 +426,11 @@ void TreeWorkspaceFrame::_endNodeDrag() {
 QPixmap TreeWorkspaceFrame::_buildDragGhost(const QString &nodeId, TreeEdgeAxis axis) {
     if (!_outlineHasNode(nodeId)) return QPixmap();
     return _buildMapCard(nodeId, axis);
+}
+
+QString TreeWorkspaceFrame::_accessibleNodeName(const QString &nodeId) const {
+    const TreeCardItem *card = _canvas ? _canvas->card(nodeId) : nullptr;
+    return card ? card->content().title : nodeId;
 }
 
 QPixmap TreeWorkspaceFrame::_buildMapCard(const QString &nodeId, TreeEdgeAxis) {

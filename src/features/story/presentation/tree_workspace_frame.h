@@ -167,6 +167,10 @@ protected:
     // selects.
     virtual void _onCardPressed(const QString &) {}
     virtual void _onCardTapped(const QString &nodeId) { _selectNode(nodeId); }
+    // A card's toggle was pressed (or Space on the focused card): by default it folds the node.
+    virtual void _onCardToggled(const QString &nodeId) { _toggleCollapse(nodeId); }
+    // What a screen reader hears for a card: by default its title.
+    virtual QString _accessibleNodeName(const QString &nodeId) const;
     // The card under the pointer while the node is dragged: by default its card on the canvas.
     virtual QPixmap _buildMapCard(const QString &nodeId, TreeEdgeAxis axis);
     // The rhythm workspace reads its chapters again after a page on top of it closed.
