@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
+#include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
@@ -75,8 +76,10 @@ QWidget *DesktopEmbeddedPages::foreshadowingBoard(std::shared_ptr<StoryRepositor
 // ---------------------------------------------------------------- chapter analysis
 
 _DesktopChapterAnalysisPanel::_DesktopChapterAnalysisPanel(std::shared_ptr<StoryRepository> storyRepository,
-                                                           QString workId, QString chapterId, QWidget *parent)
-    : QWidget(parent), _repository(std::move(storyRepository)), _workId(std::move(workId)),
+                                                           QString workId, QString chapterId, QWidget *parent,
+                                                           std::shared_ptr<AiPanelLauncher> aiPanelLauncher)
+    : QWidget(parent), _repository(std::move(storyRepository)), _aiPanelLauncher(std::move(aiPanelLauncher)),
+      _workId(std::move(workId)),
       _chapterId(std::move(chapterId)) {
     setObjectName(QStringLiteral("desktop-chapter-analysis-panel"));
     auto *column = new QVBoxLayout(this);
@@ -139,6 +142,7 @@ QCoro::Task<> _DesktopChapterAnalysisPanel::_load() {
     options.workId = workId;
     options.chapter = *chapter;
     options.showEditProseAction = false;
+    options.openAnalysisPanel = aiChapterAnalysisPanelOpener(_aiPanelLauncher, repository);
     options.onChanged = [self] {
         if (self) detachTask(self->_load(), overlayPanelSource);
     };
