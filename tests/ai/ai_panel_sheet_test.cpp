@@ -5,6 +5,7 @@
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_panel_session_controller.h"
+#include "features/ai/presentation/ai_context_preview.h"
 #include "features/ai/presentation/ai_panel_sheet.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
 #include "l10n/localization_runtime.h"
@@ -288,8 +289,11 @@ TEST_F(AiPanelSheetTest, AnalysisWithReviewOnHandsTheIdsToTheReviewAndClosesWith
         co_return;
     };
     auto result = openReady(AiFunctionType::analyzeChapter, o);
+    EXPECT_FALSE(find<AiContextPreview>(QStringLiteral("aiPanelContext"))->titleText().isEmpty());
     startAndReview();
     EXPECT_NE(find<QWidget>(QStringLiteral("aiPanelQuality")), nullptr);
+    EXPECT_TRUE(resultShown().startsWith(QStringLiteral("{\n  \"")));
+    screenshot(host, QStringLiteral("ai_panel_analysis"));
     click(QStringLiteral("aiResultAccept"));
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(**result, std::nullopt);

@@ -6,6 +6,7 @@
 #include "shared_kit_test_support.h"
 
 #include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_panel_session_controller.h"
 #include "features/ai/presentation/ai_panel_sheet.h"
@@ -38,9 +39,9 @@ LoopbackHttpServer::Reply candidates(int delayMs = 5) {
                           delayMs);
 }
 
-class AiPanelEditorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The chapter page with the real panel launcher over one chapter, and the fake back end.
+struct EditorPanelRig {
+    explicit EditorPanelRig(const QString &body) : original(body) {
         backEnd.accounts().seedDemo();
         token = backEnd.accounts().issueTokens(backEnd.accounts().users.first().id).jwt;
         const QString base = backEnd.baseUrl();
@@ -61,10 +62,10 @@ protected:
         page->resize(1000, 900);
         page->show();
         QApplication::setActiveWindow(page.get());
-        ASSERT_TRUE(ChapterContentFixture::settle(
-            [&] { return page->bodyState() == LibraryChapterEditorPage::BodyState::editor && view(); }));
+        loaded = ChapterContentFixture::settle(
+            [&] { return page->bodyState() == LibraryChapterEditorPage::BodyState::editor && view(); });
     }
-    void TearDown() override {
+    ~EditorPanelRig() {
         while (AppSheetFrame *open = AppSheetFrame::topmostIn(page.get())) open->reject();
         QCoreApplication::processEvents();
         AiPromptConfigStore::installBackendUrlResolver(nullptr);
@@ -80,10 +81,13 @@ protected:
     bool waitPhase(AiSessionPhase phase) {
         return waitUntil([&] { return panel() && panel()->controller()->snapshot().phase == phase; });
     }
+    QAbstractButton *button(const QString &name) const {
+        return panel() ? panel()->findChild<QAbstractButton *>(name) : nullptr;
+    }
     void click(const QString &name) {
-        auto *button = panel() ? panel()->findChild<QAbstractButton *>(name) : nullptr;
-        ASSERT_NE(button, nullptr) << name.toStdString();
-        button->click();
+        QAbstractButton *found = button(name);
+        ASSERT_NE(found, nullptr) << name.toStdString();
+        found->click();
     }
 
     // Selects the first sentence and opens polish from the right-click "AI…" and its card.
@@ -100,52 +104,101 @@ protected:
         ASSERT_TRUE(waitPhase(AiSessionPhase::ready));
     }
 
-    LocaleScope locale{QStringLiteral("en")};
     FakeBackEnd backEnd;
     QString token;
     ChapterContentFixture fixture;
-    const QString original = text("他推开门。雪落了下来。");
+    QString original;
     QString chapterId;
     std::unique_ptr<LibraryChapterEditorPage> page;
+    bool loaded = false;
+};
+
+class AiPanelEditorTest : public ::testing::Test {
+protected:
+    LocaleScope locale{QStringLiteral("en")};
+    EditorPanelRig rig{text("他推开门。雪落了下来。")};
 };
 
 TEST_F(AiPanelEditorTest, PolishAcceptedReplacesTheSelectionAndIsSaved) {
-    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {candidates()});
-    openPolishOnFirstSentence();
-    click(QStringLiteral("aiPanelStart"));
-    ASSERT_TRUE(waitPhase(AiSessionPhase::reviewing));
-    click(QStringLiteral("aiResultAccept"));
-    ASSERT_TRUE(waitUntil([&] { return editorText() == text("她推开了门。雪落了下来。"); })) << editorText().toStdString();
-    EXPECT_EQ(AppSheetFrame::topmostIn(page.get()), nullptr);
-    blockingWait(page->content()->flushPendingSave());
-    EXPECT_TRUE(fixture.body(chapterId).contains(text("她推开了门。雪落了下来。"))) << fixture.body(chapterId).toStdString();
+    ASSERT_TRUE(rig.loaded);
+    rig.backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {candidates()});
+    rig.openPolishOnFirstSentence();
+    rig.click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(rig.waitPhase(AiSessionPhase::reviewing));
+    rig.click(QStringLiteral("aiResultAccept"));
+    ASSERT_TRUE(waitUntil([&] { return rig.editorText() == text("她推开了门。雪落了下来。"); })) << rig.editorText().toStdString();
+    EXPECT_EQ(AppSheetFrame::topmostIn(rig.page.get()), nullptr);
+    blockingWait(rig.page->content()->flushPendingSave());
+    EXPECT_TRUE(rig.fixture.body(rig.chapterId).contains(text("她推开了门。雪落了下来。"))) << rig.fixture.body(rig.chapterId).toStdString();
 }
 
 TEST_F(AiPanelEditorTest, AStreamResetOrACloseLeavesTheChapterAsItWas) {
-    const QString savedBefore = fixture.body(chapterId);
+    ASSERT_TRUE(rig.loaded);
+    const QString savedBefore = rig.fixture.body(rig.chapterId);
     LoopbackHttpServer::Reply reset = candidates(30);
     reset.resetAfterPart = 1;
     LoopbackHttpServer::Reply slow = candidates(400);
-    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {reset, slow});
-    openPolishOnFirstSentence();
+    rig.backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {reset, slow});
+    rig.openPolishOnFirstSentence();
 
     // Broken after two chunks: back to ready with the reason, Start offered again.
-    click(QStringLiteral("aiPanelStart"));
-    ASSERT_TRUE(waitUntil([&] { return panel()->controller()->snapshot().error.has_value(); }));
-    EXPECT_EQ(panel()->controller()->snapshot().phase, AiSessionPhase::ready);
-    EXPECT_NE(panel()->findChild<AiStatusBanner *>(QStringLiteral("aiPanelError")), nullptr);
-    EXPECT_TRUE(panel()->findChild<QAbstractButton *>(QStringLiteral("aiPanelStart"))->isEnabled());
+    rig.click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(waitUntil([&] { return rig.panel()->controller()->snapshot().error.has_value(); }));
+    EXPECT_EQ(rig.panel()->controller()->snapshot().phase, AiSessionPhase::ready);
+    EXPECT_NE(rig.panel()->findChild<AiStatusBanner *>(QStringLiteral("aiPanelError")), nullptr);
+    EXPECT_TRUE(rig.panel()->findChild<QAbstractButton *>(QStringLiteral("aiPanelStart"))->isEnabled());
 
     // Closed while the next reply streams: the gateway sees the connection go.
-    click(QStringLiteral("aiPanelStart"));
-    ASSERT_TRUE(waitUntil([&] { return !panel()->controller()->snapshot().streamingText.isEmpty(); }));
-    click(QStringLiteral("aiSheetClose"));
-    ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(page.get()) == nullptr; }));
-    EXPECT_TRUE(waitUntil([&] { return !backEnd.server().hangUps().isEmpty(); }));
+    rig.click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.panel()->controller()->snapshot().streamingText.isEmpty(); }));
+    rig.click(QStringLiteral("aiSheetClose"));
+    ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(rig.page.get()) == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return !rig.backEnd.server().hangUps().isEmpty(); }));
 
-    EXPECT_EQ(editorText(), original);
-    blockingWait(page->content()->flushPendingSave());
-    EXPECT_EQ(fixture.body(chapterId), savedBefore);
+    EXPECT_EQ(rig.editorText(), rig.original);
+    blockingWait(rig.page->content()->flushPendingSave());
+    EXPECT_EQ(rig.fixture.body(rig.chapterId), savedBefore);
+}
+
+// The panel as the editor opens it, in the light and night themes and both languages: ready,
+// streaming, two candidates and a broken reply. The pictures go to INKVALE_SCREENSHOT_DIR.
+TEST(AiPanelEditorLook, PhasesReadInBothThemesAndLanguages) {
+    ThemeService *themes = ThemeService::instance();
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        for (const char *language : {"en", "zh"}) {
+            SCOPED_TRACE(std::string(preset) + " " + language);
+            themes->apply(AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)}));
+            const LocaleScope locale{QString::fromLatin1(language)};
+            const QString tag = QStringLiteral("%1_%2").arg(QLatin1String(preset), QLatin1String(language));
+            EditorPanelRig rig(text("他推开门。雪落了下来。"));
+            ASSERT_TRUE(rig.loaded);
+            LoopbackHttpServer::Reply reset = candidates(30);
+            reset.resetAfterPart = 1;
+            rig.backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {candidates(300), reset});
+            rig.openPolishOnFirstSentence();
+            QWidget *surface = rig.panel()->parentWidget();
+            while (surface && surface->parentWidget() != AppSheetFrame::topmostIn(rig.page.get())) surface = surface->parentWidget();
+            ASSERT_NE(surface, nullptr);
+            EXPECT_LE(surface->width(), 640);
+            EXPECT_EQ(rig.button(QStringLiteral("aiPanelStart"))->text(),
+                      appText(QStringLiteral("aiPanelStartAction"), {{QStringLiteral("type"), text("润色")}}));
+            screenshot(*rig.page, QStringLiteral("ai_panel_ready_") + tag);
+
+            rig.click(QStringLiteral("aiPanelStart"));
+            ASSERT_TRUE(waitUntil([&] { return !rig.panel()->controller()->snapshot().streamingText.isEmpty(); }));
+            screenshot(*rig.page, QStringLiteral("ai_panel_streaming_") + tag);
+            ASSERT_TRUE(rig.waitPhase(AiSessionPhase::reviewing));
+            EXPECT_NE(rig.button(QStringLiteral("aiPanelCandidate-1")), nullptr);
+            screenshot(*rig.page, QStringLiteral("ai_panel_candidates_") + tag);
+
+            rig.click(QStringLiteral("aiResultRetry"));
+            ASSERT_TRUE(waitUntil([&] { return rig.panel()->controller()->snapshot().error.has_value(); }));
+            QCoreApplication::processEvents();
+            screenshot(*rig.page, QStringLiteral("ai_panel_error_") + tag);
+            EXPECT_EQ(rig.editorText(), rig.original);
+        }
+    }
+    themes->apply(AppAppearanceState::defaults());
 }
 
 } // namespace
