@@ -69,7 +69,13 @@ protected:
     std::shared_ptr<std::optional<std::optional<QString>>> open(AiFunctionType type, AiPanelOptions o) {
         return startDetached(showAiPanel(chapterId, &host, story.repository, type, workId, std::move(o)));
     }
-    AiPanelBody *body() const { return host.findChild<AiPanelBody *>(); }
+    // The panel on screen; one closed a moment ago may still wait for its deletion.
+    AiPanelBody *body() const {
+        for (AiPanelBody *found : host.findChildren<AiPanelBody *>()) {
+            if (found->isVisible()) return found;
+        }
+        return nullptr;
+    }
     AiSessionPhase phase() const { return body()->controller()->snapshot().phase; }
     bool waitPhase(AiSessionPhase wanted) {
         return waitUntil([&] { return body() && phase() == wanted; });

@@ -4,6 +4,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
+#include "data/database/story_blocks_table.h"
 #include "features/story/data/story_repository.h"
 #include "app/platform/platform_profile.h"
 #include "l10n/localization_runtime.h"

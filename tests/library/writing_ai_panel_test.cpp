@@ -77,7 +77,12 @@ struct EditorPanelRig {
     }
     EditorState &state() const { return *page->content()->editorState(); }
     QString editorText() const { return state().document().nodeAt({0})->plainText(); }
-    AiPanelBody *panel() const { return page->findChild<AiPanelBody *>(); }
+    AiPanelBody *panel() const {
+        for (AiPanelBody *found : page->findChildren<AiPanelBody *>()) {
+            if (found->isVisible()) return found;
+        }
+        return nullptr;
+    }
     bool waitPhase(AiSessionPhase phase) {
         return waitUntil([&] { return panel() && panel()->controller()->snapshot().phase == phase; });
     }
