@@ -18,10 +18,10 @@ namespace inkvale {
 
 namespace {
 
-const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
+const AppColorScheme &previewScheme() { return ThemeService::instance()->theme().scheme; }
 
 // Every piece of story or AI text goes through here before it enters the row's markup.
-QString span(const QString &text, const QColor &color, int pointSize = 0, bool bold = false) {
+QString previewSpan(const QString &text, const QColor &color, int pointSize = 0, bool bold = false) {
     QString style = QStringLiteral("color:%1;").arg(AppColors::css(color));
     if (pointSize > 0) style += QStringLiteral("font-size:%1pt;").arg(pointSize);
     if (bold) style += QStringLiteral("font-weight:600;");
@@ -30,7 +30,7 @@ QString span(const QString &text, const QColor &color, int pointSize = 0, bool b
     return QStringLiteral("<span style=\"%1\">%2</span>").arg(style, escaped);
 }
 
-QLabel *rowLabel(const QString &markup, QWidget *parent) {
+QLabel *previewRowLabel(const QString &markup, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("aiContextRowText"));
     label->setTextFormat(Qt::RichText);
@@ -40,7 +40,7 @@ QLabel *rowLabel(const QString &markup, QWidget *parent) {
     return label;
 }
 
-QWidget *row(const QString &marker, const QColor &markerColor, const QString &markup, QWidget *parent) {
+QWidget *previewRow(const QString &marker, const QColor &markerColor, const QString &markup, QWidget *parent) {
     auto *line = new QWidget(parent);
     auto *layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 2, 0, 2);
@@ -53,11 +53,11 @@ QWidget *row(const QString &marker, const QColor &markerColor, const QString &ma
     mark->setFont(font);
     mark->setStyleSheet(QStringLiteral("color:%1;").arg(AppColors::css(markerColor)));
     layout->addWidget(mark, 0, Qt::AlignTop);
-    layout->addWidget(rowLabel(markup, line), 1);
+    layout->addWidget(previewRowLabel(markup, line), 1);
     return line;
 }
 
-QLabel *heading(const QString &text, const QColor &color, QWidget *parent) {
+QLabel *previewHeading(const QString &text, const QColor &color, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("aiContextHeading"));
     label->setTextFormat(Qt::PlainText);
@@ -69,7 +69,7 @@ QLabel *heading(const QString &text, const QColor &color, QWidget *parent) {
     return label;
 }
 
-QString number(qint64 value) { return QString::number(value); }
+QString previewNumber(qint64 value) { return QString::number(value); }
 
 } // namespace
 
@@ -84,9 +84,9 @@ QString AiContextPreview::summaryFor(const QList<ContextBlock> &blocks,
                                      const std::optional<AiContextManifest> &manifest) {
     if (manifest) {
         return appText(MessageKeys::aiContextManifestSummary,
-                       {{QStringLiteral("included"), number(manifest->includedEntries().size())},
-                        {QStringLiteral("excluded"), number(manifest->excludedEntries().size())},
-                        {QStringLiteral("tokens"), number(manifest->includedTokenEstimate())}});
+                       {{QStringLiteral("included"), previewNumber(manifest->includedEntries().size())},
+                        {QStringLiteral("excluded"), previewNumber(manifest->excludedEntries().size())},
+                        {QStringLiteral("tokens"), previewNumber(manifest->includedTokenEstimate())}});
     }
     qint64 count = 0;
     qint64 tokens = 0;
@@ -96,7 +96,7 @@ QString AiContextPreview::summaryFor(const QList<ContextBlock> &blocks,
         tokens += block.tokens;
     }
     return appText(MessageKeys::aiContextPreviewSummary,
-                   {{QStringLiteral("count"), number(count)}, {QStringLiteral("tokens"), number(tokens)}});
+                   {{QStringLiteral("count"), previewNumber(count)}, {QStringLiteral("tokens"), previewNumber(tokens)}});
 }
 
 AiContextPreview::AiContextPreview(QList<ContextBlock> blocks, std::optional<AiContextManifest> manifest,
@@ -111,7 +111,7 @@ AiContextPreview::AiContextPreview(QList<ContextBlock> blocks, std::optional<AiC
         return;
     }
     auto *card = new SharedRoundedBox(this);
-    card->setLook(scheme().surfaceContainerLow, scheme().outlineVariant, 14);
+    card->setLook(previewScheme().surfaceContainerLow, previewScheme().outlineVariant, 14);
     outer->addWidget(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(12, 8, 12, 8);
@@ -125,7 +125,7 @@ AiContextPreview::AiContextPreview(QList<ContextBlock> blocks, std::optional<AiC
     line->setContentsMargins(4, 4, 4, 4);
     line->setSpacing(8);
     auto *icon = new QLabel(_header);
-    icon->setPixmap(sharedLineIcon(QStringLiteral("document"), scheme().primary, 18).pixmap(18, 18));
+    icon->setPixmap(sharedLineIcon(QStringLiteral("document"), previewScheme().primary, 18).pixmap(18, 18));
     line->addWidget(icon);
     _title = new QLabel(_header);
     _title->setTextFormat(Qt::PlainText);
@@ -158,16 +158,16 @@ QWidget *AiContextPreview::_blockBody() {
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    const AppColorScheme &colors = scheme();
+    const AppColorScheme &colors = previewScheme();
     for (const ContextBlock &block : _blocks) {
-        QString markup = span(block.label, colors.onSurface, 0, true);
-        if (block.smartFiltered) markup += span(appText(MessageKeys::aiContextSmartFilterLabel), colors.primary);
+        QString markup = previewSpan(block.label, colors.onSurface, 0, true);
+        if (block.smartFiltered) markup += previewSpan(appText(MessageKeys::aiContextSmartFilterLabel), colors.primary);
         if (block.loaded > 0) {
-            markup += span(appText(MessageKeys::aiContextLoadedCount, {{QStringLiteral("count"), number(block.loaded)}}),
+            markup += previewSpan(appText(MessageKeys::aiContextLoadedCount, {{QStringLiteral("count"), previewNumber(block.loaded)}}),
                            colors.onSurfaceVariant, 10);
         }
-        if (!block.content.isEmpty()) markup += QStringLiteral("<br/>") + span(cutContent(block.content), colors.onSurfaceVariant, 10);
-        column->addWidget(row(markerFor(block.enabled), colors.onSurface, markup, body));
+        if (!block.content.isEmpty()) markup += QStringLiteral("<br/>") + previewSpan(cutContent(block.content), colors.onSurfaceVariant, 10);
+        column->addWidget(previewRow(markerFor(block.enabled), colors.onSurface, markup, body));
     }
     return body;
 }
@@ -178,32 +178,32 @@ QWidget *AiContextPreview::_manifestBody() {
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    const AppColorScheme &colors = scheme();
+    const AppColorScheme &colors = previewScheme();
     const auto entryRow = [&](const AiContextManifestEntry &entry) {
         const QColor text = entry.included ? colors.onSurface : colors.onSurfaceVariant;
         QString first = entry.label;
         if (entry.loaded >= 1) {
-            first += appText(MessageKeys::aiContextLoadedCount, {{QStringLiteral("count"), number(entry.loaded)}});
+            first += appText(MessageKeys::aiContextLoadedCount, {{QStringLiteral("count"), previewNumber(entry.loaded)}});
         }
         if (entry.tokens >= 1) {
-            first += appText(MessageKeys::aiContextTokenEstimate, {{QStringLiteral("tokens"), number(entry.tokens)}});
+            first += appText(MessageKeys::aiContextTokenEstimate, {{QStringLiteral("tokens"), previewNumber(entry.tokens)}});
         }
-        QString markup = span(first, text, 0, true);
-        if (entry.smartFiltered) markup += span(appText(MessageKeys::aiContextSmartFilterSuffix), colors.primary);
-        markup += QStringLiteral("<br/>") + span(entry.reason, colors.onSurfaceVariant, 10);
+        QString markup = previewSpan(first, text, 0, true);
+        if (entry.smartFiltered) markup += previewSpan(appText(MessageKeys::aiContextSmartFilterSuffix), colors.primary);
+        markup += QStringLiteral("<br/>") + previewSpan(entry.reason, colors.onSurfaceVariant, 10);
         const QString preview = TextRules::trim(entry.preview);
-        if (!preview.isEmpty()) markup += QStringLiteral("<br/>") + span(preview, colors.onSurfaceVariant, 10);
-        return row(markerFor(entry.included), entry.included ? colors.primary : colors.onSurfaceVariant, markup, body);
+        if (!preview.isEmpty()) markup += QStringLiteral("<br/>") + previewSpan(preview, colors.onSurfaceVariant, 10);
+        return previewRow(markerFor(entry.included), entry.included ? colors.primary : colors.onSurfaceVariant, markup, body);
     };
     const QList<AiContextManifestEntry> included = _manifest->includedEntries();
     const QList<AiContextManifestEntry> excluded = _manifest->excludedEntries();
     if (!included.isEmpty()) {
-        column->addWidget(heading(appText(MessageKeys::aiContextIncludedTitle), colors.onSurface, body));
+        column->addWidget(previewHeading(appText(MessageKeys::aiContextIncludedTitle), colors.onSurface, body));
         for (const AiContextManifestEntry &entry : included) column->addWidget(entryRow(entry));
     }
     if (!excluded.isEmpty()) {
         if (!included.isEmpty()) column->addSpacing(8);
-        column->addWidget(heading(appText(MessageKeys::aiContextExcludedTitle), colors.onSurfaceVariant, body));
+        column->addWidget(previewHeading(appText(MessageKeys::aiContextExcludedTitle), colors.onSurfaceVariant, body));
         for (const AiContextManifestEntry &entry : excluded) column->addWidget(entryRow(entry));
     }
     return body;

@@ -38,9 +38,9 @@ namespace {
 
 const QString panelTaskSource = QStringLiteral("ai.panel");
 
-const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
+const AppColorScheme &panelScheme() { return ThemeService::instance()->theme().scheme; }
 
-QLabel *plain(const QString &text, QWidget *parent, const char *role = "bodyMedium") {
+QLabel *panelLabel(const QString &text, QWidget *parent, const char *role = "bodyMedium") {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -49,7 +49,7 @@ QLabel *plain(const QString &text, QWidget *parent, const char *role = "bodyMedi
     return label;
 }
 
-QString count(qint64 value) { return QString::number(value); }
+QString panelCount(qint64 value) { return QString::number(value); }
 
 // A spinner with "analyzing", what has arrived, and the raw text behind a closed section.
 QWidget *_AnalysisGeneratingView(const QString &received) {
@@ -59,22 +59,22 @@ QWidget *_AnalysisGeneratingView(const QString &received) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *line = new QHBoxLayout;
-    line->addWidget(new SharedProgressRing(16, scheme().primary, view));
-    line->addWidget(plain(appText(MessageKeys::i18nAiPanelAnalyzing), view), 1);
+    line->addWidget(new SharedProgressRing(16, panelScheme().primary, view));
+    line->addWidget(panelLabel(appText(MessageKeys::i18nAiPanelAnalyzing), view), 1);
     column->addLayout(line);
     if (received.isEmpty()) {
-        column->addWidget(plain(appText(MessageKeys::i18nAiPanelWaiting), view, "bodySmall"));
+        column->addWidget(panelLabel(appText(MessageKeys::i18nAiPanelWaiting), view, "bodySmall"));
         return view;
     }
     column->addWidget(
-        plain(appText(MessageKeys::i18nAiPanelReceived, {{QStringLiteral("count"), count(received.size())}}), view, "bodySmall"));
+        panelLabel(appText(MessageKeys::i18nAiPanelReceived, {{QStringLiteral("count"), panelCount(received.size())}}), view, "bodySmall"));
     column->addWidget(aiPanelCollapsibleCard(appText(MessageKeys::i18nAiPanelRawResponse), QString(),
                                              AiStreamingText::completed(received), QStringLiteral("aiAnalysisRawResponse")));
     return view;
 }
 
-QColor qualityColor(AiQualityLevel level) {
-    const AppColorScheme &colors = scheme();
+QColor panelQualityColor(AiQualityLevel level) {
+    const AppColorScheme &colors = panelScheme();
     switch (level) {
     case AiQualityLevel::good: return colors.primary;
     case AiQualityLevel::caution: return colors.tertiary.isValid() ? colors.tertiary : colors.secondary;
@@ -83,7 +83,7 @@ QColor qualityColor(AiQualityLevel level) {
     return colors.primary;
 }
 
-QIcon qualityIcon(AiQualityLevel level, const QColor &color, QWidget *widget) {
+QIcon panelQualityIcon(AiQualityLevel level, const QColor &color, QWidget *widget) {
     switch (level) {
     case AiQualityLevel::good: return sharedLineIcon(QStringLiteral("checkCircle"), color, 18);
     case AiQualityLevel::caution:
@@ -93,18 +93,18 @@ QIcon qualityIcon(AiQualityLevel level, const QColor &color, QWidget *widget) {
     return {};
 }
 
-QString rejectKey(const std::optional<AiWritingActionSpec> &spec) {
+QString panelRejectKey(const std::optional<AiWritingActionSpec> &spec) {
     if (spec && spec->resultCopy == AiWritingResultCopy::expand) return MessageKeys::aiExpandKeepOriginal;
     if (spec && spec->applyMode != AiWritingApplyMode::replaceRange) return MessageKeys::aiPanelCancel;
     return MessageKeys::aiWritingKeepOriginal;
 }
 
-QString retryKey(const std::optional<AiWritingActionSpec> &spec) {
+QString panelRetryKey(const std::optional<AiWritingActionSpec> &spec) {
     if (spec && spec->resultCopy == AiWritingResultCopy::expand) return MessageKeys::aiExpandTryAgain;
     return MessageKeys::aiWritingTryAgain;
 }
 
-QString acceptKey(const std::optional<AiWritingActionSpec> &spec) {
+QString panelAcceptKey(const std::optional<AiWritingActionSpec> &spec) {
     if (spec && spec->resultCopy == AiWritingResultCopy::expand) return MessageKeys::aiExpandApply;
     if (spec && spec->applyMode == AiWritingApplyMode::insertParagraph) return MessageKeys::aiWritingInsertContinuation;
     if (spec && spec->applyMode == AiWritingApplyMode::insertInline) return MessageKeys::aiWritingInsertSentence;
@@ -112,7 +112,7 @@ QString acceptKey(const std::optional<AiWritingActionSpec> &spec) {
 }
 
 // The three-line instruction of a custom retry; its text, or nothing when cancelled.
-QCoro::Task<std::optional<QString>> askRetryInstruction(QWidget *context) {
+QCoro::Task<std::optional<QString>> panelAskRetryInstruction(QWidget *context) {
     AppPopoverConfig config;
     config.title = appText(MessageKeys::aiWritingRetryCustomTitle);
     config.maxWidth = 460;
@@ -407,8 +407,8 @@ QWidget *AiPanelBody::_buildSections() {
     if (selected && !selected->isEmpty()) {
         const QString title = appText(MessageKeys::aiPanelSelectedTextCount,
                                       {{QStringLiteral("label"), appText(MessageKeys::aiPanelSelectedText)},
-                                       {QStringLiteral("count"), count(selected->size())}});
-        QLabel *text = plain(*selected, nullptr, "bodySmall");
+                                       {QStringLiteral("count"), panelCount(selected->size())}});
+        QLabel *text = panelLabel(*selected, nullptr, "bodySmall");
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         add(aiPanelCollapsibleCard(title, QString(), text, QStringLiteral("aiPanelSelectedTextCard")),
             QStringLiteral("aiPanelSelectedText"));
@@ -467,7 +467,7 @@ QWidget *AiPanelBody::_hintBlock() {
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(plain(appText(MessageKeys::aiPanelUserHint), block, "bodySmall"));
+    column->addWidget(panelLabel(appText(MessageKeys::aiPanelUserHint), block, "bodySmall"));
     _hint->setParent(block);
     column->addWidget(_hint);
     _hint->show();
@@ -490,7 +490,7 @@ QWidget *AiPanelBody::_hintBlock() {
 QWidget *AiPanelBody::_outputBox() {
     const AiPanelSessionSnapshot &snapshot = _controller->snapshot();
     auto *box = new SharedRoundedBox;
-    box->setLook(scheme().surfaceContainerLow, scheme().outlineVariant, 14);
+    box->setLook(panelScheme().surfaceContainerLow, panelScheme().outlineVariant, 14);
     box->setMaximumHeight(outputBoxMaxHeight());
     auto *outer = new QVBoxLayout(box);
     outer->setContentsMargins(2, 2, 2, 2);
@@ -514,7 +514,7 @@ QWidget *AiPanelBody::_outputBox() {
             column->addWidget(_AnalysisGeneratingView(snapshot.streamingText));
         }
     } else {
-        QLabel *disclosure = plain(appText(MessageKeys::aiGeneratedDisclosure), inner, "bodySmall");
+        QLabel *disclosure = panelLabel(appText(MessageKeys::aiGeneratedDisclosure), inner, "bodySmall");
         disclosure->setObjectName(QStringLiteral("ai-generated-disclosure"));
         column->addWidget(disclosure);
         if (snapshot.candidates.size() >= 2) {
@@ -537,7 +537,7 @@ QWidget *AiPanelBody::_outputBox() {
         AiStreamingText *shown = AiStreamingText::completed(result, std::nullopt, inner);
         shown->setObjectName(QStringLiteral("aiPanelResultText"));
         column->addWidget(shown);
-        QLabel *length = plain(appText(MessageKeys::aiPanelCompletedCount, {{QStringLiteral("count"), count(result.size())}}),
+        QLabel *length = panelLabel(appText(MessageKeys::aiPanelCompletedCount, {{QStringLiteral("count"), panelCount(result.size())}}),
                                inner, "bodySmall");
         length->setObjectName(QStringLiteral("aiPanelCompletedCount"));
         column->addWidget(length);
@@ -549,7 +549,7 @@ QWidget *AiPanelBody::_outputBox() {
 
 QWidget *AiPanelBody::_qualityBanner() {
     const AiQualityReview &review = *_controller->snapshot().qualityReview;
-    const QColor color = qualityColor(review.level);
+    const QColor color = panelQualityColor(review.level);
     auto *box = new SharedRoundedBox;
     box->setLook(AppColors::atAlpha(color, 0.10), AppColors::atAlpha(color, 0.35), 12);
     box->setProperty("qualityColor", color);
@@ -558,21 +558,21 @@ QWidget *AiPanelBody::_qualityBanner() {
     column->setSpacing(4);
     auto *line = new QHBoxLayout;
     auto *icon = new QLabel(box);
-    icon->setPixmap(qualityIcon(review.level, color, box).pixmap(18, 18));
+    icon->setPixmap(panelQualityIcon(review.level, color, box).pixmap(18, 18));
     line->addWidget(icon, 0, Qt::AlignTop);
-    QLabel *summary = plain(review.summary, box);
+    QLabel *summary = panelLabel(review.summary, box);
     QFont bold = summary->font();
     bold.setBold(true);
     summary->setFont(bold);
     line->addWidget(summary, 1);
     column->addLayout(line);
     for (const AiQualitySignal &signal : review.qualitySignals) {
-        column->addWidget(plain(appText(MessageKeys::aiPanelQualitySignal,
+        column->addWidget(panelLabel(appText(MessageKeys::aiPanelQualitySignal,
                                         {{QStringLiteral("title"), signal.title}, {QStringLiteral("message"), signal.message}}),
                                 box, "bodySmall"));
     }
     if (review.retryHint && !TextRules::isBlank(*review.retryHint)) {
-        column->addWidget(plain(appText(MessageKeys::aiPanelRetryHint, {{QStringLiteral("hint"), TextRules::trim(*review.retryHint)}}),
+        column->addWidget(panelLabel(appText(MessageKeys::aiPanelRetryHint, {{QStringLiteral("hint"), TextRules::trim(*review.retryHint)}}),
                                 box, "bodySmall"));
     }
     return box;
@@ -596,7 +596,7 @@ QWidget *AiPanelBody::_buildFooter() {
         });
         const QString startText =
             appText(MessageKeys::aiPanelStartAction, {{QStringLiteral("type"), aiPanelActionLabel(_function)}});
-        auto *start = new QPushButton(sharedLineIcon(QStringLiteral("autoAwesome"), scheme().onPrimary, 18), startText, buttons);
+        auto *start = new QPushButton(sharedLineIcon(QStringLiteral("autoAwesome"), panelScheme().onPrimary, 18), startText, buttons);
         start->setObjectName(QStringLiteral("aiPanelStart"));
         start->setProperty("appButton", QStringLiteral("filled"));
         start->setAccessibleName(startText);
@@ -642,7 +642,7 @@ QWidget *AiPanelBody::_buildFooter() {
             [self] {
                 if (self) detachTask(self->retry(), panelTaskSource);
             },
-            rejectKey(spec), retryKey(spec), acceptKey(spec));
+            panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec));
         break;
     }
     case AiSessionPhase::idle:
@@ -656,7 +656,7 @@ QWidget *AiPanelBody::_buildFooter() {
     column->setSpacing(10);
     auto *rule = new QFrame(footer);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color:%1;").arg(AppColors::css(scheme().outlineVariant)));
+    rule->setStyleSheet(QStringLiteral("color:%1;").arg(AppColors::css(panelScheme().outlineVariant)));
     column->addWidget(rule);
     buttons->setParent(footer);
     column->addWidget(buttons);
@@ -695,7 +695,7 @@ QCoro::Task<> AiPanelBody::retry(std::optional<QString> authorRetryInstruction) 
 
 QCoro::Task<> AiPanelBody::retryCustom() {
     const QPointer<AiPanelBody> self(this);
-    const std::optional<QString> text = co_await askRetryInstruction(this);
+    const std::optional<QString> text = co_await panelAskRetryInstruction(this);
     if (!self || self->_closed) co_return;
     if (!text || TextRules::isBlank(*text)) co_return;
     const std::optional<QString> instruction = *text;
@@ -720,7 +720,7 @@ QCoro::Task<> AiPanelBody::accept() {
         } else {
             QWidget *host = self->_frame ? self->_frame->parentWidget() : self.data();
             AppSnackBar::show(host, appText(MessageKeys::aiPanelAnalysisSavedForReview,
-                                            {{QStringLiteral("count"), count(result.suggestionIds.size())}}));
+                                            {{QStringLiteral("count"), panelCount(result.suggestionIds.size())}}));
         }
         if (self && !self->_closed) self->_close(std::nullopt);
         co_return;

@@ -24,14 +24,14 @@ namespace inkvale {
 
 namespace {
 
-const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
+const AppColorScheme &controlsScheme() { return ThemeService::instance()->theme().scheme; }
 
-QString keyText(const QHash<QString, QLatin1StringView> &keys, const QString &id) {
+QString controlsKeyText(const QHash<QString, QLatin1StringView> &keys, const QString &id) {
     const auto key = keys.constFind(id);
     return key == keys.constEnd() ? id : appText(QString(*key));
 }
 
-QLabel *plain(const QString &text, QWidget *parent, const char *role = "bodyMedium") {
+QLabel *controlsLabel(const QString &text, QWidget *parent, const char *role = "bodyMedium") {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -40,10 +40,10 @@ QLabel *plain(const QString &text, QWidget *parent, const char *role = "bodyMedi
     return label;
 }
 
-SharedRoundedBox *card(const QString &objectName) {
+SharedRoundedBox *controlsCard(const QString &objectName) {
     auto *box = new SharedRoundedBox;
     box->setObjectName(objectName);
-    box->setLook(scheme().surfaceContainerLow, scheme().outlineVariant, 14);
+    box->setLook(controlsScheme().surfaceContainerLow, controlsScheme().outlineVariant, 14);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(14, 10, 14, 12);
     column->setSpacing(8);
@@ -51,12 +51,12 @@ SharedRoundedBox *card(const QString &objectName) {
 }
 
 // The title at the start and the current value, heavier, at the end.
-QWidget *headerLine(const QString &title, const QString &value, QWidget *parent) {
+QWidget *controlsHeaderLine(const QString &title, const QString &value, QWidget *parent) {
     auto *line = new QWidget(parent);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(plain(title, line), 1);
-    QLabel *shown = plain(value, line);
+    row->addWidget(controlsLabel(title, line), 1);
+    QLabel *shown = controlsLabel(value, line);
     shown->setObjectName(QStringLiteral("aiWritingLengthValue"));
     shown->setWordWrap(false);
     QFont font = shown->font();
@@ -68,7 +68,7 @@ QWidget *headerLine(const QString &title, const QString &value, QWidget *parent)
 
 // One stop per preset; a move lands on its stop once the handle is let go (or at once from
 // the keyboard), since the controller's change rebuilds the sheet.
-QSlider *presetSlider(int count, int position, const QString &name, std::function<void(int)> onStop, QWidget *parent) {
+QSlider *controlsSlider(int count, int position, const QString &name, std::function<void(int)> onStop, QWidget *parent) {
     auto *slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(QStringLiteral("aiWritingLengthSlider"));
     slider->setRange(0, count - 1);
@@ -84,7 +84,7 @@ QSlider *presetSlider(int count, int position, const QString &name, std::functio
     return slider;
 }
 
-int indexOf(const QList<double> &sorted, double value) {
+int controlsIndexOf(const QList<double> &sorted, double value) {
     for (int i = 0; i < sorted.size(); ++i) {
         if (sorted.at(i) == value) return i;
     }
@@ -124,7 +124,7 @@ QString writingSingleFocusLabel(const QString &id) {
         {QStringLiteral("dialogue"), MessageKeys::aiWritingContinueDialogue},
         {QStringLiteral("atmosphere"), MessageKeys::aiWritingContinueAtmosphere},
     };
-    return keyText(keys, id);
+    return controlsKeyText(keys, id);
 }
 
 QString writingRetryLabel(const QString &id) {
@@ -141,7 +141,7 @@ QString writingRetryLabel(const QString &id) {
         {QStringLiteral("shorter"), MessageKeys::aiWritingRetryShorter},
         {QStringLiteral("emotion"), MessageKeys::aiWritingRetryEmotion},
     };
-    return keyText(keys, id);
+    return controlsKeyText(keys, id);
 }
 
 QString writingRatioLabel(double value, bool asPercent) {
@@ -170,7 +170,7 @@ double writingNearestPreset(const QList<double> &sorted, double wanted) {
 
 QWidget *aiPanelCollapsibleCard(const QString &title, const QString &trailing, QWidget *body, const QString &objectName,
                                 const QString &icon) {
-    SharedRoundedBox *box = card(objectName);
+    SharedRoundedBox *box = controlsCard(objectName);
     auto *header = new QToolButton(box);
     header->setObjectName(objectName + QStringLiteral("-header"));
     header->setCheckable(true);
@@ -182,14 +182,14 @@ QWidget *aiPanelCollapsibleCard(const QString &title, const QString &trailing, Q
     row->setSpacing(8);
     if (!icon.isEmpty()) {
         auto *glyph = new QLabel(header);
-        glyph->setPixmap(sharedLineIcon(icon, scheme().primary, 18).pixmap(18, 18));
+        glyph->setPixmap(sharedLineIcon(icon, controlsScheme().primary, 18).pixmap(18, 18));
         row->addWidget(glyph);
     }
-    QLabel *titleLabel = plain(title, header);
+    QLabel *titleLabel = controlsLabel(title, header);
     titleLabel->setWordWrap(false);
     row->addWidget(titleLabel, 1);
     if (!trailing.isEmpty()) {
-        QLabel *summary = plain(trailing, header, "bodySmall");
+        QLabel *summary = controlsLabel(trailing, header, "bodySmall");
         summary->setWordWrap(false);
         row->addWidget(summary);
     }
@@ -220,7 +220,7 @@ QWidget *_WritingScopeControl(AiPanelSessionController *controller,
         };
         choices << choice;
     }
-    SharedRoundedBox *box = card(QStringLiteral("aiWritingScopeControl"));
+    SharedRoundedBox *box = controlsCard(QStringLiteral("aiWritingScopeControl"));
     box->layout()->addWidget(aiSettingsChips(choices));
     return box;
 }
@@ -230,7 +230,7 @@ QWidget *_WritingFocusControl(const QList<_WritingFocus> &selected, std::functio
     column->setObjectName(QStringLiteral("aiWritingFocusControl"));
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plain(appText(MessageKeys::aiExpandFocusTitle), column, "bodySmall"));
+    layout->addWidget(controlsLabel(appText(MessageKeys::aiExpandFocusTitle), column, "bodySmall"));
     QList<AiSettingsChoice> choices;
     for (const _WritingFocus focus : {_WritingFocus::detail, _WritingFocus::action, _WritingFocus::psychology,
                                       _WritingFocus::dialogue, _WritingFocus::atmosphere}) {
@@ -254,7 +254,7 @@ QWidget *_WritingSingleFocusControl(AiFunctionType function, const QStringList &
     layout->setContentsMargins(0, 0, 0, 0);
     const QString title = function == AiFunctionType::continueWriting ? appText(MessageKeys::aiWritingContinueFocus)
                                                                        : appText(MessageKeys::aiWritingPolishMode);
-    layout->addWidget(plain(title, column, "bodySmall"));
+    layout->addWidget(controlsLabel(title, column, "bodySmall"));
     QList<AiSettingsChoice> choices;
     for (const QString &id : ids) {
         AiSettingsChoice choice;
@@ -276,15 +276,15 @@ QWidget *_WritingRatioControl(AiPanelSessionController *controller, const QList<
     // With fewer than two kept presets the header names the ratio the request really uses.
     const double current = kept.size() >= 2 ? writingNearestPreset(kept, request->ratio) : request->ratio;
     const QString currentLabel = writingRatioLabel(current, ratioAsPercent);
-    SharedRoundedBox *box = card(QStringLiteral("aiWritingRatioControl"));
+    SharedRoundedBox *box = controlsCard(QStringLiteral("aiWritingRatioControl"));
     const QString title = appText(MessageKeys::aiWritingRatioTitle);
-    box->layout()->addWidget(headerLine(title, currentLabel, box));
+    box->layout()->addWidget(controlsHeaderLine(title, currentLabel, box));
     const QPointer<AiPanelSessionController> guarded(controller);
     if (kept.size() >= 2) {
         const auto onStop = [guarded, kept](int position) {
             if (guarded) guarded->setWritingRatio(kept.at(std::clamp(position, 0, int(kept.size()) - 1)));
         };
-        box->layout()->addWidget(presetSlider(int(kept.size()), indexOf(kept, current),
+        box->layout()->addWidget(controlsSlider(int(kept.size()), controlsIndexOf(kept, current),
                                               title + QStringLiteral(" ") + currentLabel, onStop, box));
     } else if (kept.size() == 1) {
         const double only = kept.first();
@@ -297,7 +297,7 @@ QWidget *_WritingRatioControl(AiPanelSessionController *controller, const QList<
         };
         box->layout()->addWidget(aiSettingsChips({choice}));
     }
-    QLabel *numbers = plain(QStringLiteral("%1 → %2 (%3-%4)")
+    QLabel *numbers = controlsLabel(QStringLiteral("%1 → %2 (%3-%4)")
                                 .arg(request->sourceChars)
                                 .arg(request->targetChars)
                                 .arg(request->minChars)
@@ -306,11 +306,11 @@ QWidget *_WritingRatioControl(AiPanelSessionController *controller, const QList<
     numbers->setObjectName(QStringLiteral("aiWritingRatioNumbers"));
     box->layout()->addWidget(numbers);
     if (!request->fitsWithin(hardMax)) {
-        QLabel *warning = plain(appText(MessageKeys::aiWritingRatioExceedsLimit,
+        QLabel *warning = controlsLabel(appText(MessageKeys::aiWritingRatioExceedsLimit,
                                         {{QStringLiteral("max"), QString::number(hardMax)}}),
                                 box, "bodySmall");
         warning->setObjectName(QStringLiteral("aiWritingRatioWarning"));
-        warning->setStyleSheet(QStringLiteral("color:%1;").arg(AppColors::css(scheme().error)));
+        warning->setStyleSheet(QStringLiteral("color:%1;").arg(AppColors::css(controlsScheme().error)));
         box->layout()->addWidget(warning);
     }
     return box;
@@ -329,15 +329,15 @@ QWidget *_WritingApproximateCharsControl(AiPanelSessionController *controller, c
     const double current = writingNearestPreset(sorted, wanted);
     const QString currentLabel =
         appText(MessageKeys::aiWritingCharacterCount, {{QStringLiteral("count"), QString::number(qRound64(current))}});
-    SharedRoundedBox *box = card(QStringLiteral("aiWritingApproximateCharsControl"));
+    SharedRoundedBox *box = controlsCard(QStringLiteral("aiWritingApproximateCharsControl"));
     const QString title = appText(MessageKeys::aiWritingContinueLength);
-    box->layout()->addWidget(headerLine(title, currentLabel, box));
+    box->layout()->addWidget(controlsHeaderLine(title, currentLabel, box));
     if (sorted.size() >= 2) {
         const QPointer<AiPanelSessionController> guarded(controller);
         const auto onStop = [guarded, sorted](int position) {
             if (guarded) guarded->setWritingApproximateChars(qRound64(sorted.at(std::clamp(position, 0, int(sorted.size()) - 1))));
         };
-        box->layout()->addWidget(presetSlider(int(sorted.size()), indexOf(sorted, current),
+        box->layout()->addWidget(controlsSlider(int(sorted.size()), controlsIndexOf(sorted, current),
                                               title + QStringLiteral(" ") + currentLabel, onStop, box));
     }
     return box;
@@ -368,8 +368,8 @@ QWidget *_WritingAdvancedContext(const QString &summary, QWidget *preview) {
 }
 
 QWidget *_WritingCaretNotice() {
-    SharedRoundedBox *box = card(QStringLiteral("aiWritingCaretNotice"));
-    box->layout()->addWidget(plain(appText(MessageKeys::aiWritingCaretNotice), box, "bodySmall"));
+    SharedRoundedBox *box = controlsCard(QStringLiteral("aiWritingCaretNotice"));
+    box->layout()->addWidget(controlsLabel(appText(MessageKeys::aiWritingCaretNotice), box, "bodySmall"));
     return box;
 }
 

@@ -28,9 +28,9 @@ namespace inkvale {
 
 namespace {
 
-const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
+const AppColorScheme &kitScheme() { return ThemeService::instance()->theme().scheme; }
 
-QLabel *plainLabel(const QString &text, const char *role, QWidget *parent) {
+QLabel *kitLabel(const QString &text, const char *role, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
@@ -39,7 +39,7 @@ QLabel *plainLabel(const QString &text, const char *role, QWidget *parent) {
     return label;
 }
 
-QLabel *pixmapLabel(const QIcon &icon, int size, QWidget *parent) {
+QLabel *kitPixmap(const QIcon &icon, int size, QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setPixmap(icon.pixmap(size, size));
     label->setFixedSize(size, size);
@@ -59,7 +59,7 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setOpacity(_opacity);
-        painter.fillRect(rect(), scheme().primary);
+        painter.fillRect(rect(), kitScheme().primary);
     }
 
 private:
@@ -76,14 +76,14 @@ AiSheetHeader::AiSheetHeader(const QString &icon, const QString &title, std::fun
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(pixmapLabel(sharedLineIcon(icon, scheme().primary, 22), 22, this));
-    _title = plainLabel(title, "titleLarge", this);
+    row->addWidget(kitPixmap(sharedLineIcon(icon, kitScheme().primary, 22), 22, this));
+    _title = kitLabel(title, "titleLarge", this);
     _title->setWordWrap(false);
     row->addWidget(_title, 1);
     if (onClose) {
         _close = new QToolButton(this);
         _close->setObjectName(QStringLiteral("aiSheetClose"));
-        _close->setIcon(sharedLineIcon(QStringLiteral("close"), scheme().onSurfaceVariant, 20));
+        _close->setIcon(sharedLineIcon(QStringLiteral("close"), kitScheme().onSurfaceVariant, 20));
         _close->setAutoRaise(true);
         const QString closeText = appText(MessageKeys::close);
         _close->setToolTip(closeText);
@@ -103,31 +103,31 @@ AiStateCard::AiStateCard(const QString &icon, const QString &title, const QStrin
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *box = new SharedRoundedBox(this);
-    box->setLook(scheme().surfaceContainerLow, scheme().outlineVariant, 16);
+    box->setLook(kitScheme().surfaceContainerLow, kitScheme().outlineVariant, 16);
     outer->addWidget(box);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(8);
     column->setAlignment(Qt::AlignHCenter);
     if (loading) {
-        _spinner = new SharedProgressRing(28, scheme().primary, box);
+        _spinner = new SharedProgressRing(28, kitScheme().primary, box);
         column->addWidget(_spinner, 0, Qt::AlignHCenter);
     } else {
-        _icon = pixmapLabel(sharedLineIcon(icon, scheme().primary, 22), 22, box);
+        _icon = kitPixmap(sharedLineIcon(icon, kitScheme().primary, 22), 22, box);
         column->addWidget(_icon, 0, Qt::AlignHCenter);
     }
-    QLabel *titleLabel = plainLabel(title, "titleMedium", box);
+    QLabel *titleLabel = kitLabel(title, "titleMedium", box);
     QFont bold = titleLabel->font();
     bold.setBold(true);
     titleLabel->setFont(bold);
     titleLabel->setAlignment(Qt::AlignHCenter);
     column->addWidget(titleLabel);
-    QLabel *messageLabel = plainLabel(message, "bodySmall", box);
+    QLabel *messageLabel = kitLabel(message, "bodySmall", box);
     messageLabel->setAlignment(Qt::AlignHCenter);
     column->addWidget(messageLabel);
     if (onAction && actionLabel && !TextRules::isBlank(*actionLabel)) {
         const QString label = TextRules::trim(*actionLabel);
-        _action = new QPushButton(sharedLineIcon(QStringLiteral("restart"), scheme().primary, 18), label, box);
+        _action = new QPushButton(sharedLineIcon(QStringLiteral("restart"), kitScheme().primary, 18), label, box);
         _action->setProperty("appButton", QStringLiteral("outlined"));
         _action->setAccessibleName(label);
         connect(_action, &QPushButton::clicked, this, [onAction] { onAction(); });
@@ -145,7 +145,7 @@ AiStatusBanner::AiStatusBanner(const QString &message, AiStatusTone tone, int ma
                                std::optional<QString> actionLabel, std::function<void()> onAction, QWidget *parent)
     : QWidget(parent), _tone(tone) {
     setObjectName(QStringLiteral("aiStatusBanner"));
-    const AppColorScheme &colors = scheme();
+    const AppColorScheme &colors = kitScheme();
     // The scheme has no error container: the error colour itself, as the theme falls back.
     const QColor foreground = tone == AiStatusTone::error ? colors.onError : colors.onTertiaryContainer;
     _box = tone == AiStatusTone::error ? colors.error : colors.tertiaryContainer;
@@ -159,8 +159,8 @@ AiStatusBanner::AiStatusBanner(const QString &message, AiStatusTone tone, int ma
     row->setSpacing(8);
     const QIcon icon = style()->standardIcon(tone == AiStatusTone::error ? QStyle::SP_MessageBoxCritical
                                                                          : QStyle::SP_MessageBoxWarning);
-    row->addWidget(pixmapLabel(sharedTintedIcon(icon, foreground, 18), 18, box), 0, Qt::AlignTop);
-    _message = plainLabel(message, "bodySmall", box);
+    row->addWidget(kitPixmap(sharedTintedIcon(icon, foreground, 18), 18, box), 0, Qt::AlignTop);
+    _message = kitLabel(message, "bodySmall", box);
     _message->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(foreground)));
     row->addWidget(_message, 1);
     if (actionLabel && !TextRules::isBlank(*actionLabel)) {
@@ -259,10 +259,10 @@ AiResultActions::AiResultActions(std::function<void()> onAccept, std::function<v
                                    const std::function<void()> &onTap) {
         auto *button = new QToolButton(this);
         button->setObjectName(name);
-        button->setIcon(sharedLineIcon(icon, scheme().onSurfaceVariant, 20));
+        button->setIcon(sharedLineIcon(icon, kitScheme().onSurfaceVariant, 20));
         button->setMinimumSize(48, 40);
         button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 12px; }")
-                                  .arg(AppColors::css(scheme().outlineVariant)));
+                                  .arg(AppColors::css(kitScheme().outlineVariant)));
         const QString text = appText(key);
         button->setToolTip(text);
         button->setAccessibleName(text);
@@ -273,7 +273,7 @@ AiResultActions::AiResultActions(std::function<void()> onAccept, std::function<v
     _reject = iconButton(QStringLiteral("close"), rejectLabelKey, QStringLiteral("aiResultReject"), onReject);
     _retry = iconButton(QStringLiteral("restart"), retryLabelKey, QStringLiteral("aiResultRetry"), onRetry);
     const QString acceptText = appText(acceptLabelKey);
-    _accept = new QPushButton(sharedLineIcon(QStringLiteral("check"), scheme().onPrimary, 18), acceptText, this);
+    _accept = new QPushButton(sharedLineIcon(QStringLiteral("check"), kitScheme().onPrimary, 18), acceptText, this);
     _accept->setObjectName(QStringLiteral("aiResultAccept"));
     _accept->setProperty("appButton", QStringLiteral("filled"));
     _accept->setAccessibleName(acceptText);
