@@ -38,7 +38,7 @@ namespace {
 
 const QString panelTaskSource = QStringLiteral("ai.panel");
 
-const AppColorScheme &panelScheme() { return ThemeService::instance()->theme().scheme; }
+const AppColorScheme &aiSheetScheme() { return ThemeService::instance()->theme().scheme; }
 
 QLabel *panelLabel(const QString &text, QWidget *parent, const char *role = "bodyMedium") {
     auto *label = new QLabel(parent);
@@ -59,7 +59,7 @@ QWidget *_AnalysisGeneratingView(const QString &received) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     auto *line = new QHBoxLayout;
-    line->addWidget(new SharedProgressRing(16, panelScheme().primary, view));
+    line->addWidget(new SharedProgressRing(16, aiSheetScheme().primary, view));
     line->addWidget(panelLabel(appText(MessageKeys::i18nAiPanelAnalyzing), view), 1);
     column->addLayout(line);
     if (received.isEmpty()) {
@@ -74,7 +74,7 @@ QWidget *_AnalysisGeneratingView(const QString &received) {
 }
 
 QColor panelQualityColor(AiQualityLevel level) {
-    const AppColorScheme &colors = panelScheme();
+    const AppColorScheme &colors = aiSheetScheme();
     switch (level) {
     case AiQualityLevel::good: return colors.primary;
     case AiQualityLevel::caution: return colors.tertiary.isValid() ? colors.tertiary : colors.secondary;
@@ -490,7 +490,7 @@ QWidget *AiPanelBody::_hintBlock() {
 QWidget *AiPanelBody::_outputBox() {
     const AiPanelSessionSnapshot &snapshot = _controller->snapshot();
     auto *box = new SharedRoundedBox;
-    box->setLook(panelScheme().surfaceContainerLow, panelScheme().outlineVariant, 14);
+    box->setLook(aiSheetScheme().surfaceContainerLow, aiSheetScheme().outlineVariant, 14);
     box->setMaximumHeight(outputBoxMaxHeight());
     auto *outer = new QVBoxLayout(box);
     outer->setContentsMargins(2, 2, 2, 2);
@@ -596,7 +596,7 @@ QWidget *AiPanelBody::_buildFooter() {
         });
         const QString startText =
             appText(MessageKeys::aiPanelStartAction, {{QStringLiteral("type"), aiPanelActionLabel(_function)}});
-        auto *start = new QPushButton(sharedLineIcon(QStringLiteral("autoAwesome"), panelScheme().onPrimary, 18), startText, buttons);
+        auto *start = new QPushButton(sharedLineIcon(QStringLiteral("autoAwesome"), aiSheetScheme().onPrimary, 18), startText, buttons);
         start->setObjectName(QStringLiteral("aiPanelStart"));
         start->setProperty("appButton", QStringLiteral("filled"));
         start->setAccessibleName(startText);
@@ -656,7 +656,7 @@ QWidget *AiPanelBody::_buildFooter() {
     column->setSpacing(10);
     auto *rule = new QFrame(footer);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color:%1;").arg(AppColors::css(panelScheme().outlineVariant)));
+    rule->setStyleSheet(QStringLiteral("color:%1;").arg(AppColors::css(aiSheetScheme().outlineVariant)));
     column->addWidget(rule);
     buttons->setParent(footer);
     column->addWidget(buttons);
