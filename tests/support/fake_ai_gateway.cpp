@@ -97,6 +97,79 @@ LoopbackHttpServer::Reply unauthorizedAi() {
     return LoopbackHttpServer::Reply::json(401, Json{{"code", "unauthorized"}});
 }
 
+// The user message of a text request, where the chapter text travels.
+QString userMessage(const FakeRequest &request) {
+    if (!request.json || !request.json->contains("messages") || !(*request.json)["messages"].is_array()) return {};
+    QString text;
+    for (const Json &message : (*request.json)["messages"]) {
+        if (message.is_object() && message.value("role", std::string()) == "user" && message["content"].is_string()) {
+            text += json::toQString(message["content"].get<std::string>());
+        }
+    }
+    return text;
+}
+
+// Whole sentences of the chapter text in the prompt, so an analysis quoting them places. The
+// chapter's full text follows its "第N章 title" line and is the longest such passage.
+QStringList chapterSentences(const QString &prompt) {
+    static const QRegularExpression heading(QStringLiteral("第[0-9一二三四五六七八九十百千零〇两]+章[^\\n]*\\n"));
+    QString body;
+    for (QRegularExpressionMatchIterator it = heading.globalMatch(prompt); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString passage = prompt.mid(match.capturedEnd());
+        const qsizetype next = passage.indexOf(QStringLiteral("【"));
+        if (next >= 0) passage = passage.left(next);
+        if (passage.size() > body.size()) body = passage;
+    }
+    QStringList sentences;
+    QString current;
+    for (const QChar c : std::as_const(body)) {
+        if (c == QLatin1Char('\n')) {
+            current.clear();
+            continue;
+        }
+        current += c;
+        if (c == QChar(0x3002) || c == QChar(0xFF01) || c == QChar(0xFF1F)) {
+            if (current.trimmed().size() >= 4) sentences << current.trimmed();
+            current.clear();
+        }
+    }
+    return sentences;
+}
+
+Json chapterAnalysis(const QStringList &sentences) {
+    Json characters = Json::array();
+    if (!sentences.isEmpty()) {
+        const QString first = sentences.first();
+        characters.push_back(Json{{"name", json::toStd(first.left(2))},
+                                  {"summary", "本章出场的人物。"},
+                                  {"evidence", json::toStd(first.left(std::min<qsizetype>(first.size() - 1, 12)))}});
+    }
+    const QString summary = sentences.isEmpty() ? QStringLiteral("本章情节推进。") : sentences.mid(0, 2).join(QString());
+    return Json{{"chapter", Json{{"summary", json::toStd(summary)}}}, {"characters", std::move(characters)}};
+}
+
+LoopbackHttpServer::Reply writingStream(const QString &action) {
+    QList<QByteArray> pieces;
+    if (action == QLatin1String("continueWriting")) {
+        for (const char *sentence : {"门外的风忽然停了。", "他侧耳听了一会儿，", "只听见远处有人在唱一支旧歌。",
+                                     "灯芯噼啪一响，屋里又亮了几分。"}) {
+            pieces << fakeai::chunkLine(QString::fromUtf8(sentence));
+        }
+    } else if (action == QLatin1String("nextHint")) {
+        for (const char *line : {"- 他把灯放在桌上，没有说话。\n", "- 窗外传来第二声敲门。\n", "- 她终于抬起头来。"}) {
+            pieces << fakeai::chunkLine(QString::fromUtf8(line));
+        }
+    } else {
+        for (const char *piece : {"【候选 1】\n", "夜色沉沉，他提着灯走过长廊，", "脚步轻得像怕惊醒什么。\n",
+                                  "【候选 2】\n", "他提灯穿过长廊，夜里静得只听见雨声。"}) {
+            pieces << fakeai::chunkLine(QString::fromUtf8(piece));
+        }
+    }
+    pieces << fakeai::doneLine();
+    return fakeai::stream(pieces, 40);
+}
+
 } // namespace
 
 void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model) {
@@ -108,11 +181,16 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
         if (action == QLatin1String("summarizeChapter"))
             return fakeai::jsonOk(Json{{"summary", "主角推开门，发现屋里一片漆黑。"}});
         if (action == QLatin1String("generateChapterTitle")) return fakeai::jsonOk(fakeai::chapterTitleCandidates());
+        if (action == QLatin1String("analyzeChapter")) return fakeai::jsonOk(chapterAnalysis(chapterSentences(userMessage(request))));
         return fakeai::jsonOk(Json{{"action", json::toStd(action)}, {"reply", "收到。"}});
     });
     backEnd.handle(QStringLiteral("POST"), fakeai::streamPath, [&backEnd](FakeRequest &request) {
         if (!backEnd.authenticate(request)) return unauthorizedAi();
         if (request.text("action") == QStringLiteral("writeChapter")) return fakeai::chapterProseStream();
+        const QString action = request.text("action").value_or(QString());
+        static const QStringList writing{QStringLiteral("continueWriting"), QStringLiteral("expand"),
+                                         QStringLiteral("condense"), QStringLiteral("polish"), QStringLiteral("nextHint")};
+        if (writing.contains(action)) return writingStream(action);
         return fakeai::stream({fakeai::chunkLine(QStringLiteral("他推开门，")),
                                fakeai::chunkLine(QStringLiteral("屋里一片漆黑。")), fakeai::doneLine()},
                               30);

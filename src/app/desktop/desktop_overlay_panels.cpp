@@ -7,6 +7,7 @@
 #include "app/theme_service.h"
 #include "features/library/presentation/library_character_library_page.h"
 #include "features/library/presentation/library_graph_health_tab.h"
+#include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -101,8 +102,10 @@ QWidget *DesktopEmbeddedPages::foreshadowingBoard(std::shared_ptr<StoryRepositor
 // ---------------------------------------------------------------- chapter analysis
 
 _DesktopChapterAnalysisPanel::_DesktopChapterAnalysisPanel(std::shared_ptr<StoryRepository> storyRepository,
-                                                           QString workId, QString chapterId, QWidget *parent)
-    : QWidget(parent), _repository(std::move(storyRepository)), _workId(std::move(workId)),
+                                                           QString workId, QString chapterId, QWidget *parent,
+                                                           std::shared_ptr<AiPanelLauncher> aiPanelLauncher)
+    : QWidget(parent), _repository(std::move(storyRepository)), _aiPanelLauncher(std::move(aiPanelLauncher)),
+      _workId(std::move(workId)),
       _chapterId(std::move(chapterId)) {
     setObjectName(QStringLiteral("desktop-chapter-analysis-panel"));
     auto *column = new QVBoxLayout(this);
@@ -165,6 +168,7 @@ QCoro::Task<> _DesktopChapterAnalysisPanel::_load() {
     options.workId = workId;
     options.chapter = *chapter;
     options.showEditProseAction = false;
+    options.openAnalysisPanel = aiChapterAnalysisPanelOpener(_aiPanelLauncher, repository);
     options.onChanged = [self] {
         if (self) detachTask(self->_load(), overlayPanelSource);
     };

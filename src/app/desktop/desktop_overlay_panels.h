@@ -14,6 +14,7 @@ class QPushButton;
 namespace inkvale {
 
 class CharacterAvatarRepository;
+class AiPanelLauncher;
 class StoryGraphViewRegistry;
 class StoryRepository;
 class StoryWorkspaceRepository;
@@ -54,7 +55,7 @@ class _DesktopChapterAnalysisPanel : public QWidget {
     Q_OBJECT
 public:
     _DesktopChapterAnalysisPanel(std::shared_ptr<StoryRepository> storyRepository, QString workId, QString chapterId,
-                                 QWidget *parent = nullptr);
+                                 QWidget *parent = nullptr, std::shared_ptr<AiPanelLauncher> aiPanelLauncher = nullptr);
 
     // Another work or chapter loads again.
     void setInputs(const QString &workId, const QString &chapterId);
@@ -65,6 +66,7 @@ private:
     void _show(QWidget *content);
 
     std::shared_ptr<StoryRepository> _repository;
+    std::shared_ptr<AiPanelLauncher> _aiPanelLauncher;
     QString _workId;
     QString _chapterId;
     int _generation = 0;

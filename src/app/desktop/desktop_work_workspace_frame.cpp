@@ -649,7 +649,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
     };
     switch (panel) {
     case _DesktopWorkPanel::chapterAnalysis:
-        return shell(new _DesktopChapterAnalysisPanel(story, _config.workId, _chapterId));
+        return shell(new _DesktopChapterAnalysisPanel(story, _config.workId, _chapterId, nullptr, _config.aiPanelLauncher));
     case _DesktopWorkPanel::bookAnalysis:
         return shell(new _DesktopBookAnalysisPanel(_config.workspaceRepository, _config.workId));
     case _DesktopWorkPanel::aiWorkbench:

@@ -22,6 +22,7 @@
 
 namespace inkvale {
 
+class AiPanelLauncher;
 class AppClipboardService;
 class AppPreferences;
 class AppSettingsNotifier;
@@ -62,6 +63,9 @@ struct DesktopWorkWorkspaceFrameConfig {
     // Brings the work's editors to a saved state; `flushDesktopEditorOrRecover` over the
     // editor registry when absent.
     std::function<QCoro::Task<bool>(QWidget *context, QString workId)> flushEditors;
+    // Opens the AI panel from the chapter analysis panel; "Summarize from text" explains
+    // itself without it.
+    std::shared_ptr<AiPanelLauncher> aiPanelLauncher;
 };
 
 // Completes a hosted cover panel's wait once.

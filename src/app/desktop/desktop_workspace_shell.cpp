@@ -385,6 +385,7 @@ DesktopWorkWorkspaceFrameConfig DesktopWorkspaceShell::_workFrameConfig(const QS
     frame.layoutPreferences = _config.workspacePreferences;
     frame.chapterColumnBuilder = _config.chapterColumnBuilder;
     frame.coverActionsFactory = _config.coverActionsFactory;
+    frame.aiPanelLauncher = _config.aiPanelLauncher;
     frame.onOpenWorkSettings = [self, workId]() { return desktopShellEditWork(self, workId); };
     return frame;
 }

@@ -24,6 +24,7 @@ class QStackedWidget;
 
 namespace inkvale {
 
+class AiPanelLauncher;
 class AppClipboardService;
 class AppNavigationShell;
 class AppPreferences;
@@ -82,6 +83,7 @@ struct DesktopWorkspaceShellConfig {
     DesktopChapterColumnBuilder chapterColumnBuilder;
     // The work frames' cover actions; the coordinator on the frame's repository alone when absent.
     DesktopCoverActionsFactory coverActionsFactory;
+    std::shared_ptr<AiPanelLauncher> aiPanelLauncher;
 };
 
 // The content of the desktop window: the top bar with the home tab and up to three open works,

@@ -17,6 +17,7 @@
 #include "app/shell/desktop_mobile_utility_navigator.h"
 #include "app/shell/shell_bottom_toolbar.h"
 #include "app/shell/shell_chrome_scope.h"
+#include "features/ai/presentation/ai_panel_launcher.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/application/library_open_work_closer.h"
@@ -115,6 +116,7 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         };
         config.utilityPanelBuilder = [this](DesktopUtilityPanel panel) { return buildUtilityPanel(panel); };
         config.coverActionsFactory = desktopCoverActionsFactory(CoverActionServices::fromRegistry(*_services));
+        if (_services->contains<AiPanelLauncher>()) config.aiPanelLauncher = _services->get<AiPanelLauncher>();
         _workspace = new DesktopWorkspaceShell(std::move(config));
         if (_services->contains<StoryWorkspaceRepository>()) {
             _workspace->commands()->setWorkPageBuilder(

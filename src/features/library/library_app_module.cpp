@@ -3,6 +3,7 @@
 #include "app/modular/app_service_registry.h"
 #include "data/database/app_database.h"
 #include "data/database/database_connection.h"
+#include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/cover/data/cover_storage.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/data/chapter_document_store_factory.h"
@@ -67,6 +68,13 @@ QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
         registry.registerSingleton<WorkCoverDraftFacade>(std::make_shared<PlainWorkCoverDraftFacade>());
     }
     _ensureGraphRegistry(registry);
+    // The editor's AI actions open the panel sheet. The launcher lives in the registry, so
+    // it may read the registry at each opening (the user module registers after this one).
+    if (!registry.contains<AiPanelLauncher>()) {
+        AppServiceRegistry *services = &registry;
+        registry.registerSingleton<AiPanelLauncher>(std::make_shared<AiPanelSheetLauncher>(
+            [services] { return AiPanelSheetLauncher::servicesFrom(*services); }));
+    }
 }
 
 bool LibraryAppModule::_supportsFileWorkspace(AppServiceRegistry &registry) {

@@ -7,6 +7,7 @@
 #include "app/shell/app_url_launcher.h"
 #include "app/platform/app_preferences.h"
 #include "data/database/app_database.h"
+#include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
 #include "features/story/data/character_avatar_repository.h"
@@ -119,6 +120,10 @@ QCoro::Task<> UserAppModule::registerServices(AppServiceRegistry &registry) {
     registry.registerSingleton<UserTokenStore>(tokens);
     registry.registerSingleton<UserAuthRepository>(auth);
     registry.registerSingleton<UserSessionController>(controller);
+    // The latest AI billing echo, beside the session whose token the AI calls carry.
+    if (!registry.contains<AiBillingSettlementNotifier>()) {
+        registry.registerSingleton<AiBillingSettlementNotifier>(std::make_shared<AiBillingSettlementNotifier>());
+    }
     // The session value screens watch; it follows the controller from the start.
     auto notifier = std::make_shared<UserSessionNotifier>();
     notifier->init(controller);

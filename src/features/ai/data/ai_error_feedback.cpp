@@ -49,6 +49,10 @@ QString aiDisplayErrorMessage(const std::optional<QString> &code, const std::opt
         {QStringLiteral("invalid_action"), MessageKeys::aiErrorInvalidRequest},
         {QStringLiteral("invalid_quality_tier"), MessageKeys::aiErrorInvalidRequest},
         {QStringLiteral("invalid_action_result"), MessageKeys::aiErrorInvalidResult},
+        // A missing server names the setting that fixes it, not the connection.
+        {QStringLiteral("backend_not_configured"), MessageKeys::aiErrorBackendNotConfigured},
+        {QStringLiteral("network_timeout"), MessageKeys::aiErrorTimeout},
+        {aiPromptBudgetExceeded, MessageKeys::aiErrorPromptTooLong},
     };
     if (code) {
         const auto key = keys.constFind(*code);

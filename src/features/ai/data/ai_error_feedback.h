@@ -12,6 +12,10 @@ namespace inkvale {
 QString describeAnalysisError(std::exception_ptr error);
 QString describeAnalysisError(const std::exception &error);
 
+// What a start reports when even the required context and the request exceed the budget.
+inline const QString aiPromptBudgetExceeded =
+    QStringLiteral("Prompt exceeds the configured token budget even after optional context trimming.");
+
 bool isAiInsufficientPointsError(const std::optional<QString> &code);
 
 // The user's message for a code; for a code no message names, `unknownFallback` when given,

@@ -452,7 +452,8 @@ void AiPanelSessionController::_runStream(const AiSessionInvocationDraft &draft,
     try {
         _cancelToken = _service->startStream(draft.messages, callbacks, _actionId(), tier, draft.temperature);
     } catch (...) {
-        _failGeneration(describeException(std::current_exception()));
+        // By its code, so a missing server reads as such.
+        _failGeneration(aiPanelGatewayFailure(std::current_exception()));
     }
 }
 

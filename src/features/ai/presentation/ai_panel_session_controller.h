@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/backend_ai_service.h"
 #include "features/ai/domain/ai_expand_request.h"
 #include "features/ai/domain/ai_function_type.h"
@@ -62,8 +63,7 @@ public:
     static inline const QString contextLoadFailedPrefix = QStringLiteral("加载上下文失败：");
     static inline const QString serviceUnavailable = QStringLiteral("AI service is unavailable.");
     static inline const QString emptyDelivery = QStringLiteral("upstream_empty_delivery");
-    static inline const QString budgetExceeded =
-        QStringLiteral("Prompt exceeds the configured token budget even after optional context trimming.");
+    static inline const QString budgetExceeded = aiPromptBudgetExceeded;
     static inline const QString backendNotConfigured = QStringLiteral("backend_not_configured");
     static inline const QString analysisReviewSummary = QStringLiteral("当前结果可进入审核。");
     static inline const QString retryLead = QStringLiteral("请结合上一次结果的问题重试：");

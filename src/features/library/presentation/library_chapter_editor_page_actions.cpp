@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
+#include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/library/presentation/desktop_chapter_editor_header.h"
 #include "features/library/presentation/library_labels.h"
@@ -277,6 +278,7 @@ QCoro::Task<> LibraryChapterEditorPage::_openChapterSummarySheet(QPointer<Librar
     options.chapter = chapter;
     options.onChanged = [changed] { *changed = true; };
     options.showEditProseAction = false;
+    options.openAnalysisPanel = aiChapterAnalysisPanelOpener(page->_arguments.aiPanelLauncher, story);
     co_await showChapterDetailSheet(page, options);
     if (page && *changed) page->_reloadEditorContent();
 }

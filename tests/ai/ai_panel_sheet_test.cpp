@@ -1,0 +1,480 @@
+// The AI panel sheet in a real host window, against the fake gateway on 127.0.0.1 and a real
+// story database.
+#include "ai_gateway_fixture.h"
+#include "context_story_fixture.h"
+#include "data/database/story_suggestions_table.h"
+#include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/presentation/ai_panel_session_controller.h"
+#include "features/ai/presentation/ai_context_preview.h"
+#include "features/ai/presentation/ai_panel_sheet.h"
+#include "features/ai/presentation/ai_sheet_widgets.h"
+#include "l10n/localization_runtime.h"
+#include "shared_kit_test_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+QString text(const char *utf8) { return QString::fromUtf8(utf8); }
+QString msg(const char *key, const QHash<QString, QString> &named = {}) { return appText(QString::fromLatin1(key), named); }
+
+const QString chapterText = text("林舟推开木门。雪落在他的肩上。\n\n屋里的炉火还没有熄。");
+
+LoopbackHttpServer::Reply streamOf(const QStringList &chunks, int delayMs = 5) {
+    QList<QByteArray> pieces;
+    for (const QString &chunk : chunks) pieces << fakeai::chunkLine(chunk);
+    pieces << fakeai::doneLine();
+    return fakeai::stream(pieces, delayMs);
+}
+
+class AiPanelSheetTest : public AiGatewayFixture {
+protected:
+    void SetUp() override {
+        baseUrl = backEnd.baseUrl();
+        AiPromptConfigStore::installBackendUrlResolver([this] { return baseUrl; });
+        workId = story.newWork(text("长夜"), text("守夜人的故事"));
+        chapterId = story.addChapter(workId, text("第一章"), chapterText);
+        host.resize(1100, 1000);
+        host.show();
+    }
+    void TearDown() override {
+        while (AppSheetFrame *open = AppSheetFrame::topmostIn(&host)) open->reject();
+        QCoreApplication::processEvents();
+        AiPromptConfigStore::installBackendUrlResolver(nullptr);
+    }
+
+    AiPanelOptions options(QList<AiPanelInputTarget> targets = {}) {
+        AiPanelOptions o;
+        o.inputTargets = std::move(targets);
+        o.services.accessTokenReader = [this]() -> QCoro::Task<std::optional<QString>> { co_return signedIn ? std::optional<QString>(token) : std::nullopt; };
+        return o;
+    }
+    static QList<AiPanelInputTarget> selection(const QString &selected) {
+        return {{AiPanelInputScope::selection, selected, {text("前文"), text("后文")}}};
+    }
+
+    std::shared_ptr<std::optional<std::optional<QString>>> open(AiFunctionType type, AiPanelOptions o) {
+        return startDetached(showAiPanel(chapterId, &host, story.repository, type, workId, std::move(o)));
+    }
+    // The panel on screen; one closed a moment ago may still wait for its deletion.
+    AiPanelBody *body() const {
+        for (AiPanelBody *found : host.findChildren<AiPanelBody *>()) {
+            if (found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    AiSessionPhase phase() const { return body()->controller()->snapshot().phase; }
+    bool waitPhase(AiSessionPhase wanted) {
+        return waitUntil([&] { return body() && phase() == wanted; });
+    }
+    // Opens the panel and waits until it is ready.
+    std::shared_ptr<std::optional<std::optional<QString>>> openReady(AiFunctionType type, AiPanelOptions o) {
+        auto result = open(type, std::move(o));
+        EXPECT_TRUE(waitPhase(AiSessionPhase::ready));
+        return result;
+    }
+    template <typename T = QAbstractButton> T *find(const QString &name) const {
+        return body() ? body()->findChild<T *>(name) : nullptr;
+    }
+    void click(const QString &name) {
+        QAbstractButton *button = find(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        button->click();
+    }
+    // Start, then wait for the reply to be shown for review.
+    void startAndReview() {
+        click(QStringLiteral("aiPanelStart"));
+        ASSERT_TRUE(waitUntil([&] { return body() && phase() != AiSessionPhase::generating && phase() != AiSessionPhase::ready; }))
+            << body()->controller()->snapshot().error.value_or(QString()).toStdString();
+        ASSERT_EQ(phase(), AiSessionPhase::reviewing);
+    }
+    QString resultShown() const {
+        auto *view = find<AiStreamingText>(QStringLiteral("aiPanelResultText"));
+        return view ? view->textView()->toPlainText() : QStringLiteral("<none>");
+    }
+    QString snackBar() const {
+        auto *label = host.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+        return label ? label->text() : QString();
+    }
+    QString bannerText() const {
+        auto *banner = find<AiStatusBanner>(QStringLiteral("aiPanelError"));
+        return banner ? banner->messageLabel()->text() : QString();
+    }
+    QString lastUserMessage() {
+        const FakeRequest request = backEnd.last(QStringLiteral("POST"), fakeai::streamPath);
+        return json::toQString((*request.json)["messages"][1]["content"].get<std::string>());
+    }
+    void setReview(bool on) {
+        AiPromptConfigStore store(story.database);
+        blockingWait(store.saveAiResultReviewEnabled(on));
+    }
+
+    LocaleScope locale{QStringLiteral("en")};
+    ContextStory story;
+    QWidget host;
+    QString baseUrl;
+    QString workId;
+    QString chapterId;
+    bool signedIn = true;
+};
+
+// ---- What the caller gets
+
+TEST_F(AiPanelSheetTest, ReturnsWhatEachActionAccepts) {
+    const struct {
+        AiFunctionType type;
+        bool selection;
+        // The gateway's own answer when none is given (the analysis quotes the chapter).
+        std::optional<LoopbackHttpServer::Reply> reply;
+        std::optional<QString> expected;
+    } cases[] = {
+        {AiFunctionType::polish, true, streamOf({text("【候选 1】\n她轻声说。\n"), text("【候选 2】\n她低声说。")}),
+         text("她轻声说。")},
+        {AiFunctionType::continueWriting, false, streamOf({text("门外的风停了。"), text("灯亮了。")}), text("门外的风停了。灯亮了。")},
+        {AiFunctionType::nextHint, false, streamOf({text("- 他放下灯。\n- 窗外有人敲门。\n- 她抬起头。")}), text("他放下灯。")},
+        {AiFunctionType::summarize, false, fakeai::jsonOk(Json{{"summary", "雪夜归来。"}}),
+         text("{\n  \"summary\": \"雪夜归来。\"\n}")},
+        {AiFunctionType::analyzeChapter, false, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(memberName(c.type).toStdString());
+        const bool json = !isWritingFunction(c.type);
+        if (c.reply) backEnd.script(QStringLiteral("POST"), json ? fakeai::jsonPath : fakeai::streamPath, {*c.reply});
+        auto result = openReady(c.type, options(c.selection ? selection(text("她说。")) : QList<AiPanelInputTarget>{}));
+        startAndReview();
+        click(QStringLiteral("aiResultAccept"));
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        EXPECT_EQ(**result, c.expected);
+        EXPECT_EQ(AppSheetFrame::topmostIn(&host), nullptr);
+    }
+}
+
+TEST_F(AiPanelSheetTest, TheSwitchOffShowsASnackBarAndNoSheet) {
+    AiPromptConfigStore store(story.database);
+    blockingWait(store.saveAiEnabled(false));
+    auto result = open(AiFunctionType::polish, options(selection(text("她说。"))));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(**result, std::nullopt);
+    EXPECT_EQ(body(), nullptr);
+    EXPECT_EQ(AppSheetFrame::topmostIn(&host), nullptr);
+    EXPECT_EQ(snackBar(), msg("aiPanelDisabled"));
+}
+
+TEST_F(AiPanelSheetTest, SheetConfigurationFollowsTheAction) {
+    const AppSheetConfig nextHint = aiPanelSheetConfig(&host, AiFunctionType::nextHint);
+    EXPECT_EQ(nextHint.maxHeightFraction, std::optional<double>(0.52));
+    EXPECT_EQ(nextHint.minHeightFraction, std::optional<double>(0.52));
+    const AppSheetConfig other = aiPanelSheetConfig(&host, AiFunctionType::analyzeChapter);
+    EXPECT_EQ(other.maxHeightFraction, std::optional<double>(0.7));
+    EXPECT_FALSE(other.showHeader);
+    EXPECT_TRUE(other.title.isEmpty());
+    EXPECT_EQ(other.maxWidth, 640);
+    EXPECT_EQ(other.headerSpacing, 0);
+    EXPECT_TRUE(other.dismissible);
+    EXPECT_TRUE(other.showDragHandle);
+    EXPECT_TRUE(other.dragEnabled);
+}
+
+// ---- Sections and footer by phase
+
+TEST_F(AiPanelSheetTest, SectionsAndFooterFollowThePhase) {
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath,
+                   {streamOf({text("【候选 1】\n夜色沉沉。\n"), text("【候选 2】\n夜里很静。")}, 200)});
+    const QList<AiPanelInputTarget> targets{{AiPanelInputScope::selection, text("他走过长廊。"), {}},
+                                            {AiPanelInputScope::paragraph, text("他走过长廊。雨很大。"), {}}};
+    {
+        // While the context loads: the selection and the preparing card, no footer.
+        AiPanelBody loading(chapterId, story.repository, AiFunctionType::expand, workId, options(targets), nullptr);
+        EXPECT_EQ(loading.controller()->snapshot().phase, AiSessionPhase::loadingContext);
+        EXPECT_EQ(loading.sectionNames(), (QStringList{"aiPanelSelectedText", "aiPanelPreparing"}));
+        EXPECT_TRUE(loading.footerNames().isEmpty());
+    }
+    auto result = openReady(AiFunctionType::expand, options(targets));
+    EXPECT_EQ(body()->sectionNames(),
+              (QStringList{"aiPanelScope", "aiPanelSelectedText", "aiPanelRatio", "aiPanelContext", "aiPanelHint"}));
+    EXPECT_EQ(body()->footerNames(), (QStringList{"aiPanelCancel", "aiPanelStart"}));
+    EXPECT_EQ(find(QStringLiteral("aiPanelStart"))->text(), msg("aiPanelStartAction", {{"type", text("扩写")}}));
+
+    click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(waitUntil([&] { return !body()->controller()->snapshot().streamingText.isEmpty(); }));
+    EXPECT_EQ(phase(), AiSessionPhase::generating);
+    EXPECT_EQ(body()->sectionNames(), (QStringList{"aiPanelSelectedText", "aiPanelOutput"}));
+    EXPECT_EQ(body()->footerNames(), (QStringList{"aiPanelCancelGeneration"}));
+    EXPECT_FALSE(find<AiStreamingText>(QStringLiteral("aiStreamingText"))->isSelectable());
+
+    ASSERT_TRUE(waitPhase(AiSessionPhase::reviewing));
+    EXPECT_EQ(body()->sectionNames(), (QStringList{"aiPanelSelectedText", "aiPanelOutput", "aiPanelQuality", "aiPanelRetryPresets"}));
+    EXPECT_EQ(body()->footerNames(), (QStringList{"aiResultReject", "aiResultRetry", "aiResultAccept"}));
+    EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), msg("aiExpandApply"));
+    EXPECT_EQ(find(QStringLiteral("aiResultReject"))->toolTip(), msg("aiExpandKeepOriginal"));
+    EXPECT_NE(find<QLabel>(QStringLiteral("ai-generated-disclosure")), nullptr);
+    // Two candidates: one chip each; choosing the second shows it.
+    EXPECT_EQ(resultShown(), text("夜色沉沉。"));
+    click(QStringLiteral("aiPanelCandidate-1"));
+    EXPECT_EQ(resultShown(), text("夜里很静。"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("aiPanelCompletedCount"))->text(), msg("aiPanelCompletedCount", {{"count", "5"}}));
+    EXPECT_LE(find<QWidget>(QStringLiteral("aiPanelOutput"))->maximumHeight(), 300);
+
+    // Reject closes without a result.
+    click(QStringLiteral("aiResultReject"));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(**result, std::nullopt);
+}
+
+TEST_F(AiPanelSheetTest, NextHintHasNoHintFieldAndASmallerOutputBox) {
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("- 一。\n- 二。\n- 三。")})});
+    auto result = openReady(AiFunctionType::nextHint, options());
+    EXPECT_EQ(body()->sectionNames(), (QStringList{"aiPanelCaretNotice", "aiPanelContext"}));
+    startAndReview();
+    EXPECT_EQ(body()->outputBoxMaxHeight(), 220);
+    EXPECT_LE(find<QWidget>(QStringLiteral("aiPanelOutput"))->maximumHeight(), 220);
+    EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), msg("aiWritingInsertSentence"));
+    EXPECT_EQ(find(QStringLiteral("aiResultReject"))->toolTip(), msg("aiPanelCancel"));
+    EXPECT_FALSE(body()->sectionNames().contains(QStringLiteral("aiPanelRetryPresets")));
+}
+
+// ---- Start and retry
+
+TEST_F(AiPanelSheetTest, FocusesJoinInSelectionOrderIntoTheInstruction) {
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("【候选 1】\n长。")})});
+    auto result = openReady(AiFunctionType::expand, options(selection(text("他走过长廊。"))));
+    click(QStringLiteral("aiWritingFocus-1")); // action
+    click(QStringLiteral("aiWritingFocus-0")); // detail
+    const QString instruction =
+        msg("aiExpandFocusInstruction", {{"focuses", msg("aiExpandFocusAction") + text("、") + msg("aiExpandFocusDetail")}});
+    EXPECT_EQ(body()->startInstruction(), instruction);
+    startAndReview();
+    EXPECT_TRUE(lastUserMessage().contains(instruction)) << lastUserMessage().toStdString();
+}
+
+TEST_F(AiPanelSheetTest, RetryChipsSendTheirLabelAndABlankCustomRetryDoesNothing) {
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath,
+                   {streamOf({text("【候选 1】\n短。")}), streamOf({text("【候选 1】\n更短。")})});
+    auto result = openReady(AiFunctionType::condense, options(selection(text("他慢慢地走过了那条长长的走廊。"))));
+    startAndReview();
+    click(QStringLiteral("aiWritingRetry-shorter"));
+    ASSERT_TRUE(waitPhase(AiSessionPhase::reviewing));
+    ASSERT_EQ(aiRequests(fakeai::streamPath).size(), 2);
+    EXPECT_TRUE(lastUserMessage().contains(msg("aiWritingRetryShorter")));
+    EXPECT_FALSE(lastUserMessage().contains(QStringLiteral("shorter")));
+
+    click(QStringLiteral("aiWritingRetryCustom"));
+    ASSERT_TRUE(waitUntil([&] { return host.findChild<QPlainTextEdit *>(QStringLiteral("aiWritingRetryCustomField")); }));
+    auto *field = host.findChild<QPlainTextEdit *>(QStringLiteral("aiWritingRetryCustomField"));
+    EXPECT_EQ(host.focusWidget(), field);
+    field->setPlainText(QStringLiteral("   \n "));
+    host.findChild<QPushButton *>(QStringLiteral("aiWritingRetryCustomConfirm"))->click();
+    QTest::qWait(200);
+    EXPECT_EQ(aiRequests(fakeai::streamPath).size(), 2);
+    EXPECT_EQ(phase(), AiSessionPhase::reviewing);
+}
+
+// ---- Chapter analysis
+
+TEST_F(AiPanelSheetTest, AnalysisWithReviewOnHandsTheIdsToTheReviewAndClosesWithNothing) {
+    setReview(true);
+    QStringList reviewed;
+    AiPanelOptions o = options();
+    o.services.showChapterAnalysisReviewDialog = [&](QWidget *, std::function<QCoro::Task<>(QString, QString)>,
+                                                     std::shared_ptr<StoryRepository>, QStringList ids) -> QCoro::Task<> {
+        reviewed = ids;
+        co_return;
+    };
+    auto result = openReady(AiFunctionType::analyzeChapter, o);
+    EXPECT_FALSE(find<AiContextPreview>(QStringLiteral("aiPanelContext"))->titleText().isEmpty());
+    startAndReview();
+    EXPECT_NE(find<QWidget>(QStringLiteral("aiPanelQuality")), nullptr);
+    EXPECT_TRUE(resultShown().startsWith(QStringLiteral("{\n  \"")));
+    screenshot(host, QStringLiteral("ai_panel_analysis"));
+    click(QStringLiteral("aiResultAccept"));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(**result, std::nullopt);
+    EXPECT_FALSE(reviewed.isEmpty());
+    for (const QString &id : reviewed) {
+        EXPECT_EQ(blockingWait(story.repository->getSuggestionOrThrow(id)).status, QStringLiteral("proposed"));
+    }
+}
+
+TEST_F(AiPanelSheetTest, AnalysisWithReviewOnAndNoReviewDialogSaysWhatWasSaved) {
+    setReview(true);
+    auto result = openReady(AiFunctionType::analyzeChapter, options());
+    startAndReview();
+    click(QStringLiteral("aiResultAccept"));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    const qint64 saved = story.count(QStringLiteral("SELECT COUNT(*) FROM story_suggestions WHERE status = 'proposed'"));
+    ASSERT_GT(saved, 0);
+    EXPECT_EQ(snackBar(), msg("aiPanelAnalysisSavedForReview", {{"count", QString::number(saved)}}));
+}
+
+TEST_F(AiPanelSheetTest, AnalysisWithReviewOffAppliesAndRefreshesTheOutline) {
+    setReview(false);
+    QStringList refreshed;
+    AiPanelOptions o = options();
+    o.services.outline.runForChangedChapter = [&](QString chapter, QString, std::shared_ptr<BackendAiService>)
+        -> QCoro::Task<SummaryLadderOutcome> {
+        refreshed << chapter;
+        SummaryLadderOutcome outcome;
+        outcome.beatSummariesWritten = 2;
+        co_return outcome;
+    };
+    auto result = openReady(AiFunctionType::analyzeChapter, o);
+    startAndReview();
+    click(QStringLiteral("aiResultAccept"));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(**result, std::nullopt);
+    EXPECT_EQ(refreshed, QStringList{chapterId});
+    EXPECT_EQ(snackBar(), msg("i18nAiPanelUpdated", {{"count", "2"}, {"hint", QString()}}));
+    EXPECT_GT(story.count(QStringLiteral("SELECT COUNT(*) FROM story_suggestions WHERE status = 'applied'")), 0);
+}
+
+// ---- Failures
+
+TEST_F(AiPanelSheetTest, WithoutAServerTheBannerNamesTheSettingAtOnceAndAfterStart) {
+    baseUrl.clear();
+    auto result = openReady(AiFunctionType::continueWriting, options());
+    EXPECT_EQ(bannerText(), msg("aiErrorBackendNotConfigured"));
+    click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(waitPhase(AiSessionPhase::ready));
+    EXPECT_EQ(bannerText(), msg("aiErrorBackendNotConfigured"));
+    EXPECT_TRUE(backEnd.requests().isEmpty());
+}
+
+TEST_F(AiPanelSheetTest, SignedOutStartSaysToSignIn) {
+    signedIn = false;
+    auto result = openReady(AiFunctionType::continueWriting, options());
+    EXPECT_TRUE(bannerText().isEmpty());
+    click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(waitUntil([&] { return bannerText() == msg("aiErrorUnauthorized"); }));
+    EXPECT_EQ(phase(), AiSessionPhase::ready);
+    EXPECT_TRUE(find(QStringLiteral("aiPanelStart"))->isEnabled());
+}
+
+TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {
+    const QString hostile = QStringLiteral("<b>粗</b><img src=\"file:///etc/hostname\">");
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("【候选 1】\n") + hostile})});
+    auto result = openReady(AiFunctionType::polish, options(selection(text("她说。"))));
+    startAndReview();
+    auto *view = find<AiStreamingText>(QStringLiteral("aiPanelResultText"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->textView()->toPlainText(), hostile);
+    EXPECT_FALSE(view->textView()->document()->toHtml().contains(QStringLiteral("<img")));
+    for (QLabel *label : body()->findChildren<QLabel *>()) {
+        EXPECT_NE(label->textFormat(), Qt::AutoText) << label->text().toStdString();
+    }
+}
+
+TEST_F(AiPanelSheetTest, ClosingWhileStreamingHangsUpTheStream) {
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("第一段"), text("第二段"), text("第三段")}, 400)});
+    auto result = openReady(AiFunctionType::continueWriting, options());
+    click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(waitUntil([&] { return body()->controller()->snapshot().streamingText == text("第一段"); }));
+    find(QStringLiteral("aiSheetClose"))->click();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(**result, std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !backEnd.server().hangUps().isEmpty(); }));
+}
+
+// ---- Length controls over a real session
+
+TEST_F(AiPanelSheetTest, ARatioThatFitsOnlyOnePresetOffersItAsAChip) {
+    auto result = openReady(AiFunctionType::expand, options(selection(QString(900, QChar(u'雪')))));
+    // 1.5 of 900 exceeds the limit: the header names the ratio in use, Start waits.
+    EXPECT_EQ(find<QSlider>(QStringLiteral("aiWritingLengthSlider")), nullptr);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingLengthValue"))->text(), QStringLiteral("1.5×"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingRatioWarning"))->text(), msg("aiWritingRatioExceedsLimit", {{"max", "1200"}}));
+    EXPECT_FALSE(find(QStringLiteral("aiPanelStart"))->isEnabled());
+    ASSERT_NE(find(QStringLiteral("aiWritingRatioPreset")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("aiWritingRatioPreset"))->text(), QStringLiteral("1.2×"));
+    click(QStringLiteral("aiWritingRatioPreset"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingLengthValue"))->text(), QStringLiteral("1.2×"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingRatioWarning")), nullptr);
+    EXPECT_TRUE(find(QStringLiteral("aiPanelStart"))->isEnabled());
+}
+
+TEST_F(AiPanelSheetTest, LengthSlidersOfferTheKeptStops) {
+    const struct {
+        AiFunctionType type;
+        qint64 source;
+        int stops;
+        int position;
+        QString label;
+    } cases[] = {
+        {AiFunctionType::expand, 400, 5, 1, QStringLiteral("1.5×")},
+        {AiFunctionType::expand, 500, 3, 1, QStringLiteral("1.5×")},
+        {AiFunctionType::condense, 400, 4, 2, QStringLiteral("60%")},
+        {AiFunctionType::continueWriting, 0, 3, 1, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        auto result = openReady(c.type, options(c.source ? selection(QString(c.source, QChar(u'雪'))) : QList<AiPanelInputTarget>{}));
+        auto *slider = find<QSlider>(QStringLiteral("aiWritingLengthSlider"));
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->maximum() + 1, c.stops);
+        EXPECT_EQ(slider->value(), c.position);
+        const QString label = c.label.isEmpty() ? msg("aiWritingCharacterCount", {{"count", "500"}}) : c.label;
+        EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingLengthValue"))->text(), label);
+        // A move to the last stop lands there.
+        slider->setValue(slider->maximum());
+        if (c.type == AiFunctionType::expand) {
+            EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingLengthValue"))->text(), c.source == 400 ? QStringLiteral("3.0×") : QStringLiteral("2.0×"));
+        }
+        body()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(AiPanelSheetTest, ChoosingTheSelectedScopeChipTellsTheEditorAgain) {
+    QList<AiPanelInputScope> told;
+    AiPanelOptions o = options({{AiPanelInputScope::selection, text("他走过长廊。"), {}},
+                                {AiPanelInputScope::paragraph, text("他走过长廊。雨很大。"), {}}});
+    o.onInputScopeChanged = [&](AiPanelInputScope scope) { told << scope; };
+    auto result = openReady(AiFunctionType::polish, o);
+    const QString paragraph = QStringLiteral("aiWritingScope-%1").arg(int(AiPanelInputScope::paragraph));
+    click(paragraph);
+    click(paragraph);
+    EXPECT_EQ(told, (QList<AiPanelInputScope>{AiPanelInputScope::paragraph, AiPanelInputScope::paragraph}));
+    EXPECT_EQ(body()->controller()->selectedTarget()->scope, AiPanelInputScope::paragraph);
+    // One target: no chips.
+    body()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    QCoreApplication::processEvents();
+    auto single = openReady(AiFunctionType::polish, options(selection(text("她说。"))));
+    EXPECT_FALSE(body()->sectionNames().contains(QStringLiteral("aiPanelScope")));
+}
+
+// Every control of the panel can be named by a screen reader.
+TEST_F(AiPanelSheetTest, EveryControlHasAnAccessibleName) {
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("【候选 1】\n甲。\n"), text("【候选 2】\n乙。")})});
+    auto result = openReady(AiFunctionType::polish, options({{AiPanelInputScope::selection, text("她说。"), {}},
+                                                             {AiPanelInputScope::paragraph, text("她说。他笑。"), {}}}));
+    const auto check = [&] {
+        for (QWidget *widget : body()->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(body()) || widget->focusPolicy() == Qt::NoFocus) continue;
+            if (!qobject_cast<QAbstractButton *>(widget) && !qobject_cast<QAbstractSlider *>(widget) &&
+                !qobject_cast<QPlainTextEdit *>(widget)) {
+                continue;
+            }
+            EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->objectName().toStdString();
+        }
+    };
+    check();
+    startAndReview();
+    check();
+}
+
+} // namespace
