@@ -6,12 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 using namespace inkvale;
 
 namespace {
 
 constexpr int nodeCount = 500;
 constexpr int edgeCount = 2000;
+constexpr int columns = 25;
 
 // 500 cards spread over a 5,000 × 5,000 surface and 2,000 edges between them.
 StoryGraphBundle largeBundle() {
@@ -26,10 +29,14 @@ StoryGraphBundle largeBundle() {
         if (i % 2 == 0) node.blockId = QStringLiteral("b%1").arg(i);
         bundle.nodes << node;
     }
+    // Edges join neighbours within two rows and columns, as regions join their factions.
     for (int i = 0; i < edgeCount; ++i) {
+        const int from = random.bounded(nodeCount);
+        const int row = std::clamp(from / columns + random.bounded(-2, 3), 0, nodeCount / columns - 1);
+        const int column = std::clamp(from % columns + random.bounded(-2, 3), 0, columns - 1);
         StoryGraphEdge edge;
-        edge.fromNodeId = QStringLiteral("n%1").arg(random.bounded(nodeCount));
-        edge.toNodeId = QStringLiteral("n%1").arg(random.bounded(nodeCount));
+        edge.fromNodeId = QStringLiteral("n%1").arg(from);
+        edge.toNodeId = QStringLiteral("n%1").arg(row * columns + column);
         bundle.edges << edge;
     }
     return bundle;
@@ -44,7 +51,7 @@ std::shared_ptr<const StoryGraphViewContribution> gridContribution(bool draggabl
         StoryGraphLayoutSnapshot snapshot;
         snapshot.flowDirection = StoryGraphFlowDirection::freeform;
         for (qsizetype i = 0; i < bundle.nodes.size(); ++i) {
-            snapshot.frames.insert(bundle.nodes[i].id, {double(i % 25) * 192 + 24, double(i / 25) * 236 + 24, 160, 84});
+            snapshot.frames.insert(bundle.nodes[i].id, {double(i % columns) * 192 + 24, double(i / columns) * 236 + 24, 160, 84});
         }
         return snapshot;
     };
@@ -85,7 +92,7 @@ void BM_DragFrame(benchmark::State &state) {
     auto canvas = shownCanvas(bundle);
     canvas->transformation()->setValue(QTransform::fromTranslate(-1800, -1800));
     QCoreApplication::processEvents();
-    const StoryGraphNode node = bundle.nodes[10 * 25 + 12];
+    const StoryGraphNode node = bundle.nodes[10 * columns + 12];
     int step = 0;
     for (auto _ : state) {
         const StoryGraphNodeFrame frame = canvas->effectiveFrames().value(node.id);

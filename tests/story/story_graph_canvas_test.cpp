@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -233,7 +234,7 @@ TEST(StoryGraphCanvasTest, ZoomKeepsTheTopLeftAndStopsAtTheBoundsAndTheReadoutFo
     EXPECT_NEAR(canvas.transformation()->value().dx(), zoomed.dx() - 40, 1e-6);
     EXPECT_NEAR(canvas.transformation()->value().dy(), zoomed.dy() - 30, 1e-6);
     QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(middle),
-                              QPointF(middle), canvas.viewport()->mapToGlobal(QPointF(middle)), 0.5, {}, {});
+                              QPointF(middle), canvas.viewport()->mapToGlobal(QPointF(middle)), 0.5, QPointF());
     QCoreApplication::sendEvent(canvas.viewport(), &pinch);
     EXPECT_EQ(canvas.tools()->resetButton()->text(), QStringLiteral("1.8x"));
     canvas.tools()->resetButton()->click();
@@ -319,7 +320,8 @@ TEST(StoryGraphCanvasTest, TheRadialMenuClosesOnATapButNotWithTheInspectorAndADe
     EXPECT_TRUE(canvas.card(QStringLiteral("a"))->isMenuOpen());
     EXPECT_EQ(host.selections, QStringList{QStringLiteral("a")});
     // A right click is the long press; a tap elsewhere closes the menu.
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, host.centreOf(QStringLiteral("b")));
+    const QPoint onB = host.centreOf(QStringLiteral("b"));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, onB, canvas.viewport()->mapToGlobal(onB));
     QCoreApplication::sendEvent(canvas.viewport(), &menu);
     EXPECT_EQ(canvas.radialNodeId(), QStringLiteral("b"));
     EXPECT_FALSE(canvas.card(QStringLiteral("a"))->isMenuOpen());

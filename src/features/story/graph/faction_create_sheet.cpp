@@ -2,6 +2,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
+#include "data/database/story_graph_nodes_table.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/graph/story_graph_sheet_support.h"
 #include "l10n/localization_runtime.h"

@@ -238,7 +238,8 @@ QCoro::Task<> FactionInspectorSheet::_pickCharacters() {
     const QPointer<FactionInspectorSheet> self(this);
     const StoryGraphCharacterPicker open = picker;
     const QStringList selected = _characterIds;
-    const std::optional<QStringList> chosen = co_await open(this, selected);
+    QWidget *context = this;
+    const std::optional<QStringList> chosen = co_await open(context, selected);
     if (!self || !chosen) co_return;
     self->_characterIds = *chosen;
     co_await self->_loadSelectedCharacters();

@@ -169,7 +169,8 @@ QCoro::Task<> PowerStageInspectorSheet::_pickCharacters() {
     const StoryGraphCharacterPicker open = picker;
     QStringList selected;
     for (const StoryCharacterProfile &profile : std::as_const(_characters)) selected << profile.characterBlockId;
-    const std::optional<QStringList> chosen = co_await open(this, selected);
+    QWidget *context = this;
+    const std::optional<QStringList> chosen = co_await open(context, selected);
     if (!self || !chosen) co_return;
     co_await self->_load(*chosen);
 }

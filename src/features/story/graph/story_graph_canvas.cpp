@@ -6,6 +6,7 @@
 #include "features/story/presentation/tree_canvas_controls.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
@@ -118,6 +119,7 @@ StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<cons
     connect(_transformation, &TreeTransformationHolder::changed, this, &StoryGraphCanvas::_handleTransformChanged);
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
         _gridPixmap = QPixmap();
+        for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->refreshTheme();
         resetCachedContent();
         scene()->update();
         viewport()->update();

@@ -31,7 +31,7 @@ constexpr qreal badgeGap = 8;
 constexpr qreal badgeSpacing = 6;
 constexpr qreal badgePadX = 8;
 constexpr qreal badgePadY = 4;
-constexpr int labelLines = 2;
+constexpr int labelMaxLines = 2;
 constexpr qreal menuPadX = 8;
 constexpr qreal menuPadY = 6;
 constexpr qreal menuIcon = 18;
@@ -118,8 +118,14 @@ void StoryGraphNodeItem::setProfile(const StoryGraphVisualProfile &profile) {
     update();
 }
 
+void StoryGraphNodeItem::refreshTheme() {
+    _cachedContent.reset();
+    update();
+}
+
 void StoryGraphNodeItem::setFrame(const StoryGraphNodeFrame &frame) {
     const bool resized = frame.width != _frame.width || frame.height != _frame.height;
+    if (resized) prepareGeometryChange();
     _frame = frame;
     setPos(frame.left, frame.top);
     if (!resized) return;
@@ -180,17 +186,18 @@ const StoryGraphNodeItem::Content &StoryGraphNodeItem::_content() const {
     if (_cachedContent) return *_cachedContent;
     Content content;
     content.width = std::max(0.0, _frame.width);
-    const QFont title = labelFont();
+    content.labelFont = labelFont();
+    content.badgeFont = badgeFont();
+    const QFont &title = content.labelFont;
     const qreal labelWidth = std::max(1.0, content.width - accentBarWidth - accentGap);
     // Labels come from imports and AI answers: plain text only.
-    content.labelLines = TreeCardText::lines(_node.label, title, labelWidth, labelLines);
+    content.labelLines = TreeCardText::lines(_node.label, title, labelWidth, labelMaxLines);
     content.label = TreeCardText::staticLines(content.labelLines, title);
     content.labelHeight = QFontMetricsF(title).height() * std::max<qsizetype>(1, content.labelLines.size());
     const qreal rowHeight = std::max(accentBarHeight, content.labelHeight);
 
-    const QFont badge = badgeFont();
+    const QFont &badge = content.badgeFont;
     const QFontMetricsF metrics(badge);
-    const AppColorScheme &scheme = overlayScheme();
     const QStringList texts = badgeTexts();
     qreal x = 0;
     qreal y = 0;
@@ -207,7 +214,6 @@ const StoryGraphNodeItem::Content &StoryGraphNodeItem::_content() const {
         text.setTextFormat(Qt::PlainText);
         text.prepare(QTransform(), badge);
         content.badgeTexts << text;
-        content.badgeColors << (i == 0 ? accent() : scheme.tertiary);
         x += size.width() + badgeSpacing;
         lineHeight = std::max(lineHeight, size.height());
     }
@@ -283,16 +289,16 @@ void StoryGraphNodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
         painter->drawRoundedRect(QRectF(0, (rowHeight - accentBarHeight) / 2, accentBarWidth, accentBarHeight), 4, 4);
         painter->setPen(scheme.onSurface);
         TreeCardText::drawLines(*painter, QPointF(accentBarWidth + accentGap, (rowHeight - content.labelHeight) / 2),
-                                content.label, labelFont());
+                                content.label, content.labelFont);
         const qreal badgesTop = rowHeight + badgeGap;
-        const QFont badge = badgeFont();
-        painter->setFont(badge);
+        painter->setFont(content.badgeFont);
         for (qsizetype i = 0; i < content.badgeBoxes.size(); ++i) {
             const QRectF badgeBox = content.badgeBoxes[i].translated(0, badgesTop);
             painter->setPen(Qt::NoPen);
-            painter->setBrush(withAlpha(content.badgeColors[i], 0.12));
+            const QColor colour = i == 0 ? accentColor : scheme.tertiary;
+            painter->setBrush(withAlpha(colour, 0.12));
             painter->drawRoundedRect(badgeBox, badgeBox.height() / 2, badgeBox.height() / 2);
-            painter->setPen(content.badgeColors[i]);
+            painter->setPen(colour);
             painter->drawStaticText(badgeBox.topLeft() + QPointF(badgePadX, badgePadY), content.badgeTexts[i]);
         }
         painter->restore();

@@ -5,6 +5,7 @@
 #include "features/story/presentation/story_graph_view_registry.h"
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QGraphicsObject>
 #include <QHash>
@@ -58,6 +59,8 @@ public:
     void setCardSelected(bool selected);
     void setMenuOpen(bool open);
     void setProfile(const StoryGraphVisualProfile &profile);
+    // The theme changed: fonts and text are measured again.
+    void refreshTheme();
 
     QColor accent() const;
     // The type badge, then the block badge when the node has a block.
@@ -84,7 +87,8 @@ private:
         QStringList labelLines;
         QList<QRectF> badgeBoxes;
         QList<QStaticText> badgeTexts;
-        QList<QColor> badgeColors;
+        QFont labelFont;
+        QFont badgeFont;
     };
     const Content &_content() const;
     void _animateTo(QSizeF size, qreal selection);
