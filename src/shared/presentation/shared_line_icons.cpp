@@ -445,6 +445,8 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
     } else if (name == QLatin1String("add")) {
         painter.drawLine(QPointF(12, 5), QPointF(12, 19));
         painter.drawLine(QPointF(5, 12), QPointF(19, 12));
+    } else if (name == QLatin1String("remove")) {
+        painter.drawLine(QPointF(5, 12), QPointF(19, 12));
     } else if (name == QLatin1String("folderOff")) {
         QPainterPath folder;
         folder.moveTo(3.5, 18.5);

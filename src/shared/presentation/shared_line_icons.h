@@ -17,7 +17,7 @@ namespace inkvale {
 // "addPhoto", "hideImage", "image", "brokenImage", "heart", "heartFilled", "personOutline",
 // "personAdd", "personRemove", "people", "book", "openBook", "article", "notes", "shelf",
 // "globe", "lock", "pencil", "forum", "checkCircle", "clock", "password", "chatBubble", "moreVertical", "upload",
-// "home", "archive", "delete", "settings", "moreHoriz", "addCircle", "folderOff", "autoDelete", "sweep", and for the
+// "home", "archive", "delete", "settings", "moreHoriz", "addCircle", "add", "remove", "folderOff", "autoDelete", "sweep", and for the
 // desktop rail "chevronLeft", "insights", "queryStats", "autoAwesome", "hub", "timeline", "accountTree", "flag", "tune" and
 // "bookmarks", and for the workspace commands "keyboard", "fullscreen", "closeFullscreen", "focus",
 // "verticalCenter", "save", "addNote", "reader", "publish" and "qrCode", and for the chapter

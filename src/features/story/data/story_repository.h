@@ -757,6 +757,10 @@ public:
     QCoro::Task<> deleteFactionRegion(QString regionNodeId);
     QCoro::Task<> _deleteFactionRegion(DatabaseExecutor &executor, QString regionNodeId);
     QCoro::Task<> deleteFactionFaction(QString factionNodeId);
+    // A faction's details from its inspector: the node's label and payload, and its block's
+    // payload, title and summary, together or not at all. A world entry ("world_rule") must
+    // pass validateWorldEntry with the name and the description first.
+    QCoro::Task<> saveFactionDetails(QString nodeId, QString name, QString description, Json payload);
     // Adds the template's regions and factions to the work's world graph (made when missing),
     // skipping names it already holds, in one transaction. The world graph.
     QCoro::Task<StoryGraph> createFactionGraphSeed(std::optional<QString> templateId, QString workId);
@@ -769,6 +773,12 @@ public:
     // refreshes every stage touched, all in one transaction.
     QCoro::Task<> assignCharactersToPowerStage(QString stageName, QString stageNodeId, QStringList chosenIds,
                                                QString workId);
+    QCoro::Task<> _assignCharactersToPowerStage(DatabaseExecutor &executor, QString stageName, QString stageNodeId,
+                                                QStringList chosenIds, QString workId);
+    // A stage's details from its inspector: the node's label and payload, its block's payload
+    // and title, and the characters standing on it, together or not at all.
+    QCoro::Task<> savePowerStageDetails(QString nodeId, QString name, Json payload, QStringList characterIds,
+                                        QString workId);
     // Rewrites each stage's "characterCount" and "characterNames" from the formal characters
     // standing on it; missing nodes and blocks are skipped.
     QCoro::Task<> _syncPowerStageCharacterCounts(DatabaseExecutor &executor, QStringList stageIds, QString workId);

@@ -56,6 +56,12 @@ QCoro::Task<StoryGraph> StoryRepository::createPowerGraphSeed(std::optional<QStr
 
 QCoro::Task<> StoryRepository::assignCharactersToPowerStage(QString stageName, QString stageNodeId,
                                                             QStringList chosenIds, QString workId) {
+    co_await _assignCharactersToPowerStage(*_database, stageName, stageNodeId, chosenIds, workId);
+}
+
+QCoro::Task<> StoryRepository::_assignCharactersToPowerStage(DatabaseExecutor &executor, QString stageName,
+                                                             QString stageNodeId, QStringList chosenIds,
+                                                             QString workId) {
     QSet<QString> chosen;
     for (const QString &id : std::as_const(chosenIds)) {
         if (!TextRules::isBlank(id)) chosen.insert(TextRules::trim(id));
@@ -84,7 +90,7 @@ QCoro::Task<> StoryRepository::assignCharactersToPowerStage(QString stageName, Q
         }
         co_await _syncPowerStageCharacterCounts(tx, touched, workId);
     };
-    co_await _database->transaction(body);
+    co_await executor.transaction(body);
 }
 
 QCoro::Task<> StoryRepository::_syncPowerStageCharacterCounts(DatabaseExecutor &executor, QStringList stageIds,

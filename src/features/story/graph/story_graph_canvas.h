@@ -1,0 +1,172 @@
+#pragma once
+
+#include "features/story/data/story_graph_bundle.h"
+#include "features/story/presentation/story_graph_view_registry.h"
+
+#include <QBasicTimer>
+#include <QGraphicsView>
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QPointF>
+#include <QPointer>
+#include <QSet>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace inkvale {
+
+class StoryGraphCanvasTools;
+class StoryGraphEdgeItem;
+class StoryGraphInspectorItem;
+class StoryGraphNodeItem;
+class TreeTransformationHolder;
+
+// The generic pan-and-zoom canvas of one design graph whose kind has a view contribution: a
+// grid, the edges as curves, a card per placed node, the selected node's inspector at the
+// bottom of the surface and the zoom tools in the viewport's corner. It stores nothing: the
+// host hears of each selection and each moved frame and rebuilds it with fresh bundles.
+//
+// The transformation holder is the truth: its scale goes into the view's transform and its
+// translation into the scroll values of a large fixed scene, so the surface's top-left corner
+// is at the holder's translation.
+class StoryGraphCanvas : public QGraphicsView {
+    Q_OBJECT
+public:
+    using NodeMoved = std::function<QCoro::Task<>(StoryGraphNode node, StoryGraphNodeFrame frame)>;
+    using NodeSelected = std::function<void(const StoryGraphNode &node)>;
+
+    static constexpr double minimumScale = 0.55;
+    static constexpr double maximumScale = 2.4;
+    static constexpr double boundaryMargin = 280;
+    static constexpr double zoomInFactor = 1.18;
+    static constexpr double zoomOutFactor = 0.8474576271186441;
+    static constexpr double compactBelow = 640;
+    static constexpr double extraWidth = 160;
+    static constexpr double extraHeight = 180;
+    static constexpr int toolsInset = 16;
+    static constexpr double gridStep = 32;
+
+    // `readOnly` is the work's one read-only flag (a sample, archived or trashed work): nodes
+    // do not move and no frame is reported; selection, the inspector and zooming stay.
+    StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<const StoryGraphViewContribution> contribution,
+                     NodeMoved onNodeMoved, NodeSelected onNodeSelected, bool readOnly = false,
+                     QWidget *parent = nullptr);
+    ~StoryGraphCanvas() override;
+
+    // The host rebuilt with a new bundle; moved frames, selection, menu and zoom stay. A
+    // selected node the bundle no longer holds is deselected.
+    void setBundle(StoryGraphBundle bundle);
+    void setReadOnly(bool readOnly);
+
+    const StoryGraphBundle &bundle() const { return _bundle; }
+    bool readOnly() const { return _readOnly; }
+    TreeTransformationHolder *transformation() const { return _transformation; }
+    double scale() const { return _scale; }
+    const std::optional<QString> &selectedNodeId() const { return _selectedNodeId; }
+    const std::optional<QString> &radialNodeId() const { return _radialNodeId; }
+    const QHash<QString, StoryGraphNodeFrame> &movedFrames() const { return _movedFrames; }
+    // The frames of the last build: the layout's with the moved ones over them.
+    const QHash<QString, StoryGraphNodeFrame> &effectiveFrames() const { return _frames; }
+    const StoryGraphLayoutContext &layoutContext() const { return _context; }
+    QSizeF canvasSize() const { return _canvasSize; }
+    StoryGraphNodeItem *card(const QString &nodeId) const { return _cards.value(nodeId); }
+    // Cards in bundle order.
+    const QList<StoryGraphNodeItem *> &cardList() const { return _cardList; }
+    const QList<StoryGraphEdgeItem *> &edgeItems() const { return _edges; }
+    StoryGraphInspectorItem *inspector() const { return _inspector; }
+    StoryGraphCanvasTools *tools() const { return _tools; }
+
+    static QSizeF _resolveCanvasSize(const QHash<QString, StoryGraphNodeFrame> &frames, double width, double height);
+    // The two control points of an edge's curve from S to T.
+    static std::pair<QPointF, QPointF> _resolveControls(QPointF from, QPointF to, StoryGraphFlowDirection flow);
+    std::optional<StoryGraphNode> _findNode(const QString &id) const;
+
+    void _zoomIn();
+    void _zoomOut();
+    // Scales about the surface's top-left within 0.55 .. 2.4; nothing at a bound.
+    void _applyScaleDelta(double factor);
+    void _resetView();
+    void _selectNode(const StoryGraphNode &node);
+    void _openRadialMenu(const StoryGraphNode &node);
+    // Moves the node by a delta in surface units, when the graph kind allows dragging.
+    void _moveNode(const StoryGraphNode &node, const StoryGraphNodeFrame &frame, QPointF delta);
+    // Reports the node's moved frame; only a gesture that moved reports, once.
+    void _commitNodeMove(const StoryGraphNode &node);
+    void _closeInspector();
+
+protected:
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void _build();
+    void _handleTransformChanged();
+    void _applyTransformation();
+    void _placeTools();
+    void _refreshSelection(const std::optional<QString> &previousSelected, const std::optional<QString> &previousRadial);
+    void _refreshInspector();
+    void _updateEdgesOf(const QString &nodeId);
+    void _panBy(QPointF delta);
+    void _zoomAbout(QPointF viewportPoint, double factor);
+    QTransform _clampedPan(const QTransform &value) const;
+    StoryGraphNodeItem *_cardAt(QPoint viewportPoint) const;
+    void _endGesture();
+    const QPixmap &_gridTile();
+
+    StoryGraphBundle _bundle;
+    std::shared_ptr<const StoryGraphViewContribution> _contribution;
+    NodeMoved _onNodeMoved;
+    NodeSelected _onNodeSelected;
+    bool _readOnly = false;
+
+    QHash<QString, StoryGraphNodeFrame> _movedFrames;
+    // Nodes moved since their last report.
+    QSet<QString> _unreported;
+    TreeTransformationHolder *_transformation;
+    std::optional<QString> _selectedNodeId;
+    std::optional<QString> _radialNodeId;
+    double _scale = 1.0;
+
+    StoryGraphLayoutContext _context;
+    StoryGraphFlowDirection _flow = StoryGraphFlowDirection::vertical;
+    QHash<QString, StoryGraphNodeFrame> _frames;
+    QSizeF _canvasSize;
+    QHash<QString, StoryGraphNodeItem *> _cards;
+    QList<StoryGraphNodeItem *> _cardList;
+    QList<StoryGraphEdgeItem *> _edges;
+    QHash<QString, QList<StoryGraphEdgeItem *>> _edgesByNode;
+    StoryGraphInspectorItem *_inspector = nullptr;
+    StoryGraphCanvasTools *_tools;
+    QPixmap _gridPixmap;
+    bool _syncing = false;
+
+    // Pointer state: a pan of the canvas, or a press on a card that becomes a tap, a hold that
+    // opens the menu, or a drag of the node.
+    enum class Gesture { none, pan, press, held, nodeDrag };
+    Gesture _gesture = Gesture::none;
+    QPoint _pressPoint;
+    QPoint _lastPoint;
+    QString _pressedNodeId;
+    bool _gestureMoved = false;
+    QBasicTimer _longPress;
+};
+
+// Screen readers see the canvas as a list of its cards and the inspector's close button.
+void installStoryGraphCanvasAccessibility();
+
+} // namespace inkvale

@@ -1,0 +1,67 @@
+#include "features/story/graph/story_graph_sheet_support.h"
+
+#include "app/shell/app_sheet.h"
+#include "app/shell/app_snack_bar.h"
+#include "l10n/localization_runtime.h"
+#include "shared/domain/app_exception.h"
+
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cmath>
+
+namespace inkvale::StoryGraphSheetSupport {
+
+namespace {
+
+// Payloads of graph nodes are a few hundred bytes; a larger one is damaged or hostile.
+constexpr qsizetype payloadLimit = 256 * 1024;
+
+} // namespace
+
+Json decodePayload(const QString &payloadJson) {
+    if (payloadJson.size() > payloadLimit) return Json::object();
+    std::optional<Json> parsed = json::tryParse(payloadJson);
+    if (!parsed || !parsed->is_object()) return Json::object();
+    return std::move(*parsed);
+}
+
+void limitPlainText(QPlainTextEdit *field, int limit) {
+    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, limit] {
+        const QString text = field->toPlainText();
+        if (text.size() <= limit) return;
+        qsizetype cut = limit;
+        if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+        const QSignalBlocker blocker(field);
+        field->setPlainText(text.left(cut));
+        field->moveCursor(QTextCursor::End);
+    });
+}
+
+void closeEnclosingSheet(QWidget *content, const QVariant &result) {
+    for (QWidget *widget = content ? content->parentWidget() : nullptr; widget; widget = widget->parentWidget()) {
+        if (auto *frame = qobject_cast<AppSheetFrame *>(widget)) {
+            frame->pop(result);
+            return;
+        }
+    }
+}
+
+void showSaveFailure(QWidget *context, std::exception_ptr failure) {
+    AppSnackBar::show(context, appText(QStringLiteral("bondMvp.saveFailed"),
+                                       {{QStringLiteral("error"), describeException(failure)}}));
+}
+
+qint64 truncatedNumber(const Json &value, qint64 low, qint64 high) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()) return std::clamp<qint64>(qint64(std::min<quint64>(value.get<quint64>(), quint64(high))), low, high);
+        return std::clamp<qint64>(value.get<qint64>(), low, high);
+    }
+    const double number = value.get<double>();
+    if (std::isnan(number)) return std::clamp<qint64>(0, low, high);
+    return qint64(std::clamp(std::trunc(number), double(low), double(high)));
+}
+
+} // namespace inkvale::StoryGraphSheetSupport

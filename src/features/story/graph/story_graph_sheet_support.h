@@ -1,0 +1,32 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <exception>
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace inkvale {
+
+// The helpers the faction and power sheets share.
+namespace StoryGraphSheetSupport {
+
+// A node's payload as an object: anything else, text too long or nested too deep, gives an
+// empty object.
+Json decodePayload(const QString &payloadJson);
+// The field keeps at most `limit` UTF-16 units, never cutting a surrogate pair.
+void limitPlainText(QPlainTextEdit *field, int limit);
+// Closes the sheet the widget sits in with the result.
+void closeEnclosingSheet(QWidget *content, const QVariant &result);
+// The shared save-failure message with the error's text.
+void showSaveFailure(QWidget *context, std::exception_ptr failure);
+// Whole numbers from a JSON number, truncated toward zero and kept within the given range.
+qint64 truncatedNumber(const Json &value, qint64 low, qint64 high);
+
+} // namespace StoryGraphSheetSupport
+
+} // namespace inkvale
