@@ -156,7 +156,8 @@ TEST(BookAnalysisAutoAdopterTest, CreatesRecordTheirOwnRowsAndNeverTheAuthorsSam
                                             "faction");
     const QString twin = fixture.propose(fixture.factionCreate(QStringLiteral("黑潮会"), QStringLiteral("暗礁")),
                                          "faction");
-    const AutoAdoptOutcome outcome = fixture.adopt({event, faction, twin});
+    // Long enough a chapter that the twin is not over the faction cap.
+    const AutoAdoptOutcome outcome = fixture.adopt({event, faction, twin}, 3001);
     EXPECT_EQ(outcome.eventsCreated, 1);
     EXPECT_EQ(outcome.factionsWritten, 1);
 

@@ -96,7 +96,13 @@ TEST(BookAnalysisRollbackTest, ARolledBackRunLeavesTheStoryAsBeforeAdoption) {
     AiSuggestionMapper mapper(fixture.story.repository);
     QList<QPair<QString, QStringList>> mapped;
     for (int n = 1; n <= 5; ++n) {
-        const QString chapter = fixture.story.addChapter(fixture.work, QStringLiteral("第%1章").arg(n), roundTripChapter(n));
+        const QString title = QStringLiteral("第%1章").arg(n);
+        const QString chapter = fixture.story.addChapter(fixture.work, title, roundTripChapter(n));
+        // An earlier run's summary: the analysis proposes its own in its place.
+        if (n <= 2) {
+            blockingWait(fixture.story.repository->updateChapterOutline(chapter, QStringLiteral("旧的概要"), title,
+                                                                       QStringLiteral("ai")));
+        }
         const SuggestionResult result = blockingWait(mapper.createProposedSuggestions(
             fixture.work, chapter, AiFunctionType::analyzeChapter, roundTripAnalysis(n), wholeBookAnalysisPromptMarker));
         ASSERT_FALSE(result.errorMessage) << result.errorMessage->toStdString();
