@@ -3,6 +3,7 @@
 #include "app/platform/app_clock.h"
 #include "data/database/database_executor.h"
 #include "features/library/data/chapter_document_store.h"
+#include "features/story/data/analysis_live_runs.h"
 #include "features/story/data/chapter_source_lock.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_list_watch.h"
@@ -219,6 +220,8 @@ public:
                                      std::optional<QString> title);
     // The block, the nodes that stand for it and their edges, in one transaction.
     QCoro::Task<> deleteBlockCascade(QString blockId);
+    // The same on an executor: inside a transaction it joins it.
+    QCoro::Task<> deleteBlockCascade(DatabaseExecutor &executor, QString blockId);
     // The work's "event" blocks by their chapter's place (events without a chapter last),
     // newest first within a chapter.
     QCoro::Task<QList<StoryBlock>> listEventBlocks(QString workId);
@@ -841,6 +844,9 @@ public:
     static QString _newId();
     // The lock of one chapter, made on first use and kept for the life of the repository.
     std::shared_ptr<ChapterSourceMutex> _chapterSourceMutex(const QString &chapterId);
+    // The analysis runs a runner of this process is driving: the whole-book, node-summary and
+    // ladder runners mark theirs, and rollback refuses a run marked here.
+    AnalysisLiveRuns &liveAnalysisRuns() { return _liveAnalysisRuns; }
 
 private:
     QCoro::Task<StoryWork> _workOrThrow(DatabaseExecutor &executor, QString workId);
@@ -858,6 +864,7 @@ private:
     std::shared_ptr<ChapterDocumentStore> _documentStore;
     std::shared_ptr<AppClock> _clock;
     QHash<QString, std::shared_ptr<ChapterSourceMutex>> _chapterSourceLocks;
+    AnalysisLiveRuns _liveAnalysisRuns;
 };
 
 template <typename Fn>

@@ -172,6 +172,10 @@ QCoro::Task<std::optional<StoryBlock>> StoryRepository::_getBlock(DatabaseExecut
 }
 
 QCoro::Task<> StoryRepository::deleteBlockCascade(QString blockId) {
+    co_await deleteBlockCascade(*_database, blockId);
+}
+
+QCoro::Task<> StoryRepository::deleteBlockCascade(DatabaseExecutor &executor, QString blockId) {
     // The nodes are collected in the deleting transaction: a node added meanwhile goes too.
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue key(blockId);
@@ -190,7 +194,7 @@ QCoro::Task<> StoryRepository::deleteBlockCascade(QString blockId) {
         }
         co_await _database->storyBlocks().deleteByKey(tx, key);
     };
-    co_await _database->transaction(body);
+    co_await executor.transaction(body);
 }
 
 QCoro::Task<QList<StoryBlock>> StoryRepository::listEventBlocks(QString workId) {

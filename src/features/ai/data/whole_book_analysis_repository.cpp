@@ -1,0 +1,105 @@
+#include "features/ai/data/whole_book_analysis_repository.h"
+
+#include "app/platform/app_clock.h"
+#include "data/database/app_database.h"
+
+#include <QUuid>
+
+namespace inkvale {
+
+WholeBookAnalysisRepository::WholeBookAnalysisRepository(std::shared_ptr<AppDatabase> database,
+                                                         std::shared_ptr<AppClock> clock, IdGenerator newId)
+    : _database(std::move(database)), _clock(clock ? std::move(clock) : AppClock::system()),
+      _newId(newId ? std::move(newId) : IdGenerator([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); })) {}
+
+qint64 WholeBookAnalysisRepository::_nowMs() const { return _clock->nowMicros() / 1000; }
+
+QCoro::Task<AiAnalysisRun> WholeBookAnalysisRepository::createRun(WholeBookAnalysisPreflight preflight,
+                                                                 QString workId) {
+    const QString id = _newId();
+    const Json preflightJson = preflight.toJson();
+    const Json options = WholeBookAnalysisOptions{}.toJson();
+    co_await _database->aiAnalysisRuns().createRun(*_database, id, workId, preflight.totalChapters, preflightJson,
+                                                   options, _nowMs());
+    co_return co_await getRunOrThrow(id);
+}
+
+QCoro::Task<AiAnalysisRun> WholeBookAnalysisRepository::createNodeRun(QString level, QString nodeId, Json options,
+                                                                     Json preflight, QString workId) {
+    const QString id = _newId();
+    Json stored = options.is_object() ? options : Json::object();
+    // Written over the caller's keys of the same name.
+    stored.erase("nodeId");
+    stored.erase("level");
+    stored["nodeId"] = json::string(nodeId);
+    stored["level"] = json::string(level);
+    const Json storedPreflight = preflight.is_object() ? preflight : Json::object();
+    co_await _database->aiAnalysisRuns().createNodeRun(*_database, id, workId, storedPreflight, stored, _nowMs());
+    co_return co_await getRunOrThrow(id);
+}
+
+QCoro::Task<AiAnalysisRun> WholeBookAnalysisRepository::getRunOrThrow(QString runId) {
+    co_return co_await _database->aiAnalysisRuns().getRunOrThrow(*_database, runId);
+}
+
+QCoro::Task<> WholeBookAnalysisRepository::markStatus(QString runId, WholeBookAnalysisRunStatus status,
+                                                      std::optional<QString> error,
+                                                      std::optional<WholeBookAnalysisMetrics> metrics) {
+    std::optional<Json> metricsJson;
+    if (metrics) metricsJson = metrics->toJson();
+    const QString name = memberName(status);
+    co_await _database->aiAnalysisRuns().markStatus(*_database, runId, name, _nowMs(), error, metricsJson);
+}
+
+QCoro::Task<> WholeBookAnalysisRepository::updateProgress(QString runId, WholeBookAnalysisProgress progress,
+                                                          qint64 completedChapters, qint64 failedChapters,
+                                                          qint64 lastChapterSortOrder,
+                                                          std::optional<QString> lastStateJson) {
+    const Json progressJson = progress.toJson();
+    co_await _database->aiAnalysisRuns().updateProgress(*_database, runId, progressJson, completedChapters,
+                                                        failedChapters, lastChapterSortOrder, lastStateJson);
+}
+
+QCoro::Task<QString> WholeBookAnalysisRepository::addItem(QString runId, QString kind,
+                                                          std::optional<QString> chapterId, QString action,
+                                                          Json after, Json before, Json evidence,
+                                                          std::optional<QString> suggestionId,
+                                                          std::optional<QString> targetId) {
+    co_return co_await addItem(*_database, runId, kind, chapterId, action, after, before, evidence, suggestionId,
+                               targetId);
+}
+
+QCoro::Task<QString> WholeBookAnalysisRepository::addItem(DatabaseExecutor &executor, QString runId, QString kind,
+                                                          std::optional<QString> chapterId, QString action,
+                                                          Json after, Json before, Json evidence,
+                                                          std::optional<QString> suggestionId,
+                                                          std::optional<QString> targetId) {
+    const QString id = _newId();
+    co_await _database->aiAnalysisRunItems().addItem(executor, id, runId, kind, chapterId, action, after, _nowMs(),
+                                                     before, evidence, suggestionId, targetId);
+    co_return id;
+}
+
+QCoro::Task<QList<AiAnalysisRun>> WholeBookAnalysisRepository::listRuns(QString workId) {
+    co_return co_await _database->aiAnalysisRuns().listRuns(*_database, workId);
+}
+
+QCoro::Task<QList<AiAnalysisRunItem>> WholeBookAnalysisRepository::listItems(QString runId) {
+    co_return co_await _database->aiAnalysisRunItems().listItems(*_database, runId);
+}
+
+QCoro::Task<QList<AiAnalysisRunItem>> WholeBookAnalysisRepository::listReversibleItems(QString runId) {
+    co_return co_await _database->aiAnalysisRunItems().listReversibleItems(*_database, runId);
+}
+
+QCoro::Task<std::optional<AiAnalysisRun>> WholeBookAnalysisRepository::latestResumableRun(QString workId) {
+    co_return co_await _database->aiAnalysisRuns().latestResumableRun(*_database, workId);
+}
+
+QCoro::Task<std::optional<AiAnalysisRun>> WholeBookAnalysisRepository::latestCompletedRun(QString workId) {
+    co_return co_await _database->aiAnalysisRuns().latestCompletedRun(*_database, workId);
+}
+
+Json WholeBookAnalysisRepository::decodeJson(const QString &text) { return jsonObjectColumn(text); }
+
+} // namespace inkvale

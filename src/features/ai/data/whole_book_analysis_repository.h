@@ -1,0 +1,83 @@
+#pragma once
+
+#include "data/database/ai_analysis_run_items_table.h"
+#include "data/database/ai_analysis_runs_table.h"
+#include "features/ai/domain/whole_book_analysis_records.h"
+#include "shared/data/json_support.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace inkvale {
+
+class AppClock;
+class AppDatabase;
+class DatabaseExecutor;
+
+// The one reader and writer of analysis runs and their items. Stateless: build one wherever
+// it is needed. Each operation is one statement; the executor forms let a caller write an
+// item inside its own transaction, so a change and the item that can undo it commit together.
+class WholeBookAnalysisRepository {
+public:
+    using IdGenerator = std::function<QString()>;
+
+    // Without a clock the system one; without a generator random UUID version 4 texts.
+    explicit WholeBookAnalysisRepository(std::shared_ptr<AppDatabase> database, std::shared_ptr<AppClock> clock = {},
+                                         IdGenerator newId = {});
+
+    AppDatabase &database() const { return *_database; }
+
+    // A whole-book run in "running" with the default options.
+    QCoro::Task<AiAnalysisRun> createRun(WholeBookAnalysisPreflight preflight, QString workId);
+    // A node-summary run in "running": `options` with "nodeId" and then "level" written over it.
+    QCoro::Task<AiAnalysisRun> createNodeRun(QString level, QString nodeId, Json options, Json preflight,
+                                             QString workId);
+    // Fails with "No element" when there is no such run.
+    QCoro::Task<AiAnalysisRun> getRunOrThrow(QString runId);
+    // An absent error keeps the stored one; absent metrics keep the stored ones. Final
+    // statuses set finishedAt, "paused" sets pausedAt; neither is ever cleared.
+    QCoro::Task<> markStatus(QString runId, WholeBookAnalysisRunStatus status,
+                             std::optional<QString> error = std::nullopt,
+                             std::optional<WholeBookAnalysisMetrics> metrics = std::nullopt);
+    QCoro::Task<> updateProgress(QString runId, WholeBookAnalysisProgress progress, qint64 completedChapters,
+                                 qint64 failedChapters, qint64 lastChapterSortOrder,
+                                 std::optional<QString> lastStateJson = std::nullopt);
+    // One item, created now. The id of the new item.
+    QCoro::Task<QString> addItem(QString runId, QString kind, std::optional<QString> chapterId, QString action,
+                                 Json after, Json before = Json::object(), Json evidence = Json::object(),
+                                 std::optional<QString> suggestionId = std::nullopt,
+                                 std::optional<QString> targetId = std::nullopt);
+    QCoro::Task<QString> addItem(DatabaseExecutor &executor, QString runId, QString kind,
+                                 std::optional<QString> chapterId, QString action, Json after,
+                                 Json before = Json::object(), Json evidence = Json::object(),
+                                 std::optional<QString> suggestionId = std::nullopt,
+                                 std::optional<QString> targetId = std::nullopt);
+    // Newest started first; rows started in the same millisecond the later insert first.
+    QCoro::Task<QList<AiAnalysisRun>> listRuns(QString workId);
+    // Oldest first, then insertion order.
+    QCoro::Task<QList<AiAnalysisRunItem>> listItems(QString runId);
+    // Every item that is no "skip", newest first and, within a millisecond, the later insert
+    // first: the order a run is undone in.
+    QCoro::Task<QList<AiAnalysisRunItem>> listReversibleItems(QString runId);
+    QCoro::Task<std::optional<AiAnalysisRun>> latestResumableRun(QString workId);
+    QCoro::Task<std::optional<AiAnalysisRun>> latestCompletedRun(QString workId);
+
+    // The JSON object the text holds; anything else (broken text, an array, null) is an
+    // empty object. Never fails.
+    static Json decodeJson(const QString &text);
+
+private:
+    qint64 _nowMs() const;
+
+    std::shared_ptr<AppDatabase> _database;
+    std::shared_ptr<AppClock> _clock;
+    IdGenerator _newId;
+};
+
+} // namespace inkvale

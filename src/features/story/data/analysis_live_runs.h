@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+namespace inkvale {
+
+// The analysis runs a runner is driving right now, in this process. A run row says "running"
+// from its start until it ends, also after a quit or a crash; only this registry tells a run
+// that is really being driven from one that was left behind, so rollback refuses only the
+// former. UI thread only.
+class AnalysisLiveRuns {
+public:
+    // Ownership of one run's live mark; the mark goes when the last lease of the run is
+    // destroyed, whether the runner finished or failed.
+    class Lease {
+    public:
+        Lease() = default;
+        Lease(Lease &&other) noexcept : _runs(std::move(other._runs)), _runId(std::move(other._runId)) {}
+        Lease &operator=(Lease &&other) noexcept;
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        ~Lease() { release(); }
+
+        const QString &runId() const { return _runId; }
+        void release();
+
+    private:
+        friend class AnalysisLiveRuns;
+        Lease(std::shared_ptr<QHash<QString, int>> runs, QString runId)
+            : _runs(std::move(runs)), _runId(std::move(runId)) {}
+
+        std::shared_ptr<QHash<QString, int>> _runs;
+        QString _runId;
+    };
+
+    // Marks the run live for as long as the lease is kept; a runner takes it before its first
+    // write and keeps it until its last one.
+    [[nodiscard]] Lease markLive(const QString &runId);
+    bool isLive(const QString &runId) const;
+
+private:
+    // Run id -> leases held. Shared with the leases, so one may outlive the registry.
+    std::shared_ptr<QHash<QString, int>> _runs = std::make_shared<QHash<QString, int>>();
+};
+
+} // namespace inkvale
