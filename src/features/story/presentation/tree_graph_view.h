@@ -42,6 +42,8 @@ struct TreeCardContent {
     bool collapsed = false;
     // Drawn instead of the title and summary when set.
     std::shared_ptr<const TreeCardFace> face;
+    // What screen readers hear beside the title; the summary when empty.
+    QString accessibleDescription;
 };
 
 // How the view reaches its workspace. Every hook may be empty.
