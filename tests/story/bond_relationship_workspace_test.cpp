@@ -316,13 +316,16 @@ TEST(BondRelationshipWorkspaceTest, FoldingTheProtagonistLeavesOneNodeAndSingleE
     EXPECT_EQ(workspace->canvas()->card(host.events[1][0].id), nullptr);
     EXPECT_NE(workspace->canvas()->card(host.events[0][0].id), nullptr);
 
-    // A press on a row selects; a double click reads.
+    // A press on a row selects, and the row selected before lets go; a double click reads.
     panel = workspace->outlineSidePanel()->findChild<BondOutlinePanel *>("bond-outline-panel");
+    QTest::mousePress(panel->row(a.id), Qt::LeftButton, {}, QPoint(100, 10));
+    drain();
     QTest::mousePress(panel->row(b.id), Qt::LeftButton, {}, QPoint(100, 10));
     drain();
     EXPECT_EQ(workspace->selectedId()->value(), b.id);
     panel = workspace->outlineSidePanel()->findChild<BondOutlinePanel *>("bond-outline-panel");
     EXPECT_TRUE(panel->row(b.id)->isSelected());
+    EXPECT_FALSE(panel->row(a.id)->isSelected());
     QTest::mouseDClick(panel->row(b.id), Qt::LeftButton, {}, QPoint(100, 10));
     ASSERT_TRUE(waitUntil([&] { return host.readers.contains(b.id); }));
 

@@ -174,4 +174,24 @@ BondRelationshipOutline BondRelationshipOutline::fromBundle(const StoryGraphBund
     return outline;
 }
 
+namespace {
+
+bool bondWalkTo(const BondOutlineNode &node, const QString &nodeId, QList<BondOutlineNode> &path) {
+    path.append(node);
+    if (node.id == nodeId) return true;
+    for (const BondOutlineNode &child : node.children) {
+        if (bondWalkTo(child, nodeId, path)) return true;
+    }
+    path.removeLast();
+    return false;
+}
+
+} // namespace
+
+QList<BondOutlineNode> BondRelationshipOutline::pathTo(const QString &nodeId) const {
+    QList<BondOutlineNode> path;
+    if (!bondWalkTo(root, nodeId, path)) path.clear();
+    return path;
+}
+
 } // namespace inkvale

@@ -56,6 +56,10 @@ struct BondRelationshipOutline {
     static BondRelationshipOutline fromBundle(const StoryGraphBundle &bundle, const QString &fallbackTitle,
                                               const std::optional<QString> &workSummary = std::nullopt);
 
+    // The nodes from the root down to the node with that id, both included; empty when no node
+    // has it. The first match depth first wins.
+    QList<BondOutlineNode> pathTo(const QString &nodeId) const;
+
     // The members of a payload the outline reads, in the order of `payloadKeys`.
     static constexpr std::array<const char *, 16> payloadKeys = {
         "characterGraphNodeId", "description",      "location",       "relationshipChange",

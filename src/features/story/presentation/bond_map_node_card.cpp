@@ -28,7 +28,7 @@ constexpr qreal bondProtagonistPadding = 12;
 BondMapNodeCard::BondMapNodeCard(const BondOutlineNode &node, Lines lines, QFont font, qreal textScale,
                                  std::shared_ptr<const BondAvatarPictures> pictures)
     : _level(node.level), _title(node.title), _avatarUri(TextRules::trim(node.avatarUri.value_or(QString()))),
-      _color(avatarColor(node)), _pictures(std::move(pictures)) {
+      _color(avatarColor(node)), _pictures(std::move(pictures)), _initial(avatarInitial(node.title)) {
     _titleFont = font;
     _titleFont.setBold(true);
     if (_level == BondOutlineLevel::protagonist) {
@@ -108,16 +108,17 @@ void BondMapNodeCard::paint(QPainter &painter, const QRectF &card, const TreeGra
     painter.setBrush(fill);
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
 
+    _prepare(card);
     painter.setPen(text);
     if (_level == BondOutlineLevel::protagonist) {
         const QRectF box = card.adjusted(bondProtagonistPadding, bondProtagonistPadding, -bondProtagonistPadding,
                                          -bondProtagonistPadding);
-        const QStringList lines = TreeCardText::lines(_title, _titleFont, box.width(), _titleLines);
         const qreal lineHeight = QFontMetricsF(_titleFont).height();
-        qreal y = box.center().y() - lineHeight * lines.size() / 2;
+        qreal y = box.center().y() - _preparedTitle.height / 2;
         painter.setFont(_titleFont);
-        for (const QString &line : lines) {
-            painter.drawText(QRectF(box.left(), y, box.width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, line);
+        for (const QStaticText &line : std::as_const(_preparedTitle.lines)) {
+            const qreal x = box.left() + (box.width() - line.size().width()) / 2;
+            painter.drawStaticText(QPointF(x, y), line);
             y += lineHeight;
         }
         return;
@@ -125,19 +126,33 @@ void BondMapNodeCard::paint(QPainter &painter, const QRectF &card, const TreeGra
     _paintAvatar(painter, QRectF(card.left() + padding, card.top() + padding, avatarSide, avatarSide));
     painter.setPen(text);
     const qreal textLeft = card.left() + padding + avatarSide + avatarGap;
-    const qreal titleWidth = card.right() - padding - textLeft;
-    const qreal titleHeight = TreeCardText::measure(_title, _titleFont, titleWidth, 2).height();
+    const qreal titleHeight = _preparedTitle.height;
     const qreal titleTop = card.top() + padding + std::max<qreal>(0, (avatarSide - titleHeight) / 2);
-    TreeCardText::draw(painter, QRectF(textLeft, titleTop, titleWidth, titleHeight), _title, _titleFont, 2);
+    TreeCardText::drawLines(painter, QPointF(textLeft, titleTop), _preparedTitle.lines, _titleFont);
     qreal y = card.top() + padding + std::max(avatarSide, titleHeight);
-    const qreal rowWidth = card.width() - 2 * padding;
-    for (const Row &row : _rows) {
+    for (qsizetype i = 0; i < _rows.size(); ++i) {
         y += bondLineGap;
-        painter.setPen(row.accent ? colors.primary : colors.onSurfaceVariant);
-        const qreal height = TreeCardText::measure(row.text, row.font, rowWidth, row.maxLines).height();
-        TreeCardText::draw(painter, QRectF(card.left() + padding, y, rowWidth, height), row.text, row.font, row.maxLines);
-        y += height;
+        painter.setPen(_rows[i].accent ? colors.primary : colors.onSurfaceVariant);
+        TreeCardText::drawLines(painter, QPointF(card.left() + padding, y), _preparedRows[i].lines, _rows[i].font);
+        y += _preparedRows[i].height;
     }
+}
+
+void BondMapNodeCard::_prepare(const QRectF &card) const {
+    if (_preparedFor == card) return;
+    _preparedFor = card;
+    const auto prepared = [](const QString &text, const QFont &font, qreal width, int maxLines) {
+        const QStringList lines = TreeCardText::lines(text, font, width, maxLines);
+        return PreparedLines{TreeCardText::staticLines(lines, font), QFontMetricsF(font).height() * lines.size()};
+    };
+    if (_level == BondOutlineLevel::protagonist) {
+        _preparedTitle = prepared(_title, _titleFont, card.width() - 2 * bondProtagonistPadding, _titleLines);
+        return;
+    }
+    const qreal textLeft = padding + avatarSide + avatarGap;
+    _preparedTitle = prepared(_title, _titleFont, card.width() - textLeft - padding, 2);
+    _preparedRows.clear();
+    for (const Row &row : _rows) _preparedRows.append(prepared(row.text, row.font, card.width() - 2 * padding, row.maxLines));
 }
 
 void BondMapNodeCard::_paintAvatar(QPainter &painter, const QRectF &circle) const {
@@ -160,7 +175,7 @@ void BondMapNodeCard::_paintAvatar(QPainter &painter, const QRectF &circle) cons
     initialFont.setPixelSize(12);
     painter.setFont(initialFont);
     painter.setPen(_color);
-    painter.drawText(circle, Qt::AlignCenter, avatarInitial(_title));
+    painter.drawText(circle, Qt::AlignCenter, _initial);
 }
 
 } // namespace inkvale

@@ -6,8 +6,10 @@
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
+#include <QStaticText>
 
 #include <memory>
+#include <optional>
 
 namespace inkvale {
 
@@ -57,6 +59,13 @@ private:
         int maxLines;
         bool accent;
     };
+    // A row's text broken into lines at the card's width, prepared for painting.
+    struct PreparedLines {
+        QList<QStaticText> lines;
+        qreal height = 0;
+    };
+    // Lines are broken and prepared once, on the first paint: panning repaints every card.
+    void _prepare(const QRectF &card) const;
     void _paintAvatar(QPainter &painter, const QRectF &circle) const;
 
     BondOutlineLevel _level;
@@ -68,6 +77,10 @@ private:
     std::shared_ptr<const BondAvatarPictures> _pictures;
     QSizeF _size;
     int _titleLines = 2;
+    QString _initial;
+    mutable std::optional<QRectF> _preparedFor;
+    mutable PreparedLines _preparedTitle;
+    mutable QList<PreparedLines> _preparedRows;
 };
 
 } // namespace inkvale

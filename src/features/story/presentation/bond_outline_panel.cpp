@@ -69,7 +69,7 @@ BondOutlineRow::BondOutlineRow(const BondOutlineNode &node, QString secondLine, 
     setObjectName(QStringLiteral("bond-outline-row-") + node.id);
     setFixedSize(size);
     setAccessibleName(node.title);
-    setAccessibleDescription(_secondLine);
+    setAccessibleDescription(bondNodeAccessibleDescription(this, node));
     setFocusPolicy(Qt::StrongFocus);
     if (node.level != BondOutlineLevel::protagonist && !node.children.isEmpty()) {
         _arrow = new QToolButton(this);
@@ -85,6 +85,12 @@ BondOutlineRow::BondOutlineRow(const BondOutlineNode &node, QString secondLine, 
             if (onToggle) onToggle();
         });
     }
+}
+
+void BondOutlineRow::setSelected(bool selected) {
+    if (_selected == selected) return;
+    _selected = selected;
+    update();
 }
 
 int BondOutlineRow::heightFor(BondOutlineLevel level, double textScale) {
@@ -181,7 +187,7 @@ BondOutlinePanel::BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspac
     column->addWidget(_scroll, 1);
     if (_workspace) {
         // Rows show the selection: they follow it.
-        connect(_workspace->selectedId(), &TreeSelectionHolder::changed, this, [this] { _rebuildRows(); },
+        connect(_workspace->selectedId(), &TreeSelectionHolder::changed, this, [this] { _followSelection(); },
                 Qt::QueuedConnection);
     }
     _rebuildRows();
@@ -196,11 +202,18 @@ QList<BondOutlineRow *> BondOutlinePanel::rows() const {
     return _rowsHost ? _rowsHost->findChildren<BondOutlineRow *>(Qt::FindDirectChildrenOnly) : QList<BondOutlineRow *>();
 }
 
-BondOutlineRow *BondOutlinePanel::row(const QString &nodeId) const {
-    for (BondOutlineRow *candidate : rows()) {
-        if (candidate->nodeId() == nodeId) return candidate;
+BondOutlineRow *BondOutlinePanel::row(const QString &nodeId) const { return _rowsById.value(nodeId); }
+
+void BondOutlinePanel::_followSelection() {
+    const std::optional<QString> selected = _workspace ? _workspace->selectedId()->value() : std::nullopt;
+    if (selected == _shownSelection) return;
+    if (_shownSelection) {
+        if (BondOutlineRow *row = _rowsById.value(*_shownSelection)) row->setSelected(false);
     }
-    return nullptr;
+    if (selected) {
+        if (BondOutlineRow *row = _rowsById.value(*selected)) row->setSelected(true);
+    }
+    _shownSelection = selected;
 }
 
 void BondOutlinePanel::_rebuildRows() {
@@ -210,6 +223,8 @@ void BondOutlinePanel::_rebuildRows() {
     const double textScale = ThemeService::instance()->textScale();
     const TreeIdSet collapsed = _workspace ? _workspace->collapsedIds() : TreeIdSet();
     const std::optional<QString> selected = _workspace ? _workspace->selectedId()->value() : std::nullopt;
+    _shownSelection = selected;
+    _rowsById.clear();
     auto *host = new QWidget();
     auto *column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
@@ -248,6 +263,7 @@ void BondOutlinePanel::_rebuildRows() {
                 Qt::QueuedConnection);
         };
         column->addWidget(row);
+        _rowsById.insert(node.id, row);
         if (!expanded) return;
         for (const BondOutlineNode &child : node.children) add(child, depth + 1);
     };

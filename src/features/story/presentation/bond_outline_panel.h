@@ -2,10 +2,12 @@
 
 #include "features/story/domain/bond_relationship_outline.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -32,6 +34,7 @@ public:
     QToolButton *arrow() const { return _arrow; }
     QString secondLine() const { return _secondLine; }
     bool isSelected() const { return _selected; }
+    void setSelected(bool selected);
 
     // The row's height for a level at a text scale.
     static int heightFor(BondOutlineLevel level, double textScale);
@@ -80,6 +83,8 @@ protected:
 
 private:
     void _rebuildRows();
+    // Repaints only the rows that gained or lost the selection.
+    void _followSelection();
 
     BondRelationshipOutline _outline;
     QPointer<TreeWorkspaceFrame> _workspace;
@@ -87,6 +92,8 @@ private:
     QLabel *_count;
     QScrollArea *_scroll;
     QWidget *_rowsHost = nullptr;
+    QHash<QString, BondOutlineRow *> _rowsById;
+    std::optional<QString> _shownSelection;
     int _builtWidth = -1;
 };
 

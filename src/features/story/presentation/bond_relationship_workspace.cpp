@@ -2,6 +2,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
+#include "features/story/presentation/bond_node_reader_sheet.h"
 #include "features/story/presentation/bond_outline_panel.h"
 #include "features/story/presentation/bond_workspace_texts.h"
 #include "features/story/presentation/story_character_avatar.h"
@@ -70,6 +71,7 @@ BondRelationshipWorkspace::BondRelationshipWorkspace(BondRelationshipWorkspacePa
     _emptyHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
     _emptyHint->hide();
+    readerOpener = showBondNodeReaderSheet;
     _initState();
 }
 
@@ -129,6 +131,7 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
         content.hasToggle = !node.children.isEmpty();
         content.collapsed = folded;
         content.face = std::make_shared<BondMapNodeCard>(node, _cardLines(node), cardFont, 1.0, _avatarPictures);
+        content.accessibleDescription = bondNodeAccessibleDescription(this, node);
         visible.cards.insert(node.id, content);
         const QString uri = TextRules::trim(node.avatarUri.value_or(QString()));
         if (node.level != BondOutlineLevel::protagonist && !uri.isEmpty()) _loadAvatar(uri, node.title);
@@ -341,12 +344,19 @@ void BondRelationshipWorkspace::_handleReorder(const QString &nodeId, int target
 
 // The toolbar.
 
+bool BondRelationshipWorkspace::_showsNodeToolbar() const {
+    // A read-only work has no toolbar, nor has an id the outline no longer holds.
+    const std::optional<QString> id = toolbarId()->value();
+    return !_params.readOnly && id && _node(*id);
+}
+
 void BondRelationshipWorkspace::_buildNodeToolbar() {
     if (_toolbar) {
         _toolbar->hide();
         _toolbar->deleteLater();
         _toolbar = nullptr;
     }
+    _placeControls();
     const std::optional<QString> id = toolbarId()->value();
     const BondOutlineNode *node = id ? _node(*id) : nullptr;
     if (!node || _params.readOnly) return;

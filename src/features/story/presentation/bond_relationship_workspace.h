@@ -71,7 +71,7 @@ public:
     // True once every avatar the map asked for has loaded or failed.
     bool avatarsSettled() const;
 
-    // How the reader is opened; replaceable so hosts and tests can watch it.
+    // How the reader is opened: the node reader sheet, unless a host or a test puts another here.
     BondNodeReaderOpener readerOpener;
 
     QCoro::Task<> _openNodeReader(QString nodeId);
@@ -102,6 +102,7 @@ protected:
     void _notifyNodeSelected(const QString &nodeId) override;
     void _onCardPressed(const QString &nodeId) override;
     void _onCardTapped(const QString &nodeId) override;
+    bool _showsNodeToolbar() const override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

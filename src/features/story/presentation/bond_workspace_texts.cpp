@@ -1,5 +1,6 @@
 #include "features/story/presentation/bond_workspace_texts.h"
 
+#include "features/story/domain/bond_relationship_outline.h"
 #include "l10n/inline_message_text.h"
 
 namespace inkvale {
@@ -68,6 +69,27 @@ QString bondWorkspaceText(const QWidget *context, const QString &key, const QHas
     const BondWorkspaceTextEntry *entry = byKey.value(key);
     if (!entry) return key;
     return bondWorkspaceText(context, entry->key, entry->english, entry->chinese, namedArgs);
+}
+
+QString bondNodeAccessibleDescription(const QWidget *context, const BondOutlineNode &node) {
+    const QString separator = QStringLiteral(" · ");
+    switch (node.level) {
+    case BondOutlineLevel::protagonist:
+        return bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.levelProtagonist")) + separator +
+               bondWorkspaceText(context, QStringLiteral("bondWorkspace.relationshipCount"),
+                                 {{QStringLiteral("count"), QString::number(node.children.size())}});
+    case BondOutlineLevel::relationship:
+        return bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.levelRelationship")) + separator +
+               bondWorkspaceText(context, QStringLiteral("bondMvp.eventCount"),
+                                 {{QStringLiteral("count"), QString::number(node.eventCount)}});
+    case BondOutlineLevel::event: break;
+    }
+    QString text = bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.levelEvent"));
+    if (!node.chapterLabel.isEmpty()) {
+        text += separator + bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.chapterLabel"),
+                                              {{QStringLiteral("range"), node.chapterLabel}});
+    }
+    return text;
 }
 
 } // namespace inkvale

@@ -45,6 +45,8 @@ struct TreeCardContent {
     // The toggle in the card's own colours, and whether it keeps its whole size on screen.
     std::optional<TreeNodeCollapseToggle::Style> toggleStyle;
     TreeNodeCollapseToggle::Scaling toggleScaling = TreeNodeCollapseToggle::Scaling::hitAreaOnly;
+    // What screen readers hear beside the title; the summary when empty.
+    QString accessibleDescription;
 };
 
 // How the view reaches its workspace. Every hook may be empty.

@@ -35,8 +35,9 @@ public:
             return view->hooks().accessibleName ? view->hooks().accessibleName(id) : _card->content().title;
         }
         if (kind == QAccessible::Description) {
-            return view->hooks().accessibleDescription ? view->hooks().accessibleDescription(id)
-                                                       : _card->content().summary;
+            if (view->hooks().accessibleDescription) return view->hooks().accessibleDescription(id);
+            const TreeCardContent &content = _card->content();
+            return content.accessibleDescription.isEmpty() ? content.summary : content.accessibleDescription;
         }
         return {};
     }

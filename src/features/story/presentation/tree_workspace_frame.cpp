@@ -515,7 +515,7 @@ void TreeWorkspaceFrame::_buildCanvasControls() {
 void TreeWorkspaceFrame::_placeControls() {
     if (!_controls) return;
     const QSize size = _controls->sizeHint();
-    const int bottom = _toolbarId->value() ? controlsBottomInsetWithToolbar : controlsBottomInset;
+    const int bottom = _showsNodeToolbar() ? controlsBottomInsetWithToolbar : controlsBottomInset;
     _controls->setGeometry(_canvasArea->width() - controlsRightInset - size.width(),
                            _canvasArea->height() - bottom - size.height(), size.width(), size.height());
 }

@@ -180,6 +180,9 @@ protected:
     virtual qreal _canvasScale(const QTransform &matrix) const;
     // For the expand operation, which may fold other nodes as it unfolds one.
     void _setCollapsedIds(TreeIdSet ids) { _collapsed = std::move(ids); }
+    // Whether a node toolbar takes the bottom of the canvas, lifting the zoom controls above it.
+    virtual bool _showsNodeToolbar() const { return _toolbarId->value().has_value(); }
+    void _placeControls();
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -195,7 +198,6 @@ private:
     // Texts of the controls and the canvas in the current language.
     void _retranslate();
     void _buildCanvasControls();
-    void _placeControls();
     void _updateSidePanel();
     void _subscribeToRoute();
     // Runs the step after the current frame while this workspace lives and still shows the
