@@ -463,6 +463,43 @@ TEST(BondRelationshipWorkspaceTest, TheReaderGetsTheLibraryProfileOrOneBuiltFrom
     EXPECT_EQ(minimal.summary, QString());
 }
 
+TEST(BondRelationshipWorkspaceTest, TheKeptBackgroundMatchesAFreshDrawingAfterPanningAndZooming) {
+    BondHost host;
+    host.addLane(QStringLiteral("Su He"), 3);
+    host.addLane(QStringLiteral("Chen Mo"), 2);
+    BondRelationshipWorkspace *workspace = host.open();
+    TreeGraphView *view = workspace->canvas();
+    const auto frame = [view] {
+        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        view->viewport()->render(&image);
+        return image;
+    };
+    frame();
+    const std::function<void()> moves[] = {
+        [view] { view->panBy(QPointF(37, -21)); },
+        [view] { view->zoomAbout(QPointF(200, 150), 1.6); },
+        [view] { view->panBy(QPointF(-90, 55)); },
+    };
+    for (const std::function<void()> &move : moves) {
+        move();
+        const QImage kept = frame();
+        view->resetCachedContent();
+        const QImage fresh = frame();
+        // Strips drawn after a pan may shade the anti-aliased rim of an edge a little
+        // differently; a stale or lost edge differs at full contrast.
+        int worst = 0;
+        for (int y = 0; y < kept.height(); ++y) {
+            for (int x = 0; x < kept.width(); ++x) {
+                const QColor a = kept.pixelColor(x, y);
+                const QColor b = fresh.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        }
+        EXPECT_LE(worst, 24);
+    }
+}
+
 // A catalogue installed as the current one for the life of the object.
 struct InstalledCatalogue {
     InstalledCatalogue(std::shared_ptr<AppAssetBundle> bundle, const QString &locale)
