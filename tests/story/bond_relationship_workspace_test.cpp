@@ -288,7 +288,9 @@ TEST(BondRelationshipWorkspaceTest, FoldingTheProtagonistLeavesOneNodeAndSingleE
     EXPECT_EQ(panel->row(hero)->height(), 60);
     EXPECT_EQ(panel->row(a.id)->height(), 56);
     EXPECT_EQ(panel->row(host.events[0][0].id)->height(), 48);
-    EXPECT_GE(panel->row(hero)->width(), 180);
+    // The rows fill the list as laid out in the 300-wide panel, less 22.
+    EXPECT_EQ(panel->row(hero)->width(), BondOutlineRow::widthFor(panel->row(hero)->parentWidget()->parentWidget()->width()));
+    EXPECT_GT(panel->row(hero)->width(), 240);
     const struct {
         int available;
         int width;
