@@ -288,7 +288,9 @@ TEST(BondRelationshipWorkspaceTest, FoldingTheProtagonistLeavesOneNodeAndSingleE
     EXPECT_EQ(panel->row(hero)->height(), 60);
     EXPECT_EQ(panel->row(a.id)->height(), 56);
     EXPECT_EQ(panel->row(host.events[0][0].id)->height(), 48);
-    EXPECT_GE(panel->row(hero)->width(), 180);
+    // The rows fill the list as laid out in the 300-wide panel, less 22.
+    EXPECT_EQ(panel->row(hero)->width(), BondOutlineRow::widthFor(panel->row(hero)->parentWidget()->parentWidget()->width()));
+    EXPECT_GT(panel->row(hero)->width(), 240);
     const struct {
         int available;
         int width;
@@ -461,6 +463,43 @@ TEST(BondRelationshipWorkspaceTest, TheReaderGetsTheLibraryProfileOrOneBuiltFrom
     EXPECT_EQ(minimal.characterName, bare.title);
     EXPECT_EQ(minimal.roleTier, StoryCharacterRoleTier::supporting);
     EXPECT_EQ(minimal.summary, QString());
+}
+
+TEST(BondRelationshipWorkspaceTest, TheKeptBackgroundMatchesAFreshDrawingAfterPanningAndZooming) {
+    BondHost host;
+    host.addLane(QStringLiteral("Su He"), 3);
+    host.addLane(QStringLiteral("Chen Mo"), 2);
+    BondRelationshipWorkspace *workspace = host.open();
+    TreeGraphView *view = workspace->canvas();
+    const auto frame = [view] {
+        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        view->viewport()->render(&image);
+        return image;
+    };
+    frame();
+    const std::function<void()> moves[] = {
+        [view] { view->panBy(QPointF(37, -21)); },
+        [view] { view->zoomAbout(QPointF(200, 150), 1.6); },
+        [view] { view->panBy(QPointF(-90, 55)); },
+    };
+    for (const std::function<void()> &move : moves) {
+        move();
+        const QImage kept = frame();
+        view->resetCachedContent();
+        const QImage fresh = frame();
+        // Strips drawn after a pan may shade the anti-aliased rim of an edge a little
+        // differently; a stale or lost edge differs at full contrast.
+        int worst = 0;
+        for (int y = 0; y < kept.height(); ++y) {
+            for (int x = 0; x < kept.width(); ++x) {
+                const QColor a = kept.pixelColor(x, y);
+                const QColor b = fresh.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        }
+        EXPECT_LE(worst, 24);
+    }
 }
 
 // A catalogue installed as the current one for the life of the object.

@@ -291,8 +291,11 @@ QWidget *buildBondNodeReaderBody(QWidget *context, const std::optional<StoryChar
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sheet's surface shows through.
+    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("bond-reader-column"));
+    body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(14);

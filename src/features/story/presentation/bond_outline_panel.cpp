@@ -185,6 +185,7 @@ BondOutlinePanel::BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspac
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setAccessibleName(outlineText);
     column->addWidget(_scroll, 1);
+    _scroll->viewport()->installEventFilter(this);
     if (_workspace) {
         // Rows show the selection: they follow it.
         connect(_workspace->selectedId(), &TreeSelectionHolder::changed, this, [this] { _followSelection(); },
@@ -193,9 +194,13 @@ BondOutlinePanel::BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspac
     _rebuildRows();
 }
 
-void BondOutlinePanel::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    if (BondOutlineRow::widthFor(_scroll->viewport()->width()) != _builtWidth) _rebuildRows();
+bool BondOutlinePanel::eventFilter(QObject *watched, QEvent *event) {
+    // Rows take the list's width, which is known only once the list itself is laid out.
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize &&
+        BondOutlineRow::widthFor(_scroll->viewport()->width()) != _builtWidth) {
+        _rebuildRows();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<BondOutlineRow *> BondOutlinePanel::rows() const {

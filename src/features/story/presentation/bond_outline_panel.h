@@ -79,7 +79,7 @@ public:
     BondOutlineRow *row(const QString &nodeId) const;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _rebuildRows();

@@ -211,6 +211,9 @@ TreeGraphView::TreeGraphView(QWidget *parent)
     setRenderHint(QPainter::Antialiasing);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing);
+    // The edges are drawn in the background: kept while panning, drawn again for a new tree,
+    // pen, palette or zoom.
+    setCacheMode(QGraphicsView::CacheBackground);
     setFocusPolicy(Qt::StrongFocus);
     _edgePen = QPen(treeScheme().outlineVariant, 2.4, Qt::SolidLine, Qt::RoundCap);
     connect(_transformation, &TreeTransformationHolder::changed, this, &TreeGraphView::_applyTransformation);
@@ -237,6 +240,7 @@ void TreeGraphView::setDragController(TreeDragReorderController *controller) { _
 
 void TreeGraphView::setEdgePen(const QPen &pen) {
     _edgePen = pen;
+    resetCachedContent();
     viewport()->update();
 }
 
@@ -263,6 +267,7 @@ void TreeGraphView::setTree(TreeGraph graph, QHash<QString, TreeCardContent> car
     _drawingSize = _layout ? _layout->run(_graph) : QSizeF();
     for (int i = 0; i < _graph.nodeCount(); ++i) _cardList[i]->setPos(_graph.node(i).position);
     if (!_cards.contains(_currentNodeId)) _currentNodeId.clear();
+    resetCachedContent();
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::ObjectReorder);
@@ -351,6 +356,7 @@ void TreeGraphView::wheelEvent(QWheelEvent *event) {
 }
 
 bool TreeGraphView::viewportEvent(QEvent *event) {
+    if (event->type() == QEvent::PaletteChange) resetCachedContent();
     if (event->type() == QEvent::NativeGesture) {
         auto *gesture = static_cast<QNativeGestureEvent *>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
