@@ -273,6 +273,8 @@ void LibrarySearchPage::_retranslate() {
     _clear->setAccessibleName(_clear->toolTip());
 }
 
+LibraryEmptyState *LibrarySearchPage::emptyState() const { return _empty; }
+
 void LibrarySearchPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     _syncBand();

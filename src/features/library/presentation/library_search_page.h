@@ -104,7 +104,7 @@ public:
     QToolButton *clearButton() const { return _clear; }
     LibrarySearchResultList *results() const { return _results; }
     QWidget *historySection() const { return _historySection; }
-    LibraryEmptyState *emptyState() const { return _empty; }
+    LibraryEmptyState *emptyState() const;
     const QString &query() const { return _query; }
     const QStringList &history() const { return _history; }
     // Whether a works list has arrived.
