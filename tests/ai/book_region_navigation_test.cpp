@@ -24,7 +24,7 @@ protected:
 
     QList<BookRegionNavigation> generate(const QList<BookRegionChapter> &chapters,
                                          QHash<QString, BookRegionNavigation> kept = {}) {
-        BookRegionNavigationService navigation(std::shared_ptr<AiService>(service()));
+        BookRegionNavigationService navigation{std::shared_ptr<AiService>(service())};
         BookRegionNavigationService::AccountCallback onAccount = [this](BookRegionNavigation account) -> QCoro::Task<> {
             // The next window waits for this one to be stored.
             const qsizetype requestsNow = aiRequests(fakeai::jsonPath).size();
@@ -131,7 +131,7 @@ TEST_F(BookRegionNavigationTest, FailuresEndTheRun) {
     EXPECT_TRUE(aiRequests(fakeai::jsonPath).isEmpty());
 
     backEnd.script(QStringLiteral("POST"), fakeai::jsonPath, {reply(Json{{"summary", " "}})});
-    BookRegionNavigationService navigation(std::shared_ptr<AiService>(service()));
+    BookRegionNavigationService navigation{std::shared_ptr<AiService>(service())};
     try {
         blockingWait(navigation.generate(book(3), {}, {}));
         ADD_FAILURE() << "no failure";

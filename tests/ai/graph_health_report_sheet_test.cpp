@@ -92,11 +92,11 @@ TEST_F(GraphHealthReportSheetTest, ACriticalFindingColoursTheHeaderTheScoreAndIt
         ASSERT_EQ(tiles.size(), 2);
         EXPECT_FALSE(tiles[0]->accessibleName().isEmpty());
         // Author text is never read as markup.
-        const QLabel *title = tiles[0]->findChild<QLabel *>(QStringLiteral("graph-health-sheetFinding-title"));
+        const QLabel *title = tiles[0]->findChild<QLabel *>(QStringLiteral("graph-health-finding-title"));
         ASSERT_TRUE(title);
         EXPECT_EQ(title->text(), QStringLiteral("<b>倒挂</b>"));
         EXPECT_EQ(title->textFormat(), Qt::PlainText);
-        EXPECT_EQ(tiles[0]->findChild<QLabel *>(QStringLiteral("graph-health-sheetFinding-suggestion"))->text(), c.suggestion);
+        EXPECT_EQ(tiles[0]->findChild<QLabel *>(QStringLiteral("graph-health-finding-suggestion"))->text(), c.suggestion);
         for (const QLabel *label : content.findChildren<QLabel *>()) {
             if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
         }
