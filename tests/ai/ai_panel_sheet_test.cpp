@@ -28,12 +28,12 @@ using namespace inkvale::test;
 
 namespace {
 
-QString text(const char *utf8) { return QString::fromUtf8(utf8); }
-QString msg(const char *key, const QHash<QString, QString> &named = {}) { return appText(QString::fromLatin1(key), named); }
+QString utf8(const char *bytes) { return QString::fromUtf8(bytes); }
+QString panelMsg(const char *key, const QHash<QString, QString> &named = {}) { return appText(QString::fromLatin1(key), named); }
 
-const QString chapterText = text("林舟推开木门。雪落在他的肩上。\n\n屋里的炉火还没有熄。");
+const QString panelChapterText = utf8("林舟推开木门。雪落在他的肩上。\n\n屋里的炉火还没有熄。");
 
-LoopbackHttpServer::Reply streamOf(const QStringList &chunks, int delayMs = 5) {
+LoopbackHttpServer::Reply panelStream(const QStringList &chunks, int delayMs = 5) {
     QList<QByteArray> pieces;
     for (const QString &chunk : chunks) pieces << fakeai::chunkLine(chunk);
     pieces << fakeai::doneLine();
@@ -45,8 +45,8 @@ protected:
     void SetUp() override {
         baseUrl = backEnd.baseUrl();
         AiPromptConfigStore::installBackendUrlResolver([this] { return baseUrl; });
-        workId = story.newWork(text("长夜"), text("守夜人的故事"));
-        chapterId = story.addChapter(workId, text("第一章"), chapterText);
+        workId = story.newWork(utf8("长夜"), utf8("守夜人的故事"));
+        chapterId = story.addChapter(workId, utf8("第一章"), panelChapterText);
         host.resize(1100, 1000);
         host.show();
     }
@@ -63,7 +63,7 @@ protected:
         return o;
     }
     static QList<AiPanelInputTarget> selection(const QString &selected) {
-        return {{AiPanelInputScope::selection, selected, {text("前文"), text("后文")}}};
+        return {{AiPanelInputScope::selection, selected, {utf8("前文"), utf8("后文")}}};
     }
 
     std::shared_ptr<std::optional<std::optional<QString>>> open(AiFunctionType type, AiPanelOptions o) {
@@ -142,19 +142,19 @@ TEST_F(AiPanelSheetTest, ReturnsWhatEachActionAccepts) {
         std::optional<LoopbackHttpServer::Reply> reply;
         std::optional<QString> expected;
     } cases[] = {
-        {AiFunctionType::polish, true, streamOf({text("【候选 1】\n她轻声说。\n"), text("【候选 2】\n她低声说。")}),
-         text("她轻声说。")},
-        {AiFunctionType::continueWriting, false, streamOf({text("门外的风停了。"), text("灯亮了。")}), text("门外的风停了。灯亮了。")},
-        {AiFunctionType::nextHint, false, streamOf({text("- 他放下灯。\n- 窗外有人敲门。\n- 她抬起头。")}), text("他放下灯。")},
+        {AiFunctionType::polish, true, panelStream({utf8("【候选 1】\n她轻声说。\n"), utf8("【候选 2】\n她低声说。")}),
+         utf8("她轻声说。")},
+        {AiFunctionType::continueWriting, false, panelStream({utf8("门外的风停了。"), utf8("灯亮了。")}), utf8("门外的风停了。灯亮了。")},
+        {AiFunctionType::nextHint, false, panelStream({utf8("- 他放下灯。\n- 窗外有人敲门。\n- 她抬起头。")}), utf8("他放下灯。")},
         {AiFunctionType::summarize, false, fakeai::jsonOk(Json{{"summary", "雪夜归来。"}}),
-         text("{\n  \"summary\": \"雪夜归来。\"\n}")},
+         utf8("{\n  \"summary\": \"雪夜归来。\"\n}")},
         {AiFunctionType::analyzeChapter, false, std::nullopt, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(memberName(c.type).toStdString());
         const bool json = !isWritingFunction(c.type);
         if (c.reply) backEnd.script(QStringLiteral("POST"), json ? fakeai::jsonPath : fakeai::streamPath, {*c.reply});
-        auto result = openReady(c.type, options(c.selection ? selection(text("她说。")) : QList<AiPanelInputTarget>{}));
+        auto result = openReady(c.type, options(c.selection ? selection(utf8("她说。")) : QList<AiPanelInputTarget>{}));
         startAndReview();
         click(QStringLiteral("aiResultAccept"));
         ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
@@ -166,12 +166,12 @@ TEST_F(AiPanelSheetTest, ReturnsWhatEachActionAccepts) {
 TEST_F(AiPanelSheetTest, TheSwitchOffShowsASnackBarAndNoSheet) {
     AiPromptConfigStore store(story.database);
     blockingWait(store.saveAiEnabled(false));
-    auto result = open(AiFunctionType::polish, options(selection(text("她说。"))));
+    auto result = open(AiFunctionType::polish, options(selection(utf8("她说。"))));
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(**result, std::nullopt);
     EXPECT_EQ(body(), nullptr);
     EXPECT_EQ(AppSheetFrame::topmostIn(&host), nullptr);
-    EXPECT_EQ(snackBar(), msg("aiPanelDisabled"));
+    EXPECT_EQ(snackBar(), panelMsg("aiPanelDisabled"));
 }
 
 TEST_F(AiPanelSheetTest, SheetConfigurationFollowsTheAction) {
@@ -193,9 +193,9 @@ TEST_F(AiPanelSheetTest, SheetConfigurationFollowsTheAction) {
 
 TEST_F(AiPanelSheetTest, SectionsAndFooterFollowThePhase) {
     backEnd.script(QStringLiteral("POST"), fakeai::streamPath,
-                   {streamOf({text("【候选 1】\n夜色沉沉。\n"), text("【候选 2】\n夜里很静。")}, 200)});
-    const QList<AiPanelInputTarget> targets{{AiPanelInputScope::selection, text("他走过长廊。"), {}},
-                                            {AiPanelInputScope::paragraph, text("他走过长廊。雨很大。"), {}}};
+                   {panelStream({utf8("【候选 1】\n夜色沉沉。\n"), utf8("【候选 2】\n夜里很静。")}, 200)});
+    const QList<AiPanelInputTarget> targets{{AiPanelInputScope::selection, utf8("他走过长廊。"), {}},
+                                            {AiPanelInputScope::paragraph, utf8("他走过长廊。雨很大。"), {}}};
     {
         // While the context loads: the selection and the preparing card, no footer.
         AiPanelBody loading(chapterId, story.repository, AiFunctionType::expand, workId, options(targets), nullptr);
@@ -207,7 +207,7 @@ TEST_F(AiPanelSheetTest, SectionsAndFooterFollowThePhase) {
     EXPECT_EQ(body()->sectionNames(),
               (QStringList{"aiPanelScope", "aiPanelSelectedText", "aiPanelRatio", "aiPanelContext", "aiPanelHint"}));
     EXPECT_EQ(body()->footerNames(), (QStringList{"aiPanelCancel", "aiPanelStart"}));
-    EXPECT_EQ(find(QStringLiteral("aiPanelStart"))->text(), msg("aiPanelStartAction", {{"type", text("扩写")}}));
+    EXPECT_EQ(find(QStringLiteral("aiPanelStart"))->text(), panelMsg("aiPanelStartAction", {{"type", utf8("扩写")}}));
 
     click(QStringLiteral("aiPanelStart"));
     ASSERT_TRUE(waitUntil([&] { return !body()->controller()->snapshot().streamingText.isEmpty(); }));
@@ -219,14 +219,14 @@ TEST_F(AiPanelSheetTest, SectionsAndFooterFollowThePhase) {
     ASSERT_TRUE(waitPhase(AiSessionPhase::reviewing));
     EXPECT_EQ(body()->sectionNames(), (QStringList{"aiPanelSelectedText", "aiPanelOutput", "aiPanelQuality", "aiPanelRetryPresets"}));
     EXPECT_EQ(body()->footerNames(), (QStringList{"aiResultReject", "aiResultRetry", "aiResultAccept"}));
-    EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), msg("aiExpandApply"));
-    EXPECT_EQ(find(QStringLiteral("aiResultReject"))->toolTip(), msg("aiExpandKeepOriginal"));
+    EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), panelMsg("aiExpandApply"));
+    EXPECT_EQ(find(QStringLiteral("aiResultReject"))->toolTip(), panelMsg("aiExpandKeepOriginal"));
     EXPECT_NE(find<QLabel>(QStringLiteral("ai-generated-disclosure")), nullptr);
     // Two candidates: one chip each; choosing the second shows it.
-    EXPECT_EQ(resultShown(), text("夜色沉沉。"));
+    EXPECT_EQ(resultShown(), utf8("夜色沉沉。"));
     click(QStringLiteral("aiPanelCandidate-1"));
-    EXPECT_EQ(resultShown(), text("夜里很静。"));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("aiPanelCompletedCount"))->text(), msg("aiPanelCompletedCount", {{"count", "5"}}));
+    EXPECT_EQ(resultShown(), utf8("夜里很静。"));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("aiPanelCompletedCount"))->text(), panelMsg("aiPanelCompletedCount", {{"count", "5"}}));
     EXPECT_LE(find<QWidget>(QStringLiteral("aiPanelOutput"))->maximumHeight(), 300);
 
     // Reject closes without a result.
@@ -236,26 +236,26 @@ TEST_F(AiPanelSheetTest, SectionsAndFooterFollowThePhase) {
 }
 
 TEST_F(AiPanelSheetTest, NextHintHasNoHintFieldAndASmallerOutputBox) {
-    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("- 一。\n- 二。\n- 三。")})});
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("- 一。\n- 二。\n- 三。")})});
     auto result = openReady(AiFunctionType::nextHint, options());
     EXPECT_EQ(body()->sectionNames(), (QStringList{"aiPanelCaretNotice", "aiPanelContext"}));
     startAndReview();
     EXPECT_EQ(body()->outputBoxMaxHeight(), 220);
     EXPECT_LE(find<QWidget>(QStringLiteral("aiPanelOutput"))->maximumHeight(), 220);
-    EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), msg("aiWritingInsertSentence"));
-    EXPECT_EQ(find(QStringLiteral("aiResultReject"))->toolTip(), msg("aiPanelCancel"));
+    EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), panelMsg("aiWritingInsertSentence"));
+    EXPECT_EQ(find(QStringLiteral("aiResultReject"))->toolTip(), panelMsg("aiPanelCancel"));
     EXPECT_FALSE(body()->sectionNames().contains(QStringLiteral("aiPanelRetryPresets")));
 }
 
 // ---- Start and retry
 
 TEST_F(AiPanelSheetTest, FocusesJoinInSelectionOrderIntoTheInstruction) {
-    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("【候选 1】\n长。")})});
-    auto result = openReady(AiFunctionType::expand, options(selection(text("他走过长廊。"))));
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n长。")})});
+    auto result = openReady(AiFunctionType::expand, options(selection(utf8("他走过长廊。"))));
     click(QStringLiteral("aiWritingFocus-1")); // action
     click(QStringLiteral("aiWritingFocus-0")); // detail
     const QString instruction =
-        msg("aiExpandFocusInstruction", {{"focuses", msg("aiExpandFocusAction") + text("、") + msg("aiExpandFocusDetail")}});
+        panelMsg("aiExpandFocusInstruction", {{"focuses", panelMsg("aiExpandFocusAction") + utf8("、") + panelMsg("aiExpandFocusDetail")}});
     EXPECT_EQ(body()->startInstruction(), instruction);
     startAndReview();
     EXPECT_TRUE(lastUserMessage().contains(instruction)) << lastUserMessage().toStdString();
@@ -263,13 +263,13 @@ TEST_F(AiPanelSheetTest, FocusesJoinInSelectionOrderIntoTheInstruction) {
 
 TEST_F(AiPanelSheetTest, RetryChipsSendTheirLabelAndABlankCustomRetryDoesNothing) {
     backEnd.script(QStringLiteral("POST"), fakeai::streamPath,
-                   {streamOf({text("【候选 1】\n短。")}), streamOf({text("【候选 1】\n更短。")})});
-    auto result = openReady(AiFunctionType::condense, options(selection(text("他慢慢地走过了那条长长的走廊。"))));
+                   {panelStream({utf8("【候选 1】\n短。")}), panelStream({utf8("【候选 1】\n更短。")})});
+    auto result = openReady(AiFunctionType::condense, options(selection(utf8("他慢慢地走过了那条长长的走廊。"))));
     startAndReview();
     click(QStringLiteral("aiWritingRetry-shorter"));
     ASSERT_TRUE(waitPhase(AiSessionPhase::reviewing));
     ASSERT_EQ(aiRequests(fakeai::streamPath).size(), 2);
-    EXPECT_TRUE(lastUserMessage().contains(msg("aiWritingRetryShorter")));
+    EXPECT_TRUE(lastUserMessage().contains(panelMsg("aiWritingRetryShorter")));
     EXPECT_FALSE(lastUserMessage().contains(QStringLiteral("shorter")));
 
     click(QStringLiteral("aiWritingRetryCustom"));
@@ -317,7 +317,7 @@ TEST_F(AiPanelSheetTest, AnalysisWithReviewOnAndNoReviewDialogSaysWhatWasSaved) 
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     const qint64 saved = story.count(QStringLiteral("SELECT COUNT(*) FROM story_suggestions WHERE status = 'proposed'"));
     ASSERT_GT(saved, 0);
-    EXPECT_EQ(snackBar(), msg("aiPanelAnalysisSavedForReview", {{"count", QString::number(saved)}}));
+    EXPECT_EQ(snackBar(), panelMsg("aiPanelAnalysisSavedForReview", {{"count", QString::number(saved)}}));
 }
 
 TEST_F(AiPanelSheetTest, AnalysisWithReviewOffAppliesAndRefreshesTheOutline) {
@@ -337,7 +337,7 @@ TEST_F(AiPanelSheetTest, AnalysisWithReviewOffAppliesAndRefreshesTheOutline) {
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(**result, std::nullopt);
     EXPECT_EQ(refreshed, QStringList{chapterId});
-    EXPECT_EQ(snackBar(), msg("i18nAiPanelUpdated", {{"count", "2"}, {"hint", QString()}}));
+    EXPECT_EQ(snackBar(), panelMsg("i18nAiPanelUpdated", {{"count", "2"}, {"hint", QString()}}));
     EXPECT_GT(story.count(QStringLiteral("SELECT COUNT(*) FROM story_suggestions WHERE status = 'applied'")), 0);
 }
 
@@ -346,10 +346,10 @@ TEST_F(AiPanelSheetTest, AnalysisWithReviewOffAppliesAndRefreshesTheOutline) {
 TEST_F(AiPanelSheetTest, WithoutAServerTheBannerNamesTheSettingAtOnceAndAfterStart) {
     baseUrl.clear();
     auto result = openReady(AiFunctionType::continueWriting, options());
-    EXPECT_EQ(bannerText(), msg("aiErrorBackendNotConfigured"));
+    EXPECT_EQ(bannerText(), panelMsg("aiErrorBackendNotConfigured"));
     click(QStringLiteral("aiPanelStart"));
     ASSERT_TRUE(waitPhase(AiSessionPhase::ready));
-    EXPECT_EQ(bannerText(), msg("aiErrorBackendNotConfigured"));
+    EXPECT_EQ(bannerText(), panelMsg("aiErrorBackendNotConfigured"));
     EXPECT_TRUE(backEnd.requests().isEmpty());
 }
 
@@ -358,30 +358,32 @@ TEST_F(AiPanelSheetTest, SignedOutStartSaysToSignIn) {
     auto result = openReady(AiFunctionType::continueWriting, options());
     EXPECT_TRUE(bannerText().isEmpty());
     click(QStringLiteral("aiPanelStart"));
-    ASSERT_TRUE(waitUntil([&] { return bannerText() == msg("aiErrorUnauthorized"); }));
+    ASSERT_TRUE(waitUntil([&] { return bannerText() == panelMsg("aiErrorUnauthorized"); }));
     EXPECT_EQ(phase(), AiSessionPhase::ready);
     EXPECT_TRUE(find(QStringLiteral("aiPanelStart"))->isEnabled());
 }
 
 TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {
     const QString hostile = QStringLiteral("<b>粗</b><img src=\"file:///etc/hostname\">");
-    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("【候选 1】\n") + hostile})});
-    auto result = openReady(AiFunctionType::polish, options(selection(text("她说。"))));
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n") + hostile})});
+    auto result = openReady(AiFunctionType::polish, options(selection(utf8("她说。"))));
     startAndReview();
     auto *view = find<AiStreamingText>(QStringLiteral("aiPanelResultText"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->textView()->toPlainText(), hostile);
     EXPECT_FALSE(view->textView()->document()->toHtml().contains(QStringLiteral("<img")));
+    // Every label with text decides its format; only icon labels leave it open.
     for (QLabel *label : body()->findChildren<QLabel *>()) {
+        if (label->text().isEmpty()) continue;
         EXPECT_NE(label->textFormat(), Qt::AutoText) << label->text().toStdString();
     }
 }
 
 TEST_F(AiPanelSheetTest, ClosingWhileStreamingHangsUpTheStream) {
-    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("第一段"), text("第二段"), text("第三段")}, 400)});
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("第一段"), utf8("第二段"), utf8("第三段")}, 400)});
     auto result = openReady(AiFunctionType::continueWriting, options());
     click(QStringLiteral("aiPanelStart"));
-    ASSERT_TRUE(waitUntil([&] { return body()->controller()->snapshot().streamingText == text("第一段"); }));
+    ASSERT_TRUE(waitUntil([&] { return body()->controller()->snapshot().streamingText == utf8("第一段"); }));
     find(QStringLiteral("aiSheetClose"))->click();
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(**result, std::nullopt);
@@ -395,7 +397,7 @@ TEST_F(AiPanelSheetTest, ARatioThatFitsOnlyOnePresetOffersItAsAChip) {
     // 1.5 of 900 exceeds the limit: the header names the ratio in use, Start waits.
     EXPECT_EQ(find<QSlider>(QStringLiteral("aiWritingLengthSlider")), nullptr);
     EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingLengthValue"))->text(), QStringLiteral("1.5×"));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingRatioWarning"))->text(), msg("aiWritingRatioExceedsLimit", {{"max", "1200"}}));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingRatioWarning"))->text(), panelMsg("aiWritingRatioExceedsLimit", {{"max", "1200"}}));
     EXPECT_FALSE(find(QStringLiteral("aiPanelStart"))->isEnabled());
     ASSERT_NE(find(QStringLiteral("aiWritingRatioPreset")), nullptr);
     EXPECT_EQ(find(QStringLiteral("aiWritingRatioPreset"))->text(), QStringLiteral("1.2×"));
@@ -425,7 +427,7 @@ TEST_F(AiPanelSheetTest, LengthSlidersOfferTheKeptStops) {
         ASSERT_NE(slider, nullptr);
         EXPECT_EQ(slider->maximum() + 1, c.stops);
         EXPECT_EQ(slider->value(), c.position);
-        const QString label = c.label.isEmpty() ? msg("aiWritingCharacterCount", {{"count", "500"}}) : c.label;
+        const QString label = c.label.isEmpty() ? panelMsg("aiWritingCharacterCount", {{"count", "500"}}) : c.label;
         EXPECT_EQ(find<QLabel>(QStringLiteral("aiWritingLengthValue"))->text(), label);
         // A move to the last stop lands there.
         slider->setValue(slider->maximum());
@@ -440,8 +442,8 @@ TEST_F(AiPanelSheetTest, LengthSlidersOfferTheKeptStops) {
 
 TEST_F(AiPanelSheetTest, ChoosingTheSelectedScopeChipTellsTheEditorAgain) {
     QList<AiPanelInputScope> told;
-    AiPanelOptions o = options({{AiPanelInputScope::selection, text("他走过长廊。"), {}},
-                                {AiPanelInputScope::paragraph, text("他走过长廊。雨很大。"), {}}});
+    AiPanelOptions o = options({{AiPanelInputScope::selection, utf8("他走过长廊。"), {}},
+                                {AiPanelInputScope::paragraph, utf8("他走过长廊。雨很大。"), {}}});
     o.onInputScopeChanged = [&](AiPanelInputScope scope) { told << scope; };
     auto result = openReady(AiFunctionType::polish, o);
     const QString paragraph = QStringLiteral("aiWritingScope-%1").arg(int(AiPanelInputScope::paragraph));
@@ -453,15 +455,15 @@ TEST_F(AiPanelSheetTest, ChoosingTheSelectedScopeChipTellsTheEditorAgain) {
     body()->dismiss();
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     QCoreApplication::processEvents();
-    auto single = openReady(AiFunctionType::polish, options(selection(text("她说。"))));
+    auto single = openReady(AiFunctionType::polish, options(selection(utf8("她说。"))));
     EXPECT_FALSE(body()->sectionNames().contains(QStringLiteral("aiPanelScope")));
 }
 
 // Every control of the panel can be named by a screen reader.
 TEST_F(AiPanelSheetTest, EveryControlHasAnAccessibleName) {
-    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {streamOf({text("【候选 1】\n甲。\n"), text("【候选 2】\n乙。")})});
-    auto result = openReady(AiFunctionType::polish, options({{AiPanelInputScope::selection, text("她说。"), {}},
-                                                             {AiPanelInputScope::paragraph, text("她说。他笑。"), {}}}));
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n甲。\n"), utf8("【候选 2】\n乙。")})});
+    auto result = openReady(AiFunctionType::polish, options({{AiPanelInputScope::selection, utf8("她说。"), {}},
+                                                             {AiPanelInputScope::paragraph, utf8("她说。他笑。"), {}}}));
     const auto check = [&] {
         for (QWidget *widget : body()->findChildren<QWidget *>()) {
             if (!widget->isVisibleTo(body()) || widget->focusPolicy() == Qt::NoFocus) continue;

@@ -21,9 +21,9 @@ using namespace inkvale;
 
 namespace {
 
-QString msg(const char *key, const QHash<QString, QString> &named = {}) { return appText(QString::fromLatin1(key), named); }
+QString kitMsg(const char *key, const QHash<QString, QString> &named = {}) { return appText(QString::fromLatin1(key), named); }
 
-ContextBlock block(const QString &label, bool enabled, qint64 tokens, const QString &content = {}, qint64 loaded = 0,
+ContextBlock kitBlock(const QString &label, bool enabled, qint64 tokens, const QString &content = {}, qint64 loaded = 0,
                    bool smart = false) {
     ContextBlock b;
     b.key = label;
@@ -36,7 +36,7 @@ ContextBlock block(const QString &label, bool enabled, qint64 tokens, const QStr
     return b;
 }
 
-AiContextManifestEntry entry(const QString &label, bool included, qint64 tokens = 0, qint64 loaded = 0) {
+AiContextManifestEntry kitEntry(const QString &label, bool included, qint64 tokens = 0, qint64 loaded = 0) {
     AiContextManifestEntry e;
     e.label = label;
     e.included = included;
@@ -47,7 +47,7 @@ AiContextManifestEntry entry(const QString &label, bool included, qint64 tokens 
 }
 
 // The text of each row as shown, with the markup taken out.
-QStringList shownRows(const AiContextPreview &preview) {
+QStringList kitRows(const AiContextPreview &preview) {
     QStringList rows;
     for (QLabel *label : preview.rowTexts()) {
         if (label->objectName() == QLatin1String("aiContextMarker")) continue;
@@ -62,7 +62,7 @@ QStringList shownRows(const AiContextPreview &preview) {
     return rows;
 }
 
-QStringList markers(const AiContextPreview &preview) {
+QStringList kitMarkers(const AiContextPreview &preview) {
     QStringList found;
     for (QLabel *label : preview.rowTexts()) {
         if (label->objectName() == QLatin1String("aiContextMarker")) found << label->text();
@@ -80,15 +80,15 @@ protected:
 TEST_F(AiPanelWidgetsTest, BlockPreviewCountsOnlyEnabledBlocksAndCutsContentAtFiftyUnits) {
     const QString fifty(50, QChar(u'字'));
     const QString fiftyOne(51, QChar(u'字'));
-    AiContextPreview preview({block(QStringLiteral("A"), true, 30, fifty, 2, true), block(QStringLiteral("B"), false, 99, fiftyOne),
-                              block(QStringLiteral("C"), true, 12)},
+    AiContextPreview preview({kitBlock(QStringLiteral("A"), true, 30, fifty, 2, true), kitBlock(QStringLiteral("B"), false, 99, fiftyOne),
+                              kitBlock(QStringLiteral("C"), true, 12)},
                              std::nullopt, false);
-    EXPECT_EQ(preview.titleText(), msg("aiContextPreviewTitle"));
-    EXPECT_EQ(preview.summaryText(), msg("aiContextPreviewSummary", {{"count", "2"}, {"tokens", "42"}}));
-    EXPECT_EQ(markers(preview), (QStringList{"✓", "○", "✓"}));
-    const QStringList rows = shownRows(preview);
+    EXPECT_EQ(preview.titleText(), kitMsg("aiContextPreviewTitle"));
+    EXPECT_EQ(preview.summaryText(), kitMsg("aiContextPreviewSummary", {{"count", "2"}, {"tokens", "42"}}));
+    EXPECT_EQ(kitMarkers(preview), (QStringList{"✓", "○", "✓"}));
+    const QStringList rows = kitRows(preview);
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], QStringLiteral("A") + msg("aiContextSmartFilterLabel") + msg("aiContextLoadedCount", {{"count", "2"}}) +
+    EXPECT_EQ(rows[0], QStringLiteral("A") + kitMsg("aiContextSmartFilterLabel") + kitMsg("aiContextLoadedCount", {{"count", "2"}}) +
                            QStringLiteral("\n") + fifty);
     EXPECT_EQ(rows[1], QStringLiteral("B\n") + fifty + QStringLiteral("..."));
     EXPECT_EQ(rows[2], QStringLiteral("C"));
@@ -102,44 +102,44 @@ TEST_F(AiPanelWidgetsTest, BlockPreviewCountsOnlyEnabledBlocksAndCutsContentAtFi
 
 TEST_F(AiPanelWidgetsTest, EmptyPreviewStillShowsItsHeaderWithZeros) {
     AiContextPreview preview({}, std::nullopt, false);
-    EXPECT_EQ(preview.summaryText(), msg("aiContextPreviewSummary", {{"count", "0"}, {"tokens", "0"}}));
-    EXPECT_TRUE(shownRows(preview).isEmpty());
+    EXPECT_EQ(preview.summaryText(), kitMsg("aiContextPreviewSummary", {{"count", "0"}, {"tokens", "0"}}));
+    EXPECT_TRUE(kitRows(preview).isEmpty());
 }
 
 TEST_F(AiPanelWidgetsTest, ManifestPreviewGroupsEntriesAndShowsBareLabelsWithoutCounts) {
     AiContextManifest manifest;
-    AiContextManifestEntry withPreview = entry(QStringLiteral("In"), true, 40, 3);
+    AiContextManifestEntry withPreview = kitEntry(QStringLiteral("In"), true, 40, 3);
     withPreview.preview = QStringLiteral("  第一章 ");
     withPreview.smartFiltered = true;
-    manifest.entries = {withPreview, entry(QStringLiteral("Out"), false), entry(QStringLiteral("Zero"), true)};
-    AiContextPreview preview({block(QStringLiteral("ignored"), true, 5)}, manifest, false);
-    EXPECT_EQ(preview.titleText(), msg("aiContextManifestTitle"));
+    manifest.entries = {withPreview, kitEntry(QStringLiteral("Out"), false), kitEntry(QStringLiteral("Zero"), true)};
+    AiContextPreview preview({kitBlock(QStringLiteral("ignored"), true, 5)}, manifest, false);
+    EXPECT_EQ(preview.titleText(), kitMsg("aiContextManifestTitle"));
     EXPECT_EQ(preview.summaryText(),
-              msg("aiContextManifestSummary", {{"included", "2"}, {"excluded", "1"}, {"tokens", "40"}}));
-    EXPECT_EQ(shownRows(preview),
-              (QStringList{msg("aiContextIncludedTitle"),
-                           QStringLiteral("In") + msg("aiContextLoadedCount", {{"count", "3"}}) +
-                               msg("aiContextTokenEstimate", {{"tokens", "40"}}) + msg("aiContextSmartFilterSuffix") +
+              kitMsg("aiContextManifestSummary", {{"included", "2"}, {"excluded", "1"}, {"tokens", "40"}}));
+    EXPECT_EQ(kitRows(preview),
+              (QStringList{kitMsg("aiContextIncludedTitle"),
+                           QStringLiteral("In") + kitMsg("aiContextLoadedCount", {{"count", "3"}}) +
+                               kitMsg("aiContextTokenEstimate", {{"tokens", "40"}}) + kitMsg("aiContextSmartFilterSuffix") +
                                QStringLiteral("\nreason of In\n第一章"),
-                           QStringLiteral("Zero\nreason of Zero"), msg("aiContextExcludedTitle"),
+                           QStringLiteral("Zero\nreason of Zero"), kitMsg("aiContextExcludedTitle"),
                            QStringLiteral("Out\nreason of Out")}));
 }
 
 TEST_F(AiPanelWidgetsTest, OnlyExcludedEntriesStartWithTheExcludedHeadingAndEmbeddedHasNoHeader) {
     AiContextManifest manifest;
-    manifest.entries = {entry(QStringLiteral("Out"), false)};
+    manifest.entries = {kitEntry(QStringLiteral("Out"), false)};
     AiContextPreview preview({}, manifest, true);
     EXPECT_EQ(preview.headerButton(), nullptr);
     EXPECT_TRUE(preview.titleText().isEmpty());
-    EXPECT_EQ(shownRows(preview).first(), msg("aiContextExcludedTitle"));
+    EXPECT_EQ(kitRows(preview).first(), kitMsg("aiContextExcludedTitle"));
     EXPECT_FALSE(preview.body()->isHidden());
 }
 
 // Story and AI text enters the row's markup escaped: tags show as text, nothing loads.
 TEST_F(AiPanelWidgetsTest, MarkupInLabelsAndContentIsShownLiterally) {
     const QString hostile = QStringLiteral("<b>粗</b><img src=\"file:///etc/hostname\">");
-    AiContextPreview preview({block(hostile, true, 1, hostile)}, std::nullopt, true);
-    EXPECT_EQ(shownRows(preview), (QStringList{hostile + QStringLiteral("\n") + AiContextPreview::cutContent(hostile)}));
+    AiContextPreview preview({kitBlock(hostile, true, 1, hostile)}, std::nullopt, true);
+    EXPECT_EQ(kitRows(preview), (QStringList{hostile + QStringLiteral("\n") + AiContextPreview::cutContent(hostile)}));
 }
 
 // ---- Sheet kit
@@ -170,9 +170,9 @@ TEST_F(AiPanelWidgetsTest, BannerAndResultActionsDisableButtonsWithoutCallbacks)
     EXPECT_FALSE(actions.acceptButton()->isEnabled());
     EXPECT_TRUE(actions.rejectButton()->isEnabled());
     EXPECT_TRUE(actions.retryButton()->isEnabled());
-    EXPECT_EQ(actions.rejectButton()->toolTip(), msg("aiWritingKeepOriginal"));
-    EXPECT_EQ(actions.retryButton()->accessibleName(), msg("aiWritingTryAgain"));
-    EXPECT_EQ(actions.acceptButton()->text(), msg("aiWritingReplaceOriginal"));
+    EXPECT_EQ(actions.rejectButton()->toolTip(), kitMsg("aiWritingKeepOriginal"));
+    EXPECT_EQ(actions.retryButton()->accessibleName(), kitMsg("aiWritingTryAgain"));
+    EXPECT_EQ(actions.acceptButton()->text(), kitMsg("aiWritingReplaceOriginal"));
     EXPECT_GE(actions.rejectButton()->minimumWidth(), 48);
     EXPECT_GE(actions.rejectButton()->minimumHeight(), 40);
 }
@@ -199,9 +199,9 @@ TEST_F(AiPanelWidgetsTest, BillingFeedbackFormatsCredits) {
         std::optional<double> balance;
         QString expected;
     } cases[] = {
-        {3, std::nullopt, msg("aiBillingSettled", {{"units", "3"}})},
-        {2.5, 97.5, msg("aiBillingSettledWithBalance", {{"units", "2.50"}, {"balance", "97.50"}})},
-        {0, std::nullopt, msg("aiBillingSettled", {{"units", "0"}})},
+        {3, std::nullopt, kitMsg("aiBillingSettled", {{"units", "3"}})},
+        {2.5, 97.5, kitMsg("aiBillingSettledWithBalance", {{"units", "2.50"}, {"balance", "97.50"}})},
+        {0, std::nullopt, kitMsg("aiBillingSettled", {{"units", "0"}})},
     };
     for (const auto &c : cases) {
         AiBillingResult result;
@@ -233,9 +233,9 @@ TEST_F(AiPanelWidgetsTest, RatioLabelsAndKeptPresets) {
 }
 
 TEST_F(AiPanelWidgetsTest, ChipLabelsFollowTheirTables) {
-    EXPECT_EQ(writingRetryLabel(QStringLiteral("dialogue")), msg("aiExpandRetryDialogue"));
-    EXPECT_EQ(writingSingleFocusLabel(QStringLiteral("dialogue")), msg("aiWritingContinueDialogue"));
-    EXPECT_EQ(writingRetryLabel(QStringLiteral("shorter")), msg("aiWritingRetryShorter"));
+    EXPECT_EQ(writingRetryLabel(QStringLiteral("dialogue")), kitMsg("aiExpandRetryDialogue"));
+    EXPECT_EQ(writingSingleFocusLabel(QStringLiteral("dialogue")), kitMsg("aiWritingContinueDialogue"));
+    EXPECT_EQ(writingRetryLabel(QStringLiteral("shorter")), kitMsg("aiWritingRetryShorter"));
     EXPECT_EQ(writingRetryLabel(QStringLiteral("plot")), QStringLiteral("plot"));
     EXPECT_EQ(writingSingleFocusLabel(QStringLiteral("delicate")), QStringLiteral("delicate"));
 }

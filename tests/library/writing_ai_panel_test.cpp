@@ -49,7 +49,10 @@ struct EditorPanelRig {
         chapterId = fixture.addChapter(text("一"), original);
         auto launcher = std::make_shared<AiPanelSheetLauncher>([this] {
             AiPanelServices services;
-            services.accessTokenReader = [this]() -> QCoro::Task<std::optional<QString>> { co_return token; };
+            services.accessTokenReader = [this]() -> QCoro::Task<std::optional<QString>> {
+                const QString current = token;
+                co_return current;
+            };
             return services;
         });
         LibraryChapterRouteArguments arguments;
@@ -132,7 +135,7 @@ TEST_F(AiPanelEditorTest, PolishAcceptedReplacesTheSelectionAndIsSaved) {
     ASSERT_TRUE(rig.waitPhase(AiSessionPhase::reviewing));
     rig.click(QStringLiteral("aiResultAccept"));
     ASSERT_TRUE(waitUntil([&] { return rig.editorText() == text("她推开了门。雪落了下来。"); })) << rig.editorText().toStdString();
-    EXPECT_EQ(AppSheetFrame::topmostIn(rig.page.get()), nullptr);
+    EXPECT_EQ(rig.panel(), nullptr);
     blockingWait(rig.page->content()->flushPendingSave());
     EXPECT_TRUE(rig.fixture.body(rig.chapterId).contains(text("她推开了门。雪落了下来。"))) << rig.fixture.body(rig.chapterId).toStdString();
 }
@@ -153,11 +156,16 @@ TEST_F(AiPanelEditorTest, AStreamResetOrACloseLeavesTheChapterAsItWas) {
     EXPECT_NE(rig.panel()->findChild<AiStatusBanner *>(QStringLiteral("aiPanelError")), nullptr);
     EXPECT_TRUE(rig.panel()->findChild<QAbstractButton *>(QStringLiteral("aiPanelStart"))->isEnabled());
 
-    // Closed while the next reply streams: the gateway sees the connection go.
-    rig.click(QStringLiteral("aiPanelStart"));
-    ASSERT_TRUE(waitUntil([&] { return !rig.panel()->controller()->snapshot().streamingText.isEmpty(); }));
     rig.click(QStringLiteral("aiSheetClose"));
-    ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(rig.page.get()) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return rig.panel() == nullptr; }));
+
+    // Closed while a reply streams: the gateway sees the connection go.
+    rig.openPolishOnFirstSentence();
+    rig.click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.panel()->controller()->snapshot().streamingText.isEmpty(); }))
+        << rig.panel()->controller()->snapshot().error.value_or(QString()).toStdString();
+    rig.click(QStringLiteral("aiSheetClose"));
+    ASSERT_TRUE(waitUntil([&] { return rig.panel() == nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return !rig.backEnd.server().hangUps().isEmpty(); }));
 
     EXPECT_EQ(rig.editorText(), rig.original);

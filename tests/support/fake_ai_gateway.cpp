@@ -181,7 +181,11 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
         if (action == QLatin1String("summarizeChapter"))
             return fakeai::jsonOk(Json{{"summary", "主角推开门，发现屋里一片漆黑。"}});
         if (action == QLatin1String("generateChapterTitle")) return fakeai::jsonOk(fakeai::chapterTitleCandidates());
-        if (action == QLatin1String("analyzeChapter")) return fakeai::jsonOk(chapterAnalysis(chapterSentences(userMessage(request))));
+        if (action == QLatin1String("analyzeChapter")) {
+            // Quotes the chapter when the prompt carries one; other callers get the echo.
+            const QStringList sentences = chapterSentences(userMessage(request));
+            if (!sentences.isEmpty()) return fakeai::jsonOk(chapterAnalysis(sentences));
+        }
         return fakeai::jsonOk(Json{{"action", json::toStd(action)}, {"reply", "收到。"}});
     });
     backEnd.handle(QStringLiteral("POST"), fakeai::streamPath, [&backEnd](FakeRequest &request) {
