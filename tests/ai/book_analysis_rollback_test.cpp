@@ -283,8 +283,11 @@ TEST(BookAnalysisRollbackTest, ARegionHoldingAnotherFactionIsKept) {
         fixture.propose(fixture.factionCreate(QStringLiteral("黑潮会"), QStringLiteral("暗礁")), "faction");
     ASSERT_EQ(fixture.adopt({id}).factionsWritten, 1);
     const QString region = nodeOfBlock(fixture, adoptedTarget(fixture, QStringLiteral("world")));
-    const QString other = fixture.story.addNode(fixture.world, QStringLiteral("world_rule"), QStringLiteral("青帮"),
-                                                Json{{"category", "faction"}, {"content", "码头帮派"}}, 20);
+    const Json entry{{"category", "faction"}, {"content", "码头帮派"}};
+    const QString otherBlock = fixture.story.addBlock(fixture.work, QStringLiteral("world_rule"), QStringLiteral("青帮"),
+                                                      QStringLiteral("码头帮派"), entry);
+    const QString other =
+        fixture.story.addNode(fixture.world, QStringLiteral("world_rule"), QStringLiteral("青帮"), entry, 20, otherBlock);
     blockingWait(fixture.story.repository->setWorldFactionRegion(other, fixture.world, region));
 
     EXPECT_EQ(fixture.rollback(), (RollbackReport{1, 1, 0}));
