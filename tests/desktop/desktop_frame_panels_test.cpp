@@ -17,6 +17,7 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
+#include "features/story/presentation/rhythm_tree_design_host.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "l10n/localization_runtime.h"
 #include "desktop_workspace_test_support.h"
@@ -28,6 +29,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
@@ -254,6 +256,34 @@ TEST_F(DesktopFramePanelsTest, GraphPanelsShowTheFirstGraphOfTheirKindOrOfferOne
     EXPECT_TRUE(snackText().contains(QStringLiteral("no room")));
     EXPECT_EQ(blockingWait(frame->_ensureGraphIds()), ids);
     EXPECT_TRUE(panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create")));
+}
+
+// The outline panel: "Create this graph" starts an outline with its book, shown as the map with
+// "Add act" on the book; an archived work offers no graph to create.
+TEST_F(DesktopFramePanelsTest, TheOutlinePanelCreatesABookAndShowsItsMap) {
+    makeFrame(chapter);
+    open(_DesktopWorkPanel::outline);
+    QPushButton *create = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return panel() && (create = panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create"))); }));
+    EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("No story outline yet")));
+    QTest::mouseClick(create, Qt::LeftButton);
+    RhythmTreeDesignHost *host = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return panel() && (host = panel()->findChild<RhythmTreeDesignHost *>()) && host->workspace(); }));
+    RhythmTreeWorkspace *workspace = host->workspace();
+    EXPECT_FALSE(workspace->outline().root.isPlaceholder());
+    EXPECT_FALSE(host->readOnly());
+    workspace->_selectNode(workspace->outline().root.id());
+    ASSERT_TRUE(waitUntil([&] { return workspace->nodeToolbar() != nullptr; }));
+    EXPECT_TRUE(workspace->nodeToolbar()->findChild<QToolButton *>(QStringLiteral("rhythm-toolbar-add-act")));
+
+    const PlumetWork archived = f.makeWork(QStringLiteral("Shelved"), {{"One", PlumetChapterKind::chapter}});
+    blockingWait(f.runtime->services().get<AppDatabase>()->execute(
+        QStringLiteral("UPDATE story_works SET status = 'archived' WHERE id = '%1'").arg(archived.id)));
+    work = archived;
+    makeFrame(QString());
+    open(_DesktopWorkPanel::outline);
+    ASSERT_TRUE(waitUntil([&] { return panel() && panelTexts(panel()).contains(QStringLiteral("No story outline yet")); }));
+    EXPECT_FALSE(panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create")));
 }
 
 // The chapter analysis panel: a hint without a chapter, "Chapter not found." for a deleted one,

@@ -125,6 +125,12 @@ int RhythmOutlineRow::heightFor(RhythmTreeOutlineLevel level, double textScale) 
     return base + int(std::lround(32 * std::clamp(textScale - 1, 0.0, 3.0)));
 }
 
+void RhythmOutlineRow::setSelected(bool selected) {
+    if (_selected == selected) return;
+    _selected = selected;
+    update();
+}
+
 int RhythmOutlineRow::widthFor(int available) { return std::clamp(available - 22, 180, 420); }
 
 void RhythmOutlineRow::paintEvent(QPaintEvent *) {
@@ -266,9 +272,8 @@ RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions a
     _scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);
     if (_workspace) {
-        // Rows show the selection: they follow it once the press that changed it is done.
-        connect(_workspace->selectedId(), &TreeSelectionHolder::changed, this, [this] { _rebuildRows(); },
-                Qt::QueuedConnection);
+        // Rows show the selection by repainting the two that change; nothing is rebuilt.
+        connect(_workspace->selectedId(), &TreeSelectionHolder::changed, this, [this] { _followSelection(); });
         if (followsMap) {
             connect(_workspace, &RhythmTreeWorkspace::mapRebuilt, this, [this] { _rebuildRows(); },
                     Qt::QueuedConnection);
@@ -298,6 +303,11 @@ RhythmOutlineRow *RhythmOutlinePanel::row(const QString &nodeId) const {
         if (candidate->nodeId() == nodeId) return candidate;
     }
     return nullptr;
+}
+
+void RhythmOutlinePanel::_followSelection() {
+    const std::optional<QString> selected = _workspace ? _workspace->selectedId()->value() : std::nullopt;
+    for (RhythmOutlineRow *candidate : rows()) candidate->setSelected(selected == candidate->nodeId());
 }
 
 void RhythmOutlinePanel::_rebuildRows() {

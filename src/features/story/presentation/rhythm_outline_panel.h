@@ -33,6 +33,7 @@ public:
     RhythmTreeOutlineLevel level() const { return _level; }
     QToolButton *arrow() const { return _arrow; }
     bool isSelected() const { return _selected; }
+    void setSelected(bool selected);
     bool isExpanded() const { return _expanded; }
     bool showsSparkle() const { return _sparkle; }
     const QString &secondLine() const { return _secondLine; }
@@ -94,6 +95,7 @@ protected:
 
 private:
     void _rebuildRows();
+    void _followSelection();
 
     QPointer<RhythmTreeWorkspace> _workspace;
     Actions _actions;
