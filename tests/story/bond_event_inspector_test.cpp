@@ -1,4 +1,6 @@
+#include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
 #include "features/story/graph/bond_event_inspector_sheet.h"
 #include "data/database/story_blocks_table.h"
 #include "features/story/domain/story_character_profile.h"
@@ -10,6 +12,8 @@
 #include "story_test_support.h"
 
 #include <QComboBox>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace inkvale;
 using namespace inkvale::test;
@@ -289,6 +295,110 @@ TEST(BondEventInspectorTest, ThePickerSheetOffersUnlinkFirstAndAnswersTheTappedB
     tile->click();
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, std::optional<QString>(QStringLiteral("n1")));
+}
+
+// The colour a widget's glyphs are drawn in, as the window shows it: the pixel farthest from
+// the ground under the widget's top-left corner.
+QColor inkOf(QWidget &window, QWidget *widget) {
+    const QImage shot = window.grab(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size())).toImage();
+    const QColor ground = shot.pixelColor(0, 0);
+    const auto distance = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    QColor ink = ground;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (distance(pixel, ground) > distance(ink, ground)) ink = pixel;
+        }
+    }
+    return ink;
+}
+
+TEST(BondEventInspectorTest, ThePickerHangsMinorsUnderALineAndMutesTheKindInTheNightTheme) {
+    ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = QStringLiteral("night_voyage")}));
+    struct ThemeReset {
+        ~ThemeReset() { ThemeService::instance()->apply(AppAppearanceState::defaults()); }
+    } reset;
+    const AppColorScheme colors = ThemeService::instance()->theme().scheme;
+    QWidget window;
+    window.resize(900, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto beat = [](const char *id, const char *label, const char *type) {
+        StoryGraphNode node;
+        node.id = QString::fromLatin1(id);
+        node.label = QString::fromLatin1(label);
+        node.nodeType = QString::fromLatin1(type);
+        return node;
+    };
+    QList<RhythmNodePickerGroup> groups(2);
+    groups[0].major = beat("m", "Rising", "rhythm_major");
+    groups[0].minors = {beat("a", "Dawn", "rhythm_minor"), beat("b", "Dusk", "rhythm_minor")};
+    groups[0].chapterLabels.insert("a", "3-7");
+    groups[1].minors = {beat("c", "Stray", "rhythm_minor")};
+    auto run = [](QWidget *context, QList<RhythmNodePickerGroup> groups) -> QCoro::Task<> {
+        co_await showRhythmNodePickerSheet(context, groups, QStringLiteral("a"));
+    };
+    detachTask(run(&window, groups));
+    QWidget *major = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (major = window.findChild<QPushButton *>("bond-rhythm-tile-m")) != nullptr; }));
+    QTest::qWait(50);
+    auto *first = window.findChild<QPushButton *>("bond-rhythm-tile-a");
+    auto *second = window.findChild<QPushButton *>("bond-rhythm-tile-b");
+    ASSERT_TRUE(first && second);
+    QWidget *card = major->parentWidget();
+    const QRect majorBox(major->mapTo(card, QPoint(0, 0)), major->size());
+    const QRect firstBox(first->mapTo(card, QPoint(0, 0)), first->size());
+    const QRect secondBox(second->mapTo(card, QPoint(0, 0)), second->size());
+    EXPECT_GE(firstBox.left() - majorBox.left(), 12);
+    EXPECT_EQ(secondBox.left(), firstBox.left());
+    EXPECT_GE(firstBox.top(), majorBox.bottom());
+
+    const QList<QFrame *> lines = card->findChildren<QFrame *>("bond-rhythm-minor-line");
+    ASSERT_EQ(lines.size(), 1);
+    const QRect line = lines.first()->geometry();
+    EXPECT_GT(line.left(), majorBox.left());
+    EXPECT_LT(line.right(), firstBox.left());
+    EXPECT_LE(line.top(), firstBox.top());
+    EXPECT_GE(line.bottom(), secondBox.bottom());
+    const QList<QFrame *> dividers = card->findChildren<QFrame *>("bond-rhythm-minor-divider");
+    ASSERT_EQ(dividers.size(), 1);
+    EXPECT_GE(dividers.first()->geometry().top(), firstBox.bottom());
+    EXPECT_LE(dividers.first()->geometry().bottom(), secondBox.top());
+    // A tap on a label lands on its row.
+    EXPECT_EQ(window.childAt(first->findChild<QLabel *>("bond-rhythm-tile-title")->mapTo(&window, QPoint(4, 4))), first);
+
+    const auto part = [](QWidget *tile, const char *name) { return tile->findChild<QLabel *>(QString::fromLatin1(name)); };
+    struct Ink {
+        const char *what;
+        QWidget *widget;
+        QColor expected;
+    };
+    const QList<Ink> inks = {
+        {"kind line", part(second, "bond-rhythm-tile-kind"), colors.onSurfaceVariant},
+        {"linked kind line", part(first, "bond-rhythm-tile-kind"), colors.onSurfaceVariant},
+        {"unlinked heading", window.findChild<QLabel *>("bond-rhythm-unlinked-heading"), colors.onSurfaceVariant},
+        {"title", part(second, "bond-rhythm-tile-title"), colors.onSurface},
+        {"linked title", part(first, "bond-rhythm-tile-title"), colors.primary},
+        {"mark", part(second, "bond-rhythm-tile-mark"), colors.outline},
+        {"linked mark", part(first, "bond-rhythm-tile-mark"), colors.primary},
+    };
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 30;
+    };
+    ASSERT_FALSE(near(colors.onSurfaceVariant, colors.onSurface));
+    for (const Ink &ink : inks) {
+        SCOPED_TRACE(ink.what);
+        ASSERT_NE(ink.widget, nullptr);
+        const QColor drawn = inkOf(window, ink.widget);
+        EXPECT_TRUE(near(drawn, ink.expected)) << drawn.name().toStdString() << " vs " << ink.expected.name().toStdString();
+    }
+    // The list sits on the sheet's own surface.
+    QWidget *list = window.findChild<QWidget *>("bond-rhythm-picker");
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(list->mapTo(&window, QPoint(4, 4))), shot.pixelColor(list->mapTo(&window, QPoint(-6, 4))));
+    AppSheetFrame::topmostIn(&window)->reject();
 }
 
 } // namespace bond_event_inspector_test

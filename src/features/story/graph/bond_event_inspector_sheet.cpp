@@ -1,5 +1,6 @@
 #include "features/story/graph/bond_event_inspector_sheet.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
@@ -17,6 +18,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,6 +58,65 @@ QLabel *eventFieldLabel(const QString &text, QWidget *buddy, QWidget *parent) {
 }
 
 bool chineseLanguage() { return AppLanguage::languageCodeOf(AppLanguage::current().name()) == QLatin1String("zh"); }
+
+constexpr int minorIndent = 18;
+
+QFont pickerFont(AppTextRole role, const QWidget *base, int weight = -1) {
+    QFont font = ThemeService::instance()->theme().font(role, base->font());
+    if (weight > 0) font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+// Beat titles are data: always plain.
+QLabel *pickerLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    // Inside a button the palette gives way to the button's text colour; a style sheet holds.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(color)));
+    return label;
+}
+
+// One row of the beat picker: a radio mark, the title and a small muted line telling the kind;
+// the whole row is the button, the labels only draw.
+class RhythmPickerTile : public QPushButton {
+public:
+    RhythmPickerTile(const QString &title, const QString &detail, bool linked, QWidget *parent) : QPushButton(parent) {
+        const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+        setFlat(true);
+        setAccessibleName(title);
+        setAccessibleDescription(detail);
+        setCursor(Qt::PointingHandCursor);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->setSpacing(10);
+        QLabel *mark = pickerLabel(linked ? QStringLiteral("●") : QStringLiteral("○"), pickerFont(AppTextRole::bodyMedium, this),
+                                   linked ? colors.primary : colors.outline, this);
+        mark->setObjectName(QStringLiteral("bond-rhythm-tile-mark"));
+        row->addWidget(mark, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *name = pickerLabel(title, pickerFont(AppTextRole::bodyMedium, this, linked ? 600 : -1),
+                                   linked ? colors.primary : colors.onSurface, this);
+        name->setObjectName(QStringLiteral("bond-rhythm-tile-title"));
+        name->setWordWrap(true);
+        texts->addWidget(name);
+        if (!detail.isEmpty()) {
+            QLabel *kind = pickerLabel(detail, pickerFont(AppTextRole::bodySmall, this), colors.onSurfaceVariant, this);
+            kind->setObjectName(QStringLiteral("bond-rhythm-tile-kind"));
+            texts->addWidget(kind);
+        }
+        row->addLayout(texts, 1);
+        for (QLabel *label : findChildren<QLabel *>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+
+    // Sized by its labels, as a plain widget with a layout is.
+    QSize sizeHint() const override { return QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return QWidget::hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return QWidget::heightForWidth(width); }
+};
 
 } // namespace
 
@@ -426,24 +487,19 @@ QCoro::Task<std::optional<QString>> showRhythmNodePickerSheet(QWidget *context, 
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setMaximumHeight(pickerMaxHeight);
+        // The sheet's surface shows through.
+        scroll->viewport()->setAutoFillBackground(false);
         auto *host = new QWidget();
         auto *column = new QVBoxLayout(host);
         column->setSpacing(12);
         QPointer<AppSheetFrame> guard(&frame);
-        const auto tile = [&](const StoryGraphNode *node, const QString &objectName, const QString &text,
-                              const QString &detail, bool linked, const QString &value, QWidget *parent) {
-            auto *button = new QPushButton(parent);
+        const auto tile = [&](const QString &objectName, const QString &text, const QString &detail, bool linked,
+                              const QString &value, QWidget *parent) {
+            auto *button = new RhythmPickerTile(text, detail, linked, parent);
             button->setObjectName(objectName);
-            button->setFlat(true);
-            const QString mark = linked ? QStringLiteral("● ") : QStringLiteral("○ ");
-            button->setText(mark + text + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail));
-            button->setAccessibleName(text);
-            button->setAccessibleDescription(detail);
-            button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
             QObject::connect(button, &QPushButton::clicked, button, [guard, value] {
                 if (guard) guard->pop(value);
             });
-            Q_UNUSED(node);
             return button;
         };
         const auto kindLine = [chinese](const RhythmNodePickerGroup &group, const StoryGraphNode &node) {
@@ -453,33 +509,68 @@ QCoro::Task<std::optional<QString>> showRhythmNodePickerSheet(QWidget *context, 
             if (group.chapterLabels.contains(node.id)) line += QStringLiteral(" · ") + group.chapterLabels.value(node.id);
             return line;
         };
-        column->addWidget(tile(nullptr, QStringLiteral("bond-rhythm-unlink"),
+        const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+        column->addWidget(tile(QStringLiteral("bond-rhythm-unlink"),
                                chinese ? QStringLiteral("不关联节奏点") : QStringLiteral("No rhythm point"), QString(),
                                !linkedId, BondEventInspectorSheet::unlinkChoice, host));
         for (const RhythmNodePickerGroup &group : groups) {
             auto *card = new QFrame(host);
-            card->setFrameShape(QFrame::StyledPanel);
+            card->setObjectName(QStringLiteral("bond-rhythm-group"));
+            card->setProperty("appCard", true);
             auto *cardColumn = new QVBoxLayout(card);
+            cardColumn->setContentsMargins(8, 8, 8, 8);
+            cardColumn->setSpacing(4);
             if (group.major) {
-                cardColumn->addWidget(tile(&*group.major, QStringLiteral("bond-rhythm-tile-") + group.major->id,
-                                           group.major->label, kindLine(group, *group.major), linkedId == group.major->id,
-                                           group.major->id, card));
+                cardColumn->addWidget(tile(QStringLiteral("bond-rhythm-tile-") + group.major->id, group.major->label,
+                                           kindLine(group, *group.major), linkedId == group.major->id, group.major->id,
+                                           card));
             } else {
-                auto *heading = new QLabel(chinese ? QStringLiteral("未归类小节奏") : QStringLiteral("Unlinked Minor Beats"), card);
+                auto *heading = pickerLabel(chinese ? QStringLiteral("未归类小节奏") : QStringLiteral("Unlinked Minor Beats"),
+                                            pickerFont(AppTextRole::bodySmall, card, 600), colors.onSurfaceVariant, card);
                 heading->setObjectName(QStringLiteral("bond-rhythm-unlinked-heading"));
-                heading->setTextFormat(Qt::PlainText);
+                heading->setContentsMargins(10, 6, 10, 2);
                 cardColumn->addWidget(heading);
             }
-            for (const StoryGraphNode &minor : group.minors) {
-                auto *row = tile(&minor, QStringLiteral("bond-rhythm-tile-") + minor.id, minor.label, kindLine(group, minor),
-                                 linkedId == minor.id, minor.id, card);
-                row->setContentsMargins(24, 0, 0, 0);
-                cardColumn->addWidget(row);
+            if (!group.minors.isEmpty()) {
+                // Minor beats hang under their major: indented, with a line down their left.
+                auto *branch = new QHBoxLayout;
+                branch->setContentsMargins(minorIndent, 0, 0, 0);
+                branch->setSpacing(8);
+                auto *line = new QFrame(card);
+                line->setObjectName(QStringLiteral("bond-rhythm-minor-line"));
+                line->setFixedWidth(2);
+                line->setAutoFillBackground(true);
+                QPalette linePalette = line->palette();
+                linePalette.setColor(QPalette::Window, colors.outlineVariant);
+                line->setPalette(linePalette);
+                branch->addWidget(line);
+                auto *minors = new QVBoxLayout;
+                minors->setContentsMargins(0, 0, 0, 0);
+                minors->setSpacing(0);
+                for (qsizetype i = 0; i < group.minors.size(); ++i) {
+                    const StoryGraphNode &minor = group.minors.at(i);
+                    if (i > 0) {
+                        auto *divider = new QFrame(card);
+                        divider->setObjectName(QStringLiteral("bond-rhythm-minor-divider"));
+                        divider->setFixedHeight(1);
+                        divider->setAutoFillBackground(true);
+                        QPalette dividerPalette = divider->palette();
+                        dividerPalette.setColor(QPalette::Window, colors.outlineVariant);
+                        divider->setPalette(dividerPalette);
+                        minors->addWidget(divider);
+                    }
+                    minors->addWidget(tile(QStringLiteral("bond-rhythm-tile-") + minor.id, minor.label,
+                                           kindLine(group, minor), linkedId == minor.id, minor.id, card));
+                }
+                branch->addLayout(minors, 1);
+                cardColumn->addLayout(branch);
             }
             column->addWidget(card);
         }
         column->addStretch(1);
         scroll->setWidget(host);
+        // After setWidget, which turns filling on.
+        host->setAutoFillBackground(false);
         return scroll;
     };
     QCoro::Task<std::optional<QVariant>> shown = AppSheet::show(context, std::move(config), std::move(builder));
