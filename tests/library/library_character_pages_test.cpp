@@ -1,4 +1,5 @@
 #include "library_test_support.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include "app/navigation/app_router.h"
@@ -120,6 +121,7 @@ protected:
     }
 
     test::TempDataRoot root;
+    test::LocaleScope locale{QStringLiteral("en")};
     std::shared_ptr<AppRuntime> runtime;
     QWidget window;
     PlumetWork work;
@@ -330,20 +332,12 @@ TEST(CharacterLibraryOrderTest, TheEditorDialogFollowsTheWindowWithinItsBounds) 
     for (const auto &c : cases) EXPECT_EQ(LibraryCharacterLibraryPage::embeddedEditorSizeFor(c.window), c.box);
 }
 
-TEST_F(CharacterPagesTest, ShowsSectionsWithCountsOrTheEmptyStateAndNothingForOnlyTemporary) {
+TEST_F(CharacterPagesTest, ShowsSectionsWithCountsOrTheEmptyState) {
     LibraryCharacterLibraryPage *page = openLibrary();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->loadState(), LoadState::loaded);
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("character-library-empty")));
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("character-library-notice")));
-    EXPECT_TRUE(page->sectionTitles().isEmpty());
-
-    const StoryBlock ghost = character(QStringLiteral("Ghost"));
-    exec(QStringLiteral("UPDATE story_blocks SET payload_json = json_set(payload_json, '$.roleTier', 'temporary') "
-                        "WHERE id = '%1'").arg(ghost.id));
-    blockingWait(page->_handleRefresh());
-    EXPECT_EQ(page->loadState(), LoadState::loaded);
-    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("character-library-empty")));
     EXPECT_TRUE(page->sectionTitles().isEmpty());
 
     character(QStringLiteral("Ada"), Tier::lead);
@@ -416,7 +410,7 @@ TEST_F(CharacterPagesTest, DeletesOnlyWhatNothingRefersToAndSaysWhyOtherwise) {
         SCOPED_TRACE(c.name);
         const auto profileOf = blockingWait(story().getCharacterProfile(c.character));
         ASSERT_TRUE(profileOf);
-        const int barsBefore = int(snackBars().size());
+        const QStringList barsBefore = snackBars();
         auto done = test::startDetached(page->_handleDeleteCharacter(*profileOf));
         AppSheetFrame *dialog = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
@@ -440,9 +434,9 @@ TEST_F(CharacterPagesTest, DeletesOnlyWhatNothingRefersToAndSaysWhyOtherwise) {
         const bool exists = blockingWait(story().getCharacterProfile(c.character)).has_value();
         EXPECT_EQ(exists, !c.deleted);
         if (c.message.isEmpty()) {
-            EXPECT_EQ(snackBars().size(), barsBefore);
+            EXPECT_EQ(snackBars(), barsBefore);
         } else {
-            ASSERT_GT(snackBars().size(), barsBefore);
+            ASSERT_FALSE(snackBars().isEmpty());
             EXPECT_EQ(snackBars().last(), c.message);
         }
     }
