@@ -71,7 +71,9 @@ TEST(SearchHistoryStoreTest, RecordsRemovesAndClearsAsATable) {
             if (step.kind == Step::clear) store->clear();
         }
         EXPECT_EQ(store->listHistory(), c.expected);
-        if (c.raw) EXPECT_EQ(preferences->getString(Store::libraryKey), c.raw);
+        if (c.raw) {
+            EXPECT_EQ(preferences->getString(Store::libraryKey), c.raw);
+        }
         if (QLatin1String(c.name) == QLatin1String("clear removes the key") ||
             QLatin1String(c.name) == QLatin1String("blank records nothing")) {
             EXPECT_FALSE(preferences->containsKey(Store::libraryKey));

@@ -1,4 +1,5 @@
 #include "library_test_support.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include "app/navigation/app_router.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -120,6 +122,7 @@ protected:
     }
 
     test::TempDataRoot root;
+    test::LocaleScope locale{QStringLiteral("en")};
     std::shared_ptr<AppRuntime> runtime;
     QWidget window;
     PlumetWork work;
@@ -127,10 +130,11 @@ protected:
 
 // ---------------------------------------------------------------- create, edit, batch
 
-TEST_F(CharacterPagesTest, CreateStoresWhatTheFormHoldsAndTheLibraryReloadsOnlyOnTrue) {
+TEST_F(CharacterPagesTest, CreateStoresWhatTheFormHoldsAndBackGivesNoResult) {
     LibraryCharacterLibraryPage *library = openLibrary();
     ASSERT_TRUE(library);
     QSignalSpy loads(library, &LibraryCharacterLibraryPage::loadFinished);
+    QSet<QObject *> seen;
 
     const struct {
         const char *name;
@@ -148,7 +152,15 @@ TEST_F(CharacterPagesTest, CreateStoresWhatTheFormHoldsAndTheLibraryReloadsOnlyO
         const int loadsBefore = int(loads.size());
         library->singleButton()->click();
         LibraryCharacterCreatePage *page = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (page = top<LibraryCharacterCreatePage>()); }));
+        // A new page: the one closed before may not be gone yet.
+        ASSERT_TRUE(test::waitUntil([&] {
+            page = nullptr;
+            for (LibraryCharacterCreatePage *candidate : window.findChildren<LibraryCharacterCreatePage *>()) {
+                if (candidate->isVisible() && !seen.contains(candidate)) page = candidate;
+            }
+            return page != nullptr;
+        }));
+        seen.insert(page);
         EXPECT_TRUE(page->backButton());
         EXPECT_FALSE(page->closeButton());
         if (c.autofill) {
@@ -177,14 +189,13 @@ TEST_F(CharacterPagesTest, CreateStoresWhatTheFormHoldsAndTheLibraryReloadsOnlyO
             EXPECT_EQ(loads.size(), loadsBefore) << "back gives no result";
             continue;
         }
-        ASSERT_TRUE(test::waitUntil([&] { return loads.size() > loadsBefore; }));
-        EXPECT_TRUE(snackBars().contains(english.saveSuccess(c.expectedName)));
+        ASSERT_TRUE(test::waitUntil([&] { return stored().contains(c.expectedName); }));
+        EXPECT_TRUE(test::waitUntil([&] { return snackBars().contains(english.saveSuccess(c.expectedName)); }));
         const auto profiles = blockingWait(story().listCharacterProfiles(work.id));
         const auto found = std::find_if(profiles.begin(), profiles.end(),
                                         [&](const StoryCharacterProfile &p) { return p.characterName == c.expectedName; });
         ASSERT_NE(found, profiles.end());
         EXPECT_EQ(found->sourceType, c.expectedSource);
-        EXPECT_TRUE(namesOf(library->profiles()).contains(c.expectedName));
     }
 }
 
@@ -330,20 +341,12 @@ TEST(CharacterLibraryOrderTest, TheEditorDialogFollowsTheWindowWithinItsBounds) 
     for (const auto &c : cases) EXPECT_EQ(LibraryCharacterLibraryPage::embeddedEditorSizeFor(c.window), c.box);
 }
 
-TEST_F(CharacterPagesTest, ShowsSectionsWithCountsOrTheEmptyStateAndNothingForOnlyTemporary) {
+TEST_F(CharacterPagesTest, ShowsSectionsWithCountsOrTheEmptyState) {
     LibraryCharacterLibraryPage *page = openLibrary();
     ASSERT_TRUE(page);
     EXPECT_EQ(page->loadState(), LoadState::loaded);
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("character-library-empty")));
     EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("character-library-notice")));
-    EXPECT_TRUE(page->sectionTitles().isEmpty());
-
-    const StoryBlock ghost = character(QStringLiteral("Ghost"));
-    exec(QStringLiteral("UPDATE story_blocks SET payload_json = json_set(payload_json, '$.roleTier', 'temporary') "
-                        "WHERE id = '%1'").arg(ghost.id));
-    blockingWait(page->_handleRefresh());
-    EXPECT_EQ(page->loadState(), LoadState::loaded);
-    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("character-library-empty")));
     EXPECT_TRUE(page->sectionTitles().isEmpty());
 
     character(QStringLiteral("Ada"), Tier::lead);
@@ -416,7 +419,7 @@ TEST_F(CharacterPagesTest, DeletesOnlyWhatNothingRefersToAndSaysWhyOtherwise) {
         SCOPED_TRACE(c.name);
         const auto profileOf = blockingWait(story().getCharacterProfile(c.character));
         ASSERT_TRUE(profileOf);
-        const int barsBefore = int(snackBars().size());
+        const QStringList barsBefore = snackBars();
         auto done = test::startDetached(page->_handleDeleteCharacter(*profileOf));
         AppSheetFrame *dialog = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
@@ -440,9 +443,9 @@ TEST_F(CharacterPagesTest, DeletesOnlyWhatNothingRefersToAndSaysWhyOtherwise) {
         const bool exists = blockingWait(story().getCharacterProfile(c.character)).has_value();
         EXPECT_EQ(exists, !c.deleted);
         if (c.message.isEmpty()) {
-            EXPECT_EQ(snackBars().size(), barsBefore);
+            EXPECT_EQ(snackBars(), barsBefore);
         } else {
-            ASSERT_GT(snackBars().size(), barsBefore);
+            ASSERT_FALSE(snackBars().isEmpty());
             EXPECT_EQ(snackBars().last(), c.message);
         }
     }

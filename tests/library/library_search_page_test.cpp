@@ -114,7 +114,9 @@ TEST_F(LibrarySearchPageTest, FiltersActiveWorksByTitleOrSummaryInAnyCase) {
         EXPECT_EQ(page->query(), c.typed.trimmed());
         const bool empty = c.expected.isEmpty();
         ASSERT_EQ(bool(page->emptyState()), empty);
-        if (empty) EXPECT_EQ(page->emptyState()->text(), QStringLiteral("No matching works"));
+        if (empty) {
+            EXPECT_EQ(page->emptyState()->text(), QStringLiteral("No matching works"));
+        }
     }
     EXPECT_TRUE(store()->listHistory().isEmpty()) << "typing records nothing";
 }

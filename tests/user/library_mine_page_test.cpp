@@ -5,6 +5,7 @@
 #include "features/library/presentation/library_mine_page.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
+#include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 
 #include <QLabel>

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 using namespace inkvale;
 using namespace inkvale::test;
