@@ -9,6 +9,7 @@
 #include "features/story/presentation/story_character_avatar_sheets.h"
 #include "features/story/presentation/story_character_edit_sheet.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/data/network_image_loader.h"
 
