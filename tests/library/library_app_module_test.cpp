@@ -18,6 +18,8 @@
 #include "features/library/presentation/library_chapter_route_arguments.h"
 #include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_new_work_page.h"
+#include "features/library/presentation/library_character_pages.h"
+#include "features/library/presentation/library_search_page.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
@@ -187,8 +189,6 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         {"/library/genre/poetry", "library-genre", {{"genre", "poetry"}}, {}},
         {"/library/work/w1/graph/g1/relationship/l1/event/e1", "library-bond-event-edit",
          {{"workId", "w1"}, {"graphId", "g1"}, {"laneId", "l1"}, {"eventId", "e1"}}, {}},
-        {"/library/work/w1/characters/batch-new", "library-character-batch-create", {{"workId", "w1"}}, {}},
-        {"/library/work/w1/characters/c7/edit", "library-character-edit", {{"workId", "w1"}, {"characterId", "c7"}}, {}},
     };
     for (const auto &row : rows) {
         EXPECT_TRUE(go<AppRouteStandInPage>(QString::fromUtf8(row.location))) << row.location;
@@ -196,6 +196,14 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         EXPECT_EQ(state().pathParameters, row.path) << row.location;
         EXPECT_EQ(state().queryParameters, row.query) << row.location;
     }
+    // The character pages take the work and the character from the path.
+    EXPECT_TRUE(go<LibraryCharacterBatchCreatePage>(QStringLiteral("/library/work/w1/characters/batch-new")));
+    EXPECT_EQ(state().name, QStringLiteral("library-character-batch-create"));
+    EXPECT_EQ(state().pathParameters, (QHash<QString, QString>{{QStringLiteral("workId"), QStringLiteral("w1")}}));
+    EXPECT_TRUE(go<LibraryCharacterEditPage>(QStringLiteral("/library/work/w1/characters/c7/edit")));
+    EXPECT_EQ(state().name, QStringLiteral("library-character-edit"));
+    EXPECT_EQ(state().pathParameters, (QHash<QString, QString>{{QStringLiteral("workId"), QStringLiteral("w1")},
+                                                               {QStringLiteral("characterId"), QStringLiteral("c7")}}));
     // The work page, with its tab.
     for (const auto &[location, query] : {std::pair{"/library/work/w1?tab=design", QHash<QString, QString>{{"tab", "design"}}},
                                           std::pair{"/library/work/w1", QHash<QString, QString>{}}}) {
@@ -224,9 +232,7 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         ASSERT_TRUE(page) << form.location;
         EXPECT_EQ(page->genre(), form.genre) << form.location;
     }
-    const auto *standIn = go<AppRouteStandInPage>(QStringLiteral("/search"));
-    ASSERT_TRUE(standIn);
-    EXPECT_EQ(standIn->text(), QStringLiteral("Page unavailable"));
+    EXPECT_TRUE(go<LibrarySearchPage>(QStringLiteral("/search")));
     EXPECT_TRUE(go<LibraryArchivePage>(QStringLiteral("/library/archive")));
     EXPECT_TRUE(go<LibraryTrashPage>(QStringLiteral("/library/trash")));
     EXPECT_EQ(state().name, QStringLiteral("library-trash"));

@@ -100,6 +100,7 @@ OneTimePageNoticeCard::OneTimePageNoticeCard(QIcon icon, QString title, QString 
     close->setAutoRaise(true);
     close->setIcon(sharedLineIcon(QStringLiteral("close"), colors.onSurfaceVariant, 18));
     close->setToolTip(QStringLiteral("关闭"));
+    close->setAccessibleName(close->toolTip());
     if (onClose) connect(close, &QToolButton::clicked, this, [onClose] { onClose(); });
     row->addWidget(close, 0, Qt::AlignTop);
 }

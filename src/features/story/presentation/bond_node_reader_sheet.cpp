@@ -295,7 +295,6 @@ QWidget *buildBondNodeReaderBody(QWidget *context, const std::optional<StoryChar
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("bond-reader-column"));
-    body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(14);
@@ -338,6 +337,8 @@ QWidget *buildBondNodeReaderBody(QWidget *context, const std::optional<StoryChar
     }
     column->addStretch(1);
     scroll->setWidget(body);
+    // setWidget turns filling back on; the sheet's surface must show through.
+    body->setAutoFillBackground(false);
     return scroll;
 }
 
