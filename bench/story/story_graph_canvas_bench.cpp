@@ -1,5 +1,6 @@
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/graph/story_graph_node_overlay.h"
+#include "features/story/presentation/tree_canvas_controls.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

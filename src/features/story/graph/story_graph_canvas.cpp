@@ -191,7 +191,6 @@ void StoryGraphCanvas::_build() {
     QHash<QString, StoryGraphNodeItem *> previous = std::move(_cards);
     _cards.clear();
     _cardList.clear();
-    const double count = double(_bundle.nodes.size()) + 1;
     for (const StoryGraphNode &node : std::as_const(_bundle.nodes)) {
         const auto frame = _frames.constFind(node.id);
         if (frame == _frames.cend() || _cards.contains(node.id)) continue;
@@ -204,13 +203,12 @@ void StoryGraphCanvas::_build() {
             card = new StoryGraphNodeItem(node, *frame, profile);
             scene()->addItem(card);
         }
-        // Later nodes of the bundle lie over earlier ones.
-        card->setZValue(1 + double(_cardList.size() + 1) / count);
         card->setCardSelected(_selectedNodeId == node.id);
         card->setMenuOpen(_radialNodeId == node.id);
         _cards.insert(node.id, card);
         _cardList.append(card);
     }
+    for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->setZValue(_cardZ(card));
     qDeleteAll(previous);
 
     qDeleteAll(_edges);
@@ -236,6 +234,13 @@ void StoryGraphCanvas::_build() {
     }
 }
 
+double StoryGraphCanvas::_cardZ(const StoryGraphNodeItem *card) const {
+    // Later nodes of the bundle lie over earlier ones; an open menu lies over every card.
+    if (card->isMenuOpen()) return 2.5;
+    const double index = double(_cardList.indexOf(const_cast<StoryGraphNodeItem *>(card)));
+    return 1 + (index + 1) / (double(_cardList.size()) + 1);
+}
+
 void StoryGraphCanvas::_refreshInspector() {
     const std::optional<StoryGraphNode> node = _selectedNodeId ? _findNode(*_selectedNodeId) : std::nullopt;
     if (_inspector && (!node || _inspector->node().id != node->id || _inspector->labelText() != node->label ||
@@ -258,10 +263,16 @@ void StoryGraphCanvas::_refreshSelection(const std::optional<QString> &previousS
                                          const std::optional<QString> &previousRadial) {
     if (previousRadial != _radialNodeId) {
         if (previousRadial) {
-            if (StoryGraphNodeItem *card = _cards.value(*previousRadial)) card->setMenuOpen(false);
+            if (StoryGraphNodeItem *card = _cards.value(*previousRadial)) {
+                card->setMenuOpen(false);
+                card->setZValue(_cardZ(card));
+            }
         }
         if (_radialNodeId) {
-            if (StoryGraphNodeItem *card = _cards.value(*_radialNodeId)) card->setMenuOpen(true);
+            if (StoryGraphNodeItem *card = _cards.value(*_radialNodeId)) {
+                card->setMenuOpen(true);
+                card->setZValue(_cardZ(card));
+            }
         }
     }
     if (previousSelected != _selectedNodeId) {

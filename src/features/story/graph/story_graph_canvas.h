@@ -120,6 +120,7 @@ private:
     void _placeTools();
     void _refreshSelection(const std::optional<QString> &previousSelected, const std::optional<QString> &previousRadial);
     void _refreshInspector();
+    double _cardZ(const StoryGraphNodeItem *card) const;
     void _updateEdgesOf(const QString &nodeId);
     void _panBy(QPointF delta);
     void _zoomAbout(QPointF viewportPoint, double factor);
