@@ -317,6 +317,10 @@ TEST(FactionInspectorSheetTest, FourTilesAndAChipTilesRemoveAndTheRegionIsReport
     ASSERT_NE(field->moreChip(), nullptr);
     EXPECT_EQ(field->moreChip()->text(), QStringLiteral("+1"));
     EXPECT_EQ(field->tiles()[0]->accessibleName(), QStringLiteral("Ann"));
+    // The tiles arrive after the sheet opened: the sheet grows so the wrapped row shows whole.
+    for (QWidget *shown : {static_cast<QWidget *>(field->tiles().last()), static_cast<QWidget *>(field->moreChip())}) {
+        EXPECT_TRUE(waitUntil([shown] { return shown->visibleRegion().boundingRect() == shown->rect(); }));
+    }
     QTest::mouseClick(field->tiles()[1], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sheet->characters().size() == 4; }));
     EXPECT_EQ(sheet->charactersField()->moreChip(), nullptr);
