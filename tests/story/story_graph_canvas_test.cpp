@@ -163,7 +163,7 @@ TEST(StoryGraphCanvasTest, EdgesSkipUnplacedEndsAndTheSelectedNodesEdgesArePrima
                              {edge(QStringLiteral("a"), QStringLiteral("b")), edge(QStringLiteral("a"), QStringLiteral("hidden")),
                               edge(QStringLiteral("ghost"), QStringLiteral("b"))}),
                     layout);
-    EXPECT_EQ(host.canvas->edgeItems().size(), 1);
+    EXPECT_EQ(host.canvas->edgeCount(), 1);
     EXPECT_EQ(host.canvas->cardList().size(), 2);
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     // Both centres lie at y 230: the curve runs straight between the cards, over no grid line.

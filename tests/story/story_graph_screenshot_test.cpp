@@ -161,7 +161,8 @@ TEST(StoryGraphScreenshotTest, CanvasAndSheetsInBothThemesAndLanguages) {
                 sheet->nameField()->setText(chinese ? QStringLiteral("青云宗") : QStringLiteral("Azure Cloud Sect"));
                 sheet->setInfluence(64);
             });
-            create.regionNodeId.reset();
+            fx.exec(QStringLiteral("CREATE TRIGGER shot_refuse_node BEFORE INSERT ON story_graph_nodes "
+                                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
             shoot(showFactionCreateSheet, create, QStringLiteral("faction-create-failing"), [&](QWidget *frame) {
                 auto *sheet = frame->findChild<FactionCreateSheet *>();
                 sheet->nameField()->setText(chinese ? QStringLiteral("青云宗") : QStringLiteral("Azure Cloud Sect"));

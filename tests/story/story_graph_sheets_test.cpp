@@ -151,15 +151,19 @@ TEST(FactionCreateSheetTest, RegionsAndFactionsAreCreatedTrimmedWithTheDefaultsA
 TEST(FactionCreateSheetTest, BlankNamesAreIgnoredTheHostsSubmitBypassesTheRepositoryAndFailuresAreShown) {
     SheetHost host;
     const StoryGraph graph = blockingWait(host.repo->createManualGraph(host.work.id, QStringLiteral("faction"), QStringLiteral("Map")));
-    FactionCreateSheetParams params{host.repo, graph.id, host.work.id, FactionCreateType::faction};
+    const StoryGraphNode region = blockingWait(host.repo->addFactionRegion(graph.id, QStringLiteral("North"), {}, host.work.id));
+    FactionCreateSheetParams params{host.repo, graph.id, host.work.id, FactionCreateType::faction, region.id};
     params.onSaved = host.onSaved();
     auto *sheet = host.open<FactionCreateSheet>(showFactionCreateSheet, params);
     sheet->nameField()->setText(QStringLiteral("   "));
     EXPECT_FALSE(blockingWait(sheet->_save()));
+    sheet->nameField()->clear();
     QTest::keyClicks(sheet->nameField(), QStringLiteral("abcdefghijklmnopqrstu"));
     EXPECT_EQ(sheet->nameField()->text().size(), 20);
 
-    // A faction without its region: the repository refuses, the sheet says so and keeps the input.
+    // The repository refuses: the sheet says so and keeps the input.
+    host.fx.exec(QStringLiteral("CREATE TRIGGER refuse_node BEFORE INSERT ON story_graph_nodes "
+                                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     sheet->submitButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !sheet->saving() && sheet->submitButton()->isEnabled(); }));
     EXPECT_FALSE(host.result);
@@ -170,6 +174,7 @@ TEST(FactionCreateSheetTest, BlankNamesAreIgnoredTheHostsSubmitBypassesTheReposi
     EXPECT_EQ(host.saved, 0);
     host.window.findChild<AppSheetFrame *>()->reject();
     ASSERT_TRUE(host.closed());
+    host.fx.exec(QStringLiteral("DROP TRIGGER refuse_node"));
 
     // The host's own submit (editing a region) replaces the repository, even for a faction.
     QStringList submitted;
@@ -188,7 +193,7 @@ TEST(FactionCreateSheetTest, BlankNamesAreIgnoredTheHostsSubmitBypassesTheReposi
     ASSERT_TRUE(host.closed());
     EXPECT_EQ(submitted, (QStringList{QStringLiteral("North"), QStringLiteral("Cold")}));
     EXPECT_EQ(host.saved, 1);
-    EXPECT_TRUE(blockingWait(host.repo->getGraphBundle(graph.id)).nodes.isEmpty());
+    EXPECT_EQ(blockingWait(host.repo->getGraphBundle(graph.id)).nodes.size(), 1);
 }
 
 // ---- faction inspector ----
@@ -312,6 +317,10 @@ TEST(FactionInspectorSheetTest, FourTilesAndAChipTilesRemoveAndTheRegionIsReport
     ASSERT_NE(field->moreChip(), nullptr);
     EXPECT_EQ(field->moreChip()->text(), QStringLiteral("+1"));
     EXPECT_EQ(field->tiles()[0]->accessibleName(), QStringLiteral("Ann"));
+    // The tiles arrive after the sheet opened: the sheet grows so the wrapped row shows whole.
+    for (QWidget *shown : {static_cast<QWidget *>(field->tiles().last()), static_cast<QWidget *>(field->moreChip())}) {
+        EXPECT_TRUE(waitUntil([shown] { return shown->visibleRegion().boundingRect() == shown->rect(); }));
+    }
     QTest::mouseClick(field->tiles()[1], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return sheet->characters().size() == 4; }));
     EXPECT_EQ(sheet->charactersField()->moreChip(), nullptr);

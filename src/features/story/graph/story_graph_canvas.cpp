@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QStyleOptionGraphicsItem>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
@@ -37,58 +38,98 @@ QPointF frameCentre(const StoryGraphNodeFrame &frame) {
 
 } // namespace
 
-// One edge: a cubic curve between the centres of its two nodes' frames and a dot at its end.
-// Edges lie under the cards, which cover both ends.
-class StoryGraphEdgeItem : public QGraphicsItem {
+// Every edge of the graph in one item: each a cubic curve between the centres of its two
+// nodes' frames with a dot at its end. One item instead of thousands keeps a new bundle cheap
+// (no scene index to rebuild) and a repaint walks only the edges under the exposed area.
+class StoryGraphEdgeLayer : public QGraphicsItem {
 public:
-    StoryGraphEdgeItem(QString fromId, QString toId) : fromId(std::move(fromId)), toId(std::move(toId)) {
+    struct Edge {
+        QString fromId;
+        QString toId;
+        QPointF from;
+        QPointF to;
+        QPointF first;
+        QPointF second;
+        QRectF bounds;
+        bool highlighted = false;
+    };
+
+    StoryGraphEdgeLayer() {
         setAcceptedMouseButtons(Qt::NoButton);
+        setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
         setZValue(0.5);
     }
 
-    void setGeometry(QPointF from, QPointF to, StoryGraphFlowDirection flow, bool highlighted) {
-        const auto [first, second] = StoryGraphCanvas::_resolveControls(from, to, flow);
-        if (from == _from && to == _to && first == _first && highlighted == _highlighted && !_path.isEmpty()) return;
+    const QList<Edge> &edges() const { return _edges; }
+
+    void clear() {
         prepareGeometryChange();
-        _from = from;
-        _to = to;
-        _first = first;
-        _second = second;
-        _highlighted = highlighted;
-        _path = QPainterPath(from);
-        _path.cubicTo(first, second, to);
-        // A cubic stays inside the hull of its control points.
-        _bounds = QPolygonF({from, first, second, to}).boundingRect().adjusted(-6, -6, 6, 6);
-        update();
+        _edges.clear();
+        _bounds = QRectF();
     }
 
-    bool highlighted() const { return _highlighted; }
+    qsizetype append(const QString &fromId, const QString &toId) {
+        _edges.append(Edge{fromId, toId, {}, {}, {}, {}, {}, false});
+        return _edges.size() - 1;
+    }
+
+    // `repaint` is off while the whole layer is rebuilt: one repaint follows it.
+    void place(qsizetype index, QPointF from, QPointF to, StoryGraphFlowDirection flow, bool highlighted,
+               bool repaint = true) {
+        Edge &edge = _edges[index];
+        const auto [first, second] = StoryGraphCanvas::_resolveControls(from, to, flow);
+        if (!edge.bounds.isNull() && from == edge.from && to == edge.to && first == edge.first &&
+            highlighted == edge.highlighted) {
+            return;
+        }
+        const QRectF old = edge.bounds;
+        edge.from = from;
+        edge.to = to;
+        edge.first = first;
+        edge.second = second;
+        edge.highlighted = highlighted;
+        // A cubic stays inside the hull of its control points.
+        edge.bounds = QPolygonF({from, first, second, to}).boundingRect().adjusted(-6, -6, 6, 6);
+        if (!_bounds.contains(edge.bounds)) {
+            if (repaint) prepareGeometryChange();
+            _bounds = _bounds.isNull() ? edge.bounds : _bounds.united(edge.bounds);
+        }
+        if (!repaint) return;
+        if (!old.isNull()) update(old);
+        update(edge.bounds);
+    }
+
     QRectF boundingRect() const override { return _bounds; }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override {
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override {
+        const QRectF exposed = option ? option->exposedRect : _bounds;
         const AppColorScheme &scheme = canvasScheme();
-        QColor color = _highlighted ? scheme.primary : scheme.outline;
-        if (!_highlighted) color.setAlphaF(0.58f);
+        QColor quiet = scheme.outline;
+        quiet.setAlphaF(0.58f);
+        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen(color, _highlighted ? 3.2 : 2.0, Qt::SolidLine, Qt::RoundCap));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawPath(_path);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(color);
-        const qreal radius = _highlighted ? 4 : 3;
-        painter->drawEllipse(_to, radius, radius);
+        // The selected node's edges last, over the others.
+        for (const bool highlighted : {false, true}) {
+            const QColor color = highlighted ? scheme.primary : quiet;
+            const QPen pen(color, highlighted ? 3.2 : 2.0, Qt::SolidLine, Qt::RoundCap);
+            const qreal radius = highlighted ? 4 : 3;
+            for (const Edge &edge : std::as_const(_edges)) {
+                if (edge.highlighted != highlighted || !edge.bounds.intersects(exposed)) continue;
+                QPainterPath curve(edge.from);
+                curve.cubicTo(edge.first, edge.second, edge.to);
+                painter->setPen(pen);
+                painter->setBrush(Qt::NoBrush);
+                painter->drawPath(curve);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(color);
+                painter->drawEllipse(edge.to, radius, radius);
+            }
+        }
+        painter->setRenderHint(QPainter::Antialiasing, smooth);
     }
 
-    const QString fromId;
-    const QString toId;
-
 private:
-    QPointF _from;
-    QPointF _to;
-    QPointF _first;
-    QPointF _second;
-    bool _highlighted = false;
-    QPainterPath _path;
+    QList<Edge> _edges;
     QRectF _bounds;
 };
 
@@ -105,6 +146,8 @@ StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<cons
     // Thousands of edges: a repaint finds the few under the exposed area through the index.
     surface->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     setScene(surface);
+    _edgeLayer = new StoryGraphEdgeLayer;
+    surface->addItem(_edgeLayer);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTransformationAnchor(QGraphicsView::NoAnchor);
@@ -131,6 +174,7 @@ StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<cons
 
 StoryGraphCanvas::~StoryGraphCanvas() {
     _longPress.stop();
+    _zoomSettle.stop();
     disconnect(_transformation, nullptr, this, nullptr);
 }
 
@@ -191,7 +235,6 @@ void StoryGraphCanvas::_build() {
     QHash<QString, StoryGraphNodeItem *> previous = std::move(_cards);
     _cards.clear();
     _cardList.clear();
-    const double count = double(_bundle.nodes.size()) + 1;
     for (const StoryGraphNode &node : std::as_const(_bundle.nodes)) {
         const auto frame = _frames.constFind(node.id);
         if (frame == _frames.cend() || _cards.contains(node.id)) continue;
@@ -202,38 +245,43 @@ void StoryGraphCanvas::_build() {
             card->setFrame(*frame);
         } else {
             card = new StoryGraphNodeItem(node, *frame, profile);
+            card->setExactRendering(!_zoomSettle.isActive());
             scene()->addItem(card);
         }
-        // Later nodes of the bundle lie over earlier ones.
-        card->setZValue(1 + double(_cardList.size() + 1) / count);
         card->setCardSelected(_selectedNodeId == node.id);
         card->setMenuOpen(_radialNodeId == node.id);
         _cards.insert(node.id, card);
         _cardList.append(card);
     }
+    for (qsizetype i = 0; i < _cardList.size(); ++i) _cardList[i]->setZValue(_cardZ(_cardList[i], i));
     qDeleteAll(previous);
 
-    qDeleteAll(_edges);
-    _edges.clear();
+    _edgeLayer->clear();
     _edgesByNode.clear();
     for (const StoryGraphEdge &edge : std::as_const(_bundle.edges)) {
         const auto from = _frames.constFind(edge.fromNodeId);
         const auto to = _frames.constFind(edge.toNodeId);
         if (from == _frames.cend() || to == _frames.cend()) continue;
-        auto *item = new StoryGraphEdgeItem(edge.fromNodeId, edge.toNodeId);
+        const qsizetype index = _edgeLayer->append(edge.fromNodeId, edge.toNodeId);
         const bool highlighted = _selectedNodeId && (edge.fromNodeId == *_selectedNodeId || edge.toNodeId == *_selectedNodeId);
-        item->setGeometry(frameCentre(*from), frameCentre(*to), _flow, highlighted);
-        scene()->addItem(item);
-        _edges.append(item);
-        _edgesByNode[edge.fromNodeId].append(item);
-        if (edge.toNodeId != edge.fromNodeId) _edgesByNode[edge.toNodeId].append(item);
+        _edgeLayer->place(index, frameCentre(*from), frameCentre(*to), _flow, highlighted, false);
+        _edgesByNode[edge.fromNodeId].append(index);
+        if (edge.toNodeId != edge.fromNodeId) _edgesByNode[edge.toNodeId].append(index);
     }
+    _edgeLayer->update();
     _refreshInspector();
     viewport()->update();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+double StoryGraphCanvas::_cardZ(const StoryGraphNodeItem *card, qsizetype index) const {
+    // Later nodes of the bundle lie over earlier ones; an open menu lies over every card.
+    if (card->isMenuOpen()) return 2.5;
+    if (index < 0) index = _cardList.indexOf(const_cast<StoryGraphNodeItem *>(card));
+    return 1 + (double(index) + 1) / (double(_cardList.size()) + 1);
 }
 
 void StoryGraphCanvas::_refreshInspector() {
@@ -258,10 +306,16 @@ void StoryGraphCanvas::_refreshSelection(const std::optional<QString> &previousS
                                          const std::optional<QString> &previousRadial) {
     if (previousRadial != _radialNodeId) {
         if (previousRadial) {
-            if (StoryGraphNodeItem *card = _cards.value(*previousRadial)) card->setMenuOpen(false);
+            if (StoryGraphNodeItem *card = _cards.value(*previousRadial)) {
+                card->setMenuOpen(false);
+                card->setZValue(_cardZ(card));
+            }
         }
         if (_radialNodeId) {
-            if (StoryGraphNodeItem *card = _cards.value(*_radialNodeId)) card->setMenuOpen(true);
+            if (StoryGraphNodeItem *card = _cards.value(*_radialNodeId)) {
+                card->setMenuOpen(true);
+                card->setZValue(_cardZ(card));
+            }
         }
     }
     if (previousSelected != _selectedNodeId) {
@@ -278,12 +332,16 @@ void StoryGraphCanvas::_refreshSelection(const std::optional<QString> &previousS
 }
 
 void StoryGraphCanvas::_updateEdgesOf(const QString &nodeId) {
-    for (StoryGraphEdgeItem *edge : _edgesByNode.value(nodeId)) {
-        const bool highlighted = _selectedNodeId && (edge->fromId == *_selectedNodeId || edge->toId == *_selectedNodeId);
-        edge->setGeometry(frameCentre(_frames.value(edge->fromId)), frameCentre(_frames.value(edge->toId)), _flow,
+    const QList<StoryGraphEdgeLayer::Edge> &edges = _edgeLayer->edges();
+    for (const qsizetype index : _edgesByNode.value(nodeId)) {
+        const StoryGraphEdgeLayer::Edge &edge = edges[index];
+        const bool highlighted = _selectedNodeId && (edge.fromId == *_selectedNodeId || edge.toId == *_selectedNodeId);
+        _edgeLayer->place(index, frameCentre(_frames.value(edge.fromId)), frameCentre(_frames.value(edge.toId)), _flow,
                           highlighted);
     }
 }
+
+qsizetype StoryGraphCanvas::edgeCount() const { return _edgeLayer->edges().size(); }
 
 void StoryGraphCanvas::_closeInspector() {
     const std::optional<QString> previous = _selectedNodeId;
@@ -313,6 +371,15 @@ void StoryGraphCanvas::_resetView() { _transformation->setValue(QTransform()); }
 void StoryGraphCanvas::_handleTransformChanged() {
     _applyTransformation();
     const double s = _transformation->largestScale();
+    if (s != _renderedScale) {
+        // While the zoom moves, cards reuse their images across small steps; once it rests
+        // they are rendered sharp at the new zoom.
+        _renderedScale = s;
+        if (!_zoomSettle.isActive()) {
+            for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->setExactRendering(false);
+        }
+        _zoomSettle.start(zoomSettleMilliseconds, this);
+    }
     if (std::abs(s - _scale) < 0.001) return;
     _scale = s;
     _tools->setScale(s);
@@ -582,6 +649,11 @@ void StoryGraphCanvas::hideEvent(QHideEvent *event) {
 }
 
 void StoryGraphCanvas::timerEvent(QTimerEvent *event) {
+    if (event->timerId() == _zoomSettle.timerId()) {
+        _zoomSettle.stop();
+        for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->setExactRendering(true);
+        return;
+    }
     if (event->timerId() != _longPress.timerId()) {
         QGraphicsView::timerEvent(event);
         return;

@@ -21,7 +21,7 @@
 namespace inkvale {
 
 class StoryGraphCanvasTools;
-class StoryGraphEdgeItem;
+class StoryGraphEdgeLayer;
 class StoryGraphInspectorItem;
 class StoryGraphNodeItem;
 class TreeTransformationHolder;
@@ -77,7 +77,8 @@ public:
     StoryGraphNodeItem *card(const QString &nodeId) const { return _cards.value(nodeId); }
     // Cards in bundle order.
     const QList<StoryGraphNodeItem *> &cardList() const { return _cardList; }
-    const QList<StoryGraphEdgeItem *> &edgeItems() const { return _edges; }
+    // Edges drawn: those with both ends placed.
+    qsizetype edgeCount() const;
     StoryGraphInspectorItem *inspector() const { return _inspector; }
     StoryGraphCanvasTools *tools() const { return _tools; }
 
@@ -120,6 +121,7 @@ private:
     void _placeTools();
     void _refreshSelection(const std::optional<QString> &previousSelected, const std::optional<QString> &previousRadial);
     void _refreshInspector();
+    double _cardZ(const StoryGraphNodeItem *card, qsizetype index = -1) const;
     void _updateEdgesOf(const QString &nodeId);
     void _panBy(QPointF delta);
     void _zoomAbout(QPointF viewportPoint, double factor);
@@ -148,8 +150,9 @@ private:
     QSizeF _canvasSize;
     QHash<QString, StoryGraphNodeItem *> _cards;
     QList<StoryGraphNodeItem *> _cardList;
-    QList<StoryGraphEdgeItem *> _edges;
-    QHash<QString, QList<StoryGraphEdgeItem *>> _edgesByNode;
+    StoryGraphEdgeLayer *_edgeLayer;
+    // Indexes into the edge layer of each node's edges.
+    QHash<QString, QList<qsizetype>> _edgesByNode;
     StoryGraphInspectorItem *_inspector = nullptr;
     StoryGraphCanvasTools *_tools;
     QPixmap _gridPixmap;
@@ -164,6 +167,9 @@ private:
     QString _pressedNodeId;
     bool _gestureMoved = false;
     QBasicTimer _longPress;
+    static constexpr int zoomSettleMilliseconds = 180;
+    QBasicTimer _zoomSettle;
+    double _renderedScale = 1.0;
 };
 
 // Screen readers see the canvas as a list of its cards and the inspector's close button.

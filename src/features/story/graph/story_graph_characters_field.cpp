@@ -10,6 +10,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,7 +90,19 @@ void StoryGraphCharactersField::setCharacters(const QList<StoryCharacterProfile>
     }
     _empty->setVisible(characters.isEmpty());
     _body->setVisible(!characters.isEmpty());
+    _fitBody();
+}
+
+void StoryGraphCharactersField::_fitBody() {
+    // The sheet sizes itself from size hints: the wrapped rows must show in the minimum height.
+    const int height = _body->layout()->heightForWidth(std::max(1, _body->width()));
+    if (height != _body->minimumHeight()) _body->setMinimumHeight(height);
     updateGeometry();
+}
+
+void StoryGraphCharactersField::resizeEvent(QResizeEvent *event) {
+    QFrame::resizeEvent(event);
+    _fitBody();
 }
 
 void StoryGraphCharactersField::mouseReleaseEvent(QMouseEvent *event) {

@@ -38,8 +38,11 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _fitBody();
+
     std::function<void()> _onPick;
     std::function<void(const QString &)> _onRemove;
     QToolButton *_pick;

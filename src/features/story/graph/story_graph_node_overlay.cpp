@@ -7,9 +7,11 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_text.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,6 +70,31 @@ void paintSoftShadow(QPainter &painter, const QRectF &box, qreal radius, QPointF
     painter.restore();
 }
 
+// Rendered cards, shared by every canvas and held by cost in KiB: a graph of hundreds of cards
+// zoomed in must not keep hundreds of large images alive.
+struct CardImage {
+    QImage image;
+    qreal scale = 0;
+    quint64 version = 0;
+};
+
+QCache<quint64, CardImage> &cardImages() {
+    static QCache<quint64, CardImage> cache(64 * 1024);
+    return cache;
+}
+
+quint64 nextCardSerial() {
+    static quint64 serial = 0;
+    return ++serial;
+}
+
+// While the zoom moves, cards are rendered in quarter-octave steps and scaled down a little, so
+// a zoom gesture re-renders a card only when it passes a step.
+qreal cachedScaleFor(qreal deviceScale) { return std::exp2(std::ceil(std::log2(deviceScale) * 4 - 0.01) / 4); }
+
+// Beyond this a card is painted straight onto the view: a huge frame at a high zoom.
+constexpr qint64 cardImageBytesLimit = 8 * 1024 * 1024;
+
 QFont labelFont() { return sharedTextFont(SharedTextRole::titleSmall, 700); }
 QFont badgeFont() { return sharedTextFont(SharedTextRole::labelSmall, 700); }
 
@@ -95,11 +122,24 @@ QColor storyGraphNodeAccent(const AppColorScheme &scheme, const QString &nodeTyp
 
 StoryGraphNodeItem::StoryGraphNodeItem(StoryGraphNode node, StoryGraphNodeFrame frame, StoryGraphVisualProfile profile)
     : _node(std::move(node)), _frame(frame), _profile(std::move(profile)),
-      _shownSize(std::max(0.0, frame.width), std::max(0.0, frame.height)) {
+      _shownSize(std::max(0.0, frame.width), std::max(0.0, frame.height)), _serial(nextCardSerial()) {
     setPos(frame.left, frame.top);
     setData(0, QStringLiteral("story-graph-node-") + _node.id);
     setObjectName(QStringLiteral("story-graph-node-") + _node.id);
     setAcceptedMouseButtons(Qt::NoButton);
+}
+
+StoryGraphNodeItem::~StoryGraphNodeItem() { cardImages().remove(_serial); }
+
+void StoryGraphNodeItem::_changed() {
+    ++_version;
+    update();
+}
+
+void StoryGraphNodeItem::setExactRendering(bool exact) {
+    if (exact == _exactRendering) return;
+    _exactRendering = exact;
+    if (exact) update();
 }
 
 void StoryGraphNodeItem::setNode(const StoryGraphNode &node) {
@@ -109,18 +149,18 @@ void StoryGraphNodeItem::setNode(const StoryGraphNode &node) {
     }
     _node = node;
     _cachedContent.reset();
-    update();
+    _changed();
 }
 
 void StoryGraphNodeItem::setProfile(const StoryGraphVisualProfile &profile) {
     if (profile == _profile) return;
     _profile = profile;
-    update();
+    _changed();
 }
 
 void StoryGraphNodeItem::refreshTheme() {
     _cachedContent.reset();
-    update();
+    _changed();
 }
 
 void StoryGraphNodeItem::setFrame(const StoryGraphNodeFrame &frame) {
@@ -143,7 +183,7 @@ void StoryGraphNodeItem::setMenuOpen(bool open) {
     if (open == _menuOpen) return;
     prepareGeometryChange();
     _menuOpen = open;
-    update();
+    _changed();
 }
 
 void StoryGraphNodeItem::_animateTo(QSizeF size, qreal selection) {
@@ -154,7 +194,7 @@ void StoryGraphNodeItem::_animateTo(QSizeF size, qreal selection) {
         prepareGeometryChange();
         _shownSize = size;
         _shownSelection = selection;
-        update();
+        _changed();
         return;
     }
     auto *animation = new QVariantAnimation(this);
@@ -168,7 +208,7 @@ void StoryGraphNodeItem::_animateTo(QSizeF size, qreal selection) {
         _shownSize = QSizeF(fromSize.width() + (size.width() - fromSize.width()) * t,
                             fromSize.height() + (size.height() - fromSize.height()) * t);
         _shownSelection = fromSelection + (selection - fromSelection) * t;
-        update();
+        _changed();
     });
     _animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -250,14 +290,60 @@ QRectF StoryGraphNodeItem::boundingRect() const {
 }
 
 void StoryGraphNodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) {
+    const qreal detail = option ? option->levelOfDetailFromTransform(painter->worldTransform()) : 1.0;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const qreal exact = detail * ratio;
+    const QRectF bounds = boundingRect();
+    const bool moving = _animation && _animation->state() == QAbstractAnimation::Running;
+    if (exact <= 0 || bounds.isEmpty() || moving) {
+        _paintCard(*painter, detail);
+        return;
+    }
+    // Shadows, gradients and text cost too much to paint for every card on every frame: a card
+    // is drawn once into an image and the image is drawn until the card or the zoom step changes.
+    QCache<quint64, CardImage> &images = cardImages();
+    CardImage *cached = images.object(_serial);
+    const bool fits = cached && cached->version == _version &&
+                      (_exactRendering ? std::abs(cached->scale / exact - 1) < 1e-3
+                                       : cached->scale >= exact * (1 - 1e-3) && cached->scale <= exact * 1.27);
+    if (!fits) {
+        const qreal scale = _exactRendering ? exact : cachedScaleFor(exact);
+        const QSize pixels(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
+        const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
+        if (bytes > cardImageBytesLimit) {
+            _paintCard(*painter, detail);
+            return;
+        }
+        auto *made = new CardImage{QImage(pixels, QImage::Format_ARGB32_Premultiplied), scale, _version};
+        made->image.fill(Qt::transparent);
+        QPainter imagePainter(&made->image);
+        imagePainter.scale(scale, scale);
+        imagePainter.translate(-bounds.topLeft());
+        _paintCard(imagePainter, scale / ratio);
+        imagePainter.end();
+        // A refused image is deleted by the cache; the card is then painted straight.
+        if (!images.insert(_serial, made, std::max<qint64>(1, bytes / 1024)) || !(cached = images.object(_serial))) {
+            _paintCard(*painter, detail);
+            return;
+        }
+    }
+    const QRectF target(bounds.topLeft(), QSizeF(cached->image.size()) / cached->scale);
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, std::abs(cached->scale / exact - 1) >= 1e-3);
+    painter->drawImage(target, cached->image);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
+void StoryGraphNodeItem::_paintCard(QPainter &painterRef, qreal detail) const {
+    QPainter *painter = &painterRef;
     const AppColorScheme &scheme = overlayScheme();
     const QColor accentColor = accent();
     const QRectF box = cardRect();
     if (box.width() <= 0 || box.height() <= 0) return;
     const qreal radius = _profile.nodeShape == QLatin1String("pill") ? 22 : 8;
     const qreal t = _shownSelection;
+    const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::Antialiasing);
-    const qreal detail = option ? option->levelOfDetailFromTransform(painter->worldTransform()) : 1.0;
 
     const QColor shadow = mix(QColor(0, 0, 0, int(0.08 * 255)), withAlpha(accentColor, 0.28), t);
     paintSoftShadow(*painter, box, radius, QPointF(0, 6), 10 + 8 * t, shadow);
@@ -304,6 +390,7 @@ void StoryGraphNodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
         painter->restore();
     }
     if (_menuOpen) _paintMenu(*painter, accentColor);
+    painter->setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 void StoryGraphNodeItem::_paintMenu(QPainter &painter, const QColor &accentColor) const {

@@ -47,6 +47,7 @@ public:
     static inline bool animationsEnabled = true;
 
     StoryGraphNodeItem(StoryGraphNode node, StoryGraphNodeFrame frame, StoryGraphVisualProfile profile);
+    ~StoryGraphNodeItem() override;
 
     const StoryGraphNode &node() const { return _node; }
     const StoryGraphNodeFrame &frame() const { return _frame; }
@@ -61,6 +62,9 @@ public:
     void setProfile(const StoryGraphVisualProfile &profile);
     // The theme changed: fonts and text are measured again.
     void refreshTheme();
+    // Off while the zoom moves: the card's image is then reused across small zoom steps. On
+    // once it settles: the image is rendered again at the exact zoom, so the text is sharp.
+    void setExactRendering(bool exact);
 
     QColor accent() const;
     // The type badge, then the block badge when the node has a block.
@@ -91,6 +95,8 @@ private:
         QFont badgeFont;
     };
     const Content &_content() const;
+    void _changed();
+    void _paintCard(QPainter &painter, qreal detail) const;
     void _animateTo(QSizeF size, qreal selection);
     void _paintMenu(QPainter &painter, const QColor &accent) const;
 
@@ -104,6 +110,10 @@ private:
     qreal _shownSelection = 0;
     QPointer<QVariantAnimation> _animation;
     mutable std::optional<Content> _cachedContent;
+    // The key of this card's image and the count of changes to what it shows.
+    const quint64 _serial;
+    quint64 _version = 0;
+    bool _exactRendering = true;
 };
 
 // The close button of the inspector: an icon whose tooltip is its name.
