@@ -6,6 +6,7 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -28,6 +29,13 @@ void DesktopModalLayer::setContent(QWidget *surface, Placement placement) {
 
 void DesktopModalLayer::place() {
     if (surface() && _placement) surface()->setGeometry(_placement(size()));
+}
+
+bool DesktopModalLayer::event(QEvent *event) {
+    const bool handled = AppSheetFrame::event(event);
+    // The sheet frame measures a changed surface again; a desktop dialog keeps its own placement.
+    if (event->type() == QEvent::LayoutRequest) place();
+    return handled;
 }
 
 void DesktopModalLayer::resizeEvent(QResizeEvent *event) {

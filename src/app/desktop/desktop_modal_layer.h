@@ -37,6 +37,7 @@ public:
     static QCoro::Task<std::optional<QVariant>> run(DesktopModalLayer *layer);
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
