@@ -300,22 +300,13 @@ QCoro::Task<bool> FactionInspectorSheet::_save() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) co_return !failure;
-    if (failure) {
+    const auto settle = [self] {
+        if (!self) return;
         self->_saving = false;
         self->_redraw();
-        StoryGraphSheetSupport::showSaveFailure(self, failure);
-        co_return false;
-    }
-    self->_payload = payload;
-    if (params.onSaved) params.onSaved();
-    if (!self) co_return true;
-    StoryGraphSheetSupport::closeEnclosingSheet(self, true);
-    if (self) {
-        self->_saving = false;
-        self->_redraw();
-    }
-    co_return true;
+    };
+    const auto keep = [self, payload] { self->_payload = payload; };
+    co_return StoryGraphSheetSupport::finishSave(self, failure, settle, keep, params.onSaved);
 }
 
 QCoro::Task<std::optional<QStringList>> pickStoryGraphCharacters(QWidget *context,

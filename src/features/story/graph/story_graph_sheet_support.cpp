@@ -6,6 +6,7 @@
 #include "shared/domain/app_exception.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QTextCursor>
 
@@ -52,6 +53,23 @@ void closeEnclosingSheet(QWidget *content, const QVariant &result) {
 void showSaveFailure(QWidget *context, std::exception_ptr failure) {
     AppSnackBar::show(context, appText(QStringLiteral("bondMvp.saveFailed"),
                                        {{QStringLiteral("error"), describeException(failure)}}));
+}
+
+bool finishSave(QWidget *sheet, std::exception_ptr failure, const std::function<void()> &settle,
+                const std::function<void()> &keep, const std::function<void()> &onSaved) {
+    const QPointer<QWidget> self(sheet);
+    if (!self) return !failure;
+    if (failure) {
+        settle();
+        showSaveFailure(self, failure);
+        return false;
+    }
+    keep();
+    if (onSaved) onSaved();
+    if (!self) return true;
+    closeEnclosingSheet(self, true);
+    if (self) settle();
+    return true;
 }
 
 qint64 truncatedNumber(const Json &value, qint64 low, qint64 high) {

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 
 class QPlainTextEdit;
 class QWidget;
@@ -24,6 +25,11 @@ void limitPlainText(QPlainTextEdit *field, int limit);
 void closeEnclosingSheet(QWidget *content, const QVariant &result);
 // The shared save-failure message with the error's text.
 void showSaveFailure(QWidget *context, std::exception_ptr failure);
+// How a sheet's save ends: a failure shows and leaves the sheet open with its input; a success
+// keeps what was saved, reports it and closes the sheet. `settle` ends the saving state. Returns
+// whether it saved.
+bool finishSave(QWidget *sheet, std::exception_ptr failure, const std::function<void()> &settle,
+                const std::function<void()> &keep, const std::function<void()> &onSaved);
 // Whole numbers from a JSON number, truncated toward zero and kept within the given range.
 qint64 truncatedNumber(const Json &value, qint64 low, qint64 high);
 
