@@ -29,14 +29,6 @@ namespace {
 
 const QString factionCreateSource = QStringLiteral("faction-create-sheet");
 
-QLabel *factionFieldLabel(const QString &text, QWidget *buddy, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(text);
-    return label;
-}
-
 qint64 roundedInfluence(double influence) { return std::clamp<qint64>(std::lround(influence), 1, 100); }
 
 } // namespace
@@ -72,11 +64,11 @@ FactionCreateSheet::FactionCreateSheet(FactionCreateSheetParams params, QWidget 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(6);
-    column->addWidget(factionFieldLabel(key("factionCreateRegionNameLabel", "factionCreateFactionNameLabel"), _name, this));
+    column->addWidget(StoryGraphSheetSupport::fieldLabel(key("factionCreateRegionNameLabel", "factionCreateFactionNameLabel"), _name, this));
     column->addWidget(_name);
     column->addSpacing(6);
     column->addWidget(
-        factionFieldLabel(key("factionCreateRegionDescLabel", "factionCreateFactionDescLabel"), _description, this));
+        StoryGraphSheetSupport::fieldLabel(key("factionCreateRegionDescLabel", "factionCreateFactionDescLabel"), _description, this));
     column->addWidget(_description);
     if (!region) {
         _alignmentField = new QComboBox(this);
@@ -93,7 +85,7 @@ FactionCreateSheet::FactionCreateSheet(FactionCreateSheetParams params, QWidget 
             if (index >= 0) _alignment = factionAlignmentFromStored(_alignmentField->itemData(index).toString());
         });
         column->addSpacing(6);
-        column->addWidget(factionFieldLabel(appText(QStringLiteral("factionCreateAlignmentLabel")), _alignmentField, this));
+        column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("factionCreateAlignmentLabel")), _alignmentField, this));
         column->addWidget(_alignmentField);
         _influenceLabel = new QLabel(this);
         _influenceLabel->setObjectName(QStringLiteral("faction-create-influence-label"));

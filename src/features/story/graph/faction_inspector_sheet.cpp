@@ -33,14 +33,6 @@ namespace {
 
 const QString factionInspectorSource = QStringLiteral("faction-inspector-sheet");
 
-QLabel *inspectorFieldLabel(const QString &text, QWidget *buddy, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(text);
-    return label;
-}
-
 QString payloadString(const Json &payload, const char *key) {
     const auto found = payload.find(key);
     return found != payload.end() && found->is_string() ? json::toQString(found->get<std::string>()) : QString();
@@ -109,13 +101,13 @@ FactionInspectorSheet::FactionInspectorSheet(FactionInspectorSheetParams params,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(6);
-    column->addWidget(inspectorFieldLabel(appText(QStringLiteral("factionInspectorNameLabel")), _name, this));
+    column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("factionInspectorNameLabel")), _name, this));
     column->addWidget(_name);
     column->addSpacing(6);
-    column->addWidget(inspectorFieldLabel(QStringLiteral("势力简介"), _description, this));
+    column->addWidget(StoryGraphSheetSupport::fieldLabel(QStringLiteral("势力简介"), _description, this));
     column->addWidget(_description);
     column->addSpacing(6);
-    column->addWidget(inspectorFieldLabel(appText(QStringLiteral("factionInspectorAlignmentLabel")), _alignmentField, this));
+    column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("factionInspectorAlignmentLabel")), _alignmentField, this));
     column->addWidget(_alignmentField);
     if (!_params.regions.isEmpty()) {
         _regionField = new QComboBox(this);
@@ -129,7 +121,7 @@ FactionInspectorSheet::FactionInspectorSheet(FactionInspectorSheetParams params,
             if (index >= 0) _regionId = _regionField->itemData(index).toString();
         });
         column->addSpacing(6);
-        column->addWidget(inspectorFieldLabel(appText(QStringLiteral("worldFactionRegionLabel")), _regionField, this));
+        column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("worldFactionRegionLabel")), _regionField, this));
         column->addWidget(_regionField);
     }
     const StoryCharacterStrings strings = StoryCharacterStrings::of(this);

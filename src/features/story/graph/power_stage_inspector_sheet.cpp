@@ -28,14 +28,6 @@ namespace {
 
 const QString powerStageSource = QStringLiteral("power-stage-inspector-sheet");
 
-QLabel *stageFieldLabel(const QString &text, QWidget *buddy, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(text);
-    return label;
-}
-
 } // namespace
 
 Json PowerStageInspectorSheet::_decodePayload(const QString &payloadJson) {
@@ -85,10 +77,10 @@ PowerStageInspectorSheet::PowerStageInspectorSheet(PowerStageInspectorSheetParam
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(6);
-    column->addWidget(stageFieldLabel(appText(QStringLiteral("powerStageInspectorNameLabel")), _name, this));
+    column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("powerStageInspectorNameLabel")), _name, this));
     column->addWidget(_name);
     column->addSpacing(6);
-    column->addWidget(stageFieldLabel(QStringLiteral("战力值"), _power, this));
+    column->addWidget(StoryGraphSheetSupport::fieldLabel(QStringLiteral("战力值"), _power, this));
     auto *powerRow = new QHBoxLayout();
     powerRow->addWidget(_power, 1);
     auto *suffix = new QLabel(QStringLiteral("/100"), this);

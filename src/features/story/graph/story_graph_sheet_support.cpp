@@ -5,6 +5,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -53,6 +54,14 @@ void closeEnclosingSheet(QWidget *content, const QVariant &result) {
 void showSaveFailure(QWidget *context, std::exception_ptr failure) {
     AppSnackBar::show(context, appText(QStringLiteral("bondMvp.saveFailed"),
                                        {{QStringLiteral("error"), describeException(failure)}}));
+}
+
+QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(text);
+    return label;
 }
 
 bool finishSave(QWidget *sheet, std::exception_ptr failure, const std::function<void()> &settle,

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 
+class QLabel;
 class QPlainTextEdit;
 class QWidget;
 
@@ -23,6 +24,8 @@ Json decodePayload(const QString &payloadJson);
 void limitPlainText(QPlainTextEdit *field, int limit);
 // Closes the sheet the widget sits in with the result.
 void closeEnclosingSheet(QWidget *content, const QVariant &result);
+// A plain-text field label that names its field for screen readers.
+QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent);
 // The shared save-failure message with the error's text.
 void showSaveFailure(QWidget *context, std::exception_ptr failure);
 // How a sheet's save ends: a failure shows and leaves the sheet open with its input; a success
