@@ -387,22 +387,15 @@ void StoryGraphCanvas::_handleTransformChanged() {
 }
 
 void StoryGraphCanvas::_applyTransformation() {
-    const QTransform &value = _transformation->value();
-    const double scale = TreeTransformationHolder::largestScaleOf(value);
     _syncing = true;
-    const QTransform scaling = QTransform::fromScale(scale, scale);
-    if (transform() != scaling) setTransform(scaling);
-    horizontalScrollBar()->setValue(qRound(-value.dx()));
-    verticalScrollBar()->setValue(qRound(-value.dy()));
+    _transformation->applyTo(this);
     _syncing = false;
 }
 
 void StoryGraphCanvas::scrollContentsBy(int dx, int dy) {
     QGraphicsView::scrollContentsBy(dx, dy);
     if (_syncing) return;
-    const double scale = _transformation->largestScale();
-    _transformation->setValue(
-        QTransform(scale, 0, 0, scale, -horizontalScrollBar()->value(), -verticalScrollBar()->value()));
+    _transformation->followScroll(this);
 }
 
 QTransform StoryGraphCanvas::_clampedPan(const QTransform &value) const {

@@ -3,6 +3,8 @@
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
+#include <QScrollBar>
+#include <QGraphicsView>
 #include <QGraphicsSceneMouseEvent>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +22,19 @@ void TreeTransformationHolder::setValue(const QTransform &value) {
 
 qreal TreeTransformationHolder::largestScaleOf(const QTransform &value) {
     return std::max(std::hypot(value.m11(), value.m12()), std::hypot(value.m21(), value.m22()));
+}
+
+void TreeTransformationHolder::applyTo(QGraphicsView *view) const {
+    const qreal scale = largestScaleOf(_value);
+    const QTransform scaling = QTransform::fromScale(scale, scale);
+    if (view->transform() != scaling) view->setTransform(scaling);
+    view->horizontalScrollBar()->setValue(qRound(-_value.dx()));
+    view->verticalScrollBar()->setValue(qRound(-_value.dy()));
+}
+
+void TreeTransformationHolder::followScroll(const QGraphicsView *view) {
+    const qreal scale = largestScale();
+    setValue(QTransform(scale, 0, 0, scale, -view->horizontalScrollBar()->value(), -view->verticalScrollBar()->value()));
 }
 
 qreal TreeTransformationHolder::largestScale() const { return largestScaleOf(_value); }

@@ -12,6 +12,8 @@
 
 class QLabel;
 
+class QGraphicsView;
+
 namespace inkvale {
 
 // The pan-and-zoom matrix of a tree canvas (scale and translation, canvas to viewport), told
@@ -26,6 +28,10 @@ public:
     // The largest scale factor on any axis: the length of the longer matrix column.
     qreal largestScale() const;
     static qreal largestScaleOf(const QTransform &value);
+    // Gives the view the holder's scale and scroll position.
+    void applyTo(QGraphicsView *view) const;
+    // Follows a scroll the view made on its own, at the holder's scale.
+    void followScroll(const QGraphicsView *view);
 
 signals:
     void changed();

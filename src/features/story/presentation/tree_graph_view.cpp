@@ -308,13 +308,8 @@ void TreeGraphView::drawBackground(QPainter *painter, const QRectF &rect) {
 }
 
 void TreeGraphView::_applyTransformation() {
-    const QTransform &value = _transformation->value();
-    const qreal scale = TreeTransformationHolder::largestScaleOf(value);
     _syncing = true;
-    const QTransform scaling = QTransform::fromScale(scale, scale);
-    if (transform() != scaling) setTransform(scaling);
-    horizontalScrollBar()->setValue(qRound(-value.dx()));
-    verticalScrollBar()->setValue(qRound(-value.dy()));
+    _transformation->applyTo(this);
     _syncing = false;
 }
 
@@ -322,9 +317,7 @@ void TreeGraphView::scrollContentsBy(int dx, int dy) {
     QGraphicsView::scrollContentsBy(dx, dy);
     if (_syncing) return;
     // Qt scrolled on its own: the holder follows.
-    const qreal scale = this->scale();
-    _transformation->setValue(
-        QTransform(scale, 0, 0, scale, -horizontalScrollBar()->value(), -verticalScrollBar()->value()));
+    _transformation->followScroll(this);
 }
 
 void TreeGraphView::zoomAbout(QPointF viewportPoint, qreal factor) {
