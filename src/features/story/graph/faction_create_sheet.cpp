@@ -187,10 +187,9 @@ QCoro::Task<std::optional<bool>> showFactionCreateSheet(QWidget *context, Factio
     config.maxWidth = 560;
     config.contentKey = QStringLiteral("faction-create-sheet");
     AppSheet::Builder builder = [params](AppSheetFrame &) -> QWidget * { return new FactionCreateSheet(params); };
-    QCoro::Task<std::optional<QVariant>> shown = AppSheet::show(context, std::move(config), std::move(builder));
-    const std::optional<QVariant> result = co_await std::move(shown);
-    if (!result || !result->isValid()) co_return std::nullopt;
-    co_return result->toBool();
+    QCoro::Task<std::optional<bool>> shown = StoryGraphSheetSupport::showSheet(context, std::move(config), std::move(builder));
+    const std::optional<bool> result = co_await std::move(shown);
+    co_return result;
 }
 
 } // namespace inkvale

@@ -56,6 +56,13 @@ void showSaveFailure(QWidget *context, std::exception_ptr failure) {
                                        {{QStringLiteral("error"), describeException(failure)}}));
 }
 
+QCoro::Task<std::optional<bool>> showSheet(QWidget *context, AppSheetConfig config, AppSheet::Builder builder) {
+    QCoro::Task<std::optional<QVariant>> shown = AppSheet::show(context, std::move(config), std::move(builder));
+    const std::optional<QVariant> result = co_await std::move(shown);
+    if (!result || !result->isValid()) co_return std::nullopt;
+    co_return result->toBool();
+}
+
 QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/shell/app_sheet.h"
 #include "shared/data/json_support.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <exception>
+#include <optional>
 #include <functional>
 
 class QLabel;
@@ -24,6 +26,8 @@ Json decodePayload(const QString &payloadJson);
 void limitPlainText(QPlainTextEdit *field, int limit);
 // Closes the sheet the widget sits in with the result.
 void closeEnclosingSheet(QWidget *content, const QVariant &result);
+// Shows a graph sheet: true when it saved, false when it closed without, nothing when dismissed.
+QCoro::Task<std::optional<bool>> showSheet(QWidget *context, AppSheetConfig config, AppSheet::Builder builder);
 // A plain-text field label that names its field for screen readers.
 QLabel *fieldLabel(const QString &text, QWidget *buddy, QWidget *parent);
 // The shared save-failure message with the error's text.
