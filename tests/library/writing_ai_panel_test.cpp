@@ -173,6 +173,22 @@ TEST_F(AiPanelEditorTest, AStreamResetOrACloseLeavesTheChapterAsItWas) {
     EXPECT_EQ(rig.fixture.body(rig.chapterId), savedBefore);
 }
 
+TEST_F(AiPanelEditorTest, ClosingThePanelGivesTheKeyboardBackToTheChapter) {
+    ASSERT_TRUE(rig.loaded);
+    rig.view()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return rig.view()->hasFocus(); }));
+    rig.openPolishOnFirstSentence();
+    rig.click(QStringLiteral("aiSheetClose"));
+    ASSERT_TRUE(waitUntil([&] { return rig.panel() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && (focused == rig.view() || rig.view()->isAncestorOf(focused));
+    }));
+    // Typing right after closing lands in the chapter (over the selection the panel was opened on).
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("z"));
+    EXPECT_TRUE(waitUntil([&] { return rig.editorText().contains(QLatin1Char('z')); })) << rig.editorText().toStdString();
+}
+
 // The panel as the editor opens it, in the light and night themes and both languages: ready,
 // streaming, two candidates and a broken reply. The pictures go to INKVALE_SCREENSHOT_DIR.
 TEST(AiPanelEditorLook, PhasesReadInBothThemesAndLanguages) {

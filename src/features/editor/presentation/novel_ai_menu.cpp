@@ -290,8 +290,10 @@ NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
         }
         const AiFunctionType type = item.type;
         connect(card, &QPushButton::clicked, this, [this, type] {
+            // The panel opens over the page: the host may close this menu once an action is chosen.
+            const QPointer<QWidget> context(window());
             emit actionChosen(type);
-            detachTask(runAction(_setup, QPointer<QWidget>(this), type, _chinese), novelAiTaskSource);
+            detachTask(runAction(_setup, context, type, _chinese), novelAiTaskSource);
         });
         layout->addWidget(card);
     }

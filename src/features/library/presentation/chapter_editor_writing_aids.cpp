@@ -284,9 +284,11 @@ QCoro::Task<> ChapterEditorWritingAids::openSelectionAiMenu(QPointer<EditorState
     config.title = QStringLiteral("AI");
     config.maxWidth = 520;
     config.contentKey = QStringLiteral("editor-selection-ai-menu");
-    const AppSheet::Builder builder = [setup, chinese](AppSheetFrame &) -> QWidget * {
+    const AppSheet::Builder builder = [setup, chinese](AppSheetFrame &frame) -> QWidget * {
         auto *menu = new NovelAiMenu(setup, chinese);
         menu->setMinimumHeight(420);
+        // The menu goes once an action is chosen, so closing the panel hands the keyboard back to the chapter.
+        QObject::connect(menu, &NovelAiMenu::actionChosen, &frame, [&frame] { frame.reject(); });
         return menu;
     };
     try {
