@@ -191,6 +191,7 @@ TEST_F(CharacterPagesTest, CreateStoresWhatTheFormHoldsAndBackGivesNoResult) {
         }
         ASSERT_TRUE(test::waitUntil([&] { return stored().contains(c.expectedName); }));
         EXPECT_TRUE(test::waitUntil([&] { return snackBars().contains(english.saveSuccess(c.expectedName)); }));
+        EXPECT_TRUE(test::waitUntil([&] { return loads.size() > loadsBefore; })) << "a save reloads the list";
         const auto profiles = blockingWait(story().listCharacterProfiles(work.id));
         const auto found = std::find_if(profiles.begin(), profiles.end(),
                                         [&](const StoryCharacterProfile &p) { return p.characterName == c.expectedName; });

@@ -1,6 +1,7 @@
 #include "app/navigation/app_route_result.h"
 
 #include "app/navigation/app_router.h"
+#include "app/platform/app_await_destroyed.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,7 +37,7 @@ QCoro::Task<std::optional<QVariant>> AppRouteResult::pushNamed(AppRouter *router
     if (!pushed || pushed == before) co_return std::nullopt;
     auto value = std::make_shared<std::optional<QVariant>>();
     new RouteResultSlot(value, pushed.data());
-    co_await qCoro(pushed.data(), &QObject::destroyed);
+    co_await awaitDestroyed(pushed.data());
     co_return *value;
 }
 

@@ -1,4 +1,5 @@
 #include "app/platform/app_tasks.h"
+#include "app/platform/app_await_destroyed.h"
 
 #include "app/diagnostics/app_diagnostics.h"
 
@@ -21,5 +22,13 @@ QCoro::Task<> guarded(QCoro::Task<> task, QString source) {
 } // namespace
 
 void detachTask(QCoro::Task<> task, const QString &source) { guarded(std::move(task), source); }
+
+QCoro::Task<> awaitDestroyed(QObject *object) {
+    if (!object) co_return;
+    // A relay that lives in this frame carries the signal past the object's end.
+    detail::TaskRaceSignal relay;
+    QObject::connect(object, &QObject::destroyed, &relay, &detail::TaskRaceSignal::finished);
+    co_await qCoro(&relay, &detail::TaskRaceSignal::finished);
+}
 
 } // namespace inkvale

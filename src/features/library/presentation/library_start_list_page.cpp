@@ -4,6 +4,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/app_await_destroyed.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_page_padding.h"
@@ -357,7 +358,7 @@ QCoro::Task<> LibraryStartListPage::openChapter(QString workId, QString chapterI
                       {{QStringLiteral("workId"), workId}, {QStringLiteral("chapterId"), chapterId}});
     // Back on this page once the chapter's page is gone.
     const QPointer<QWidget> pushed = router->currentPage();
-    if (pushed && pushed != self) co_await qCoro(pushed.data(), &QObject::destroyed);
+    if (pushed && pushed != self) co_await awaitDestroyed(pushed.data());
     if (self) co_await self->refresh();
 }
 
