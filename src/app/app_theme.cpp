@@ -134,6 +134,9 @@ QString AppTheme::styleSheet() const {
     css += QStringLiteral("QFrame[appCard=\"true\"] { background-color: %1; border: 1px solid %2; border-radius: %3px; }\n")
                .arg(AppColors::css(tokens.cardSurface), AppColors::css(scheme.outlineVariant))
                .arg(cardRadius);
+    // A divider between rows: one pixel of the faint outline in every theme.
+    css += QStringLiteral("QFrame[appDivider=\"true\"] { background-color: %1; border: none; min-height: 1px; max-height: 1px; }\n")
+               .arg(AppColors::css(scheme.outlineVariant));
     css += QStringLiteral(
                "QPushButton[appButton=\"filled\"], QPushButton[appButton=\"outlined\"] { min-height: %1px; "
                "padding: %2px %3px; border-radius: %4px; font-size: %5; font-weight: 600; }\n")

@@ -448,7 +448,8 @@ void LibraryMinePage::_rebuildRows() {
         auto *layout = static_cast<QVBoxLayout *>(block->layout());
         if (layout->count() > 0) {
             auto *divider = new QFrame(block);
-            divider->setFrameShape(QFrame::HLine);
+            divider->setFrameShape(QFrame::NoFrame);
+            divider->setProperty("appDivider", true);
             divider->setObjectName(QStringLiteral("mine-divider"));
             layout->addWidget(divider);
         }
