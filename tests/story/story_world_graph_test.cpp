@@ -485,6 +485,18 @@ TEST_F(WorldGraphTest, FactionGraphNodesAndTheirTemplate) {
                                                                        region.id, QStringLiteral("地下"), work.id));
     EXPECT_FALSE(plain.payloadJson.contains(QLatin1String("templateId")));
 
+    // A faction without a region of this graph is refused before anything is written.
+    const StoryGraph elsewhere = blockingWait(repo().createGraph(draft));
+    const StoryGraphNode foreign = blockingWait(repo().addFactionRegion(elsewhere.id, QStringLiteral("南疆"), QString(), work.id));
+    const QString beforeRefusal = tables();
+    for (const QString &regionId : {QString(), QStringLiteral("missing"), foreign.id}) {
+        EXPECT_THROW(blockingWait(repo().addFactionFaction(QStringLiteral("neutral"), graph.id, 5, QStringLiteral("散人"), regionId,
+                                                           QStringLiteral("x"), work.id)),
+                     ArgumentError)
+            << regionId.toStdString();
+    }
+    EXPECT_EQ(tables(), beforeRefusal);
+
     // A failing edge leaves no block or node behind.
     fx.exec(QStringLiteral("CREATE TRIGGER fail_edge BEFORE INSERT ON story_graph_edges BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const QString before = tables();

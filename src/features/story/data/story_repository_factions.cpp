@@ -9,6 +9,7 @@
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/faction_graph.h"
 #include "features/story/domain/world_graph.h"
+#include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
 #include <QSet>
@@ -95,6 +96,14 @@ QCoro::Task<StoryGraphNode> StoryRepository::_addFactionFaction(DatabaseExecutor
     const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
         const FactionGraphTemplate *known = co_await _resolveFactionTemplateForGraph(tx, graphId);
         const QList<StoryGraphNode> nodes = co_await _database->storyGraphNodes().listByGraph(tx, graphId);
+        // The edge would otherwise point at nothing and the faction would belong to no region.
+        const bool regionInGraph = std::any_of(nodes.begin(), nodes.end(), [&](const StoryGraphNode &candidate) {
+            return !regionNodeId.isEmpty() && candidate.id == regionNodeId;
+        });
+        if (!regionInGraph) {
+            throw ArgumentError(QStringLiteral("regionNodeId"), regionNodeId,
+                                QStringLiteral("A faction needs a region of the same graph."));
+        }
         Json blockPayload = Json::object();
         blockPayload["influence"] = influence;
         blockPayload["alignment"] = json::string(alignment);
