@@ -248,6 +248,22 @@ TEST(BookAnalysisAutoAdopterTest, ARelationshipOnANewLaneIsAdoptedAndUndoneWhole
     EXPECT_EQ(fixture.rollback(), (RollbackReport{0, 1, 0}));
 }
 
+// On an empty relationship graph the first lane brings the protagonist; the undo takes both.
+TEST(BookAnalysisAutoAdopterTest, AProtagonistMadeForTheFirstLaneIsUndoneWithIt) {
+    AdoptionStory fixture;
+    const StoryGraphBundle seeded = blockingWait(fixture.story.repository->getGraphBundle(fixture.bond));
+    for (const StoryGraphNode &node : seeded.nodes) blockingWait(fixture.story.repository->deleteGraphNode(node.id));
+    const std::string before = fixture.dumpStory().toStdString();
+    const QString id = fixture.propose(
+        fixture.relationship(QStringLiteral("沈雁"), QStringLiteral("旧友"), QStringLiteral("疏远")), "relationship",
+        fixture.work, QStringLiteral("relationship_extract"));
+    EXPECT_EQ(fixture.adopt({id}).relationshipsChanged, 1);
+    EXPECT_FALSE(json::readString(fixture.items().last().after(), "protagonistCreated").isEmpty());
+
+    EXPECT_EQ(fixture.rollback(), (RollbackReport{1, 0, 0}));
+    EXPECT_EQ(fixture.dumpStory().toStdString(), before);
+}
+
 TEST(BookAnalysisAutoAdopterTest, ClassifiesNotesAndOrphanFacts) {
     const struct {
         const char *payload;

@@ -91,6 +91,7 @@ private:
     QCoro::Task<bool> _undoChapterSummary(const AiAnalysisRunItem &item, Json before, Json after);
     QCoro::Task<bool> _undoBlock(const AiAnalysisRunItem &item, Json before, Json after);
     QCoro::Task<bool> _undoRelationship(Json before, Json after);
+    QCoro::Task<> _undoCreatedProtagonist(DatabaseExecutor &executor, QString graphId, Json after);
     QCoro::Task<bool> _undoNodeSummary(const AiAnalysisRunItem &item, Json before, Json after);
 
     std::shared_ptr<StoryRepository> _repository;

@@ -10,7 +10,10 @@
 #include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/bond_graph_format.h"
 #include "features/story/domain/world_graph.h"
+
+#include <algorithm>
 
 namespace inkvale {
 
@@ -49,6 +52,22 @@ QCoro::Task<std::optional<RecordedLane>> recordedFindLane(StoryRepository &repos
     if (matches.size() != 1) co_return std::nullopt;
     found.lane = matches.front();
     co_return found;
+}
+
+// The protagonist nodes of the work's only "bond" graph: the first lane of a graph brings one.
+QCoro::Task<Json> recordedProtagonistIds(StoryRepository &repository, DatabaseExecutor &executor, QString workId) {
+    Json ids = Json::array();
+    QList<StoryGraph> bonds;
+    const QList<StoryGraph> graphs = co_await repository.listGraphs(executor, workId);
+    for (const StoryGraph &graph : graphs) {
+        if (graph.kind == QLatin1String("bond")) bonds << graph;
+    }
+    if (bonds.size() != 1) co_return ids;
+    const StoryGraphBundle bundle = co_await repository.getGraphBundle(executor, bonds.front().id);
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (node.nodeType == bond::protagonistType) ids.push_back(json::string(node.id));
+    }
+    co_return ids;
 }
 
 // The lane's events, id -> sort order: adding an event renumbers its lane.
@@ -169,7 +188,12 @@ QCoro::Task<Json> BookAnalysisAutoAdopter::_captureBefore(DatabaseExecutor &exec
     if (mode == QLatin1String("relationship_review")) {
         const std::optional<RecordedLane> found =
             co_await recordedFindLane(*_repository, executor, suggestion.workId, payload);
-        if (!found) co_return Json::object();
+        if (!found) {
+            // A new lane: which protagonist was there tells the undo whether the apply made one.
+            Json snapshot = Json::object();
+            snapshot["protagonistIds"] = co_await recordedProtagonistIds(*_repository, executor, suggestion.workId);
+            co_return snapshot;
+        }
         Json snapshot = co_await recordedLaneSnapshot(*_repository, executor, *found);
         const QString eventId = trimmed(payload, "bondEventNodeId");
         if (!eventId.isEmpty()) {
@@ -232,7 +256,16 @@ QCoro::Task<Json> BookAnalysisAutoAdopter::_captureAfter(DatabaseExecutor &execu
                 }
             }
             if (events.size() == 1) co_await recordedMergeEvent(*_repository, executor, events.front(), snapshot);
-            if (beforeLane.isEmpty()) snapshot["laneCreated"] = true;
+            if (beforeLane.isEmpty()) {
+                snapshot["laneCreated"] = true;
+                const Json known = before.contains("protagonistIds") ? before["protagonistIds"] : Json::array();
+                for (const StoryGraphNode &node : found->bundle.nodes) {
+                    if (node.nodeType != bond::protagonistType) continue;
+                    if (std::find(known.begin(), known.end(), json::string(node.id)) != known.end()) continue;
+                    snapshot["protagonistCreated"] = json::string(node.id);
+                    snapshot["protagonistPayloadJson"] = json::string(node.payloadJson);
+                }
+            }
             co_return snapshot;
         }
     }

@@ -246,6 +246,7 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_undoRelationship(Json before, Json a
         }
         if (laneCreated) {
             co_await _repository->_deleteGraphNode(tx, laneId);
+            co_await _undoCreatedProtagonist(tx, lane->graphId, after);
             co_return true;
         }
         const Json lanePayload = object(text(before, "payloadJson"));
@@ -262,6 +263,24 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_undoRelationship(Json before, Json a
         co_return true;
     };
     co_return co_await database.transaction(body);
+}
+
+QCoro::Task<> BookAnalysisAutoAdopter::_undoCreatedProtagonist(DatabaseExecutor &tx, QString graphId, Json after) {
+    const QString protagonistId = text(after, "protagonistCreated");
+    if (protagonistId.isEmpty()) co_return;
+    // Kept once the author changed it or gave it another lane.
+    const StoryGraphBundle bundle = co_await _repository->getGraphBundle(tx, graphId);
+    bool found = false;
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (node.id != protagonistId) continue;
+        if (node.payloadJson != text(after, "protagonistPayloadJson")) co_return;
+        found = true;
+    }
+    if (!found) co_return;
+    for (const StoryGraphEdge &edge : bundle.edges) {
+        if (edge.fromNodeId == protagonistId || edge.toNodeId == protagonistId) co_return;
+    }
+    co_await _repository->_deleteGraphNode(tx, protagonistId);
 }
 
 QCoro::Task<bool> BookAnalysisAutoAdopter::_undoNodeSummary(const AiAnalysisRunItem &item, Json before, Json after) {

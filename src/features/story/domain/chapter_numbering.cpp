@@ -1,5 +1,7 @@
 #include "features/story/domain/chapter_numbering.h"
 
+#include <algorithm>
+
 namespace inkvale {
 
 namespace {
@@ -52,6 +54,11 @@ ChapterNumbering ChapterNumbering::fromRows(const QList<ChapterNumberingRow> &ro
             numbering._displayById.insert(row.chapterId, std::nullopt);
         }
     }
+    numbering._storageOrder.reserve(numbering._displayByStorage.size());
+    for (auto it = numbering._displayByStorage.constBegin(); it != numbering._displayByStorage.constEnd(); ++it) {
+        numbering._storageOrder.append({it.key(), it.value()});
+    }
+    std::sort(numbering._storageOrder.begin(), numbering._storageOrder.end());
     return numbering;
 }
 
@@ -68,13 +75,14 @@ std::optional<int> ChapterNumbering::displayNumberOfId(const QString &chapterId)
 std::optional<ChapterDisplayRange> ChapterNumbering::displayRangeOfStorage(int firstStorageNumber,
                                                                            int lastStorageNumber) const {
     std::optional<ChapterDisplayRange> range;
-    for (auto it = _displayByStorage.constBegin(); it != _displayByStorage.constEnd(); ++it) {
-        if (it.key() < firstStorageNumber || it.key() > lastStorageNumber) continue;
+    const auto byStorage = [](const std::pair<int, int> &entry, int storage) { return entry.first < storage; };
+    auto it = std::lower_bound(_storageOrder.cbegin(), _storageOrder.cend(), firstStorageNumber, byStorage);
+    for (; it != _storageOrder.cend() && it->first <= lastStorageNumber; ++it) {
         if (!range) {
-            range = ChapterDisplayRange{it.value(), it.value()};
+            range = ChapterDisplayRange{it->second, it->second};
         } else {
-            range->start = std::min(range->start, it.value());
-            range->end = std::max(range->end, it.value());
+            range->start = std::min(range->start, it->second);
+            range->end = std::max(range->end, it->second);
         }
     }
     return range;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace inkvale {
 
@@ -46,6 +47,8 @@ public:
 
 private:
     QHash<int, int> _displayByStorage;
+    // The same pairs ordered by storage number, so a range is found without a full scan.
+    QList<std::pair<int, int>> _storageOrder;
     QHash<QString, std::optional<int>> _displayById;
 };
 
