@@ -341,7 +341,10 @@ TEST_F(LibraryWorkPageTest, SwitchingSectionsReplacesTheLocationWithoutHistory) 
     const PlumetWork work = create(QStringLiteral("长篇"));
     LibraryWorkPage *page = open(work.id);
     const qsizetype depth = router().rootStack().size() + router().branchStack(router().activeBranch()).size();
-    QTest::mouseClick(page->sectionControl()->findChild<QPushButton *>(QStringLiteral("library-work-section-plot")), Qt::LeftButton);
+    // The tabs fill the bar's title once the work has loaded; the bar places them then.
+    QPushButton *plot = page->sectionControl()->findChild<QPushButton *>(QStringLiteral("library-work-section-plot"));
+    ASSERT_TRUE(test::waitUntil([&] { return plot->height() > 0; }));
+    QTest::mouseClick(plot, Qt::LeftButton);
     EXPECT_EQ(page->currentSection(), LibraryWorkSection::plot);
     EXPECT_EQ(router().currentLocation(), QStringLiteral("/library/work/") + work.id + QStringLiteral("?tab=plot"));
     page->setSection(LibraryWorkSection::write);

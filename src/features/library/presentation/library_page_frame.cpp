@@ -84,6 +84,8 @@ public:
     void setTitle(QWidget *title) {
         _title = title;
         title->setParent(this);
+        // A title that fills in after the row showed (a work's section tabs) needs its height again.
+        title->installEventFilter(this);
     }
     void addAction(QWidget *widget) { _actions->addWidget(widget, 0, Qt::AlignVCenter); }
     QSize sizeHint() const override { return {360, height()}; }
@@ -93,6 +95,17 @@ protected:
     void showEvent(QShowEvent *) override { place(); }
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == _actionBox && event->type() == QEvent::LayoutRequest) place();
+        if (watched == _title && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::ChildAdded ||
+                                  event->type() == QEvent::ChildRemoved)) {
+            // Placed once the title's own layout holds the new children.
+            if (!_placePending) {
+                _placePending = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    _placePending = false;
+                    place();
+                }, Qt::QueuedConnection);
+            }
+        }
         return QWidget::eventFilter(watched, event);
     }
 
@@ -120,6 +133,7 @@ private:
     QWidget *_title = nullptr;
     QWidget *_actionBox = nullptr;
     QHBoxLayout *_actions = nullptr;
+    bool _placePending = false;
 };
 
 // The 1-pixel line after the rail.
