@@ -3,6 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
+#include "data/database/story_suggestions_table.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/chapter_title_generation_coordinator.h"
