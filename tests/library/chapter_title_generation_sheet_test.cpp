@@ -31,6 +31,9 @@ public:
                         const QString &body = QString()) {
         chapterId = rig.fixture.addChapter(title, body);
         rig.fixture.setSummary(chapterId, summary);
+        // Stored as given, blank included.
+        blockingWait(rig.fixture.database->execute(QStringLiteral("UPDATE story_chapters SET title = ? WHERE id = ?"),
+                                                   {SqlValue(title), SqlValue(chapterId)}, TableUpdates()));
     }
 
     ChapterTitleGenerationSheet *open() {

@@ -8,12 +8,14 @@
 #include "app/theme_service.h"
 #include "features/ai/presentation/chapter_prose_generation_sheet.h"
 #include "features/ai/presentation/chapter_title_generation_sheet.h"
+#include "features/story/presentation/chapter_detail_sheet.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +66,12 @@ TEST(GenerationSheetsScreenshot, BothSheetsFollowTheThemeAndTheLanguage) {
             const QString suffix = preset + QLatin1Char('-') + language;
             SCOPED_TRACE(suffix.toStdString());
 
-            auto prose = startDetached(showChapterProseGenerationSheet(rig.page.get(), id, rig.fixture.story, rig.fixture.work.id, rig.services()));
+            // As the chapter page opens them: from its summary sheet.
+            auto prose = startDetached(rig.page->openChapterSummarySheet());
+            ChapterDetailSheet *detail = rig.waitForSheet<ChapterDetailSheet>();
+            ASSERT_TRUE(detail);
+            generationShot(*rig.page, QStringLiteral("summary-") + suffix);
+            detail->findChild<QPushButton *>(QStringLiteral("chapter-detail-draft"))->click();
             auto *sheet = rig.waitForSheet<ChapterProseGenerationSheet>();
             ASSERT_TRUE(sheet && waitUntil([&] { return !sheet->isLoading(); }));
             generationShot(*rig.page, QStringLiteral("prose-form-") + suffix);
@@ -83,15 +90,20 @@ TEST(GenerationSheetsScreenshot, BothSheetsFollowTheThemeAndTheLanguage) {
             AppSheetFrame::topmostIn(rig.page.get())->reject();
             ASSERT_TRUE(waitUntil([&] { return *prose; }));
 
-            auto title = startDetached(showChapterTitleGenerationSheet(rig.page.get(), id, rig.fixture.story, rig.fixture.work.id, {}, rig.services()));
-            auto *titleSheet = rig.waitForSheet<ChapterTitleGenerationSheet>();
+            auto title = startDetached(rig.page->openChapterSummarySheet());
+            detail = rig.waitForSheet<ChapterDetailSheet>();
+            ASSERT_TRUE(detail);
+            detail->findChild<QToolButton *>(QStringLiteral("chapter-detail-generate-title"))->click();
+            ChapterTitleGenerationSheet *titleSheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (titleSheet = rig.sheet<ChapterTitleGenerationSheet>()) != nullptr; }));
             ASSERT_TRUE(titleSheet && waitUntil([&] { return !titleSheet->isLoading(); }));
             generationShot(*rig.page, QStringLiteral("title-form-") + suffix);
             keyed<QPushButton>(titleSheet, QStringLiteral("chapter-title-toolbar-right"))->click();
             ASSERT_TRUE(waitUntil([&] { return !titleSheet->isGenerating(); }, 10000));
             generationShot(*rig.page, QStringLiteral("title-candidates-") + suffix);
             AppSheetFrame::topmostIn(rig.page.get())->reject();
-            ASSERT_TRUE(waitUntil([&] { return title->has_value(); }));
+            ASSERT_TRUE(waitUntil([&] { return !rig.sheetOpen(); }));
+            ASSERT_TRUE(waitUntil([&] { return *title; }));
         }
     }
     ThemeService::instance()->apply(AppAppearanceState::defaults());
