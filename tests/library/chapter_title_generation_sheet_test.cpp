@@ -69,7 +69,10 @@ public:
             titles << keyed<QLabel>(card, QStringLiteral("chapter-title-candidate-title"))->text();
         return titles;
     }
-    void scriptJson(Reply reply) { rig.backEnd.script(QStringLiteral("POST"), fakeai::jsonPath, {std::move(reply)}); }
+    // The client retries a dropped connection, so a failure is offered more than once.
+    void scriptJson(const Reply &reply, int times = 1) {
+        rig.backEnd.script(QStringLiteral("POST"), fakeai::jsonPath, QList<Reply>(times, reply));
+    }
 
     GenerationSheetRig rig;
     QString chapterId;
@@ -194,7 +197,7 @@ TEST(ChapterTitleSheet, FailuresShowTheirMessages) {
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         TitleSheet s;
-        s.scriptJson(row.reply);
+        s.scriptJson(row.reply, 3);
         s.open();
         s.generate();
         EXPECT_EQ(s.banner(), msg(row.key));

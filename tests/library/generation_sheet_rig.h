@@ -14,6 +14,7 @@
 #include "l10n/localization_runtime.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 
 #include <memory>
@@ -101,6 +102,8 @@ public:
 // The shown widget with that key inside `root`; views replaced a moment ago may linger hidden.
 template <typename T = QAbstractButton> T *keyed(QWidget *root, const QString &key) {
     if (!root) return nullptr;
+    // Widgets a layout just took in are shown by a queued call.
+    QCoreApplication::processEvents();
     for (T *found : root->findChildren<T *>(key)) {
         if (found->isVisibleTo(root)) return found;
     }

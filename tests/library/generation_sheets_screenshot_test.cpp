@@ -48,7 +48,7 @@ void expectReadable(QWidget &window, QPlainTextEdit *view) {
     QWidget *viewport = view->viewport();
     const QColor behind = image.pixelColor(viewport->mapTo(&window, QPoint(viewport->width() - 2, 2)));
     const QColor text = view->palette().color(QPalette::Text);
-    EXPECT_GE(AppColors::ratio(text, behind), 3.0) << text.name().toStdString() << " on " << behind.name().toStdString();
+    EXPECT_GE(AppThemeContrast::ratio(text, behind), 3.0) << text.name().toStdString() << " on " << behind.name().toStdString();
 }
 
 } // namespace
