@@ -24,8 +24,6 @@ void setSource(ContextSourceMap &sources, const QString &key, ContextBlockConfig
     sources.append({key, config});
 }
 
-QString staleBodyMessage() { return QStringLiteral("正文已在别处修改，请重新准备后再写入"); }
-
 } // namespace
 
 BackendChapterProseDraftRunner::BackendChapterProseDraftRunner(AiAccessTokenReader accessTokenReader, QString baseUrl,
@@ -181,7 +179,7 @@ QCoro::Task<> ChapterProseGenerationCoordinator::apply(ChapterProseGenerationDra
                                                   mode]() -> QCoro::Task<> {
         const std::optional<QString> body = co_await repository->readChapterMarkdown(chapterId);
         const QString current = body.value_or(QString());
-        if (storyContentHash(current) != expectedHash) throw StateError(staleBodyMessage());
+        if (storyContentHash(current) != expectedHash) throw StateError(chapterProseBodyMovedMessage);
         const QString merged = mergeChapterDraft(normalized, TextRules::trim(current), mode);
         co_await repository->_saveChapterMarkdownUnlocked(chapterId, merged, merged);
     };

@@ -43,6 +43,9 @@ private:
     QString _qualityTier;
 };
 
+// The refusal of apply when the body moved since prepare read it.
+inline const QString chapterProseBodyMovedMessage = QStringLiteral("正文已在别处修改，请重新准备后再写入");
+
 // The context kept for a draft, as the assembler reports it.
 struct ChapterProseContext {
     QList<ContextBlock> blocks;

@@ -259,6 +259,8 @@ private:
     static QCoro::Task<> _showHistoryVersionsSheet(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _openAsPlainText(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _openChapterSummarySheet(QPointer<LibraryChapterEditorPage> page);
+    static QCoro::Task<> _openTitleGenerationSheet(QPointer<LibraryChapterEditorPage> page);
+    AiSheetServices _aiSheetServices() const;
     static QCoro::Task<> _showEditorSettingsSheet(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _showTypesetSheet(QPointer<LibraryChapterEditorPage> page);
     static QCoro::Task<> _showBrightnessSheet(QPointer<LibraryChapterEditorPage> page);

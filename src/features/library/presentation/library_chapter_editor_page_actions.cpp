@@ -5,6 +5,8 @@
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
+#include "features/ai/presentation/chapter_prose_generation_sheet.h"
+#include "features/ai/presentation/chapter_title_generation_sheet.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/library/presentation/desktop_chapter_editor_header.h"
 #include "features/library/presentation/library_labels.h"
@@ -272,15 +274,48 @@ QCoro::Task<> LibraryChapterEditorPage::_openChapterSummarySheet(QPointer<Librar
     const StoryChapter chapter = co_await store->getChapterOrThrow(page->_arguments.chapterId);
     if (!page) co_return;
     auto changed = std::make_shared<bool>(false);
+    // Drafting waits until the detail sheet is gone, so the two never stack.
+    auto draftAsked = std::make_shared<bool>(false);
     ChapterDetailSheetOptions options;
     options.repository = store;
     options.workId = page->_arguments.workId;
     options.chapter = chapter;
     options.onChanged = [changed] { *changed = true; };
+    options.onOpenProseGeneration = [draftAsked](const QString &) { *draftAsked = true; };
+    options.onGenerateTitle = [page] {
+        if (page) detachTask(_openTitleGenerationSheet(page), chapterActionsTaskSource);
+    };
     options.showEditProseAction = false;
     options.openAnalysisPanel = aiChapterAnalysisPanelOpener(page->_arguments.aiPanelLauncher, story);
     co_await showChapterDetailSheet(page, options);
-    if (page && *changed) page->_reloadEditorContent();
+    if (!page) co_return;
+    if (*draftAsked) {
+        const QString chapterId = page->_arguments.chapterId;
+        const QString workId = page->_arguments.workId;
+        const AiSheetServices services = page->_aiSheetServices();
+        co_await showChapterProseGenerationSheet(page, chapterId, story, workId, services);
+        // Whatever happened in the sheet, the editor shows the chapter as stored.
+        if (page) page->_reloadEditorContent();
+    } else if (*changed) {
+        page->_reloadEditorContent();
+    }
+}
+
+QCoro::Task<> LibraryChapterEditorPage::_openTitleGenerationSheet(QPointer<LibraryChapterEditorPage> page) {
+    if (!page) co_return;
+    std::shared_ptr<StoryRepository> story = page->_arguments.repository->sharedStoryRepository();
+    const QString chapterId = page->_arguments.chapterId;
+    const QString workId = page->_arguments.workId;
+    const AiSheetServices services = page->_aiSheetServices();
+    std::function<void(const QString &)> onApplied = [page, chapterId](const QString &title) {
+        // The page may show another chapter by now; the title belongs to this one.
+        if (page && page->_content && page->_arguments.chapterId == chapterId) page->_content->syncChapterTitle(title);
+    };
+    co_await showChapterTitleGenerationSheet(page, chapterId, story, workId, onApplied, services);
+}
+
+AiSheetServices LibraryChapterEditorPage::_aiSheetServices() const {
+    return _arguments.aiSheetServices ? _arguments.aiSheetServices() : AiSheetServices();
 }
 
 void LibraryChapterEditorPage::_reloadEditorContent() {

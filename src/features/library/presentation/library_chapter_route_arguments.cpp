@@ -46,6 +46,8 @@ LibraryChapterRouteArguments LibraryChapterRouteArguments::fromRoute(AppServiceR
         arguments.cloudBackupEditorRegistry = registry.get<CloudBackupEditorRegistry>();
     }
     if (registry.contains<AiPanelLauncher>()) arguments.aiPanelLauncher = registry.get<AiPanelLauncher>();
+    AppServiceRegistry *services = &registry;
+    arguments.aiSheetServices = [services] { return AiSheetServices::fromRegistry(*services); };
     if (registry.contains<AppSettingsNotifier>()) arguments.settings = registry.get<AppSettingsNotifier>();
     arguments.isDesktop =
         registry.contains<PlatformProfile>() && registry.get<PlatformProfile>()->isDesktopPlatform();

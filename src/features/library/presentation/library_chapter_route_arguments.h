@@ -2,8 +2,11 @@
 
 #include "app/navigation/app_router_state.h"
 
+#include "features/ai/presentation/ai_sheet_services.h"
+
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +37,8 @@ struct LibraryChapterRouteArguments {
     std::shared_ptr<CloudBackupEditorRegistry> cloudBackupEditorRegistry; // when registered
     // The AI panel, when a module registered one; without it AI counts as unavailable.
     std::shared_ptr<AiPanelLauncher> aiPanelLauncher;
+    // What the chapter's drafting and title sheets sign in and bill with, read at each opening.
+    std::function<AiSheetServices()> aiSheetServices;
     // The autosave settings the editor follows; the defaults when not registered.
     std::shared_ptr<AppSettingsNotifier> settings;
     // A desktop platform profile is registered.

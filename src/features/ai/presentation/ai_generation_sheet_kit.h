@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace inkvale {
+
+// Pieces the chapter prose and title sheets share.
+
+// A wrapped label in a text role; always plain text, since AI, story and error texts pass
+// through it.
+QLabel *aiSheetText(const QString &text, const char *role, QWidget *parent = nullptr);
+// A rounded, outlined card with a bold label above its content.
+QWidget *aiSheetCard(const QString &label, QWidget *content, const QString &objectName = {});
+// A frameless vertical scroll area around `content`.
+QWidget *aiSheetScroll(QWidget *content, const QString &objectName = {});
+// Puts `next` (may be null) where `current` was in `slot`; the old one is deleted later, so a
+// handler of one of its buttons may call this.
+void aiSheetReplace(QVBoxLayout *slot, QWidget *&current, QWidget *next);
+
+} // namespace inkvale

@@ -1,0 +1,276 @@
+#include "features/ai/presentation/chapter_title_generation_sheet.h"
+
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_snack_bar.h"
+#include "app/theme_service.h"
+#include "data/database/story_suggestions_table.h"
+#include "features/ai/data/ai_error_feedback.h"
+#include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/chapter_title_generation_coordinator.h"
+#include "features/story/data/story_repository.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
+#include "shared/domain/text_rules.h"
+
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+
+const QString titleTaskSource = QStringLiteral("chapter-title-generation");
+
+} // namespace
+
+ChapterTitleGenerationSheet::ChapterTitleGenerationSheet(std::shared_ptr<StoryRepository> repository, QString workId,
+                                                         QString chapterId,
+                                                         std::function<void(const QString &)> onApplied,
+                                                         AiSheetServices services, AppSheetFrame *frame,
+                                                         QWidget *parent)
+    : QWidget(parent), _repository(std::move(repository)), _workId(std::move(workId)),
+      _chapterId(std::move(chapterId)), _onApplied(std::move(onApplied)), _services(std::move(services)),
+      _frame(frame) {
+    setObjectName(QStringLiteral("chapter-title-generation-content"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 8, 20, 16);
+    column->setSpacing(10);
+    _headerSlot = new QVBoxLayout;
+    _headerSlot->setContentsMargins(0, 0, 0, 0);
+    _bodySlot = new QVBoxLayout;
+    _bodySlot->setContentsMargins(0, 0, 0, 0);
+    _toolbarSlot = new QVBoxLayout;
+    _toolbarSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(_headerSlot);
+    column->addLayout(_bodySlot, 1);
+    column->addLayout(_toolbarSlot);
+
+    _hint = new QPlainTextEdit(this);
+    _hint->setObjectName(QStringLiteral("chapter-title-hint"));
+    _hint->setProperty("appField", true);
+    _hint->setTabChangesFocus(true);
+    const int line = _hint->fontMetrics().lineSpacing();
+    _hint->setMinimumHeight(line * 2 + 24);
+    _hint->setMaximumHeight(line * 4 + 24);
+    _hint->hide();
+
+    if (frame) {
+        const QPointer<ChapterTitleGenerationSheet> self(this);
+        connect(frame, &AppSheetFrame::finished, this, [self] {
+            if (self) self->_onClosed();
+        });
+    }
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
+        if (_isOpen()) _rebuild();
+    });
+    connectRetranslate(this, [this] {
+        if (_isOpen()) _rebuild();
+    });
+    detachTask(_loadDraft(QPointer<ChapterTitleGenerationSheet>(this)), titleTaskSource);
+}
+
+ChapterTitleGenerationSheet::~ChapterTitleGenerationSheet() { _onClosed(); }
+
+QString ChapterTitleGenerationSheet::displayTitle(const QString &prefix, const QString &title) {
+    const QString trimmed = TextRules::trim(title);
+    if (!prefix.isEmpty() && !trimmed.startsWith(prefix)) return prefix + QLatin1Char(' ') + trimmed;
+    return trimmed;
+}
+
+QString ChapterTitleGenerationSheet::styleLabelKey(const QString &style) {
+    if (style == QLatin1String("poetic")) return QString(MessageKeys::aiPromptTitleStylePoetic);
+    if (style == QLatin1String("plain")) return QString(MessageKeys::aiPromptTitleStylePlain);
+    if (style == QLatin1String("suspense")) return QString(MessageKeys::aiPromptTitleStyleSuspense);
+    return QString(MessageKeys::aiPromptTitleStyleBalanced);
+}
+
+QString ChapterTitleGenerationSheet::_displayTitle(const QString &title) const {
+    return displayTitle(_draft ? _draft->chapterNumberPrefix : QString(), title);
+}
+
+void ChapterTitleGenerationSheet::_onClosed() {
+    if (_closed) return;
+    _closed = true;
+    // A run still going ends with its client; an apply under way belongs to its task.
+    if (_service) _service->dispose();
+}
+
+void ChapterTitleGenerationSheet::_close(QVariant result) {
+    if (_frame) _frame->pop(std::move(result));
+}
+
+void ChapterTitleGenerationSheet::_backToForm() {
+    // The run stays stored as a proposed suggestion.
+    _result.reset();
+    _error.reset();
+    _rebuild();
+}
+
+void ChapterTitleGenerationSheet::_setLength(int low, int high) {
+    // For this sheet's requests only: the stored preferences stay as they are.
+    _preferences.minLength = low;
+    _preferences.maxLength = high;
+    if (_lengthValue) {
+        _lengthValue->setText(appText(QString(MessageKeys::aiChapterTitleLengthValue),
+                                      {{QStringLiteral("min"), QString::number(low)},
+                                       {QStringLiteral("max"), QString::number(high)}}));
+    }
+}
+
+// ---- Loading
+
+QCoro::Task<> ChapterTitleGenerationSheet::_loadDraft(QPointer<ChapterTitleGenerationSheet> self) {
+    if (!self) co_return;
+    const std::shared_ptr<StoryRepository> repository = self->_repository;
+    const QString chapterId = self->_chapterId;
+    const QString workId = self->_workId;
+    std::shared_ptr<BackendAiService> service;
+    std::optional<ChapterTitleGenerationDraft> draft;
+    std::optional<QString> failure;
+    try {
+        auto store = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
+        // Switched off or without a server, nothing of the chapter leaves the machine.
+        const bool enabled = co_await store->loadAiEnabled();
+        const QString baseUrl = co_await store->loadBackendUrl();
+        if (!self || !self->_isOpen()) co_return;
+        if (!enabled) {
+            failure = QStringLiteral("ai_disabled");
+        } else if (TextRules::isBlank(baseUrl)) {
+            failure = QStringLiteral("backend_not_configured");
+        } else {
+            const QPointer<ChapterTitleGenerationSheet> sheet = self;
+            AiBillingCallback billing = aiSheetBillingCallback(self->_services.billingNotifier, QPointer<QWidget>(self.data()),
+                                                               [sheet] { return sheet && sheet->_isOpen(); });
+            service = std::make_shared<BackendAiService>(baseUrl, self->_services.accessTokenReader, std::move(billing),
+                                                         self->_services.serviceOptions);
+            ChapterTitleGenerationCoordinator coordinator(repository, store, *service);
+            draft = co_await coordinator.prepare(chapterId, workId);
+        }
+    } catch (...) {
+        failure = aiSheetFailureCode(std::current_exception());
+    }
+    if (!self || !self->_isOpen()) {
+        if (service) service->dispose();
+        co_return;
+    }
+    if (failure) {
+        if (service) service->dispose();
+        self->_error = failure;
+        self->_loading = false;
+        self->_rebuild();
+        co_return;
+    }
+    if (self->_service) self->_service->dispose();
+    self->_service = service;
+    self->_draft = draft;
+    self->_preferences = draft->request.preferences;
+    self->_loading = false;
+    self->_rebuild();
+}
+
+// ---- Generating
+
+QCoro::Task<> ChapterTitleGenerationSheet::_generate(QPointer<ChapterTitleGenerationSheet> self) {
+    if (!self || !self->_draft || !self->_service || !self->_allowed() || self->_generating) co_return;
+    self->_generating = true;
+    self->_error.reset();
+    self->_rebuild();
+    // The run holds its own client reference: closing the sheet disposes of the client, which
+    // ends the run with nothing shown.
+    const std::shared_ptr<BackendAiService> service = self->_service;
+    const std::shared_ptr<StoryRepository> repository = self->_repository;
+    auto store = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
+    auto coordinator = std::make_shared<ChapterTitleGenerationCoordinator>(repository, store, *service);
+    const ChapterTitleGenerationDraft draft = *self->_draft;
+    const ChapterTitleGenerationPreferences preferences = self->_preferences;
+    const QString hint = self->_hint->toPlainText();
+    std::optional<ChapterTitleGenerationRunResult> run;
+    std::exception_ptr failure;
+    try {
+        run = co_await coordinator->generate(draft, preferences, hint);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !self->_isOpen()) co_return;
+    self->_generating = false;
+    if (failure) {
+        const QString code = aiSheetFailureCode(failure);
+        self->_error = code;
+        // Candidates on screen stay; the failure comes as a bar over them.
+        if (self->_hasResult()) AppSnackBar::show(self->window(), aiDisplayErrorMessage(code));
+        self->_rebuild();
+        co_return;
+    }
+    self->_result = run;
+    self->_rebuild();
+}
+
+// ---- Applying
+
+QCoro::Task<> ChapterTitleGenerationSheet::_applyCandidate(QPointer<ChapterTitleGenerationSheet> self,
+                                                           ChapterTitleCandidate candidate) {
+    if (!self || !self->_result || !self->_result->suggestionId || self->_applying) co_return;
+    const QString title = self->_displayTitle(candidate.title);
+    self->_applying = true;
+    self->_rebuild();
+    // What must happen after the sheet closed is held here, not by the widget.
+    const std::shared_ptr<StoryRepository> repository = self->_repository;
+    const std::function<void(const QString &)> onApplied = self->_onApplied;
+    const QString suggestionId = *self->_result->suggestionId;
+    const QString generated = candidate.title;
+    std::exception_ptr failure;
+    try {
+        co_await repository->applyChapterTitleSuggestionCandidate(suggestionId, generated, title);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (onApplied) onApplied(title);
+        if (!self || !self->_isOpen()) co_return;
+        AppSnackBar::show(self->window(), appText(QString(MessageKeys::aiChapterTitleApplied)));
+        self->_close(title);
+        co_return;
+    }
+    if (!self || !self->_isOpen()) co_return;
+    const QString code = aiSheetFailureCode(failure);
+    self->_error = code;
+    self->_applying = false;
+    AppSnackBar::show(self->window(), aiDisplayErrorMessage(code));
+    self->_rebuild();
+}
+
+// ---- Opening
+
+AppSheetConfig chapterTitleGenerationSheetConfig(QWidget *context) {
+    const double fraction = appSheetContentHeightFraction(context);
+    AppSheetConfig config;
+    config.title = QString();
+    config.maxWidth = 620;
+    config.showDragHandle = true;
+    config.showHeader = false;
+    config.maxHeightFraction = fraction;
+    config.minHeightFraction = fraction;
+    config.contentKey = QStringLiteral("chapter-title-generation-sheet");
+    config.dismissible = true;
+    config.dragEnabled = true;
+    config.headerSpacing = 12;
+    return config;
+}
+
+QCoro::Task<std::optional<QString>> showChapterTitleGenerationSheet(QWidget *context, QString chapterId,
+                                                                    std::shared_ptr<StoryRepository> repository,
+                                                                    QString workId,
+                                                                    std::function<void(const QString &)> onApplied,
+                                                                    AiSheetServices services) {
+    if (!context || !repository) co_return std::nullopt;
+    const AppSheetConfig config = chapterTitleGenerationSheetConfig(context);
+    AppSheet::Builder builder = [repository, workId, chapterId, onApplied, services](AppSheetFrame &frame) -> QWidget * {
+        return new ChapterTitleGenerationSheet(repository, workId, chapterId, onApplied, services, &frame);
+    };
+    const std::optional<QVariant> result = co_await AppSheet::show(context, config, std::move(builder));
+    if (!result || !result->isValid() || result->isNull()) co_return std::nullopt;
+    co_return result->toString();
+}
+
+} // namespace inkvale
