@@ -196,3 +196,22 @@ TEST_F(AiPanelOutlineRefresherTest, NoBackendFailuresAndAClosedSheet) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AiPanelOutlineRefresherTest, WithoutAFollowUpTheRealLadderRunsUnderARunOfItsOwn) {
+    const QString work = story.newWork(QStringLiteral("无大纲"));
+    const QString chapter = story.addChapter(work, QStringLiteral("第1章"), QStringLiteral("正文。"), QStringLiteral("概要"));
+    AiPanelOutlineServices s = services();
+    s.runForChangedChapter = nullptr;
+    AiPanelOutlineRefresher real(story.repository, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+                                 AiBillingCallback{}, messages, s);
+    blockingWait(real.onChapterAnalysisApplied(work, chapter));
+    EXPECT_EQ(messages->shown.last(), appText(QStringLiteral("i18nAiPanelNoOutline")));
+    EXPECT_EQ(story.count(QStringLiteral("SELECT COUNT(*) FROM ai_analysis_runs WHERE work_id = ? AND mode = 'node_summary' "
+                                         "AND status = 'completed'"),
+                          {SqlValue(work)}),
+              1);
+}
+
+} // namespace

@@ -63,12 +63,47 @@ LoopbackHttpServer::Reply chapterProseStream() {
     return stream(pieces, 15);
 }
 
-bool isRegionNavigation(const FakeRequest &request) {
+namespace {
+
+bool systemMessageStartsWith(const FakeRequest &request, const QString &prefix) {
     if (!request.json) return false;
     const Json messages = request.json->value("messages", Json::array());
     if (!messages.is_array() || messages.empty() || !messages.front().is_object()) return false;
     const Json content = messages.front().value("content", Json());
-    return content.is_string() && json::toQString(content.get<std::string>()).startsWith(QStringLiteral("你负责长篇小说的临时区域导航"));
+    return content.is_string() && json::toQString(content.get<std::string>()).startsWith(prefix);
+}
+
+} // namespace
+
+bool isRegionNavigation(const FakeRequest &request) {
+    return systemMessageStartsWith(request, QStringLiteral("你负责长篇小说的临时区域导航"));
+}
+
+bool isSummaryLadder(const FakeRequest &request) {
+    return systemMessageStartsWith(request, QStringLiteral("你是长篇小说"));
+}
+
+Json summaryLadderReply(const FakeRequest &request) {
+    // The node's title from the user message's first line, so replies differ node by node.
+    const Json messages = request.json->value("messages", Json::array());
+    const QString user = messages.size() > 1 ? json::toQString(messages.at(1).value("content", std::string())) : QString();
+    const QRegularExpression titled(QStringLiteral("归纳成「([^」]*)」"));
+    const QRegularExpressionMatch match = titled.match(user);
+    const QString title = match.hasMatch() ? match.captured(1) : QStringLiteral("这一段");
+    QString summary = QStringLiteral("「") + title + QStringLiteral("」里，林舟从山村出发，循着旧信里的线索进入临川城。");
+    const QStringList beats = {
+        QStringLiteral("他在城门口与守卫周旋，借着商队的掩护混入城中，却发现师父留下的信物早已被人调包。"),
+        QStringLiteral("苏晚在茶楼里认出了他，两人一番试探后暂时结盟，约定先查清信物的下落，再决定要不要向城主坦白。"),
+        QStringLiteral("夜里，城西的旧宅起火，火场里找到的半张地图指向城外的断桥，所有人都明白，真正的对手已经盯上了他们。"),
+        QStringLiteral("城主沉默良久，只说旧案牵连太广，要他三日之内拿出真凭实据，否则便以私闯之罪论处。"),
+        QStringLiteral("苏晚连夜翻查茶楼的旧账，发现调包信物的人曾在半月前出入城主府，线索由此绕回了原点。"),
+        QStringLiteral("林舟决定不再隐藏身份，次日清晨独自去见城主，把旧信摊在案上，局势由此急转。"),
+    };
+    for (const QString &sentence : beats) summary += sentence;
+    return Json{{"summary", json::toStd(summary)},
+                {"turn", "林舟决定不再隐藏身份，独自去见城主"},
+                {"openThreads", Json::array({"被调包的信物落在谁手里", "断桥那头等着他们的是什么人"})},
+                {"entityChanges", Json::array({"林舟：隐姓埋名→公开身份"})}};
 }
 
 Json regionNavigationReply(const FakeRequest &request) {
@@ -178,6 +213,8 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
         const QString action = request.text("action").value_or(QString());
         if (action == QLatin1String("summarizeChapter") && fakeai::isRegionNavigation(request))
             return fakeai::jsonOk(fakeai::regionNavigationReply(request));
+        if (action == QLatin1String("summarizeChapter") && fakeai::isSummaryLadder(request))
+            return fakeai::jsonOk(fakeai::summaryLadderReply(request));
         if (action == QLatin1String("summarizeChapter"))
             return fakeai::jsonOk(Json{{"summary", "主角推开门，发现屋里一片漆黑。"}});
         if (action == QLatin1String("generateChapterTitle")) return fakeai::jsonOk(fakeai::chapterTitleCandidates());

@@ -39,6 +39,10 @@ QString pngDataUri();
 // account of its window (a boundary in the middle of windows of three chapters or more).
 bool isRegionNavigation(const FakeRequest &request);
 Json regionNavigationReply(const FakeRequest &request);
+// Whether the request asks for an outline node's summary from its children, and a plausible
+// answer of about 300 characters with a turn, two open threads and one change.
+bool isSummaryLadder(const FakeRequest &request);
+Json summaryLadderReply(const FakeRequest &request);
 
 } // namespace fakeai
 

@@ -5,6 +5,7 @@
 #include "l10n/message_keys.h"
 
 #include <QHash>
+#include <QStringList>
 
 namespace inkvale {
 
@@ -26,6 +27,34 @@ QString describeAnalysisError(std::exception_ptr error) {
     } catch (...) {
         return describeException(error).trimmed();
     }
+}
+
+QString analysisAiErrorCode(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AiGatewayException &gateway) {
+        return gateway.code();
+    } catch (const AiInsufficientPointsException &) {
+        return AiInsufficientPointsException::codeValue;
+    } catch (const AiAuthRequiredException &) {
+        return AiClientCodes::unauthorized;
+    } catch (...) {
+    }
+    return QStringLiteral("ai_request_failed");
+}
+
+bool isWholeBookRunFatalError(std::exception_ptr error) {
+    const QString code = analysisAiErrorCode(error);
+    return code == AiInsufficientPointsException::codeValue || code == AiClientCodes::unauthorized;
+}
+
+bool isTransientAnalysisAiCode(const QString &code) {
+    static const QStringList transient = {
+        QStringLiteral("upstream_error"),         QStringLiteral("upstream_timeout"),
+        QStringLiteral("operation_in_progress"),  QStringLiteral("upstream_stream_interrupted"),
+        QStringLiteral("ai_unavailable"),         QStringLiteral("ai_network_error"),
+        QStringLiteral("upstream_empty_delivery"), QStringLiteral("ai_stream_missing_terminal")};
+    return transient.contains(code);
 }
 
 bool isAiInsufficientPointsError(const std::optional<QString> &code) {

@@ -18,6 +18,14 @@ inline const QString aiPromptBudgetExceeded =
 
 bool isAiInsufficientPointsError(const std::optional<QString> &code);
 
+// The code a long run classifies an AI failure by: the gateway's code, "insufficient_credits",
+// "unauthorized", or "ai_request_failed" for any other failure.
+QString analysisAiErrorCode(std::exception_ptr error);
+// Missing credits or sign-in: a long run ends on these instead of failing one step.
+bool isWholeBookRunFatalError(std::exception_ptr error);
+// The eight gateway codes a long run retries.
+bool isTransientAnalysisAiCode(const QString &code);
+
 // The user's message for a code; for a code no message names, `unknownFallback` when given,
 // else the general "request failed" message.
 QString aiDisplayErrorMessage(const std::optional<QString> &code,

@@ -188,6 +188,16 @@ bool isBookGraphAutoApplySuggestion(const QString &payloadJson, const QString &p
 
 QCoro::Task<int> autoApplyStableBookGraphUpdates(QList<BookGraphPlanEntry> entries, StoryRepository &repository,
                                                  QStringList suggestionIds) {
+    BookGraphUpdateApply apply = [&repository](QString id) -> QCoro::Task<> {
+        co_await repository.acceptSuggestion(id);
+        co_await repository.applySuggestion(id, false);
+    };
+    co_return co_await autoApplyStableBookGraphUpdates(std::move(entries), repository, std::move(suggestionIds),
+                                                       std::move(apply));
+}
+
+QCoro::Task<int> autoApplyStableBookGraphUpdates(QList<BookGraphPlanEntry> entries, StoryRepository &repository,
+                                                 QStringList suggestionIds, BookGraphUpdateApply apply) {
     QSet<QString> stable;
     for (const BookGraphPlanEntry &entry : std::as_const(entries)) {
         if (!mayAutoApplyBookGraphEntry(entry)) continue;
@@ -205,8 +215,7 @@ QCoro::Task<int> autoApplyStableBookGraphUpdates(QList<BookGraphPlanEntry> entri
         }
         std::exception_ptr failure;
         try {
-            co_await repository.acceptSuggestion(id);
-            co_await repository.applySuggestion(id, false);
+            co_await apply(id);
         } catch (...) {
             failure = std::current_exception();
         }

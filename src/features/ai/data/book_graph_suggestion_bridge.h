@@ -8,6 +8,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 namespace inkvale {
 
 class StoryRepository;
@@ -29,5 +31,10 @@ bool isBookGraphAutoApplySuggestion(const QString &payloadJson, const QString &p
 // an id naming no suggestion fails the call. How many were applied.
 QCoro::Task<int> autoApplyStableBookGraphUpdates(QList<BookGraphPlanEntry> entries, StoryRepository &repository,
                                                  QStringList suggestionIds);
+// The same with the accept and apply of one proposal left to `apply`: a run records each
+// change through it, so undoing the run undoes the change.
+using BookGraphUpdateApply = std::function<QCoro::Task<>(QString suggestionId)>;
+QCoro::Task<int> autoApplyStableBookGraphUpdates(QList<BookGraphPlanEntry> entries, StoryRepository &repository,
+                                                 QStringList suggestionIds, BookGraphUpdateApply apply);
 
 } // namespace inkvale

@@ -12,6 +12,11 @@ AiNumber AiNumber::operator+(const AiNumber &other) const {
     return AiNumber(toDouble() + other.toDouble());
 }
 
+AiNumber AiNumber::operator-(const AiNumber &other) const {
+    if (isInteger() && other.isInteger()) return AiNumber(std::get<qint64>(_value) - std::get<qint64>(other._value));
+    return AiNumber(toDouble() - other.toDouble());
+}
+
 Json AiNumber::toJson() const {
     if (const auto *integer = std::get_if<qint64>(&_value)) return Json(*integer);
     return Json(std::get<double>(_value));

@@ -23,6 +23,7 @@ public:
     // Integers add as integers; a decimal on either side gives a decimal.
     AiNumber operator+(const AiNumber &other) const;
     AiNumber &operator+=(const AiNumber &other) { return *this = *this + other; }
+    AiNumber operator-(const AiNumber &other) const;
 
     Json toJson() const;
     // The fallback when `key` is missing or null; any other value that is no number raises

@@ -1,7 +1,9 @@
 #include "features/ai/presentation/ai_panel_outline_refresher.h"
 
 #include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/bootstrap_ladder_followup.h"
 #include "features/ai/data/rhythm_consolidation_service.h"
+#include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
@@ -48,6 +50,16 @@ AiPanelOutlineRefresher::AiPanelOutlineRefresher(std::shared_ptr<StoryRepository
         _state->services.proposeStageSplit = [repository](QString workId) -> QCoro::Task<RhythmConsolidationResult> {
             RhythmConsolidationService consolidation(repository);
             co_return co_await consolidation.proposeStageSplit(workId);
+        };
+    }
+    if (!_state->services.runForChangedChapter) {
+        const std::shared_ptr<StoryRepository> repository = _state->repository;
+        _state->services.runForChangedChapter = [repository](QString chapterId, QString workId,
+                                                             std::shared_ptr<BackendAiService> service)
+            -> QCoro::Task<SummaryLadderOutcome> {
+            auto runs = std::make_shared<WholeBookAnalysisRepository>(repository->sharedDatabase(), repository->clock());
+            BootstrapLadderFollowup followup(repository, runs, service);
+            co_return co_await followup.runForChangedChapter(chapterId, workId);
         };
     }
     if (!_state->services.loadBackendUrl) {

@@ -28,8 +28,8 @@ public:
 };
 
 // The outline services the refresh drives. Without either consolidation step the work's
-// real outline consolidation runs; an absent follow-up ends the refresh before any summary
-// work, silently.
+// real outline consolidation runs; without a follow-up, the real summary ladder above the
+// chapter, recorded as a run of its own.
 struct AiPanelOutlineServices {
     std::function<QCoro::Task<RhythmConsolidationResult>(QString workId)> proposeBeatMerges;
     std::function<QCoro::Task<RhythmConsolidationResult>(QString workId)> proposeStageSplit;

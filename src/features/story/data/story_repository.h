@@ -687,6 +687,10 @@ public:
     // with markAiSource. The block's revision rises by one.
     QCoro::Task<> acceptRhythmSummaryChange(SummaryChangeProposal proposal, bool markAiSource = false,
                                             std::optional<Json> payloadPatch = std::nullopt);
+    // The same inside the caller's transaction, so the caller can record the change with it;
+    // the block as it was before the write.
+    QCoro::Task<StoryBlock> acceptRhythmSummaryChange(DatabaseExecutor &executor, SummaryChangeProposal proposal,
+                                                      bool markAiSource, std::optional<Json> payloadPatch);
     QCoro::Task<> acceptChapterSummaryChange(SummaryChangeProposal proposal);
     // Puts an earlier summary back (no update time: now). Given expected values, only while
     // the chapter still holds exactly them, checked in the writing transaction, so a summary

@@ -44,6 +44,15 @@ QCoro::Task<> StoryRepository::applySummaryProposal(SummaryPreparedChange change
 QCoro::Task<> StoryRepository::acceptRhythmSummaryChange(SummaryChangeProposal proposal, bool markAiSource,
                                                          std::optional<Json> payloadPatch) {
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
+        co_await acceptRhythmSummaryChange(tx, proposal, markAiSource, payloadPatch);
+    };
+    co_await _database->transaction(body);
+}
+
+QCoro::Task<StoryBlock> StoryRepository::acceptRhythmSummaryChange(DatabaseExecutor &executor,
+                                                                   SummaryChangeProposal proposal, bool markAiSource,
+                                                                   std::optional<Json> payloadPatch) {
+    const StoryTransactionBody<StoryBlock> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryBlock> {
         const std::optional<StoryBlock> block = co_await _getBlock(tx, proposal.targetId);
         if (!block) throw StateError(QStringLiteral("节奏节点不存在"));
         if (block->revision != proposal.baseRevision || block->summary != proposal.previousSummary) {
@@ -64,8 +73,9 @@ QCoro::Task<> StoryRepository::acceptRhythmSummaryChange(SummaryChangeProposal p
         const std::optional<QString> newSummary = summary;
         const std::optional<QString> sameTitle;
         co_await updateBlock(tx, block->id, payload, sourceType, newSummary, sameTitle);
+        co_return *block;
     };
-    co_await _database->transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
 QCoro::Task<> StoryRepository::acceptChapterSummaryChange(SummaryChangeProposal proposal) {
