@@ -140,15 +140,16 @@ TEST(SchemaMigrationTest, NewFileGetsTheNineteenTablesInOrderAndVersionSixteen) 
     auto raw = test::rawConnection(path);
     EXPECT_EQ(raw->userVersion(), 16);
     EXPECT_EQ(test::tableNames(*raw), migrationTableNames);
-    // No view, no trigger, and no index beyond the primary keys but the chapter and published
-    // unit indexes made at open.
+    // No view, no trigger, and no index beyond the primary keys but those made at open.
     const SqlRows extra = raw->select(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('view', 'trigger') OR "
                                                      "(type = 'index' AND name NOT LIKE 'sqlite_autoindex_%') "
                                                      "ORDER BY name"));
     QStringList extraNames;
     for (qsizetype i = 0; i < extra.size(); ++i) extraNames << extra.at(i, 0).text();
-    EXPECT_EQ(extraNames, (QStringList{"story_chapters_work_kind", "story_chapters_work_order",
-                                       "story_published_units_revision_order"}));
+    EXPECT_EQ(extraNames, (QStringList{"ai_analysis_run_items_run_created", "ai_analysis_runs_work_mode_status",
+                                       "story_chapters_work_kind", "story_chapters_work_order",
+                                       "story_published_units_revision_order",
+                                       "story_suggestions_work_chapter_context"}));
     EXPECT_EQ(raw->select(QStringLiteral("PRAGMA foreign_keys")).at(0, 0).integer(), 0);
 }
 

@@ -172,16 +172,43 @@ QStringList chapterSentences(const QString &prompt) {
     return sentences;
 }
 
+// The sentence at `index`, wrapping round a short chapter.
+QString sentenceAt(const QStringList &sentences, qsizetype index) { return sentences.at(index % sentences.size()); }
+
+// Two leading characters of a sentence as a name; the second name differs from the first.
+QString nameFrom(const QString &sentence, const QString &taken) {
+    const QString name = sentence.left(2);
+    return name == taken ? sentence.mid(2, 2) : name;
+}
+
+// An analysis of everything the whole-book run adopts, each quote a sentence of the chapter.
 Json chapterAnalysis(const QStringList &sentences) {
-    Json characters = Json::array();
-    if (!sentences.isEmpty()) {
-        const QString first = sentences.first();
-        characters.push_back(Json{{"name", json::toStd(first.left(2))},
-                                  {"summary", "本章出场的人物。"},
-                                  {"evidence", json::toStd(first.left(std::min<qsizetype>(first.size() - 1, 12)))}});
-    }
-    const QString summary = sentences.isEmpty() ? QStringLiteral("本章情节推进。") : sentences.mid(0, 2).join(QString());
-    return Json{{"chapter", Json{{"summary", json::toStd(summary)}}}, {"characters", std::move(characters)}};
+    const QString lead = nameFrom(sentenceAt(sentences, 0), QString());
+    const QString second = nameFrom(sentenceAt(sentences, 1), lead);
+    const auto quote = [&](qsizetype index) { return json::toStd(sentenceAt(sentences, index)); };
+    Json analysis = Json::object();
+    analysis["chapter"] = Json{{"summary", json::toStd(sentences.mid(0, 2).join(QString()))}};
+    analysis["characters"] = Json::array({
+        Json{{"name", json::toStd(lead)}, {"roleTier", "lead"}, {"summary", "本章出场的主角。"}, {"evidence", quote(0)}},
+        Json{{"name", json::toStd(second)}, {"roleTier", "secondary_lead"}, {"summary", "与主角同行的人。"},
+             {"evidence", quote(1)}},
+    });
+    analysis["events"] = Json::array(
+        {Json{{"title", "夜半来客"}, {"summary", "有人在夜里来访。"}, {"importance", "high"}, {"evidence", quote(2)}}});
+    analysis["worldElements"] = Json::array({Json{{"name", "雾港"}, {"type", "地点"}, {"summary", "终年有雾的港城。"},
+                                                  {"importance", "high"}, {"evidence", quote(3)}}});
+    analysis["factions"] = Json::array({Json{{"name", "青帮"}, {"summary", "守在码头的帮派。"}, {"evidence", quote(4)}}});
+    analysis["foreshadowings"] = Json::array(
+        {Json{{"description", "门外的脚步声另有来历。"}, {"importance", "high"}, {"evidence", quote(5)}}});
+    return analysis;
+}
+
+// The "[timeout]…" title of the chapter under analysis, when it has one.
+std::optional<QString> timeoutTitle(const QString &prompt) {
+    static const QRegularExpression heading(QStringLiteral("第[0-9]+章 (\\[timeout\\][^\\n]*)"));
+    const QRegularExpressionMatch match = heading.match(prompt);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
 }
 
 LoopbackHttpServer::Reply writingStream(const QString &action) {
@@ -208,8 +235,11 @@ LoopbackHttpServer::Reply writingStream(const QString &action) {
 } // namespace
 
 void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model) {
-    backEnd.handle(QStringLiteral("POST"), fakeai::jsonPath, [&backEnd](FakeRequest &request) {
+    backEnd.handle(QStringLiteral("POST"), fakeai::jsonPath, [&backEnd, &model](FakeRequest &request) {
         if (!backEnd.authenticate(request)) return unauthorizedAi();
+        if (model.beforeJson) {
+            if (std::optional<LoopbackHttpServer::Reply> scripted = model.beforeJson(request)) return *scripted;
+        }
         const QString action = request.text("action").value_or(QString());
         if (action == QLatin1String("summarizeChapter") && fakeai::isRegionNavigation(request))
             return fakeai::jsonOk(fakeai::regionNavigationReply(request));
@@ -219,9 +249,20 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
             return fakeai::jsonOk(Json{{"summary", "主角推开门，发现屋里一片漆黑。"}});
         if (action == QLatin1String("generateChapterTitle")) return fakeai::jsonOk(fakeai::chapterTitleCandidates());
         if (action == QLatin1String("analyzeChapter")) {
+            const QString prompt = userMessage(request);
+            // A chapter titled "[timeout]…" times out once, then is answered.
+            const std::optional<QString> slow = timeoutTitle(prompt);
+            if (slow && !model.timedOutChapters.contains(*slow)) {
+                model.timedOutChapters.insert(*slow);
+                return LoopbackHttpServer::Reply::json(503, Json{{"code", "upstream_timeout"}});
+            }
             // Quotes the chapter when the prompt carries one; other callers get the echo.
-            const QStringList sentences = chapterSentences(userMessage(request));
-            if (!sentences.isEmpty()) return fakeai::jsonOk(chapterAnalysis(sentences));
+            const QStringList sentences = chapterSentences(prompt);
+            if (!sentences.isEmpty()) {
+                LoopbackHttpServer::Reply reply = fakeai::jsonOk(chapterAnalysis(sentences));
+                reply.delayMs = model.analysisDelayMs;
+                return reply;
+            }
         }
         return fakeai::jsonOk(Json{{"action", json::toStd(action)}, {"reply", "收到。"}});
     });

@@ -5,6 +5,7 @@
 #include "loopback_http_server.h"
 
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QString>
 
@@ -17,6 +18,12 @@ namespace inkvale::test {
 struct FakeAiGatewayModel {
     // Operation id ("Idempotency-Key") to the image URLs of its finished task.
     QHash<QString, QStringList> tasks;
+    // "[timeout]…" chapter titles whose analysis has timed out once already.
+    QSet<QString> timedOutChapters;
+    // How long a chapter analysis takes to be answered.
+    int analysisDelayMs = 0;
+    // Asked first for every JSON call; its answer, when it gives one, is sent instead.
+    std::function<std::optional<LoopbackHttpServer::Reply>(const HttpRequestRecord &request)> beforeJson;
 };
 
 // A request to the fake back end: the server's record with the path under the base path and

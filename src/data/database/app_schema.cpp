@@ -340,6 +340,15 @@ const QStringList &AppSchema::indexStatements() {
         // text and sorts the whole book through a temporary file.
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"story_published_units_revision_order\" "
                        "ON \"story_published_units\" (\"revision_id\", \"sort_order\")"),
+        // A run's items in order (history, rollback, resumed region accounts).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"ai_analysis_run_items_run_created\" "
+                       "ON \"ai_analysis_run_items\" (\"run_id\", \"created_at\")"),
+        // The resumable and the last completed run of a work.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"ai_analysis_runs_work_mode_status\" "
+                       "ON \"ai_analysis_runs\" (\"work_id\", \"mode\", \"status\")"),
+        // The analyses of one chapter version, looked up by every mapping and status read.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"story_suggestions_work_chapter_context\" "
+                       "ON \"story_suggestions\" (\"work_id\", \"chapter_id\", \"context_hash\")"),
     };
     return statements;
 }

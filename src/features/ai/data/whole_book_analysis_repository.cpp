@@ -2,6 +2,7 @@
 
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
+#include "data/database/story_chapters_table.h"
 
 #include <QUuid>
 
@@ -101,5 +102,13 @@ QCoro::Task<std::optional<AiAnalysisRun>> WholeBookAnalysisRepository::latestCom
 }
 
 Json WholeBookAnalysisRepository::decodeJson(const QString &text) { return jsonObjectColumn(text); }
+
+Json WholeBookAnalysisRepository::chapterSummarySnapshot(const StoryChapter &chapter) {
+    Json out = Json::object();
+    out["summary"] = json::string(chapter.summary);
+    out["summarySource"] = json::string(chapter.summarySource);
+    out["summaryUpdatedAt"] = chapter.summaryUpdatedAt ? Json(*chapter.summaryUpdatedAt) : Json(nullptr);
+    return out;
+}
 
 } // namespace inkvale

@@ -19,6 +19,7 @@ namespace inkvale {
 class AppClock;
 class AppDatabase;
 class DatabaseExecutor;
+struct StoryChapter;
 
 // The one reader and writer of analysis runs and their items. Stateless: build one wherever
 // it is needed. Each operation is one statement; the executor forms let a caller write an
@@ -71,6 +72,9 @@ public:
     // The JSON object the text holds; anything else (broken text, an array, null) is an
     // empty object. Never fails.
     static Json decodeJson(const QString &text);
+    // {"summary", "summarySource", "summaryUpdatedAt"} of the row: both sides of a
+    // "chapter_summary" item.
+    static Json chapterSummarySnapshot(const StoryChapter &chapter);
 
 private:
     qint64 _nowMs() const;

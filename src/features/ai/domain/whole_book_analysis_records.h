@@ -59,7 +59,7 @@ struct WholeBookAnalysisPreflight {
     QString workTitle;
     qint64 totalChapters = 0;
     QStringList toAnalyzeChapterIds;
-    // "第<n>章 <title>" of the first 16 chapters to analyse.
+    // "第<n>章 <title>" of the first 8 chapters to analyse.
     QStringList toAnalyzeChapterTitles;
     QStringList skippedChapterIds;
     QStringList continuityChapterIds;

@@ -4,6 +4,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_suggestions_table.h"
+#include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/ai/domain/whole_book_analysis_records.h"
 #include "features/ai/prompt/chapter_analysis_reads.h"
 #include "features/story/data/story_chapter_draft.h"
@@ -30,7 +31,8 @@ AiSuggestionMapper::AiSuggestionMapper(std::shared_ptr<StoryRepository> reposito
 
 QCoro::Task<SuggestionResult> AiSuggestionMapper::createProposedSuggestions(QString workId, QString chapterId,
                                                                             AiFunctionType functionType,
-                                                                            QString outputText, QString promptText) {
+                                                                            QString outputText, QString promptText,
+                                                                            std::optional<QString> runId) {
     try {
         switch (functionType) {
         case AiFunctionType::continueWriting:
@@ -40,7 +42,7 @@ QCoro::Task<SuggestionResult> AiSuggestionMapper::createProposedSuggestions(QStr
         case AiFunctionType::nextHint:
             co_return co_await _createWritingSuggestion(workId, chapterId, functionType, outputText, promptText);
         case AiFunctionType::analyzeChapter:
-            co_return co_await _createChapterAnalysisSuggestions(workId, chapterId, outputText, promptText);
+            co_return co_await _createChapterAnalysisSuggestions(workId, chapterId, outputText, promptText, runId);
         default:
             co_return co_await _createGenericAnalysisSuggestion(workId, chapterId, functionType, outputText,
                                                                 promptText);
@@ -93,10 +95,11 @@ QCoro::Task<SuggestionResult> AiSuggestionMapper::_createGenericAnalysisSuggesti
 
 QCoro::Task<SuggestionResult> AiSuggestionMapper::_createChapterAnalysisSuggestions(QString workId, QString chapterId,
                                                                                     QString outputText,
-                                                                                    QString promptText) {
+                                                                                    QString promptText,
+                                                                                    std::optional<QString> runId) {
     // Named first: GCC 12 may destroy a temporary of a co_await expression twice.
-    const auto locked = [this, workId, chapterId, outputText, promptText]() {
-        return _createChapterAnalysisSuggestionsLocked(workId, chapterId, outputText, promptText);
+    const auto locked = [this, workId, chapterId, outputText, promptText, runId]() {
+        return _createChapterAnalysisSuggestionsLocked(workId, chapterId, outputText, promptText, runId);
     };
     co_return co_await _repository->withChapterSourceLock(chapterId, locked);
 }
@@ -104,7 +107,8 @@ QCoro::Task<SuggestionResult> AiSuggestionMapper::_createChapterAnalysisSuggesti
 QCoro::Task<SuggestionResult> AiSuggestionMapper::_createChapterAnalysisSuggestionsLocked(QString workId,
                                                                                           QString chapterId,
                                                                                           QString outputText,
-                                                                                          QString promptText) {
+                                                                                          QString promptText,
+                                                                                          std::optional<QString> runId) {
     // The answer is outside input: its size is capped before parsing, and the parser's
     // nesting limit keeps every later copy shallow.
     if (outputText.size() > maxAnalysisOutputBytes) {
@@ -119,6 +123,7 @@ QCoro::Task<SuggestionResult> AiSuggestionMapper::_createChapterAnalysisSuggesti
     run->workId = workId;
     run->chapterId = chapterId;
     run->promptText = promptText;
+    run->runId = runId;
     run->analysis = *decoded;
     run->anchor = co_await _resolveRhythmBeatAnchor(chapterId);
 
@@ -187,7 +192,7 @@ QCoro::Task<SuggestionResult> AiSuggestionMapper::_createChapterAnalysisSuggesti
         const ChapterFactSnapshot facts =
             _collectChapterFacts(run->analysis, run->chapterId, run->sourceHash, run->chapterText);
         co_await _repository->saveChapterFactSnapshot(tx, facts);
-        co_return SuggestionResult{run->ids, std::nullopt};
+        co_return SuggestionResult{run->ids, std::nullopt, run->summaryRecorded};
     };
     co_return co_await database.transaction(body);
 }
@@ -318,8 +323,19 @@ QCoro::Task<> AiSuggestionMapper::_chapterSection(Run &run) {
 
     bool wrote = false;
     if (!summary.isEmpty()) {
+        std::optional<StoryChapter> before;
+        if (run.runId) before = co_await _repository->getChapterOrThrow(*run.executor, run.chapterId);
         wrote = co_await _repository->fillMissingChapterSummaryFromAnalysis(
             *run.executor, run.chapterId, function, openThreads, arcSignals, run.sourceHash, summary);
+        if (wrote && before) {
+            const StoryChapter after = co_await _repository->getChapterOrThrow(*run.executor, run.chapterId);
+            WholeBookAnalysisRepository runs(_repository->sharedDatabase(), _repository->clock());
+            const Json afterJson = WholeBookAnalysisRepository::chapterSummarySnapshot(after);
+            const Json beforeJson = WholeBookAnalysisRepository::chapterSummarySnapshot(*before);
+            co_await runs.addItem(*run.executor, *run.runId, QStringLiteral("chapter_summary"), run.chapterId,
+                                  QStringLiteral("update"), afterJson, beforeJson);
+            run.summaryRecorded = true;
+        }
     }
     if (!wrote && !run.sourceHash.isEmpty()) {
         co_await _repository->saveChapterCard(*run.executor, run.chapterId, run.sourceHash, function, openThreads,

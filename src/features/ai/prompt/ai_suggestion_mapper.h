@@ -30,6 +30,8 @@ struct StorySuggestionDraft;
 struct SuggestionResult {
     QStringList suggestionIds;
     std::optional<QString> errorMessage;
+    // A blank chapter summary was filled and recorded as a "chapter_summary" item of the run.
+    bool chapterSummaryRecorded = false;
 
     bool operator==(const SuggestionResult &) const = default;
 };
@@ -50,10 +52,13 @@ public:
 
     explicit AiSuggestionMapper(std::shared_ptr<StoryRepository> repository, EvidenceIndexes evidenceIndexes = {});
 
-    // Never fails: a failure inside becomes a result with an empty list and its text.
+    // Never fails: a failure inside becomes a result with an empty list and its text. With a
+    // run id, a chapter summary the analysis fills is recorded as an item of that run in the
+    // same transaction, so a crash can never leave the change without what undoes it.
     QCoro::Task<SuggestionResult> createProposedSuggestions(QString workId, QString chapterId,
                                                             AiFunctionType functionType, QString outputText,
-                                                            QString promptText);
+                                                            QString promptText,
+                                                            std::optional<QString> runId = std::nullopt);
 
     const EvidenceIndexes &evidenceIndexes() const { return _evidenceIndexes; }
 
@@ -83,6 +88,8 @@ private:
         QString workId;
         QString chapterId;
         QString promptText;
+        std::optional<QString> runId;
+        bool summaryRecorded = false;
         QString sourceHash;
         QString chapterText;
         Json analysis;
@@ -101,9 +108,11 @@ private:
                                                                    AiFunctionType functionType, QString outputText,
                                                                    QString promptText);
     QCoro::Task<SuggestionResult> _createChapterAnalysisSuggestions(QString workId, QString chapterId,
-                                                                    QString outputText, QString promptText);
+                                                                    QString outputText, QString promptText,
+                                                                    std::optional<QString> runId);
     QCoro::Task<SuggestionResult> _createChapterAnalysisSuggestionsLocked(QString workId, QString chapterId,
-                                                                          QString outputText, QString promptText);
+                                                                          QString outputText, QString promptText,
+                                                                          std::optional<QString> runId);
     QCoro::Task<std::optional<RhythmBeatAnchor>> _resolveRhythmBeatAnchor(QString chapterId);
     bool _hasChapterAnalysisCandidates(const QString &chapterId, const Json &analysis, const QString &sourceHash,
                                        const QString &chapterText);

@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/data/analysis_live_holds.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -118,7 +119,10 @@ StoryRepository::getChapterAnalysisStatuses(QStringList chapterIds) {
         byChapter[*analysis.chapterId].append(analysis);
     }
     for (const StoryChapter &chapter : chapters) {
-        result.insert(chapter.id, _deriveChapterAnalysisStatus(chapter, byChapter.value(chapter.id)));
+        ChapterAnalysisStatusSnapshot status = _deriveChapterAnalysisStatus(chapter, byChapter.value(chapter.id));
+        // A chapter a runner of this process is analysing right now.
+        if (analysis_live_holds::isAnalyzing(_liveAnalysisRuns, chapter.id)) status.state = ChapterAnalysisState::analyzing;
+        result.insert(chapter.id, status);
     }
     co_return result;
 }

@@ -11,7 +11,7 @@ namespace inkvale {
 // Whether a chapter analysis matches a chapter's current text.
 struct ChapterAnalysisStatusSnapshot {
     QString chapterId;
-    // Never `analyzing`: that state belongs to running analyses, not to stored rows.
+    // `analyzing` only while a runner of this process holds the chapter under analysis.
     ChapterAnalysisState state = ChapterAnalysisState::unanalyzed;
     // The chapter's word count when the status was read.
     qint64 wordCount = 0;

@@ -1,0 +1,137 @@
+#include "features/ai/data/whole_book_analysis_runner.h"
+
+#include "app/platform/app_clock.h"
+#include "features/ai/data/ai_error_feedback.h"
+#include "features/ai/data/ai_exceptions.h"
+#include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/ai_service.h"
+#include "features/ai/data/book_analysis_auto_adopter.h"
+#include "features/ai/data/context_assembler.h"
+#include "features/ai/data/whole_book_analysis_repository.h"
+#include "features/ai/domain/ai_prompt_recipe_catalog.h"
+#include "features/ai/domain/auto_adopt_outcome.h"
+#include "features/ai/prompt/prompt_budget_enforcer.h"
+#include "features/story/data/story_repository.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+
+namespace inkvale {
+
+bool isTransientAiError(std::exception_ptr error) {
+    // "operation_in_progress" is among them: the gateway still runs the first attempt of this
+    // operation id, and asking again later gets its answer without a second charge.
+    if (isWholeBookRunFatalError(error)) return false;
+    return isTransientAnalysisAiCode(analysisAiErrorCode(error));
+}
+
+QString WholeBookAnalysisRunner::chapterPromptNote(qint64 chapterNumber, const QString &previousSummary) {
+    return wholeBookAnalysisPromptMarker + QStringLiteral("\n整书增量分析：第") + QString::number(chapterNumber) +
+           QStringLiteral("章；") +
+           (TextRules::isBlank(previousSummary) ? QStringLiteral("无前章摘要") : QStringLiteral("已带前章摘要"));
+}
+
+QCoro::Task<WholeBookAnalysisRunner::ChapterWriteResult>
+WholeBookAnalysisRunner::_analyzeChapterWithRetry(StoryChapter chapter, QString previousSummary, QString qualityTier,
+                                                  AiAnalysisRun run, QString workId, const Counters &counters,
+                                                  qint64 index, ProgressCallback onProgress) {
+    // One operation for every attempt: a retry after a lost answer is not billed twice.
+    const QString operationId = newOperationId();
+    for (int retry = 0;; ++retry) {
+        std::exception_ptr failure;
+        try {
+            ChapterWriteResult result =
+                co_await _analyzeChapter(chapter, previousSummary, qualityTier, run, workId, operationId);
+            co_return result;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (isWholeBookRunFatalError(failure) || _cancelled || _paused || !isTransientAiError(failure) ||
+            retry >= maxRetries) {
+            std::rethrow_exception(failure);
+        }
+        const qint64 waitMs = retryWaitsMs[retry];
+        const QString message = QStringLiteral("第 %1 章失败（%2），%3/%4 次重试将于 %5s 后开始")
+                                    .arg(index + 1)
+                                    .arg(describeAnalysisError(failure))
+                                    .arg(retry + 1)
+                                    .arg(maxRetries)
+                                    .arg(waitMs / 1000);
+        if (onProgress) {
+            onProgress(_progress(counters, WholeBookAnalysisPhase::chapterAnalysis, index, chapter.title, message));
+        }
+        co_await AppClock::sleep(_clock, waitMs);
+    }
+}
+
+QCoro::Task<WholeBookAnalysisRunner::ChapterWriteResult>
+WholeBookAnalysisRunner::_analyzeChapter(StoryChapter chapter, QString previousSummary, QString qualityTier,
+                                         AiAnalysisRun run, QString workId, QString operationId) {
+    const StoryChapter before = co_await _repository->getChapterOrThrow(chapter.id);
+    const QString note = chapterPromptNote(before.sortOrder + 1, TextRules::trim(previousSummary));
+
+    const QString action = analyzeAction;
+    const ContinuePromptConfig config = co_await _promptConfig->loadPromptConfigForAction(action);
+    ContextAssembler assembler(_repository);
+    const AssembledContext assembled = co_await assembler.assembleWithReport(workId, chapter.id, config, true);
+    const PromptBudgetResult kept =
+        PromptBudgetEnforcer().enforce(assembled.blocks, config.tokenBudget, AiFunctionType::analyzeChapter, {}, &_composer);
+    const QList<ChatMessage> messages = _composer.compose(kept.blocks, true, AiFunctionType::analyzeChapter);
+
+    AiJsonCallOptions options;
+    options.operationId = operationId;
+    // A limit of 0 would be read as "no output" by a gateway that honours it: leave it out.
+    if (analysisOutputTokenLimit > 0) options.maxOutputTokens = analysisOutputTokenLimit;
+    const double temperature = AiPromptRecipeCatalog::defaultTemperatureForFunctionName(action);
+    const AiJsonResult answer = co_await _ai->analyzeJsonWithOptions(action, messages, qualityTier, temperature, options);
+
+    const QString output = json::dump(answer.data);
+    const std::optional<QString> runId = run.id;
+    const SuggestionResult mapped = co_await _mapper.createProposedSuggestions(
+        workId, chapter.id, AiFunctionType::analyzeChapter, output, note, runId);
+    if (mapped.errorMessage) throw StateError(*mapped.errorMessage);
+
+    const AutoAdoptOutcome outcome = co_await _adopter->adopt(chapter, run.id, mapped.suggestionIds);
+
+    const StoryChapter after = co_await _repository->getChapterOrThrow(chapter.id);
+    const bool summaryChanged = after.summary != before.summary || after.summarySource != before.summarySource;
+    // A summary the mapper filled carries its item already, written with the change.
+    if (summaryChanged && !mapped.chapterSummaryRecorded) {
+        const Json afterJson = WholeBookAnalysisRepository::chapterSummarySnapshot(after);
+        const Json beforeJson = WholeBookAnalysisRepository::chapterSummarySnapshot(before);
+        const QString kind = QStringLiteral("chapter_summary");
+        const QString update = QStringLiteral("update");
+        co_await _runs->addItem(run.id, kind, chapter.id, update, afterJson, beforeJson);
+    }
+
+    ChapterWriteResult result;
+    result.charactersCreated = outcome.charactersCreated;
+    result.charactersUpdated = outcome.charactersUpdated;
+    result.eventsCreated = outcome.eventsCreated;
+    result.relationshipsChanged = outcome.relationshipsChanged;
+    result.worldFactsCreated = outcome.worldFactsCreated;
+    result.worldFactsUpdated = outcome.worldFactsUpdated;
+    result.factionsWritten = outcome.factionsWritten;
+    result.powerStagesWritten = outcome.powerStagesWritten;
+    result.foreshadowingsWritten = outcome.foreshadowingsWritten;
+    result.quotaSkipped = outcome.quotaSkipped;
+    result.duplicatesSkipped = outcome.duplicatesSkipped;
+    result.factsFailed = outcome.failed;
+    result.needsReview = outcome.needsReview;
+    result.chapterFactsAdded = outcome.chapterFactsAdded;
+    result.chapterFactsChanged = outcome.chapterFactsChanged;
+    result.chapterFactsRemoved = outcome.chapterFactsRemoved;
+    result.unchangedGraphSkipped = outcome.unchangedGraphSkipped;
+    result.identityConflicts = outcome.identityConflicts;
+    for (const AutoAdoptFailure &failure : outcome.failures) {
+        result.failures.append(WholeBookAnalysisFailure{chapter.title + QStringLiteral(" · ") + failure.label(),
+                                                        failure.message, WholeBookAnalysisFailureKind::fact});
+    }
+    if (answer.billing) result.cost = AiNumber(answer.billing->billedUnits);
+    if (answer.usage) {
+        result.inputTokens = answer.usage->promptTokens.value_or(0);
+        result.outputTokens = answer.usage->completionTokens.value_or(0);
+    }
+    co_return result;
+}
+
+} // namespace inkvale
