@@ -6,7 +6,9 @@
 #include "app/theme_service.h"
 #include "features/ai/presentation/chapter_analysis_status_badge.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -105,10 +107,11 @@ TEST_F(ChapterAnalysisStatusBadgeTest, BadgesAreNamedByChapterAndAnAnalyzedHintT
     const int without = card.sizeHint().height();
     auto *hint = new ChapterAnalysisStatusHint(snapshotOf(ChapterAnalysisState::analyzed));
     column->addWidget(hint);
-    card.adjustSize();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(hint->isVisible());
     EXPECT_EQ(card.sizeHint().height(), without);
     column->addWidget(new ChapterAnalysisStatusHint(snapshotOf(ChapterAnalysisState::stale)));
+    QCoreApplication::processEvents();
     EXPECT_GT(card.sizeHint().height(), without);
 }
 
