@@ -181,15 +181,15 @@ Row itemCard(const QString &title, const QString &body) {
 
 using ItemReader = std::function<Row(const Json &item)>;
 
-struct CollectionSpec {
+struct AnalysisCollection {
     const char *jsonKey;
     QString headingKey;
     ItemReader read;
 };
 
-const QList<CollectionSpec> &collectionSpecs() {
+const QList<AnalysisCollection> &analysisCollections() {
     static const QString dot = QStringLiteral(" · ");
-    static const QList<CollectionSpec> specs{
+    static const QList<AnalysisCollection> collections{
         {"characters", MessageKeys::aiAnalysisCharacters,
          [](const Json &item) {
              const QString title = joinNonEmpty({analysisString(item, "name"), tierLabel(analysisString(item, "roleTier")),
@@ -238,7 +238,7 @@ const QList<CollectionSpec> &collectionSpecs() {
                              joinNonEmpty({analysisString(item, "operation"), analysisString(item, "targetType")}, dot));
          }},
     };
-    return specs;
+    return collections;
 }
 
 QLabel *viewLabel(const QString &text, const char *role, QWidget *parent) {
@@ -345,10 +345,10 @@ QList<_AnalysisSection> AiChapterAnalysisResultView::_sectionsOf(const Json &ana
         if (!rows.isEmpty()) sections << _AnalysisSection{key, std::move(rows)};
     };
     add(MessageKeys::aiAnalysisSectionChapter, chapterRows(analysisMap(analysis, "chapter")));
-    for (const CollectionSpec &spec : collectionSpecs()) {
+    for (const AnalysisCollection &collection : analysisCollections()) {
         QList<Row> rows;
-        for (const Json &item : analysisItems(analysis, spec.jsonKey)) rows << spec.read(item);
-        add(spec.headingKey, std::move(rows));
+        for (const Json &item : analysisItems(analysis, collection.jsonKey)) rows << collection.read(item);
+        add(collection.headingKey, std::move(rows));
     }
     const Json rhythm = analysisMap(analysis, "rhythmAssessment");
     QList<Row> rhythmRows;
