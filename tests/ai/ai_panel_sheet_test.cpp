@@ -5,6 +5,7 @@
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_panel_session_controller.h"
+#include "features/ai/presentation/ai_chapter_analysis_result_view.h"
 #include "features/ai/presentation/ai_context_preview.h"
 #include "features/ai/presentation/ai_panel_sheet.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
@@ -298,7 +299,10 @@ TEST_F(AiPanelSheetTest, AnalysisWithReviewOnHandsTheIdsToTheReviewAndClosesWith
     EXPECT_FALSE(find<AiContextPreview>(QStringLiteral("aiPanelContext"))->titleText().isEmpty());
     startAndReview();
     EXPECT_NE(find<QWidget>(QStringLiteral("aiPanelQuality")), nullptr);
-    EXPECT_TRUE(resultShown().startsWith(QStringLiteral("{\n  \"")));
+    auto *analysis = find<AiChapterAnalysisResultView>(QStringLiteral("aiPanelAnalysisResult"));
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_TRUE(analysis->parsed().has_value());
+    EXPECT_FALSE(analysis->sections().isEmpty());
     screenshot(host, QStringLiteral("ai_panel_analysis"));
     click(QStringLiteral("aiResultAccept"));
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));

@@ -9,6 +9,7 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/domain/ai_writing_action_definition.h"
+#include "features/ai/presentation/ai_chapter_analysis_result_view.h"
 #include "features/ai/presentation/ai_context_preview.h"
 #include "features/ai/presentation/ai_panel_session_controller.h"
 #include "features/ai/presentation/ai_prompt_config_widgets.h"
@@ -534,9 +535,15 @@ QWidget *AiPanelBody::_outputBox() {
             column->addWidget(aiSettingsChips(choices, QStringLiteral("aiPanelCandidates")));
         }
         const QString result = _resultText();
-        AiStreamingText *shown = AiStreamingText::completed(result, std::nullopt, inner);
-        shown->setObjectName(QStringLiteral("aiPanelResultText"));
-        column->addWidget(shown);
+        if (_isWriting()) {
+            AiStreamingText *shown = AiStreamingText::completed(result, std::nullopt, inner);
+            shown->setObjectName(QStringLiteral("aiPanelResultText"));
+            column->addWidget(shown);
+        } else {
+            auto *shown = new AiChapterAnalysisResultView(result, inner);
+            shown->setObjectName(QStringLiteral("aiPanelAnalysisResult"));
+            column->addWidget(shown);
+        }
         QLabel *length = panelLabel(appText(MessageKeys::aiPanelCompletedCount, {{QStringLiteral("count"), panelCount(result.size())}}),
                                inner, "bodySmall");
         length->setObjectName(QStringLiteral("aiPanelCompletedCount"));

@@ -3,6 +3,7 @@
 #include "app/modular/app_service_registry.h"
 #include "features/ai/data/ai_access_token_reader.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "features/ai/presentation/chapter_analysis_review_dialog.h"
 #include "features/user/application/user_session_controller.h"
 
 namespace inkvale {
@@ -33,6 +34,7 @@ AiPanelServices AiPanelSheetLauncher::servicesFrom(AppServiceRegistry &registry)
     if (registry.contains<AiBillingSettlementNotifier>()) {
         services.billingNotifier = registry.get<AiBillingSettlementNotifier>().get();
     }
+    services.showChapterAnalysisReviewDialog = showChapterAnalysisReviewDialog;
     return services;
 }
 

@@ -1,0 +1,396 @@
+// The chapter analysis review on a real story database with the real suggestion engine, in a
+// real host window.
+#include "adoption_story_fixture.h"
+#include "ai_test_support.h"
+#include "shared_kit_test_support.h"
+
+#include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
+#include "app/shell/app_sheet.h"
+#include "data/database/story_suggestions_table.h"
+#include "features/ai/presentation/chapter_analysis_review_dialog.h"
+#include "features/story/data/story_suggestion_draft.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+using Action = _ChapterAnalysisReviewDialog::Action;
+using Calls = QList<QPair<QString, QString>>;
+
+QString utf8(const char *bytes) { return QString::fromUtf8(bytes); }
+
+class ChapterAnalysisReviewDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        language("en_US");
+        host.resize(1100, 950);
+        host.show();
+    }
+    void TearDown() override {
+        while (AppSheetFrame *open = AppSheetFrame::topmostIn(&host)) open->reject();
+        QCoreApplication::processEvents();
+        AppLanguage::setOverride(std::nullopt);
+    }
+    static void language(const char *locale) { AppLanguage::setOverride(QLocale(QString::fromLatin1(locale))); }
+
+    // A suggestion of the given chapter (none: of no chapter), bound to that chapter's text.
+    QString propose(const Json &payload, const std::optional<QString> &chapter, const std::optional<QString> &target = {}) {
+        StorySuggestionDraft draft;
+        draft.workId = story.work;
+        draft.chapterId = chapter;
+        draft.kind = QStringLiteral("ai_analyzeChapter");
+        draft.targetType = QStringLiteral("block");
+        draft.targetId = target;
+        draft.payload = payload;
+        if (chapter) draft.sourceContentHash = story.story.contentHash(*chapter);
+        return blockingWait(story.story.repository->createSuggestion(draft)).id;
+    }
+    Json event(const char *title) const {
+        return Json{{"mode", "block_create"}, {"blockKind", "event"}, {"title", title}, {"summary", "码头上的事"}};
+    }
+    static Json note() { return Json{{"mode", "rhythm_assessment"}, {"currentPhase", "铺垫"}, {"pacingFeedback", "稍慢"}}; }
+
+    std::shared_ptr<bool> open(const QStringList &ids) {
+        ChapterAnalysisAppliedCallback report = [this](QString work, QString chapter) -> QCoro::Task<> {
+            calls << qMakePair(work, chapter);
+            if (chapter == failingChapter) throw AppException(QStringLiteral("boom"), QStringLiteral("outline failed"));
+            co_return;
+        };
+        return startDetached(showChapterAnalysisReviewDialog(&host, report, story.story.repository, ids));
+    }
+    _ChapterAnalysisReviewDialog *dialog() const {
+        for (auto *found : host.findChildren<_ChapterAnalysisReviewDialog *>()) {
+            if (found->isVisible()) return found;
+        }
+        return nullptr;
+    }
+    _ChapterAnalysisReviewDialog *loaded() {
+        EXPECT_TRUE(waitUntil([&] { return dialog() && !dialog()->loading(); }));
+        return dialog();
+    }
+    void act(const QString &id, Action action) { blockingWait(dialog()->_runAction(id, action)); }
+    QString status(const QString &id) { return story.status(id); }
+    QString chip(const QString &id) const {
+        QWidget *card = dialog()->card(id);
+        auto *label = card ? card->findChild<QLabel *>(QStringLiteral("reviewStatus")) : nullptr;
+        return label ? label->text() : QStringLiteral("<no card>");
+    }
+    QStringList buttons(const QString &id) const {
+        QStringList texts;
+        QWidget *card = dialog()->card(id);
+        if (!card) return {QStringLiteral("<no card>")};
+        for (QPushButton *button : card->findChildren<QPushButton *>()) {
+            if (!button->isHidden()) texts << button->text();
+        }
+        return texts;
+    }
+    bool finishWithDone(const std::shared_ptr<bool> &done) {
+        dialog()->doneButton()->click();
+        return waitUntil([&] { return *done; });
+    }
+
+    AdoptionStory story;
+    QWidget host;
+    Calls calls;
+    QString failingChapter;
+};
+
+} // namespace
+
+TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
+    story.story.exec(QStringLiteral("UPDATE story_chapters SET summary = '旧的概述' WHERE id = ?"), {SqlValue(story.chapter)});
+    const struct {
+        const char *name;
+        bool chinese;
+        Json payload;
+        std::optional<QString> target;
+        _AnalysisSuggestionPreview expected;
+    } cases[] = {
+        {"chapter_meta",
+         true,
+         aiJson(R"({"mode": "chapter_meta", "summary": "新的概述", "purposes": [" 立人设 ", "", 3], "tones": "悬疑",
+                    "emotionalCurve": "先抑后扬"})"),
+         std::nullopt,
+         {utf8("章节概述更新"), {utf8("章节")}, {}, {}, utf8("旧的概述"), utf8("新的概述"),
+          {{utf8("叙事目的"), utf8("立人设 / 3")}, {utf8("情感基调"), {}}, {utf8("情绪曲线"), utf8("先抑后扬")}, {utf8("章末钩子"), {}}}}},
+        {"block_create",
+         false,
+         aiJson(R"({"mode": "block_create", "blockKind": "event", "title": " 码头风波 ", "summary": "船靠岸",
+                    "payload": {"sourceType": "ai", "participantNames": ["林舟", " ", ""], "blank": [" "], "empty": "",
+                                "weight": 3, "secret": true, "consequence": " 欠债 "},
+                    "evidence": {"excerptSummary": "林舟推开木门"}})"),
+         std::nullopt,
+         {utf8("Event: 码头风波"), {QStringLiteral("Create"), QStringLiteral("Event")}, {}, utf8(" 码头风波 "), {}, utf8("船靠岸"),
+          {{QStringLiteral("Participants"), utf8("林舟")}, {QStringLiteral("weight"), QStringLiteral("3")},
+           {QStringLiteral("secret"), QStringLiteral("true")}, {QStringLiteral("Consequence"), utf8("欠债")},
+           {QStringLiteral("Source Evidence"), utf8("林舟推开木门")}}}},
+        {"block_update of the lead, untitled",
+         true,
+         aiJson(R"({"mode": "block_update", "blockKind": "character", "title": " ", "summary": "受伤的船医",
+                    "payload": {"roleTier": "lead", "aliases": []}})"),
+         story.leadCharacter,
+         {utf8("角色：暂无"), {utf8("更新"), utf8("角色")}, utf8("林舟"), utf8(" "), utf8("船医"), utf8("受伤的船医"),
+          {{utf8("角色层级"), QStringLiteral("lead")}}}},
+        {"relationship_review without title",
+         true,
+         aiJson(R"({"mode": "relationship_review", "primaryCharacterName": "林舟", "importance": "low",
+                    "bondEventCandidate": {"primaryCharacterName": "别人", "secondaryCharacterName": "沈雁",
+                                           "eventType": "reunion", "importance": "high", "impact": "更亲近"},
+                    "rhythmNodeTitle": " 归港 ", "rhythmChapterRange": " ", "rhythmReason": "旧友重逢", "summary": "重逢",
+                    "evidence": {"excerptSummary": "沈雁站在码头"}})"),
+         std::nullopt,
+         {utf8("林舟 - 沈雁 关系事件"), {utf8("关系大事件候选"), QStringLiteral("reunion")}, {}, {}, {}, utf8("重逢"),
+          {{utf8("主角"), utf8("林舟")}, {utf8("关键次主角"), utf8("沈雁")}, {utf8("小节奏锚点"), utf8("归港")},
+           {utf8("重要性"), QStringLiteral("high")}, {utf8("触发依据"), utf8("旧友重逢")}, {utf8("关系影响"), utf8("更亲近")},
+           {utf8("正文依据"), utf8("沈雁站在码头")}}}},
+        {"relationship_review with title",
+         false,
+         aiJson(R"({"mode": "relationship_review", "title": " 背叛之夜 ", "eventType": "betrayal"})"),
+         std::nullopt,
+         {utf8("背叛之夜"), {QStringLiteral("Bond Event Candidate"), QStringLiteral("Betrayal")}, {}, {}, {}, {},
+          {{QStringLiteral("Primary Character"), {}}, {QStringLiteral("Key Secondary Lead"), {}},
+           {QStringLiteral("Minor Rhythm Beat"), {}}, {QStringLiteral("Importance"), {}}, {QStringLiteral("Beat Trigger"), {}},
+           {QStringLiteral("Relationship Impact"), {}}, {QStringLiteral("Evidence"), {}}}}},
+        {"rhythm_assessment",
+         false,
+         note(),
+         std::nullopt,
+         {QStringLiteral("Rhythm Assessment"), {QStringLiteral("Review Note")}, {}, {}, {}, {},
+          {{QStringLiteral("Current Phase"), utf8("铺垫")}, {QStringLiteral("Pacing Feedback"), utf8("稍慢")}}}},
+        {"chapter_analysis_review_note",
+         true,
+         aiJson(R"({"mode": "chapter_analysis_review_note", "candidateType": "foreshadowing", "summary": "铜铃",
+                    "evidence": {"excerptSummary": "铜铃终于响了"}})"),
+         std::nullopt,
+         {utf8("分析候选：foreshadowing"), {utf8("待审候选")}, {}, {}, {}, utf8("铜铃"), {{utf8("正文证据"), utf8("铜铃终于响了")}}}},
+        {"analysis", true, aiJson(R"({"mode": "analysis", "rawText": "原文"})"), std::nullopt,
+         {utf8("分析结果"), {utf8("原始分析")}, {}, {}, {}, utf8("原文"), {}}},
+        {"an unhandled mode", false, aiJson(R"({"mode": "faction_create"})"), std::nullopt,
+         {QStringLiteral("Analysis Result"), {QStringLiteral("faction_create")}, {}, {}, {}, {}, {}}},
+        {"no mode", false, Json::object(), std::nullopt, {QStringLiteral("Analysis Result"), {QString()}, {}, {}, {}, {}, {}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = propose(c.payload, story.chapter, c.target);
+        const StorySuggestion row = blockingWait(story.story.repository->getSuggestionOrThrow(id));
+        const _AnalysisSuggestionPreview preview =
+            blockingWait(_buildPreview(story.story.repository, row, _DialogStrings{c.chinese}));
+        EXPECT_EQ(preview.heading, c.expected.heading);
+        EXPECT_EQ(preview.tags, c.expected.tags);
+        EXPECT_EQ(preview.currentTitle, c.expected.currentTitle);
+        EXPECT_EQ(preview.proposedTitle, c.expected.proposedTitle);
+        EXPECT_EQ(preview.currentSummary, c.expected.currentSummary);
+        EXPECT_EQ(preview.proposedSummary, c.expected.proposedSummary);
+        EXPECT_EQ(preview.details, c.expected.details);
+    }
+}
+
+TEST_F(ChapterAnalysisReviewDialogTest, CardsShowTheComparisonsWithPlaceholdersAsPlainText) {
+    language("zh_CN");
+    const QString created = propose(event("<img src=\"file:///etc/hostname\">"), story.chapter);
+    const auto done = open({created});
+    _ChapterAnalysisReviewDialog *review = loaded();
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->titleLabel()->text(), utf8("章节分析建议（1）"));
+    QWidget *card = review->card(created);
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (QLabel *label : card->findChildren<QLabel *>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        texts << label->text();
+    }
+    // Title and summary panels: the block does not exist yet, so both current sides are empty.
+    EXPECT_EQ(texts.count(utf8("暂无")), 2);
+    EXPECT_TRUE(texts.contains(QStringLiteral("<img src=\"file:///etc/hostname\">")));
+    EXPECT_TRUE(texts.contains(utf8("码头上的事")));
+    EXPECT_NE(card->findChild<QWidget *>(QStringLiteral("reviewTitleComparison")), nullptr);
+    EXPECT_EQ(card->findChild<QWidget *>(QStringLiteral("reviewDetails")), nullptr);
+    EXPECT_EQ(buttons(created), (QStringList{utf8("接受"), utf8("拒绝")}));
+    screenshot(host, QStringLiteral("chapter_analysis_review_zh"));
+    EXPECT_TRUE(finishWithDone(done));
+}
+
+TEST_F(ChapterAnalysisReviewDialogTest, EachCardMovesThroughItsOwnButtons) {
+    const QString created = propose(event("码头风波"), story.chapter);
+    const QString assessment = propose(note(), story.chapter);
+    const QString stale = propose(event("落水"), story.chapter);
+    blockingWait(story.story.repository->acceptSuggestion(stale));
+    story.story.exec(QStringLiteral("UPDATE story_suggestions SET context_hash = '00000000' WHERE id = ?"), {SqlValue(stale)});
+    const auto done = open({created, assessment, stale});
+    _ChapterAnalysisReviewDialog *review = loaded();
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->titleLabel()->text(), QStringLiteral("Chapter Analysis Suggestions (3)"));
+    EXPECT_EQ(buttons(stale), (QStringList{QStringLiteral("Apply"), QStringLiteral("Reject")}));
+
+    const struct {
+        const char *name;
+        QString id;
+        Action action;
+        QString status;
+        QString chip;
+        QStringList buttons;
+    } steps[] = {
+        {"accept", created, Action::accept, QStringLiteral("accepted"), QStringLiteral("Accepted"),
+         {QStringLiteral("Apply"), QStringLiteral("Reject")}},
+        {"apply", created, Action::apply, QStringLiteral("applied"), QStringLiteral("Applied"), {}},
+        {"accept a read-only note", assessment, Action::accept, QStringLiteral("accepted"), QStringLiteral("Accepted"),
+         {QStringLiteral("Reject")}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        review->button(step.id, step.action)->click();
+        ASSERT_TRUE(waitUntil([&] { return review->busyIds().isEmpty() && status(step.id) == step.status; }));
+        ASSERT_TRUE(waitUntil([&] { return chip(step.id) == step.chip; }));
+        EXPECT_EQ(buttons(step.id), step.buttons);
+        EXPECT_FALSE(review->errorText());
+    }
+    screenshot(host, QStringLiteral("chapter_analysis_review_accepted_note"));
+
+    review->button(stale, Action::apply)->click();
+    ASSERT_TRUE(waitUntil([&] { return review->errorText().has_value(); }));
+    EXPECT_EQ(*review->errorText(),
+              QStringLiteral("This suggestion was not changed. Suggestion source is stale and must be regenerated."));
+    auto *box = review->findChild<QLabel *>(QStringLiteral("reviewError"));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), *review->errorText());
+    EXPECT_EQ(status(stale), QStringLiteral("accepted"));
+    EXPECT_EQ(chip(stale), QStringLiteral("Accepted"));
+    EXPECT_TRUE(review->button(stale, Action::apply)->isEnabled());
+    screenshot(host, QStringLiteral("chapter_analysis_review_error"));
+
+    // The next action clears the message; a rejection takes every button away.
+    review->button(assessment, Action::reject)->click();
+    EXPECT_FALSE(review->errorText());
+    ASSERT_TRUE(waitUntil([&] { return chip(assessment) == QStringLiteral("Rejected"); }));
+    EXPECT_TRUE(buttons(assessment).isEmpty());
+    EXPECT_EQ(status(assessment), QStringLiteral("rejected"));
+
+    EXPECT_TRUE(finishWithDone(done));
+    EXPECT_EQ(calls, (Calls{{story.work, story.chapter}}));
+}
+
+TEST_F(ChapterAnalysisReviewDialogTest, ReportsEachChapterAppliedDuringTheReviewOnceInFirstSeenOrder) {
+    const QString second = story.story.addChapter(story.work, utf8("归港"), utf8("船回到港口，灯一盏盏亮起。"));
+    const QString third = story.story.addChapter(story.work, utf8("远航"), utf8("他们又出发了，海上起了雾。"));
+    const QString early = propose(event("旧事"), third);
+    blockingWait(story.story.repository->acceptSuggestion(early));
+    blockingWait(story.story.repository->applySuggestion(early));
+    const QString a = propose(event("靠岸"), story.chapter);
+    const QString detached = propose(note(), std::nullopt);
+    const QString b = propose(event("点灯"), second);
+    const QString c = propose(event("卸货"), story.chapter);
+    const QString untouched = propose(event("起雾"), third);
+    failingChapter = story.chapter;
+
+    const auto done = open({a, detached, b, c, early, untouched});
+    ASSERT_NE(loaded(), nullptr);
+    EXPECT_EQ(chip(early), QStringLiteral("Applied"));
+    EXPECT_TRUE(buttons(early).isEmpty());
+    // Applied in another order than listed: the list's order decides.
+    for (const QString &id : {b, c, detached, a}) {
+        act(id, Action::accept);
+        act(id, Action::apply);
+        ASSERT_EQ(status(id), QStringLiteral("applied")) << dialog()->errorText().value_or(QString()).toStdString();
+    }
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(finishWithDone(done));
+    // The failing report for the first chapter does not stop the second.
+    EXPECT_EQ(calls, (Calls{{story.work, story.chapter}, {story.work, second}}));
+}
+
+TEST_F(ChapterAnalysisReviewDialogTest, AnApplyStillRunningAtDoneIsReportedAndCardsAreBusyOnTheirOwn) {
+    const QString first = propose(event("靠岸"), story.chapter);
+    const QString second = propose(event("卸货"), story.chapter);
+    const QString accepted = propose(event("点灯"), story.chapter);
+    blockingWait(story.story.repository->acceptSuggestion(accepted));
+    const auto done = open({first, second, accepted});
+    _ChapterAnalysisReviewDialog *review = loaded();
+    ASSERT_NE(review, nullptr);
+
+    review->button(first, Action::accept)->click();
+    review->button(second, Action::accept)->click();
+    EXPECT_EQ(review->busyIds(), (QSet<QString>{first, second}));
+    EXPECT_FALSE(review->button(first, Action::accept)->isEnabled());
+    EXPECT_FALSE(review->button(first, Action::reject)->isEnabled());
+    EXPECT_FALSE(review->button(second, Action::accept)->isEnabled());
+    EXPECT_TRUE(review->button(accepted, Action::apply)->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return review->busyIds().isEmpty(); }));
+    EXPECT_EQ(status(first), QStringLiteral("accepted"));
+    EXPECT_EQ(status(second), QStringLiteral("accepted"));
+
+    review->button(accepted, Action::apply)->click();
+    review->doneButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_EQ(status(accepted), QStringLiteral("applied"));
+    EXPECT_EQ(calls, (Calls{{story.work, story.chapter}}));
+}
+
+TEST_F(ChapterAnalysisReviewDialogTest, AnEmptyListShowsOnlyTheHintAndAGoneScreenShowsNothing) {
+    language("zh_CN");
+    const auto done = open({});
+    _ChapterAnalysisReviewDialog *review = loaded();
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->titleLabel()->text(), utf8("章节分析建议（0）"));
+    EXPECT_TRUE(review->findChild<QLabel *>(QStringLiteral("reviewHint"))->isVisible());
+    EXPECT_TRUE(review->suggestions().isEmpty());
+    EXPECT_EQ(review->doneButton()->text(), utf8("完成"));
+    EXPECT_TRUE(finishWithDone(done));
+
+    const QString created = propose(event("靠岸"), story.chapter);
+    auto *screen = new QWidget(&host);
+    screen->show();
+    ChapterAnalysisAppliedCallback report = [this](QString work, QString chapter) -> QCoro::Task<> {
+        calls << qMakePair(work, chapter);
+        co_return;
+    };
+    const auto gone = startDetached(showChapterAnalysisReviewDialog(screen, report, story.story.repository, {created}));
+    delete screen;
+    ASSERT_TRUE(waitUntil([&] { return *gone; }));
+    EXPECT_EQ(AppSheetFrame::topmostIn(&host), nullptr);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(ChapterAnalysisReviewDialogTest, AFailedLoadShowsItsErrorAndDoneStillCloses) {
+    const QString good = propose(event("靠岸"), story.chapter);
+    StorySuggestionDraft orphan;
+    orphan.workId = story.work;
+    orphan.kind = QStringLiteral("ai_analyzeChapter");
+    orphan.targetType = QStringLiteral("chapter");
+    orphan.targetId = QStringLiteral("no-such-chapter");
+    orphan.payload = Json{{"mode", "chapter_meta"}, {"summary", "新"}};
+    const QString missingChapter = blockingWait(story.story.repository->createSuggestion(orphan)).id;
+    const QString garbled = propose(event("卸货"), story.chapter);
+    story.story.exec(QStringLiteral("UPDATE story_suggestions SET payload_json = '{not json' WHERE id = ?"), {SqlValue(garbled)});
+    const QString mistyped = propose(Json{{"mode", "block_create"}, {"title", 5}}, story.chapter);
+
+    const struct {
+        const char *name;
+        QStringList ids;
+    } cases[] = {
+        {"a missing row", {good, QStringLiteral("no-such-suggestion")}},
+        {"a chapter patch of a missing chapter", {good, missingChapter}},
+        {"a payload that is not JSON", {garbled}},
+        {"a text field holding a number", {mistyped}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto done = open(c.ids);
+        _ChapterAnalysisReviewDialog *review = loaded();
+        ASSERT_NE(review, nullptr);
+        ASSERT_TRUE(review->errorText().has_value());
+        EXPECT_FALSE(review->errorText()->isEmpty());
+        EXPECT_TRUE(review->findChild<QLabel *>(QStringLiteral("reviewError"))->isVisible());
+        EXPECT_EQ(review->card(good), nullptr);
+        EXPECT_TRUE(review->doneButton()->isEnabled());
+        EXPECT_TRUE(finishWithDone(done));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(calls.isEmpty());
+}
