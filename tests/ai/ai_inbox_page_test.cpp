@@ -9,6 +9,7 @@
 #include "features/ai/presentation/faction_region_editor_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

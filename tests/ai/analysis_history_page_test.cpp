@@ -88,7 +88,7 @@ AiAnalysisRunItem historyItem(const char *kind, const char *action, const QStrin
 
 TEST(AnalysisHistoryPageTest, FormatsTimesAndDurations) {
     LocaleScope locale{QStringLiteral("en")};
-    const QTimeZone zone = QTimeZone::fromSecondsAheadOfUtc(8 * 3600);
+    const QTimeZone zone = QTimeZone(8 * 3600);
     const qint64 ms = QDateTime(QDate(2024, 3, 7), QTime(9, 5, 42), zone).toMSecsSinceEpoch();
     EXPECT_EQ(AnalysisHistoryFormat::formatTime(ms, &zone), QStringLiteral("2024-03-07 09:05"));
     const std::pair<qint64, const char *> durations[] = {
