@@ -958,6 +958,26 @@ TEST_F(LibraryWorkPageTest, TheAiWorkbenchOpensOnTheHistoryWithTheInboxBesideIt)
     EXPECT_TRUE(test::waitUntil([&] { return inboxPage->bodyState() == AiInboxPage::BodyState::empty; }));
     EXPECT_TRUE(inSheet<QPushButton>(QStringLiteral("library-ai-workbench-tab-events")));
     EXPECT_TRUE(inSheet<QPushButton>(QStringLiteral("library-ai-workbench-tab-health")));
+    sheet()->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet(); }));
+
+    // The pushed forms, as the design-graph page's menu opens them, end when left.
+    const auto repository = services().get<StoryWorkspaceRepository>();
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form);
+        auto done = test::startDetached(form == 0 ? showAiInboxPage(page, repository, work.id)
+                                                  : showAnalysisHistoryPage(page, repository, work.id));
+        auto *back = inSheet<QToolButton>(QStringLiteral("sharedAppBarBackButton"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->accessibleName(), QStringLiteral("Back"));
+        if (form == 0) {
+            EXPECT_EQ(sheet()->findChild<AiInboxPage *>()->title(), QStringLiteral("AI Inbox"));
+        } else {
+            EXPECT_EQ(sheet()->findChild<AnalysisHistoryPage *>()->title(), QStringLiteral("Analysis history"));
+        }
+        QTest::mouseClick(back, Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] { return *done; }));
+    }
 }
 
 TEST_F(LibraryWorkPageTest, TileTextsTakeTheNewThemesColours) {

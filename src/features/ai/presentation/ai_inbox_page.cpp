@@ -418,8 +418,10 @@ void AiInboxPage::_rebuild() {
         QWidget *target = nullptr;
         if (!focusTile.isEmpty()) {
             if (AiInboxTile *tile = tileFor(focusTile)) target = tile->findChild<QWidget *>(focusName);
-        } else if (_body) {
-            target = focusName == objectName() ? nullptr : findChild<QWidget *>(focusName);
+        } else {
+            for (QWidget *part : {_body.data(), _batchRow.data()}) {
+                if (!target && part) target = part->findChild<QWidget *>(focusName);
+            }
         }
         if (target && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
     }
