@@ -142,7 +142,7 @@ TEST(AnalysisHistoryPageTest, ListsRunsWithTheirStatusAndLetsOnlyFinishedWholeBo
     metrics.eventsCreated = 1;
     metrics.beatSummariesWritten = 2;
     metrics.bookSummaryWritten = 1;
-    metrics.cost = AiNumber(0.345);
+    metrics.cost = AiNumber(0.346);
     metrics.elapsed = std::chrono::seconds(61);
     struct Case {
         WholeBookAnalysisRunStatus status;

@@ -164,6 +164,8 @@ AiInboxTile::AiInboxTile(StorySuggestion suggestion, std::optional<AiSuggestionR
         _check->setObjectName(QStringLiteral("ai-inbox-tile-check"));
         _check->setAccessibleName(headlineText);
         _check->setChecked(selected);
+        // Only the box itself: a check box without text takes clicks on its indicator alone.
+        _check->setFixedSize(_check->sizeHint());
         if (callbacks.toggleSelection) {
             connect(_check, &QCheckBox::toggled, this, [toggle = callbacks.toggleSelection] { toggle(); });
         } else {

@@ -319,6 +319,7 @@ AnalysisRunTile::AnalysisRunTile(AiAnalysisRun run, bool selected, bool selectio
         _check->setObjectName(QStringLiteral("analysis-run-check"));
         _check->setAccessibleName(title);
         _check->setChecked(selected);
+        _check->setFixedSize(_check->sizeHint());
         // The page decides whether the run may enter the selection: the box shows its answer.
         connect(_check, &QCheckBox::clicked, this, [this] {
             _check->setChecked(!_check->isChecked());
