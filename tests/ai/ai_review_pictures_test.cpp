@@ -38,12 +38,17 @@ TEST(AiReviewPicturesTest, InboxAndHistoryInBothThemesAndLanguages) {
             window.resize(960, 720);
             window.setAutoFillBackground(true);
             window.show();
+            // A rebuilt body shows once the event loop has laid it out.
+            const auto shot = [&window](const QString &name) {
+                QTest::qWait(100);
+                screenshot(window, name);
+            };
 
             auto *inbox = new AiInboxPage(service, story.work, false, &window);
             inbox->resize(window.size());
             inbox->show();
             ASSERT_TRUE(waitUntil([&] { return inbox->bodyState() == AiInboxPage::BodyState::empty; }));
-            screenshot(window, QStringLiteral("inbox-empty-") + tag);
+            shot(QStringLiteral("inbox-empty-") + tag);
 
             story.propose(story.eventCreate(QStringLiteral("拔剑")));
             const QString stale = story.propose(story.characterCreate(QStringLiteral("沈雁")));
@@ -56,17 +61,16 @@ TEST(AiReviewPicturesTest, InboxAndHistoryInBothThemesAndLanguages) {
             ASSERT_TRUE(waitUntil([&] { return inbox->tileFor(stale) && inbox->tileFor(stale)->errorLabel(); }));
             EXPECT_EQ(inbox->tileFor(stale)->errorLabel()->palette().color(QPalette::WindowText), theme->theme().scheme.error);
             QTest::mouseClick(inbox->referenceToggle(), Qt::LeftButton);
-            screenshot(window, QStringLiteral("inbox-list-") + tag);
+            shot(QStringLiteral("inbox-list-") + tag);
             QTest::mouseClick(inbox->selectionToggle(), Qt::LeftButton);
             QTest::mouseClick(inbox->tiles().front()->checkBox(), Qt::LeftButton);
-            screenshot(window, QStringLiteral("inbox-selection-") + tag);
+            shot(QStringLiteral("inbox-selection-") + tag);
             QTest::mouseClick(inbox->selectionToggle(), Qt::LeftButton);
             for (AiInboxTile *tile : inbox->tiles()) {
                 if (tile->regionButton()) QTest::mouseClick(tile->regionButton(), Qt::LeftButton);
             }
             ASSERT_TRUE(waitUntil([&] { return window.findChild<FactionRegionEditorDialog *>(); }));
-            QTest::qWait(100);
-            screenshot(window, QStringLiteral("inbox-region-") + tag);
+            shot(QStringLiteral("inbox-region-") + tag);
             QTest::mouseClick(window.findChild<FactionRegionEditorDialog *>()->cancelButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return !window.findChild<FactionRegionEditorDialog *>(); }));
             delete inbox;
@@ -91,12 +95,11 @@ TEST(AiReviewPicturesTest, InboxAndHistoryInBothThemesAndLanguages) {
             history->resize(window.size());
             history->show();
             ASSERT_TRUE(waitUntil([&] { return history->bodyState() == AnalysisHistoryPage::BodyState::list; }));
-            screenshot(window, QStringLiteral("history-list-") + tag);
+            shot(QStringLiteral("history-list-") + tag);
             history->tileFor(story.runId)->tap();
             AnalysisRunDetails *details = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (details = window.findChild<AnalysisRunDetails *>()) && !details->loading(); }));
-            QTest::qWait(100);
-            screenshot(window, QStringLiteral("history-details-") + tag);
+            shot(QStringLiteral("history-details-") + tag);
             QTest::mouseClick(details->findChild<QPushButton *>(QStringLiteral("analysis-run-details-close")), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return !window.findChild<AnalysisRunDetails *>(); }));
             QTest::mouseClick(history->selectionToggle(), Qt::LeftButton);
@@ -106,13 +109,12 @@ TEST(AiReviewPicturesTest, InboxAndHistoryInBothThemesAndLanguages) {
             ASSERT_TRUE(waitUntil([&] { return (yes = window.findChild<QPushButton *>(QStringLiteral("analysis-history-confirm-accept"))); }));
             QTest::mouseClick(yes, Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return window.findChild<QLabel *>(QStringLiteral("analysis-history-rollback-text")); }));
-            QTest::qWait(100);
-            screenshot(window, QStringLiteral("history-rollback-") + tag);
+            shot(QStringLiteral("history-rollback-") + tag);
             QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("analysis-history-rollback-ok")), Qt::LeftButton);
             story.story.exec(QStringLiteral("DELETE FROM ai_analysis_runs"));
             blockingWait(history->refresh());
             EXPECT_EQ(history->bodyState(), AnalysisHistoryPage::BodyState::empty);
-            screenshot(window, QStringLiteral("history-empty-") + tag);
+            shot(QStringLiteral("history-empty-") + tag);
             delete history;
         }
     }

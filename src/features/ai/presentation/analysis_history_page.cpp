@@ -40,8 +40,8 @@ namespace inkvale {
 namespace {
 
 const QString historySource = QStringLiteral("analysis_history_page");
-const QString wholeBookMode = QStringLiteral("incremental_over_all");
-const QString nodeSummaryMode = QStringLiteral("node_summary");
+const QString analysisWholeBookMode = QStringLiteral("incremental_over_all");
+const QString analysisNodeSummaryMode = QStringLiteral("node_summary");
 
 QString historyNumber(qint64 value) { return QString::number(value); }
 
@@ -97,7 +97,7 @@ QPixmap historyStatusBadge(WholeBookAnalysisRunStatus status, int size) {
 }
 
 // A card's rounded surface behind its children.
-void historyPaintCard(QWidget *widget, bool highlighted) {
+void analysisPaintCard(QWidget *widget, bool highlighted) {
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
     const SharedSchemeColors colors = SharedSchemeColors::of(widget);
@@ -113,7 +113,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override { historyPaintCard(this, false); }
+    void paintEvent(QPaintEvent *) override { analysisPaintCard(this, false); }
 };
 
 QWidget *historyCentred(QWidget *child) {
@@ -228,7 +228,7 @@ QString AnalysisHistoryFormat::normalizeReasonCode(const QString &reason) {
 }
 
 bool AnalysisHistoryFormat::isReversible(const AiAnalysisRun &run) {
-    if (run.mode != wholeBookMode) return false;
+    if (run.mode != analysisWholeBookMode) return false;
     const WholeBookAnalysisRunStatus status = wholeBookAnalysisRunStatusFromName(run.status);
     return status == WholeBookAnalysisRunStatus::completed || status == WholeBookAnalysisRunStatus::failed ||
            status == WholeBookAnalysisRunStatus::cancelled;
@@ -306,7 +306,7 @@ AnalysisRunTile::AnalysisRunTile(AiAnalysisRun run, bool selected, bool selectio
     setFocusPolicy(Qt::StrongFocus);
     const WholeBookAnalysisRunStatus status = wholeBookAnalysisRunStatusFromName(_run.status);
     const WholeBookAnalysisMetrics metrics = AnalysisHistoryFormat::metricsOf(_run);
-    const bool nodeRun = _run.mode == nodeSummaryMode;
+    const bool nodeRun = _run.mode == analysisNodeSummaryMode;
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
@@ -398,7 +398,7 @@ void AnalysisRunTile::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void AnalysisRunTile::paintEvent(QPaintEvent *) { historyPaintCard(this, hasFocus()); }
+void AnalysisRunTile::paintEvent(QPaintEvent *) { analysisPaintCard(this, hasFocus()); }
 
 // ---------------------------------------------------------------- details
 
@@ -720,7 +720,7 @@ QWidget *AnalysisHistoryPage::_buildBody() {
     qint64 runs = 0, succeeded = 0, failed = 0, chapters = 0, facts = 0, summaries = 0;
     AiNumber cost;
     for (const AiAnalysisRun &run : _rows) {
-        if (run.mode != wholeBookMode) continue;
+        if (run.mode != analysisWholeBookMode) continue;
         const WholeBookAnalysisMetrics metrics = AnalysisHistoryFormat::metricsOf(run);
         ++runs;
         const WholeBookAnalysisRunStatus status = wholeBookAnalysisRunStatusFromName(run.status);
