@@ -127,7 +127,7 @@ QWidget *LibraryAiWorkbenchPanel::_makePage(int index) {
     default:
         break;
     }
-    // The plot events page comes with the workbench's own issue; until then it says so.
+    // The plot events page is not built yet; until then its tab says so.
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("library-ai-workbench-events"));
     auto *column = new QVBoxLayout(box);
