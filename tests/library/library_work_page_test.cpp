@@ -20,6 +20,8 @@
 #include "features/library/application/library_work_cover_actions.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/presentation/ai_inbox_page.h"
+#include "features/ai/presentation/analysis_history_page.h"
 #include "features/cover/cover_app_module.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
@@ -932,6 +934,53 @@ TEST_F(LibraryWorkPageTest, AnImportRefusedAtItsThirdChapterAddsNothing) {
     EXPECT_EQ(snackText(), QStringLiteral("Couldn't import the draft"));
     EXPECT_EQ(chapterTitles(work.id), QStringList{QStringLiteral("旧")});
     EXPECT_EQ(bodyFiles(), filesBefore);
+}
+
+TEST_F(LibraryWorkPageTest, TheAiWorkbenchOpensOnTheHistoryWithTheInboxBesideIt) {
+    const PlumetWork work = create(QStringLiteral("w"));
+    LibraryWorkPage *page = open(work.id, QStringLiteral("plot"), true);
+    ASSERT_TRUE(page);
+    auto *button = page->aiToolbar()->findChild<QPushButton *>(QStringLiteral("library-work-ai-workbench"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *history = inSheet<QPushButton>(QStringLiteral("library-ai-workbench-tab-history"));
+    ASSERT_TRUE(history);
+    EXPECT_EQ(sheet()->surface()->objectName(), QStringLiteral("library-ai-workbench-sheet"));
+    EXPECT_EQ(history->text(), QStringLiteral("Analysis history"));
+    EXPECT_TRUE(history->isChecked());
+    auto *historyPage = sheet()->findChild<AnalysisHistoryPage *>();
+    ASSERT_TRUE(historyPage);
+    EXPECT_TRUE(test::waitUntil([&] { return historyPage->bodyState() == AnalysisHistoryPage::BodyState::empty; }));
+    auto *inbox = inSheet<QPushButton>(QStringLiteral("library-ai-workbench-tab-inbox"));
+    EXPECT_EQ(inbox->text(), QStringLiteral("Pending review"));
+    EXPECT_FALSE(sheet()->findChild<AiInboxPage *>());
+    QTest::mouseClick(inbox, Qt::LeftButton);
+    auto *inboxPage = sheet()->findChild<AiInboxPage *>();
+    ASSERT_TRUE(inboxPage);
+    EXPECT_TRUE(inboxPage->isVisible());
+    EXPECT_TRUE(test::waitUntil([&] { return inboxPage->bodyState() == AiInboxPage::BodyState::empty; }));
+    EXPECT_TRUE(inSheet<QPushButton>(QStringLiteral("library-ai-workbench-tab-events")));
+    EXPECT_TRUE(inSheet<QPushButton>(QStringLiteral("library-ai-workbench-tab-health")));
+    sheet()->reject();
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet(); }));
+
+    // The pushed forms, as the design-graph page's menu opens them, end when left.
+    const auto repository = services().get<StoryWorkspaceRepository>();
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form);
+        auto done = test::startDetached(form == 0 ? showAiInboxPage(page, repository, work.id)
+                                                  : showAnalysisHistoryPage(page, repository, work.id));
+        auto *back = inSheet<QToolButton>(QStringLiteral("sharedAppBarBackButton"));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->accessibleName(), QStringLiteral("Back"));
+        if (form == 0) {
+            EXPECT_EQ(sheet()->findChild<AiInboxPage *>()->title(), QStringLiteral("AI Inbox"));
+        } else {
+            EXPECT_EQ(sheet()->findChild<AnalysisHistoryPage *>()->title(), QStringLiteral("Analysis history"));
+        }
+        QTest::mouseClick(back, Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] { return *done; }));
+    }
 }
 
 TEST_F(LibraryWorkPageTest, TileTextsTakeTheNewThemesColours) {

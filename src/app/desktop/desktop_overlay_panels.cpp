@@ -6,7 +6,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/library/presentation/library_character_library_page.h"
-#include "features/library/presentation/library_graph_health_tab.h"
+#include "features/library/presentation/library_ai_workbench.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/story/data/story_repository.h"
@@ -85,7 +85,7 @@ QWidget *DesktopEmbeddedPages::graphPage(std::shared_ptr<StoryWorkspaceRepositor
 
 QWidget *DesktopEmbeddedPages::aiWorkbench(std::shared_ptr<StoryWorkspaceRepository> repository, const QString &workId,
                                           QWidget *parent) {
-    return new LibraryGraphHealthTab(std::move(repository), workId, parent);
+    return new LibraryAiWorkbenchPanel(std::move(repository), workId, parent);
 }
 
 QWidget *DesktopEmbeddedPages::characterLibrary(std::shared_ptr<StoryWorkspaceRepository> repository,

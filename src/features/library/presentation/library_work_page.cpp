@@ -14,7 +14,7 @@
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/desktop/desktop_writing_mode_scope.h"
 #include "app/shell/desktop_mobile_utility_navigator.h"
-#include "features/library/presentation/library_graph_health_tab.h"
+#include "features/library/presentation/library_ai_workbench.h"
 #include "features/library/presentation/library_labels.h"
 #include "data/database/app_database.h"
 #include "data/database/story_published_revisions_table.h"
@@ -114,7 +114,7 @@ QString workPageAnalysisLabel() {
 
 QCoro::Task<> showLibraryAiWorkbenchSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
                                           QString workId) {
-    co_await showLibraryGraphHealthSheet(context, std::move(repository), std::move(workId));
+    co_await showLibraryAiWorkbenchPanelSheet(context, std::move(repository), std::move(workId));
 }
 
 QCoro::Task<> showWholeBookAnalysisFlow(QWidget *context, std::shared_ptr<StoryWorkspaceRepository>, QString) {

@@ -1,0 +1,162 @@
+#include "features/library/presentation/library_ai_workbench.h"
+
+#include "app/platform/platform_profile.h"
+#include "app/shell/app_sheet.h"
+#include "features/ai/presentation/ai_inbox_page.h"
+#include "features/ai/presentation/ai_review_support.h"
+#include "features/ai/presentation/analysis_history_page.h"
+#include "features/library/presentation/library_graph_health_tab.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "shared/presentation/shared_scheme_colors.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+
+QString workbenchPair(const char *en, const char *zh) {
+    return AppLanguage::isChinese() ? QString::fromUtf8(zh) : QString::fromUtf8(en);
+}
+
+struct WorkbenchTab {
+    const char *en;
+    const char *zh;
+    const char *key;
+};
+
+const WorkbenchTab workbenchTabs[] = {
+    {"Analysis history", "分析历史", "library-ai-workbench-tab-history"},
+    {"Pending review", "待审决议", "library-ai-workbench-tab-inbox"},
+    {"Plot events", "剧情事件", "library-ai-workbench-tab-events"},
+    {"Graph health", "图谱体检", "library-ai-workbench-tab-health"},
+};
+
+} // namespace
+
+LibraryAiWorkbenchPanel::LibraryAiWorkbenchPanel(std::shared_ptr<StoryWorkspaceRepository> repository, QString workId,
+                                                 QWidget *parent)
+    : QWidget(parent), _repository(std::move(repository)), _workId(std::move(workId)),
+      _services(std::make_unique<AiReviewServices>(AiReviewServices::forWorkspace(*_repository))) {
+    setObjectName(QStringLiteral("library-ai-workbench"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *strip = new QScrollArea(this);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setWidgetResizable(true);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto *row = new QWidget(strip);
+    auto *tabs = new QHBoxLayout(row);
+    tabs->setContentsMargins(0, 0, 0, 0);
+    tabs->setSpacing(4);
+    auto *group = new QButtonGroup(this);
+    group->setExclusive(true);
+    int index = 0;
+    for (const WorkbenchTab &tab : workbenchTabs) {
+        const QString text = workbenchPair(tab.en, tab.zh);
+        auto *button = new QPushButton(text, row);
+        button->setObjectName(QString::fromLatin1(tab.key));
+        button->setAccessibleName(text);
+        button->setCheckable(true);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        group->addButton(button, index++);
+        tabs->addWidget(button);
+        _tabs << button;
+    }
+    tabs->addStretch(1);
+    strip->setWidget(row);
+    strip->setFixedHeight(row->sizeHint().height() + 4);
+    column->addWidget(strip);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::WindowText, aiReviewOutlineColor());
+    divider->setPalette(palette);
+    column->addWidget(divider);
+
+    _stack = new QStackedWidget(this);
+    column->addWidget(_stack, 1);
+    for (qsizetype i = 0; i < _tabs.size(); ++i) _pages << QPointer<QWidget>();
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) { showTab(id); });
+    showTab(historyTab);
+}
+
+LibraryAiWorkbenchPanel::~LibraryAiWorkbenchPanel() = default;
+
+QWidget *LibraryAiWorkbenchPanel::page(int index) const {
+    return index >= 0 && index < _pages.size() ? _pages[index].data() : nullptr;
+}
+
+void LibraryAiWorkbenchPanel::showTab(int index) {
+    if (index < 0 || index >= _tabs.size()) return;
+    if (!_pages[index]) {
+        QWidget *made = _makePage(index);
+        _pages[index] = made;
+        _stack->addWidget(made);
+    }
+    _current = index;
+    _tabs[index]->setChecked(true);
+    for (int i = 0; i < _tabs.size(); ++i) {
+        QFont font = _tabs[i]->font();
+        font.setBold(i == index);
+        _tabs[i]->setFont(font);
+    }
+    _stack->setCurrentWidget(_pages[index]);
+}
+
+QWidget *LibraryAiWorkbenchPanel::_makePage(int index) {
+    switch (index) {
+    case historyTab:
+        return new AnalysisHistoryPage(_services->service, _services->runs, _workId, true);
+    case inboxTab:
+        return new AiInboxPage(_services->service, _workId, true);
+    case healthTab:
+        return new LibraryGraphHealthTab(_repository, _workId);
+    default:
+        break;
+    }
+    // The plot events page is not built yet; until then its tab says so.
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("library-ai-workbench-events"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch(1);
+    const QString name = workbenchPair("Plot events", "剧情事件");
+    auto *text = aiReviewLabel(workbenchPair("%1 is not available in this version yet.", "%1暂未在此版本提供。").arg(name), box);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    column->addStretch(1);
+    return box;
+}
+
+QCoro::Task<> showLibraryAiWorkbenchPanelSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
+                                               QString workId) {
+    AppSheetConfig config;
+    config.showHeader = false;
+    config.maxWidth = 640;
+    config.maxHeightFraction = appSheetContentHeightFraction(context, 0.7);
+    config.minHeightFraction = config.maxHeightFraction;
+    config.showDragHandle = true;
+    config.dismissible = true;
+    config.dragEnabled = true;
+    config.headerSpacing = 12;
+    config.contentKey = QStringLiteral("library-ai-workbench-sheet");
+    AppSheet::Builder builder = [repository, workId](AppSheetFrame &) -> QWidget * {
+        return new LibraryAiWorkbenchPanel(repository, workId);
+    };
+    co_await AppSheet::show(context, config, std::move(builder));
+}
+
+} // namespace inkvale
