@@ -25,12 +25,16 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace inkvale {
 
 namespace {
+
+constexpr int firstCardBatch = 24;
+constexpr int laterCardBatch = 100;
 
 void styleCard(SharedInkBox *card) {
     const SharedSchemeColors colors = SharedSchemeColors::of(card);
@@ -121,11 +125,9 @@ LibraryBondEventsPage::LibraryBondEventsPage(std::shared_ptr<StoryRepository> re
     back->setObjectName(QStringLiteral("library-bond-events-back"));
     back->setAccessibleName(back->toolTip());
     barRow->addWidget(back);
-    _titleLabel = new QLabel(bar);
+    _titleLabel = new SharedText(QString(), sharedTextFont(SharedTextRole::titleLarge), QColor(), 1, bar);
     _titleLabel->setObjectName(QStringLiteral("library-bond-events-title"));
-    _titleLabel->setTextFormat(Qt::PlainText);
-    _titleLabel->setProperty("appText", QStringLiteral("titleLarge"));
-    _titleLabel->setMinimumWidth(0);
+    _titleLabel->setColorSource([this] { return SharedSchemeColors::of(this).onSurface; });
     _titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     barRow->addWidget(_titleLabel, 1);
     _addButton = new QToolButton(bar);
@@ -185,6 +187,7 @@ void LibraryBondEventsPage::_show(const LibraryBondLaneScope &scope) {
     _laneFound = scope.laneFound();
     _addButton->setVisible(_laneFound);
     _cards.clear();
+    _pending.clear();
     if (QWidget *old = _scroll->takeWidget()) old->deleteLater();
     _list = nullptr;
     if (!_laneFound) {
@@ -200,20 +203,34 @@ void LibraryBondEventsPage::_show(const LibraryBondLaneScope &scope) {
     _list = new QVBoxLayout(content);
     _list->setContentsMargins(16, 12, 16, 24);
     _list->setSpacing(8);
-    const bool isZh = LibraryBondPageTexts::current().isZh();
-    for (const StoryGraphNode &event : events) {
+    _list->addStretch(1);
+    _scroll->setWidget(content);
+    _pending = events;
+    _pendingIsZh = LibraryBondPageTexts::current().isZh();
+    _appendCards(_generation, firstCardBatch);
+    _setViewState(ViewState::list);
+}
+
+void LibraryBondEventsPage::_appendCards(quint64 generation, int count) {
+    if (generation != _generation || !_list) return;
+    const bool isZh = _pendingIsZh;
+    QWidget *content = _scroll->widget();
+    for (int i = 0; i < count && !_pending.isEmpty(); ++i) {
+        const StoryGraphNode event = _pending.takeFirst();
         auto *card = new LibraryBondEventCard(event, content);
         const QPointer<LibraryBondEventCard> guard(card);
         connect(card, &SharedInkBox::tapped, this, [this, event] { libraryRunBondFlow(this, _editEvent(event)); });
         connect(card, &LibraryBondEventCard::actionsRequested, this, [this, guard, event, isZh] {
             if (guard) _showEventActions(guard, event, isZh);
         });
-        _list->addWidget(card);
+        _list->insertWidget(_list->count() - 1, card);
         _cards << card;
     }
-    _list->addStretch(1);
-    _scroll->setWidget(content);
-    _setViewState(ViewState::list);
+    // A long lane shows its first screenful at once and the rest over the next turns of the
+    // event loop.
+    if (!_pending.isEmpty()) {
+        QTimer::singleShot(0, this, [this, generation] { _appendCards(generation, laterCardBatch); });
+    }
 }
 
 void LibraryBondEventsPage::_setViewState(ViewState state) {

@@ -67,8 +67,10 @@ public:
 
     ViewState viewState() const { return _viewState; }
     QString laneTitle() const { return _laneTitle; }
-    QLabel *titleLabel() const { return _titleLabel; }
+    // One line, cut with an ellipsis.
+    SharedText *titleLabel() const { return _titleLabel; }
     QToolButton *addButton() const { return _addButton; }
+    // The cards built so far: a long lane gets the rest over the next turns of the event loop.
     QList<LibraryBondEventCard *> cards() const { return _cards; }
 
     QCoro::Task<LibraryBondLaneScope> _loadBundle();
@@ -86,6 +88,7 @@ signals:
 private:
     QCoro::Task<> _load(quint64 generation);
     void _show(const LibraryBondLaneScope &scope);
+    void _appendCards(quint64 generation, int count);
     void _setViewState(ViewState state);
     void _retitle();
 
@@ -98,7 +101,7 @@ private:
     quint64 _generation = 0;
     bool _laneFound = false;
 
-    QLabel *_titleLabel;
+    SharedText *_titleLabel;
     QToolButton *_addButton;
     QStackedWidget *_body;
     QWidget *_loading;
@@ -106,6 +109,9 @@ private:
     QScrollArea *_scroll;
     QVBoxLayout *_list = nullptr;
     QList<LibraryBondEventCard *> _cards;
+    // Events whose cards are still to be built.
+    QList<StoryGraphNode> _pending;
+    bool _pendingIsZh = false;
 };
 
 } // namespace inkvale
