@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -126,9 +125,11 @@ void BM_EventsPageFirstPaint(benchmark::State &state) {
             return;
         }
         bench::PaintProbe probe;
-        QWidget *list = page->findChild<QScrollArea *>(QStringLiteral("library-bond-events-list"))->viewport();
+        // The list's content covers its viewport: the first card's paint is the list's.
+        QWidget *list = page->cards().first();
         list->installEventFilter(&probe);
-        list->repaint();
+        // The frame as the window would show it; offscreen windows paint only on request.
+        window.grab();
         if (!bench::waitUntil([&] { return probe.paints > 0; })) {
             state.SkipWithError("the list was not painted");
             return;

@@ -49,7 +49,6 @@ QScrollArea *scrolling(QWidget *content, const QString &name) {
 QLabel *errorLabel(QWidget *parent) {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setProperty("appText", QStringLiteral("bodySmall"));
     const auto paint = [label] {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
@@ -190,6 +189,8 @@ LibraryBondRelationshipEditPage::LibraryBondRelationshipEditPage(std::shared_ptr
 
     _notFound = libraryBondMessage(QString(), this);
     _notFound->setObjectName(QStringLiteral("library-bond-relationship-not-found"));
+    // Shown only once the body takes it.
+    _notFound->hide();
 
     connectRetranslate(this, [this, labels] {
         titleLabel()->setText(appText(QStringLiteral("bondMvp.editRelationship")));
@@ -315,6 +316,7 @@ LibraryBondEventEditPage::LibraryBondEventEditPage(std::shared_ptr<StoryReposito
     setObjectName(QStringLiteral("library-bond-event-edit-page"));
     _notFound = libraryBondMessage(QString(), this);
     _notFound->setObjectName(QStringLiteral("library-bond-event-not-found"));
+    _notFound->hide();
     connectRetranslate(this, [this] {
         titleLabel()->setText(appText(QStringLiteral("bondMvp.editEvent")));
         _notFound->setText(appText(QStringLiteral("bondMvp.eventNotFound")));
