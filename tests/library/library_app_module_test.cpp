@@ -4,6 +4,8 @@
 #include "app/modular/app_registry.h"
 #include "app/navigation/app_route_page.h"
 #include "app/navigation/app_route_stand_in_page.h"
+#include "features/library/presentation/library_bond_edit_pages.h"
+#include "features/library/presentation/library_bond_events_page.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
@@ -187,8 +189,6 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
     } rows[] = {
         // No genre is stored as "poetry": the page that comes reads it as a long novel.
         {"/library/genre/poetry", "library-genre", {{"genre", "poetry"}}, {}},
-        {"/library/work/w1/graph/g1/relationship/l1/event/e1", "library-bond-event-edit",
-         {{"workId", "w1"}, {"graphId", "g1"}, {"laneId", "l1"}, {"eventId", "e1"}}, {}},
     };
     for (const auto &row : rows) {
         EXPECT_TRUE(go<AppRouteStandInPage>(QString::fromUtf8(row.location))) << row.location;
@@ -196,6 +196,15 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         EXPECT_EQ(state().pathParameters, row.path) << row.location;
         EXPECT_EQ(state().queryParameters, row.query) << row.location;
     }
+    // The relationship pages take the work, the graph, the lane and the event from the path.
+    EXPECT_TRUE(go<LibraryBondEventEditPage>(QStringLiteral("/library/work/w1/graph/g1/relationship/l1/event/e1")));
+    EXPECT_EQ(state().name, QStringLiteral("library-bond-event-edit"));
+    EXPECT_EQ(state().pathParameters, (QHash<QString, QString>{{QStringLiteral("workId"), QStringLiteral("w1")},
+                                                               {QStringLiteral("graphId"), QStringLiteral("g1")},
+                                                               {QStringLiteral("laneId"), QStringLiteral("l1")},
+                                                               {QStringLiteral("eventId"), QStringLiteral("e1")}}));
+    EXPECT_TRUE(go<LibraryBondRelationshipEditPage>(QStringLiteral("/library/work/w1/graph/g1/relationship/l1/edit")));
+    EXPECT_TRUE(go<LibraryBondEventsPage>(QStringLiteral("/library/work/w1/graph/g1/relationship/l1")));
     // The character pages take the work and the character from the path.
     EXPECT_TRUE(go<LibraryCharacterBatchCreatePage>(QStringLiteral("/library/work/w1/characters/batch-new")));
     EXPECT_EQ(state().name, QStringLiteral("library-character-batch-create"));

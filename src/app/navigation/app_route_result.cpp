@@ -1,7 +1,6 @@
 #include "app/navigation/app_route_result.h"
 
 #include "app/navigation/app_router.h"
-#include "app/platform/app_await_destroyed.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -37,7 +36,21 @@ QCoro::Task<std::optional<QVariant>> AppRouteResult::pushNamed(AppRouter *router
     if (!pushed || pushed == before) co_return std::nullopt;
     auto value = std::make_shared<std::optional<QVariant>>();
     new RouteResultSlot(value, pushed.data());
-    co_await awaitDestroyed(pushed.data());
+    // Over when the page goes or no stack holds its place any more: on the desktop a work's
+    // pages live on in the work's route cache after they were popped.
+    const QString location = router->currentLocation();
+    const QPointer<AppRouter> guard(router);
+    QObject gate;
+    const auto close = [&gate] { gate.setObjectName(QStringLiteral("closed")); };
+    QObject::connect(pushed.data(), &QObject::destroyed, &gate, close);
+    QObject::connect(router, &QObject::destroyed, &gate, close);
+    QObject::connect(router, &AppRouter::locationChanged, &gate, [close, guard, location] {
+        if (!guard) return;
+        bool held = guard->rootStack().contains(location);
+        for (int branch = 0; !held && branch < guard->branchCount(); ++branch) held = guard->branchStack(branch).contains(location);
+        if (!held) close();
+    });
+    co_await qCoro(&gate, &QObject::objectNameChanged);
     co_return *value;
 }
 

@@ -7,6 +7,8 @@
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_archive_page.h"
+#include "features/library/presentation/library_bond_edit_pages.h"
+#include "features/library/presentation/library_bond_events_page.h"
 #include "features/library/presentation/library_character_library_page.h"
 #include "features/library/presentation/library_character_pages.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
@@ -111,11 +113,43 @@ std::optional<AppRouteSpec> libraryCharacterRoute(const QString &name, const QSt
                         }};
 }
 
+// The relationship pages; none for another route.
+std::optional<AppRouteSpec> libraryBondRoute(const QString &name, const QString &path) {
+    using Build = std::function<QWidget *(std::shared_ptr<StoryRepository>, const QHash<QString, QString> &)>;
+    const auto p = [](const QHash<QString, QString> &parameters, const char *key) {
+        return parameters.value(QLatin1String(key));
+    };
+    Build build;
+    if (name == QLatin1String("library-bond-relationship")) {
+        build = [p](std::shared_ptr<StoryRepository> repository, const QHash<QString, QString> &parameters) -> QWidget * {
+            return new LibraryBondEventsPage(std::move(repository), p(parameters, "workId"), p(parameters, "graphId"),
+                                             p(parameters, "laneId"));
+        };
+    } else if (name == QLatin1String("library-bond-relationship-edit")) {
+        build = [p](std::shared_ptr<StoryRepository> repository, const QHash<QString, QString> &parameters) -> QWidget * {
+            return new LibraryBondRelationshipEditPage(std::move(repository), p(parameters, "workId"),
+                                                       p(parameters, "graphId"), p(parameters, "laneId"));
+        };
+    } else if (name == QLatin1String("library-bond-event-edit")) {
+        build = [p](std::shared_ptr<StoryRepository> repository, const QHash<QString, QString> &parameters) -> QWidget * {
+            return new LibraryBondEventEditPage(std::move(repository), p(parameters, "workId"), p(parameters, "graphId"),
+                                                p(parameters, "laneId"), p(parameters, "eventId"));
+        };
+    } else {
+        return std::nullopt;
+    }
+    return AppRouteSpec{name, path, [build](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) {
+                            return build(registry.get<StoryWorkspaceRepository>()->sharedStoryRepository(),
+                                         state.pathParameters);
+                        }};
+}
+
 AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
     const QString name = QLatin1String(route.name);
     if (std::optional<AppRouteSpec> character = libraryCharacterRoute(name, QLatin1String(route.path))) {
         return *character;
     }
+    if (std::optional<AppRouteSpec> bond = libraryBondRoute(name, QLatin1String(route.path))) return *bond;
     if (name == QLatin1String("library-search")) {
         return {name, QLatin1String(route.path),
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {

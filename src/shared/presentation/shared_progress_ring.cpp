@@ -23,6 +23,11 @@ void SharedProgressRing::setColor(const QColor &color) {
     update();
 }
 
+void SharedProgressRing::setStrokeWidth(double width) {
+    _stroke = width;
+    update();
+}
+
 void SharedProgressRing::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     _timer.start();
@@ -36,7 +41,7 @@ void SharedProgressRing::hideEvent(QHideEvent *event) {
 void SharedProgressRing::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double stroke = std::max(1.5, _size / 8.0);
+    const double stroke = _stroke > 0 ? _stroke : std::max(1.5, _size / 8.0);
     QPen pen(_color.isValid() ? _color : SharedSchemeColors::current().primary, stroke);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);

@@ -13,6 +13,8 @@ public:
     explicit SharedProgressRing(int size = 16, QColor color = QColor(), QWidget *parent = nullptr);
 
     void setColor(const QColor &color);
+    // The ring's width; by default an eighth of the size, at least 1.5.
+    void setStrokeWidth(double width);
     QSize sizeHint() const override { return {_size, _size}; }
 
 protected:
@@ -23,6 +25,7 @@ protected:
 private:
     int _size;
     QColor _color;
+    double _stroke = 0;
     int _angle = 0;
     QTimer _timer;
 };

@@ -13,14 +13,15 @@ QCoro::Task<bool> libraryConfirmPermanentDeletion(QWidget *context, QString titl
 }
 
 QCoro::Task<bool> libraryConfirmAction(QWidget *context, QString title, QString body, QString deleteText,
-                                       QString contentKey) {
+                                       QString contentKey, QString cancelText) {
     const auto l10n = AppLocalizations::of(context);
     const SharedSchemeColors colors = SharedSchemeColors::current();
     SharedConfirmSheet sheet;
     sheet.title = title;
     sheet.body = body;
     sheet.confirmText = deleteText;
-    sheet.cancelText = l10n ? l10n->cancel() : QStringLiteral("Cancel");
+    if (cancelText.isEmpty()) cancelText = l10n ? l10n->cancel() : QStringLiteral("Cancel");
+    sheet.cancelText = cancelText;
     sheet.objectPrefix = QStringLiteral("library-confirm");
     sheet.confirmName = QStringLiteral("delete");
     sheet.contentKey = contentKey;

@@ -13,8 +13,9 @@ namespace inkvale {
 // "library-confirm-cancel" and "library-confirm-delete"; the dialog's content is keyed by
 // `contentKey`.
 QCoro::Task<bool> libraryConfirmPermanentDeletion(QWidget *context, QString title, QString body, QString contentKey);
-// The same question with another confirming label.
+// The same question with another confirming label (and, for pages that carry their own texts,
+// another cancelling one).
 QCoro::Task<bool> libraryConfirmAction(QWidget *context, QString title, QString body, QString confirmText,
-                                       QString contentKey);
+                                       QString contentKey, QString cancelText = {});
 
 } // namespace inkvale
