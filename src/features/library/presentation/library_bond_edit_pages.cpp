@@ -353,4 +353,6 @@ QCoro::Task<> LibraryBondEventEditPage::_save() {
     if (saved && self) self->closeSaved();
 }
 
+BondEventInspectorSheet *LibraryBondEventEditPage::inspector() const { return _inspector; }
+
 } // namespace inkvale

@@ -108,7 +108,7 @@ public:
     bool loading() const { return _loading; }
     const std::optional<StoryGraphNode> &event() const { return _event; }
     // The embedded inspector once the event has loaded.
-    BondEventInspectorSheet *inspector() const { return _inspector; }
+    BondEventInspectorSheet *inspector() const;
     QLabel *notFoundLabel() const { return _notFound; }
 
     QCoro::Task<> _load();
