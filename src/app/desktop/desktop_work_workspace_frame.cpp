@@ -726,7 +726,6 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
     if (graphId.isEmpty()) return placeholder(emptyText, !_graphWorkClosed);
     DesktopGraphPageHooks hooks;
     hooks.kind = kind;
-    hooks.sampleWork = _graphWorkSample;
     hooks.onOpenChapter = [self](const QString &chapterId) {
         if (self) detachTask(self->_openChapter(chapterId), frameTaskSource);
     };
@@ -756,12 +755,10 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
     _graphIdsLoading = true;
     QHash<QString, QString> ids;
     bool closed = false;
-    bool sample = false;
     try {
         if (repository) {
             const std::optional<PlumetWork> work = co_await repository->getWork(workId);
             closed = work && (work->isArchived || work->trashedAt);
-            sample = work && work->isModelEssay;
             const QList<StoryGraph> graphs = co_await repository->storyRepository().listGraphs(workId);
             // Oldest first: a later graph of a kind never replaces the first.
             for (const StoryGraph &graph : graphs) {
@@ -776,7 +773,6 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
     _graphIdsLoading = false;
     _graphIds = ids;
     _graphWorkClosed = closed;
-    _graphWorkSample = sample;
     emit graphIdsSettled();
     if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(false);
 }
