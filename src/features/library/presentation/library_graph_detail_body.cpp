@@ -76,7 +76,7 @@ void LibraryGraphDetailBody::setParams(LibraryGraphDetailBodyParams params) {
     if (same) return;
     _rhythmSnapshot.reset();
     ++_snapshotGeneration;
-    _snapshotPending = false;
+    _snapshotStarted = false;
     detachTask(_readBundle(), bodyTaskSource);
     detachTask(_loadGraphMeta(), bodyTaskSource);
 }
@@ -173,7 +173,7 @@ QCoro::Task<RhythmTreeDetailSnapshot> LibraryGraphDetailBody::_loadRhythmTreeSna
 
 QCoro::Task<> LibraryGraphDetailBody::_readRhythmSnapshot() {
     const int generation = ++_snapshotGeneration;
-    _snapshotPending = true;
+    _snapshotStarted = true;
     const QPointer<LibraryGraphDetailBody> self(this);
     std::optional<RhythmTreeDetailSnapshot> read;
     try {
@@ -182,7 +182,6 @@ QCoro::Task<> LibraryGraphDetailBody::_readRhythmSnapshot() {
         qWarning().noquote() << "[graph] outline not read:" << describeException(std::current_exception());
     }
     if (!self || self->_snapshotGeneration != generation) co_return;
-    self->_snapshotPending = false;
     if (read) {
         self->_rhythmSnapshot = read;
         self->_bundle = read->bundle;
@@ -243,7 +242,7 @@ void LibraryGraphDetailBody::_rebuild() {
     }
     if (kind == QLatin1String("rhythm_tree")) {
         if (!_rhythmSnapshot) {
-            if (!_snapshotPending && _snapshotGeneration == 0) detachTask(_readRhythmSnapshot(), bodyTaskSource);
+            if (!_snapshotStarted) detachTask(_readRhythmSnapshot(), bodyTaskSource);
             if (_shown != Shown::loading) _showContent(Shown::loading, loadingIndicator());
             return;
         }

@@ -238,7 +238,7 @@ private:
     std::optional<StoryGraphBundle> _bundle;
     bool _bundlePending = false;
     std::optional<RhythmTreeDetailSnapshot> _rhythmSnapshot;
-    bool _snapshotPending = false;
+    bool _snapshotStarted = false;
     int _metaGeneration = 0;
     int _bundleGeneration = 0;
     int _snapshotGeneration = 0;
