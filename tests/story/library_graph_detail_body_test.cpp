@@ -136,28 +136,37 @@ struct Host {
         body = new LibraryGraphDetailBody(std::move(p), &window);
         body->confirm = [this](QWidget *, SharedConfirmSheet sheet) -> QCoro::Task<bool> {
             confirmTitles << sheet.title;
-            co_return confirmAnswer;
+            const bool answer = confirmAnswer;
+            co_return answer;
         };
         body->characterPicker = [this](QWidget *, QSet<QString> excluded, bool) -> QCoro::Task<std::optional<QStringList>> {
             pickerExclusions << excluded;
-            co_return pickerAnswer;
+            const std::optional<QStringList> answer = pickerAnswer;
+            co_return answer;
         };
         body->relationshipEditor = [this](QWidget *, StoryGraphNode lane) -> QCoro::Task<bool> {
             editedLanes << lane.id;
             if (duringEditor) duringEditor();
-            co_return editorAnswer;
+            const bool answer = editorAnswer;
+            co_return answer;
         };
         body->eventInspector = [this](QWidget *, StoryGraphNode event, std::function<void()>) -> QCoro::Task<> {
             inspectedEvents << event.label;
             co_return;
         };
-        body->askNewNodeTitle = [this](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return newTitleAnswer; };
+        // Copies first: a coroutine lambda's `co_return member` moves the member away.
+        body->askNewNodeTitle = [this](QWidget *) -> QCoro::Task<std::optional<QString>> {
+            const std::optional<QString> answer = newTitleAnswer;
+            co_return answer;
+        };
         body->nodeInspector = [this](QWidget *, StoryGraphNode) -> QCoro::Task<std::optional<GraphNodeInspectorResult>> {
-            co_return inspectorAnswer;
+            const std::optional<GraphNodeInspectorResult> answer = inspectorAnswer;
+            co_return answer;
         };
         body->savePathPicker = [this](QWidget *, QString suggested) -> QCoro::Task<std::optional<QString>> {
             suggestedPaths << suggested;
-            co_return savePathAnswer;
+            const std::optional<QString> answer = savePathAnswer;
+            co_return answer;
         };
         window.layout()->addWidget(body);
         EXPECT_TRUE(waitUntil([&] { return body->shown() != LibraryGraphDetailBody::Shown::loading; }));

@@ -75,7 +75,10 @@ struct Host {
 
     LibraryGraphPage *open(const QString &graphId, bool withHooks = true, const QString &work = {}) {
         LibraryGraphPageHooks hooks;
-        hooks.aiEnabled = [this]() -> QCoro::Task<bool> { co_return ai; };
+        hooks.aiEnabled = [this]() -> QCoro::Task<bool> {
+            const bool answer = ai;
+            co_return answer;
+        };
         const auto prefs = preferences;
         hooks.guideStore = [prefs]() -> QCoro::Task<std::shared_ptr<StoryGraphGuideStore>> {
             co_return std::make_shared<StoryGraphGuideStore>(prefs);

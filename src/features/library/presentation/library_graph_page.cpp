@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -125,7 +126,6 @@ LibraryGraphPage::LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> rep
     _titleLabel->setAlignment(Qt::AlignCenter);
     QFont titleFont = _titleLabel->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
     _titleLabel->setFont(titleFont);
     _column->addWidget(_appBar);
     auto *guideColumn = new QVBoxLayout(_guideSlot);
@@ -542,6 +542,12 @@ void LibraryGraphPage::_placeDrawer(bool animate) {
     _drawerAnimation->setStartValue(current);
     _drawerAnimation->setEndValue(target);
     _drawerAnimation->start();
+}
+
+void LibraryGraphPage::paintEvent(QPaintEvent *) {
+    // Opaque, as the panel card it sits in on the desktop.
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemeService::instance()->theme().scheme.surfaceContainerLowest);
 }
 
 bool LibraryGraphPage::eventFilter(QObject *watched, QEvent *event) {

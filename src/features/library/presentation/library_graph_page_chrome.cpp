@@ -61,7 +61,6 @@ _GraphDetailPlaceholder::_GraphDetailPlaceholder(const StoryDesignGraphDescripto
     title->setObjectName(QStringLiteral("graph-placeholder-title"));
     title->setTextFormat(Qt::PlainText);
     QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
     font.setBold(true);
     title->setFont(font);
     column->addWidget(title, 0, Qt::AlignHCenter);
