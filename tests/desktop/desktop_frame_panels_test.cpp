@@ -17,7 +17,8 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
-#include "features/story/presentation/rhythm_tree_design_host.h"
+#include "features/library/presentation/library_graph_page.h"
+#include "features/story/presentation/rhythm_tree_workspace.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "l10n/localization_runtime.h"
 #include "desktop_workspace_test_support.h"
@@ -229,10 +230,10 @@ TEST_F(DesktopFramePanelsTest, GraphPanelsShowTheFirstGraphOfTheirKindOrOfferOne
     blockingWait(story().createManualGraph(work.id, QStringLiteral("world"), QStringLiteral("New world")));
     makeFrame(chapter);
     open(_DesktopWorkPanel::world);
-    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-panel-close")); }));
+    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->findChild<QToolButton *>(QStringLiteral("desktop-graph-panel-close")); }));
     EXPECT_EQ(panel()->objectName(), QStringLiteral("desktop-work-panel-world"));
     EXPECT_EQ(panel()->property("graphId").toString(), older.id);
-    QTest::mouseClick(panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-panel-close")), Qt::LeftButton);
+    QTest::mouseClick(panel()->findChild<QToolButton *>(QStringLiteral("desktop-graph-panel-close")), Qt::LeftButton);
     EXPECT_FALSE(frame->activePanel());
 
     open(_DesktopWorkPanel::relations);
@@ -240,7 +241,7 @@ TEST_F(DesktopFramePanelsTest, GraphPanelsShowTheFirstGraphOfTheirKindOrOfferOne
     ASSERT_TRUE(waitUntil([&] { return panel() && (create = panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create"))); }));
     EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("No relationship graph yet")));
     QTest::mouseClick(create, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-panel-close")); }));
+    ASSERT_TRUE(waitUntil([&] { return panel() && panel()->findChild<QToolButton *>(QStringLiteral("desktop-graph-panel-close")); }));
     const QHash<QString, QString> ids = blockingWait(frame->_ensureGraphIds());
     EXPECT_EQ(ids.value(QStringLiteral("world")), older.id);
     ASSERT_FALSE(ids.value(QStringLiteral("bond")).isEmpty());
@@ -267,11 +268,20 @@ TEST_F(DesktopFramePanelsTest, TheOutlinePanelCreatesABookAndShowsItsMap) {
     ASSERT_TRUE(waitUntil([&] { return panel() && (create = panel()->findChild<QPushButton *>(QStringLiteral("desktop-graph-create"))); }));
     EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("No story outline yet")));
     QTest::mouseClick(create, Qt::LeftButton);
-    RhythmTreeDesignHost *host = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return panel() && (host = panel()->findChild<RhythmTreeDesignHost *>()) && host->workspace(); }));
-    RhythmTreeWorkspace *workspace = host->workspace();
+    LibraryGraphPage *page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return panel() && (page = qobject_cast<LibraryGraphPage *>(panel())) && page->body()->rhythmWorkspace();
+    }));
+    RhythmTreeWorkspace *workspace = page->body()->rhythmWorkspace();
     EXPECT_FALSE(workspace->outline().root.isPlaceholder());
-    EXPECT_FALSE(host->readOnly());
+    EXPECT_FALSE(page->body()->isReadOnly());
+    // Embedded: no back button, the panel's title, and its close button last.
+    ASSERT_TRUE(waitUntil([&] { return page->startupSettled(); }));
+    const QList<QToolButton *> buttons = page->appBarButtons();
+    ASSERT_FALSE(buttons.isEmpty());
+    EXPECT_EQ(buttons.last()->objectName(), QStringLiteral("desktop-graph-panel-close"));
+    EXPECT_FALSE(page->findChild<QToolButton *>(QStringLiteral("graph-page-back")));
+    EXPECT_EQ(page->titleLabel()->text(), QStringLiteral("Story outline"));
     workspace->_selectNode(workspace->outline().root.id());
     ASSERT_TRUE(waitUntil([&] { return workspace->nodeToolbar() != nullptr; }));
     EXPECT_TRUE(workspace->nodeToolbar()->findChild<QToolButton *>(QStringLiteral("rhythm-toolbar-add-act")));

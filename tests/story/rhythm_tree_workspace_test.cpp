@@ -1,6 +1,6 @@
+#include "features/library/presentation/library_graph_detail_body.h"
 #include "features/story/presentation/rhythm_outline_chapter_nodes.h"
 #include "features/story/presentation/rhythm_outline_panel.h"
-#include "features/story/presentation/rhythm_tree_design_host.h"
 #include "features/story/presentation/rhythm_tree_workspace.h"
 #include "features/story/presentation/tree_drag_reorder.h"
 #include "app/platform/app_preferences.h"
@@ -20,6 +20,21 @@ using namespace inkvale;
 using namespace inkvale::test;
 
 namespace rhythm_tree_workspace_test {
+
+// The outline as the design-graph page shows it, every question answered yes.
+LibraryGraphDetailBody *openOutlineBody(QWidget &window, std::shared_ptr<StoryRepository> repository,
+                                        const QString &workId, const QString &graphId,
+                                        std::function<void()> onAnalyzeBook = {}) {
+    LibraryGraphDetailBodyParams params;
+    params.repository = std::move(repository);
+    params.workId = workId;
+    params.graphId = graphId;
+    params.onAnalyzeBook = std::move(onAnalyzeBook);
+    auto *body = new LibraryGraphDetailBody(std::move(params), &window);
+    body->confirm = [](QWidget *, SharedConfirmSheet) -> QCoro::Task<bool> { co_return true; };
+    window.layout()->addWidget(body);
+    return body;
+}
 
 void drain() {
     for (int i = 0; i < 6; ++i) {
@@ -414,16 +429,10 @@ TEST(RhythmTreeWorkspaceTest, APageClosedOnTopOrAnotherBundleReloadsTheChapters)
 TEST(RhythmTreeWorkspaceTest, DroppingAStageCountsStagesOnlyAndOnlyStagesAndBeatsMayBeDragged) {
     RhythmHost host;
     host.seed();
-    RhythmTreeDesignHostOptions options;
-    options.repository = host.repo;
-    options.graphId = host.tree.graphId;
-    options.preferencesStore = host.store;
-    auto *design = new RhythmTreeDesignHost(options, &host.window);
-    design->confirm = [](QWidget *, SharedConfirmSheet) -> QCoro::Task<bool> { co_return true; };
-    host.window.layout()->addWidget(design);
-    ASSERT_TRUE(waitUntil([&] { return design->workspace() && design->workspace()->chaptersLoaded(); }));
+    auto *design = openOutlineBody(host.window, host.repo, host.work.id, host.tree.graphId);
+    ASSERT_TRUE(waitUntil([&] { return design->rhythmWorkspace() && design->rhythmWorkspace()->chaptersLoaded(); }));
     drain();
-    RhythmTreeWorkspace *workspace = design->workspace();
+    RhythmTreeWorkspace *workspace = design->rhythmWorkspace();
     host.workspace = workspace;
     const QString group = RhythmOutlineChapters::unassignedGroupId;
     const QString preface = QStringLiteral("ancillary:") + host.chapters[0].id;
@@ -474,18 +483,11 @@ TEST(RhythmTreeWorkspaceTest, AnArchivedWorkWritesNothingButStillSelectsAndFolds
     RhythmHost host;
     host.seed();
     host.fx.exec(QStringLiteral("UPDATE story_works SET status = 'archived' WHERE id = ?"), {SqlValue(host.work.id)});
-    RhythmTreeDesignHostOptions options;
-    options.repository = host.repo;
-    options.graphId = host.tree.graphId;
-    options.preferencesStore = host.store;
-    options.onAnalyzeBook = [] {};
-    options.aiEnabled = []() -> QCoro::Task<bool> { co_return true; };
-    auto *design = new RhythmTreeDesignHost(options, &host.window);
-    host.window.layout()->addWidget(design);
-    ASSERT_TRUE(waitUntil([&] { return design->workspace() && design->workspace()->chaptersLoaded(); }));
+    auto *design = openOutlineBody(host.window, host.repo, host.work.id, host.tree.graphId, [] {});
+    ASSERT_TRUE(waitUntil([&] { return design->rhythmWorkspace() && design->rhythmWorkspace()->chaptersLoaded(); }));
     drain();
-    host.workspace = design->workspace();
-    EXPECT_TRUE(design->readOnly());
+    host.workspace = design->rhythmWorkspace();
+    EXPECT_TRUE(design->isReadOnly());
     const RhythmTreeWorkspaceParams &p = host.workspace->params();
     EXPECT_FALSE(p.onAddChild || p.onAddSibling || p.onDeleteNode || p.onReorderNode || p.onAnalyzeBook || p.onEditNode);
     host.click(host.node("S1"));
@@ -510,15 +512,10 @@ TEST(RhythmTreeWorkspaceTest, AddActOnANewOutlineOrAnOldBooklessOneGivesAStage) 
                                                                                       QStringLiteral("rhythm_tree"),
                                                                                       QStringLiteral("Outline")))
                                           : blockingWait(host.repo->createEmptyRhythmGraph(host.work.id));
-        RhythmTreeDesignHostOptions options;
-        options.repository = host.repo;
-        options.graphId = graph.id;
-        options.preferencesStore = host.store;
-        auto *design = new RhythmTreeDesignHost(options, &host.window);
-        host.window.layout()->addWidget(design);
-        ASSERT_TRUE(waitUntil([&] { return design->workspace() && design->workspace()->outlineStateReady(); }));
+        auto *design = openOutlineBody(host.window, host.repo, host.work.id, graph.id);
+        ASSERT_TRUE(waitUntil([&] { return design->rhythmWorkspace() && design->rhythmWorkspace()->outlineStateReady(); }));
         drain();
-        host.workspace = design->workspace();
+        host.workspace = design->rhythmWorkspace();
         const RhythmTreeOutlineNode book = host.workspace->outline().root;
         EXPECT_EQ(book.isPlaceholder(), bookless);
         host.workspace->_selectNode(book.id());
@@ -526,7 +523,7 @@ TEST(RhythmTreeWorkspaceTest, AddActOnANewOutlineOrAnOldBooklessOneGivesAStage) 
         ASSERT_NE(host.toolbarButton("rhythm-toolbar-add-act"), nullptr);
         host.toolbarButton("rhythm-toolbar-add-act")->click();
         ASSERT_TRUE(waitUntil([&] {
-            const RhythmTreeOutline &outline = design->workspace()->outline();
+            const RhythmTreeOutline &outline = design->rhythmWorkspace()->outline();
             return !outline.root.isPlaceholder() && outline.root.children.size() == 1 &&
                    outline.root.children[0].level == RhythmTreeOutlineLevel::stage;
         }));

@@ -7,12 +7,12 @@
 #include "app/theme_service.h"
 #include "features/library/presentation/library_character_library_page.h"
 #include "features/library/presentation/library_ai_workbench.h"
+#include "features/library/presentation/library_graph_page.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
-#include "features/story/presentation/rhythm_tree_design_host.h"
 #include "shared/presentation/shared_line_icons.h"
 
 #include <QHash>
@@ -48,37 +48,23 @@ QString DesktopEmbeddedPages::standInText(const QString &pageName) {
 }
 
 QWidget *DesktopEmbeddedPages::graphPage(std::shared_ptr<StoryWorkspaceRepository> repository,
-                                         std::shared_ptr<StoryGraphViewRegistry>, const QString &workId,
+                                         std::shared_ptr<StoryGraphViewRegistry> registry, const QString &workId,
                                          const QString &graphId, const QString &title, std::function<void()> onClose,
                                          QWidget *parent, DesktopGraphPageHooks hooks) {
-    Q_UNUSED(workId);
-    QWidget *content = nullptr;
-    if (hooks.kind == QLatin1String("rhythm_tree") && repository) {
-        RhythmTreeDesignHostOptions options;
-        options.repository = repository->sharedStoryRepository();
-        options.graphId = graphId;
-        options.sampleWork = hooks.sampleWork;
-        options.aiEnabled = hooks.aiEnabled;
-        options.onAnalyzeBook = hooks.onAnalyzeBook;
-        options.onOpenChapter = hooks.onOpenChapter;
-        auto *host = new RhythmTreeDesignHost(std::move(options));
-        const QPointer<RhythmTreeDesignHost> guard(host);
-        // The node editor and the chapter planner come later: say so where they will open.
-        const auto standIn = [guard](const QString &english, const QString &chinese) {
-            return [guard, english, chinese](const StoryGraphNode &) {
-                if (guard) AppSnackBar::show(guard, DesktopEmbeddedPages::standInText(desktopText(english, chinese)));
-            };
+    LibraryGraphPageHooks pageHooks;
+    pageHooks.openChapter = hooks.onOpenChapter;
+    pageHooks.aiEnabled = hooks.aiEnabled;
+    pageHooks.shareService = hooks.shareService;
+    pageHooks.showAnalysisHistoryPage = hooks.showAnalysisHistoryPage;
+    pageHooks.showAiInboxPage = hooks.showAiInboxPage;
+    if (hooks.onAnalyzeBook) {
+        const std::function<void()> analyze = hooks.onAnalyzeBook;
+        pageHooks.showWholeBookAnalysis = [analyze](QWidget *, std::shared_ptr<StoryWorkspaceRepository>, QString) {
+            analyze();
         };
-        host->setEditStandIns(standIn(QStringLiteral("The node editor"), QStringLiteral("节点编辑")),
-                              standIn(QStringLiteral("The chapter planner"), QStringLiteral("章节规划")));
-        content = host;
-    } else {
-        content = embeddedStandIn(QStringLiteral("desktop-graph-page-stand-in"),
-                                  desktopText(QStringLiteral("The graph designer"), QStringLiteral("图谱设计器")), nullptr);
     }
-    // Its own card, as the design-graph page brings its own title and close button.
-    auto *page = new _DesktopPanelShell(QStringLiteral("desktop-graph-page"), title, std::move(onClose), content, parent);
-    page->closeButton()->setObjectName(QStringLiteral("desktop-graph-panel-close"));
+    auto *page = new LibraryGraphPage(std::move(repository), std::move(registry), workId, graphId, true, title,
+                                      std::move(onClose), std::move(pageHooks), parent);
     page->setProperty("graphId", graphId);
     return page;
 }

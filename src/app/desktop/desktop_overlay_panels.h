@@ -15,6 +15,7 @@ namespace inkvale {
 
 class CharacterAvatarRepository;
 class AiPanelLauncher;
+class AppShareService;
 class StoryGraphViewRegistry;
 class StoryRepository;
 class StoryWorkspaceRepository;
@@ -22,19 +23,20 @@ class StoryWorkspaceRepository;
 // What the frame lends a graph page: the graph's kind and the frame's own actions.
 struct DesktopGraphPageHooks {
     QString kind;
-    // Sample works show their graphs read-only.
-    bool sampleWork = false;
     std::function<void(const QString &chapterId)> onOpenChapter;
     // The whole-book analysis, offered while AI is on.
     std::function<void()> onAnalyzeBook;
     std::function<QCoro::Task<bool>()> aiEnabled;
+    std::shared_ptr<AppShareService> shareService;
+    // Pages of the AI history and inbox; their menu entries are offered only with them.
+    std::function<void(QWidget *, std::shared_ptr<StoryWorkspaceRepository>, QString workId)> showAnalysisHistoryPage;
+    std::function<void(QWidget *, std::shared_ptr<StoryWorkspaceRepository>, QString workId)> showAiInboxPage;
 };
 
 // Pages of other parts of the application shown inside the frame's panels, in their embedded
 // form. Until a page exists here its entry shows a labelled stand-in that says so.
 struct DesktopEmbeddedPages {
     // The design-graph page of one graph, with its own close button "desktop-graph-panel-close".
-    // An outline shows its map; other kinds a stand-in for now.
     static QWidget *graphPage(std::shared_ptr<StoryWorkspaceRepository> repository,
                               std::shared_ptr<StoryGraphViewRegistry> registry, const QString &workId,
                               const QString &graphId, const QString &title, std::function<void()> onClose,

@@ -1,5 +1,7 @@
 #include "app/desktop/desktop_work_workspace_frame.h"
 
+#include "features/library/presentation/library_graph_page.h"
+
 #include "app/desktop/desktop_editor_layout.h"
 #include "app/desktop/desktop_overlay_panels.h"
 #include "app/desktop/desktop_settings_panels.h"
@@ -726,7 +728,10 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
     if (graphId.isEmpty()) return placeholder(emptyText, !_graphWorkClosed);
     DesktopGraphPageHooks hooks;
     hooks.kind = kind;
-    hooks.sampleWork = _graphWorkSample;
+    LibraryGraphPageHooks analysisPages;
+    libraryGraphUseAnalysisPages(analysisPages);
+    hooks.showAnalysisHistoryPage = analysisPages.showAnalysisHistoryPage;
+    hooks.showAiInboxPage = analysisPages.showAiInboxPage;
     hooks.onOpenChapter = [self](const QString &chapterId) {
         if (self) detachTask(self->_openChapter(chapterId), frameTaskSource);
     };
@@ -756,12 +761,10 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
     _graphIdsLoading = true;
     QHash<QString, QString> ids;
     bool closed = false;
-    bool sample = false;
     try {
         if (repository) {
             const std::optional<PlumetWork> work = co_await repository->getWork(workId);
             closed = work && (work->isArchived || work->trashedAt);
-            sample = work && work->isModelEssay;
             const QList<StoryGraph> graphs = co_await repository->storyRepository().listGraphs(workId);
             // Oldest first: a later graph of a kind never replaces the first.
             for (const StoryGraph &graph : graphs) {
@@ -776,7 +779,6 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_loadGraphIds() {
     _graphIdsLoading = false;
     _graphIds = ids;
     _graphWorkClosed = closed;
-    _graphWorkSample = sample;
     emit graphIdsSettled();
     if (_activePanel && isGraphPanel(*_activePanel)) _setPanelContent(false);
 }

@@ -209,9 +209,8 @@ private:
     QPointer<QWidget> _panelContent;
 
     std::optional<QHash<QString, QString>> _graphIds;
-    // Read with the graph ids: archived and trashed works create no graph, samples show theirs read-only.
+    // Read with the graph ids: archived and trashed works create no graph.
     bool _graphWorkClosed = false;
-    bool _graphWorkSample = false;
     bool _graphIdsLoading = false;
     int _graphIdsGeneration = 0;
 

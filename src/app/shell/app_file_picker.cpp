@@ -71,4 +71,14 @@ QCoro::Task<std::optional<QString>> DialogFilePicker::pickDirectoryPath() {
     co_return path;
 }
 
+QCoro::Task<std::optional<QString>> AppFilePicker::pickSavePath(QString, QStringList) { co_return std::nullopt; }
+
+QCoro::Task<std::optional<QString>> DialogFilePicker::pickSavePath(QString suggestedPath, QStringList allowedExtensions) {
+    if (RuntimeEnvironment::isTestHarness()) co_return std::nullopt;
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(), suggestedPath,
+                                                      nameFilter(FilePickType::custom, allowedExtensions));
+    if (path.isEmpty()) co_return std::nullopt;
+    co_return path;
+}
+
 } // namespace inkvale

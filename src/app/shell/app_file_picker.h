@@ -35,6 +35,9 @@ public:
     virtual QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList allowedExtensions) = 0;
     virtual QCoro::Task<std::optional<QString>> pickDirectoryPath() = 0;
     virtual bool supportsDirectoryPicker() const = 0;
+    // Where to save a new file, starting at the suggested path; nothing when cancelled. A
+    // picker that cannot ask answers nothing.
+    virtual QCoro::Task<std::optional<QString>> pickSavePath(QString suggestedPath, QStringList allowedExtensions);
 };
 
 // The desktop's file dialogs. Under the test harness no dialog opens and every pick is
@@ -47,6 +50,7 @@ public:
     QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList allowedExtensions) override;
     QCoro::Task<std::optional<QString>> pickDirectoryPath() override;
     bool supportsDirectoryPicker() const override { return true; }
+    QCoro::Task<std::optional<QString>> pickSavePath(QString suggestedPath, QStringList allowedExtensions) override;
 
     // The dialog's name filter for a set of extensions ("Files (*.ivbackup *.zip)").
     static QString nameFilter(FilePickType type, const QStringList &extensions);

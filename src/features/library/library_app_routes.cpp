@@ -2,6 +2,9 @@
 #include "app/navigation/app_route_stand_in_page.h"
 #include "features/library/library_app_module.h"
 #include "app/shell/app_file_picker.h"
+#include "app/shell/app_share_service.h"
+#include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "features/story/presentation/story_graph_view_registry.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
 #include "features/library/application/library_open_work_closer.h"
@@ -13,6 +16,7 @@
 #include "features/library/presentation/library_character_pages.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_chapter_route_arguments.h"
+#include "features/library/presentation/library_graph_page.h"
 #include "features/library/presentation/library_list_page_support.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_search_page.h"
@@ -213,6 +217,23 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                     }
                     return new LibraryNewWorkPage(LibraryNewWorkPage::Services::fromRegistry(registry), genre,
                                                   state.pathParameters.value(QStringLiteral("workId")));
+                }};
+    }
+    if (name == QLatin1String("library-graph")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                    LibraryGraphPageHooks hooks;
+                    libraryGraphUseAnalysisPages(hooks);
+                    if (registry.contains<AppShareService>()) hooks.shareService = registry.get<AppShareService>();
+                    if (registry.contains<AiBillingSettlementNotifier>()) {
+                        hooks.billingNotifier = registry.get<AiBillingSettlementNotifier>().get();
+                    }
+                    std::shared_ptr<StoryGraphViewRegistry> views;
+                    if (registry.contains<StoryGraphViewRegistry>()) views = registry.get<StoryGraphViewRegistry>();
+                    return new LibraryGraphPage(registry.get<StoryWorkspaceRepository>(), std::move(views),
+                                                state.pathParameters.value(QStringLiteral("workId")),
+                                                state.pathParameters.value(QStringLiteral("graphId")), false,
+                                                std::nullopt, {}, std::move(hooks));
                 }};
     }
     return libraryPendingRoute(route);

@@ -1,6 +1,7 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_repository_apply_outline_support.h"
 
+#include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_edges_table.h"

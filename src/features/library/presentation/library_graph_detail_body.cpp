@@ -1,0 +1,509 @@
+#include "features/library/presentation/library_graph_detail_body.h"
+
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_snack_bar.h"
+#include "features/library/presentation/library_graph_page_chrome.h"
+#include "features/library/presentation/library_labels.h"
+#include "features/library/presentation/library_widgets.h"
+#include "features/story/application/rhythm_tree_mutation_service.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/graph/story_graph_canvas.h"
+#include "features/story/presentation/bond_relationship_workspace.h"
+#include "features/story/presentation/rhythm_tree_workspace.h"
+#include "features/story/presentation/story_design_graph_catalogue.h"
+#include "features/story/presentation/tree_view_preferences_store.h"
+#include "features/story/presentation/tree_workspace_frame.h"
+#include "l10n/localization_runtime.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace inkvale {
+
+namespace {
+
+const QString bodyTaskSource = QStringLiteral("graph-body");
+
+QWidget *loadingIndicator() {
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("graph-body-loading"));
+    auto *column = new QVBoxLayout(box);
+    column->addStretch(1);
+    auto *bar = new QProgressBar(box);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(160);
+    bar->setAccessibleName(QStringLiteral("Loading"));
+    column->addWidget(bar, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
+}
+
+bool isOneOf(const QString &kind, std::initializer_list<const char *> kinds) {
+    return std::any_of(kinds.begin(), kinds.end(), [&](const char *k) { return kind == QLatin1String(k); });
+}
+
+} // namespace
+
+bool libraryWorkIsReadOnly(const StoryWork &work) {
+    return work.sourceType == QLatin1String("model_essay") || work.status == QLatin1String("archived") ||
+           work.status == QLatin1String("trash");
+}
+
+LibraryGraphDetailBody::LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent)
+    : QWidget(parent), _params(std::move(params)), _rhythmController(new RhythmTreeWorkspaceController(this)),
+      _bondController(new BondRelationshipWorkspaceController(this)), _layout(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("graph-detail-body"));
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _installDefaultSheets();
+    _rebuild();
+    detachTask(_readBundle(), bodyTaskSource);
+    detachTask(_loadGraphMeta(), bodyTaskSource);
+}
+
+LibraryGraphDetailBody::~LibraryGraphDetailBody() = default;
+
+void LibraryGraphDetailBody::setParams(LibraryGraphDetailBodyParams params) {
+    const bool same = params.graphId == _params.graphId && params.repository == _params.repository;
+    _params = std::move(params);
+    if (same) return;
+    _rhythmSnapshot.reset();
+    ++_snapshotGeneration;
+    _snapshotStarted = false;
+    detachTask(_readBundle(), bodyTaskSource);
+    detachTask(_loadGraphMeta(), bodyTaskSource);
+}
+
+RhythmTreeWorkspace *LibraryGraphDetailBody::rhythmWorkspace() const { return _rhythmWorkspace; }
+BondRelationshipWorkspace *LibraryGraphDetailBody::bondWorkspace() const { return _bondWorkspace; }
+StoryGraphCanvas *LibraryGraphDetailBody::freeCanvas() const { return _freeCanvas; }
+
+QString LibraryGraphDetailBody::graphKind() const { return _graphMeta ? _graphMeta->kind : QString(); }
+bool LibraryGraphDetailBody::isBondGraph() const { return graphKind() == QLatin1String("bond"); }
+bool LibraryGraphDetailBody::isRhythmTreeGraph() const { return graphKind() == QLatin1String("rhythm_tree"); }
+
+std::shared_ptr<RhythmTreeMutationService> LibraryGraphDetailBody::_mutations() {
+    if (!_rhythmMutationService) _rhythmMutationService = std::make_shared<RhythmTreeMutationService>(_params.repository);
+    return _rhythmMutationService;
+}
+
+// ---------------------------------------------------------------- loading
+
+QCoro::Task<> LibraryGraphDetailBody::_loadGraphMeta() {
+    const int generation = ++_metaGeneration;
+    const QPointer<LibraryGraphDetailBody> self(this);
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const QString workId = _params.workId;
+    const QString graphId = _params.graphId;
+    std::optional<StoryGraph> meta;
+    std::optional<StoryWork> work;
+    try {
+        const QList<StoryGraph> graphs = co_await repository->listGraphs(workId);
+        for (const StoryGraph &graph : graphs) {
+            if (graph.id == graphId) {
+                meta = graph;
+                break;
+            }
+        }
+    } catch (...) {
+        qWarning().noquote() << "[graph] graphs not listed:" << describeException(std::current_exception());
+    }
+    if (!self || self->_metaGeneration != generation) co_return;
+    if (meta) {
+        try {
+            work = co_await repository->getWorkOrThrow(workId);
+        } catch (...) {
+            qWarning().noquote() << "[graph] work not read:" << describeException(std::current_exception());
+        }
+        if (!self || self->_metaGeneration != generation) co_return;
+    }
+    self->_metaLoaded = true;
+    self->_graphMeta = meta;
+    self->_workRow = work;
+    // A work that cannot be read is treated as one that must not be written.
+    self->_readOnly = !work || libraryWorkIsReadOnly(*work);
+    self->_rebuild();
+    emit self->refreshed();
+    if (!self) co_return;
+    const QString title = meta ? meta->title : QString();
+    const QString kind = meta ? meta->kind : QString();
+    if (self->_params.onTitleChanged) self->_params.onTitleChanged(title);
+    if (self && self->_params.onActiveGraphKindChanged) self->_params.onActiveGraphKindChanged(kind);
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_readBundle() {
+    const int generation = ++_bundleGeneration;
+    _bundlePending = true;
+    const QPointer<LibraryGraphDetailBody> self(this);
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const QString graphId = _params.graphId;
+    const QString workId = _params.workId;
+    std::optional<StoryGraphBundle> read;
+    try {
+        StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
+        // A graph of another work is not this page's to show.
+        if (bundle.graph.workId == workId) read = std::move(bundle);
+    } catch (...) {
+        qWarning().noquote() << "[graph] bundle not read:" << describeException(std::current_exception());
+    }
+    if (!self || self->_bundleGeneration != generation) co_return;
+    self->_bundlePending = false;
+    if (read) self->_bundle = std::move(read);
+    self->_rebuild();
+    emit self->refreshed();
+}
+
+QCoro::Task<RhythmTreeDetailSnapshot> LibraryGraphDetailBody::_loadRhythmTreeSnapshot() {
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const QString graphId = _params.graphId;
+    const QString workId = _params.workId;
+    RhythmTreeDetailSnapshot snapshot;
+    snapshot.bundle = co_await repository->getGraphBundle(graphId);
+    snapshot.blocks = co_await repository->listGraphBlocks(graphId);
+    snapshot.work = co_await repository->getWorkOrThrow(workId);
+    co_return snapshot;
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_readRhythmSnapshot() {
+    const int generation = ++_snapshotGeneration;
+    _snapshotStarted = true;
+    const QPointer<LibraryGraphDetailBody> self(this);
+    std::optional<RhythmTreeDetailSnapshot> read;
+    try {
+        read = co_await _loadRhythmTreeSnapshot();
+    } catch (...) {
+        qWarning().noquote() << "[graph] outline not read:" << describeException(std::current_exception());
+    }
+    if (!self || self->_snapshotGeneration != generation) co_return;
+    if (read) {
+        self->_rhythmSnapshot = read;
+        self->_bundle = read->bundle;
+    }
+    self->_rebuild();
+    emit self->refreshed();
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_refreshGraphFutures() {
+    const QPointer<LibraryGraphDetailBody> self(this);
+    const bool rhythm = isRhythmTreeGraph();
+    co_await _readBundle();
+    if (!self || !rhythm) co_return;
+    co_await self->_readRhythmSnapshot();
+}
+
+void LibraryGraphDetailBody::refreshRhythmData() { detachTask(_refreshGraphFutures(), bodyTaskSource); }
+
+// ---------------------------------------------------------------- build
+
+void LibraryGraphDetailBody::_rebuild() {
+    if (!_metaLoaded) {
+        if (_shown != Shown::loading || !_content) _showContent(Shown::loading, loadingIndicator());
+        return;
+    }
+    const auto notFound = [this] {
+        auto *empty = new LibraryEmptyState(
+            libraryLocalizedText(QStringLiteral("designGraphNotFound"), QStringLiteral("Graph not found"),
+                                 QStringLiteral("图谱不存在")));
+        empty->setObjectName(QStringLiteral("graph-body-not-found"));
+        _showContent(Shown::notFound, empty);
+    };
+    if (!_graphMeta) {
+        if (_shown != Shown::notFound) notFound();
+        return;
+    }
+    const QString kind = _graphMeta->kind;
+    const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(kind);
+    // Power and faction graphs show on the free canvas until their own views come; world
+    // graphs wait for theirs.
+    const bool freeKind = isOneOf(kind, {"power", "faction"});
+    const bool gate = (descriptor && (isOneOf(kind, {"bond", "rhythm_tree"}) ||
+                                      (_params.registry && _params.registry->contributionFor(kind)))) ||
+                      freeKind;
+    if (!gate || kind == QLatin1String("world")) {
+        if (_shown != Shown::placeholder) {
+            _showContent(Shown::placeholder, new _GraphDetailPlaceholder(descriptor, kind));
+        }
+        return;
+    }
+    if (!_bundle) {
+        if (_bundlePending) {
+            if (_shown != Shown::loading) _showContent(Shown::loading, loadingIndicator());
+        } else if (_shown != Shown::notFound) {
+            notFound();
+        }
+        return;
+    }
+    if (kind == QLatin1String("rhythm_tree")) {
+        if (!_rhythmSnapshot) {
+            if (!_snapshotStarted) detachTask(_readRhythmSnapshot(), bodyTaskSource);
+            if (_shown != Shown::loading) _showContent(Shown::loading, loadingIndicator());
+            return;
+        }
+        _buildRhythmCanvas();
+    } else if (kind == QLatin1String("bond")) {
+        _buildBondCanvas();
+    } else {
+        _buildFreeCanvas();
+    }
+}
+
+void LibraryGraphDetailBody::_showContent(Shown shown, QWidget *content) {
+    if (_content && _content != content) {
+        _content->hide();
+        _content->deleteLater();
+    }
+    _shown = shown;
+    _content = content;
+    _layout->addWidget(content, 1);
+    content->show();
+}
+
+QWidget *LibraryGraphDetailBody::_wrapInBoundary(QWidget *canvas) {
+    auto *boundary = new QWidget;
+    boundary->setObjectName(QStringLiteral("graph-canvas-boundary"));
+    auto *column = new QVBoxLayout(boundary);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(canvas);
+    _canvasBoundary = boundary;
+    return boundary;
+}
+
+void LibraryGraphDetailBody::_buildFreeCanvas() {
+    const StoryGraphBundle bundle = *_bundle;
+    if (_freeCanvas && _shown == Shown::freeCanvas) {
+        _freeCanvas->setBundle(bundle);
+        _freeCanvas->setReadOnly(_readOnly || isOneOf(graphKind(), {"power", "faction"}));
+        return;
+    }
+    const QPointer<LibraryGraphDetailBody> self(this);
+    std::shared_ptr<const StoryGraphViewContribution> contribution =
+        _params.registry ? _params.registry->contributionFor(bundle.graph.kind) : nullptr;
+    if (!contribution) {
+        auto fallback = std::make_shared<StoryGraphViewContribution>();
+        fallback->kind = bundle.graph.kind;
+        contribution = fallback;
+    }
+    StoryGraphCanvas::NodeMoved moved = [self](StoryGraphNode node, StoryGraphNodeFrame frame) -> QCoro::Task<> {
+        if (!self) return []() -> QCoro::Task<> { co_return; }();
+        return self->_persistNodeFrame(std::move(node), frame);
+    };
+    StoryGraphCanvas::NodeSelected selected = [self](const StoryGraphNode &node) {
+        if (self) self->_setSelectedNodeId(node.id);
+    };
+    // Views of their own come later: until then these kinds are only looked at.
+    const bool viewOnly = _readOnly || isOneOf(bundle.graph.kind, {"power", "faction"});
+    _freeCanvas = new StoryGraphCanvas(bundle, contribution, std::move(moved), std::move(selected), viewOnly);
+    _freeCanvas->setObjectName(QStringLiteral("graph-free-canvas"));
+    _showContent(Shown::freeCanvas, _wrapInBoundary(_freeCanvas));
+}
+
+// ---------------------------------------------------------------- selection and toolbars
+
+std::optional<StoryGraphNode> LibraryGraphDetailBody::_findSelectedNode() const {
+    if (!_selectedNodeId || !_bundle) return std::nullopt;
+    for (const StoryGraphNode &node : _bundle->nodes) {
+        if (node.id == *_selectedNodeId) return node;
+    }
+    return std::nullopt;
+}
+
+RhythmTreeToolbarState LibraryGraphDetailBody::rhythmToolbarState() const {
+    if (!isRhythmTreeGraph()) return {};
+    const std::optional<StoryGraphNode> node = _findSelectedNode();
+    if (!node) return {};
+    if (node->nodeType == QLatin1String("rhythm_book")) return {true, false, false, true};
+    if (node->nodeType == QLatin1String("rhythm_major")) return {true, true, true, true};
+    if (node->nodeType == QLatin1String("rhythm_minor")) return {true, true, true, false};
+    return {};
+}
+
+BondToolbarState LibraryGraphDetailBody::bondToolbarState() const {
+    if (!isBondGraph()) return {};
+    const std::optional<StoryGraphNode> node = _findSelectedNode();
+    if (!node) return {};
+    if (node->nodeType == QLatin1String("bond_protagonist")) return {true, false, true, false};
+    if (isOneOf(node->nodeType, {"bond_character", "bond_event"})) return {true, true, true, true};
+    return {};
+}
+
+void LibraryGraphDetailBody::_notifyRhythmToolbarStateChanged() {
+    const RhythmTreeToolbarState state = rhythmToolbarState();
+    if (state == _lastRhythmToolbarState) return;
+    _lastRhythmToolbarState = state;
+    if (_params.onRhythmToolbarStateChanged) _params.onRhythmToolbarStateChanged(state);
+}
+
+void LibraryGraphDetailBody::_notifyBondToolbarStateChanged() {
+    const BondToolbarState state = bondToolbarState();
+    if (state == _lastBondToolbarState) return;
+    _lastBondToolbarState = state;
+    if (_params.onBondToolbarStateChanged) _params.onBondToolbarStateChanged(state);
+}
+
+void LibraryGraphDetailBody::_setSelectedNodeId(const std::optional<QString> &id) {
+    if (id == _selectedNodeId) return;
+    _selectedNodeId = id;
+    const QString kind = graphKind();
+    if (kind == QLatin1String("bond")) {
+        _notifyBondToolbarStateChanged();
+    } else if (kind == QLatin1String("rhythm_tree")) {
+        if (!id && _rhythmMinorPlannerNodeId) {
+            _rhythmMinorPlannerNodeId.reset();
+            _notifyRhythmMinorPlannerChanged();
+        }
+        _notifyRhythmToolbarStateChanged();
+    } else if (_params.onSelectionChanged) {
+        _params.onSelectionChanged();
+    }
+}
+
+// ---------------------------------------------------------------- dispatch
+
+QCoro::Task<> LibraryGraphDetailBody::addNode() {
+    if (_readOnly) co_return;
+    const QString kind = graphKind();
+    if (kind == QLatin1String("bond")) {
+        co_await _addBondNode();
+    } else if (kind == QLatin1String("rhythm_tree")) {
+        co_await addChildNode();
+    } else if (isOneOf(kind, {"world", "power", "faction"})) {
+        // Their own add operations come with their views.
+        co_return;
+    } else {
+        co_await _genericAdd();
+    }
+}
+
+QCoro::Task<> LibraryGraphDetailBody::addChildNode() {
+    if (_readOnly) co_return;
+    if (!isRhythmTreeGraph()) {
+        co_await addNode();
+        co_return;
+    }
+    const std::optional<StoryGraphNode> node = _findSelectedNode();
+    if (!node) {
+        _showSelectNodeHint();
+        co_return;
+    }
+    co_await _createRhythmNode(*node, true);
+}
+
+QCoro::Task<> LibraryGraphDetailBody::editSelectedNode() {
+    if (_readOnly) co_return;
+    if (!_selectedNodeId || !_bundle) {
+        _showSelectNodeHint();
+        co_return;
+    }
+    const std::optional<StoryGraphNode> node = _findSelectedNode();
+    if (!node) co_return;
+    // Beats are edited in place on their map until their own sheets come.
+    if (isRhythmTreeGraph()) co_return;
+    co_await _editSelectedNode(*node);
+}
+
+QCoro::Task<> LibraryGraphDetailBody::deleteSelectedNode() {
+    if (_readOnly) co_return;
+    if (isBondGraph()) {
+        co_await _deleteSelectedBondNode();
+    } else if (isRhythmTreeGraph()) {
+        const std::optional<StoryGraphNode> node = _findSelectedNode();
+        if (!node) {
+            _showSelectNodeHint();
+            co_return;
+        }
+        co_await _confirmDeleteRhythmNode(*node);
+    }
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_genericAdd() {
+    const QPointer<LibraryGraphDetailBody> self(this);
+    const auto ask = askNewNodeTitle;
+    const std::optional<QString> title = co_await ask(this);
+    if (!self || !title || TextRules::isBlank(*title)) co_return;
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const QString graphId = _params.graphId;
+    const QString workId = _params.workId;
+    const QList<StoryGraph> graphs = co_await repository->listGraphs(workId);
+    if (!self) co_return;
+    const bool exists = std::any_of(graphs.begin(), graphs.end(), [&](const StoryGraph &g) { return g.id == graphId; });
+    // The graph went away meanwhile: there is nothing to add to.
+    if (!exists) co_return;
+    const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
+    if (!self) co_return;
+    qint64 largest = 0;
+    for (const StoryGraphNode &node : bundle.nodes) largest = std::max(largest, node.sortOrder);
+    StoryGraphNodeDraft draft;
+    draft.graphId = graphId;
+    draft.nodeType = QStringLiteral("manual");
+    draft.label = TextRules::trim(*title);
+    draft.payload = Json{{"source", "manual"}};
+    draft.sortOrder = largest + 1;
+    co_await repository->createGraphNode(std::move(draft));
+    if (!self) co_return;
+    co_await self->_refreshGraphFutures();
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_editSelectedNode(StoryGraphNode node) {
+    if (_readOnly) co_return;
+    const QPointer<LibraryGraphDetailBody> self(this);
+    if (node.nodeType == QLatin1String("bond_character")) {
+        co_await _openBondRelationshipEdit(std::move(node));
+        co_return;
+    }
+    if (node.nodeType == QLatin1String("bond_event")) {
+        co_await _openBondEventInspector(std::move(node));
+        co_return;
+    }
+    // World, faction and power entries get their own editors with their views.
+    if (isOneOf(node.nodeType, {"world_rule", "faction_region", "faction_faction", "power_stage"})) co_return;
+    const auto inspect = nodeInspector;
+    const std::optional<GraphNodeInspectorResult> result = co_await inspect(this, node);
+    if (!self || !result) co_return;
+    Json payload = _decodePayload(node.payloadJson);
+    payload["summary"] = json::toStd(result->summary);
+    const std::shared_ptr<StoryRepository> repository = self->_params.repository;
+    const std::optional<QString> label = result->label;
+    const std::optional<Json> newPayload = payload;
+    co_await repository->updateGraphNode(node.id, label, newPayload);
+    if (!self) co_return;
+    self->_showMessage(appText(QStringLiteral("designGraphInspectorSavedSnackBar"), {{QStringLiteral("label"), result->label}}));
+    co_await self->_refreshGraphFutures();
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame) {
+    if (_readOnly) co_return;
+    const QPointer<LibraryGraphDetailBody> self(this);
+    Json payload = _decodePayload(node.payloadJson);
+    payload["layout"] = Json{{"x", frame.left}, {"y", frame.top}, {"width", frame.width}, {"height", frame.height}};
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const std::optional<QString> sameLabel;
+    const std::optional<Json> newPayload = payload;
+    co_await repository->updateGraphNode(node.id, sameLabel, newPayload);
+    if (!self) co_return;
+    self->_showMessage(appText(QStringLiteral("rhythmNodeMovedSnackBar")));
+}
+
+Json LibraryGraphDetailBody::_decodePayload(const QString &payloadJson) {
+    const Json value = json::parse(payloadJson);
+    if (!value.is_object()) return Json::object();
+    return value;
+}
+
+// ---------------------------------------------------------------- messages
+
+void LibraryGraphDetailBody::_showMessage(const QString &text) { AppSnackBar::show(this, text); }
+
+void LibraryGraphDetailBody::_showSelectNodeHint() { _showMessage(appText(QStringLiteral("designGraphSelectNodeFirst"))); }
+
+void LibraryGraphDetailBody::_showStateError(const StateError &error) {
+    _showMessage(TextRules::isBlank(error.message()) ? appText(QStringLiteral("communityRetryTitle")) : error.message());
+}
+
+} // namespace inkvale

@@ -1,0 +1,255 @@
+#pragma once
+
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_works_table.h"
+#include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/bond_relationship_outline.h"
+#include "features/story/domain/rhythm_tree_outline.h"
+#include "features/story/presentation/story_graph_view_registry.h"
+#include "shared/data/json_support.h"
+#include "shared/presentation/shared_confirm_sheet.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace inkvale {
+
+class AppShareService;
+class BondRelationshipWorkspace;
+class BondRelationshipWorkspaceController;
+class RhythmTreeMutationService;
+class RhythmTreeWorkspace;
+class RhythmTreeWorkspaceController;
+class StateError;
+class StoryGraphCanvas;
+class StoryRepository;
+struct StoryDesignGraphDescriptor;
+
+struct RhythmTreeToolbarState {
+    bool hasSelection = false;
+    bool canDelete = false;
+    bool canAddSibling = false;
+    bool canAddChild = false;
+    bool operator==(const RhythmTreeToolbarState &) const = default;
+};
+
+// `canAddCharacter` is always true, so equality leaves it out.
+struct BondToolbarState {
+    bool canEdit = false;
+    bool canDelete = false;
+    bool canAddCharacter = true;
+    bool canAddEvent = false;
+    bool operator==(const BondToolbarState &other) const {
+        return canEdit == other.canEdit && canDelete == other.canDelete && canAddEvent == other.canAddEvent;
+    }
+};
+
+struct RhythmTreeMinorBeatSelection {
+    QString workId;
+    QString nodeId;
+    QString blockId;
+    QString title;
+    QString summary;
+    qint64 startChapter = 1;
+    qint64 endChapter = 1;
+    qint64 chapterCount = 1;
+    bool operator==(const RhythmTreeMinorBeatSelection &) const = default;
+};
+
+struct RhythmTreeDetailSnapshot {
+    StoryGraphBundle bundle;
+    QList<StoryBlock> blocks;
+    StoryWork work;
+};
+
+// What a node inspector answers: the label trimmed and never blank, the summary trimmed.
+struct GraphNodeInspectorResult {
+    QString label;
+    QString summary;
+};
+
+struct LibraryGraphDetailBodyParams {
+    std::shared_ptr<StoryRepository> repository;
+    std::shared_ptr<StoryGraphViewRegistry> registry;
+    QString workId;
+    QString graphId;
+    std::function<void(const QString &)> onTitleChanged;
+    std::function<void(const QString &)> onActiveGraphKindChanged;
+    std::function<void()> onSelectionChanged;
+    std::function<void(const RhythmTreeToolbarState &)> onRhythmToolbarStateChanged;
+    std::function<void(const BondToolbarState &)> onBondToolbarStateChanged;
+    std::function<void(const std::optional<RhythmTreeMinorBeatSelection> &)> onRhythmMinorPlannerChanged;
+    std::function<void(const QString &chapterId)> onOpenChapter;
+    // AI entries: empty while AI is off, and then the canvases offer none.
+    std::function<void(const RhythmTreeOutlineNode &)> runRhythmNodeSummary;
+    std::function<void(const RhythmTreeOutlineNode &)> runRhythmGenerateChildren;
+    std::function<QCoro::Task<bool>(RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent)> runRhythmGenerateChapters;
+    std::function<void()> onAnalyzeBook;
+    // Where exported images go and how shares leave; none hides them.
+    std::shared_ptr<AppShareService> shareService;
+};
+
+// The canvas of one design graph below the page's app bar: it loads the graph, picks the canvas
+// of its kind, keeps the selection and runs every change the page or the canvas asks for.
+// A sample, archived or trashed work is read-only: canvases get no writing callbacks and the
+// body's own writes refuse, while reading, outlines, zoom and export stay.
+class LibraryGraphDetailBody : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shown { loading, notFound, placeholder, rhythm, bond, freeCanvas };
+
+    explicit LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent = nullptr);
+    ~LibraryGraphDetailBody() override;
+
+    // Another graph or repository reloads; the same ones change nothing.
+    void setParams(LibraryGraphDetailBodyParams params);
+    const LibraryGraphDetailBodyParams &params() const { return _params; }
+
+    Shown shown() const { return _shown; }
+    bool isReadOnly() const { return _readOnly; }
+    bool isBondGraph() const;
+    bool isRhythmTreeGraph() const;
+    QString graphKind() const;
+    const std::optional<StoryGraph> &graphMeta() const { return _graphMeta; }
+    const std::optional<StoryGraphBundle> &bundle() const { return _bundle; }
+    const std::optional<RhythmTreeDetailSnapshot> &rhythmSnapshot() const { return _rhythmSnapshot; }
+    const std::optional<QString> &selectedNodeId() const { return _selectedNodeId; }
+    RhythmTreeToolbarState rhythmToolbarState() const;
+    BondToolbarState bondToolbarState() const;
+    RhythmTreeWorkspaceController *rhythmController() const { return _rhythmController; }
+    BondRelationshipWorkspaceController *bondController() const { return _bondController; }
+    RhythmTreeWorkspace *rhythmWorkspace() const;
+    BondRelationshipWorkspace *bondWorkspace() const;
+    StoryGraphCanvas *freeCanvas() const;
+    // What a capture renders: the one widget around whichever canvas is shown.
+    QWidget *canvasBoundary() const { return _canvasBoundary; }
+
+    // Dispatches of the page's menu and toolbar.
+    QCoro::Task<> addNode();
+    QCoro::Task<> addChildNode();
+    QCoro::Task<> editSelectedNode();
+    QCoro::Task<> deleteSelectedNode();
+    QCoro::Task<> exportPng();
+    QCoro::Task<> sharePng();
+    void refreshRhythmData();
+    void clearRhythmMinorPlanner();
+    void openRhythmMinorPlanner(const QString &nodeId);
+    std::optional<RhythmTreeMinorBeatSelection> selectedRhythmMinorBeat() const;
+    // Completes once the newest reads are applied.
+    QCoro::Task<> _refreshGraphFutures();
+
+    // The questions and sheets the body opens; replaceable so tests can answer them.
+    std::function<QCoro::Task<bool>(QWidget *, SharedConfirmSheet)> confirm;
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *)> askNewNodeTitle;
+    std::function<QCoro::Task<std::optional<GraphNodeInspectorResult>>(QWidget *, StoryGraphNode)> nodeInspector;
+    // The ticked character block ids, nothing when the picker was dismissed.
+    std::function<QCoro::Task<std::optional<QStringList>>(QWidget *, QSet<QString> excluded, bool limitHeight)>
+        characterPicker;
+    // True once saved.
+    std::function<QCoro::Task<bool>(QWidget *, StoryGraphNode lane)> relationshipEditor;
+    std::function<QCoro::Task<>(QWidget *, StoryGraphNode event, std::function<void()> onSaved)> eventInspector;
+    // The path an export goes to, or nothing when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *, QString suggestedName)> savePathPicker;
+
+    // Operations of the canvases, public for the page and for tests.
+    QCoro::Task<> _addBondNode();
+    QCoro::Task<> _addBondCharacterColumnOnly(bool limitHeight = true);
+    QCoro::Task<> _addBondEventForSelection();
+    QCoro::Task<> _deleteSelectedBondNode();
+    QCoro::Task<> _reorderBondRelationship(QString laneId, int index);
+    QCoro::Task<> _openBondRelationshipEdit(StoryGraphNode lane, bool deleteWhenCancelled = false);
+    QCoro::Task<> _editSelectedNode(StoryGraphNode node);
+    QCoro::Task<> _persistNodeFrame(StoryGraphNode node, StoryGraphNodeFrame frame);
+    QCoro::Task<std::optional<QString>> _changeBeatRange(StoryGraphNode node, qint64 start, qint64 end);
+    QSet<QString> _bondSelectedCharacterBlockIds() const;
+    void _setSelectedNodeId(const std::optional<QString> &id);
+    std::optional<StoryGraphNode> _findSelectedNode() const;
+    // Two times the boundary's logical size, as PNG; nothing when no canvas is shown.
+    std::optional<QByteArray> _captureCanvasPngBytes() const;
+    QString _buildGraphPngFileName() const;
+    static QString _buildGraphPngFileName(const QString &title, qint64 epochMs);
+    static Json _decodePayload(const QString &payloadJson);
+    void _showSelectNodeHint();
+    void _showStateError(const StateError &error);
+
+signals:
+    // A read finished and what it brought is on screen.
+    void refreshed();
+
+private:
+    QCoro::Task<> _loadGraphMeta();
+    QCoro::Task<> _readBundle();
+    QCoro::Task<> _readRhythmSnapshot();
+    QCoro::Task<RhythmTreeDetailSnapshot> _loadRhythmTreeSnapshot();
+    QCoro::Task<> _genericAdd();
+    QCoro::Task<> _addBondEventToLane(QString laneId);
+    QCoro::Task<> _openBondEventInspector(StoryGraphNode event);
+    QCoro::Task<> _exportBytes(QByteArray bytes, QString fileName);
+    // Rhythm beats, through the tree's mutation service.
+    QCoro::Task<> _createRhythmNode(StoryGraphNode node, bool asChild);
+    QCoro::Task<> _confirmDeleteRhythmNode(StoryGraphNode node);
+    QCoro::Task<> _reorderRhythmNode(StoryGraphNode node, int index);
+    QCoro::Task<bool> _saveRhythmNode(StoryGraphNode node, QString title, QString summary, QString content);
+    QCoro::Task<bool> _runRhythmMutation(std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation);
+    static QCoro::Task<bool> _saveRhythmNodeThrough(QPointer<LibraryGraphDetailBody> body, StoryGraphNode node,
+                                                    QString title, QString summary, QString content);
+    static QCoro::Task<std::optional<QString>> _changeBeatRangeThrough(QPointer<LibraryGraphDetailBody> body,
+                                                                       StoryGraphNode node, qint64 start, qint64 end);
+
+    void _installDefaultSheets();
+    void _rebuild();
+    void _showContent(Shown shown, QWidget *content);
+    QWidget *_wrapInBoundary(QWidget *canvas);
+    void _buildRhythmCanvas();
+    void _buildBondCanvas();
+    void _buildFreeCanvas();
+    void _notifyRhythmToolbarStateChanged();
+    void _notifyBondToolbarStateChanged();
+    void _notifyRhythmMinorPlannerChanged();
+    void _showMessage(const QString &text);
+    std::shared_ptr<RhythmTreeMutationService> _mutations();
+
+    LibraryGraphDetailBodyParams _params;
+    RhythmTreeWorkspaceController *_rhythmController;
+    BondRelationshipWorkspaceController *_bondController;
+    QVBoxLayout *_layout;
+    QPointer<QWidget> _content;
+    QPointer<QWidget> _canvasBoundary;
+    QPointer<RhythmTreeWorkspace> _rhythmWorkspace;
+    QPointer<BondRelationshipWorkspace> _bondWorkspace;
+    QPointer<StoryGraphCanvas> _freeCanvas;
+    Shown _shown = Shown::loading;
+
+    bool _metaLoaded = false;
+    std::optional<StoryGraph> _graphMeta;
+    std::optional<StoryWork> _workRow;
+    // Nothing is written until the work has been read.
+    bool _readOnly = true;
+    std::optional<StoryGraphBundle> _bundle;
+    bool _bundlePending = false;
+    std::optional<RhythmTreeDetailSnapshot> _rhythmSnapshot;
+    bool _snapshotStarted = false;
+    int _metaGeneration = 0;
+    int _bundleGeneration = 0;
+    int _snapshotGeneration = 0;
+    std::optional<QString> _selectedNodeId;
+    std::optional<QString> _rhythmMinorPlannerNodeId;
+    RhythmTreeToolbarState _lastRhythmToolbarState;
+    BondToolbarState _lastBondToolbarState;
+    std::shared_ptr<RhythmTreeMutationService> _rhythmMutationService;
+};
+
+// Whether the work's graphs are read-only: a sample work, or an archived or trashed one.
+bool libraryWorkIsReadOnly(const StoryWork &work);
+
+} // namespace inkvale

@@ -1,0 +1,272 @@
+#include "features/library/presentation/library_graph_detail_body.h"
+
+#include "app/platform/app_tasks.h"
+#include "features/story/application/rhythm_tree_mutation_service.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/graph/story_graph_canvas.h"
+#include "features/story/presentation/bond_relationship_workspace.h"
+#include "features/story/presentation/rhythm_tree_workspace.h"
+#include "features/story/presentation/rhythm_tree_workspace.h"
+#include "features/story/presentation/rhythm_workspace_texts.h"
+#include "features/story/presentation/tree_view_preferences_store.h"
+#include "features/story/presentation/tree_workspace_frame.h"
+#include "l10n/localization_runtime.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+
+#include <QDebug>
+
+namespace inkvale {
+
+namespace {
+const QString rhythmTaskSource = QStringLiteral("graph-body-rhythm");
+} // namespace
+
+void LibraryGraphDetailBody::_buildRhythmCanvas() {
+    const QPointer<LibraryGraphDetailBody> self(this);
+    const RhythmTreeDetailSnapshot &snapshot = *_rhythmSnapshot;
+    RhythmTreeWorkspaceParams p;
+    p.controller = _rhythmController;
+    p.bundle = std::make_shared<const StoryGraphBundle>(snapshot.bundle);
+    p.blocks = std::make_shared<const QList<StoryBlock>>(snapshot.blocks);
+    p.work = snapshot.work;
+    p.repository = _params.repository;
+    static const auto preferences = std::make_shared<const RhythmTreeViewPreferencesStore>();
+    p.preferencesStore = _rhythmWorkspace ? _rhythmWorkspace->params().preferencesStore : preferences;
+    p.readOnly = _readOnly;
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const QString workId = _params.workId;
+    p.loadChapters = [repository, workId]() { return repository->listChapters(workId); };
+    p.onNodeSelected = [self](const StoryGraphNode &node) {
+        if (self) self->_setSelectedNodeId(node.id);
+    };
+    p.onOpenChapter = _params.onOpenChapter;
+    if (!_readOnly) {
+        p.onAddChild = [self](const StoryGraphNode &node) {
+            if (self) detachTask(self->_createRhythmNode(node, true), rhythmTaskSource);
+        };
+        p.onAddSibling = [self](const StoryGraphNode &node) {
+            if (self) detachTask(self->_createRhythmNode(node, false), rhythmTaskSource);
+        };
+        p.onDeleteNode = [self](const StoryGraphNode &node) {
+            if (self) detachTask(self->_confirmDeleteRhythmNode(node), rhythmTaskSource);
+        };
+        p.onReorderNode = [self](const StoryGraphNode &node, int index) {
+            if (self) detachTask(self->_reorderRhythmNode(node, index), rhythmTaskSource);
+        };
+        p.onOpenChapterPlanner = [self](const StoryGraphNode &node) {
+            if (!self) return;
+            self->_setSelectedNodeId(node.id);
+            self->openRhythmMinorPlanner(node.id);
+        };
+        // Plain lambdas handing out tasks: a coroutine lambda's captures die with the action.
+        p.onSaveNode = [self](StoryGraphNode node, QString title, QString summary, QString content) {
+            return _saveRhythmNodeThrough(self, std::move(node), std::move(title), std::move(summary),
+                                          std::move(content));
+        };
+        p.onChangeBeatRange = [self](StoryGraphNode node, qint64 start, qint64 end) {
+            return _changeBeatRangeThrough(self, std::move(node), start, end);
+        };
+        p.onSummarizeNode = _params.runRhythmNodeSummary;
+        p.onGenerateChildren = _params.runRhythmGenerateChildren;
+        p.onGenerateChapters = _params.runRhythmGenerateChapters;
+        p.onAnalyzeBook = _params.onAnalyzeBook;
+    }
+    if (_rhythmWorkspace && _shown == Shown::rhythm) {
+        _rhythmWorkspace->setParams(std::move(p));
+        return;
+    }
+    _rhythmWorkspace = new RhythmTreeWorkspace(std::move(p));
+    _rhythmWorkspace->confirm = [self](QWidget *context, SharedConfirmSheet sheet) -> QCoro::Task<bool> {
+        if (!self) return []() -> QCoro::Task<bool> { co_return false; }();
+        return self->confirm(context, std::move(sheet));
+    };
+    _showContent(Shown::rhythm, _wrapInBoundary(_rhythmWorkspace));
+}
+
+QCoro::Task<bool> LibraryGraphDetailBody::_runRhythmMutation(
+    std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation) {
+    const QPointer<LibraryGraphDetailBody> self(this);
+    std::optional<StoryGraphNode> result;
+    try {
+        result = co_await mutation();
+    } catch (const StateError &error) {
+        qWarning().noquote() << "[rhythm] change refused:" << error.message();
+        if (self) self->_showStateError(error);
+        co_return false;
+    }
+    if (!self) co_return false;
+    std::optional<QString> selected;
+    if (result) selected = result->id;
+    self->_setSelectedNodeId(selected);
+    co_await self->_refreshGraphFutures();
+    co_return bool(self);
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, bool asChild) {
+    if (_readOnly) co_return;
+    _setSelectedNodeId(node.id);
+    const std::shared_ptr<RhythmTreeMutationService> mutations = _mutations();
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const QString graphId = _params.graphId;
+    const QString nodeId = node.id;
+    const auto mutation = [mutations, repository, graphId, nodeId,
+                           asChild]() -> QCoro::Task<std::optional<StoryGraphNode>> {
+        QString parentId = nodeId;
+        // An outline made without its book gets the book on its first stage.
+        if (parentId == RhythmTreeOutlineNode::placeholderBookId) {
+            const StoryGraphNode book = co_await repository->ensureRhythmBookNode(graphId);
+            parentId = book.id;
+        }
+        if (asChild) co_return co_await mutations->createChildNode(parentId);
+        co_return co_await mutations->createSiblingNode(parentId);
+    };
+    co_await _runRhythmMutation(mutation);
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_confirmDeleteRhythmNode(StoryGraphNode node) {
+    if (_readOnly) co_return;
+    _setSelectedNodeId(node.id);
+    const QPointer<LibraryGraphDetailBody> self(this);
+    SharedConfirmSheet sheet;
+    sheet.title = appText(QStringLiteral("designGraphDeleteConfirm"));
+    sheet.body = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.deleteConfirm"));
+    sheet.cancelText = appText(QStringLiteral("cancel"));
+    sheet.confirmText = appText(QStringLiteral("designGraphDeleteConfirm"));
+    sheet.objectPrefix = QStringLiteral("rhythm-delete-node");
+    sheet.confirmName = QStringLiteral("delete");
+    sheet.cancelIsDefault = true;
+    const auto ask = confirm;
+    const bool yes = co_await ask(this, std::move(sheet));
+    if (!self || !yes) co_return;
+    const std::shared_ptr<RhythmTreeMutationService> mutations = self->_mutations();
+    const QString nodeId = node.id;
+    const auto mutation = [mutations, nodeId]() -> QCoro::Task<std::optional<StoryGraphNode>> {
+        co_await mutations->deleteNode(nodeId);
+        co_return std::nullopt;
+    };
+    co_await self->_runRhythmMutation(mutation);
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_reorderRhythmNode(StoryGraphNode node, int index) {
+    if (_readOnly) co_return;
+    _setSelectedNodeId(node.id);
+    const QPointer<LibraryGraphDetailBody> self(this);
+    SharedConfirmSheet sheet;
+    sheet.title = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.mobile.moveConfirmTitle"));
+    sheet.body = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.mobile.moveConfirmBody"));
+    sheet.cancelText = appText(QStringLiteral("cancel"));
+    sheet.confirmText = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.mobile.moveConfirm"));
+    sheet.objectPrefix = QStringLiteral("rhythm-move-node");
+    sheet.confirmName = QStringLiteral("move");
+    const auto ask = confirm;
+    const bool yes = co_await ask(this, std::move(sheet));
+    if (!self || !yes) co_return;
+    const std::shared_ptr<RhythmTreeMutationService> mutations = self->_mutations();
+    const QString nodeId = node.id;
+    const auto mutation = [mutations, nodeId, index]() -> QCoro::Task<std::optional<StoryGraphNode>> {
+        co_return co_await mutations->moveSiblingToIndex(nodeId, index);
+    };
+    co_await self->_runRhythmMutation(mutation);
+}
+
+QCoro::Task<bool> LibraryGraphDetailBody::_saveRhythmNode(StoryGraphNode node, QString title, QString summary,
+                                                          QString content) {
+    if (_readOnly) co_return false;
+    _setSelectedNodeId(node.id);
+    const std::shared_ptr<RhythmTreeMutationService> mutations = _mutations();
+    const QString nodeId = node.id;
+    const auto mutation = [mutations, nodeId, title, summary,
+                           content]() -> QCoro::Task<std::optional<StoryGraphNode>> {
+        co_return co_await mutations->updateNode(nodeId, title, summary, content);
+    };
+    const bool saved = co_await _runRhythmMutation(mutation);
+    co_return saved;
+}
+
+QCoro::Task<bool> LibraryGraphDetailBody::_saveRhythmNodeThrough(QPointer<LibraryGraphDetailBody> body,
+                                                                 StoryGraphNode node, QString title, QString summary,
+                                                                 QString content) {
+    if (!body) co_return false;
+    const bool saved =
+        co_await body->_saveRhythmNode(std::move(node), std::move(title), std::move(summary), std::move(content));
+    co_return saved;
+}
+
+QCoro::Task<std::optional<QString>> LibraryGraphDetailBody::_changeBeatRangeThrough(
+    QPointer<LibraryGraphDetailBody> body, StoryGraphNode node, qint64 start, qint64 end) {
+    if (!body) co_return QStringLiteral("页面已关闭");
+    std::optional<QString> error = co_await body->_changeBeatRange(std::move(node), start, end);
+    co_return error;
+}
+
+QCoro::Task<std::optional<QString>> LibraryGraphDetailBody::_changeBeatRange(StoryGraphNode node, qint64 start,
+                                                                             qint64 end) {
+    if (!node.blockId || node.blockId->isEmpty()) co_return QStringLiteral("当前节点没有可写入的数据块");
+    const QPointer<LibraryGraphDetailBody> self(this);
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const QString blockId = *node.blockId;
+    const std::optional<StoryBlock> block = co_await repository->getBlock(blockId);
+    if (!block) co_return QStringLiteral("未找到当前节奏节点");
+    if (!self) co_return QStringLiteral("页面已关闭");
+    if (self->_readOnly) co_return QStringLiteral("页面已关闭");
+    try {
+        co_await repository->rebalanceRhythmBeatChapterRange(blockId, start, end);
+    } catch (const StateError &error) {
+        co_return TextRules::isBlank(error.message()) ? QStringLiteral("章节范围不可用") : error.message();
+    }
+    if (!self) co_return QStringLiteral("页面已关闭");
+    co_await self->_refreshGraphFutures();
+    co_return std::nullopt;
+}
+
+// ---------------------------------------------------------------- planner beat
+
+void LibraryGraphDetailBody::openRhythmMinorPlanner(const QString &nodeId) {
+    if (_rhythmMinorPlannerNodeId == nodeId) return;
+    _rhythmMinorPlannerNodeId = nodeId;
+    _notifyRhythmMinorPlannerChanged();
+}
+
+void LibraryGraphDetailBody::clearRhythmMinorPlanner() {
+    if (!_rhythmMinorPlannerNodeId) return;
+    _rhythmMinorPlannerNodeId.reset();
+    _notifyRhythmMinorPlannerChanged();
+}
+
+void LibraryGraphDetailBody::_notifyRhythmMinorPlannerChanged() {
+    if (_params.onRhythmMinorPlannerChanged) _params.onRhythmMinorPlannerChanged(selectedRhythmMinorBeat());
+}
+
+std::optional<RhythmTreeMinorBeatSelection> LibraryGraphDetailBody::selectedRhythmMinorBeat() const {
+    if (!isRhythmTreeGraph() || !_rhythmSnapshot || !_rhythmMinorPlannerNodeId) return std::nullopt;
+    const RhythmTreeDetailSnapshot &snapshot = *_rhythmSnapshot;
+    const StoryGraphNode *node = nullptr;
+    for (const StoryGraphNode &candidate : snapshot.bundle.nodes) {
+        if (candidate.id == *_rhythmMinorPlannerNodeId) node = &candidate;
+    }
+    if (!node || !node->blockId) return std::nullopt;
+    const StoryBlock *block = nullptr;
+    for (const StoryBlock &candidate : snapshot.blocks) {
+        if (candidate.id == *node->blockId) block = &candidate;
+    }
+    if (!block || block->kind != QLatin1String("rhythm_minor")) return std::nullopt;
+    const std::optional<Json> payload = json::tryParse(block->payloadJson);
+    const Json object = payload && payload->is_object() ? *payload : Json::object();
+    const auto readChapter = [&](const char *key) -> std::optional<qint64> {
+        if (!object.contains(key) || !object[key].is_number()) return std::nullopt;
+        return static_cast<qint64>(object[key].get<double>());
+    };
+    RhythmTreeMinorBeatSelection selection;
+    selection.workId = snapshot.work.id;
+    selection.nodeId = node->id;
+    selection.blockId = block->id;
+    selection.title = block->title;
+    selection.summary = block->summary;
+    selection.startChapter = readChapter("startChapter").value_or(1);
+    selection.endChapter = readChapter("endChapter").value_or(selection.startChapter);
+    selection.chapterCount = selection.endChapter - selection.startChapter + 1;
+    return selection;
+}
+
+} // namespace inkvale

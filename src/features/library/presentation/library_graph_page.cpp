@@ -1,0 +1,571 @@
+#include "features/library/presentation/library_graph_page.h"
+
+#include "features/ai/presentation/ai_inbox_page.h"
+#include "features/ai/presentation/analysis_history_page.h"
+
+#include "app/navigation/app_router.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_share_service.h"
+#include "app/shell/app_snack_bar.h"
+#include "app/theme_service.h"
+#include "data/database/app_database.h"
+#include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/data/graph_health_diagnostic_service.h"
+#include "features/ai/presentation/ai_sheet_widgets.h"
+#include "features/ai/presentation/graph_health_report_sheet.h"
+#include "features/library/presentation/library_graph_page_chrome.h"
+#include "features/library/presentation/library_labels.h"
+#include "features/library/presentation/library_work_page.h"
+#include "features/story/data/story_graph_guide_store.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "features/story/presentation/story_design_graph_catalogue.h"
+#include "features/story/presentation/tree_workspace_frame.h"
+#include "l10n/localization_runtime.h"
+#include "shared/domain/app_exception.h"
+#include "shared/presentation/shared_line_icons.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace inkvale {
+
+namespace {
+
+const QString pageTaskSource = QStringLiteral("graph-page");
+
+bool pageIsChinese() { return libraryIsChinese(); }
+
+QString zhOrEn(const char *chinese, const char *english) {
+    return pageIsChinese() ? QString::fromUtf8(chinese) : QString::fromUtf8(english);
+}
+
+QColor onSurface() { return ThemeService::instance()->theme().scheme.onSurface; }
+
+QToolButton *barButton(QWidget *parent, const char *key, const QString &icon, const QString &tooltip) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(key));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIconSize(QSize(22, 22));
+    button->setFixedSize(40, 40);
+    sharedBindLineIcon(button, icon, onSurface, 22);
+    return button;
+}
+
+// Stands in for the chapter planner of a beat until it comes.
+QWidget *plannerStandIn(std::function<void()> onClose, QWidget *parent) {
+    auto *drawer = new QFrame(parent);
+    drawer->setObjectName(QStringLiteral("graph-planner-drawer"));
+    drawer->setFrameShape(QFrame::StyledPanel);
+    drawer->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(drawer);
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    auto *close = new QToolButton(drawer);
+    close->setObjectName(QStringLiteral("graph-planner-close"));
+    close->setToolTip(appText(QStringLiteral("close")));
+    close->setAccessibleName(close->toolTip());
+    close->setAutoRaise(true);
+    sharedBindLineIcon(close, QStringLiteral("close"), onSurface, 20);
+    QObject::connect(close, &QToolButton::clicked, drawer, std::move(onClose));
+    row->addWidget(close);
+    column->addLayout(row);
+    auto *text = new QLabel(zhOrEn("章节规划暂未在此版本提供。", "The chapter planner is not available in this version yet."),
+                            drawer);
+    text->setObjectName(QStringLiteral("graph-planner-stand-in"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text, 1);
+    return drawer;
+}
+
+} // namespace
+
+QString resolveGraphPageTitle(const QString &kind, const QString &title) {
+    const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(kind);
+    if (kind == QLatin1String("bond")) return appText(QStringLiteral("creativeRelationship"));
+    if (kind == QLatin1String("rhythm_tree") && descriptor) return zhOrEn("故事大纲", "Story outline");
+    if (!title.isEmpty()) return title;
+    if (!descriptor) return zhOrEn("设计图谱", "Design Maps");
+    if (descriptor->kind == StoryDesignGraphKind::world) return zhOrEn("世界观", "Worldview");
+    return zhOrEn("人物关系", "Relationships");
+}
+
+double graphPlannerDrawerWidth(double areaWidth) {
+    if (areaWidth < 520) return areaWidth;
+    if (areaWidth < 900) return 0.88 * areaWidth;
+    return 372;
+}
+
+LibraryGraphPage::LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> repository,
+                                   std::shared_ptr<StoryGraphViewRegistry> registry, QString workId, QString graphId,
+                                   bool embedded, std::optional<QString> panelTitle, std::function<void()> onClose,
+                                   LibraryGraphPageHooks hooks, QWidget *parent)
+    : QWidget(parent), _repository(std::move(repository)), _registry(std::move(registry)), _workId(std::move(workId)),
+      _graphId(std::move(graphId)), _embedded(embedded), _panelTitle(std::move(panelTitle)),
+      _onClose(std::move(onClose)), _hooks(std::move(hooks)), _column(new QVBoxLayout(this)),
+      _appBar(new QWidget(this)), _titleLabel(new QLabel(_appBar)), _guideSlot(new QWidget(this)),
+      _canvasArea(new QWidget(this)), _drawerAnimation(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("library-graph-page"));
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    _appBar->setObjectName(QStringLiteral("graph-page-app-bar"));
+    _titleLabel->setObjectName(QStringLiteral("graph-page-title"));
+    _titleLabel->setTextFormat(Qt::PlainText);
+    _titleLabel->setAlignment(Qt::AlignCenter);
+    QFont titleFont = _titleLabel->font();
+    titleFont.setBold(true);
+    _titleLabel->setFont(titleFont);
+    _column->addWidget(_appBar);
+    auto *guideColumn = new QVBoxLayout(_guideSlot);
+    guideColumn->setContentsMargins(12, 0, 12, 12);
+    _guideSlot->hide();
+    _column->addWidget(_guideSlot);
+    _column->addWidget(_canvasArea, 1);
+
+    const QPointer<LibraryGraphPage> self(this);
+    LibraryGraphDetailBodyParams params;
+    params.repository = _repository ? _repository->sharedStoryRepository() : nullptr;
+    params.registry = _registry;
+    params.workId = _workId;
+    params.graphId = _graphId;
+    params.shareService = _hooks.shareService;
+    params.onTitleChanged = [self](const QString &title) {
+        if (self) self->_onTitleChanged(title);
+    };
+    params.onActiveGraphKindChanged = [self](const QString &kind) {
+        if (self) detachTask(self->_handleActiveGraphKindChanged(kind), pageTaskSource);
+    };
+    params.onSelectionChanged = [] {};
+    params.onRhythmToolbarStateChanged = [self](const RhythmTreeToolbarState &state) {
+        if (self) self->_rhythmToolbarState = state;
+    };
+    params.onBondToolbarStateChanged = [self](const BondToolbarState &state) {
+        if (self) self->_bondToolbarState = state;
+    };
+    params.onRhythmMinorPlannerChanged = [self](const std::optional<RhythmTreeMinorBeatSelection> &beat) {
+        if (!self) return;
+        self->_rhythmMinorBeat = beat;
+        self->_placeDrawer(true);
+    };
+    params.onOpenChapter = [self](const QString &chapterId) {
+        if (self) self->_openChapter(chapterId);
+    };
+    _body = new LibraryGraphDetailBody(std::move(params), _canvasArea);
+    auto *area = new QVBoxLayout(_canvasArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->addWidget(_body);
+    _canvasArea->installEventFilter(this);
+    _drawer = plannerStandIn([self] {
+        if (self) self->_body->clearRhythmMinorPlanner();
+    }, _canvasArea);
+    _drawer->hide();
+    _drawerAnimation->setDuration(drawerMilliseconds);
+    _drawerAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_drawerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const int width = qRound(value.toDouble());
+        _drawer->setGeometry(_canvasArea->width() - width, 0, width, _canvasArea->height());
+        _drawer->setVisible(width > 0);
+    });
+    _rebuildChrome();
+    detachTask(_loadAiEnabled(), pageTaskSource);
+    detachTask(_loadGraphKind(), pageTaskSource);
+}
+
+LibraryGraphPage::~LibraryGraphPage() = default;
+
+// ---------------------------------------------------------------- start-up
+
+QCoro::Task<> LibraryGraphPage::_loadAiEnabled() {
+    const QPointer<LibraryGraphPage> self(this);
+    bool enabled = false;
+    try {
+        if (_hooks.aiEnabled) {
+            const auto ask = _hooks.aiEnabled;
+            enabled = co_await ask();
+        } else if (_repository) {
+            // The store reads the same database the repository holds, and keeps it alive while it reads.
+            const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
+            AiPromptConfigStore store(std::shared_ptr<AppDatabase>(repository, &repository->database()));
+            enabled = co_await store.loadAiEnabled();
+        }
+    } catch (...) {
+        qWarning().noquote() << "[graph] AI switch not read:" << describeException(std::current_exception());
+    }
+    if (!self) co_return;
+    self->_aiEnabled = enabled;
+    self->_aiLoaded = true;
+    self->_rebuildChrome();
+    if (self->startupSettled()) emit self->settled();
+}
+
+QCoro::Task<> LibraryGraphPage::_loadGraphKind() {
+    const QPointer<LibraryGraphPage> self(this);
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
+    const QString workId = _workId;
+    const QString graphId = _graphId;
+    QString kind;
+    bool readOnly = false;
+    bool loaded = false;
+    try {
+        if (repository) {
+            StoryRepository &stories = repository->storyRepository();
+            const QList<StoryGraph> graphs = co_await stories.listGraphs(workId);
+            const StoryWork work = co_await stories.getWorkOrThrow(workId);
+            for (const StoryGraph &graph : graphs) {
+                if (graph.id == graphId) {
+                    kind = graph.kind;
+                    break;
+                }
+            }
+            readOnly = libraryWorkIsReadOnly(work);
+            loaded = true;
+        }
+    } catch (...) {
+        qWarning().noquote() << "[graph] graph kind not read:" << describeException(std::current_exception());
+    }
+    if (!self) co_return;
+    if (loaded) {
+        self->_graphKind = kind;
+        self->_activeGraphKind = kind;
+        self->_isRhythmTree = kind == QLatin1String("rhythm_tree");
+        self->_isReadOnly = readOnly;
+    }
+    if (!kind.isEmpty()) {
+        const std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> open = self->_guideStoreOpener();
+        const std::shared_ptr<StoryGraphGuideStore> store = co_await open();
+        if (!self) co_return;
+        self->_showGuide = store && !store->isDismissed(kind);
+    }
+    self->_kindLoaded = true;
+    self->_rebuildChrome();
+    if (self->startupSettled()) emit self->settled();
+}
+
+void LibraryGraphPage::_onTitleChanged(const QString &title) {
+    if (title == _graphTitle) return;
+    _graphTitle = title;
+    _rebuildChrome();
+}
+
+QCoro::Task<> LibraryGraphPage::_handleActiveGraphKindChanged(QString kind) {
+    const QPointer<LibraryGraphPage> self(this);
+    const std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> open = _guideStoreOpener();
+    const std::shared_ptr<StoryGraphGuideStore> store = co_await open();
+    if (!self) co_return;
+    self->_activeGraphKind = kind;
+    self->_showGuide = !kind.isEmpty() && store && !store->isDismissed(kind);
+    self->_rebuildChrome();
+}
+
+std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> LibraryGraphPage::_guideStoreOpener() const {
+    if (_hooks.guideStore) return _hooks.guideStore;
+    return &StoryGraphGuideStore::create;
+}
+
+QString LibraryGraphPage::_effectiveGuideKind() const {
+    if (_graphKind == QLatin1String("world") && !_activeGraphKind.isEmpty()) return _activeGraphKind;
+    return _graphKind;
+}
+
+QCoro::Task<> LibraryGraphPage::_dismissGuideCard() {
+    const QString kind = _effectiveGuideKind();
+    if (kind.isEmpty()) co_return;
+    const QPointer<LibraryGraphPage> self(this);
+    const std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> open = _guideStoreOpener();
+    const std::shared_ptr<StoryGraphGuideStore> store = co_await open();
+    if (store) co_await store->markDismissed(kind);
+    if (!self) co_return;
+    self->_showGuide = false;
+    self->_rebuildChrome();
+}
+
+// ---------------------------------------------------------------- chrome
+
+QString LibraryGraphPage::title() const {
+    if (_panelTitle) return *_panelTitle;
+    if (_graphKind == QLatin1String("world")) {
+        return libraryLocalizedText(QStringLiteral("creativeWorld"), QStringLiteral("World settings"),
+                                    QStringLiteral("世界设定"));
+    }
+    return resolveGraphPageTitle(_graphKind, _graphTitle);
+}
+
+QList<QToolButton *> LibraryGraphPage::appBarButtons() const {
+    QList<QToolButton *> buttons;
+    for (QToolButton *button : {_back, _structure, _more, _close}) {
+        if (button) buttons << button;
+    }
+    return buttons;
+}
+
+void LibraryGraphPage::_rebuildChrome() {
+    const QPointer<LibraryGraphPage> self(this);
+    delete _appBar->layout();
+    for (QToolButton *button : appBarButtons()) button->deleteLater();
+    _back = _structure = _more = _close = nullptr;
+    auto *row = new QHBoxLayout(_appBar);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(4);
+    if (!_embedded) {
+        _back = barButton(_appBar, "graph-page-back", QStringLiteral("back"), appText(QStringLiteral("editorBackAction")));
+        connect(_back, &QToolButton::clicked, this, [self] {
+            if (self) self->_goBack();
+        });
+        row->addWidget(_back);
+    }
+    row->addStretch(1);
+    _titleLabel->setText(title());
+    row->addWidget(_titleLabel);
+    row->addStretch(1);
+    const QString structureText = libraryLocalizedText(QStringLiteral("libraryGraphStructureAction"),
+                                                       QStringLiteral("Structure"), QStringLiteral("结构"));
+    if (_isRhythmTree) {
+        _structure = barButton(_appBar, "graph-page-outline", QStringLiteral("accountTree"),
+                               appText(QStringLiteral("rhythmTree.view.outline")));
+        connect(_structure, &QToolButton::clicked, this, [self] {
+            if (self) self->_body->rhythmController()->showOutline();
+        });
+    } else if (_graphKind == QLatin1String("bond")) {
+        _structure = barButton(_appBar, "graph-page-outline", QStringLiteral("accountTree"), structureText);
+        connect(_structure, &QToolButton::clicked, this, [self] {
+            if (self) self->_body->bondController()->showOutline();
+        });
+    }
+    if (_structure) row->addWidget(_structure);
+    _more = barButton(_appBar, "graph-page-more", QStringLiteral("moreVertical"), appText(QStringLiteral("commonMore")));
+    connect(_more, &QToolButton::clicked, this, [self] {
+        if (self) self->_showMenu();
+    });
+    row->addWidget(_more);
+    if (_embedded) {
+        _close = barButton(_appBar, "desktop-graph-panel-close", QStringLiteral("close"), appText(QStringLiteral("close")));
+        connect(_close, &QToolButton::clicked, this, [self] {
+            if (self && self->_onClose) self->_onClose();
+        });
+        row->addWidget(_close);
+    }
+    _rebuildGuide();
+    const bool generic = !_isRhythmTree && !QStringList{QStringLiteral("world"), QStringLiteral("power"),
+                                                         QStringLiteral("faction"), QStringLiteral("bond")}
+                                                .contains(_graphKind);
+    const bool showToolbar = _kindLoaded && !_isReadOnly && generic;
+    if (showToolbar && !_bottomToolbar) {
+        _bottomToolbar = new _GraphBottomToolbar([self]() -> LibraryGraphDetailBody * {
+            return self ? self->_body : nullptr;
+        }, this);
+        _column->addWidget(_bottomToolbar);
+    } else if (!showToolbar && _bottomToolbar) {
+        _bottomToolbar->deleteLater();
+        _bottomToolbar = nullptr;
+    }
+}
+
+void LibraryGraphPage::_rebuildGuide() {
+    const bool show = _showGuide && !_graphKind.isEmpty();
+    if (_guideCard) {
+        _guideCard->deleteLater();
+        _guideCard = nullptr;
+    }
+    _guideSlot->setVisible(show);
+    if (!show) return;
+    const QPointer<LibraryGraphPage> self(this);
+    _guideCard = buildGraphGuideCard(_effectiveGuideKind(), _graphTitle, [self] {
+        if (self) detachTask(self->_dismissGuideCard(), pageTaskSource);
+    }, _guideSlot);
+    _guideSlot->layout()->addWidget(_guideCard);
+}
+
+QList<GraphPageMenuItem> LibraryGraphPage::_buildAppBarMenuItems() const {
+    const bool canShare = _hooks.shareService && _hooks.shareService->canShareFiles();
+    const GraphPageMenuItem exportItem{QStringLiteral("export_png"), appText(QStringLiteral("designGraphExportPng")),
+                                       QStringLiteral("download")};
+    const GraphPageMenuItem shareItem{QStringLiteral("share"), appText(QStringLiteral("designGraphShareToFriends")),
+                                      QStringLiteral("upload")};
+    const GraphPageMenuItem displayItem{QStringLiteral("display_settings"),
+                                        appText(QStringLiteral("rhythmTree.view.display")), QStringLiteral("tune")};
+    QList<GraphPageMenuItem> items;
+    if (_isReadOnly) {
+        items << GraphPageMenuItem{{}, appText(QStringLiteral("libraryDesignReadonlyModelEssay")), QStringLiteral("lock"), false}
+              << exportItem;
+        if (canShare) items << shareItem;
+        return items;
+    }
+    if (_isRhythmTree) {
+        return {{QStringLiteral("export_png"), appText(QStringLiteral("rhythmTree.view.exportOutline")),
+                 QStringLiteral("download")},
+                displayItem};
+    }
+    if (_graphKind == QLatin1String("bond")) return {exportItem, displayItem};
+    // The world settings view and its display come later.
+    if (_graphKind == QLatin1String("world")) return {exportItem};
+    // Power and faction graphs are only looked at until their own views come.
+    const bool viewOnly = _graphKind == QLatin1String("power") || _graphKind == QLatin1String("faction");
+    if (!viewOnly) items << GraphPageMenuItem{QStringLiteral("add"), appText(QStringLiteral("designGraphAddNode")),
+                                              QStringLiteral("add")};
+    items << exportItem;
+    if (canShare) items << shareItem;
+    if (_aiEnabled) {
+        items << GraphPageMenuItem{QStringLiteral("analyze_book"), zhOrEn("智能全书分析", "Smart Book Analysis"),
+                                   QStringLiteral("autoAwesome")};
+    }
+    if (_hooks.showAnalysisHistoryPage) {
+        items << GraphPageMenuItem{QStringLiteral("analysis_history"), zhOrEn("分析历史", "Analysis History"),
+                                   QStringLiteral("history")};
+    }
+    if (_hooks.showAiInboxPage) {
+        items << GraphPageMenuItem{QStringLiteral("ai_inbox"), zhOrEn("待审建议", "AI Inbox"), QStringLiteral("forum")};
+    }
+    items << GraphPageMenuItem{QStringLiteral("inspect_graph_health"), zhOrEn("图谱体检", "Graph Health"),
+                               QStringLiteral("insights")};
+    return items;
+}
+
+void LibraryGraphPage::_showMenu() {
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("graph-page-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<LibraryGraphPage> self(this);
+    for (const GraphPageMenuItem &item : _buildAppBarMenuItems()) {
+        QAction *action = menu->addAction(sharedLineIcon(item.icon, onSurface(), 20), item.text);
+        action->setEnabled(item.enabled);
+        action->setObjectName(item.id);
+        if (item.id.isEmpty()) continue;
+        const QString id = item.id;
+        connect(action, &QAction::triggered, this, [self, id] {
+            if (self) detachTask(self->_handleMenuAction(id), pageTaskSource);
+        });
+    }
+    menu->popup(_more ? _more->mapToGlobal(QPoint(0, _more->height())) : mapToGlobal(QPoint()));
+}
+
+QCoro::Task<> LibraryGraphPage::_handleMenuAction(QString id) {
+    const QPointer<LibraryGraphPage> self(this);
+    LibraryGraphDetailBody *body = _body;
+    if (id == QLatin1String("display_settings")) {
+        if (_graphKind == QLatin1String("bond")) body->bondController()->showDisplaySettings();
+        else if (_graphKind != QLatin1String("world")) body->rhythmController()->showDisplaySettings();
+    } else if (id == QLatin1String("add")) {
+        co_await body->addNode();
+    } else if (id == QLatin1String("export_png")) {
+        co_await body->exportPng();
+    } else if (id == QLatin1String("share")) {
+        co_await body->sharePng();
+    } else if (id == QLatin1String("analyze_book")) {
+        try {
+            _requireAi();
+        } catch (const StateError &error) {
+            AppSnackBar::show(this, error.message());
+            co_return;
+        }
+        if (_hooks.showWholeBookAnalysis) _hooks.showWholeBookAnalysis(this, _repository, _workId);
+        else co_await showWholeBookAnalysisFlow(this, _repository, _workId);
+    } else if (id == QLatin1String("inspect_graph_health")) {
+        co_await _openGraphHealthReport();
+    } else if (id == QLatin1String("analysis_history")) {
+        if (_hooks.showAnalysisHistoryPage) _hooks.showAnalysisHistoryPage(this, _repository, _workId);
+    } else if (id == QLatin1String("ai_inbox")) {
+        if (_hooks.showAiInboxPage) _hooks.showAiInboxPage(this, _repository, _workId);
+    }
+}
+
+void LibraryGraphPage::_requireAi() const {
+    if (!_aiEnabled) throw StateError(QStringLiteral("AI 功能已关闭，请先在设置中开启"));
+}
+
+void LibraryGraphPage::_onBilling(const AiBillingResult &result) {
+    if (_hooks.billingNotifier) _hooks.billingNotifier->settle(result);
+    showAiBillingSettlementFeedback(this, result);
+}
+
+QCoro::Task<> LibraryGraphPage::_openGraphHealthReport() {
+    const QPointer<LibraryGraphPage> self(this);
+    try {
+        if (!_repository) throw StateError(QStringLiteral("no repository"));
+        GraphHealthDiagnosticService service(_repository->sharedStoryRepository());
+        const GraphHealthReport report = co_await service.run(_workId);
+        if (!self) co_return;
+        co_await showGraphHealthReportSheet(self, report);
+    } catch (...) {
+        qWarning().noquote() << "[graph] health check failed:" << describeException(std::current_exception());
+        if (self) AppSnackBar::show(self, zhOrEn("图谱体检生成失败", "Graph health check failed"));
+    }
+}
+
+void LibraryGraphPage::_goBack() {
+    AppRouter *router = AppRouter::of(this);
+    if (!router) return;
+    if (router->canPop()) {
+        router->pop();
+        return;
+    }
+    router->goNamed(QStringLiteral("library-work"), {{QStringLiteral("workId"), _workId}},
+                    {{QStringLiteral("tab"), QStringLiteral("design")}});
+}
+
+void LibraryGraphPage::_openChapter(const QString &chapterId) {
+    if (_hooks.openChapter) {
+        _hooks.openChapter(chapterId);
+        return;
+    }
+    if (AppRouter *router = AppRouter::of(this)) {
+        router->pushNamed(QStringLiteral("library-chapter"),
+                          {{QStringLiteral("workId"), _workId}, {QStringLiteral("chapterId"), chapterId}});
+    }
+}
+
+// ---------------------------------------------------------------- canvas area
+
+void LibraryGraphPage::_placeDrawer(bool animate) {
+    const double target = _rhythmMinorBeat ? graphPlannerDrawerWidth(_canvasArea->width()) : 0;
+    const double current = _drawer->isVisible() ? _drawer->width() : 0;
+    _drawer->raise();
+    if (!animate || qFuzzyCompare(current + 1, target + 1)) {
+        _drawerAnimation->stop();
+        const int width = qRound(target);
+        _drawer->setGeometry(_canvasArea->width() - width, 0, width, _canvasArea->height());
+        _drawer->setVisible(width > 0);
+        return;
+    }
+    _drawerAnimation->stop();
+    _drawerAnimation->setStartValue(current);
+    _drawerAnimation->setEndValue(target);
+    _drawerAnimation->start();
+}
+
+void LibraryGraphPage::paintEvent(QPaintEvent *) {
+    // Opaque, as the panel card it sits in on the desktop.
+    QPainter painter(this);
+    painter.fillRect(rect(), ThemeService::instance()->theme().scheme.surfaceContainerLowest);
+}
+
+bool LibraryGraphPage::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _canvasArea && event->type() == QEvent::Resize) _placeDrawer(false);
+    return QWidget::eventFilter(watched, event);
+}
+
+void libraryGraphUseAnalysisPages(LibraryGraphPageHooks &hooks) {
+    hooks.showAnalysisHistoryPage = [](QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
+                                       QString workId) {
+        detachTask(showAnalysisHistoryPage(context, std::move(repository), std::move(workId)), QStringLiteral("[graph]"));
+    };
+    hooks.showAiInboxPage = [](QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository, QString workId) {
+        detachTask(showAiInboxPage(context, std::move(repository), std::move(workId)), QStringLiteral("[graph]"));
+    };
+}
+
+} // namespace inkvale

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "features/library/presentation/library_graph_detail_body.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace inkvale {
+
+class AiBillingSettlementNotifier;
+class AppShareService;
+class StoryGraphGuideStore;
+class StoryWorkspaceRepository;
+struct AiBillingResult;
+
+// One row of the page's overflow menu; a row without an id is the read-only notice.
+struct GraphPageMenuItem {
+    QString id;
+    QString text;
+    QString icon;
+    bool enabled = true;
+    bool operator==(const GraphPageMenuItem &) const = default;
+};
+
+// What the page needs from around it beyond its data; each may be left empty.
+struct LibraryGraphPageHooks {
+    using WorkPage = std::function<void(QWidget *context, std::shared_ptr<StoryWorkspaceRepository>, QString workId)>;
+    // Without them their menu entries are not offered.
+    WorkPage showAnalysisHistoryPage;
+    WorkPage showAiInboxPage;
+    // The whole-book analysis; the library's flow when empty.
+    WorkPage showWholeBookAnalysis;
+    // Opens a chapter; the chapter route when empty.
+    std::function<void(const QString &chapterId)> openChapter;
+    std::shared_ptr<AppShareService> shareService;
+    QPointer<AiBillingSettlementNotifier> billingNotifier;
+    // The guide store; the application's when empty.
+    std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> guideStore;
+    // Whether AI is on; read from the settings when empty.
+    std::function<QCoro::Task<bool>()> aiEnabled;
+};
+
+// Fills the two analysis entries of the menu with the analysis history and the AI inbox,
+// each opened over the page.
+void libraryGraphUseAnalysisPages(LibraryGraphPageHooks &hooks);
+
+// The page of one design graph: the app bar with its menu, the first-use guide, the canvas
+// body, the chapter planner drawer of the outline and the bottom toolbar of generic graphs.
+// Embedded in a desktop panel it has no back button and ends its bar with a close button.
+class LibraryGraphPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int drawerMilliseconds = 220;
+
+    LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> repository,
+                     std::shared_ptr<StoryGraphViewRegistry> registry, QString workId, QString graphId,
+                     bool embedded = false, std::optional<QString> panelTitle = std::nullopt,
+                     std::function<void()> onClose = {}, LibraryGraphPageHooks hooks = {}, QWidget *parent = nullptr);
+    ~LibraryGraphPage() override;
+
+    LibraryGraphDetailBody *body() const { return _body; }
+    QString title() const;
+    QLabel *titleLabel() const { return _titleLabel; }
+    // The app bar's buttons from first to last.
+    QList<QToolButton *> appBarButtons() const;
+    QWidget *guideCard() const { return _guideCard; }
+    QWidget *bottomToolbar() const { return _bottomToolbar; }
+    QWidget *plannerDrawer() const { return _drawer; }
+    const QString &graphKind() const { return _graphKind; }
+    bool isReadOnly() const { return _isReadOnly; }
+    bool aiEnabled() const { return _aiEnabled; }
+    bool startupSettled() const { return _kindLoaded && _aiLoaded; }
+    const std::optional<RhythmTreeMinorBeatSelection> &rhythmMinorBeat() const { return _rhythmMinorBeat; }
+    const RhythmTreeToolbarState &rhythmToolbarState() const { return _rhythmToolbarState; }
+    const BondToolbarState &bondToolbarState() const { return _bondToolbarState; }
+
+    QList<GraphPageMenuItem> _buildAppBarMenuItems() const;
+    QCoro::Task<> _handleMenuAction(QString id);
+    QString _effectiveGuideKind() const;
+    QCoro::Task<> _dismissGuideCard();
+    void _goBack();
+    void _openChapter(const QString &chapterId);
+    QCoro::Task<> _openGraphHealthReport();
+    // The billing echo of any AI call started here.
+    void _onBilling(const AiBillingResult &result);
+    // Fails with a state error while AI is off.
+    void _requireAi() const;
+
+signals:
+    void settled();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QCoro::Task<> _loadGraphKind();
+    QCoro::Task<> _loadAiEnabled();
+    QCoro::Task<> _handleActiveGraphKindChanged(QString kind);
+    void _rebuildChrome();
+    void _rebuildGuide();
+    void _showMenu();
+    void _placeDrawer(bool animate);
+    void _onTitleChanged(const QString &title);
+    std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> _guideStoreOpener() const;
+
+    std::shared_ptr<StoryWorkspaceRepository> _repository;
+    std::shared_ptr<StoryGraphViewRegistry> _registry;
+    QString _workId;
+    QString _graphId;
+    bool _embedded;
+    std::optional<QString> _panelTitle;
+    std::function<void()> _onClose;
+    LibraryGraphPageHooks _hooks;
+
+    QString _graphTitle;
+    QString _graphKind;
+    QString _activeGraphKind;
+    bool _isRhythmTree = false;
+    bool _isReadOnly = false;
+    bool _showGuide = false;
+    bool _aiEnabled = true;
+    bool _kindLoaded = false;
+    bool _aiLoaded = false;
+    RhythmTreeToolbarState _rhythmToolbarState;
+    BondToolbarState _bondToolbarState;
+    std::optional<RhythmTreeMinorBeatSelection> _rhythmMinorBeat;
+
+    QVBoxLayout *_column;
+    QWidget *_appBar;
+    QLabel *_titleLabel;
+    QToolButton *_back = nullptr;
+    QToolButton *_structure = nullptr;
+    QToolButton *_more = nullptr;
+    QToolButton *_close = nullptr;
+    QWidget *_guideSlot;
+    QPointer<QWidget> _guideCard;
+    QWidget *_canvasArea;
+    LibraryGraphDetailBody *_body;
+    QWidget *_drawer;
+    QVariantAnimation *_drawerAnimation;
+    QPointer<QWidget> _bottomToolbar;
+};
+
+// The title of the page for a graph kind and stored title, without a panel title.
+QString resolveGraphPageTitle(const QString &kind, const QString &title);
+// The planner drawer's width in an area `areaWidth` wide while a beat is open.
+double graphPlannerDrawerWidth(double areaWidth);
+
+} // namespace inkvale
