@@ -286,38 +286,7 @@ QCoro::Task<> RhythmNodeAnalysisRunner::_summarize(Run &run, RhythmTreeOutlineNo
     const QString runId = run.runId;
     const QString levelName = memberName(level);
     const QString title = node.title;
-    StoryRepository *repository = _repository.get();
-    WholeBookAnalysisRepository *runs = _runs.get();
-    const StoryTransactionBody<> write = [&, repository, runs](DatabaseTransaction &tx) -> QCoro::Task<> {
-        const std::optional<Json> patchArg = patch;
-        const StoryBlock was = co_await repository->acceptRhythmSummaryChange(tx, proposal, true, patchArg);
-        const Json wasPayload = WholeBookAnalysisRepository::decodeJson(was.payloadJson);
-        Json payloadBefore = Json::object();
-        Json payloadAbsent = Json::array();
-        for (auto it = patch.begin(); it != patch.end(); ++it) {
-            const auto had = wasPayload.find(it.key());
-            if (had != wasPayload.end()) {
-                payloadBefore[it.key()] = *had;
-            } else {
-                payloadAbsent.push_back(it.key());
-            }
-        }
-        Json before = Json::object();
-        before["summary"] = json::string(was.summary);
-        before["sourceType"] = json::string(was.sourceType);
-        before["level"] = json::string(levelName);
-        before["title"] = json::string(title);
-        before["payloadBefore"] = payloadBefore;
-        before["payloadAbsent"] = payloadAbsent;
-        const std::optional<QString> noChapter = QString();
-        const std::optional<QString> targetId = was.id;
-        const QString action = QStringLiteral("update");
-        const Json noEvidence = Json::object();
-        const std::optional<QString> noSuggestion;
-        co_await runs->addItem(tx, runId, nodeRunItemKind, noChapter, action, after, before, noEvidence, noSuggestion,
-                               targetId);
-    };
-    co_await _repository->database().transaction(write);
+    co_await writeRecordedRhythmSummary(*_repository, *_runs, proposal, patch, runId, levelName, title, after);
     // Counted now: a failure while reloading counts the node as written and failed.
     ++run.outcome.written;
 

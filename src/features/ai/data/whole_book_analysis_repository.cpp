@@ -1,5 +1,9 @@
 #include "features/ai/data/whole_book_analysis_repository.h"
 
+#include "features/story/domain/summary_sync.h"
+
+#include "features/story/data/story_repository.h"
+
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
 #include "data/database/story_chapters_table.h"
@@ -109,6 +113,43 @@ Json WholeBookAnalysisRepository::chapterSummarySnapshot(const StoryChapter &cha
     out["summarySource"] = json::string(chapter.summarySource);
     out["summaryUpdatedAt"] = chapter.summaryUpdatedAt ? Json(*chapter.summaryUpdatedAt) : Json(nullptr);
     return out;
+}
+
+QCoro::Task<> writeRecordedRhythmSummary(StoryRepository &story, WholeBookAnalysisRepository &runs,
+                                         SummaryChangeProposal proposal, Json patch, QString runId, QString levelName,
+                                         QString title, Json after) {
+    StoryRepository *repository = &story;
+    WholeBookAnalysisRepository *items = &runs;
+    const StoryTransactionBody<> write = [&, repository, items](DatabaseTransaction &tx) -> QCoro::Task<> {
+        const std::optional<Json> patchArg = patch;
+        const StoryBlock was = co_await repository->acceptRhythmSummaryChange(tx, proposal, true, patchArg);
+        const Json wasPayload = WholeBookAnalysisRepository::decodeJson(was.payloadJson);
+        Json payloadBefore = Json::object();
+        Json payloadAbsent = Json::array();
+        for (auto it = patch.begin(); it != patch.end(); ++it) {
+            const auto had = wasPayload.find(it.key());
+            if (had != wasPayload.end()) {
+                payloadBefore[it.key()] = *had;
+            } else {
+                payloadAbsent.push_back(it.key());
+            }
+        }
+        Json before = Json::object();
+        before["summary"] = json::string(was.summary);
+        before["sourceType"] = json::string(was.sourceType);
+        before["level"] = json::string(levelName);
+        before["title"] = json::string(title);
+        before["payloadBefore"] = payloadBefore;
+        before["payloadAbsent"] = payloadAbsent;
+        const std::optional<QString> noChapter = QString();
+        const std::optional<QString> targetId = was.id;
+        const QString action = QStringLiteral("update");
+        const QString kind = QStringLiteral("node_summary");
+        const Json noEvidence = Json::object();
+        const std::optional<QString> noSuggestion;
+        co_await items->addItem(tx, runId, kind, noChapter, action, after, before, noEvidence, noSuggestion, targetId);
+    };
+    co_await story.database().transaction(write);
 }
 
 } // namespace inkvale

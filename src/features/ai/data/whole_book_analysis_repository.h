@@ -19,7 +19,9 @@ namespace inkvale {
 class AppClock;
 class AppDatabase;
 class DatabaseExecutor;
+class StoryRepository;
 struct StoryChapter;
+struct SummaryChangeProposal;
 
 // The one reader and writer of analysis runs and their items. Stateless: build one wherever
 // it is needed. Each operation is one statement; the executor forms let a caller write an
@@ -83,5 +85,12 @@ private:
     std::shared_ptr<AppClock> _clock;
     IdGenerator _newId;
 };
+
+// Stores an AI summary of an outline block and its "node_summary" run item in one transaction.
+// The item's before carries exactly the payload keys the patch rewrites, so an undo restores
+// the block as it was.
+QCoro::Task<> writeRecordedRhythmSummary(StoryRepository &story, WholeBookAnalysisRepository &runs,
+                                         SummaryChangeProposal proposal, Json patch, QString runId, QString levelName,
+                                         QString title, Json after);
 
 } // namespace inkvale

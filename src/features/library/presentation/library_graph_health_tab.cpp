@@ -98,22 +98,4 @@ QCoro::Task<> LibraryGraphHealthTab::_run() {
     }
 }
 
-QCoro::Task<> showLibraryGraphHealthSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
-                                          QString workId) {
-    AppSheetConfig config;
-    config.showHeader = false;
-    config.maxWidth = 640;
-    config.maxHeightFraction = appSheetContentHeightFraction(context, 0.7);
-    config.minHeightFraction = config.maxHeightFraction;
-    config.showDragHandle = true;
-    config.dismissible = true;
-    config.dragEnabled = true;
-    config.headerSpacing = 12;
-    config.contentKey = QStringLiteral("library-ai-workbench-sheet");
-    AppSheet::Builder builder = [repository, workId](AppSheetFrame &) -> QWidget * {
-        return new LibraryGraphHealthTab(repository, workId);
-    };
-    co_await AppSheet::show(context, config, std::move(builder));
-}
-
 } // namespace inkvale

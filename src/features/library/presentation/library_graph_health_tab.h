@@ -44,8 +44,5 @@ private:
     QPointer<QPushButton> _retry;
 };
 
-// The AI workbench as a sheet from the work page; completes when it closes.
-QCoro::Task<> showLibraryGraphHealthSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
-                                          QString workId);
 
 } // namespace inkvale
