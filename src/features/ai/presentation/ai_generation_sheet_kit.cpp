@@ -1,5 +1,7 @@
 #include "features/ai/presentation/ai_generation_sheet_kit.h"
 
+#include <QPlainTextEdit>
+
 #include "app/app_theme.h"
 #include "app/theme_service.h"
 #include "shared/presentation/shared_rounded_box.h"
@@ -58,6 +60,18 @@ void aiSheetReplace(QVBoxLayout *slot, QWidget *&current, QWidget *next) {
     }
     current = next;
     if (next) slot->addWidget(next, 1);
+}
+
+QPlainTextEdit *aiSheetInstructionField(const QString &objectName, QWidget *parent) {
+    auto *field = new QPlainTextEdit(parent);
+    field->setObjectName(objectName);
+    field->setProperty("appField", true);
+    field->setTabChangesFocus(true);
+    const int line = field->fontMetrics().lineSpacing();
+    field->setMinimumHeight(line * 2 + 24);
+    field->setMaximumHeight(line * 4 + 24);
+    field->hide();
+    return field;
 }
 
 } // namespace inkvale

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLabel;
+class QPlainTextEdit;
 class QVBoxLayout;
 class QWidget;
 
@@ -20,5 +21,7 @@ QWidget *aiSheetScroll(QWidget *content, const QString &objectName = {});
 // Puts `next` (may be null) where `current` was in `slot`; the old one is deleted later, so a
 // handler of one of its buttons may call this.
 void aiSheetReplace(QVBoxLayout *slot, QWidget *&current, QWidget *next);
+// The author's optional instruction: two to four lines, Tab moves on; hidden until the form shows.
+QPlainTextEdit *aiSheetInstructionField(const QString &objectName, QWidget *parent);
 
 } // namespace inkvale

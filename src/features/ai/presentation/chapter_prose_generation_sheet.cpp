@@ -5,6 +5,7 @@
 #include "app/theme_service.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/presentation/ai_generation_sheet_kit.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/chapter_draft_write.h"
@@ -67,14 +68,7 @@ ChapterProseGenerationSheet::ChapterProseGenerationSheet(std::shared_ptr<StoryRe
     column->addLayout(_bodySlot, 1);
     column->addLayout(_toolbarSlot);
 
-    _instruction = new QPlainTextEdit(this);
-    _instruction->setObjectName(QStringLiteral("chapter-prose-hint"));
-    _instruction->setProperty("appField", true);
-    _instruction->setTabChangesFocus(true);
-    const int line = _instruction->fontMetrics().lineSpacing();
-    _instruction->setMinimumHeight(line * 2 + 24);
-    _instruction->setMaximumHeight(line * 4 + 24);
-    _instruction->hide();
+    _instruction = aiSheetInstructionField(QStringLiteral("chapter-prose-hint"), this);
 
     _textView = new QPlainTextEdit(this);
     _textView->setObjectName(QStringLiteral("chapter-prose-text"));

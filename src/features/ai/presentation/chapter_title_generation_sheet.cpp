@@ -7,6 +7,7 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/chapter_title_generation_coordinator.h"
+#include "features/ai/presentation/ai_generation_sheet_kit.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -46,14 +47,7 @@ ChapterTitleGenerationSheet::ChapterTitleGenerationSheet(std::shared_ptr<StoryRe
     column->addLayout(_bodySlot, 1);
     column->addLayout(_toolbarSlot);
 
-    _hint = new QPlainTextEdit(this);
-    _hint->setObjectName(QStringLiteral("chapter-title-hint"));
-    _hint->setProperty("appField", true);
-    _hint->setTabChangesFocus(true);
-    const int line = _hint->fontMetrics().lineSpacing();
-    _hint->setMinimumHeight(line * 2 + 24);
-    _hint->setMaximumHeight(line * 4 + 24);
-    _hint->hide();
+    _hint = aiSheetInstructionField(QStringLiteral("chapter-title-hint"), this);
 
     if (frame) {
         const QPointer<ChapterTitleGenerationSheet> self(this);
