@@ -5,6 +5,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/library/presentation/library_bond_page_support.h"
+#include "features/library/presentation/library_widgets.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/bond_graph_format.h"
 #include "features/story/graph/bond_event_inspector_sheet.h"
@@ -69,17 +70,8 @@ LibraryBondEditPageFrame::LibraryBondEditPageFrame(const QString &title, QWidget
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 8, 0);
-    auto *back = new SharedAppBarBackButton([this] {
-        // Leaving by the back control gives the opener no result.
-        if (AppRouter *router = AppRouter::of(this); router && router->canPop()) router->pop();
-    }, std::nullopt, bar);
-    back->setObjectName(QStringLiteral("library-bond-edit-back"));
-    back->setAccessibleName(back->toolTip());
-    barRow->addWidget(back);
+    QHBoxLayout *barRow = nullptr;
+    QWidget *bar = libraryRouteTopBar(this, QStringLiteral("library-bond-edit-back"), barRow);
     _title = new QLabel(title, bar);
     _title->setObjectName(QStringLiteral("library-bond-edit-title"));
     _title->setTextFormat(Qt::PlainText);

@@ -5,6 +5,7 @@
 #include "app/theme_service.h"
 #include "features/library/presentation/library_bond_page_support.h"
 #include "features/library/presentation/library_confirm_dialog.h"
+#include "features/library/presentation/library_widgets.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/bond_graph_format.h"
 #include "features/story/graph/story_graph_sheet_support.h"
@@ -114,17 +115,8 @@ LibraryBondEventsPage::LibraryBondEventsPage(std::shared_ptr<StoryRepository> re
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setFixedHeight(56);
-    auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 8, 0);
-    auto *back = new SharedAppBarBackButton([this] {
-        // Leaving by the back control gives the opener no result.
-        if (AppRouter *router = AppRouter::of(this); router && router->canPop()) router->pop();
-    }, std::nullopt, bar);
-    back->setObjectName(QStringLiteral("library-bond-events-back"));
-    back->setAccessibleName(back->toolTip());
-    barRow->addWidget(back);
+    QHBoxLayout *barRow = nullptr;
+    QWidget *bar = libraryRouteTopBar(this, QStringLiteral("library-bond-events-back"), barRow);
     _titleLabel = new SharedText(QString(), sharedTextFont(SharedTextRole::titleLarge), QColor(), 1, bar);
     _titleLabel->setObjectName(QStringLiteral("library-bond-events-title"));
     _titleLabel->setColorSource([this] { return SharedSchemeColors::of(this).onSurface; });

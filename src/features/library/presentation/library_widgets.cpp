@@ -1,13 +1,17 @@
 #include "features/library/presentation/library_widgets.h"
 
 #include "app/app_theme_tokens.h"
+#include "app/navigation/app_router.h"
 #include "features/library/presentation/library_theme.h"
+#include "shared/presentation/shared_action_bar.h"
 #include "shared/presentation/shared_ink_box.h"
 #include "shared/presentation/shared_rounded_box.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -177,6 +181,22 @@ void LibraryActionTabButton::paintEvent(QPaintEvent *) {
     painter.setPen(isEnabled() ? colors.onSurfaceVariant : AppColors::atAlpha(colors.onSurface, 0.38));
     const QRect inner = rect().adjusted(8, 0, -8, 0);
     painter.drawText(inner, Qt::AlignCenter, QFontMetrics(font).elidedText(text(), Qt::ElideRight, inner.width()));
+}
+
+QWidget *libraryRouteTopBar(QWidget *page, const QString &backName, QHBoxLayout *&row) {
+    auto *bar = new QWidget(page);
+    bar->setFixedHeight(56);
+    row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 0, 8, 0);
+    const QPointer<QWidget> guard(page);
+    auto *back = new SharedAppBarBackButton([guard] {
+        if (!guard) return;
+        if (AppRouter *router = AppRouter::of(guard); router && router->canPop()) router->pop();
+    }, std::nullopt, bar);
+    back->setObjectName(backName);
+    back->setAccessibleName(back->toolTip());
+    row->addWidget(back);
+    return bar;
 }
 
 } // namespace inkvale

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QHBoxLayout;
+
 namespace inkvale {
 
 class SharedInkBox;
@@ -16,6 +18,10 @@ void libraryPaintOutlinedCard(QWidget *card, qreal radius);
 // Lays out such a card: its upper part, which answers a tap when there is a handler and which
 // the caller fills, and the footer (when given) below it. The card repaints with the theme.
 SharedInkBox *libraryCardParts(QWidget *card, QWidget *footer, const std::function<void()> &onTap, qreal radius);
+
+// A route page's top bar, 56 high, with the back control (leaving by it gives the opener no
+// result) named `backName`; the caller adds the title and actions to `row`.
+QWidget *libraryRouteTopBar(QWidget *page, const QString &backName, QHBoxLayout *&row);
 
 // A short text on a fully rounded pill, one line with an ellipsis; compact is tighter with
 // an 11-pixel text.
