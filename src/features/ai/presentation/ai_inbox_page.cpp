@@ -90,6 +90,25 @@ QLabel *inboxIcon(const QString &name, int size, QWidget *parent) {
     return icon;
 }
 
+// The archive icon over a title and a muted line, centred; the caller may add to `column`.
+QWidget *inboxStateBox(const QString &objectName, const QString &titleText, const QString &bodyText,
+                       QVBoxLayout *&column) {
+    auto *box = new QWidget;
+    box->setObjectName(objectName);
+    column = new QVBoxLayout(box);
+    column->setSpacing(8);
+    column->addWidget(inboxIcon(QStringLiteral("archive"), 48, box), 0, Qt::AlignHCenter);
+    auto *title = aiReviewLabel(titleText, box);
+    aiReviewFont(title, 1.15, true);
+    title->setAlignment(Qt::AlignCenter);
+    column->addWidget(title);
+    auto *body = aiReviewLabel(bodyText, box);
+    body->setAlignment(Qt::AlignCenter);
+    aiReviewTextColor(body, aiReviewMutedColor());
+    column->addWidget(body);
+    return box;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- tile
@@ -476,37 +495,18 @@ QWidget *AiInboxPage::_buildBody() {
     }
     if (_suggestions.isEmpty()) {
         _bodyState = BodyState::empty;
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("ai-inbox-empty"));
-        auto *column = new QVBoxLayout(box);
-        column->setSpacing(8);
-        column->addWidget(inboxIcon(QStringLiteral("archive"), 48, box), 0, Qt::AlignHCenter);
-        auto *title = aiReviewLabel(aiReviewText(MessageKeys::inboxEmptyTitle), box);
-        aiReviewFont(title, 1.15, true);
-        title->setAlignment(Qt::AlignCenter);
-        column->addWidget(title);
-        auto *body = aiReviewLabel(aiReviewText(MessageKeys::inboxEmptyBody), box);
-        body->setAlignment(Qt::AlignCenter);
-        aiReviewTextColor(body, aiReviewMutedColor());
-        column->addWidget(body);
+        QVBoxLayout *column = nullptr;
+        QWidget *box = inboxStateBox(QStringLiteral("ai-inbox-empty"), aiReviewText(MessageKeys::inboxEmptyTitle),
+                                     aiReviewText(MessageKeys::inboxEmptyBody), column);
         return _centred(box);
     }
     if (adoptable.isEmpty() && !_showReference) {
         _bodyState = BodyState::onlyReference;
         const QString count = QString::number(reference.size());
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("ai-inbox-only-reference"));
-        auto *column = new QVBoxLayout(box);
-        column->setSpacing(8);
-        column->addWidget(inboxIcon(QStringLiteral("archive"), 48, box), 0, Qt::AlignHCenter);
-        auto *title = aiReviewLabel(aiReviewText(MessageKeys::inboxNoAdoptable), box);
-        aiReviewFont(title, 1.15, true);
-        title->setAlignment(Qt::AlignCenter);
-        column->addWidget(title);
-        auto *text = aiReviewLabel(aiReviewText(MessageKeys::inboxReferenceAvailable, {{QStringLiteral("count"), count}}), box);
-        text->setAlignment(Qt::AlignCenter);
-        aiReviewTextColor(text, aiReviewMutedColor());
-        column->addWidget(text);
+        QVBoxLayout *column = nullptr;
+        QWidget *box = inboxStateBox(QStringLiteral("ai-inbox-only-reference"), aiReviewText(MessageKeys::inboxNoAdoptable),
+                                     aiReviewText(MessageKeys::inboxReferenceAvailable, {{QStringLiteral("count"), count}}),
+                                     column);
         _viewReference = aiReviewButton(aiReviewText(MessageKeys::inboxViewReference, {{QStringLiteral("count"), count}}),
                                         QStringLiteral("ai-inbox-view-reference"), QString(), box);
         connect(_viewReference, &QPushButton::clicked, this, [this] {
