@@ -266,21 +266,8 @@ QCoro::Task<> RhythmNodeAnalysisRunner::_summarize(Run &run, RhythmTreeOutlineNo
     patch["summaryWordCount"] = qint64(stored.size());
     patch["summaryUpdatedAt"] = _repository->clock()->nowMs();
 
-    SummaryChangeProposal proposal;
-    proposal.targetId = block.id;
-    proposal.baseRevision = current.revision;
-    proposal.summary = stored;
-    proposal.origin = SummaryChangeOrigin::ai;
-    proposal.direction = SummarySyncDirection::none;
-    proposal.authorApproved = false;
-    proposal.requiresApproval = false;
-    proposal.previousSummary = current.summary;
-
-    Json after = Json::object();
-    after["summary"] = json::string(stored);
-    after["fingerprint"] = json::string(fingerprint);
-    after["runId"] = json::string(run.runId);
-    after["wordCount"] = qint64(stored.size());
+    const SummaryChangeProposal proposal = aiRhythmSummaryProposal(block.id, current.revision, current.summary, stored);
+    Json after = recordedRhythmSummaryAfter(stored, fingerprint, run.runId);
 
     // The summary and the item that can undo it commit together.
     const QString runId = run.runId;

@@ -115,6 +115,29 @@ Json WholeBookAnalysisRepository::chapterSummarySnapshot(const StoryChapter &cha
     return out;
 }
 
+SummaryChangeProposal aiRhythmSummaryProposal(const QString &blockId, qint64 baseRevision, const QString &previousSummary,
+                                              const QString &summary) {
+    SummaryChangeProposal proposal;
+    proposal.targetId = blockId;
+    proposal.baseRevision = baseRevision;
+    proposal.summary = summary;
+    proposal.origin = SummaryChangeOrigin::ai;
+    proposal.direction = SummarySyncDirection::none;
+    proposal.authorApproved = false;
+    proposal.requiresApproval = false;
+    proposal.previousSummary = previousSummary;
+    return proposal;
+}
+
+Json recordedRhythmSummaryAfter(const QString &summary, const QString &fingerprint, const QString &runId) {
+    Json after = Json::object();
+    after["summary"] = json::string(summary);
+    after["fingerprint"] = json::string(fingerprint);
+    after["runId"] = json::string(runId);
+    after["wordCount"] = qint64(summary.size());
+    return after;
+}
+
 QCoro::Task<> writeRecordedRhythmSummary(StoryRepository &story, WholeBookAnalysisRepository &runs,
                                          SummaryChangeProposal proposal, Json patch, QString runId, QString levelName,
                                          QString title, Json after) {

@@ -86,6 +86,11 @@ private:
     IdGenerator _newId;
 };
 
+// An AI summary for an outline block as read at `baseRevision`, without approval or sync.
+SummaryChangeProposal aiRhythmSummaryProposal(const QString &blockId, qint64 baseRevision, const QString &previousSummary,
+                                              const QString &summary);
+// What such a summary's run item records as written.
+Json recordedRhythmSummaryAfter(const QString &summary, const QString &fingerprint, const QString &runId);
 // Stores an AI summary of an outline block and its "node_summary" run item in one transaction.
 // The item's before carries exactly the payload keys the patch rewrites, so an undo restores
 // the block as it was.

@@ -305,21 +305,8 @@ QCoro::Task<> WholeBookSummaryLadderRunner::_summarizeNode(Run &run, SummaryLadd
         patch["bookGraphPlan"] = storedPlan;
     }
 
-    SummaryChangeProposal proposal;
-    proposal.targetId = block.id;
-    proposal.baseRevision = current.revision;
-    proposal.summary = stored;
-    proposal.origin = SummaryChangeOrigin::ai;
-    proposal.direction = SummarySyncDirection::none;
-    proposal.authorApproved = false;
-    proposal.requiresApproval = false;
-    proposal.previousSummary = current.summary;
-
-    Json after = Json::object();
-    after["summary"] = json::string(stored);
-    after["fingerprint"] = json::string(fingerprint);
-    after["runId"] = json::string(run.runId);
-    after["wordCount"] = qint64(stored.size());
+    const SummaryChangeProposal proposal = aiRhythmSummaryProposal(block.id, current.revision, current.summary, stored);
+    Json after = recordedRhythmSummaryAfter(stored, fingerprint, run.runId);
     after["cost"] = (_composer->cost - costBefore).toJson();
 
     // The summary and the item that can undo it commit together: a summary without its item

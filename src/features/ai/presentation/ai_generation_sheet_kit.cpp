@@ -62,6 +62,22 @@ void aiSheetReplace(QVBoxLayout *slot, QWidget *&current, QWidget *next) {
     if (next) slot->addWidget(next, 1);
 }
 
+AppSheetConfig aiGenerationSheetConfig(QWidget *context, const QString &contentKey) {
+    const double fraction = appSheetContentHeightFraction(context);
+    AppSheetConfig config;
+    config.title = QString();
+    config.maxWidth = 620;
+    config.showDragHandle = true;
+    config.showHeader = false;
+    config.maxHeightFraction = fraction;
+    config.minHeightFraction = fraction;
+    config.contentKey = contentKey;
+    config.dismissible = true;
+    config.dragEnabled = true;
+    config.headerSpacing = 12;
+    return config;
+}
+
 QPlainTextEdit *aiSheetInstructionField(const QString &objectName, QWidget *parent) {
     auto *field = new QPlainTextEdit(parent);
     field->setObjectName(objectName);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/app_sheet.h"
+
 #include <QString>
 
 class QLabel;
@@ -21,6 +23,8 @@ QWidget *aiSheetScroll(QWidget *content, const QString &objectName = {});
 // Puts `next` (may be null) where `current` was in `slot`; the old one is deleted later, so a
 // handler of one of its buttons may call this.
 void aiSheetReplace(QVBoxLayout *slot, QWidget *&current, QWidget *next);
+// The options both generation sheets open with: 620 wide, own header, fixed height fraction.
+AppSheetConfig aiGenerationSheetConfig(QWidget *context, const QString &contentKey);
 // The author's optional instruction: two to four lines, Tab moves on; hidden until the form shows.
 QPlainTextEdit *aiSheetInstructionField(const QString &objectName, QWidget *parent);
 

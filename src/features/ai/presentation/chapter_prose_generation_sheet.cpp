@@ -460,19 +460,7 @@ QCoro::Task<> ChapterProseGenerationSheet::_write(QPointer<ChapterProseGeneratio
 // ---- Opening
 
 AppSheetConfig chapterProseGenerationSheetConfig(QWidget *context) {
-    const double fraction = appSheetContentHeightFraction(context);
-    AppSheetConfig config;
-    config.title = QString();
-    config.maxWidth = 620;
-    config.showDragHandle = true;
-    config.showHeader = false;
-    config.maxHeightFraction = fraction;
-    config.minHeightFraction = fraction;
-    config.contentKey = QStringLiteral("chapter-prose-generation-sheet");
-    config.dismissible = true;
-    config.dragEnabled = true;
-    config.headerSpacing = 12;
-    return config;
+    return aiGenerationSheetConfig(context, QStringLiteral("chapter-prose-generation-sheet"));
 }
 
 QCoro::Task<> showChapterProseGenerationSheet(QWidget *context, QString chapterId,

@@ -237,19 +237,7 @@ QCoro::Task<> ChapterTitleGenerationSheet::_applyCandidate(QPointer<ChapterTitle
 // ---- Opening
 
 AppSheetConfig chapterTitleGenerationSheetConfig(QWidget *context) {
-    const double fraction = appSheetContentHeightFraction(context);
-    AppSheetConfig config;
-    config.title = QString();
-    config.maxWidth = 620;
-    config.showDragHandle = true;
-    config.showHeader = false;
-    config.maxHeightFraction = fraction;
-    config.minHeightFraction = fraction;
-    config.contentKey = QStringLiteral("chapter-title-generation-sheet");
-    config.dismissible = true;
-    config.dragEnabled = true;
-    config.headerSpacing = 12;
-    return config;
+    return aiGenerationSheetConfig(context, QStringLiteral("chapter-title-generation-sheet"));
 }
 
 QCoro::Task<std::optional<QString>> showChapterTitleGenerationSheet(QWidget *context, QString chapterId,
