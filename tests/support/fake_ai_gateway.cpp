@@ -164,7 +164,9 @@ QStringList chapterSentences(const QString &prompt) {
             continue;
         }
         current += c;
-        if (c == QChar(0x3002) || c == QChar(0xFF01) || c == QChar(0xFF1F)) {
+        // Chinese and English sentence ends, so an English chapter is quoted too.
+        if (c == QChar(0x3002) || c == QChar(0xFF01) || c == QChar(0xFF1F) || c == QLatin1Char('.') ||
+            c == QLatin1Char('!') || c == QLatin1Char('?')) {
             if (current.trimmed().size() >= 4) sentences << current.trimmed();
             current.clear();
         }
@@ -175,8 +177,17 @@ QStringList chapterSentences(const QString &prompt) {
 // The sentence at `index`, wrapping round a short chapter.
 QString sentenceAt(const QStringList &sentences, qsizetype index) { return sentences.at(index % sentences.size()); }
 
-// Two leading characters of a sentence as a name; the second name differs from the first.
+// Two leading characters of a sentence as a name (its first word in English); the second name
+// differs from the first.
 QString nameFrom(const QString &sentence, const QString &taken) {
+    if (!sentence.isEmpty() && sentence.front().unicode() < 0x80) {
+        QStringList words = sentence.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (QString &word : words) word.remove(QRegularExpression(QStringLiteral("[^A-Za-z]")));
+        words.removeAll(QString());
+        for (const QString &word : std::as_const(words)) {
+            if (word.size() > 2 && word != taken) return word;
+        }
+    }
     const QString name = sentence.left(2);
     return name == taken ? sentence.mid(2, 2) : name;
 }

@@ -67,7 +67,8 @@ _AnalysisSuggestionPreview blockPreview(const QString &mode, const Json &payload
     const QString kind = present(payload, "blockKind") ? field(payload, "blockKind") : QStringLiteral("block");
     const QString kindLabel = s.blockKindLabel(kind);
     preview.heading = s.blockTitle(kindLabel, field(payload, "title"));
-    preview.tags = {mode == QLatin1String("block_update") ? s.pick("更新", "Update") : s.pick("新增", "Create"), kindLabel};
+    const bool update = mode == QLatin1String("block_update") || mode == QLatin1String("character_block_update");
+    preview.tags = {update ? s.pick("更新", "Update") : s.pick("新增", "Create"), kindLabel};
     if (block) {
         preview.currentTitle = block->title;
         preview.currentSummary = block->summary;
@@ -281,7 +282,9 @@ QCoro::Task<_AnalysisSuggestionPreview> _buildPreview(std::shared_ptr<StoryRepos
         }
         co_return chapterMetaPreview(payload, currentSummary, strings);
     }
-    if (mode == QLatin1String("block_create") || mode == QLatin1String("block_update")) {
+    // Character suggestions apply as block writes, so they are previewed as blocks too.
+    if (mode == QLatin1String("block_create") || mode == QLatin1String("block_update") ||
+        mode == QLatin1String("character_block_create") || mode == QLatin1String("character_block_update")) {
         std::optional<StoryBlock> block;
         if (suggestion.targetId) {
             const QString id = *suggestion.targetId;
