@@ -324,6 +324,25 @@ TEST_F(AiPanelSheetTest, AnalysisWithReviewOnAndNoReviewDialogSaysWhatWasSaved) 
     EXPECT_EQ(snackBar(), panelMsg("aiPanelAnalysisSavedForReview", {{"count", QString::number(saved)}}));
 }
 
+// A second analysis of the same text is refused by the save; the banner says why, not "check the network".
+TEST_F(AiPanelSheetTest, ARefusedSaveShowsItsOwnReason) {
+    setReview(true);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto result = openReady(AiFunctionType::analyzeChapter, options());
+        startAndReview();
+        click(QStringLiteral("aiResultAccept"));
+        if (round == 0) {
+            ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+            ASSERT_TRUE(waitUntil([&] { return body() == nullptr; }));
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !bannerText().isEmpty(); }));
+        EXPECT_EQ(bannerText(), utf8("当前正文版本已存在章节分析建议。"));
+        EXPECT_EQ(phase(), AiSessionPhase::reviewing);
+    }
+}
+
 TEST_F(AiPanelSheetTest, AnalysisWithReviewOffAppliesAndRefreshesTheOutline) {
     setReview(false);
     QStringList refreshed;

@@ -1,5 +1,6 @@
 #include "features/ai/presentation/ai_panel_session_controller.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_suggestions_table.h"
@@ -640,10 +641,12 @@ QCoro::Task<AiPanelAcceptResult> AiPanelSessionController::accept() {
     } catch (...) {
         failure = std::current_exception();
     }
+    AppDiagnostics::logError(failure, std::nullopt, QStringLiteral("ai-panel"));
     if (self && !_disposed) {
         Changes back;
         back.phase = AiSessionPhase::reviewing;
-        back.error = Field<QString>::set(describeException(failure));
+        // The details went to the log; the author gets the plain failure message.
+        back.error = Field<QString>::set(QString());
         _replace(back);
     }
     co_return AiPanelAcceptResult{};

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -36,6 +37,14 @@
 namespace inkvale {
 
 namespace {
+
+// Gateway codes read as their message; a sentence the app wrote for the author (a refused save)
+// is shown as it stands instead of a misleading network hint.
+QString panelErrorText(const QString &error) {
+    static const QRegularExpression code(QStringLiteral("^[a-z0-9_]*$"));
+    if (code.match(error).hasMatch()) return aiDisplayErrorMessage(error);
+    return aiDisplayErrorMessage(error, error);
+}
 
 const QString panelTaskSource = QStringLiteral("ai.panel");
 
@@ -396,7 +405,7 @@ QWidget *AiPanelBody::_buildSections() {
     };
 
     if (snapshot.error && phase != AiSessionPhase::applied) {
-        add(new AiStatusBanner(aiDisplayErrorMessage(snapshot.error), AiStatusTone::warning), QStringLiteral("aiPanelError"));
+        add(new AiStatusBanner(panelErrorText(*snapshot.error), AiStatusTone::warning), QStringLiteral("aiPanelError"));
     }
     if (phase == AiSessionPhase::ready && spec && spec->sourceMode == AiWritingSourceMode::rewriteRange &&
         _controller->inputTargets().size() >= 2) {
