@@ -208,7 +208,7 @@ TEST_F(AiPanelSheetTest, SectionsAndFooterFollowThePhase) {
     EXPECT_EQ(body()->sectionNames(),
               (QStringList{"aiPanelScope", "aiPanelSelectedText", "aiPanelRatio", "aiPanelContext", "aiPanelHint"}));
     EXPECT_EQ(body()->footerNames(), (QStringList{"aiPanelCancel", "aiPanelStart"}));
-    EXPECT_EQ(find(QStringLiteral("aiPanelStart"))->text(), panelMsg("aiPanelStartAction", {{"type", utf8("扩写")}}));
+    EXPECT_EQ(find(QStringLiteral("aiPanelStart"))->text(), panelMsg("aiPanelStartAction", {{"type", QStringLiteral("expansion")}}));
 
     click(QStringLiteral("aiPanelStart"));
     ASSERT_TRUE(waitUntil([&] { return !body()->controller()->snapshot().streamingText.isEmpty(); }));

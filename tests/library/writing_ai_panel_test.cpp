@@ -210,7 +210,8 @@ TEST(AiPanelEditorLook, PhasesReadInBothThemesAndLanguages) {
             ASSERT_NE(surface, nullptr);
             EXPECT_LE(surface->width(), 640);
             EXPECT_EQ(rig.button(QStringLiteral("aiPanelStart"))->text(),
-                      appText(QStringLiteral("aiPanelStartAction"), {{QStringLiteral("type"), text("润色")}}));
+                      appText(QStringLiteral("aiPanelStartAction"),
+                              {{QStringLiteral("type"), QLatin1String(language) == QLatin1String("zh") ? text("润色") : QStringLiteral("polish")}}));
             screenshot(*rig.page, QStringLiteral("ai_panel_ready_") + tag);
 
             rig.click(QStringLiteral("aiPanelStart"));

@@ -15,6 +15,7 @@
 #include "features/ai/presentation/ai_prompt_config_widgets.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
 #include "features/story/data/story_repository.h"
+#include "app/platform/platform_profile.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -180,14 +181,15 @@ private:
 };
 
 QString aiPanelActionLabel(AiFunctionType function) {
+    const bool zh = AppLanguage::isChinese();
     switch (function) {
-    case AiFunctionType::continueWriting: return QStringLiteral("续写");
-    case AiFunctionType::expand: return QStringLiteral("扩写");
-    case AiFunctionType::condense: return QStringLiteral("缩写");
-    case AiFunctionType::polish: return QStringLiteral("润色");
-    case AiFunctionType::nextHint: return QStringLiteral("下一句");
-    case AiFunctionType::analyzeChapter: return QStringLiteral("章分析");
-    case AiFunctionType::summarize: return QStringLiteral("总结");
+    case AiFunctionType::continueWriting: return zh ? QStringLiteral("续写") : QStringLiteral("continuation");
+    case AiFunctionType::expand: return zh ? QStringLiteral("扩写") : QStringLiteral("expansion");
+    case AiFunctionType::condense: return zh ? QStringLiteral("缩写") : QStringLiteral("condensing");
+    case AiFunctionType::polish: return zh ? QStringLiteral("润色") : QStringLiteral("polish");
+    case AiFunctionType::nextHint: return zh ? QStringLiteral("下一句") : QStringLiteral("next line");
+    case AiFunctionType::analyzeChapter: return zh ? QStringLiteral("章分析") : QStringLiteral("chapter analysis");
+    case AiFunctionType::summarize: return zh ? QStringLiteral("总结") : QStringLiteral("summary");
     }
     return {};
 }
