@@ -1,6 +1,10 @@
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
+#include "app/app_appearance.h"
+#include "app/theme_service.h"
+#include "features/library/presentation/world_entry_form_sheet.h"
 #include "features/library/presentation/design_faction_graph_view.h"
 #include "features/library/presentation/design_graph_components.h"
 #include "features/library/presentation/design_power_graph_view.h"
@@ -8,6 +12,8 @@
 #include "test_support.h"
 
 #include <QAction>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -200,6 +206,68 @@ TEST(DesignGraphViewsTest, EmptyGraphsShowOneCardAndFallBackWithoutACatalogue) {
     EXPECT_EQ(factionView.emptyCards()[0]->title(), QStringLiteral("No region or faction structure yet."));
     EXPECT_EQ(factionView.emptyCards()[0]->body(), QStringLiteral("This region has no factions yet."));
     EXPECT_EQ(DesignGraphComponents::alignmentLabel(FactionAlignment::righteous), QStringLiteral("Righteous"));
+}
+
+// The ladder, the factions and the faction form side by side in the light and the night theme,
+// in English and Chinese; saved when INKVALE_SCREENSHOT_DIR is set. The rail's circles take the
+// theme: filled with the accent when selected, the surface otherwise.
+TEST(DesignGraphViewsTest, ViewsFollowTheThemeAndTheLanguage) {
+    DesignPowerGraphViewParams power;
+    power.bundle.nodes = {node(QStringLiteral("a"), QStringLiteral("power_stage"), 1,
+                               QStringLiteral("{\"powerValue\":20,\"characterNames\":[\"林舟\",\"Ada\"]}")),
+                          node(QStringLiteral("b"), QStringLiteral("power_stage"), 2, QStringLiteral("{\"powerValue\":65}"))};
+    power.selectedNodeId = QStringLiteral("b");
+    power.onEditNode = [](const StoryGraphNode &) {};
+    DesignFactionGraphViewParams faction;
+    faction.bundle.nodes = {node(QStringLiteral("r"), QStringLiteral("faction_region"), 1),
+                            node(QStringLiteral("f1"), QStringLiteral("faction_faction"), 1,
+                                 QStringLiteral("{\"alignment\":\"evil\",\"title\":\"北境第一剑宗\"}")),
+                            node(QStringLiteral("f2"), QStringLiteral("faction_faction"), 2,
+                                 QStringLiteral("{\"alignment\":\"righteous\",\"influence\":90}"))};
+    faction.bundle.edges = {contains(QStringLiteral("r"), QStringLiteral("f1")), contains(QStringLiteral("r"), QStringLiteral("f2"))};
+    faction.selectedNodeId = QStringLiteral("f1");
+    faction.onAddFaction = [](const StoryGraphNode &) {};
+    faction.onEditRegion = [](const StoryGraphNode &) {};
+    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+    for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
+        const AppColorScheme scheme = DesignGraphComponents::scheme();
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            SCOPED_TRACE((preset + QLatin1Char(' ') + language).toStdString());
+            LocalizationRuntime runtime{std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared()};
+            blockingWait(runtime.initialize(language));
+            blockingWait(runtime.setLocale(language));
+            LocalizationRuntime::setCurrent(&runtime);
+            AppLanguage::setOverride(QLocale(language));
+            QWidget window;
+            auto *row = new QHBoxLayout(&window);
+            auto *ladder = new DesignPowerGraphView(power);
+            row->addWidget(ladder);
+            row->addWidget(new DesignFactionGraphView(faction));
+            WorldEntryFormParams form;
+            form.category = WorldEntryCategory::faction;
+            form.regionOptions = {{QStringLiteral("r"), QStringLiteral("North")}};
+            row->addWidget(new WorldEntryFormSheet(form));
+            window.resize(1380, 760);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            QTest::qWait(20);
+            const QImage image = window.grab().toImage();
+            if (!folder.isEmpty()) {
+                image.save(QDir(folder).filePath(QStringLiteral("world-views-%1-%2.png").arg(preset, language)));
+            }
+            const auto circleColour = [&](DesignPowerTimelineItem *item) {
+                const QImage shot = item->grab().toImage();
+                return shot.pixelColor(int(12 * shot.devicePixelRatio()), int(item->height() / 2 * shot.devicePixelRatio())).rgb();
+            };
+            EXPECT_EQ(circleColour(ladder->items()[0]), scheme.surface.rgb());
+            EXPECT_NE(circleColour(ladder->items()[1]), scheme.surface.rgb());
+            LocalizationRuntime::setCurrent(nullptr);
+            AppLanguage::setOverride(std::nullopt);
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 } // namespace design_graph_views_test

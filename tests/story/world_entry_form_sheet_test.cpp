@@ -1,6 +1,7 @@
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
 #include "features/library/presentation/world_entry_form_sheet.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
@@ -49,7 +50,7 @@ WorldEntryFormParams params(WorldEntryCategory category, Json payload = Json::ob
     return p;
 }
 
-TEST(WorldEntryFormSheetTest, PowerTextIsReadLeniantlyAndClampedBothWays) {
+TEST(WorldEntryFormSheetTest, PowerTextIsReadLenientlyAndClampedBothWays) {
     const struct {
         QString typed;
         qint64 stored;
@@ -208,6 +209,7 @@ TEST(WorldEntryFormSheetTest, CountersFollowTheTextInLengthUnits) {
 }
 
 TEST(WorldEntryFormSheetTest, TitlesAndTextsFallBackByLanguageWithoutACatalogue) {
+    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
     EXPECT_EQ(WorldEntryFormSheet::sheetTitle(WorldEntryCategory::faction, true), QStringLiteral("New Organizations"));
     EXPECT_EQ(WorldEntryFormSheet::sheetTitle(WorldEntryCategory::growth, false), QStringLiteral("Edit Progression"));
     AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
