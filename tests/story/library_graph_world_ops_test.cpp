@@ -69,6 +69,7 @@ struct Host {
     std::function<void(QWidget *)> inSheet;
     QStringList confirmTitles;
     bool confirmAnswer = true;
+    qint64 nextOrder = 5;
 
     Host() {
         new QVBoxLayout(&window);
@@ -150,7 +151,7 @@ struct Host {
         if (sourceType) payload["sourceType"] = sourceType->toStdString();
         const QStringList refs{QStringLiteral("graph:") + graphId};
         return blockingWait(repo->_createWorldEntry(repo->database(), work.id, graphId, title, QStringLiteral("text"),
-                                                    payload, QStringLiteral("manual"), refs, 5));
+                                                    payload, QStringLiteral("manual"), refs, nextOrder++));
     }
     qint64 count(const QString &sql) { return fx.count(sql); }
 };
@@ -183,7 +184,7 @@ TEST(LibraryGraphWorldOpsTest, AddedEntriesStoreTheirPayloadBlockAndRegionLink) 
     const StoryGraphNode rule = host.byLabel(world, QStringLiteral("Qi"));
     EXPECT_EQ(rule.payloadJson, QStringLiteral("{\"category\":\"rule\",\"enabled\":true,\"content\":\"Qi flows\","
                                                "\"summary\":\"Qi flows\",\"sourceType\":\"user\",\"color\":4284190713}"));
-    EXPECT_EQ(rule.sortOrder, 6);
+    EXPECT_EQ(rule.sortOrder, 7);
     const StoryBlock block = blockingWait(host.repo->getBlock(*rule.blockId)).value();
     EXPECT_EQ(block.kind, QStringLiteral("world_rule"));
     EXPECT_EQ(block.title, QStringLiteral("Qi"));

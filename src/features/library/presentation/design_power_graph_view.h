@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/library/presentation/design_graph_components.h"
 #include "features/story/data/story_graph_bundle.h"
 
 #include <QFrame>
@@ -16,9 +17,6 @@ class QLabel;
 class QToolButton;
 
 namespace inkvale {
-
-class DesignGraphEmptyCard;
-class DesignGraphSectionHeader;
 
 using DesignGraphNodeAction = std::function<void(const StoryGraphNode &)>;
 

@@ -17,6 +17,7 @@
 #include "shared/domain/text_rules.h"
 
 #include <QDebug>
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
