@@ -83,7 +83,8 @@ void measure(benchmark::State &state, const std::function<QScrollArea *()> &buil
         window.layout()->addWidget(view);
         view->show();
         bench::PaintProbe probe;
-        view->viewport()->installEventFilter(&probe);
+        // The content covers the viewport: its paint is the view's.
+        view->widget()->installEventFilter(&probe);
         window.grab();
         if (!bench::waitUntil([&] { return probe.paints > 0; })) {
             state.SkipWithError("the view was not painted");
