@@ -245,8 +245,8 @@ TEST(LibraryGraphDetailBodyTest, EachGraphGetsItsCanvasAPlaceholderOrNotFound) {
         {rhythm, Shown::rhythm, QStringLiteral("rhythm_tree")},
         {bond, Shown::bond, QStringLiteral("bond")},
         {world, Shown::placeholder, QStringLiteral("world")},
-        {power, Shown::freeCanvas, QStringLiteral("power")},
-        {faction, Shown::freeCanvas, QStringLiteral("faction")},
+        {power, Shown::power, QStringLiteral("power")},
+        {faction, Shown::faction, QStringLiteral("faction")},
         {custom, Shown::placeholder, QStringLiteral("custom")},
         // Unknown ids and graphs of another work end in "not found", never an endless spinner.
         {QStringLiteral("no-such-graph"), Shown::notFound, QString()},
@@ -264,8 +264,6 @@ TEST(LibraryGraphDetailBodyTest, EachGraphGetsItsCanvasAPlaceholderOrNotFound) {
         if (c.shown == Shown::notFound) {
             EXPECT_EQ(body->findChild<QWidget *>(QStringLiteral("graph-body-not-found"))->isVisible(), true);
         }
-        // Power and faction graphs are only looked at for now.
-        if (c.shown == Shown::freeCanvas) EXPECT_TRUE(body->freeCanvas()->readOnly());
         delete body;
     }
 }

@@ -160,7 +160,7 @@ TEST(LibraryGraphPageTest, TheMenuFollowsKindWorkAndAiSwitch) {
         {rhythm, true, true, {"export_png", "display_settings"}, false},
         {bond, true, true, {"export_png", "display_settings"}, false},
         {world, true, true, {"export_png"}, false},
-        {power, true, true, QStringList{"export_png", "share"} + ai, false},
+        {power, true, true, QStringList{"add", "export_png", "share"} + ai, false},
         {custom, true, true, QStringList{"add", "export_png", "share"} + ai, true},
         {custom, false, true, QStringList{"add", "export_png", "share"} + ai.mid(1), true},
         // The history and inbox pages come with their own work; without them there is no entry.

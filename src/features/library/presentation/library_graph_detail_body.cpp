@@ -2,6 +2,8 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
+#include "features/library/presentation/design_faction_graph_view.h"
+#include "features/library/presentation/design_power_graph_view.h"
 #include "features/library/presentation/library_graph_page_chrome.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
@@ -63,6 +65,7 @@ LibraryGraphDetailBody::LibraryGraphDetailBody(LibraryGraphDetailBodyParams para
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
     _installDefaultSheets();
+    _installWorldSheets();
     _rebuild();
     detachTask(_readBundle(), bodyTaskSource);
     detachTask(_loadGraphMeta(), bodyTaskSource);
@@ -220,12 +223,11 @@ void LibraryGraphDetailBody::_rebuild() {
     }
     const QString kind = _graphMeta->kind;
     const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(kind);
-    // Power and faction graphs show on the free canvas until their own views come; world
-    // graphs wait for theirs.
-    const bool freeKind = isOneOf(kind, {"power", "faction"});
+    // Power and faction graphs have views of their own; world graphs wait for theirs.
+    const bool ownView = isOneOf(kind, {"power", "faction"});
     const bool gate = (descriptor && (isOneOf(kind, {"bond", "rhythm_tree"}) ||
                                       (_params.registry && _params.registry->contributionFor(kind)))) ||
-                      freeKind;
+                      ownView;
     if (!gate || kind == QLatin1String("world")) {
         if (_shown != Shown::placeholder) {
             _showContent(Shown::placeholder, new _GraphDetailPlaceholder(descriptor, kind));
@@ -249,6 +251,10 @@ void LibraryGraphDetailBody::_rebuild() {
         _buildRhythmCanvas();
     } else if (kind == QLatin1String("bond")) {
         _buildBondCanvas();
+    } else if (kind == QLatin1String("power")) {
+        _buildPowerCanvas();
+    } else if (kind == QLatin1String("faction")) {
+        _buildFactionCanvas();
     } else {
         _buildFreeCanvas();
     }
@@ -279,7 +285,7 @@ void LibraryGraphDetailBody::_buildFreeCanvas() {
     const StoryGraphBundle bundle = *_bundle;
     if (_freeCanvas && _shown == Shown::freeCanvas) {
         _freeCanvas->setBundle(bundle);
-        _freeCanvas->setReadOnly(_readOnly || isOneOf(graphKind(), {"power", "faction"}));
+        _freeCanvas->setReadOnly(_readOnly);
         return;
     }
     const QPointer<LibraryGraphDetailBody> self(this);
@@ -297,9 +303,7 @@ void LibraryGraphDetailBody::_buildFreeCanvas() {
     StoryGraphCanvas::NodeSelected selected = [self](const StoryGraphNode &node) {
         if (self) self->_setSelectedNodeId(node.id);
     };
-    // Views of their own come later: until then these kinds are only looked at.
-    const bool viewOnly = _readOnly || isOneOf(bundle.graph.kind, {"power", "faction"});
-    _freeCanvas = new StoryGraphCanvas(bundle, contribution, std::move(moved), std::move(selected), viewOnly);
+    _freeCanvas = new StoryGraphCanvas(bundle, contribution, std::move(moved), std::move(selected), _readOnly);
     _freeCanvas->setObjectName(QStringLiteral("graph-free-canvas"));
     _showContent(Shown::freeCanvas, _wrapInBoundary(_freeCanvas));
 }
@@ -359,8 +363,10 @@ void LibraryGraphDetailBody::_setSelectedNodeId(const std::optional<QString> &id
             _notifyRhythmMinorPlannerChanged();
         }
         _notifyRhythmToolbarStateChanged();
-    } else if (_params.onSelectionChanged) {
-        _params.onSelectionChanged();
+    } else {
+        if (_powerView) _powerView->setSelectedNodeId(id);
+        if (_factionView) _factionView->setSelectedNodeId(id);
+        if (_params.onSelectionChanged) _params.onSelectionChanged();
     }
 }
 
@@ -373,9 +379,12 @@ QCoro::Task<> LibraryGraphDetailBody::addNode() {
         co_await _addBondNode();
     } else if (kind == QLatin1String("rhythm_tree")) {
         co_await addChildNode();
-    } else if (isOneOf(kind, {"world", "power", "faction"})) {
-        // Their own add operations come with their views.
-        co_return;
+    } else if (kind == QLatin1String("world")) {
+        co_await _runGuarded(_addWorldRule());
+    } else if (kind == QLatin1String("power")) {
+        co_await _runGuarded(_addPowerStage());
+    } else if (kind == QLatin1String("faction")) {
+        co_await _runGuarded(_addFactionNode());
     } else {
         co_await _genericAdd();
     }
@@ -461,8 +470,10 @@ QCoro::Task<> LibraryGraphDetailBody::_editSelectedNode(StoryGraphNode node) {
         co_await _openBondEventInspector(std::move(node));
         co_return;
     }
-    // World, faction and power entries get their own editors with their views.
-    if (isOneOf(node.nodeType, {"world_rule", "faction_region", "faction_faction", "power_stage"})) co_return;
+    if (isOneOf(node.nodeType, {"world_rule", "faction_region", "faction_faction", "power_stage"})) {
+        co_await _runGuarded(_editWorldGraphNode(std::move(node)));
+        co_return;
+    }
     const auto inspect = nodeInspector;
     const std::optional<GraphNodeInspectorResult> result = co_await inspect(this, node);
     if (!self || !result) co_return;

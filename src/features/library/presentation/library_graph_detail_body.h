@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/shell/app_sheet.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_works_table.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/domain/bond_relationship_outline.h"
 #include "features/story/domain/rhythm_tree_outline.h"
+#include "features/story/domain/world_graph.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "shared/data/json_support.h"
 #include "shared/presentation/shared_confirm_sheet.h"
@@ -26,6 +28,8 @@ namespace inkvale {
 
 class AppShareService;
 class BondRelationshipWorkspace;
+class DesignFactionGraphView;
+class DesignPowerGraphView;
 class BondRelationshipWorkspaceController;
 class RhythmTreeMutationService;
 class RhythmTreeWorkspace;
@@ -34,6 +38,9 @@ class StateError;
 class StoryGraphCanvas;
 class StoryRepository;
 struct StoryDesignGraphDescriptor;
+struct WorldEntryFormParams;
+struct WorldEntryFormResult;
+struct WorldEntryRegionOption;
 
 struct RhythmTreeToolbarState {
     bool hasSelection = false;
@@ -106,7 +113,7 @@ struct LibraryGraphDetailBodyParams {
 class LibraryGraphDetailBody : public QWidget {
     Q_OBJECT
 public:
-    enum class Shown { loading, notFound, placeholder, rhythm, bond, freeCanvas };
+    enum class Shown { loading, notFound, placeholder, rhythm, bond, freeCanvas, power, faction };
 
     explicit LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent = nullptr);
     ~LibraryGraphDetailBody() override;
@@ -131,6 +138,8 @@ public:
     RhythmTreeWorkspace *rhythmWorkspace() const;
     BondRelationshipWorkspace *bondWorkspace() const;
     StoryGraphCanvas *freeCanvas() const;
+    DesignPowerGraphView *powerView() const;
+    DesignFactionGraphView *factionView() const;
     // What a capture renders: the one widget around whichever canvas is shown.
     QWidget *canvasBoundary() const { return _canvasBoundary; }
 
@@ -160,6 +169,35 @@ public:
     std::function<QCoro::Task<>(QWidget *, StoryGraphNode event, std::function<void()> onSaved)> eventInspector;
     // The path an export goes to, or nothing when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *, QString suggestedName)> savePathPicker;
+    // The world entry form: its result, nothing when cancelled.
+    std::function<QCoro::Task<std::optional<WorldEntryFormResult>>(QWidget *, WorldEntryFormParams)> worldEntryForm;
+    // The region, faction and power stage sheets: true once saved, nothing when dismissed.
+    std::function<QCoro::Task<std::optional<bool>>(QWidget *, AppSheetConfig, AppSheet::Builder)> graphSheet;
+
+    // World, power and faction operations. They fail with the repository's errors;
+    // _runGuarded shows those instead.
+    QCoro::Task<> _runGuarded(QCoro::Task<> operation);
+    QCoro::Task<qint64> _nextGraphSortOrder();
+    QCoro::Task<> _addWorldRule(WorldEntryCategory category = WorldEntryCategory::rule,
+                                std::optional<StoryGraphNode> parent = std::nullopt);
+    QCoro::Task<QList<WorldEntryRegionOption>> _worldRegionOptions();
+    static WorldEntryCategory _worldEntryCategory(const StoryGraphNode &node);
+    QCoro::Task<> _editWorldEntry(StoryGraphNode node);
+    QCoro::Task<> _editWorldFaction(StoryGraphNode node);
+    QCoro::Task<> _deleteWorldRule(StoryGraphNode node);
+    QCoro::Task<> _reorderWorldEntry(StoryGraphNode node, int index);
+    QCoro::Task<> _addPowerStage();
+    QCoro::Task<> _openPowerStageSheet(StoryGraphNode node);
+    QCoro::Task<> _deletePowerStage(StoryGraphNode node);
+    QCoro::Task<> _addFactionRegion();
+    QCoro::Task<> _addFactionNode();
+    static std::optional<StoryGraphNode> _findFactionParentRegion(const StoryGraphBundle &bundle,
+                                                                  const QString &factionNodeId);
+    QCoro::Task<> _addFactionToRegion(StoryGraphNode region);
+    QCoro::Task<> _editFactionRegion(StoryGraphNode region);
+    QCoro::Task<> _editFactionFaction(StoryGraphNode faction);
+    QCoro::Task<> _deleteFactionRegion(StoryGraphNode region);
+    QCoro::Task<> _deleteFactionNode(StoryGraphNode faction);
 
     // Operations of the canvases, public for the page and for tests.
     QCoro::Task<> _addBondNode();
@@ -213,6 +251,13 @@ private:
     void _buildRhythmCanvas();
     void _buildBondCanvas();
     void _buildFreeCanvas();
+    void _buildPowerCanvas();
+    void _buildFactionCanvas();
+    // The editors of world entries, regions, factions and power stages.
+    QCoro::Task<> _editWorldGraphNode(StoryGraphNode node);
+    QCoro::Task<bool> _confirmDeletion(QString title, QString body, QString confirmText);
+    void _clearSelectionOf(const QString &nodeId);
+    void _installWorldSheets();
     void _notifyRhythmToolbarStateChanged();
     void _notifyBondToolbarStateChanged();
     void _notifyRhythmMinorPlannerChanged();
@@ -228,6 +273,8 @@ private:
     QPointer<RhythmTreeWorkspace> _rhythmWorkspace;
     QPointer<BondRelationshipWorkspace> _bondWorkspace;
     QPointer<StoryGraphCanvas> _freeCanvas;
+    QPointer<DesignPowerGraphView> _powerView;
+    QPointer<DesignFactionGraphView> _factionView;
     Shown _shown = Shown::loading;
 
     bool _metaLoaded = false;

@@ -413,10 +413,7 @@ QList<GraphPageMenuItem> LibraryGraphPage::_buildAppBarMenuItems() const {
     if (_graphKind == QLatin1String("bond")) return {exportItem, displayItem};
     // The world settings view and its display come later.
     if (_graphKind == QLatin1String("world")) return {exportItem};
-    // Power and faction graphs are only looked at until their own views come.
-    const bool viewOnly = _graphKind == QLatin1String("power") || _graphKind == QLatin1String("faction");
-    if (!viewOnly) items << GraphPageMenuItem{QStringLiteral("add"), appText(QStringLiteral("designGraphAddNode")),
-                                              QStringLiteral("add")};
+    items << GraphPageMenuItem{QStringLiteral("add"), appText(QStringLiteral("designGraphAddNode")), QStringLiteral("add")};
     items << exportItem;
     if (canShare) items << shareItem;
     if (_aiEnabled) {
