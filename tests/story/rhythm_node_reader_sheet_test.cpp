@@ -1,6 +1,7 @@
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 #include "features/story/data/story_repository.h"
@@ -217,7 +218,9 @@ TEST(RhythmNodeReaderTest, BodyShowsPathTitleChipsAndTheRightText) {
                                                            : labelTexts(body, QStringLiteral("rhythm-reader-section-text"));
         EXPECT_EQ(shown, QStringList{c.text}) << c.name;
         for (QLabel *label : body->findChildren<QLabel *>()) {
-            if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.name;
+            if (!label->text().isEmpty()) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << c.name;
+            }
         }
     }
 }
@@ -740,6 +743,7 @@ TEST(RhythmNodeReaderHostTest, AiRunsAreOfferedOnlyWhileAiIsOnAndRefuseOnceItIsO
     host.aiOn = true;
     QTest::mouseClick(host.button(QStringLiteral("rhythm-detail-summarize")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !reader->isAiRunning(); }));
+    drain();
     EXPECT_EQ(host.ai.calls, QStringList{"summarize " + host.tree.nodeIds.value("S1")});
     EXPECT_EQ(host.status(), QStringLiteral("Summarized from children"));
 }

@@ -367,6 +367,7 @@ void RhythmNodeReaderSheet::setInputs(RhythmNodeReaderInputs inputs) {
 void RhythmNodeReaderSheet::_rebuildStatus() {
     if (_statusStrip) {
         _column->removeWidget(_statusStrip);
+        _statusStrip->hide();
         _statusStrip->deleteLater();
         _statusStrip = nullptr;
     }
@@ -399,6 +400,7 @@ void RhythmNodeReaderSheet::_rebuildBody() {
     else if (_rangeEditor) _rangeEditor->hide();
     if (_body) {
         _column->removeWidget(_body);
+        _body->hide();
         _body->deleteLater();
         _body = nullptr;
     }
@@ -410,6 +412,7 @@ void RhythmNodeReaderSheet::_rebuildBody() {
 void RhythmNodeReaderSheet::_buildActionBar() {
     if (_actionBar) {
         _column->removeWidget(_actionBar);
+        _actionBar->hide();
         _actionBar->deleteLater();
         _actionBar = nullptr;
     }
