@@ -1,6 +1,8 @@
 #include "shared/presentation/shared_range_slider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,6 +27,7 @@ void SharedRangeSliderThumb::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     auto *owner = qobject_cast<SharedRangeSlider *>(parentWidget());
     const QColor accent = owner && owner->_accent.isValid() ? owner->_accent : palette().color(QPalette::Highlight);
+    if (owner && owner->_inert) painter.setOpacity(0.5);
     painter.setPen(hasFocus() ? QPen(palette().color(QPalette::Text), 2) : Qt::NoPen);
     painter.setBrush(accent);
     painter.drawEllipse(rect().adjusted(2, 2, -2, -2));
@@ -36,14 +39,34 @@ void SharedRangeSliderThumb::paintEvent(QPaintEvent *) {
     painter.drawText(rect(), Qt::AlignCenter, QString::number(value()));
 }
 
+void SharedRangeSliderThumb::keyPressEvent(QKeyEvent *event) {
+    auto *owner = qobject_cast<SharedRangeSlider *>(parentWidget());
+    if (owner && owner->_inert) {
+        // Tab still leaves the handle; nothing else moves it.
+        if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) QAbstractSlider::keyPressEvent(event);
+        else event->accept();
+        return;
+    }
+    QAbstractSlider::keyPressEvent(event);
+}
+
 void SharedRangeSliderThumb::mousePressEvent(QMouseEvent *event) {
     setFocus(Qt::MouseFocusReason);
     event->accept();
 }
 
+void SharedRangeSliderThumb::wheelEvent(QWheelEvent *event) {
+    auto *owner = qobject_cast<SharedRangeSlider *>(parentWidget());
+    if (owner && owner->_inert) {
+        event->accept();
+        return;
+    }
+    QAbstractSlider::wheelEvent(event);
+}
+
 void SharedRangeSliderThumb::mouseMoveEvent(QMouseEvent *event) {
     auto *owner = qobject_cast<SharedRangeSlider *>(parentWidget());
-    if (!owner) return;
+    if (!owner || owner->_inert) return;
     const double position = owner->_positionAt(mapToParent(event->position().toPoint()).x());
     if (this == owner->_start) owner->moveStartTo(position);
     else owner->moveEndTo(position);
@@ -75,12 +98,22 @@ void SharedRangeSlider::setAccentColor(const QColor &color) {
     _end->update();
 }
 
+void SharedRangeSlider::setInert(bool inert) {
+    if (_inert == inert) return;
+    _inert = inert;
+    update();
+    _start->update();
+    _end->update();
+}
+
 void SharedRangeSlider::moveStartTo(double position) {
+    if (_inert) return;
     const int low = std::clamp(static_cast<int>(std::lround(position)), _minimum, _maximum);
     _report(low, std::clamp(std::max(_high, low), low, _maximum));
 }
 
 void SharedRangeSlider::moveEndTo(double position) {
+    if (_inert) return;
     const int low = std::clamp(_low, _minimum, _maximum);
     _report(low, std::clamp(static_cast<int>(std::lround(position)), low, _maximum));
 }
@@ -122,6 +155,7 @@ void SharedRangeSlider::resizeEvent(QResizeEvent *) { _place(); }
 void SharedRangeSlider::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (_inert) painter.setOpacity(0.5);
     const QColor accent = _accent.isValid() ? _accent : palette().color(QPalette::Highlight);
     const int y = height() / 2;
     const int left = thumbSize / 2;
@@ -133,12 +167,16 @@ void SharedRangeSlider::paintEvent(QPaintEvent *) {
     painter.drawRoundedRect(QRectF(left, y - 2, right - left, 4), 2, 2);
     painter.setBrush(accent);
     painter.drawRoundedRect(QRectF(left + _xOf(_low), y - 2, _xOf(_high) - _xOf(_low), 4), 2, 2);
-    for (int value = _minimum; value <= _maximum; ++value) {
-        painter.drawEllipse(QPointF(left + _xOf(value), y), 1.5, 1.5);
+    // Stops are drawn only while they stay apart; a long stage would blur into a line.
+    if (_maximum > _minimum && (right - left) / (_maximum - _minimum) >= 6) {
+        for (int value = _minimum; value <= _maximum; ++value) {
+            painter.drawEllipse(QPointF(left + _xOf(value), y), 1.5, 1.5);
+        }
     }
 }
 
 void SharedRangeSlider::mousePressEvent(QMouseEvent *event) {
+    if (_inert) return;
     // A press on the track takes the nearer handle there.
     const double position = _positionAt(event->position().toPoint().x());
     if (std::abs(position - _low) <= std::abs(position - _high) && position <= _high) moveStartTo(position);

@@ -16,13 +16,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 };
 
 // Two handles on one whole-number track. Every move reports a pair with
 // minimum <= low <= high <= maximum: a start handle taken past the end brings the end along
 // as far as the limit allows, and an end handle taken below the start stops at the start.
+// Positions round to whole numbers, halves away from zero. Each handle takes focus and moves
+// a step with the arrow keys; callers name the handles for screen readers.
 class SharedRangeSlider : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +37,9 @@ public:
     SharedRangeSliderThumb *startThumb() const { return _start; }
     SharedRangeSliderThumb *endThumb() const { return _end; }
     void setAccentColor(const QColor &color);
+    // An inert slider keeps its values and focus but ignores pointer and keys (while a save runs).
+    void setInert(bool inert);
+    bool isInert() const { return _inert; }
 
     // Where a drag left a handle (a track position, not yet rounded); reports the pair.
     void moveStartTo(double position);
@@ -60,6 +67,7 @@ private:
     int _low;
     int _high;
     QColor _accent;
+    bool _inert = false;
     SharedRangeSliderThumb *_start = nullptr;
     SharedRangeSliderThumb *_end = nullptr;
 };

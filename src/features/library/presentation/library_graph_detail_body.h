@@ -34,6 +34,7 @@ class BondRelationshipWorkspaceController;
 class RhythmTreeMutationService;
 class RhythmTreeWorkspace;
 class RhythmTreeWorkspaceController;
+struct RhythmTreeWorkspaceParams;
 class StateError;
 class StoryGraphCanvas;
 class StoryRepository;
@@ -98,9 +99,11 @@ struct LibraryGraphDetailBodyParams {
     std::function<void(const std::optional<RhythmTreeMinorBeatSelection> &)> onRhythmMinorPlannerChanged;
     std::function<void(const QString &chapterId)> onOpenChapter;
     // AI entries: empty while AI is off, and then the canvases offer none.
-    std::function<void(const RhythmTreeOutlineNode &)> runRhythmNodeSummary;
-    std::function<void(const RhythmTreeOutlineNode &)> runRhythmGenerateChildren;
+    std::function<QCoro::Task<std::optional<QString>>(RhythmTreeOutlineNode)> runRhythmNodeSummary;
+    std::function<QCoro::Task<>(RhythmTreeOutlineNode)> runRhythmGenerateChildren;
     std::function<QCoro::Task<bool>(RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent)> runRhythmGenerateChapters;
+    // Reads the AI switch as it is now; none counts as on.
+    std::function<QCoro::Task<bool>()> aiEnabled;
     std::function<void()> onAnalyzeBook;
     // Where exported images go and how shares leave; none hides them.
     std::shared_ptr<AppShareService> shareService;
@@ -243,6 +246,10 @@ private:
                                                     QString title, QString summary, QString content);
     static QCoro::Task<std::optional<QString>> _changeBeatRangeThrough(QPointer<LibraryGraphDetailBody> body,
                                                                        StoryGraphNode node, qint64 start, qint64 end);
+
+    // The node reader and the AI runs it offers (library_graph_detail_body_reader.cpp).
+    void _bindRhythmNodeReader(RhythmTreeWorkspaceParams &params);
+    QCoro::Task<> _openRhythmNodeReader(RhythmTreeOutlineNode node);
 
     void _installDefaultSheets();
     void _rebuild();

@@ -67,9 +67,7 @@ void LibraryGraphDetailBody::_buildRhythmCanvas() {
         p.onChangeBeatRange = [self](StoryGraphNode node, qint64 start, qint64 end) {
             return _changeBeatRangeThrough(self, std::move(node), start, end);
         };
-        p.onSummarizeNode = _params.runRhythmNodeSummary;
-        p.onGenerateChildren = _params.runRhythmGenerateChildren;
-        p.onGenerateChapters = _params.runRhythmGenerateChapters;
+        _bindRhythmNodeReader(p);
         p.onAnalyzeBook = _params.onAnalyzeBook;
     }
     if (_rhythmWorkspace && _shown == Shown::rhythm) {
@@ -77,6 +75,9 @@ void LibraryGraphDetailBody::_buildRhythmCanvas() {
         return;
     }
     _rhythmWorkspace = new RhythmTreeWorkspace(std::move(p));
+    _rhythmWorkspace->nodeReaderOpener = [self](const RhythmTreeOutlineNode &node) {
+        if (self) detachTask(self->_openRhythmNodeReader(node), rhythmTaskSource);
+    };
     _rhythmWorkspace->confirm = [self](QWidget *context, SharedConfirmSheet sheet) -> QCoro::Task<bool> {
         if (!self) return []() -> QCoro::Task<bool> { co_return false; }();
         return self->confirm(context, std::move(sheet));
@@ -215,8 +216,9 @@ QCoro::Task<std::optional<QString>> LibraryGraphDetailBody::_changeBeatRange(Sto
     } catch (const StateError &error) {
         co_return TextRules::isBlank(error.message()) ? QStringLiteral("章节范围不可用") : error.message();
     }
-    if (!self) co_return QStringLiteral("页面已关闭");
-    co_await self->_refreshGraphFutures();
+    // The range is stored: a page closed meanwhile has nothing left to refresh, and the
+    // author must not be told the save failed.
+    if (self) self->refreshRhythmData();
     co_return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/presentation/chapter_detail_store.h"
 #include "features/story/presentation/rhythm_map_node_card.h"
+#include "features/story/presentation/rhythm_node_detail_actions.h"
 #include "features/story/presentation/rhythm_outline_panel.h"
 #include "l10n/inline_message_text.h"
 #include "l10n/localization_runtime.h"
@@ -147,6 +148,9 @@ RhythmTreeWorkspace::RhythmTreeWorkspace(RhythmTreeWorkspaceParams params, QWidg
         return showChapterMetaEditorSheet(context, std::move(summary), std::move(title));
     };
     confirm = [](QWidget *context, SharedConfirmSheet sheet) { return showSharedConfirmSheet(context, std::move(sheet)); };
+    nodeReaderOpener = [this](const RhythmTreeOutlineNode &node) {
+        detachTask(openRhythmNodeReader(this, node), rhythmWorkspaceSource);
+    };
     _initState();
     detachTask(_loadOutlineChapters(), rhythmWorkspaceSource);
 }

@@ -49,8 +49,9 @@ struct RhythmTreeWorkspaceParams {
     std::function<void(const QString &chapterId)> onOpenChapter;
     std::function<QCoro::Task<bool>(StoryGraphNode, QString title, QString summary, QString content)> onSaveNode;
     std::function<QCoro::Task<std::optional<QString>>(StoryGraphNode, qint64 start, qint64 end)> onChangeBeatRange;
-    std::function<void(const RhythmTreeOutlineNode &)> onSummarizeNode;
-    std::function<void(const RhythmTreeOutlineNode &)> onGenerateChildren;
+    // The node's new summary, or none when the run wrote nothing.
+    std::function<QCoro::Task<std::optional<QString>>(RhythmTreeOutlineNode)> onSummarizeNode;
+    std::function<QCoro::Task<>(RhythmTreeOutlineNode)> onGenerateChildren;
     std::function<QCoro::Task<bool>(RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent)> onGenerateChapters;
     std::function<void()> onAnalyzeBook;
     // A sample, archived or trashed work: nothing is added, edited, deleted, moved or analysed.
@@ -83,7 +84,7 @@ public:
     // The toolbar of the toolbar node, or null while none is shown.
     QWidget *nodeToolbar() const { return _toolbar; }
 
-    // Opens the reader of a node (the second click); nothing happens without it.
+    // Opens the reader of a node (the second click); the node reader unless replaced.
     std::function<void(const RhythmTreeOutlineNode &)> nodeReaderOpener;
     // The sheets the chapter actions open; replaceable so hosts and tests can watch them.
     std::function<QCoro::Task<>(QWidget *, ChapterDetailSheetOptions)> chapterDetailOpener;

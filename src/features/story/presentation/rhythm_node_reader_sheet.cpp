@@ -1,0 +1,650 @@
+#include "features/story/presentation/rhythm_node_reader_sheet.h"
+
+#include "app/app_theme.h"
+#include "app/app_theme_tokens.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
+#include "app/shell/app_snack_bar.h"
+#include "app/theme_service.h"
+#include "features/story/presentation/character_list_items.h"
+#include "features/story/presentation/rhythm_beat_range_editor.h"
+#include "l10n/inline_message_text.h"
+#include "l10n/retranslate.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_wrap_layout.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+
+const QString readerTaskSource = QStringLiteral("rhythm-reader");
+
+const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
+
+QColor orBase(const QColor &container, const QColor &base) { return container.isValid() ? container : base; }
+
+QFont roleFont(AppTextRole role, const QWidget *base, int weight = -1) {
+    QFont font = ThemeService::instance()->theme().font(role, base->font());
+    if (weight > 0) font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+// Titles, summaries and texts from the story or the AI are data: never rich text.
+QLabel *plainLabel(const QString &text, QWidget *parent, const QFont &font, const QColor &color) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+struct StatusLook {
+    const char *key;
+    const char16_t *english;
+    const char16_t *chinese;
+    const char *icon;
+    QColor background;
+    QColor foreground;
+};
+
+StatusLook statusLook(RhythmNodeDetailStatus status) {
+    const AppColorScheme &c = scheme();
+    switch (status) {
+    case RhythmNodeDetailStatus::missing: break;
+    case RhythmNodeDetailStatus::planned:
+        return {"rhythmTree.detail.status.planned", u"Planned top-down", u"自上而下计划", "autoAwesome",
+                orBase(c.tertiaryContainer, c.primary), orBase(c.onTertiaryContainer, c.onPrimary)};
+    case RhythmNodeDetailStatus::derivedFresh:
+        return {"rhythmTree.detail.status.derivedFresh", u"Summarized from children", u"已由下级总结", "checkCircle",
+                orBase(c.primaryContainer, c.primary), orBase(c.onPrimaryContainer, c.onPrimary)};
+    case RhythmNodeDetailStatus::derivedStale:
+        return {"rhythmTree.detail.status.derivedStale", u"Children changed", u"下级已变化", "restart",
+                orBase(c.error, c.error), orBase(c.onError, c.onError)};
+    case RhythmNodeDetailStatus::manualLocked:
+        return {"rhythmTree.detail.status.manualLocked", u"Written by author", u"人工撰写", "lock",
+                orBase(c.secondaryContainer, c.secondary), orBase(c.onSecondaryContainer, c.onSecondary)};
+    case RhythmNodeDetailStatus::blocked:
+        return {"rhythmTree.detail.status.blocked", u"Unavailable", u"暂不可操作", "remove", orBase(c.error, c.error),
+                orBase(c.onError, c.onError)};
+    }
+    return {"rhythmTree.detail.status.missing", u"No summary yet", u"尚未生成概要", "",
+            orBase(c.surfaceContainerHighest, c.surface), c.onSurfaceVariant};
+}
+
+// A pill with the status icon and its one-line label.
+class RhythmDetailStatusChip : public QWidget {
+public:
+    RhythmDetailStatusChip(RhythmNodeDetailStatus status, QWidget *parent) : QWidget(parent), _status(status) {
+        setObjectName(QStringLiteral("rhythm-detail-status"));
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        _label = rhythmDetailStatusLabel(this, status);
+        setAccessibleName(_label);
+        setToolTip(_label);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(_font());
+        return {12 + 16 + 6 + metrics.horizontalAdvance(_label) + 14, std::max(28, metrics.height() + 10)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const StatusLook look = statusLook(_status);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.fillPath(pill, look.background);
+        const QRect iconRect(12, (height() - 16) / 2, 16, 16);
+        if (*look.icon) {
+            painter.drawPixmap(iconRect, sharedLineIcon(QString::fromLatin1(look.icon), look.foreground, 16).pixmap(16, 16));
+        } else {
+            painter.setPen(QPen(look.foreground, 1.6));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QRectF(iconRect).adjusted(2, 2, -2, -2));
+        }
+        painter.setFont(_font());
+        painter.setPen(look.foreground);
+        const QRect textRect = rect().adjusted(12 + 16 + 6, 0, -14, 0);
+        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetrics(_font()).elidedText(_label, Qt::ElideRight, textRect.width()));
+    }
+
+private:
+    QFont _font() const {
+        QFont font = roleFont(AppTextRole::bodySmall, this, 600);
+        return font;
+    }
+    RhythmNodeDetailStatus _status;
+    QString _label;
+};
+
+// A labelled card holding selectable text.
+class RhythmSectionCard : public QFrame {
+public:
+    RhythmSectionCard(const QString &label, const QString &text, QWidget *parent) : QFrame(parent) {
+        setObjectName(QStringLiteral("rhythm-reader-section"));
+        setAccessibleName(label);
+        const AppColorScheme &colors = scheme();
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 12, 14, 12);
+        column->setSpacing(6);
+        QLabel *title = plainLabel(label, this, roleFont(AppTextRole::bodySmall, this, 500), colors.onSurfaceVariant);
+        title->setObjectName(QStringLiteral("rhythm-reader-section-label"));
+        column->addWidget(title);
+        QLabel *body = plainLabel(text, this, roleFont(AppTextRole::bodyMedium, this), colors.onSurface);
+        body->setObjectName(QStringLiteral("rhythm-reader-section-text"));
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        body->setContextMenuPolicy(Qt::DefaultContextMenu);
+        column->addWidget(body);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const AppColorScheme &colors = scheme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        painter.fillPath(box, AppColors::atAlpha(orBase(colors.primaryContainer, colors.primary), 0.28));
+        painter.setPen(QPen(colors.outlineVariant, 1));
+        painter.drawPath(box);
+    }
+};
+
+QPixmap chevronPixmap(const QColor &color) {
+    constexpr int side = 12;
+    QPixmap pixmap(QSize(side, side) * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(4, 3), QPointF(8, 6), QPointF(4, 9)}));
+    painter.end();
+    return pixmap;
+}
+
+QWidget *breadcrumb(const QList<RhythmTreeOutlineNode> &path, QWidget *parent) {
+    const AppColorScheme &colors = scheme();
+    auto *crumbs = new QWidget(parent);
+    crumbs->setObjectName(QStringLiteral("rhythm-reader-breadcrumb"));
+    auto *wrap = new SharedWrapLayout(4, 4, crumbs);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    const QFont font = roleFont(AppTextRole::bodySmall, parent);
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (i > 0) {
+            auto *chevron = new QLabel(crumbs);
+            chevron->setPixmap(chevronPixmap(colors.onSurfaceVariant));
+            wrap->addWidget(chevron);
+        }
+        const bool last = i == path.size() - 1;
+        QLabel *crumb = plainLabel(path[i].title, crumbs, font, last ? colors.onSurfaceVariant : colors.primary);
+        crumb->setObjectName(QStringLiteral("rhythm-reader-crumb"));
+        crumb->setWordWrap(false);
+        wrap->addWidget(crumb);
+    }
+    return crumbs;
+}
+
+QPushButton *detailButton(const QString &key, const QString &label, const QString &tooltip, const char *icon,
+                          QWidget *parent) {
+    auto *button = new QPushButton(label, parent);
+    button->setObjectName(key);
+    button->setAccessibleName(label);
+    button->setToolTip(tooltip);
+    button->setMinimumHeight(44);
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    button->setFont(roleFont(AppTextRole::bodySmall, button, 500));
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0 6px; }"));
+    const QString iconName = QString::fromLatin1(icon);
+    sharedBindLineIcon(button, iconName, [] { return scheme().primary; }, 18);
+    return button;
+}
+
+} // namespace
+
+QString _readerText(const QWidget *context, const QString &key, const QString &english, const QString &chinese,
+                    const QHash<QString, QString> &namedArgs) {
+    return inlineMessageText(context, key, english, chinese, namedArgs);
+}
+
+QString _levelLabel(const QWidget *context, const RhythmTreeOutlineNode &node) {
+    switch (node.level) {
+    case RhythmTreeOutlineLevel::ancillary:
+        if (node.ancillaryKind == QLatin1String("preface")) {
+            return _readerText(context, QStringLiteral("rhythmTree.depth.preface"), QStringLiteral("Preface"),
+                               QStringLiteral("序"));
+        }
+        return _readerText(context, QStringLiteral("rhythmTree.depth.appendix"), QStringLiteral("Appendix"),
+                           QStringLiteral("附注"));
+    case RhythmTreeOutlineLevel::book:
+        return _readerText(context, QStringLiteral("rhythmTree.view.depth.book"), QStringLiteral("Book"),
+                           QStringLiteral("全书"));
+    case RhythmTreeOutlineLevel::stage:
+        return _readerText(context, QStringLiteral("rhythmTree.view.depth.stage"), QStringLiteral("Major rhythm"),
+                           QStringLiteral("大节奏"));
+    case RhythmTreeOutlineLevel::beat:
+        return _readerText(context, QStringLiteral("rhythmTree.view.depth.beat"), QStringLiteral("Minor rhythm"),
+                           QStringLiteral("小节奏"));
+    case RhythmTreeOutlineLevel::chapter: break;
+    }
+    return _readerText(context, QStringLiteral("rhythmTree.view.depth.chapter"), QStringLiteral("Chapter"),
+                       QStringLiteral("章"));
+}
+
+QString rhythmDetailStatusLabel(const QWidget *context, RhythmNodeDetailStatus status) {
+    const StatusLook look = statusLook(status);
+    return _readerText(context, QString::fromLatin1(look.key), QString::fromUtf16(look.english),
+                       QString::fromUtf16(look.chinese));
+}
+
+QString rhythmReaderFailureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &failure) {
+        return failure.message();
+    } catch (...) {
+    }
+    return describeException(error);
+}
+
+QString rhythmReaderFailureCode(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &failure) {
+        return failure.code();
+    } catch (...) {
+    }
+    return exceptionTypeName(error);
+}
+
+QWidget *buildRhythmNodeReaderBody(QWidget *context, const QList<QWidget *> &extraSections,
+                                   const RhythmTreeOutlineNode &node, const QList<RhythmTreeOutlineNode> &path) {
+    const AppColorScheme &colors = scheme();
+    auto *scroll = new QScrollArea(context);
+    scroll->setObjectName(QStringLiteral("rhythm-reader-content"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget(scroll);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 8, 20, 16);
+    column->setSpacing(12);
+
+    if (path.size() >= 2) column->addWidget(breadcrumb(path, body));
+    QLabel *title = plainLabel(node.title, body, roleFont(AppTextRole::headlineMedium, body, 700), colors.onSurface);
+    title->setObjectName(QStringLiteral("rhythm-reader-title"));
+    column->addWidget(title);
+
+    auto *chips = new QWidget(body);
+    chips->setObjectName(QStringLiteral("rhythm-reader-chips"));
+    auto *wrap = new SharedWrapLayout(6, 6, chips);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    QStringList chipTexts{_levelLabel(context, node)};
+    if (node.level != RhythmTreeOutlineLevel::book && node.level != RhythmTreeOutlineLevel::ancillary) {
+        chipTexts << _readerText(context, QStringLiteral("rhythmTree.view.chapterRange"), QStringLiteral("Ch. {range}"),
+                                 QStringLiteral("第 {range} 章"), {{QStringLiteral("range"), node.chapterRangeLabel()}});
+    }
+    if (node.plannedWordCount > 0) {
+        chipTexts << _readerText(context, QStringLiteral("rhythmTree.view.plannedWords"), QStringLiteral("~{count} words"),
+                                 QStringLiteral("约 {count} 字"),
+                                 {{QStringLiteral("count"), QString::number(node.plannedWordCount)}});
+    }
+    const QColor chipBackground = orBase(colors.surfaceContainerHighest, colors.surface);
+    for (const QString &text : chipTexts) {
+        auto *chip = new CharacterMetaChip(text, colors.onSurfaceVariant, chipBackground, chips);
+        chip->setObjectName(QStringLiteral("rhythm-reader-chip"));
+        wrap->addWidget(chip);
+    }
+    column->addWidget(chips);
+
+    for (QWidget *section : extraSections) {
+        if (section) column->addWidget(section);
+    }
+    if (!extraSections.isEmpty()) column->addSpacing(4);
+
+    const bool book = node.level == RhythmTreeOutlineLevel::book;
+    QString text = TextRules::trim(node.summary);
+    if (book && text.isEmpty()) text = TextRules::trim(node.content);
+    if (!text.isEmpty()) {
+        const QString label = book ? _readerText(context, QStringLiteral("rhythmTree.view.overview"),
+                                                 QStringLiteral("Book overview"), QStringLiteral("全书概述"))
+                                   : _readerText(context, QStringLiteral("rhythmTree.toolbar.summary"),
+                                                 QStringLiteral("Summary"), QStringLiteral("摘要"));
+        column->addWidget(new RhythmSectionCard(label, text, body));
+    } else {
+        QLabel *empty = plainLabel(
+            _readerText(context, QStringLiteral("rhythmTree.view.emptyContent"),
+                        QStringLiteral("This node has no content yet. Select it and choose Edit to add a summary."),
+                        QStringLiteral("这个节点还没有内容，选中节点后点“编辑”即可补充摘要。")),
+            body, roleFont(AppTextRole::bodyMedium, body), colors.onSurfaceVariant);
+        empty->setObjectName(QStringLiteral("rhythm-reader-empty"));
+        column->addWidget(empty);
+    }
+    column->addStretch(1);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    return scroll;
+}
+
+RhythmNodeReaderSheet::RhythmNodeReaderSheet(RhythmNodeReaderInputs inputs, QWidget *parent)
+    : QWidget(parent), _inputs(std::move(inputs)), _node(_inputs.node), _path(_inputs.path),
+      _status(_inputs.actions ? _inputs.actions->status : RhythmNodeDetailStatusView{}) {
+    setObjectName(QStringLiteral("rhythm-node-reader-sheet"));
+    setAccessibleName(_node.title);
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(8);
+    _rebuildStatus();
+    _rebuildBody();
+    _buildActionBar();
+}
+
+void RhythmNodeReaderSheet::setInputs(RhythmNodeReaderInputs inputs) {
+    _inputs = std::move(inputs);
+    if (!_aiRunning && _inputs.actions) _status = _inputs.actions->status;
+    _rebuildStatus();
+    _rebuildBody();
+    _buildActionBar();
+}
+
+void RhythmNodeReaderSheet::_rebuildStatus() {
+    if (_statusStrip) {
+        _column->removeWidget(_statusStrip);
+        _statusStrip->hide();
+        _statusStrip->deleteLater();
+        _statusStrip = nullptr;
+    }
+    if (!_inputs.actions) return;
+    auto *strip = new QWidget(this);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(20, 0, 20, 0);
+    row->addWidget(new RhythmDetailStatusChip(_status.status, strip));
+    row->addStretch(1);
+    _column->insertWidget(0, strip);
+    _statusStrip = strip;
+}
+
+void RhythmNodeReaderSheet::_rebuildBody() {
+    const bool wantsRange = _node.level == RhythmTreeOutlineLevel::beat && bool(_inputs.onSubmitRange);
+    if (wantsRange && !_rangeEditor) {
+        const QPointer<RhythmNodeReaderSheet> self(this);
+        _rangeEditor = new RhythmBeatRangeEditor(_node, _inputs.parent, _inputs.onSubmitRange, this);
+        _rangeEditor->onSaved = [self] {
+            if (self && self->closeSheet) self->closeSheet();
+        };
+        _rangeEditor->onFailure = [self](const QString &text) {
+            if (self) self->_showNotice(text);
+        };
+    }
+    // The range editor keeps its values across rebuilds: lift it out before the old body goes.
+    if (_rangeEditor) _rangeEditor->setParent(this);
+    QList<QWidget *> extra;
+    if (wantsRange) extra << _rangeEditor.data();
+    else if (_rangeEditor) _rangeEditor->hide();
+    if (_body) {
+        _column->removeWidget(_body);
+        _body->hide();
+        _body->deleteLater();
+        _body = nullptr;
+    }
+    _body = buildRhythmNodeReaderBody(this, extra, _node, _path);
+    if (wantsRange) _rangeEditor->show();
+    _column->insertWidget(_statusStrip ? 1 : 0, _body, 1);
+}
+
+void RhythmNodeReaderSheet::_buildActionBar() {
+    if (_actionBar) {
+        _column->removeWidget(_actionBar);
+        _actionBar->hide();
+        _actionBar->deleteLater();
+        _actionBar = nullptr;
+    }
+    _generate = _edit = _summarize = nullptr;
+    const std::optional<RhythmNodeDetailActions> &actions = _inputs.actions;
+    const bool generate = actions && (actions->onGenerateChildren || actions->onGenerateChapters);
+    const bool edit = _inputs.canEdit && bool(_inputs.onSaveEdit);
+    const bool summarize = actions && bool(actions->onSummarize);
+    if (!generate && !edit && !summarize) return;
+
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("rhythm-reader-actions"));
+    auto *column = new QVBoxLayout(bar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *divider = new QFrame(bar);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, scheme().outlineVariant);
+    divider->setPalette(palette);
+    column->addWidget(divider);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(20, 0, 20, 8);
+    row->setSpacing(8);
+    const QPointer<RhythmNodeReaderSheet> self(this);
+    if (generate) {
+        _generate = detailButton(
+            QStringLiteral("rhythm-detail-generate"),
+            _readerText(this, QStringLiteral("rhythmTree.detail.generate"), QStringLiteral("Generate"),
+                        QStringLiteral("向下生成")),
+            _readerText(this, QStringLiteral("rhythmTree.detail.generateTooltip"),
+                        QStringLiteral("Generate the next level from this node"),
+                        QStringLiteral("根据本节点概要生成下一级内容")),
+            "accountTree", bar);
+        connect(_generate, &QPushButton::clicked, this, [self] {
+            if (self) self->_pressGenerate();
+        });
+        row->addWidget(_generate, 1);
+    }
+    if (edit) {
+        const QString label =
+            _readerText(this, QStringLiteral("rhythmTree.detail.edit"), QStringLiteral("Edit"), QStringLiteral("编辑"));
+        _edit = detailButton(QStringLiteral("rhythm-detail-edit"), label, label, "pencil", bar);
+        connect(_edit, &QPushButton::clicked, this, [self] {
+            if (self) detachTask(self->_openEditSheet(), readerTaskSource);
+        });
+        row->addWidget(_edit, 1);
+    }
+    if (summarize) {
+        _summarize = detailButton(
+            QStringLiteral("rhythm-detail-summarize"),
+            _readerText(this, QStringLiteral("rhythmTree.detail.summarize"), QStringLiteral("Summarize"),
+                        QStringLiteral("向上总结")),
+            _readerText(this, QStringLiteral("rhythmTree.detail.summarizeTooltip"),
+                        QStringLiteral("Summarize this node from its children"),
+                        QStringLiteral("根据下级内容总结本节点")),
+            "upload", bar);
+        connect(_summarize, &QPushButton::clicked, this, [self] {
+            if (self) self->_pressSummarize();
+        });
+        row->addWidget(_summarize, 1);
+    }
+    column->addLayout(row);
+    _column->addWidget(bar);
+    _actionBar = bar;
+    _updateButtons();
+}
+
+void RhythmNodeReaderSheet::_updateButtons() {
+    const bool busy = _aiRunning || _editSaving;
+    for (QPushButton *button : {_generate.data(), _edit.data(), _summarize.data()}) {
+        if (button) button->setEnabled(!busy);
+    }
+}
+
+void RhythmNodeReaderSheet::_setAiRunning(bool running) {
+    _aiRunning = running;
+    _updateButtons();
+}
+
+void RhythmNodeReaderSheet::_showNotice(const QString &text) {
+    const QString trimmed = TextRules::trim(text);
+    AppSnackBar::show(this, trimmed.isEmpty()
+                                ? _readerText(this, QStringLiteral("rhythmTree.detail.actionFailed"),
+                                              QStringLiteral("Action failed. Try again later."),
+                                              QStringLiteral("操作失败，请稍后重试"))
+                                : trimmed);
+}
+
+void RhythmNodeReaderSheet::_syncPathNode() {
+    for (RhythmTreeOutlineNode &entry : _path) {
+        if (entry.id() == _node.id()) entry = _node;
+    }
+}
+
+void RhythmNodeReaderSheet::_failed(const char *what, std::exception_ptr error) {
+    qWarning().noquote() << "[rhythm]" << what << "failed:" << rhythmReaderFailureCode(error);
+    _showNotice(rhythmReaderFailureText(error));
+}
+
+void RhythmNodeReaderSheet::_pressGenerate() {
+    if (!_inputs.actions || _aiRunning || _editSaving) return;
+    const RhythmNodeDetailActions &actions = *_inputs.actions;
+    if (actions.canGenerate) {
+        if (actions.onGenerateChapters) detachTask(_handleGenerateChapters(actions.onGenerateChapters), readerTaskSource);
+        else if (actions.onGenerateChildren) detachTask(_handleGenerate(actions.onGenerateChildren), readerTaskSource);
+        return;
+    }
+    _showNotice(actions.generateDisabledReason.value_or(
+        _readerText(this, QStringLiteral("rhythmTree.detail.generateUnavailable"),
+                    QStringLiteral("Cannot generate children now"), QStringLiteral("当前不能生成下级"))));
+}
+
+void RhythmNodeReaderSheet::_pressSummarize() {
+    if (!_inputs.actions || _aiRunning || _editSaving) return;
+    const RhythmNodeDetailActions &actions = *_inputs.actions;
+    if (actions.canSummarize) {
+        if (actions.onSummarize) detachTask(_handleSummarize(actions.onSummarize), readerTaskSource);
+        return;
+    }
+    _showNotice(actions.summarizeDisabledReason.value_or(
+        _readerText(this, QStringLiteral("rhythmTree.detail.summarizeUnavailable"),
+                    QStringLiteral("Cannot summarize now"), QStringLiteral("当前不能向上总结"))));
+}
+
+QCoro::Task<> RhythmNodeReaderSheet::_handleGenerate(std::function<QCoro::Task<>()> action) {
+    const QPointer<RhythmNodeReaderSheet> self(this);
+    _setAiRunning(true);
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) self->_failed("generate", failure);
+    self->_setAiRunning(false);
+    emit self->actionFinished();
+}
+
+QCoro::Task<> RhythmNodeReaderSheet::_handleGenerateChapters(std::function<QCoro::Task<bool>()> action) {
+    const QPointer<RhythmNodeReaderSheet> self(this);
+    _setAiRunning(true);
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) self->_failed("chapter generation", failure);
+    self->_setAiRunning(false);
+    emit self->actionFinished();
+}
+
+QCoro::Task<> RhythmNodeReaderSheet::_handleSummarize(std::function<QCoro::Task<std::optional<QString>>()> action) {
+    const QPointer<RhythmNodeReaderSheet> self(this);
+    _setAiRunning(true);
+    std::optional<QString> summary;
+    std::exception_ptr failure;
+    try {
+        summary = co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        self->_failed("summarize", failure);
+    } else if (summary) {
+        self->_node = self->_node.copyWith(*summary);
+        self->_syncPathNode();
+        self->_status = {RhythmNodeDetailStatus::derivedFresh};
+        self->_rebuildStatus();
+        self->_rebuildBody();
+    }
+    self->_setAiRunning(false);
+    emit self->actionFinished();
+}
+
+QCoro::Task<> RhythmNodeReaderSheet::_openEditSheet() {
+    if (!_inputs.canEdit || !_inputs.onSaveEdit || _aiRunning || _editSaving) co_return;
+    const QPointer<RhythmNodeReaderSheet> self(this);
+    const auto open = editSheetOpener ? editSheetOpener
+                                      : std::function<QCoro::Task<std::optional<RhythmNodeEditDraft>>(
+                                            QWidget *, RhythmTreeOutlineNode)>(&showRhythmNodeEditSheet);
+    const RhythmTreeOutlineNode working = _node;
+    QWidget *context = this;
+    const std::optional<RhythmNodeEditDraft> draft = co_await open(context, working);
+    if (!draft || !self) co_return;
+    self->_editSaving = true;
+    self->_updateButtons();
+    const auto save = self->_inputs.onSaveEdit;
+    const QString title = draft->title;
+    const QString summary = draft->summary;
+    // The content goes back as stored, also after its notes were merged into the summary.
+    const QString content = self->_node.content;
+    bool saved = false;
+    std::exception_ptr failure;
+    try {
+        saved = co_await save(title, summary, content);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        self->_failed("save", failure);
+    } else if (saved) {
+        self->_node = self->_node.copyWith(summary, title);
+        self->setAccessibleName(title);
+        self->_syncPathNode();
+        self->_status = {RhythmNodeDetailStatus::manualLocked};
+        self->_rebuildStatus();
+        self->_rebuildBody();
+    }
+    self->_editSaving = false;
+    self->_updateButtons();
+    emit self->actionFinished();
+}
+
+QCoro::Task<> showRhythmNodeReaderSheet(QWidget *context, RhythmNodeReaderInputs inputs) {
+    AppSheet::Builder builder = [inputs = std::move(inputs)](AppSheetFrame &frame) -> QWidget * {
+        auto *sheet = new RhythmNodeReaderSheet(inputs);
+        const QPointer<AppSheetFrame> guarded(&frame);
+        sheet->closeSheet = [guarded] {
+            if (guarded) guarded->pop();
+        };
+        return sheet;
+    };
+    QCoro::Task<std::optional<QVariant>> shown =
+        AppSheet::showContent(context, std::move(builder), QStringLiteral("rhythm-node-reader-surface"), 0.7);
+    co_await std::move(shown);
+}
+
+} // namespace inkvale
