@@ -220,13 +220,12 @@ void LibraryGraphDetailBody::_rebuild() {
     }
     const QString kind = _graphMeta->kind;
     const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(kind);
-    // Power and faction graphs show on the free canvas until their own views come; world
-    // graphs wait for theirs.
+    // Power and faction graphs show on the free canvas until their own views come.
     const bool freeKind = isOneOf(kind, {"power", "faction"});
-    const bool gate = (descriptor && (isOneOf(kind, {"bond", "rhythm_tree"}) ||
+    const bool gate = (descriptor && (isOneOf(kind, {"bond", "rhythm_tree", "world"}) ||
                                       (_params.registry && _params.registry->contributionFor(kind)))) ||
                       freeKind;
-    if (!gate || kind == QLatin1String("world")) {
+    if (!gate) {
         if (_shown != Shown::placeholder) {
             _showContent(Shown::placeholder, new _GraphDetailPlaceholder(descriptor, kind));
         }
@@ -249,6 +248,8 @@ void LibraryGraphDetailBody::_rebuild() {
         _buildRhythmCanvas();
     } else if (kind == QLatin1String("bond")) {
         _buildBondCanvas();
+    } else if (kind == QLatin1String("world")) {
+        _buildWorldCanvas();
     } else {
         _buildFreeCanvas();
     }

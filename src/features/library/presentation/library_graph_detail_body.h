@@ -33,6 +33,8 @@ class RhythmTreeWorkspaceController;
 class StateError;
 class StoryGraphCanvas;
 class StoryRepository;
+class WorldSettingsWorkspace;
+class WorldWorkspaceController;
 struct StoryDesignGraphDescriptor;
 
 struct RhythmTreeToolbarState {
@@ -106,7 +108,7 @@ struct LibraryGraphDetailBodyParams {
 class LibraryGraphDetailBody : public QWidget {
     Q_OBJECT
 public:
-    enum class Shown { loading, notFound, placeholder, rhythm, bond, freeCanvas };
+    enum class Shown { loading, notFound, placeholder, rhythm, bond, world, freeCanvas };
 
     explicit LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent = nullptr);
     ~LibraryGraphDetailBody() override;
@@ -119,6 +121,7 @@ public:
     bool isReadOnly() const { return _readOnly; }
     bool isBondGraph() const;
     bool isRhythmTreeGraph() const;
+    bool isWorldGraph() const;
     QString graphKind() const;
     const std::optional<StoryGraph> &graphMeta() const { return _graphMeta; }
     const std::optional<StoryGraphBundle> &bundle() const { return _bundle; }
@@ -130,6 +133,11 @@ public:
     BondRelationshipWorkspaceController *bondController() const { return _bondController; }
     RhythmTreeWorkspace *rhythmWorkspace() const;
     BondRelationshipWorkspace *bondWorkspace() const;
+    // Made on first use; the world workspace attaches to it.
+    WorldWorkspaceController *worldController();
+    WorldSettingsWorkspace *worldWorkspace() const;
+    // The page's display settings item on a world graph.
+    QCoro::Task<> showWorldDisplaySettings();
     StoryGraphCanvas *freeCanvas() const;
     // What a capture renders: the one widget around whichever canvas is shown.
     QWidget *canvasBoundary() const { return _canvasBoundary; }
@@ -212,6 +220,7 @@ private:
     QWidget *_wrapInBoundary(QWidget *canvas);
     void _buildRhythmCanvas();
     void _buildBondCanvas();
+    void _buildWorldCanvas();
     void _buildFreeCanvas();
     void _notifyRhythmToolbarStateChanged();
     void _notifyBondToolbarStateChanged();
@@ -227,6 +236,8 @@ private:
     QPointer<QWidget> _canvasBoundary;
     QPointer<RhythmTreeWorkspace> _rhythmWorkspace;
     QPointer<BondRelationshipWorkspace> _bondWorkspace;
+    QPointer<WorldWorkspaceController> _worldController;
+    QPointer<WorldSettingsWorkspace> _worldWorkspace;
     QPointer<StoryGraphCanvas> _freeCanvas;
     Shown _shown = Shown::loading;
 
