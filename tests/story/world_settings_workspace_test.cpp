@@ -6,12 +6,14 @@
 #include "features/library/presentation/world_outline_reader_sheet.h"
 #include "features/library/presentation/world_settings_outline.h"
 #include "features/library/presentation/world_settings_workspace.h"
+#include "features/story/presentation/tree_display_settings_sheet.h"
 #include "features/story/presentation/tree_drag_reorder.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "features/story/presentation/tree_outline_drawer.h"
 #include "l10n/localization_runtime.h"
 #include "story_test_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -387,7 +389,6 @@ struct Host {
 
 TEST(WorldSettingsWorkspaceTest, StartsWithTheTreeThePanelAndAFit) {
     Host host;
-    host.world = {};
     host.world.nodes.clear();
     host.world.edges.clear();
     WorldSettingsWorkspace *ws = host.open();
@@ -467,15 +468,17 @@ TEST(WorldSettingsWorkspaceTest, PanelRowsSelectReadAndFoldWithTheMap) {
 
     const QModelIndex north = panel->indexOf(QStringLiteral("north"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(north).center());
-    drain();
-    EXPECT_EQ(ws->focusedNodeId()->value(), QStringLiteral("north"));
+    EXPECT_TRUE(waitUntil([&] { return ws->focusedNodeId()->value() == QStringLiteral("north"); }));
     EXPECT_EQ(ws->toolbarNodeId()->value(), QStringLiteral("north"));
     EXPECT_EQ(host.selected.last(), QStringLiteral("north"));
 
     panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
     tree = panel->tree();
     const QModelIndex law = panel->indexOf(QStringLiteral("law"));
+    // A real double click: a click, then the second press that doubles it.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(law).center());
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(law).center());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     drain();
     EXPECT_EQ(host.readers, QStringList{"law"});
     EXPECT_EQ(ws->focusedNodeId()->value(), QStringLiteral("law"));

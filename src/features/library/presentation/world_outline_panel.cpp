@@ -1,21 +1,26 @@
 #include "features/library/presentation/world_outline_panel.h"
 
+#include "app/app_theme.h"
 #include "app/theme_service.h"
 #include "features/story/presentation/tree_selection_painter.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace inkvale {
 
@@ -42,7 +47,7 @@ QFont titleFontFor(WorldNodeLevel level, const QFont &base) {
 WorldOutlinePanel::WorldOutlinePanel(const WorldOutlineNode &root, qsizetype totalEntries, TreeSelectionHolder *focused,
                                      const TreeIdSet &collapsed, Actions actions, QWidget *parent)
     : QWidget(parent), _count(new QLabel(this)), _tree(new QTreeView(this)), _model(new QStandardItemModel(this)),
-      _focused(focused), _actions(std::move(actions)) {
+      _focused(focused), _actions(std::move(actions)), _pendingClick(new QTimer(this)) {
     setObjectName(QStringLiteral("world-outline-panel"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -93,11 +98,22 @@ WorldOutlinePanel::WorldOutlinePanel(const WorldOutlineNode &root, qsizetype tot
 
     const QPointer<WorldOutlinePanel> self(this);
     const auto idAt = [](const QModelIndex &index) { return index.data(idRole).toString(); };
+    // A click selects only once no second click follows, so a double click reads without moving
+    // the selection and the map's toolbar.
+    _pendingClick->setSingleShot(true);
+    _pendingClick->setInterval(QApplication::doubleClickInterval());
+    connect(_pendingClick, &QTimer::timeout, this, [self] {
+        if (self && self->_actions.select && !self->_pendingId.isEmpty()) self->_actions.select(self->_pendingId);
+    });
     connect(_tree, &QTreeView::clicked, this, [self, idAt](const QModelIndex &index) {
-        if (self && self->_actions.select) self->_actions.select(idAt(index));
+        if (!self) return;
+        self->_pendingId = idAt(index);
+        self->_pendingClick->start();
     });
     connect(_tree, &QTreeView::doubleClicked, this, [self, idAt](const QModelIndex &index) {
-        if (self && self->_actions.open) self->_actions.open(idAt(index));
+        if (!self) return;
+        self->_pendingClick->stop();
+        if (self->_actions.open) self->_actions.open(idAt(index));
     });
     const auto folded = [self, idAt](const QModelIndex &index, bool expanded) {
         if (!self) return;

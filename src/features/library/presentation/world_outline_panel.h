@@ -12,6 +12,7 @@
 class QLabel;
 class QStandardItem;
 class QStandardItemModel;
+class QTimer;
 class QTreeView;
 
 namespace inkvale {
@@ -62,6 +63,8 @@ private:
     QStandardItemModel *_model;
     QPointer<TreeSelectionHolder> _focused;
     Actions _actions;
+    QTimer *_pendingClick;
+    QString _pendingId;
     QHash<QString, QStandardItem *> _items;
     int _depth = 0;
 };

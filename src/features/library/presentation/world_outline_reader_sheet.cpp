@@ -7,9 +7,11 @@
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/shared_wrap_layout.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
