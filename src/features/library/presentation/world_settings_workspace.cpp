@@ -62,7 +62,7 @@ void WorldSettingsWorkspace::setParams(WorldSettingsWorkspaceParams params) {
     params.preferencesStore = _params.preferencesStore;
     _params = std::move(params);
     if (sameData) {
-        updateInputs(_params.controller, graphKey, {});
+        if (_params.controller != controller()) updateInputs(_params.controller, graphKey, {});
         if (readOnlyChanged) _buildNodeToolbar();
         return;
     }
