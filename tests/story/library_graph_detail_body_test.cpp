@@ -244,7 +244,7 @@ TEST(LibraryGraphDetailBodyTest, EachGraphGetsItsCanvasAPlaceholderOrNotFound) {
     } cases[] = {
         {rhythm, Shown::rhythm, QStringLiteral("rhythm_tree")},
         {bond, Shown::bond, QStringLiteral("bond")},
-        {world, Shown::placeholder, QStringLiteral("world")},
+        {world, Shown::world, QStringLiteral("world")},
         {power, Shown::power, QStringLiteral("power")},
         {faction, Shown::faction, QStringLiteral("faction")},
         {custom, Shown::placeholder, QStringLiteral("custom")},

@@ -159,7 +159,7 @@ TEST(LibraryGraphPageTest, TheMenuFollowsKindWorkAndAiSwitch) {
     } cases[] = {
         {rhythm, true, true, {"export_png", "display_settings"}, false},
         {bond, true, true, {"export_png", "display_settings"}, false},
-        {world, true, true, {"export_png"}, false},
+        {world, true, true, {"export_png", "display_settings"}, false},
         {power, true, true, QStringList{"add", "export_png", "share"} + ai, false},
         {custom, true, true, QStringList{"add", "export_png", "share"} + ai, true},
         {custom, false, true, QStringList{"add", "export_png", "share"} + ai.mid(1), true},

@@ -223,12 +223,12 @@ void LibraryGraphDetailBody::_rebuild() {
     }
     const QString kind = _graphMeta->kind;
     const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(kind);
-    // Power and faction graphs have views of their own; world graphs wait for theirs.
+    // Power and faction graphs have views of their own.
     const bool ownView = isOneOf(kind, {"power", "faction"});
-    const bool gate = (descriptor && (isOneOf(kind, {"bond", "rhythm_tree"}) ||
+    const bool gate = (descriptor && (isOneOf(kind, {"bond", "rhythm_tree", "world"}) ||
                                       (_params.registry && _params.registry->contributionFor(kind)))) ||
                       ownView;
-    if (!gate || kind == QLatin1String("world")) {
+    if (!gate) {
         if (_shown != Shown::placeholder) {
             _showContent(Shown::placeholder, new _GraphDetailPlaceholder(descriptor, kind));
         }
@@ -251,6 +251,8 @@ void LibraryGraphDetailBody::_rebuild() {
         _buildRhythmCanvas();
     } else if (kind == QLatin1String("bond")) {
         _buildBondCanvas();
+    } else if (kind == QLatin1String("world")) {
+        _buildWorldCanvas();
     } else if (kind == QLatin1String("power")) {
         _buildPowerCanvas();
     } else if (kind == QLatin1String("faction")) {

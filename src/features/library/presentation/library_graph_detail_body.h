@@ -38,6 +38,8 @@ struct RhythmTreeWorkspaceParams;
 class StateError;
 class StoryGraphCanvas;
 class StoryRepository;
+class WorldSettingsWorkspace;
+class WorldWorkspaceController;
 struct StoryDesignGraphDescriptor;
 struct WorldEntryFormParams;
 struct WorldEntryFormResult;
@@ -116,7 +118,7 @@ struct LibraryGraphDetailBodyParams {
 class LibraryGraphDetailBody : public QWidget {
     Q_OBJECT
 public:
-    enum class Shown { loading, notFound, placeholder, rhythm, bond, freeCanvas, power, faction };
+    enum class Shown { loading, notFound, placeholder, rhythm, bond, world, freeCanvas, power, faction };
 
     explicit LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent = nullptr);
     ~LibraryGraphDetailBody() override;
@@ -129,6 +131,7 @@ public:
     bool isReadOnly() const { return _readOnly; }
     bool isBondGraph() const;
     bool isRhythmTreeGraph() const;
+    bool isWorldGraph() const;
     QString graphKind() const;
     const std::optional<StoryGraph> &graphMeta() const { return _graphMeta; }
     const std::optional<StoryGraphBundle> &bundle() const { return _bundle; }
@@ -140,6 +143,11 @@ public:
     BondRelationshipWorkspaceController *bondController() const { return _bondController; }
     RhythmTreeWorkspace *rhythmWorkspace() const;
     BondRelationshipWorkspace *bondWorkspace() const;
+    // Made on first use; the world workspace attaches to it.
+    WorldWorkspaceController *worldController();
+    WorldSettingsWorkspace *worldWorkspace() const;
+    // The page's display settings item on a world graph.
+    QCoro::Task<> showWorldDisplaySettings();
     StoryGraphCanvas *freeCanvas() const;
     DesignPowerGraphView *powerView() const;
     DesignFactionGraphView *factionView() const;
@@ -257,6 +265,7 @@ private:
     QWidget *_wrapInBoundary(QWidget *canvas);
     void _buildRhythmCanvas();
     void _buildBondCanvas();
+    void _buildWorldCanvas();
     void _buildFreeCanvas();
     void _buildPowerCanvas();
     void _buildFactionCanvas();
@@ -279,6 +288,8 @@ private:
     QPointer<QWidget> _canvasBoundary;
     QPointer<RhythmTreeWorkspace> _rhythmWorkspace;
     QPointer<BondRelationshipWorkspace> _bondWorkspace;
+    QPointer<WorldWorkspaceController> _worldController;
+    QPointer<WorldSettingsWorkspace> _worldWorkspace;
     QPointer<StoryGraphCanvas> _freeCanvas;
     QPointer<DesignPowerGraphView> _powerView;
     QPointer<DesignFactionGraphView> _factionView;

@@ -345,6 +345,11 @@ void LibraryGraphPage::_rebuildChrome() {
         connect(_structure, &QToolButton::clicked, this, [self] {
             if (self) self->_body->bondController()->showOutline();
         });
+    } else if (_graphKind == QLatin1String("world")) {
+        _structure = barButton(_appBar, "graph-page-outline", QStringLiteral("accountTree"), structureText);
+        connect(_structure, &QToolButton::clicked, this, [self] {
+            if (self) self->_body->worldController()->showOutline();
+        });
     }
     if (_structure) row->addWidget(_structure);
     _more = barButton(_appBar, "graph-page-more", QStringLiteral("moreVertical"), appText(QStringLiteral("commonMore")));
@@ -411,8 +416,7 @@ QList<GraphPageMenuItem> LibraryGraphPage::_buildAppBarMenuItems() const {
                 displayItem};
     }
     if (_graphKind == QLatin1String("bond")) return {exportItem, displayItem};
-    // The world settings view and its display come later.
-    if (_graphKind == QLatin1String("world")) return {exportItem};
+    if (_graphKind == QLatin1String("world")) return {exportItem, displayItem};
     items << GraphPageMenuItem{QStringLiteral("add"), appText(QStringLiteral("designGraphAddNode")), QStringLiteral("add")};
     items << exportItem;
     if (canShare) items << shareItem;
@@ -455,7 +459,8 @@ QCoro::Task<> LibraryGraphPage::_handleMenuAction(QString id) {
     LibraryGraphDetailBody *body = _body;
     if (id == QLatin1String("display_settings")) {
         if (_graphKind == QLatin1String("bond")) body->bondController()->showDisplaySettings();
-        else if (_graphKind != QLatin1String("world")) body->rhythmController()->showDisplaySettings();
+        else if (_graphKind == QLatin1String("world")) co_await body->showWorldDisplaySettings();
+        else body->rhythmController()->showDisplaySettings();
     } else if (id == QLatin1String("add")) {
         co_await body->addNode();
     } else if (id == QLatin1String("export_png")) {

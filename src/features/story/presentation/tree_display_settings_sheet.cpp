@@ -144,10 +144,13 @@ TreeDisplaySettingsSheet::TreeDisplaySettingsSheet(Texts texts, std::function<Tr
     _summary = new TreeSwitchRow(
         texts.summaryToggle, {}, [this](bool on) { _change([on](TreeViewSettings &s) { s.showSummary = on; }); }, body);
     column->addWidget(_summary);
-    _singleExpand = new TreeSwitchRow(texts.singleExpand, texts.singleExpandHint,
-                                      [this](bool on) { _change([on](TreeViewSettings &s) { s.singleExpand = on; }); },
-                                      body);
-    column->addWidget(_singleExpand);
+    // A workspace without single expansion gives no text for it and gets no row.
+    if (!texts.singleExpand.isEmpty()) {
+        _singleExpand = new TreeSwitchRow(texts.singleExpand, texts.singleExpandHint,
+                                          [this](bool on) { _change([on](TreeViewSettings &s) { s.singleExpand = on; }); },
+                                          body);
+        column->addWidget(_singleExpand);
+    }
     column->addStretch(1);
     scroll->setWidget(body);
     rebuild();
@@ -158,7 +161,7 @@ void TreeDisplaySettingsSheet::rebuild() {
     _orientation->setSelected(int(settings.effectiveOrientation()));
     _edgeStyle->setSelected(int(settings.edgeStyle));
     _summary->setOn(settings.showSummary);
-    _singleExpand->setOn(settings.singleExpand);
+    if (_singleExpand) _singleExpand->setOn(settings.singleExpand);
 }
 
 void TreeDisplaySettingsSheet::_change(const std::function<void(TreeViewSettings &)> &edit) {

@@ -69,6 +69,7 @@ public:
     TreeSegmentedChoice *orientationChoice() const { return _orientation; }
     TreeSegmentedChoice *edgeStyleChoice() const { return _edgeStyle; }
     TreeSwitchRow *summaryRow() const { return _summary; }
+    // Null when the workspace has no single expansion.
     TreeSwitchRow *singleExpandRow() const { return _singleExpand; }
 
 private:
@@ -79,7 +80,7 @@ private:
     TreeSegmentedChoice *_orientation;
     TreeSegmentedChoice *_edgeStyle;
     TreeSwitchRow *_summary;
-    TreeSwitchRow *_singleExpand;
+    TreeSwitchRow *_singleExpand = nullptr;
 };
 
 } // namespace inkvale

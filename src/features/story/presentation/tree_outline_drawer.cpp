@@ -5,6 +5,7 @@
 #include "shared/presentation/shared_line_icons.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,9 +34,10 @@ protected:
 
 } // namespace
 
-TreeOutlineDrawer::TreeOutlineDrawer(QWidget *window, QWidget *content, const QString &barrierLabel)
+TreeOutlineDrawer::TreeOutlineDrawer(QWidget *window, QWidget *content, const QString &barrierLabel,
+                                     bool closeOnBarrierTap)
     : AppSheetFrame(window, AppSheetForm::dialog, false), _panel(new TreeOutlineDrawerPanel(this)),
-      _close(new QToolButton(_panel)) {
+      _close(new QToolButton(_panel)), _closeOnBarrierTap(closeOnBarrierTap) {
     setObjectName(QStringLiteral("treeOutlineDrawer"));
     setAccessibleName(barrierLabel);
     _panel->setObjectName(QStringLiteral("treeOutlineDrawerPanel"));
@@ -68,6 +70,16 @@ void TreeOutlineDrawer::resizeEvent(QResizeEvent *event) {
     _panel->setGeometry(shown && !_closing ? 0 : _panel->x(), 0, _panelWidth(), height());
 }
 
+void TreeOutlineDrawer::mousePressEvent(QMouseEvent *event) {
+    // Slides out like the close button rather than vanishing as a plain dismissal would.
+    if (_closeOnBarrierTap && !_panel->geometry().contains(event->position().toPoint())) {
+        event->accept();
+        close();
+        return;
+    }
+    AppSheetFrame::mousePressEvent(event);
+}
+
 void TreeOutlineDrawer::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     QColor barrier(Qt::black);
@@ -97,9 +109,10 @@ void TreeOutlineDrawer::close() {
     _slide(false);
 }
 
-QCoro::Task<> TreeOutlineDrawer::show(QWidget *context, QWidget *content, const QString &barrierLabel) {
+QCoro::Task<> TreeOutlineDrawer::show(QWidget *context, QWidget *content, const QString &barrierLabel,
+                                      bool closeOnBarrierTap) {
     QWidget *window = context ? context->window() : nullptr;
-    QPointer<TreeOutlineDrawer> drawer = new TreeOutlineDrawer(window, content, barrierLabel);
+    QPointer<TreeOutlineDrawer> drawer = new TreeOutlineDrawer(window, content, barrierLabel, closeOnBarrierTap);
     if (context) connect(context, &QObject::destroyed, drawer.data(), &AppSheetFrame::reject);
     drawer->open();
     drawer->_panel->setGeometry(-drawer->_panelWidth(), 0, drawer->_panelWidth(), drawer->height());

@@ -48,7 +48,7 @@ QCoro::Task<TreeViewSettings> loadSettingsFrom(TreeViewPreferencesKeys keys,
         settings.edgeStyle =
             treeEdgeStyleFromStorageValue(storedText(*preferences, keys.edgeStyle)).value_or(TreeEdgeStyle::curve);
         settings.showSummary = storedBool(*preferences, keys.showSummary).value_or(false);
-        settings.singleExpand = storedBool(*preferences, keys.singleExpand).value_or(true);
+        if (!keys.singleExpand.isEmpty()) settings.singleExpand = storedBool(*preferences, keys.singleExpand).value_or(true);
         co_return settings;
     } catch (...) {
         co_return TreeViewSettings{};
@@ -64,7 +64,7 @@ QCoro::Task<> saveSettingsTo(TreeViewPreferencesKeys keys, std::shared_ptr<AppPr
         else preferences->remove(keys.orientation);
         preferences->setValue(keys.edgeStyle, toStorageValue(settings.edgeStyle));
         preferences->setValue(keys.showSummary, settings.showSummary);
-        preferences->setValue(keys.singleExpand, settings.singleExpand);
+        if (!keys.singleExpand.isEmpty()) preferences->setValue(keys.singleExpand, settings.singleExpand);
         if (keys.retired) preferences->remove(*keys.retired);
         preferences->sync();
     } catch (...) {

@@ -19,6 +19,7 @@ struct TreeViewPreferencesKeys {
     QString orientation;
     QString edgeStyle;
     QString showSummary;
+    // Empty for a workspace without single expansion: nothing is read or written for it.
     QString singleExpand;
     QString outlineStatePrefix;
     // A key of an older release that every save removes.

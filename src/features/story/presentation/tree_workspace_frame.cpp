@@ -100,15 +100,13 @@ TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceCont
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    _sidePanel->setObjectName(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythm-outline-side-panel")
-                                                                  : QStringLiteral("bond-outline-side-panel"));
+    _sidePanel->setObjectName(_kindName() + QStringLiteral("-outline-side-panel"));
     _sidePanel->setFixedWidth(sidePanelWidth);
     auto *panelColumn = new QVBoxLayout(_sidePanel);
     panelColumn->setContentsMargins(0, 0, 0, 0);
     _sidePanel->hide();
     row->addWidget(_sidePanel);
-    _canvasArea->setObjectName(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythm-canvas-area")
-                                                                   : QStringLiteral("bond-canvas-area"));
+    _canvasArea->setObjectName(_kindName() + QStringLiteral("-canvas-area"));
     _canvasArea->installEventFilter(this);
     row->addWidget(_canvasArea, 1);
 
@@ -130,14 +128,26 @@ TreeWorkspaceFrame::~TreeWorkspaceFrame() {
 void TreeWorkspaceFrame::_initState() {
     if (_initialized) return;
     _initialized = true;
+    // The workspace's own texts, now that its overrides answer.
+    _retranslate();
     if (_controller) _controller->_state = this;
     _initializeOutlineState();
     detachTask(_loadPreferences(), treeWorkspaceSource);
     refresh();
 }
 
+QString TreeWorkspaceFrame::_kindName() const {
+    switch (_kind) {
+    case TreeWorkspaceKind::rhythm: return QStringLiteral("rhythm");
+    case TreeWorkspaceKind::bond: return QStringLiteral("bond");
+    case TreeWorkspaceKind::world: return QStringLiteral("world");
+    }
+    return {};
+}
+
 QString TreeWorkspaceFrame::_canvasKeyPrefix() const {
-    return _kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythm-canvas-") : QStringLiteral("bond-canvas-");
+    if (_kind == TreeWorkspaceKind::world) return QStringLiteral("world-settings-canvas-");
+    return _kindName() + QStringLiteral("-canvas-");
 }
 
 QString TreeWorkspaceFrame::_text(const QString &key) const {
@@ -145,9 +155,9 @@ QString TreeWorkspaceFrame::_text(const QString &key) const {
 }
 
 qreal TreeWorkspaceFrame::_canvasScale(const QTransform &matrix) const {
-    return TreeWorkspaceViewport::scaleOf(matrix, _kind == TreeWorkspaceKind::rhythm
-                                                      ? TreeWorkspaceViewport::ScaleRule::firstColumn
-                                                      : TreeWorkspaceViewport::ScaleRule::largestAxis);
+    return TreeWorkspaceViewport::scaleOf(matrix, _kind == TreeWorkspaceKind::bond
+                                                      ? TreeWorkspaceViewport::ScaleRule::largestAxis
+                                                      : TreeWorkspaceViewport::ScaleRule::firstColumn);
 }
 
 void TreeWorkspaceFrame::_afterFrame(std::function<void()> step) {
@@ -179,6 +189,11 @@ void TreeWorkspaceFrame::_initializeOutlineState() {
     _showOutlinePanel = true;
     _outlineStateReady = false;
     _outlineStateGraphId = _graphId;
+    // World folds live only as long as the workspace.
+    if (_kind == TreeWorkspaceKind::world) {
+        _outlineStateReady = true;
+        return;
+    }
     detachTask(_restoreOutlineState(_graphId), treeWorkspaceSource);
 }
 
@@ -208,7 +223,7 @@ QCoro::Task<> TreeWorkspaceFrame::_restoreOutlineState(QString graphId) {
 }
 
 void TreeWorkspaceFrame::_persistOutlineState() {
-    if (!_outlineStateReady || _outlineStateGraphId != _graphId || !_store) return;
+    if (!_outlineStateReady || _outlineStateGraphId != _graphId || !_store || _kind == TreeWorkspaceKind::world) return;
     detachTask(_store->saveOutlineState(_graphId, {_collapsed, _selectedId->value(), _showOutlinePanel}),
                treeWorkspaceSource);
 }
@@ -346,7 +361,8 @@ TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *) {
     hooks.expandToolTip = _text(QStringLiteral("rhythmTree.view.expandNode"));
     hooks.collapseToolTip = _text(QStringLiteral("rhythmTree.view.collapseNode"));
     hooks.canvasName = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
-                                                                 : QStringLiteral("bondWorkspace.outline"));
+                             : _kind == TreeWorkspaceKind::bond ? QStringLiteral("bondWorkspace.outline")
+                                                                : QStringLiteral("creativeWorld"));
     return hooks;
 }
 
@@ -447,7 +463,7 @@ void TreeWorkspaceFrame::_selectNode(const QString &nodeId) {
 // The viewport.
 
 void TreeWorkspaceFrame::_scheduleRelayout() {
-    const QString signature = _settings.relayoutSignature();
+    const QString signature = _layoutSignature();
     if (_relayoutSignature == signature) return;
     _relayoutSignature = signature;
     _afterFrame([this] { _relayoutCanvas(); });
@@ -462,6 +478,10 @@ void TreeWorkspaceFrame::_relayoutCanvas() {
 
 void TreeWorkspaceFrame::_fitToViewport() {
     if (!_canvas) return;
+    if (_kind == TreeWorkspaceKind::world) {
+        _canvas->controller()->fit(true);
+        return;
+    }
     const QSizeF area = _canvasArea->size();
     if (!_hasLastGraph || area.isEmpty()) {
         _canvas->controller()->fit(true);
@@ -484,21 +504,21 @@ void TreeWorkspaceFrame::_zoomBy(qreal factor) {
 
 void TreeWorkspaceFrame::_buildCanvasControls() {
     auto *panel = new TreeCanvasControlsPanel(_canvasArea);
-    panel->setObjectName(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythm-canvas-controls")
-                                                             : QStringLiteral("bond-canvas-controls"));
+    panel->setObjectName(_kindName() + QStringLiteral("-canvas-controls"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(4, 6, 4, 6);
     column->setSpacing(2);
     const QColor iconColor = ThemeService::instance()->theme().scheme.onSurface;
     const QPointer<TreeWorkspaceFrame> self(this);
+    const bool world = _kind == TreeWorkspaceKind::world;
     const struct {
         const char *icon;
         const char *key;
         std::function<void()> action;
     } buttons[] = {
-        {"plus", "rhythmTree.view.zoomIn", [self] { if (self) self->_zoomBy(zoomInFactor); }},
-        {"minus", "rhythmTree.view.zoomOut", [self] { if (self) self->_zoomBy(zoomOutFactor); }},
-        {"focus", "rhythmTree.view.recenter", [self] { if (self) self->_recenter(); }},
+        {"plus", world ? "worldWorkspaceZoomIn" : "rhythmTree.view.zoomIn", [self] { if (self) self->_zoomBy(zoomInFactor); }},
+        {"minus", world ? "worldWorkspaceZoomOut" : "rhythmTree.view.zoomOut", [self] { if (self) self->_zoomBy(zoomOutFactor); }},
+        {"focus", world ? "worldWorkspaceResetView" : "rhythmTree.view.recenter", [self] { if (self) self->_recenter(); }},
     };
     for (const auto &button : buttons) {
         auto *control = new TreeCanvasControlButton(treeControlIcon(QLatin1String(button.icon), iconColor),
@@ -515,7 +535,10 @@ void TreeWorkspaceFrame::_buildCanvasControls() {
 void TreeWorkspaceFrame::_placeControls() {
     if (!_controls) return;
     const QSize size = _controls->sizeHint();
-    const int bottom = _showsNodeToolbar() ? controlsBottomInsetWithToolbar : controlsBottomInset;
+    const bool toolbar = _showsNodeToolbar();
+    const int bottom = _kind == TreeWorkspaceKind::world
+                           ? (toolbar ? worldControlsBottomInsetWithToolbar : worldControlsBottomInset)
+                           : (toolbar ? controlsBottomInsetWithToolbar : controlsBottomInset);
     _controls->setGeometry(_canvasArea->width() - controlsRightInset - size.width(),
                            _canvasArea->height() - bottom - size.height(), size.width(), size.height());
 }
@@ -568,14 +591,17 @@ void TreeWorkspaceFrame::openDisplaySettingsForHost() { detachTask(_openDisplayS
 
 QCoro::Task<> TreeWorkspaceFrame::_openDisplaySettings() {
     const bool rhythm = _kind == TreeWorkspaceKind::rhythm;
+    const bool world = _kind == TreeWorkspaceKind::world;
     AppSheetConfig config;
-    config.title = _text(rhythm ? QStringLiteral("rhythmTree.view.display") : QStringLiteral("bondWorkspace.display"));
+    config.title = _text(rhythm  ? QStringLiteral("rhythmTree.view.display")
+                         : world ? QStringLiteral("worldWorkspaceDisplaySettings")
+                                 : QStringLiteral("bondWorkspace.display"));
     config.maxWidth = 640;
     config.showDragHandle = true;
     const double fraction = appSheetContentHeightFraction(this);
     config.minHeightFraction = fraction;
     config.maxHeightFraction = fraction;
-    config.contentKey = rhythm ? QStringLiteral("rhythm-display-settings-sheet") : QStringLiteral("bond-display-settings-sheet");
+    config.contentKey = _kindName() + QStringLiteral("-display-settings-sheet");
     config.dismissible = true;
     config.dragEnabled = true;
     config.headerSpacing = 12;
@@ -588,11 +614,13 @@ QCoro::Task<> TreeWorkspaceFrame::_openDisplaySettings() {
         _text(QStringLiteral("rhythmTree.view.edgeStyle.curve")),
         _text(QStringLiteral("rhythmTree.view.edgeStyle.orthogonal")),
         _text(QStringLiteral("rhythmTree.view.edgeStyle.dashed")),
-        _text(QStringLiteral("rhythmTree.view.summaryToggle")),
-        _text(rhythm ? QStringLiteral("rhythmTree.view.singleExpandStage")
-                     : QStringLiteral("bondWorkspace.singleExpandCharacterEvents")),
-        _text(rhythm ? QStringLiteral("rhythmTree.view.singleExpandStageHint")
-                     : QStringLiteral("bondWorkspace.singleExpandCharacterEventsHint")),
+        _text(world ? QStringLiteral("worldWorkspaceShowSummary") : QStringLiteral("rhythmTree.view.summaryToggle")),
+        world ? QString()
+              : _text(rhythm ? QStringLiteral("rhythmTree.view.singleExpandStage")
+                             : QStringLiteral("bondWorkspace.singleExpandCharacterEvents")),
+        world ? QString()
+              : _text(rhythm ? QStringLiteral("rhythmTree.view.singleExpandStageHint")
+                             : QStringLiteral("bondWorkspace.singleExpandCharacterEventsHint")),
     };
     const QPointer<TreeWorkspaceFrame> self(this);
     AppSheet::Builder builder = [self, texts](AppSheetFrame &) -> QWidget * {
@@ -631,9 +659,11 @@ void TreeWorkspaceFrame::openOutlinePanel() {
 
 QCoro::Task<> TreeWorkspaceFrame::_openOutlineDrawer() {
     QWidget *content = _buildOutlinePanel(nullptr);
+    const bool world = _kind == TreeWorkspaceKind::world;
     const QString label = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
-                                                                    : QStringLiteral("bondWorkspace.outline"));
-    co_await TreeOutlineDrawer::show(this, content, label);
+                                : world                            ? QStringLiteral("worldWorkspaceOutlineTitle")
+                                                                   : QStringLiteral("bondWorkspace.outline"));
+    co_await TreeOutlineDrawer::show(this, content, label, world);
 }
 
 TreeDisplaySettingsSheet *TreeWorkspaceFrame::displaySettingsSheet() const { return _displaySheet; }

@@ -24,7 +24,7 @@ class TreeDragReorderController;
 class TreeWorkspaceFrame;
 
 // The two tree workspaces sharing the frame; they differ in the few places this decides.
-enum class TreeWorkspaceKind { rhythm, bond };
+enum class TreeWorkspaceKind { rhythm, bond, world };
 
 // The host's handle on a workspace: it reaches the workspace attached to it, and does nothing
 // while none is.
@@ -73,6 +73,8 @@ public:
     static constexpr int controlsRightInset = 12;
     static constexpr int controlsBottomInset = 16;
     static constexpr int controlsBottomInsetWithToolbar = 72;
+    static constexpr int worldControlsBottomInset = 28;
+    static constexpr int worldControlsBottomInsetWithToolbar = 84;
     static constexpr int controlsRadius = 24;
     static constexpr qreal zoomInFactor = 1.25;
     static constexpr qreal zoomOutFactor = 0.8;
@@ -178,6 +180,8 @@ protected:
     // A text of the workspace's table, by key.
     virtual QString _text(const QString &key) const;
     virtual qreal _canvasScale(const QTransform &matrix) const;
+    // What a new canvas is laid out for: when it changes, the canvas is laid out again and fitted.
+    virtual QString _layoutSignature() const { return _settings.relayoutSignature(); }
     // For the expand operation, which may fold other nodes as it unfolds one.
     void _setCollapsedIds(TreeIdSet ids) { _collapsed = std::move(ids); }
     // Whether a node toolbar takes the bottom of the canvas, lifting the zoom controls above it.
@@ -205,6 +209,7 @@ private:
     void _afterFrame(std::function<void()> step);
     bool _isWideWindow() const;
     QString _canvasKeyPrefix() const;
+    QString _kindName() const;
 
     TreeWorkspaceKind _kind;
     QPointer<TreeWorkspaceController> _controller;

@@ -1,0 +1,365 @@
+#include "features/library/presentation/world_settings_workspace.h"
+
+#include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
+#include "features/library/presentation/world_map_node_card.h"
+#include "features/library/presentation/world_outline_panel.h"
+#include "features/library/presentation/world_outline_reader_sheet.h"
+#include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_text.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+#include <functional>
+
+namespace inkvale {
+
+namespace {
+
+const QString worldWorkspaceSource = QStringLiteral("world-workspace");
+
+std::shared_ptr<const WorldSettingsViewPreferencesStore> worldStoreOr(
+    std::shared_ptr<const WorldSettingsViewPreferencesStore> store) {
+    static const auto shared = std::make_shared<const WorldSettingsViewPreferencesStore>();
+    return store ? std::move(store) : shared;
+}
+
+} // namespace
+
+WorldSettingsWorkspace::WorldSettingsWorkspace(WorldSettingsWorkspaceParams params, QWidget *parent)
+    : TreeWorkspaceFrame(TreeWorkspaceKind::world, params.controller, worldStoreOr(params.preferencesStore), graphKey, {},
+                         parent),
+      _params(std::move(params)) {
+    setObjectName(QStringLiteral("world-settings-workspace"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+    palette.setColor(QPalette::Window, colors.surfaceContainerLowest.isValid() ? colors.surfaceContainerLowest : colors.surface);
+    setPalette(palette);
+    _nodeSignature = WorldSettingsOutline::nodeSignature(_params.nodes, _params.edges);
+    canvasArea()->installEventFilter(this);
+    connect(toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildNodeToolbar(); });
+    _emptyHint = new QLabel(canvasArea());
+    _emptyHint->setObjectName(QStringLiteral("world-empty-hint"));
+    _emptyHint->setTextFormat(Qt::PlainText);
+    _emptyHint->setWordWrap(true);
+    _emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _emptyHint->hide();
+    readerOpener = showWorldReaderSheet;
+    _initState();
+}
+
+WorldSettingsWorkspace::~WorldSettingsWorkspace() = default;
+
+void WorldSettingsWorkspace::setParams(WorldSettingsWorkspaceParams params) {
+    // A selection reported to the host comes back as the same inputs: rebuilding thousands of
+    // cards for it would be wasted, so only changed nodes or edges rebuild.
+    const bool sameData = params.nodes == _params.nodes && params.edges == _params.edges;
+    const bool readOnlyChanged = params.readOnly != _params.readOnly;
+    params.preferencesStore = _params.preferencesStore;
+    _params = std::move(params);
+    if (sameData) {
+        if (_params.controller != controller()) updateInputs(_params.controller, graphKey, {});
+        if (readOnlyChanged) _buildNodeToolbar();
+        return;
+    }
+    _nodeSignature = WorldSettingsOutline::nodeSignature(_params.nodes, _params.edges);
+    updateInputs(_params.controller, graphKey, {});
+    _buildNodeToolbar();
+}
+
+QString WorldSettingsWorkspace::_text(const QString &key) const { return worldWorkspaceText(key); }
+
+QString WorldSettingsWorkspace::_layoutSignature() const {
+    return TreeWorkspaceFrame::_layoutSignature() + QLatin1Char('\n') + _nodeSignature;
+}
+
+void WorldSettingsWorkspace::_buildOutline() {
+    _outline = WorldSettingsOutline::_buildOutline(_params.nodes, _params.edges);
+    _totalEntryCount = WorldSettingsOutline::_totalEntryCount(_params.nodes, _params.edges);
+    _index.clear();
+    const std::function<void(const WorldOutlineNode &)> index = [&](const WorldOutlineNode &node) {
+        // The first node of an id wins, as a depth-first search would find it.
+        if (!_index.contains(node.id)) _index.insert(node.id, &node);
+        for (const WorldOutlineNode &child : node.children) index(child);
+    };
+    index(_outline);
+    if (_emptyHint) {
+        _emptyHint->setText(worldWorkspaceText(QStringLiteral("worldWorkspaceEmptyHint")));
+        _emptyHint->setVisible(_totalEntryCount == 0);
+        _placeLayers();
+    }
+}
+
+const WorldOutlineNode *WorldSettingsWorkspace::_node(const QString &nodeId) const { return _index.value(nodeId); }
+
+QWidget *WorldSettingsWorkspace::outlinePanel() const {
+    QWidget *side = outlineSidePanel();
+    if (!side || !side->isVisibleTo(const_cast<WorldSettingsWorkspace *>(this))) return nullptr;
+    return side->findChild<WorldOutlinePanel *>();
+}
+
+TreeWorkspaceVisibleGraph WorldSettingsWorkspace::_buildVisibleGraph() {
+    TreeWorkspaceVisibleGraph visible;
+    if (canvas()) {
+        canvas()->setEdgePen(QPen(ThemeService::instance()->theme().scheme.outlineVariant, 2.4, Qt::SolidLine,
+                                  Qt::RoundCap, Qt::RoundJoin));
+    }
+    const bool summaries = viewSettings().showSummary;
+    const QFont cardFont = font();
+    const qreal textScale = ThemeService::instance()->textScale();
+    const std::function<void(const WorldOutlineNode &, int)> add = [&](const WorldOutlineNode &node, int parent) {
+        const int index = visible.graph.addNode(node.id);
+        if (parent >= 0) visible.graph.addEdge(parent, index);
+        const bool folded = collapsedIds().contains(node.id);
+        QString countLine;
+        bool accent = false;
+        if (node.level == WorldNodeLevel::category) {
+            countLine = worldEntryBadgeLabel(node.entryCount());
+        } else if (node.level == WorldNodeLevel::entry && !node.children.isEmpty()) {
+            countLine = worldWorkspaceText(QStringLiteral("worldWorkspaceFactionBadge"),
+                                           {{QStringLiteral("count"), QString::number(node.entryCount())}});
+            accent = true;
+        }
+        const QString text = node.node ? WorldSettingsOutline::_entryContent(*node.node) : QString();
+        TreeCardContent content;
+        content.title = node.title;
+        content.summary = text;
+        content.hasToggle = !node.children.isEmpty();
+        content.collapsed = folded;
+        content.face = std::make_shared<WorldMapNodeCard>(node, countLine, accent, summaries ? text : QString(), cardFont,
+                                                          textScale);
+        content.accessibleDescription = countLine.isEmpty() ? text : countLine;
+        visible.cards.insert(node.id, content);
+        if (folded) return;
+        for (const WorldOutlineNode &child : node.children) add(child, index);
+    };
+    add(_outline, -1);
+    _mapBuilt = true;
+    return visible;
+}
+
+QString WorldSettingsWorkspace::_accessibleNodeName(const QString &nodeId) const {
+    const WorldOutlineNode *node = _node(nodeId);
+    if (!node) return nodeId;
+    QString name = worldLevelLabel(node->level) + QStringLiteral(": ") + node->title;
+    if (node->level == WorldNodeLevel::root) name += QStringLiteral(", ") + worldSummaryInline(node->entryCount(), _totalEntryCount);
+    else if (node->level == WorldNodeLevel::category || !node->children.isEmpty()) {
+        name += QStringLiteral(", ") + worldEntryBadgeLabel(node->entryCount());
+    }
+    return name;
+}
+
+bool WorldSettingsWorkspace::eventFilter(QObject *watched, QEvent *event) {
+    const bool handled = TreeWorkspaceFrame::eventFilter(watched, event);
+    if (watched == canvasArea() && event->type() == QEvent::Resize) _placeLayers();
+    return handled;
+}
+
+void WorldSettingsWorkspace::_placeLayers() {
+    const QRect area = canvasArea()->rect();
+    if (_emptyHint) {
+        const int width = std::max(0, area.width() - 2 * hintInset);
+        _emptyHint->setGeometry(hintInset, hintInset, width, _emptyHint->heightForWidth(width));
+        _emptyHint->raise();
+    }
+    if (_toolbar) {
+        _toolbar->setGeometry(toolbarInset, area.height() - toolbarBottomInset - toolbarHeight,
+                              std::max(0, area.width() - 2 * toolbarInset), toolbarHeight);
+        _toolbar->raise();
+    }
+}
+
+// Selection and the reader.
+
+void WorldSettingsWorkspace::_selectNode(const QString &nodeId) {
+    if (selectedId()->value() == nodeId && toolbarId()->value() == nodeId) return;
+    TreeWorkspaceFrame::_selectNode(nodeId);
+}
+
+void WorldSettingsWorkspace::_hideNodeToolbar() { toolbarId()->setValue(std::nullopt); }
+
+void WorldSettingsWorkspace::_notifyNodeSelected(const QString &nodeId) {
+    const WorldOutlineNode *node = _node(nodeId);
+    if (!node || !node->node || !_params.onSelectNode) return;
+    const StoryGraphNode graphNode = *node->node;
+    _params.onSelectNode(graphNode);
+}
+
+void WorldSettingsWorkspace::_onCardPressed(const QString &nodeId) {
+    _pressed = std::make_pair(nodeId, selectedId()->value() == nodeId);
+    _selectNode(nodeId);
+}
+
+void WorldSettingsWorkspace::_onCardTapped(const QString &nodeId) {
+    // Enter on the keyboard's card has no press: it reads a node that is already focused.
+    const bool wasFocused = _pressed && _pressed->first == nodeId ? _pressed->second : selectedId()->value() == nodeId;
+    _pressed.reset();
+    if (!wasFocused) {
+        _selectNode(nodeId);
+        return;
+    }
+    detachTask(_openNodeReader(nodeId), worldWorkspaceSource);
+}
+
+QCoro::Task<> WorldSettingsWorkspace::_openNodeReader(QString nodeId) {
+    const WorldOutlineNode *found = _node(nodeId);
+    if (!found) co_return;
+    const WorldOutlineNode node = *found;
+    selectedId()->setValue(nodeId);
+    _notifyNodeSelected(nodeId);
+    // The host may have rebuilt or closed the workspace in answer to the selection.
+    const QPointer<WorldSettingsWorkspace> self(this);
+    if (!self || !self->readerOpener) co_return;
+    const WorldOutlineNode root = WorldSettingsOutline::_buildOutline(self->_params.nodes, self->_params.edges);
+    const WorldReaderOpener opener = self->readerOpener;
+    QWidget *context = self.data();
+    co_await opener(context, node, root);
+}
+
+// Folding and reordering.
+
+void WorldSettingsWorkspace::_expandNode(const QString &nodeId) {
+    TreeIdSet collapsed = collapsedIds();
+    collapsed.remove(nodeId);
+    _setCollapsedIds(collapsed);
+}
+
+bool WorldSettingsWorkspace::_canReorderNode(const QString &nodeId) const {
+    if (_params.readOnly || !_mapBuilt || !_params.onReorderEntry) return false;
+    const WorldOutlineNode *node = _node(nodeId);
+    return node && node->node && !node->isUnassignedGroup && node->category != WorldEntryCategory::growth;
+}
+
+void WorldSettingsWorkspace::_handleReorder(const QString &nodeId, int targetIndex) {
+    const WorldOutlineNode *node = _node(nodeId);
+    if (!node || !node->node || _params.readOnly || !_params.onReorderEntry) return;
+    const StoryGraphNode graphNode = *node->node;
+    _params.onReorderEntry(graphNode, targetIndex);
+}
+
+// The toolbar.
+
+bool WorldSettingsWorkspace::_showsNodeToolbar() const {
+    const std::optional<QString> id = toolbarId()->value();
+    return !_params.readOnly && id && _node(*id);
+}
+
+void WorldSettingsWorkspace::_buildNodeToolbar() {
+    if (_toolbar) {
+        _toolbar->hide();
+        _toolbar->deleteLater();
+        _toolbar = nullptr;
+    }
+    _placeControls();
+    if (!_showsNodeToolbar()) return;
+    const WorldOutlineNode node = *_node(*toolbarId()->value());
+    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+    auto *bar = new QWidget(canvasArea());
+    bar->setObjectName(QStringLiteral("world-node-toolbar"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, colors.surfaceContainerHigh.isValid() ? colors.surfaceContainerHigh : colors.surface);
+    bar->setPalette(palette);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    const QPointer<WorldSettingsWorkspace> self(this);
+    const auto button = [&](const char *key, const QString &tip, const QString &icon, const QColor &color,
+                            std::function<void()> action, bool hides) {
+        auto *control = new QToolButton(bar);
+        control->setObjectName(QString::fromLatin1(key));
+        control->setIcon(sharedLineIcon(icon, color, 20));
+        control->setIconSize(QSize(20, 20));
+        control->setAutoRaise(true);
+        control->setToolTip(sharedPlainToolTip(tip));
+        control->setAccessibleName(tip);
+        connect(control, &QToolButton::clicked, this, [self, action, hides] {
+            if (!self) return;
+            if (hides) self->_hideNodeToolbar();
+            action();
+        });
+        return control;
+    };
+    if (_params.onAddEntry && !node.isUnassignedGroup) {
+        std::optional<WorldEntryCategory> category;
+        std::optional<StoryGraphNode> parent;
+        const char *key = "world-toolbar-add-faction";
+        QString tip;
+        if (node.level == WorldNodeLevel::category && node.category) {
+            category = node.category;
+            key = "world-toolbar-add-entry";
+            tip = worldWorkspaceText(QStringLiteral("worldWorkspaceAddCategory"),
+                                     {{QStringLiteral("category"), worldCategoryLabel(*node.category)}});
+        } else if (node.node && node.category == WorldEntryCategory::region) {
+            category = WorldEntryCategory::faction;
+            parent = node.node;
+            tip = worldWorkspaceText(QStringLiteral("worldWorkspaceAddFaction"));
+        } else if (node.node && node.category == WorldEntryCategory::faction) {
+            category = WorldEntryCategory::faction;
+            parent = WorldSettingsOutline::_regionParentOf(*node.node, _params.nodes, _params.edges);
+            tip = worldWorkspaceText(QStringLiteral("worldWorkspaceAddSiblingFaction"));
+        }
+        if (category) {
+            const WorldEntryCategory chosen = *category;
+            row->addWidget(button(key, tip, QStringLiteral("add"), colors.onSurface,
+                                  [self, chosen, parent] {
+                                      if (self && self->_params.onAddEntry) self->_params.onAddEntry(chosen, parent);
+                                  },
+                                  true));
+        }
+    }
+    row->addStretch(1);
+    if (node.node) {
+        const StoryGraphNode target = *node.node;
+        if (_params.onEditNode) {
+            row->addWidget(button("world-toolbar-edit", worldWorkspaceText(QStringLiteral("worldWorkspaceEditEntry")),
+                                  QStringLiteral("pencil"), colors.onSurface,
+                                  [self, target] {
+                                      if (self && self->_params.onEditNode) self->_params.onEditNode(target);
+                                  },
+                                  false));
+        }
+        if (_params.onDeleteNode) {
+            row->addWidget(button("world-toolbar-delete", worldWorkspaceText(QStringLiteral("worldWorkspaceDeleteEntry")),
+                                  QStringLiteral("delete"), colors.error,
+                                  [self, target] {
+                                      if (self && self->_params.onDeleteNode) self->_params.onDeleteNode(target);
+                                  },
+                                  true));
+        }
+    }
+    _toolbar = bar;
+    _placeLayers();
+    bar->show();
+}
+
+QWidget *WorldSettingsWorkspace::_buildOutlinePanel(QWidget *parent) {
+    const QPointer<WorldSettingsWorkspace> self(this);
+    WorldOutlinePanel::Actions actions;
+    actions.select = [self](const QString &id) {
+        if (self) self->_selectNode(id);
+    };
+    actions.open = [self](const QString &id) {
+        if (self) detachTask(self->_openNodeReader(id), worldWorkspaceSource);
+    };
+    actions.toggle = [self](const QString &id, bool expanded) {
+        if (!self) return;
+        TreeIdSet collapsed = self->collapsedIds();
+        if (expanded) collapsed.remove(id);
+        else collapsed.insert(id);
+        if (collapsed == self->collapsedIds()) return;
+        self->_setCollapsedIds(collapsed);
+        self->refresh();
+    };
+    return new WorldOutlinePanel(_outline, _totalEntryCount, selectedId(), collapsedIds(), actions, parent);
+}
+
+QCoro::Task<> WorldSettingsWorkspace::updatePreferences(WorldSettingsViewPreferences preferences) {
+    const TreeViewSettings settings = preferences.toSettings();
+    co_await _updatePreferences(settings);
+}
+
+} // namespace inkvale

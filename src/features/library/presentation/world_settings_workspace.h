@@ -1,0 +1,120 @@
+#pragma once
+
+#include "features/library/presentation/world_settings_outline.h"
+#include "features/library/presentation/world_settings_view_preferences.h"
+#include "features/story/presentation/tree_workspace_frame.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace inkvale {
+
+// The host's handle on the world workspace: outline and display settings reach the workspace
+// attached to it, and do nothing while none is.
+class WorldWorkspaceController : public TreeWorkspaceController {
+    Q_OBJECT
+public:
+    using TreeWorkspaceController::TreeWorkspaceController;
+};
+
+// What the host hands the workspace on every rebuild. The workspace never writes: every change
+// goes back through these callbacks, and a callback left empty has no button.
+struct WorldSettingsWorkspaceParams {
+    QList<StoryGraphNode> nodes;
+    QList<StoryGraphEdge> edges;
+    std::function<void(const StoryGraphNode &)> onSelectNode;
+    std::function<void(const StoryGraphNode &)> onEditNode;
+    std::function<void(const StoryGraphNode &)> onDeleteNode;
+    // An organization comes with the region it goes under, when there is one.
+    std::function<void(WorldEntryCategory, const std::optional<StoryGraphNode> &parent)> onAddEntry;
+    std::function<void(const StoryGraphNode &, int index)> onReorderEntry;
+    WorldWorkspaceController *controller = nullptr;
+    std::shared_ptr<const WorldSettingsViewPreferencesStore> preferencesStore;
+    // A sample, archived or trashed work: no toolbar and no drags; reading and folding stay.
+    bool readOnly = false;
+};
+
+// Opens the reader of a node over a fresh outline; completes when it closes.
+using WorldReaderOpener = std::function<QCoro::Task<>(QWidget *context, WorldOutlineNode node, WorldOutlineNode root)>;
+
+// A work's world settings as one tree shown twice: an outline beside the map (or in a drawer on a
+// narrow window) and a zoomable map of cards with a toolbar for the selected node.
+class WorldSettingsWorkspace : public TreeWorkspaceFrame {
+    Q_OBJECT
+public:
+    static constexpr int toolbarHeight = 48;
+    static constexpr int toolbarInset = 12;
+    static constexpr int toolbarBottomInset = 24;
+    static constexpr int hintInset = 12;
+    static inline const QString graphKey = QStringLiteral("world");
+
+    explicit WorldSettingsWorkspace(WorldSettingsWorkspaceParams params, QWidget *parent = nullptr);
+    ~WorldSettingsWorkspace() override;
+
+    // New inputs from the host. The same nodes and edges only take the new callbacks.
+    void setParams(WorldSettingsWorkspaceParams params);
+    const WorldSettingsWorkspaceParams &params() const { return _params; }
+
+    const WorldOutlineNode &outline() const { return _outline; }
+    qsizetype totalEntryCount() const { return _totalEntryCount; }
+    const QString &nodeSignature() const { return _nodeSignature; }
+    WorldSettingsViewPreferences preferences() const { return WorldSettingsViewPreferences::of(viewSettings()); }
+    TreeSelectionHolder *focusedNodeId() const { return selectedId(); }
+    TreeSelectionHolder *toolbarNodeId() const { return toolbarId(); }
+    QWidget *nodeToolbar() const { return _toolbar; }
+    QLabel *emptyHint() const { return _emptyHint; }
+    // The outline panel on a wide window while it is open, else null.
+    QWidget *outlinePanel() const;
+
+    // How the reader opens: the reader sheet, unless a test puts another here.
+    WorldReaderOpener readerOpener;
+
+    QCoro::Task<> updatePreferences(WorldSettingsViewPreferences preferences);
+    void _selectNode(const QString &nodeId) override;
+    QCoro::Task<> _openNodeReader(QString nodeId);
+    void _hideNodeToolbar();
+    bool _canReorderNode(const QString &nodeId) const;
+    const WorldOutlineNode *_node(const QString &nodeId) const;
+    QString _accessibleNodeName(const QString &nodeId) const override;
+
+protected:
+    void _buildOutline() override;
+    bool _outlineHasNode(const QString &nodeId) const override { return _node(nodeId) != nullptr; }
+    std::optional<QString> _outlineRootId() const override { return _outline.id; }
+    TreeWorkspaceVisibleGraph _buildVisibleGraph() override;
+    void _expandNode(const QString &nodeId) override;
+    QWidget *_buildOutlinePanel(QWidget *parent) override;
+    bool _mayDragNode(const QString &nodeId) const override { return _canReorderNode(nodeId); }
+    void _handleReorder(const QString &nodeId, int targetIndex) override;
+    void _notifyNodeSelected(const QString &nodeId) override;
+    void _onCardPressed(const QString &nodeId) override;
+    void _onCardTapped(const QString &nodeId) override;
+    bool _showsNodeToolbar() const override;
+    QString _text(const QString &key) const override;
+    QString _layoutSignature() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _buildNodeToolbar();
+    void _placeLayers();
+
+    WorldSettingsWorkspaceParams _params;
+    WorldOutlineNode _outline;
+    QHash<QString, const WorldOutlineNode *> _index;
+    qsizetype _totalEntryCount = 0;
+    QString _nodeSignature;
+    bool _mapBuilt = false;
+    QPointer<QWidget> _toolbar;
+    QLabel *_emptyHint = nullptr;
+    // The node under the last pointer down and whether it was focused at that moment.
+    std::optional<std::pair<QString, bool>> _pressed;
+};
+
+} // namespace inkvale

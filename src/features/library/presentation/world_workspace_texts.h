@@ -1,0 +1,32 @@
+#pragma once
+
+#include "features/story/domain/world_graph.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+namespace inkvale {
+
+enum class WorldNodeLevel { root, category, entry };
+
+// A text of the world workspace by key, with its built-in English and Chinese fallbacks.
+QString worldWorkspaceText(const QString &key, const QList<std::pair<QString, QString>> &namedArgs = {});
+
+// Counts in the interface language. English has a singular only for exactly one.
+bool worldIsZhLocale();
+QString worldEntryUnit(qsizetype count);
+QString worldCategoryUnit(qsizetype count);
+QString worldEntryCountLabel(qsizetype count);
+QString worldEntryBadgeLabel(qsizetype count);
+QString worldSummaryInline(qsizetype categories, qsizetype entries);
+QString worldSummarySentence(qsizetype categories, qsizetype entries);
+QString worldCategoryLabel(WorldEntryCategory category);
+QString worldLevelLabel(WorldNodeLevel level);
+// The accent of a category in the current theme; the secondary colour without one.
+QColor worldCategoryColor(std::optional<WorldEntryCategory> category);
+
+} // namespace inkvale
