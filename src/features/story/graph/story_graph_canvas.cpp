@@ -293,13 +293,17 @@ void StoryGraphCanvas::_refreshInspector() {
         _inspector->deleteLater();
         _inspector = nullptr;
     }
-    if (!node) return;
+    if (!node) {
+        _placeTools();
+        return;
+    }
     if (!_inspector) {
         _inspector = new StoryGraphInspectorItem(*node, _bundle.graph.title, [this] { _closeInspector(); });
         _inspector->setZValue(3);
         scene()->addItem(_inspector);
     }
     _inspector->placeOn(_canvasSize);
+    _placeTools();
 }
 
 void StoryGraphCanvas::_refreshSelection(const std::optional<QString> &previousSelected,
@@ -380,9 +384,10 @@ void StoryGraphCanvas::_handleTransformChanged() {
         }
         _zoomSettle.start(zoomSettleMilliseconds, this);
     }
-    if (std::abs(s - _scale) < 0.001) return;
-    _scale = s;
-    _tools->setScale(s);
+    if (std::abs(s - _scale) >= 0.001) {
+        _scale = s;
+        _tools->setScale(s);
+    }
     _placeTools();
 }
 
@@ -529,10 +534,16 @@ void StoryGraphCanvas::resizeEvent(QResizeEvent *event) {
 }
 
 void StoryGraphCanvas::_placeTools() {
-    _tools->adjustSize();
-    const QSize size = _tools->sizeHint().expandedTo(_tools->size());
-    _tools->setGeometry(width() - toolsInset - size.width(), height() - toolsInset - size.height(), size.width(),
-                        size.height());
+    const QSize size = _tools->sizeHint().expandedTo(_tools->minimumSizeHint());
+    QRect place(width() - toolsInset - size.width(), height() - toolsInset - size.height(), size.width(),
+                size.height());
+    // The inspector lies along the surface's bottom: where it comes under the tools, they rise
+    // above it so its close button stays in reach.
+    if (_inspector && _inspector->isVisible()) {
+        const QRect inspector = mapFromScene(_inspector->mapToScene(_inspector->panelRect())).boundingRect();
+        if (inspector.intersects(place)) place.moveBottom(std::max(toolsInset + size.height(), inspector.top() - 8));
+    }
+    if (_tools->geometry() != place) _tools->setGeometry(place);
     _tools->raise();
 }
 
