@@ -101,13 +101,20 @@ public:
 
     QRectF boundingRect() const override { return _bounds; }
 
+    // While the zoom moves, edges are drawn without smoothing; they are smoothed once it rests.
+    void setRough(bool rough) {
+        if (rough == _rough) return;
+        _rough = rough;
+        update();
+    }
+
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override {
         const QRectF exposed = option ? option->exposedRect : _bounds;
         const AppColorScheme &scheme = canvasScheme();
         QColor quiet = scheme.outline;
         quiet.setAlphaF(0.58f);
         const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::Antialiasing, !_rough);
         // The selected node's edges last, over the others.
         for (const bool highlighted : {false, true}) {
             const QColor color = highlighted ? scheme.primary : quiet;
@@ -131,6 +138,7 @@ public:
 private:
     QList<Edge> _edges;
     QRectF _bounds;
+    bool _rough = false;
 };
 
 StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<const StoryGraphViewContribution> contribution,
@@ -381,6 +389,7 @@ void StoryGraphCanvas::_handleTransformChanged() {
         _renderedScale = s;
         if (!_zoomSettle.isActive()) {
             for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->setExactRendering(false);
+            _edgeLayer->setRough(true);
         }
         _zoomSettle.start(zoomSettleMilliseconds, this);
     }
@@ -656,6 +665,7 @@ void StoryGraphCanvas::timerEvent(QTimerEvent *event) {
     if (event->timerId() == _zoomSettle.timerId()) {
         _zoomSettle.stop();
         for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->setExactRendering(true);
+        _edgeLayer->setRough(false);
         return;
     }
     if (event->timerId() != _longPress.timerId()) {
