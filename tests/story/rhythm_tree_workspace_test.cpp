@@ -530,6 +530,32 @@ TEST(RhythmTreeWorkspaceTest, AddActOnANewOutlineOrAnOldBooklessOneGivesAStage) 
     }
 }
 
+TEST(RhythmTreeWorkspaceTest, AMapRebuildKeepsThePanelsRowsAndTheKeyboardOnItsRow) {
+    RhythmHost host(1000);
+    host.seed();
+    RhythmTreeWorkspace *workspace = host.open();
+    RhythmOutlinePanel *panel = host.panel();
+    ASSERT_NE(panel, nullptr);
+    RhythmOutlineRow *stage = panel->row(host.node("S2"));
+    ASSERT_NE(stage, nullptr);
+    stage->setFocus();
+    workspace->refresh();
+    drain();
+    EXPECT_EQ(host.panel(), panel);
+    EXPECT_EQ(panel->row(host.node("S2")), stage);
+    EXPECT_TRUE(stage->hasFocus());
+    // Unfolding puts the stage's beats right under it; folding takes them away again.
+    QTest::keyClick(stage, Qt::Key_Right);
+    drain();
+    const auto indexOf = [panel](const QString &id) { return panel->rows().indexOf(panel->row(id)); };
+    EXPECT_EQ(indexOf(host.node("B21")), indexOf(host.node("S2")) + 1);
+    EXPECT_TRUE(stage->hasFocus());
+    QTest::keyClick(stage, Qt::Key_Left);
+    drain();
+    EXPECT_EQ(panel->row(host.node("B21")), nullptr);
+    EXPECT_EQ(indexOf(host.node("S3")), indexOf(host.node("S2")) + 1);
+}
+
 TEST(RhythmTreeWorkspaceTest, ThePanelListsRowsFoldsWithTheOneStageRuleAndTakesKeys) {
     RhythmHost host(1000);
     host.seed();

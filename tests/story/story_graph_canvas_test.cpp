@@ -348,6 +348,24 @@ TEST(StoryGraphCanvasTest, TheRadialMenuClosesOnATapButNotWithTheInspectorAndADe
     EXPECT_EQ(canvas.cardList().size(), 1);
 }
 
+TEST(StoryGraphCanvasTest, TheToolsRiseAboveTheInspectorSoItsCloseButtonTakesClicks) {
+    // At zoom 1 a surface the size of the viewport puts the inspector's right end under the tools.
+    FixedLayout layout;
+    layout.frames = {{QStringLiteral("a"), {40, 40, 120, 60}}};
+    CanvasHost host(bundleOf({node(QStringLiteral("a"))}), layout);
+    StoryGraphCanvas &canvas = *host.canvas;
+    canvas._selectNode(canvas._findNode(QStringLiteral("a")).value());
+    ASSERT_NE(canvas.inspector(), nullptr);
+    const StoryGraphInspectorCloseItem *close = canvas.inspector()->closeButton();
+    const QRect closeRect = canvas.mapFromScene(close->mapToScene(close->boundingRect())).boundingRect();
+    EXPECT_FALSE(canvas.tools()->geometry().intersects(closeRect));
+    QTest::mouseClick(canvas.viewport(), Qt::LeftButton, {}, closeRect.center());
+    EXPECT_EQ(canvas.inspector(), nullptr);
+    EXPECT_FALSE(canvas.selectedNodeId());
+    // Without the inspector the tools go back to their corner.
+    EXPECT_EQ(canvas.height() - canvas.tools()->geometry().bottom() - 1, StoryGraphCanvas::toolsInset);
+}
+
 TEST(StoryGraphNodeOverlayTest, AccentsBadgesMenuPlacesAndContentFitting) {
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     const QList<std::pair<QString, QColor>> accents = {

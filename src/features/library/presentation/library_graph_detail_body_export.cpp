@@ -166,6 +166,9 @@ std::optional<QByteArray> LibraryGraphDetailBody::_captureCanvasPngBytes() const
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
+    // A light deflate: a whole canvas at twice its size stays quick to save, and the file
+    // is still a fraction of the raw pixels.
+    writer.setCompression(1);
     if (!writer.write(image) || bytes.isEmpty()) return std::nullopt;
     return bytes;
 }

@@ -101,13 +101,20 @@ public:
 
     QRectF boundingRect() const override { return _bounds; }
 
+    // While the zoom moves, edges are drawn without smoothing; they are smoothed once it rests.
+    void setRough(bool rough) {
+        if (rough == _rough) return;
+        _rough = rough;
+        update();
+    }
+
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override {
         const QRectF exposed = option ? option->exposedRect : _bounds;
         const AppColorScheme &scheme = canvasScheme();
         QColor quiet = scheme.outline;
         quiet.setAlphaF(0.58f);
         const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setRenderHint(QPainter::Antialiasing, !_rough);
         // The selected node's edges last, over the others.
         for (const bool highlighted : {false, true}) {
             const QColor color = highlighted ? scheme.primary : quiet;
@@ -131,6 +138,7 @@ public:
 private:
     QList<Edge> _edges;
     QRectF _bounds;
+    bool _rough = false;
 };
 
 StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<const StoryGraphViewContribution> contribution,
@@ -293,13 +301,17 @@ void StoryGraphCanvas::_refreshInspector() {
         _inspector->deleteLater();
         _inspector = nullptr;
     }
-    if (!node) return;
+    if (!node) {
+        _placeTools();
+        return;
+    }
     if (!_inspector) {
         _inspector = new StoryGraphInspectorItem(*node, _bundle.graph.title, [this] { _closeInspector(); });
         _inspector->setZValue(3);
         scene()->addItem(_inspector);
     }
     _inspector->placeOn(_canvasSize);
+    _placeTools();
 }
 
 void StoryGraphCanvas::_refreshSelection(const std::optional<QString> &previousSelected,
@@ -377,12 +389,14 @@ void StoryGraphCanvas::_handleTransformChanged() {
         _renderedScale = s;
         if (!_zoomSettle.isActive()) {
             for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->setExactRendering(false);
+            _edgeLayer->setRough(true);
         }
         _zoomSettle.start(zoomSettleMilliseconds, this);
     }
-    if (std::abs(s - _scale) < 0.001) return;
-    _scale = s;
-    _tools->setScale(s);
+    if (std::abs(s - _scale) >= 0.001) {
+        _scale = s;
+        _tools->setScale(s);
+    }
     _placeTools();
 }
 
@@ -529,10 +543,16 @@ void StoryGraphCanvas::resizeEvent(QResizeEvent *event) {
 }
 
 void StoryGraphCanvas::_placeTools() {
-    _tools->adjustSize();
-    const QSize size = _tools->sizeHint().expandedTo(_tools->size());
-    _tools->setGeometry(width() - toolsInset - size.width(), height() - toolsInset - size.height(), size.width(),
-                        size.height());
+    const QSize size = _tools->sizeHint().expandedTo(_tools->minimumSizeHint());
+    QRect place(width() - toolsInset - size.width(), height() - toolsInset - size.height(), size.width(),
+                size.height());
+    // The inspector lies along the surface's bottom: where it comes under the tools, they rise
+    // above it so its close button stays in reach.
+    if (_inspector && _inspector->isVisible()) {
+        const QRect inspector = mapFromScene(_inspector->mapToScene(_inspector->panelRect())).boundingRect();
+        if (inspector.intersects(place)) place.moveBottom(std::max(toolsInset + size.height(), inspector.top() - 8));
+    }
+    if (_tools->geometry() != place) _tools->setGeometry(place);
     _tools->raise();
 }
 
@@ -645,6 +665,7 @@ void StoryGraphCanvas::timerEvent(QTimerEvent *event) {
     if (event->timerId() == _zoomSettle.timerId()) {
         _zoomSettle.stop();
         for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->setExactRendering(true);
+        _edgeLayer->setRough(false);
         return;
     }
     if (event->timerId() != _longPress.timerId()) {

@@ -154,6 +154,8 @@ public:
     // 16 from the surface's left, right and bottom edges.
     void placeOn(QSizeF surface);
     qreal height() const;
+    // The panel without its shadow, in the item's coordinates.
+    QRectF panelRect() const { return QRectF(0, 0, _width, height()); }
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

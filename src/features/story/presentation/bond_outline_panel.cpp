@@ -29,87 +29,52 @@ const AppColorScheme &panelScheme() { return ThemeService::instance()->theme().s
 
 constexpr int rowIndent = 12;
 
-QIcon bondArrowIcon(bool expanded, const QColor &color) {
-    constexpr int side = 16;
-    QPixmap pixmap(QSize(side, side) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (expanded) painter.drawPolyline(QPolygonF({QPointF(4, 6), QPointF(8, 10), QPointF(12, 6)}));
-    else painter.drawPolyline(QPolygonF({QPointF(6, 4), QPointF(10, 8), QPointF(6, 12)}));
-    painter.end();
-    return QIcon(pixmap);
-}
-
-QIcon bondTreeIcon(const QColor &color) {
-    constexpr int side = 18;
-    QPixmap pixmap(QSize(side, side) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawRect(QRectF(2, 2, 5, 4));
-    painter.drawRect(QRectF(10, 7, 6, 4));
-    painter.drawRect(QRectF(10, 13, 6, 4));
-    painter.drawPolyline(QPolygonF({QPointF(4.5, 6), QPointF(4.5, 15), QPointF(10, 15)}));
-    painter.drawLine(QPointF(4.5, 9), QPointF(10, 9));
-    painter.end();
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 BondOutlineRow::BondOutlineRow(const BondOutlineNode &node, QString secondLine, bool expanded, bool selected,
-                               int depth, QSize size, QWidget *parent)
-    : QWidget(parent), _nodeId(node.id), _level(node.level), _title(node.title), _secondLine(std::move(secondLine)),
-      _selected(selected), _depth(depth) {
+                               int depth, QSize size, const ArrowStyle &arrowStyle, QWidget *parent)
+    : TreeOutlineRow(node.id, parent), _level(node.level) {
     setObjectName(QStringLiteral("bond-outline-row-") + node.id);
-    setFixedSize(size);
-    setAccessibleName(node.title);
-    setAccessibleDescription(bondNodeAccessibleDescription(this, node));
-    setFocusPolicy(Qt::StrongFocus);
-    if (node.level != BondOutlineLevel::protagonist && !node.children.isEmpty()) {
-        _arrow = new QToolButton(this);
-        _arrow->setObjectName(QStringLiteral("bond-outline-arrow-") + node.id);
-        _arrow->setAutoRaise(true);
-        _arrow->setIcon(bondArrowIcon(expanded, panelScheme().onSurfaceVariant));
-        const QString tip = bondWorkspaceText(this, expanded ? QStringLiteral("rhythmTree.view.collapseNode")
-                                                             : QStringLiteral("rhythmTree.view.expandNode"));
-        _arrow->setToolTip(sharedPlainToolTip(tip));
-        _arrow->setAccessibleName(tip);
-        _arrow->setGeometry(depth * rowIndent, (size.height() - leadingHeight) / 2, leadingWidth, leadingHeight);
-        connect(_arrow, &QToolButton::clicked, this, [this] {
-            if (onToggle) onToggle();
-        });
-    }
+    setContent(node, std::move(secondLine), expanded, selected, depth, size, arrowStyle);
 }
 
-void BondOutlineRow::setSelected(bool selected) {
-    if (_selected == selected) return;
-    _selected = selected;
-    update();
+void BondOutlineRow::setContent(const BondOutlineNode &node, QString secondLine, bool expanded, bool selected,
+                                int depth, QSize size, const ArrowStyle &arrowStyle) {
+    const bool changed =
+        _level != node.level || _title != node.title || this->secondLine() != secondLine || _depth != depth;
+    _level = node.level;
+    _title = node.title;
+    _depth = depth;
+    _setSecondLine(std::move(secondLine));
+    if (accessibleName() != node.title) setAccessibleName(node.title);
+    const QString description = bondNodeAccessibleDescription(this, node);
+    if (accessibleDescription() != description) setAccessibleDescription(description);
+    if (this->size() != size) setFixedSize(size);
+    const bool arrowShown = node.level != BondOutlineLevel::protagonist && !node.children.isEmpty();
+    _setArrow(arrowShown, expanded, arrowStyle,
+              QRect(depth * rowIndent, (size.height() - leadingHeight) / 2, leadingWidth, leadingHeight));
+    if (arrowShown && arrow()->objectName().isEmpty()) arrow()->setObjectName(QStringLiteral("bond-outline-arrow-") + node.id);
+    setSelected(selected);
+    if (changed) update();
+}
+
+void BondOutlineRow::_arrowClicked() {
+    if (onToggle) onToggle();
 }
 
 int BondOutlineRow::heightFor(BondOutlineLevel level, double textScale) {
     const int base = level == BondOutlineLevel::protagonist ? 60 : level == BondOutlineLevel::relationship ? 56 : 48;
-    return base + static_cast<int>(std::lround(32 * std::clamp(textScale - 1, 0.0, 3.0)));
+    return scaledHeight(base, textScale);
 }
-
-int BondOutlineRow::widthFor(int available) { return std::clamp(available - 22, 180, 420); }
 
 void BondOutlineRow::paintEvent(QPaintEvent *) {
     const AppColorScheme &colors = panelScheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (_selected) {
+    if (isSelected()) {
         QColor fill = colors.primaryContainer;
         fill.setAlphaF(0.24);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 8, 8);
-        painter.fillPath(box, fill);
+        _paintSelection(painter, fill);
     }
     const int left = _depth * rowIndent + leadingWidth;
     const int textWidth = std::max(0, width() - left - 8);
@@ -126,7 +91,8 @@ void BondOutlineRow::paintEvent(QPaintEvent *) {
     secondFont.setPixelSize(std::max(9, QFontInfo(font()).pixelSize() - 2));
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics secondMetrics(secondFont);
-    const bool hasSecond = !TextRules::isBlank(_secondLine);
+    const QString &second = secondLine();
+    const bool hasSecond = !TextRules::isBlank(second);
     const int total = titleMetrics.height() + (hasSecond ? 2 + secondMetrics.height() : 0);
     int y = (height() - total) / 2;
     painter.setFont(titleFont);
@@ -139,7 +105,7 @@ void BondOutlineRow::paintEvent(QPaintEvent *) {
         painter.setFont(secondFont);
         painter.setPen(colors.onSurfaceVariant);
         painter.drawText(QRect(left, y, textWidth, secondMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         sharedElidedLine(secondMetrics, _secondLine, textWidth));
+                         sharedElidedLine(secondMetrics, second, textWidth));
     }
 }
 
@@ -156,7 +122,7 @@ void BondOutlineRow::mouseDoubleClickEvent(QMouseEvent *event) {
 BondOutlinePanel::BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspaceFrame *workspace, Actions actions,
                                    QWidget *parent)
     : QWidget(parent), _outline(std::move(outline)), _workspace(workspace), _actions(std::move(actions)),
-      _count(new QLabel(this)), _scroll(new QScrollArea(this)) {
+      _count(new QLabel(this)), _scroll(new QScrollArea(this)), _rowsHost(new TreeOutlineRowColumn()) {
     setObjectName(QStringLiteral("bond-outline-panel"));
     const AppColorScheme &colors = panelScheme();
     auto *column = new QVBoxLayout(this);
@@ -164,7 +130,7 @@ BondOutlinePanel::BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspac
     column->setSpacing(8);
     auto *header = new QHBoxLayout();
     auto *icon = new QLabel(this);
-    icon->setPixmap(bondTreeIcon(colors.primary).pixmap(18, 18));
+    icon->setPixmap(treeOutlineGlyph(colors.primary, 18));
     header->addWidget(icon);
     const QString outlineText = bondWorkspaceText(this, QStringLiteral("bondWorkspace.outline"));
     auto *title = new QLabel(outlineText, this);
@@ -184,6 +150,8 @@ BondOutlinePanel::BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspac
     _scroll->setWidgetResizable(false);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setAccessibleName(outlineText);
+    _scroll->setWidget(_rowsHost);
+    _rowsHost->followViewport(_scroll);
     column->addWidget(_scroll, 1);
     _scroll->viewport()->installEventFilter(this);
     if (_workspace) {
@@ -204,36 +172,49 @@ bool BondOutlinePanel::eventFilter(QObject *watched, QEvent *event) {
 }
 
 QList<BondOutlineRow *> BondOutlinePanel::rows() const {
-    return _rowsHost ? _rowsHost->findChildren<BondOutlineRow *>(Qt::FindDirectChildrenOnly) : QList<BondOutlineRow *>();
+    QList<BondOutlineRow *> list;
+    list.reserve(_rowsHost->rows().size());
+    for (TreeOutlineRow *row : _rowsHost->rows()) list << static_cast<BondOutlineRow *>(row);
+    return list;
 }
 
-BondOutlineRow *BondOutlinePanel::row(const QString &nodeId) const { return _rowsById.value(nodeId); }
+BondOutlineRow *BondOutlinePanel::row(const QString &nodeId) const {
+    return static_cast<BondOutlineRow *>(_rowsHost->row(nodeId));
+}
+
+void BondOutlinePanel::setOutline(BondRelationshipOutline outline) {
+    _outline = std::move(outline);
+    _count->setText(bondWorkspaceText(this, QStringLiteral("bondWorkspace.relationshipCount"),
+                                      {{QStringLiteral("count"), QString::number(_outline.root.children.size())}}));
+    _rebuildRows();
+}
 
 void BondOutlinePanel::_followSelection() {
     const std::optional<QString> selected = _workspace ? _workspace->selectedId()->value() : std::nullopt;
     if (selected == _shownSelection) return;
     if (_shownSelection) {
-        if (BondOutlineRow *row = _rowsById.value(*_shownSelection)) row->setSelected(false);
+        if (BondOutlineRow *row = this->row(*_shownSelection)) row->setSelected(false);
     }
     if (selected) {
-        if (BondOutlineRow *row = _rowsById.value(*selected)) row->setSelected(true);
+        if (BondOutlineRow *row = this->row(*selected)) row->setSelected(true);
     }
     _shownSelection = selected;
 }
 
 void BondOutlinePanel::_rebuildRows() {
-    const int scrollY = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
     const int width = BondOutlineRow::widthFor(_scroll->viewport()->width());
     _builtWidth = width;
     const double textScale = ThemeService::instance()->textScale();
     const TreeIdSet collapsed = _workspace ? _workspace->collapsedIds() : TreeIdSet();
     const std::optional<QString> selected = _workspace ? _workspace->selectedId()->value() : std::nullopt;
     _shownSelection = selected;
-    _rowsById.clear();
-    auto *host = new QWidget();
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    TreeOutlineRow::ArrowStyle arrowStyle;
+    arrowStyle.iconSide = 16;
+    arrowStyle.stroke = 1.8;
+    arrowStyle.color = panelScheme().onSurfaceVariant;
+    arrowStyle.expandTip = bondWorkspaceText(this, QStringLiteral("rhythmTree.view.expandNode"));
+    arrowStyle.collapseTip = bondWorkspaceText(this, QStringLiteral("rhythmTree.view.collapseNode"));
+    _rowsHost->beginRows();
     const QPointer<BondOutlinePanel> self(this);
     const std::function<void(const BondOutlineNode &, int)> add = [&](const BondOutlineNode &node, int depth) {
         const bool protagonist = node.level == BondOutlineLevel::protagonist;
@@ -249,35 +230,39 @@ void BondOutlinePanel::_rebuildRows() {
         } else {
             second = node.chapterLabel;
         }
-        auto *row = new BondOutlineRow(node, second, expanded, selected == node.id, depth,
-                                       QSize(width, BondOutlineRow::heightFor(node.level, textScale)), host);
-        const QString id = node.id;
-        row->onPress = [self, id] {
-            if (self && self->_actions.select) self->_actions.select(id);
-        };
-        row->onDoubleClick = [self, id] {
-            if (self && self->_actions.open) self->_actions.open(id);
-        };
-        row->onToggle = [self, id, expanded] {
-            if (!self || !self->_actions.toggle) return;
-            // The panel is rebuilt by the toggle: let the click finish first.
-            QMetaObject::invokeMethod(
-                self.data(), [self, id, expanded] {
-                    if (self) self->_actions.toggle(id, !expanded);
-                },
-                Qt::QueuedConnection);
-        };
-        column->addWidget(row);
-        _rowsById.insert(node.id, row);
+        const QSize size(width, BondOutlineRow::heightFor(node.level, textScale));
+        bool made = false;
+        BondOutlineRow *row = _rowsHost->rowFor<BondOutlineRow>(node.id, [&](QWidget *host) {
+            made = true;
+            return new BondOutlineRow(node, second, expanded, selected == node.id, depth, size, arrowStyle, host);
+        });
+        if (made) {
+            const QString id = node.id;
+            row->onPress = [self, id] {
+                if (self && self->_actions.select) self->_actions.select(id);
+            };
+            row->onDoubleClick = [self, id] {
+                if (self && self->_actions.open) self->_actions.open(id);
+            };
+            const QPointer<BondOutlineRow> toggled(row);
+            row->onToggle = [self, id, toggled] {
+                if (!self || !toggled || !self->_actions.toggle) return;
+                const bool expand = !toggled->isExpanded();
+                // The rows change under the toggle: let the click finish first.
+                QMetaObject::invokeMethod(
+                    self.data(), [self, id, expand] {
+                        if (self) self->_actions.toggle(id, expand);
+                    },
+                    Qt::QueuedConnection);
+            };
+        } else {
+            row->setContent(node, second, expanded, selected == node.id, depth, size, arrowStyle);
+        }
         if (!expanded) return;
         for (const BondOutlineNode &child : node.children) add(child, depth + 1);
     };
     add(_outline.root, 0);
-    column->addStretch(1);
-    host->adjustSize();
-    _scroll->setWidget(host);
-    _rowsHost = host;
-    _scroll->verticalScrollBar()->setValue(scrollY);
+    _rowsHost->finishRows(width);
 }
 
 } // namespace inkvale

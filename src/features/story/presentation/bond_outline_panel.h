@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/story/domain/bond_relationship_outline.h"
+#include "features/story/presentation/tree_outline_rows.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,8 +11,6 @@
 
 class QLabel;
 class QScrollArea;
-class QToolButton;
-class QVBoxLayout;
 
 namespace inkvale {
 
@@ -20,26 +18,18 @@ class TreeWorkspaceFrame;
 
 // One row of the outline panel: the node's title, its second line and, for a lane with events,
 // the arrow that folds it.
-class BondOutlineRow : public QWidget {
+class BondOutlineRow : public TreeOutlineRow {
     Q_OBJECT
 public:
-    static constexpr int leadingWidth = 40;
-    static constexpr int leadingHeight = 36;
-
     BondOutlineRow(const BondOutlineNode &node, QString secondLine, bool expanded, bool selected, int depth,
-                   QSize size, QWidget *parent);
+                   QSize size, const ArrowStyle &arrowStyle, QWidget *parent);
 
-    const QString &nodeId() const { return _nodeId; }
-    // The fold arrow, or null for the protagonist and nodes without children.
-    QToolButton *arrow() const { return _arrow; }
-    QString secondLine() const { return _secondLine; }
-    bool isSelected() const { return _selected; }
-    void setSelected(bool selected);
+    // The same node after a rebuild: only what changed is redone.
+    void setContent(const BondOutlineNode &node, QString secondLine, bool expanded, bool selected, int depth,
+                    QSize size, const ArrowStyle &arrowStyle);
 
     // The row's height for a level at a text scale.
     static int heightFor(BondOutlineLevel level, double textScale);
-    // The row's width in a panel of the given width.
-    static int widthFor(int available);
 
     std::function<void()> onPress;
     std::function<void()> onDoubleClick;
@@ -49,15 +39,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void _arrowClicked() override;
 
 private:
-    QString _nodeId;
     BondOutlineLevel _level;
     QString _title;
-    QString _secondLine;
-    bool _selected;
-    int _depth;
-    QToolButton *_arrow = nullptr;
+    int _depth = 0;
 };
 
 // The text view of the relationship outline: a header with the lane count, then one row per
@@ -77,6 +64,8 @@ public:
     QLabel *countLabel() const { return _count; }
     QList<BondOutlineRow *> rows() const;
     BondOutlineRow *row(const QString &nodeId) const;
+    // Shows another outline (the workspace rebuilt it), keeping the rows of nodes still in it.
+    void setOutline(BondRelationshipOutline outline);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -91,8 +80,7 @@ private:
     Actions _actions;
     QLabel *_count;
     QScrollArea *_scroll;
-    QWidget *_rowsHost = nullptr;
-    QHash<QString, BondOutlineRow *> _rowsById;
+    TreeOutlineRowColumn *_rowsHost;
     std::optional<QString> _shownSelection;
     int _builtWidth = -1;
 };

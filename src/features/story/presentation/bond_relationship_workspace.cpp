@@ -452,4 +452,11 @@ QWidget *BondRelationshipWorkspace::_buildOutlinePanel(QWidget *parent) {
     return new BondOutlinePanel(_outline, this, actions, parent);
 }
 
+bool BondRelationshipWorkspace::_refreshOutlinePanel(QWidget *panel) {
+    auto *outline = qobject_cast<BondOutlinePanel *>(panel);
+    if (!outline) return false;
+    outline->setOutline(_outline);
+    return true;
+}
+
 } // namespace inkvale

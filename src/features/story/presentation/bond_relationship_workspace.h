@@ -97,6 +97,7 @@ protected:
     std::optional<QString> _outlineRootId() const override { return _outline.root.id; }
     TreeWorkspaceVisibleGraph _buildVisibleGraph() override;
     QWidget *_buildOutlinePanel(QWidget *parent) override;
+    bool _refreshOutlinePanel(QWidget *panel) override;
     bool _mayDragNode(const QString &nodeId) const override { return _canReorderNode(nodeId); }
     void _handleReorder(const QString &nodeId, int targetIndex) override;
     void _notifyNodeSelected(const QString &nodeId) override;

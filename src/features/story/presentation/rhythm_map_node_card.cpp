@@ -49,7 +49,8 @@ RhythmMapNodeCard::Colors RhythmMapNodeCard::colorsOf(RhythmTreeOutlineLevel lev
 
 RhythmMapNodeCard::RhythmMapNodeCard(RhythmTreeOutlineLevel level, QString title, QString rangeLine, QString summary,
                                      qreal textScale)
-    : _level(level), _title(std::move(title)), _rangeLine(std::move(rangeLine)), _summary(std::move(summary)) {
+    : _level(level), _title(std::move(title)), _rangeLine(std::move(rangeLine)), _summary(std::move(summary)),
+      _textScale(textScale) {
     if (_level == RhythmTreeOutlineLevel::book) {
         _titleFont = sharedTextFont(SharedTextRole::titleSmall, 800);
         _titleLines = bookLineCount(QFontInfo(_titleFont).pixelSize(), textScale);

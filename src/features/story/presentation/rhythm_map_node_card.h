@@ -41,6 +41,12 @@ public:
     void paint(QPainter &painter, const QRectF &card, const TreeGraphView &view) const override;
 
     int titleLineCount() const { return _titleLines; }
+    // Whether the face was made from these inputs, so a rebuild may keep it.
+    bool shows(RhythmTreeOutlineLevel level, const QString &title, const QString &rangeLine, const QString &summary,
+               qreal textScale) const {
+        return _level == level && _title == title && _rangeLine == rangeLine && _summary == summary &&
+               _textScale == textScale;
+    }
     // How many title lines the book's square has room for at a text scale: 1 to 3.
     static int bookLineCount(qreal fontPixelSize, qreal textScale);
 
@@ -53,6 +59,7 @@ private:
     QFont _labelFont;
     QSizeF _size;
     int _titleLines = 2;
+    qreal _textScale = 1;
 };
 
 } // namespace inkvale

@@ -31,37 +31,6 @@ const AppColorScheme &rhythmPanelScheme() { return ThemeService::instance()->the
 
 QColor rhythmPanelOr(const QColor &value, const QColor &fallback) { return value.isValid() ? value : fallback; }
 
-QIcon rhythmArrowIcon(bool expanded, const QColor &color) {
-    constexpr int side = 22;
-    QPixmap pixmap(QSize(side, side) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (expanded) painter.drawPolyline(QPolygonF({QPointF(6, 9), QPointF(11, 14), QPointF(16, 9)}));
-    else painter.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(14, 11), QPointF(9, 16)}));
-    painter.end();
-    return QIcon(pixmap);
-}
-
-QPixmap rhythmTreeGlyph(const QColor &color) {
-    constexpr int side = 16;
-    QPixmap pixmap(QSize(side, side) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawRect(QRectF(1.5, 1.5, 5, 4));
-    painter.drawRect(QRectF(9.5, 6, 5, 3.5));
-    painter.drawRect(QRectF(9.5, 11.5, 5, 3.5));
-    painter.drawPolyline(QPolygonF({QPointF(4, 5.5), QPointF(4, 13), QPointF(9.5, 13)}));
-    painter.drawLine(QPointF(4, 8), QPointF(9.5, 8));
-    painter.end();
-    return pixmap;
-}
-
 QFont rhythmTitleFont(RhythmTreeOutlineLevel level) {
     switch (level) {
     case RhythmTreeOutlineLevel::book: return sharedTextFont(SharedTextRole::titleSmall, 800);
@@ -81,36 +50,42 @@ QFont rhythmTitleFont(RhythmTreeOutlineLevel level) {
 } // namespace
 
 RhythmOutlineRow::RhythmOutlineRow(const RhythmTreeOutlineNode &node, QString secondLine, bool hasChildRows,
-                                   bool expanded, bool selected, QSize size, QWidget *parent)
-    : QWidget(parent), _nodeId(node.id()), _level(node.level), _title(node.title), _secondLine(std::move(secondLine)),
-      _hasChildRows(hasChildRows), _expanded(expanded), _selected(selected) {
-    const bool chapter = node.level == RhythmTreeOutlineLevel::chapter;
-    setObjectName(chapter ? QStringLiteral("rhythm-outline-chapter-") + _nodeId
-                          : QStringLiteral("rhythm-outline-row-") + _nodeId);
-    setFixedSize(size);
-    setFocusPolicy(Qt::StrongFocus);
-    if (chapter) {
-        _number = QString::number(node.chapterNumber.value_or(int(node.startChapter)));
-        _sparkle = node.summarySource.value_or(QStringLiteral("manual")) != QLatin1String("manual");
-        setAccessibleName(_number + QLatin1Char(' ') + _title);
+                                   bool expanded, bool selected, QSize size, const ArrowStyle &arrowStyle,
+                                   QWidget *parent)
+    : TreeOutlineRow(node.id(), parent), _level(node.level) {
+    setObjectName(node.level == RhythmTreeOutlineLevel::chapter ? QStringLiteral("rhythm-outline-chapter-") + nodeId()
+                                                                : QStringLiteral("rhythm-outline-row-") + nodeId());
+    setContent(node, std::move(secondLine), hasChildRows, expanded, selected, size, arrowStyle);
+}
+
+void RhythmOutlineRow::setContent(const RhythmTreeOutlineNode &node, QString secondLine, bool hasChildRows,
+                                  bool expanded, bool selected, QSize size, const ArrowStyle &arrowStyle) {
+    QString number;
+    bool sparkle = false;
+    QString name;
+    if (node.level == RhythmTreeOutlineLevel::chapter) {
+        number = QString::number(node.chapterNumber.value_or(int(node.startChapter)));
+        sparkle = node.summarySource.value_or(QStringLiteral("manual")) != QLatin1String("manual");
+        name = number + QLatin1Char(' ') + node.title;
     } else {
-        setAccessibleName(_secondLine.isEmpty() ? _title : _title + QStringLiteral(", ") + _secondLine);
+        name = secondLine.isEmpty() ? node.title : node.title + QStringLiteral(", ") + secondLine;
     }
-    if (_hasChildRows && node.level != RhythmTreeOutlineLevel::book) {
-        _arrow = new QToolButton(this);
-        _arrow->setObjectName(QStringLiteral("rhythm-outline-toggle-") + _nodeId);
-        _arrow->setAutoRaise(true);
-        _arrow->setIconSize(QSize(22, 22));
-        _arrow->setIcon(rhythmArrowIcon(expanded, rhythmPanelScheme().onSurfaceVariant));
-        _arrow->setFocusPolicy(Qt::NoFocus);
-        const QString tip = rhythmWorkspaceText(this, expanded ? QStringLiteral("rhythmTree.view.collapseNode")
-                                                               : QStringLiteral("rhythmTree.view.expandNode"));
-        _arrow->setToolTip(sharedPlainToolTip(tip));
-        _arrow->setAccessibleName(tip);
-        connect(_arrow, &QToolButton::clicked, this, [this] {
-            if (onToggle) onToggle(!_expanded);
-        });
+    const bool changed = _level != node.level || _title != node.title || this->secondLine() != secondLine ||
+                         _number != number || _sparkle != sparkle;
+    _level = node.level;
+    _title = node.title;
+    _number = number;
+    _sparkle = sparkle;
+    _setSecondLine(std::move(secondLine));
+    if (accessibleName() != name) setAccessibleName(name);
+    if (this->size() != size) setFixedSize(size);
+    const bool arrowShown = hasChildRows && node.level != RhythmTreeOutlineLevel::book;
+    _setArrow(arrowShown, expanded, arrowStyle, QRect());
+    if (arrowShown && arrow()->objectName().isEmpty()) {
+        arrow()->setObjectName(QStringLiteral("rhythm-outline-toggle-") + nodeId());
     }
+    setSelected(selected);
+    if (changed) update();
 }
 
 int RhythmOutlineRow::heightFor(RhythmTreeOutlineLevel level, double textScale) {
@@ -122,27 +97,21 @@ int RhythmOutlineRow::heightFor(RhythmTreeOutlineLevel level, double textScale) 
     case RhythmTreeOutlineLevel::chapter: base = 34; break;
     case RhythmTreeOutlineLevel::ancillary: base = 44; break;
     }
-    return base + int(std::lround(32 * std::clamp(textScale - 1, 0.0, 3.0)));
+    return scaledHeight(base, textScale);
 }
 
-void RhythmOutlineRow::setSelected(bool selected) {
-    if (_selected == selected) return;
-    _selected = selected;
-    update();
+void RhythmOutlineRow::_arrowClicked() {
+    if (onToggle) onToggle(!_expanded);
 }
-
-int RhythmOutlineRow::widthFor(int available) { return std::clamp(available - 22, 180, 420); }
 
 void RhythmOutlineRow::paintEvent(QPaintEvent *) {
     const AppColorScheme &colors = rhythmPanelScheme();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (_selected) {
+    if (isSelected()) {
         QColor fill = rhythmPanelOr(colors.primaryContainer, colors.primary);
         fill.setAlphaF(0.24);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 8, 8);
-        painter.fillPath(box, fill);
+        _paintSelection(painter, fill);
     }
     if (hasFocus()) {
         painter.setPen(QPen(colors.primary, 1.2, Qt::DashLine));
@@ -185,7 +154,8 @@ void RhythmOutlineRow::paintEvent(QPaintEvent *) {
     const QFont secondFont = sharedTextFont(SharedTextRole::labelSmall);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics secondMetrics(secondFont);
-    const bool hasSecond = !_secondLine.isEmpty();
+    const QString &second = secondLine();
+    const bool hasSecond = !second.isEmpty();
     const int total = titleMetrics.height() + (hasSecond ? 2 + secondMetrics.height() : 0);
     int y = (height() - total) / 2;
     painter.setFont(titleFont);
@@ -197,7 +167,7 @@ void RhythmOutlineRow::paintEvent(QPaintEvent *) {
         painter.setFont(secondFont);
         painter.setPen(muted);
         painter.drawText(QRect(left, y, textWidth, secondMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         sharedElidedLine(secondMetrics, _secondLine, textWidth));
+                         sharedElidedLine(secondMetrics, second, textWidth));
     }
 }
 
@@ -214,10 +184,10 @@ void RhythmOutlineRow::mouseDoubleClickEvent(QMouseEvent *event) {
 void RhythmOutlineRow::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Right:
-        if (_arrow && !_expanded && onToggle) onToggle(true);
+        if (arrow() && !_expanded && onToggle) onToggle(true);
         break;
     case Qt::Key_Left:
-        if (_arrow && _expanded && onToggle) onToggle(false);
+        if (arrow() && _expanded && onToggle) onToggle(false);
         break;
     case Qt::Key_Up:
         if (onMoveFocus) onMoveFocus(-1);
@@ -239,7 +209,7 @@ void RhythmOutlineRow::keyPressEvent(QKeyEvent *event) {
 RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, bool followsMap,
                                        QWidget *parent)
     : QWidget(parent), _workspace(workspace), _actions(std::move(actions)), _count(new QLabel(this)),
-      _scroll(new QScrollArea(this)) {
+      _scroll(new QScrollArea(this)), _rowsHost(new TreeOutlineRowColumn()) {
     setObjectName(QStringLiteral("rhythm-outline-panel"));
     const AppColorScheme &colors = rhythmPanelScheme();
     auto *column = new QVBoxLayout(this);
@@ -249,7 +219,7 @@ RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions a
     header->setContentsMargins(16, 12, 12, 6);
     header->setSpacing(8);
     auto *icon = new QLabel(this);
-    icon->setPixmap(rhythmTreeGlyph(colors.primary));
+    icon->setPixmap(treeOutlineGlyph(colors.primary, 16));
     header->addWidget(icon);
     const QString outlineText = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.outline"));
     auto *title = new QLabel(outlineText, this);
@@ -270,16 +240,18 @@ RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions a
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setAccessibleName(outlineText);
     _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->setWidget(_rowsHost);
+    _rowsHost->followViewport(_scroll);
     column->addWidget(_scroll, 1);
     if (_workspace) {
         // Rows show the selection by repainting the two that change; nothing is rebuilt.
         connect(_workspace->selectedId(), &TreeSelectionHolder::changed, this, [this] { _followSelection(); });
         if (followsMap) {
-            connect(_workspace, &RhythmTreeWorkspace::mapRebuilt, this, [this] { _rebuildRows(); },
+            connect(_workspace, &RhythmTreeWorkspace::mapRebuilt, this, [this] { refreshRows(); },
                     Qt::QueuedConnection);
         }
     }
-    _rebuildRows();
+    refreshRows();
     // A fold from the keyboard rebuilt the panel: the keyboard stays on its row.
     if (_workspace && !_workspace->_outlineFocusId.isEmpty()) {
         if (RhythmOutlineRow *focused = row(_workspace->_outlineFocusId)) focused->setFocus(Qt::OtherFocusReason);
@@ -290,35 +262,85 @@ RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions a
 
 void RhythmOutlinePanel::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (RhythmOutlineRow::widthFor(width()) != _builtWidth) _rebuildRows();
+    if (RhythmOutlineRow::widthFor(width()) != _builtWidth) refreshRows();
 }
 
 QList<RhythmOutlineRow *> RhythmOutlinePanel::rows() const {
-    return _rowsHost ? _rowsHost->findChildren<RhythmOutlineRow *>(Qt::FindDirectChildrenOnly)
-                     : QList<RhythmOutlineRow *>();
+    QList<RhythmOutlineRow *> list;
+    list.reserve(_rowsHost->rows().size());
+    for (TreeOutlineRow *row : _rowsHost->rows()) list << static_cast<RhythmOutlineRow *>(row);
+    return list;
 }
 
 RhythmOutlineRow *RhythmOutlinePanel::row(const QString &nodeId) const {
-    for (RhythmOutlineRow *candidate : rows()) {
-        if (candidate->nodeId() == nodeId) return candidate;
-    }
-    return nullptr;
+    return static_cast<RhythmOutlineRow *>(_rowsHost->row(nodeId));
 }
 
 void RhythmOutlinePanel::_followSelection() {
     const std::optional<QString> selected = _workspace ? _workspace->selectedId()->value() : std::nullopt;
-    for (RhythmOutlineRow *candidate : rows()) candidate->setSelected(selected == candidate->nodeId());
+    if (selected == _shownSelection) return;
+    if (_shownSelection) {
+        if (RhythmOutlineRow *shown = row(*_shownSelection)) shown->setSelected(false);
+    }
+    if (selected) {
+        if (RhythmOutlineRow *chosen = row(*selected)) chosen->setSelected(true);
+    }
+    _shownSelection = selected;
 }
 
-void RhythmOutlinePanel::_rebuildRows() {
+void RhythmOutlinePanel::_bindRow(RhythmOutlineRow *row, const RhythmTreeOutlineNode &node) {
+    const QPointer<RhythmOutlinePanel> self(this);
+    const QString id = node.id();
+    if (node.level == RhythmTreeOutlineLevel::chapter) {
+        const std::optional<QString> chapterId = node.chapterId;
+        const auto openChapter = [self, chapterId] {
+            if (self && chapterId && self->_actions.openChapter) self->_actions.openChapter(*chapterId);
+        };
+        row->onPress = openChapter;
+        row->onDoubleClick = nullptr;
+        row->onOpen = openChapter;
+    } else {
+        row->onPress = [self, id] {
+            if (self && self->_actions.select) self->_actions.select(id);
+        };
+        row->onDoubleClick = [self, id] {
+            if (self && self->_actions.open) self->_actions.open(id);
+        };
+        row->onOpen = row->onDoubleClick;
+    }
+    row->onToggle = [self, id](bool expand) {
+        if (!self || !self->_actions.toggle) return;
+        self->_focusedId = id;
+        // The rows change under the toggle: let the click or key finish first.
+        QMetaObject::invokeMethod(
+            self.data(), [self, id, expand] {
+                if (self) self->_actions.toggle(id, expand);
+            },
+            Qt::QueuedConnection);
+    };
+    row->onMoveFocus = [self, id](int step) {
+        if (!self) return;
+        const QList<TreeOutlineRow *> &all = self->_rowsHost->rows();
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i]->nodeId() != id) continue;
+            const qsizetype next = i + step;
+            if (next >= 0 && next < all.size()) {
+                all[next]->setFocus(Qt::OtherFocusReason);
+                self->_scroll->ensureWidgetVisible(all[next]);
+            }
+            return;
+        }
+    };
+}
+
+void RhythmOutlinePanel::refreshRows() {
     if (!_workspace) return;
-    // The keyboard stays on its row across a rebuild, and only when it was in the rows.
+    // The keyboard stays on its row, and only when it was in the rows.
     QWidget *focused = QApplication::focusWidget();
-    const bool hadFocus = _rowsHost && focused && _rowsHost->isAncestorOf(focused);
+    const bool hadFocus = focused && _rowsHost->isAncestorOf(focused);
     if (hadFocus) {
         if (auto *row = qobject_cast<RhythmOutlineRow *>(focused)) _focusedId = row->nodeId();
     }
-    const int scrollY = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
     const int width = RhythmOutlineRow::widthFor(this->width() > 0 ? this->width() : 300);
     _builtWidth = width;
     const double textScale = ThemeService::instance()->textScale();
@@ -327,62 +349,26 @@ void RhythmOutlinePanel::_rebuildRows() {
                                         {{QStringLiteral("count"), QString::number(workspace.outline().nodeCount())}}));
     const TreeIdSet &collapsed = workspace.collapsedIds();
     const std::optional<QString> selected = workspace.selectedId()->value();
-    auto *host = new QWidget();
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const QPointer<RhythmOutlinePanel> self(this);
-    QList<RhythmOutlineRow *> built;
+    _shownSelection = selected;
+    TreeOutlineRow::ArrowStyle arrowStyle;
+    arrowStyle.color = rhythmPanelScheme().onSurfaceVariant;
+    arrowStyle.expandTip = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.expandNode"));
+    arrowStyle.collapseTip = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.collapseNode"));
+    _rowsHost->beginRows();
     const auto addRow = [&](const RhythmTreeOutlineNode &node, bool hasChildRows, bool expanded) {
-        const bool chapter = node.level == RhythmTreeOutlineLevel::chapter;
         QString second;
         if (node.level == RhythmTreeOutlineLevel::stage || node.level == RhythmTreeOutlineLevel::beat) {
             second = workspace._rangeLine(node);
         }
-        auto *row = new RhythmOutlineRow(node, second, hasChildRows, expanded, selected == node.id(),
-                                         QSize(width, RhythmOutlineRow::heightFor(node.level, textScale)), host);
-        const QString id = node.id();
-        const std::optional<QString> chapterId = node.chapterId;
-        if (chapter) {
-            const auto openChapter = [self, chapterId] {
-                if (self && chapterId && self->_actions.openChapter) self->_actions.openChapter(*chapterId);
-            };
-            row->onPress = openChapter;
-            row->onOpen = openChapter;
-        } else {
-            row->onPress = [self, id] {
-                if (self && self->_actions.select) self->_actions.select(id);
-            };
-            row->onDoubleClick = [self, id] {
-                if (self && self->_actions.open) self->_actions.open(id);
-            };
-            row->onOpen = row->onDoubleClick;
-        }
-        row->onToggle = [self, id](bool expand) {
-            if (!self || !self->_actions.toggle) return;
-            self->_focusedId = id;
-            // The panel is rebuilt by the toggle: let the click or key finish first.
-            QMetaObject::invokeMethod(
-                self.data(), [self, id, expand] {
-                    if (self) self->_actions.toggle(id, expand);
-                },
-                Qt::QueuedConnection);
-        };
-        row->onMoveFocus = [self, id](int step) {
-            if (!self) return;
-            const QList<RhythmOutlineRow *> all = self->rows();
-            for (qsizetype i = 0; i < all.size(); ++i) {
-                if (all[i]->nodeId() != id) continue;
-                const qsizetype next = i + step;
-                if (next >= 0 && next < all.size()) {
-                    all[next]->setFocus(Qt::OtherFocusReason);
-                    self->_scroll->ensureWidgetVisible(all[next]);
-                }
-                return;
-            }
-        };
-        column->addWidget(row);
-        built << row;
+        const QSize size(width, RhythmOutlineRow::heightFor(node.level, textScale));
+        bool made = false;
+        RhythmOutlineRow *row = _rowsHost->rowFor<RhythmOutlineRow>(node.id(), [&](QWidget *host) {
+            made = true;
+            return new RhythmOutlineRow(node, second, hasChildRows, expanded, selected == node.id(), size, arrowStyle,
+                                        host);
+        });
+        if (made) _bindRow(row, node);
+        else row->setContent(node, second, hasChildRows, expanded, selected == node.id(), size, arrowStyle);
     };
     const int depthLimit = depthOf(RhythmTreeOutlineLevel::beat);
     const std::function<void(const RhythmTreeOutlineNode &)> addTree = [&](const RhythmTreeOutlineNode &node) {
@@ -415,16 +401,10 @@ void RhythmOutlinePanel::_rebuildRows() {
         for (const RhythmTreeOutlineNode &chapter : unassigned) addRow(chapter, false, false);
     };
     addTree(workspace.outline().root);
-    column->addStretch(1);
-    host->adjustSize();
-    _scroll->setWidget(host);
-    _rowsHost = host;
-    _scroll->verticalScrollBar()->setValue(scrollY);
+    _rowsHost->finishRows(width);
     const bool asked = !workspace._outlineFocusId.isEmpty() && workspace._outlineFocusId == _focusedId;
     if ((hadFocus || asked) && !_focusedId.isEmpty()) {
-        for (RhythmOutlineRow *row : std::as_const(built)) {
-            if (row->nodeId() == _focusedId) row->setFocus(Qt::OtherFocusReason);
-        }
+        if (RhythmOutlineRow *row = this->row(_focusedId); row && !row->hasFocus()) row->setFocus(Qt::OtherFocusReason);
     }
     if (asked) _workspace->_outlineFocusId.clear();
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "features/story/domain/rhythm_tree_outline.h"
+#include "features/story/presentation/tree_outline_rows.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
-class QToolButton;
 
 namespace inkvale {
 
@@ -18,30 +19,24 @@ class RhythmTreeWorkspace;
 // One row of the rhythm outline: the fold arrow when it has rows under it, the title and, for
 // stages and beats, the range; a chapter row its number, title and, for a summary that was
 // not written by hand, a sparkle. Arrow keys fold and unfold, Enter opens.
-class RhythmOutlineRow : public QWidget {
+class RhythmOutlineRow : public TreeOutlineRow {
     Q_OBJECT
 public:
-    static constexpr int leadingWidth = 40;
-    static constexpr int leadingHeight = 36;
     static constexpr int chapterInset = 46;
     static constexpr int chapterNumberWidth = 40;
 
     RhythmOutlineRow(const RhythmTreeOutlineNode &node, QString secondLine, bool hasChildRows, bool expanded,
-                     bool selected, QSize size, QWidget *parent);
+                     bool selected, QSize size, const ArrowStyle &arrowStyle, QWidget *parent);
 
-    const QString &nodeId() const { return _nodeId; }
+    // The same node after a rebuild: only what changed is redone.
+    void setContent(const RhythmTreeOutlineNode &node, QString secondLine, bool hasChildRows, bool expanded,
+                    bool selected, QSize size, const ArrowStyle &arrowStyle);
+
     RhythmTreeOutlineLevel level() const { return _level; }
-    QToolButton *arrow() const { return _arrow; }
-    bool isSelected() const { return _selected; }
-    void setSelected(bool selected);
-    bool isExpanded() const { return _expanded; }
     bool showsSparkle() const { return _sparkle; }
-    const QString &secondLine() const { return _secondLine; }
 
     // The row's height for a level at a text scale.
     static int heightFor(RhythmTreeOutlineLevel level, double textScale);
-    // The row's width in a panel of the given width.
-    static int widthFor(int available);
 
     std::function<void()> onPress;
     std::function<void()> onDoubleClick;
@@ -54,18 +49,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void _arrowClicked() override;
 
 private:
-    QString _nodeId;
     RhythmTreeOutlineLevel _level;
     QString _title;
-    QString _secondLine;
     QString _number;
-    bool _hasChildRows;
-    bool _expanded;
-    bool _selected;
     bool _sparkle = false;
-    QToolButton *_arrow = nullptr;
 };
 
 // The outline of the rhythm tree as indented rows beside the map or in its drawer: a header
@@ -89,21 +79,24 @@ public:
     QLabel *countLabel() const { return _count; }
     QList<RhythmOutlineRow *> rows() const;
     RhythmOutlineRow *row(const QString &nodeId) const;
+    // Brings the rows in line with the workspace's outline, folds and selection.
+    void refreshRows();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _rebuildRows();
     void _followSelection();
+    void _bindRow(RhythmOutlineRow *row, const RhythmTreeOutlineNode &node);
 
     QPointer<RhythmTreeWorkspace> _workspace;
     Actions _actions;
     QLabel *_count;
     QScrollArea *_scroll;
-    QWidget *_rowsHost = nullptr;
+    TreeOutlineRowColumn *_rowsHost;
     int _builtWidth = -1;
     QString _focusedId;
+    std::optional<QString> _shownSelection;
 };
 
 } // namespace inkvale

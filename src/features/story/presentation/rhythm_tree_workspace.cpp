@@ -141,6 +141,8 @@ RhythmTreeWorkspace::RhythmTreeWorkspace(RhythmTreeWorkspaceParams params, QWidg
     setPalette(palette);
     canvasArea()->installEventFilter(this);
     connect(toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildToolbar(); });
+    // Faces take their fonts from the theme.
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _faces.clear(); });
     chapterDetailOpener = [](QWidget *context, ChapterDetailSheetOptions options) {
         return showChapterDetailSheet(context, std::move(options));
     };
@@ -384,6 +386,7 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
 
     const double textScale = ThemeService::instance()->textScale();
     const bool summaries = viewSettings().showSummary;
+    QHash<QString, std::shared_ptr<const RhythmMapNodeCard>> faces;
     for (const Entry &entry : std::as_const(entries)) {
         const int index = visible.graph.addNode(entry.node.id());
         const int parent = entry.parentId.isEmpty() ? -1 : visible.graph.indexOf(entry.parentId);
@@ -397,7 +400,13 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
         content.hasToggle = entry.hasToggle;
         content.collapsed = entry.collapsed;
         const QString rangeLine = node.level == RhythmTreeOutlineLevel::book ? QString() : _rangeLine(node);
-        content.face = std::make_shared<RhythmMapNodeCard>(node.level, node.title, rangeLine, summary, textScale);
+        // Measuring a face lays out its text: an unchanged node keeps the one it had.
+        std::shared_ptr<const RhythmMapNodeCard> &face = _faces[node.id()];
+        if (!face || !face->shows(node.level, node.title, rangeLine, summary, textScale)) {
+            face = std::make_shared<const RhythmMapNodeCard>(node.level, node.title, rangeLine, summary, textScale);
+        }
+        faces.insert(node.id(), face);
+        content.face = face;
         const RhythmMapNodeCard::Colors card = RhythmMapNodeCard::colorsOf(node.level);
         QColor ring = card.border;
         if (node.level == RhythmTreeOutlineLevel::book) {
@@ -408,6 +417,7 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
         content.toggleScaling = TreeNodeCollapseToggle::Scaling::whole;
         visible.cards.insert(node.id(), content);
     }
+    _faces = std::move(faces);
     emit mapRebuilt();
     return visible;
 }
@@ -869,8 +879,15 @@ QWidget *RhythmTreeWorkspace::_buildOutlinePanel(QWidget *parent) {
         self->refresh();
         self->_persistOutlineState();
     };
-    // The side panel is built anew with the map; the drawer's panel follows the map instead.
+    // The side panel is refreshed with the map; the drawer's panel follows the map instead.
     return new RhythmOutlinePanel(this, actions, parent == nullptr, parent);
+}
+
+bool RhythmTreeWorkspace::_refreshOutlinePanel(QWidget *panel) {
+    auto *outline = qobject_cast<RhythmOutlinePanel *>(panel);
+    if (!outline) return false;
+    outline->refreshRows();
+    return true;
 }
 
 } // namespace inkvale

@@ -24,6 +24,7 @@
 
 namespace inkvale {
 
+class RhythmMapNodeCard;
 class StoryRepository;
 
 // What the host hands the rhythm map on every rebuild. The map never writes the tree: each
@@ -141,6 +142,7 @@ protected:
     std::optional<QString> _outlineRootId() const override { return _outline.root.id(); }
     TreeWorkspaceVisibleGraph _buildVisibleGraph() override;
     QWidget *_buildOutlinePanel(QWidget *parent) override;
+    bool _refreshOutlinePanel(QWidget *panel) override;
     TreeIdSet _defaultCollapsedNodeIds() const override;
     bool _mayDragNode(const QString &nodeId) const override { return _mayDragRhythmNode(nodeId); }
     void _notifyNodeSelected(const QString &nodeId) override;
@@ -167,6 +169,8 @@ private:
     QHash<QString, RhythmTreeOutlineNode> _chapterNodesById;
     QSet<QString> _beatsWithChapters;
     std::optional<RhythmTreeOutlineNode> _group;
+    // The faces of the last build by node id.
+    QHash<QString, std::shared_ptr<const RhythmMapNodeCard>> _faces;
     QPointer<QWidget> _toolbar;
     // The node under the last pointer down and whether it was selected at that moment.
     std::optional<std::pair<QString, bool>> _pressed;

@@ -289,6 +289,11 @@ bool TreeWorkspaceFrame::_isWideWindow() const { return window()->width() >= wid
 
 void TreeWorkspaceFrame::_updateSidePanel() {
     const bool shown = _initialized && _showOutlinePanel && _isWideWindow();
+    // The panel keeps its rows across rebuilds: its keyboard focus and scroll stay with them.
+    if (shown && _sidePanelContent && _refreshOutlinePanel(_sidePanelContent)) {
+        _sidePanel->setVisible(true);
+        return;
+    }
     if (_sidePanelContent) {
         _sidePanelContent->hide();
         _sidePanelContent->deleteLater();

@@ -159,6 +159,8 @@ protected:
     virtual void _expandNode(const QString &nodeId) = 0;
     // The outline list shown beside the map or in the drawer.
     virtual QWidget *_buildOutlinePanel(QWidget *parent) = 0;
+    // Brings a side panel built earlier up to date; false asks for a new one.
+    virtual bool _refreshOutlinePanel(QWidget *) { return false; }
     // What a first open of a graph folds: the rhythm workspace folds every stage with children.
     virtual TreeIdSet _defaultCollapsedNodeIds() const { return {}; }
     virtual bool _mayDragNode(const QString &) const { return true; }
