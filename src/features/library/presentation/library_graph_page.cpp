@@ -65,34 +65,6 @@ QToolButton *barButton(QWidget *parent, const char *key, const QString &icon, co
     return button;
 }
 
-// Stands in for the chapter planner of a beat until it comes.
-QWidget *plannerStandIn(std::function<void()> onClose, QWidget *parent) {
-    auto *drawer = new QFrame(parent);
-    drawer->setObjectName(QStringLiteral("graph-planner-drawer"));
-    drawer->setFrameShape(QFrame::StyledPanel);
-    drawer->setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(drawer);
-    auto *row = new QHBoxLayout();
-    row->addStretch(1);
-    auto *close = new QToolButton(drawer);
-    close->setObjectName(QStringLiteral("graph-planner-close"));
-    close->setToolTip(appText(QStringLiteral("close")));
-    close->setAccessibleName(close->toolTip());
-    close->setAutoRaise(true);
-    sharedBindLineIcon(close, QStringLiteral("close"), onSurface, 20);
-    QObject::connect(close, &QToolButton::clicked, drawer, std::move(onClose));
-    row->addWidget(close);
-    column->addLayout(row);
-    auto *text = new QLabel(zhOrEn("章节规划暂未在此版本提供。", "The chapter planner is not available in this version yet."),
-                            drawer);
-    text->setObjectName(QStringLiteral("graph-planner-stand-in"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text, 1);
-    return drawer;
-}
-
 } // namespace
 
 QString resolveGraphPageTitle(const QString &kind, const QString &title) {
@@ -160,6 +132,7 @@ LibraryGraphPage::LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> rep
     params.onRhythmMinorPlannerChanged = [self](const std::optional<RhythmTreeMinorBeatSelection> &beat) {
         if (!self) return;
         self->_rhythmMinorBeat = beat;
+        self->_syncPlannerDrawer();
         self->_placeDrawer(true);
     };
     params.onOpenChapter = [self](const QString &chapterId) {
@@ -170,9 +143,7 @@ LibraryGraphPage::LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> rep
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(_body);
     _canvasArea->installEventFilter(this);
-    _drawer = plannerStandIn([self] {
-        if (self) self->_body->clearRhythmMinorPlanner();
-    }, _canvasArea);
+    _drawer = libraryGraphPlannerSlot(_canvasArea);
     _drawer->hide();
     _drawerAnimation->setDuration(drawerMilliseconds);
     _drawerAnimation->setEasingCurve(QEasingCurve::OutCubic);
@@ -210,6 +181,7 @@ QCoro::Task<> LibraryGraphPage::_loadAiEnabled() {
     self->_aiEnabled = enabled;
     self->_aiLoaded = true;
     self->_rebuildChrome();
+    self->_syncPlannerDrawer();
     if (self->startupSettled()) emit self->settled();
 }
 
@@ -253,6 +225,7 @@ QCoro::Task<> LibraryGraphPage::_loadGraphKind() {
     }
     self->_kindLoaded = true;
     self->_rebuildChrome();
+    self->_syncPlannerDrawer();
     if (self->startupSettled()) emit self->settled();
 }
 
