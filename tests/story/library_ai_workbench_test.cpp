@@ -10,6 +10,7 @@
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 

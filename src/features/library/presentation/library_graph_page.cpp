@@ -18,6 +18,7 @@
 #include "features/library/presentation/library_graph_page_chrome.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_work_page.h"
+#include "features/library/presentation/rhythm_tree_chapter_planner_drawer.h"
 #include "features/story/data/story_graph_guide_store.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"

@@ -88,7 +88,7 @@ public:
     QWidget *guideCard() const { return _guideCard; }
     QWidget *bottomToolbar() const { return _bottomToolbar; }
     QWidget *plannerDrawer() const { return _drawer; }
-    RhythmTreeChapterPlannerDrawer *chapterPlanner() const { return _planner; }
+    RhythmTreeChapterPlannerDrawer *chapterPlanner() const;
     const QString &graphKind() const { return _graphKind; }
     bool isReadOnly() const { return _isReadOnly; }
     bool aiEnabled() const { return _aiEnabled; }

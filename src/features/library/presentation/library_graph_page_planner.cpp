@@ -24,6 +24,8 @@ QWidget *libraryGraphPlannerSlot(QWidget *parent) {
     return slot;
 }
 
+RhythmTreeChapterPlannerDrawer *LibraryGraphPage::chapterPlanner() const { return _planner.data(); }
+
 void LibraryGraphPage::_syncPlannerDrawer() {
     const QPointer<LibraryGraphPage> self(this);
     std::function<QCoro::Task<QString>(SummaryAiPrompt)> generate;
