@@ -4,6 +4,7 @@
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/platform_profile.h"
+#include "app/theme_service.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_sheet_services.h"
 #include "features/library/presentation/library_graph_page.h"
@@ -15,6 +16,8 @@
 #include "l10n/localization_runtime.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -81,7 +84,8 @@ struct Rig {
     QStringList offered;
     bool offerFails = false;
 
-    Rig() {
+    Rig() : Rig(QStringLiteral("en")) {}
+    explicit Rig(const QString &locale) : texts(locale) {
         new QVBoxLayout(&window);
         window.resize(420, 800);
         window.show();
@@ -576,7 +580,8 @@ TEST(RhythmTreeChapterPlannerTest, OutlineReviewAndEditDialogs) {
     review->_accept();
     EXPECT_FALSE(reviewed);
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("appSnackBar"))->text(), drawerText("aiOutlineInvalid"));
-    review->fields()[2]->setText(QStringLiteral(" ") + QString(600, QChar(0x4e19)) + QStringLiteral(" "));
+    review->fields()[2]->setText(QString(600, QChar(0x4e19)));
+    review->fields()[0]->setText(QStringLiteral("  甲  "));
     review->fields()[1]->setText(QStringLiteral("edited but unticked"));
     review->_accept();
     ASSERT_TRUE(reviewed && *reviewed);
@@ -606,6 +611,52 @@ TEST(RhythmTreeChapterPlannerTest, OutlineReviewAndEditDialogs) {
         EXPECT_EQ(dialog.titleError()->isVisibleTo(&dialog), !c.expected) << c.name;
         if (!c.expected) EXPECT_EQ(dialog.titleError()->text(), drawerText("titleRequired")) << c.name;
     }
+}
+
+// The drawer and its dialogs as drawn, written to INKVALE_SCREENSHOT_DIR when that is set.
+QImage screenshot(QWidget &widget, const QString &name) {
+    const QImage image = widget.grab().toImage();
+    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+    return image;
+}
+
+TEST(RhythmTreeChapterPlannerLookTest, TheDrawerAndItsDialogsInThemesAndLanguages) {
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)}));
+        for (const char *language : {"en", "zh"}) {
+            const QString tag = QString::fromLatin1(preset) + u'-' + QString::fromLatin1(language);
+            SCOPED_TRACE(tag.toStdString());
+            Rig rig{QString::fromLatin1(language)};
+            rig.addChapters(4);
+            rig.summarise(2, QStringLiteral("林舟在城门口与守卫周旋，借着商队的掩护混入城中，却发现师父留下的信物早已被人调包。"));
+            auto *drawer = rig.open(Rig::beat(3, 5));
+            rig.window.resize(380, 640);
+            QTest::qWait(20);
+            EXPECT_FALSE(screenshot(rig.window, QStringLiteral("planner-") + tag).isNull());
+            auto *emptyTitle = drawer->card(5)->findChild<QLabel *>(QStringLiteral("rhythm-planner-slot-title"));
+            EXPECT_EQ(emptyTitle->text(), numbered("emptyChapter", 5));
+            EXPECT_NE(emptyTitle->text(), QStringLiteral("rhythmTree.drawer.emptyChapter"));
+
+            QWidget host;
+            host.resize(500, 560);
+            new QVBoxLayout(&host);
+            host.layout()->addWidget(new _ChapterOutlineReviewDialog(
+                {{3, QStringLiteral("林舟在城门外与商队会合。")}, {4, QStringLiteral("苏晚在茶楼认出林舟。")}}, {}, &host));
+            host.show();
+            screenshot(host, QStringLiteral("planner-review-") + tag);
+            _ChapterEditDialog edit(4, QStringLiteral("Ch 4"), QString(), {});
+            edit.show();
+            edit._submit();
+            edit.titleField()->clear();
+            edit._submit();
+            screenshot(edit, QStringLiteral("planner-edit-") + tag);
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 // ---------------------------------------------------------------- the page's generator
