@@ -31,8 +31,10 @@ QLabel *eventLabel(const QString &text, QWidget *parent, const QString &name, bo
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (small) {
+        // Themes may size fonts in pixels, where the point size reads as -1.
         QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * 0.9);
+        if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 0.9);
+        else if (font.pixelSize() > 0) font.setPixelSize(qMax(1, qRound(font.pixelSize() * 0.9)));
         label->setFont(font);
     }
     return label;

@@ -68,6 +68,7 @@ PlannerLimitedTextField::PlannerLimitedTextField(const QString &label, const QSt
     column->addWidget(caption);
     _editor->setAccessibleName(label);
     _editor->setTabChangesFocus(true);
+    _editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _editor->setMinimumHeight(linesHeight(_editor, minLines));
     _editor->setMaximumHeight(linesHeight(_editor, maxLines));
     column->addWidget(_editor);
@@ -142,8 +143,9 @@ _ChapterOutlineReviewDialog::_ChapterOutlineReviewDialog(QList<RhythmChapterOutl
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(scroll);
-    list->setFixedWidth(contentWidth);
+    scroll->setMinimumWidth(contentWidth + 16);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -245,6 +247,7 @@ _ChapterEditDialog::_ChapterEditDialog(qint64 number, const QString &title, cons
     _summary->setObjectName(QStringLiteral("rhythm-chapter-edit-summary"));
     _summary->setAccessibleName(summaryLabel);
     _summary->setTabChangesFocus(true);
+    _summary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _summary->setPlainText(summary);
     _summary->setMinimumHeight(linesHeight(_summary, 4));
     _summary->setMaximumHeight(linesHeight(_summary, 6));
