@@ -101,7 +101,7 @@ void BM_PlannerRepaint(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        setup.panel.repaint();
+        setup.panel.grab();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     if (drawer->listReads() + drawer->statusReads() != reads) state.SkipWithError("a repaint read again");
