@@ -70,9 +70,20 @@ struct PlannerBenchSetup : bench::BenchStoryStore {
     }
 };
 
+PlannerBenchSetup *plannerBenchInstance = nullptr;
+
+// Its widgets and database go while the application still runs, not among the statics after it.
+void dropPlannerBenchSetup() {
+    delete plannerBenchInstance;
+    plannerBenchInstance = nullptr;
+}
+
 PlannerBenchSetup &plannerBenchSetup() {
-    static PlannerBenchSetup setup;
-    return setup;
+    if (!plannerBenchInstance) {
+        plannerBenchInstance = new PlannerBenchSetup;
+        qAddPostRoutine(dropPlannerBenchSetup);
+    }
+    return *plannerBenchInstance;
 }
 
 void BM_PlannerOpenToSlotsPainted(benchmark::State &state) {
