@@ -106,6 +106,28 @@ Json summaryLadderReply(const FakeRequest &request) {
                 {"entityChanges", Json::array({"林舟：隐姓埋名→公开身份"})}};
 }
 
+bool isChapterOutline(const FakeRequest &request) {
+    return systemMessageStartsWith(request, QStringLiteral("你是小说章节规划编辑"));
+}
+
+Json chapterOutlineReply(const FakeRequest &request) {
+    // One "n｜summary" line per chapter the prompt lists as "n：title".
+    const Json messages = request.json->value("messages", Json::array());
+    const QString user = messages.size() > 1 ? json::toQString(messages.at(1).value("content", std::string())) : QString();
+    const QString listed = user.section(QStringLiteral("需要展开的正式章节（每章一条）：\n"), 1).section(QStringLiteral("\n相关参考"), 0, 0);
+    const QStringList plots = {
+        QStringLiteral("林舟在城门外与商队会合，借着夜色混进临川城，却发现师父留下的信物被人调包。"),
+        QStringLiteral("苏晚在茶楼认出林舟，两人互相试探后暂时结盟，约定先查清信物的下落。"),
+        QStringLiteral("城西旧宅夜里起火，火场中找到的半张地图指向城外断桥，幕后之人开始露出马脚。"),
+    };
+    QStringList lines;
+    for (const QString &line : listed.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString number = line.section(QStringLiteral("："), 0, 0).trimmed();
+        lines << number + QStringLiteral("｜") + plots.value(lines.size() % plots.size());
+    }
+    return Json{{"summary", json::toStd(lines.join(QLatin1Char('\n')))}};
+}
+
 Json regionNavigationReply(const FakeRequest &request) {
     // The window's chapters from the user message's "第<n>章：" lines; a boundary in the middle.
     const Json messages = request.json->value("messages", Json::array());
@@ -254,6 +276,8 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
         const QString action = request.text("action").value_or(QString());
         if (action == QLatin1String("summarizeChapter") && fakeai::isRegionNavigation(request))
             return fakeai::jsonOk(fakeai::regionNavigationReply(request));
+        if (action == QLatin1String("summarizeChapter") && fakeai::isChapterOutline(request))
+            return fakeai::jsonOk(fakeai::chapterOutlineReply(request));
         if (action == QLatin1String("summarizeChapter") && fakeai::isSummaryLadder(request))
             return fakeai::jsonOk(fakeai::summaryLadderReply(request));
         if (action == QLatin1String("summarizeChapter"))

@@ -42,6 +42,9 @@ Json regionNavigationReply(const FakeRequest &request);
 // Whether the request asks for an outline node's summary from its children, and a plausible
 // answer of about 300 characters with a turn, two open threads and one change.
 bool isSummaryLadder(const FakeRequest &request);
+// Whether the request asks for chapter outlines of a beat, and one plausible line per chapter.
+bool isChapterOutline(const FakeRequest &request);
+Json chapterOutlineReply(const FakeRequest &request);
 Json summaryLadderReply(const FakeRequest &request);
 
 } // namespace fakeai

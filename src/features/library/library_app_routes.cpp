@@ -4,6 +4,8 @@
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "features/ai/presentation/ai_panel_sheet_launcher.h"
+#include "features/ai/presentation/ai_sheet_services.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
@@ -227,6 +229,12 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                     if (registry.contains<AppShareService>()) hooks.shareService = registry.get<AppShareService>();
                     if (registry.contains<AiBillingSettlementNotifier>()) {
                         hooks.billingNotifier = registry.get<AiBillingSettlementNotifier>().get();
+                    }
+                    const AiSheetServices aiServices = AiSheetServices::fromRegistry(registry);
+                    hooks.aiServices = [aiServices] { return aiServices; };
+                    if (registry.contains<AiPanelLauncher>()) {
+                        hooks.openAnalysisPanel = aiChapterAnalysisPanelOpener(
+                            registry.get<AiPanelLauncher>(), registry.get<StoryWorkspaceRepository>()->sharedStoryRepository());
                     }
                     std::shared_ptr<StoryGraphViewRegistry> views;
                     if (registry.contains<StoryGraphViewRegistry>()) views = registry.get<StoryGraphViewRegistry>();

@@ -5,6 +5,7 @@
 #include "features/ai/presentation/ai_inbox_page.h"
 #include "features/ai/presentation/ai_review_support.h"
 #include "features/ai/presentation/analysis_history_page.h"
+#include "features/library/presentation/library_events_page.h"
 #include "features/library/presentation/library_graph_health_tab.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -127,18 +128,23 @@ QWidget *LibraryAiWorkbenchPanel::_makePage(int index) {
     default:
         break;
     }
-    // The plot events page is not built yet; until then its tab says so.
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("library-ai-workbench-events"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->addStretch(1);
-    const QString name = workbenchPair("Plot events", "剧情事件");
-    auto *text = aiReviewLabel(workbenchPair("%1 is not available in this version yet.", "%1暂未在此版本提供。").arg(name), box);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text);
-    column->addStretch(1);
-    return box;
+    return new LibraryEventsPage(_repository, _workId);
+}
+
+void LibraryAiWorkbenchPanel::setConfiguration(std::shared_ptr<StoryWorkspaceRepository> repository, QString workId) {
+    const bool otherRepository = repository != _repository;
+    if (!otherRepository && workId == _workId) return;
+    _repository = std::move(repository);
+    _workId = std::move(workId);
+    if (otherRepository) _services = std::make_unique<AiReviewServices>(AiReviewServices::forWorkspace(*_repository));
+    // Another work makes every tab anew, so no page keeps the previous work's report.
+    for (QPointer<QWidget> &page : _pages) {
+        if (page) page->deleteLater();
+        page = nullptr;
+    }
+    const int current = _current < 0 ? historyTab : _current;
+    _current = -1;
+    showTab(current);
 }
 
 QCoro::Task<> showLibraryAiWorkbenchPanelSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,

@@ -33,6 +33,10 @@ public:
     static constexpr int eventsTab = 2;
     static constexpr int healthTab = 3;
 
+    // Another repository instance makes the services anew; another work id the tab pages.
+    void setConfiguration(std::shared_ptr<StoryWorkspaceRepository> repository, QString workId);
+    const AiReviewServices *services() const { return _services.get(); }
+
     QList<QPushButton *> tabButtons() const { return _tabs; }
     int currentTab() const { return _current; }
     void showTab(int index);

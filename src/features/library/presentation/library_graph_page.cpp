@@ -18,6 +18,7 @@
 #include "features/library/presentation/library_graph_page_chrome.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_work_page.h"
+#include "features/library/presentation/rhythm_tree_chapter_planner_drawer.h"
 #include "features/library/presentation/world_settings_workspace.h"
 #include "features/story/data/story_graph_guide_store.h"
 #include "features/story/data/story_repository.h"
@@ -64,34 +65,6 @@ QToolButton *barButton(QWidget *parent, const char *key, const QString &icon, co
     button->setFixedSize(40, 40);
     sharedBindLineIcon(button, icon, onSurface, 22);
     return button;
-}
-
-// Stands in for the chapter planner of a beat until it comes.
-QWidget *plannerStandIn(std::function<void()> onClose, QWidget *parent) {
-    auto *drawer = new QFrame(parent);
-    drawer->setObjectName(QStringLiteral("graph-planner-drawer"));
-    drawer->setFrameShape(QFrame::StyledPanel);
-    drawer->setAutoFillBackground(true);
-    auto *column = new QVBoxLayout(drawer);
-    auto *row = new QHBoxLayout();
-    row->addStretch(1);
-    auto *close = new QToolButton(drawer);
-    close->setObjectName(QStringLiteral("graph-planner-close"));
-    close->setToolTip(appText(QStringLiteral("close")));
-    close->setAccessibleName(close->toolTip());
-    close->setAutoRaise(true);
-    sharedBindLineIcon(close, QStringLiteral("close"), onSurface, 20);
-    QObject::connect(close, &QToolButton::clicked, drawer, std::move(onClose));
-    row->addWidget(close);
-    column->addLayout(row);
-    auto *text = new QLabel(zhOrEn("章节规划暂未在此版本提供。", "The chapter planner is not available in this version yet."),
-                            drawer);
-    text->setObjectName(QStringLiteral("graph-planner-stand-in"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text, 1);
-    return drawer;
 }
 
 } // namespace
@@ -161,6 +134,7 @@ LibraryGraphPage::LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> rep
     params.onRhythmMinorPlannerChanged = [self](const std::optional<RhythmTreeMinorBeatSelection> &beat) {
         if (!self) return;
         self->_rhythmMinorBeat = beat;
+        self->_syncPlannerDrawer();
         self->_placeDrawer(true);
     };
     params.onOpenChapter = [self](const QString &chapterId) {
@@ -171,9 +145,7 @@ LibraryGraphPage::LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> rep
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(_body);
     _canvasArea->installEventFilter(this);
-    _drawer = plannerStandIn([self] {
-        if (self) self->_body->clearRhythmMinorPlanner();
-    }, _canvasArea);
+    _drawer = libraryGraphPlannerSlot(_canvasArea);
     _drawer->hide();
     _drawerAnimation->setDuration(drawerMilliseconds);
     _drawerAnimation->setEasingCurve(QEasingCurve::OutCubic);
@@ -211,6 +183,7 @@ QCoro::Task<> LibraryGraphPage::_loadAiEnabled() {
     self->_aiEnabled = enabled;
     self->_aiLoaded = true;
     self->_rebuildChrome();
+    self->_syncPlannerDrawer();
     if (self->startupSettled()) emit self->settled();
 }
 
@@ -254,6 +227,7 @@ QCoro::Task<> LibraryGraphPage::_loadGraphKind() {
     }
     self->_kindLoaded = true;
     self->_rebuildChrome();
+    self->_syncPlannerDrawer();
     if (self->startupSettled()) emit self->settled();
 }
 

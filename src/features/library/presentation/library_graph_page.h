@@ -21,6 +21,9 @@ class QVBoxLayout;
 namespace inkvale {
 
 class AiBillingSettlementNotifier;
+class RhythmTreeChapterPlannerDrawer;
+struct AiSheetServices;
+struct SummaryAiPrompt;
 class AppShareService;
 class StoryGraphGuideStore;
 class StoryWorkspaceRepository;
@@ -51,6 +54,12 @@ struct LibraryGraphPageHooks {
     std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> guideStore;
     // Whether AI is on; read from the settings when empty.
     std::function<QCoro::Task<bool>()> aiEnabled;
+    // Who is signed in, for the page's own AI calls.
+    std::function<AiSheetServices()> aiServices;
+    // The AI panel's analysis of a chapter; the planner offers no analysis without it.
+    std::function<QCoro::Task<>(QWidget *context, QString chapterId, QString workId)> openAnalysisPanel;
+    // After a chapter's summary changed: the review of the beats above it.
+    std::function<QCoro::Task<>(QWidget *context, QString chapterId)> offerChapterAncestorReview;
 };
 
 // Fills the two analysis entries of the menu with the analysis history and the AI inbox,
@@ -79,6 +88,7 @@ public:
     QWidget *guideCard() const { return _guideCard; }
     QWidget *bottomToolbar() const { return _bottomToolbar; }
     QWidget *plannerDrawer() const { return _drawer; }
+    RhythmTreeChapterPlannerDrawer *chapterPlanner() const;
     const QString &graphKind() const { return _graphKind; }
     bool isReadOnly() const { return _isReadOnly; }
     bool aiEnabled() const { return _aiEnabled; }
@@ -98,6 +108,8 @@ public:
     void _onBilling(const AiBillingResult &result);
     // Fails with a state error while AI is off.
     void _requireAi() const;
+    // One summary request on an AI client of its own, disposed when the call ends.
+    QCoro::Task<QString> _generateChapterOutlines(SummaryAiPrompt prompt);
 
 signals:
     void settled();
@@ -114,6 +126,8 @@ private:
     void _rebuildGuide();
     void _showMenu();
     void _placeDrawer(bool animate);
+    // Shows, updates or removes the chapter planner for the selected minor beat.
+    void _syncPlannerDrawer();
     void _onTitleChanged(const QString &title);
     std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> _guideStoreOpener() const;
 
@@ -151,12 +165,15 @@ private:
     QWidget *_canvasArea;
     LibraryGraphDetailBody *_body;
     QWidget *_drawer;
+    QPointer<RhythmTreeChapterPlannerDrawer> _planner;
     QVariantAnimation *_drawerAnimation;
     QPointer<QWidget> _bottomToolbar;
 };
 
 // The title of the page for a graph kind and stored title, without a panel title.
 QString resolveGraphPageTitle(const QString &kind, const QString &title);
+// The empty surface the chapter planner is laid into.
+QWidget *libraryGraphPlannerSlot(QWidget *parent);
 // The planner drawer's width in an area `areaWidth` wide while a beat is open.
 double graphPlannerDrawerWidth(double areaWidth);
 

@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "data/database/app_database.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
