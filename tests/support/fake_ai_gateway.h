@@ -42,6 +42,10 @@ Json regionNavigationReply(const FakeRequest &request);
 // Whether the request asks for an outline node's summary from its children, and a plausible
 // answer of about 300 characters with a turn, two open threads and one change.
 bool isSummaryLadder(const FakeRequest &request);
+// Whether the request is a summary synchronisation of one target, and an answer naming that
+// target by its current summary (a fresh "（同步后）" version of it).
+bool isSummarySync(const FakeRequest &request);
+Json summarySyncReply(const FakeRequest &request);
 Json summaryLadderReply(const FakeRequest &request);
 
 } // namespace fakeai

@@ -54,6 +54,8 @@ QWidget *DesktopEmbeddedPages::graphPage(std::shared_ptr<StoryWorkspaceRepositor
     LibraryGraphPageHooks pageHooks;
     pageHooks.openChapter = hooks.onOpenChapter;
     pageHooks.aiEnabled = hooks.aiEnabled;
+    pageHooks.accessTokenReader = hooks.accessTokenReader;
+    pageHooks.billingNotifier = hooks.billingNotifier;
     pageHooks.shareService = hooks.shareService;
     pageHooks.showAnalysisHistoryPage = hooks.showAnalysisHistoryPage;
     pageHooks.showAiInboxPage = hooks.showAiInboxPage;

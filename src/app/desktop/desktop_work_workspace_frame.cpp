@@ -728,6 +728,8 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
     if (graphId.isEmpty()) return placeholder(emptyText, !_graphWorkClosed);
     DesktopGraphPageHooks hooks;
     hooks.kind = kind;
+    hooks.accessTokenReader = _config.aiServices.accessTokenReader;
+    hooks.billingNotifier = _config.aiServices.billingNotifier;
     LibraryGraphPageHooks analysisPages;
     libraryGraphUseAnalysisPages(analysisPages);
     hooks.showAnalysisHistoryPage = analysisPages.showAnalysisHistoryPage;

@@ -4,6 +4,7 @@
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "features/ai/presentation/ai_sheet_services.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
@@ -228,6 +229,7 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                     if (registry.contains<AiBillingSettlementNotifier>()) {
                         hooks.billingNotifier = registry.get<AiBillingSettlementNotifier>().get();
                     }
+                    hooks.accessTokenReader = AiSheetServices::fromRegistry(registry).accessTokenReader;
                     std::shared_ptr<StoryGraphViewRegistry> views;
                     if (registry.contains<StoryGraphViewRegistry>()) views = registry.get<StoryGraphViewRegistry>();
                     return new LibraryGraphPage(registry.get<StoryWorkspaceRepository>(), std::move(views),

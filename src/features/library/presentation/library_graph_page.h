@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/ai/data/backend_ai_service.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 
 #include <QPointer>
@@ -51,6 +52,8 @@ struct LibraryGraphPageHooks {
     std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> guideStore;
     // Whether AI is on; read from the settings when empty.
     std::function<QCoro::Task<bool>()> aiEnabled;
+    // Who is signed in, for the page's own AI calls.
+    AiAccessTokenReader accessTokenReader;
 };
 
 // Fills the two analysis entries of the menu with the analysis history and the AI inbox,
@@ -98,6 +101,10 @@ public:
     void _onBilling(const AiBillingResult &result);
     // Fails with a state error while AI is off.
     void _requireAi() const;
+    // Summaries carried across levels of the outline.
+    QCoro::Task<SummaryBatchResult> _runSummarySync(QString sourceId, SummaryPropagationIntent intent);
+    QCoro::Task<> _offerChapterAncestorReview(QString targetId);
+    QCoro::Task<> _confirmChapterAncestorReview(QString targetId);
 
 signals:
     void settled();
@@ -115,6 +122,8 @@ private:
     void _showMenu();
     void _placeDrawer(bool animate);
     void _onTitleChanged(const QString &title);
+    // Hands the body the sync runner while AI is on, and the ancestor offer always.
+    void _applySummarySyncHooks();
     std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> _guideStoreOpener() const;
 
     std::shared_ptr<StoryWorkspaceRepository> _repository;
