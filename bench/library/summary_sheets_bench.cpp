@@ -2,6 +2,7 @@
 // the impact sheet of the book opened with its plan and names (target: under 150 ms), and
 // the results sheet of a sync with 300 changes to review (target: under 100 ms).
 #include "support/bench_story_store.h"
+#include "support/paint_probe.h"
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"

@@ -19,7 +19,7 @@
 
 using namespace inkvale;
 
-namespace {
+namespace library_summary_sheets_screenshot_test {
 
 class ShotLocale {
 public:
@@ -45,8 +45,6 @@ void shoot(QWidget &page, const QString &folder, const QString &name, std::funct
     AppSheetFrame::topmostIn(&page)->reject();
     ASSERT_TRUE(test::waitUntil([&] { return *done; }));
 }
-
-} // namespace
 
 // Every sheet of the outline's beat and summary flows, and the persistent offer, in both theme
 // families and both languages.
@@ -125,3 +123,5 @@ TEST(LibrarySummarySheetsLookTest, SheetsInBothThemesAndLanguages) {
     }
     ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
+
+} // namespace library_summary_sheets_screenshot_test

@@ -82,7 +82,11 @@ QString summaryFlowErrorText(std::exception_ptr error) {
     } catch (const AiAuthRequiredException &) {
         return aiDisplayErrorMessage(AiClientCodes::unauthorized);
     } catch (const AppException &refusal) {
-        if (!TextRules::isBlank(refusal.message())) return refusal.message();
+        // A client failure with an AI code ("backend_not_configured", network) reads as the AI
+        // message; a refusal keeps its own text.
+        const QString fallback =
+            TextRules::isBlank(refusal.message()) ? appText(QStringLiteral("communityRetryTitle")) : refusal.message();
+        return aiDisplayErrorMessage(refusal.code(), fallback);
     } catch (...) {
     }
     return appText(QStringLiteral("communityRetryTitle"));

@@ -1,5 +1,7 @@
 #include "features/story/data/story_repository.h"
 
+#include "data/database/app_database.h"
+
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_graphs_table.h"
