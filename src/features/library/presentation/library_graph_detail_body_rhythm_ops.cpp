@@ -127,7 +127,7 @@ QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, boo
     QString titleKey = asChild ? QStringLiteral("rhythmTree.toolbar.addChild") : QStringLiteral("rhythmTree.toolbar.addSibling");
     if (kind == majorKind) titleKey = QStringLiteral("rhythmTree.toolbar.addAct");
     if (kind == minorKind) titleKey = QStringLiteral("rhythmTree.toolbar.addBeat");
-    const QString title = rhythmWorkspaceText(this, titleKey);
+    const QString title = appText(titleKey);
     std::optional<RhythmRangeConfig> range;
     if (!compact) range = _buildRhythmCreateRangeConfig(asChild, node.id);
     const auto open = rhythmCreateSheet;
@@ -240,7 +240,11 @@ QCoro::Task<> LibraryGraphDetailBody::_editRhythmNode(StoryGraphNode node, bool 
 QCoro::Task<QHash<QString, QString>> LibraryGraphDetailBody::_summaryTargetNames() {
     QHash<QString, QString> names;
     if (_bundle) {
-        for (const StoryGraphNode &node : _bundle->nodes) names.insert(node.id, TextRules::trim(node.label));
+        // A sync names its beats by node or by block; both read as the beat's label.
+        for (const StoryGraphNode &node : _bundle->nodes) {
+            names.insert(node.id, TextRules::trim(node.label));
+            if (node.blockId) names.insert(*node.blockId, TextRules::trim(node.label));
+        }
     }
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString workId = _params.workId;

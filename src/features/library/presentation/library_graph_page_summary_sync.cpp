@@ -60,11 +60,18 @@ QCoro::Task<> LibraryGraphPage::_offerChapterAncestorReview(QString targetId) {
     const std::shared_ptr<StoryRepository> repository = _repository->sharedStoryRepository();
     const QString graphId = _graphId;
     const QString workId = _workId;
-    const SummaryImpactPlan plan = co_await repository->previewRhythmSummaryImpact(targetId, graphId, workId);
+    // A reviewed beat comes back by its block id; the outline plans by node id.
+    const StoryGraphBundle bundle = co_await repository->getGraphBundle(graphId);
+    if (!self) co_return;
+    QString sourceId = targetId;
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (node.blockId == targetId) sourceId = node.id;
+    }
+    const SummaryImpactPlan plan = co_await repository->previewRhythmSummaryImpact(sourceId, graphId, workId);
     if (!self || plan.ancestorIds.isEmpty()) co_return;
     AppSnackBar::showPersistent(self, appText(QStringLiteral("rhythmTree.drawer.parentCheckHint")),
-                                appText(QStringLiteral("rhythmTree.drawer.parentCheckAction")), [self, targetId] {
-                                    if (self) detachTask(self->_confirmChapterAncestorReview(targetId), syncTaskSource);
+                                appText(QStringLiteral("rhythmTree.drawer.parentCheckAction")), [self, sourceId] {
+                                    if (self) detachTask(self->_confirmChapterAncestorReview(sourceId), syncTaskSource);
                                 });
 }
 

@@ -246,7 +246,12 @@ RhythmNodeFormSheet::RhythmNodeFormSheet(Options options, AppSheetFrame *frame, 
         hint->setWordWrap(true);
         hint->setForegroundRole(QPalette::PlaceholderText);
         QFont small = hint->font();
-        small.setPointSizeF(small.pointSizeF() * 0.9);
+        // The theme may size fonts in pixels: scale whichever size the font has.
+        if (small.pointSizeF() > 0) {
+            small.setPointSizeF(small.pointSizeF() * 0.9);
+        } else if (small.pixelSize() > 0) {
+            small.setPixelSize(std::max(1, qRound(small.pixelSize() * 0.9)));
+        }
         hint->setFont(small);
         rangeColumn->addWidget(hint);
         _slider = new SharedRangeSlider(int(config.minChapter), int(config.maxChapter), int(start), int(end), panel);

@@ -14,6 +14,10 @@ QCoro::Task<SummaryBatchResult> runRhythmSummarySync(SummarySyncRunnerParams par
     if (!params.repository || !params.database) throw StateError(QStringLiteral("AI 摘要服务不可用"));
     AiPromptConfigStore store(params.database);
     const QString baseUrl = co_await store.loadBackendUrl();
+    // Without a gateway every target would fail one by one; the run fails once instead.
+    if (baseUrl.isEmpty()) {
+        throw AppException(QStringLiteral("backend_not_configured"), QStringLiteral("No AI server is configured."));
+    }
     const auto service = std::make_shared<BackendAiService>(baseUrl, params.accessTokenReader, params.onBilling);
     if (params.onServiceBuilt) params.onServiceBuilt(service);
     SummaryAiRelay relay(*service);
