@@ -79,6 +79,24 @@ bool isRegionNavigation(const FakeRequest &request) {
     return systemMessageStartsWith(request, QStringLiteral("你负责长篇小说的临时区域导航"));
 }
 
+bool isSummarySync(const FakeRequest &request) {
+    const Json messages = request.json->value("messages", Json::array());
+    const QString user = messages.size() > 1 ? json::toQString(messages.at(1).value("content", std::string())) : QString();
+    return user.startsWith(QStringLiteral("同步方向："));
+}
+
+Json summarySyncReply(const FakeRequest &request) {
+    // The target's current summary from the prompt, so each target gets a reply of its own.
+    const Json messages = request.json->value("messages", Json::array());
+    const QString user = messages.size() > 1 ? json::toQString(messages.at(1).value("content", std::string())) : QString();
+    const QRegularExpression current(QStringLiteral("当前目标概要：([^\\n]*)"));
+    const QRegularExpressionMatch match = current.match(user);
+    const QString target = match.hasMatch() ? match.captured(1).trimmed() : QString();
+    const QString summary = target.isEmpty() ? QStringLiteral("（同步后）这一段的新概要。")
+                                             : QStringLiteral("（同步后）") + target;
+    return Json{{"summary", json::toStd(summary)}};
+}
+
 bool isSummaryLadder(const FakeRequest &request) {
     return systemMessageStartsWith(request, QStringLiteral("你是长篇小说"));
 }
@@ -280,6 +298,8 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
             return fakeai::jsonOk(fakeai::chapterOutlineReply(request));
         if (action == QLatin1String("summarizeChapter") && fakeai::isSummaryLadder(request))
             return fakeai::jsonOk(fakeai::summaryLadderReply(request));
+        if (action == QLatin1String("summarizeChapter") && fakeai::isSummarySync(request))
+            return fakeai::jsonOk(fakeai::summarySyncReply(request));
         if (action == QLatin1String("summarizeChapter"))
             return fakeai::jsonOk(Json{{"summary", "主角推开门，发现屋里一片漆黑。"}});
         if (action == QLatin1String("generateChapterTitle")) return fakeai::jsonOk(fakeai::chapterTitleCandidates());

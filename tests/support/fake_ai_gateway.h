@@ -45,6 +45,10 @@ bool isSummaryLadder(const FakeRequest &request);
 // Whether the request asks for chapter outlines of a beat, and one plausible line per chapter.
 bool isChapterOutline(const FakeRequest &request);
 Json chapterOutlineReply(const FakeRequest &request);
+// Whether the request is a summary synchronisation of one target, and an answer naming that
+// target by its current summary (a fresh "（同步后）" version of it).
+bool isSummarySync(const FakeRequest &request);
+Json summarySyncReply(const FakeRequest &request);
 Json summaryLadderReply(const FakeRequest &request);
 
 } // namespace fakeai

@@ -54,6 +54,18 @@ QWidget *DesktopEmbeddedPages::graphPage(std::shared_ptr<StoryWorkspaceRepositor
     LibraryGraphPageHooks pageHooks;
     pageHooks.openChapter = hooks.onOpenChapter;
     pageHooks.aiEnabled = hooks.aiEnabled;
+    pageHooks.billingNotifier = hooks.billingNotifier;
+    if (hooks.accessTokenReader) {
+        const AiAccessTokenReader reader = hooks.accessTokenReader;
+        const QPointer<AiBillingSettlementNotifier> notifier = hooks.billingNotifier;
+        pageHooks.aiServices = [reader, notifier] {
+            AiSheetServices services;
+            services.accessTokenReader = reader;
+            services.billingNotifier = notifier;
+            return services;
+        };
+    }
+    pageHooks.openAnalysisPanel = hooks.openAnalysisPanel;
     pageHooks.shareService = hooks.shareService;
     pageHooks.showAnalysisHistoryPage = hooks.showAnalysisHistoryPage;
     pageHooks.showAiInboxPage = hooks.showAiInboxPage;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "features/ai/data/backend_ai_service.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -27,6 +30,10 @@ struct DesktopGraphPageHooks {
     // The whole-book analysis, offered while AI is on.
     std::function<void()> onAnalyzeBook;
     std::function<QCoro::Task<bool>()> aiEnabled;
+    AiAccessTokenReader accessTokenReader;
+    QPointer<AiBillingSettlementNotifier> billingNotifier;
+    // The AI panel's analysis of a chapter; the outline's planner offers none without it.
+    std::function<QCoro::Task<>(QWidget *context, QString chapterId, QString workId)> openAnalysisPanel;
     std::shared_ptr<AppShareService> shareService;
     // Pages of the AI history and inbox; their menu entries are offered only with them.
     std::function<void(QWidget *, std::shared_ptr<StoryWorkspaceRepository>, QString workId)> showAnalysisHistoryPage;

@@ -1,5 +1,6 @@
 #include "app/desktop/desktop_work_workspace_frame.h"
 
+#include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/library/presentation/library_graph_page.h"
 
 #include "app/desktop/desktop_editor_layout.h"
@@ -728,6 +729,12 @@ QWidget *DesktopWorkWorkspaceFrame::_buildGraphPanel(const QString &emptyText, c
     if (graphId.isEmpty()) return placeholder(emptyText, !_graphWorkClosed);
     DesktopGraphPageHooks hooks;
     hooks.kind = kind;
+    hooks.accessTokenReader = _config.aiServices.accessTokenReader;
+    hooks.billingNotifier = _config.aiServices.billingNotifier;
+    if (_config.aiPanelLauncher && _config.workspaceRepository) {
+        hooks.openAnalysisPanel =
+            aiChapterAnalysisPanelOpener(_config.aiPanelLauncher, _config.workspaceRepository->sharedStoryRepository());
+    }
     LibraryGraphPageHooks analysisPages;
     libraryGraphUseAnalysisPages(analysisPages);
     hooks.showAnalysisHistoryPage = analysisPages.showAnalysisHistoryPage;

@@ -6,6 +6,7 @@
 #include "app/desktop/desktop_work_layout_preferences.h"
 #include "app/desktop/desktop_work_panels.h"
 #include "app/desktop/desktop_workspace_store.h"
+#include "features/ai/presentation/ai_sheet_services.h"
 
 #include <QHash>
 #include <QPointer>
@@ -66,6 +67,7 @@ struct DesktopWorkWorkspaceFrameConfig {
     // Opens the AI panel from the chapter analysis panel; "Summarize from text" explains
     // itself without it.
     std::shared_ptr<AiPanelLauncher> aiPanelLauncher;
+    AiSheetServices aiServices;
 };
 
 // Completes a hosted cover panel's wait once.

@@ -386,6 +386,7 @@ DesktopWorkWorkspaceFrameConfig DesktopWorkspaceShell::_workFrameConfig(const QS
     frame.chapterColumnBuilder = _config.chapterColumnBuilder;
     frame.coverActionsFactory = _config.coverActionsFactory;
     frame.aiPanelLauncher = _config.aiPanelLauncher;
+    frame.aiServices = _config.aiServices;
     frame.onOpenWorkSettings = [self, workId]() { return desktopShellEditWork(self, workId); };
     return frame;
 }

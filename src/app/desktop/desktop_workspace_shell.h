@@ -6,6 +6,7 @@
 #include "app/desktop/desktop_utility_panel.h"
 #include "app/desktop/desktop_workspace_store.h"
 #include "app/platform/method_channel.h"
+#include "features/ai/presentation/ai_sheet_services.h"
 #include "features/library/domain/plumet_work.h"
 
 #include <QHash>
@@ -84,6 +85,8 @@ struct DesktopWorkspaceShellConfig {
     // The work frames' cover actions; the coordinator on the frame's repository alone when absent.
     DesktopCoverActionsFactory coverActionsFactory;
     std::shared_ptr<AiPanelLauncher> aiPanelLauncher;
+    // Sign-in and billing for the outline's own AI calls.
+    AiSheetServices aiServices;
 };
 
 // The content of the desktop window: the top bar with the home tab and up to three open works,

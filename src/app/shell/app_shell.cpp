@@ -18,6 +18,7 @@
 #include "app/shell/shell_bottom_toolbar.h"
 #include "app/shell/shell_chrome_scope.h"
 #include "features/ai/presentation/ai_panel_launcher.h"
+#include "features/ai/presentation/ai_sheet_services.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/application/library_open_work_closer.h"
@@ -117,6 +118,7 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
         config.utilityPanelBuilder = [this](DesktopUtilityPanel panel) { return buildUtilityPanel(panel); };
         config.coverActionsFactory = desktopCoverActionsFactory(CoverActionServices::fromRegistry(*_services));
         if (_services->contains<AiPanelLauncher>()) config.aiPanelLauncher = _services->get<AiPanelLauncher>();
+        config.aiServices = AiSheetServices::fromRegistry(*_services);
         _workspace = new DesktopWorkspaceShell(std::move(config));
         if (_services->contains<StoryWorkspaceRepository>()) {
             _workspace->commands()->setWorkPageBuilder(

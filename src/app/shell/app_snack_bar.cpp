@@ -1,7 +1,13 @@
 #include "app/shell/app_snack_bar.h"
 
+#include "l10n/localization_runtime.h"
+
 #include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -9,6 +15,105 @@
 namespace inkvale {
 
 namespace {
+
+const int bottomMargin = 24;
+
+// The waiting notices of one window; the first is on screen until its action or close is used.
+class AppPersistentSnackBar : public QFrame {
+public:
+    struct Entry {
+        QString text;
+        QString actionText;
+        std::function<void()> onAction;
+    };
+
+    explicit AppPersistentSnackBar(QWidget *window)
+        : QFrame(window), _text(new QLabel(this)), _action(new QPushButton(this)), _close(new QToolButton(this)) {
+        setObjectName(QStringLiteral("appPersistentSnackBar"));
+        setStyleSheet(QStringLiteral("QFrame#appPersistentSnackBar { background: rgba(32, 32, 32, 235); border-radius: 8px; }"
+                                     " QFrame#appPersistentSnackBar QLabel { color: white; }"
+                                     " QFrame#appPersistentSnackBar QPushButton { color: #ffd58a; border: none;"
+                                     " font-weight: bold; padding: 4px 8px; }"
+                                     " QFrame#appPersistentSnackBar QToolButton { color: white; border: none; }"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 8, 8, 8);
+        _text->setObjectName(QStringLiteral("appPersistentSnackBarText"));
+        _text->setTextFormat(Qt::PlainText);
+        _text->setWordWrap(true);
+        row->addWidget(_text, 1);
+        _action->setObjectName(QStringLiteral("appPersistentSnackBarAction"));
+        row->addWidget(_action);
+        _close->setObjectName(QStringLiteral("appPersistentSnackBarClose"));
+        _close->setText(QStringLiteral("✕"));
+        const QString closeText = appText(QStringLiteral("close"));
+        _close->setToolTip(closeText);
+        _close->setAccessibleName(closeText);
+        row->addWidget(_close);
+        connect(_action, &QPushButton::clicked, this, [this] { _advance(true); });
+        connect(_close, &QToolButton::clicked, this, [this] { _advance(false); });
+        window->installEventFilter(this);
+    }
+
+    void enqueue(Entry entry) {
+        _queue.append(std::move(entry));
+        if (_queue.size() == 1) _present();
+    }
+
+    QStringList texts() const {
+        QStringList all;
+        for (const Entry &entry : _queue) all << entry.text;
+        return all;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) _place();
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    void _present() {
+        const Entry &entry = _queue.first();
+        _text->setText(entry.text);
+        _action->setText(entry.actionText);
+        _action->setAccessibleName(entry.actionText);
+        _place();
+        show();
+        raise();
+    }
+
+    void _advance(bool act) {
+        if (_queue.isEmpty()) return;
+        const Entry done = _queue.takeFirst();
+        if (_queue.isEmpty()) {
+            // A notice queued from the action below must get a bar of its own.
+            setObjectName(QString());
+            hide();
+            deleteLater();
+        } else {
+            _present();
+        }
+        if (act && done.onAction) done.onAction();
+    }
+
+    void _place() {
+        QWidget *window = parentWidget();
+        const int width = std::min(560, window->width() - 32);
+        setFixedWidth(std::max(160, width));
+        adjustSize();
+        move((window->width() - this->width()) / 2, window->height() - height() - bottomMargin);
+    }
+
+    QLabel *_text;
+    QPushButton *_action;
+    QToolButton *_close;
+    QList<Entry> _queue;
+};
+
+AppPersistentSnackBar *persistentBarOf(const QWidget *window) {
+    auto *bar = window->findChild<QFrame *>(QStringLiteral("appPersistentSnackBar"), Qt::FindDirectChildrenOnly);
+    return static_cast<AppPersistentSnackBar *>(bar);
+}
 
 // One snack bar per window, kept at the bottom centre as the window resizes.
 class AppSnackBarLabel : public QLabel {
@@ -45,7 +150,11 @@ private:
         const int width = std::min(560, window->width() - 32);
         setFixedWidth(std::max(120, width));
         adjustSize();
-        move((window->width() - this->width()) / 2, window->height() - height() - 24);
+        // Above a persistent notice rather than over it.
+        int bottom = window->height() - bottomMargin;
+        const AppPersistentSnackBar *persistent = persistentBarOf(window);
+        if (persistent && persistent->isVisible()) bottom = persistent->y() - 8;
+        move((window->width() - this->width()) / 2, bottom - height());
     }
 
     QTimer _timer;
@@ -60,6 +169,22 @@ bool AppSnackBar::show(QWidget *context, const QString &text, std::chrono::milli
     auto *label = existing ? static_cast<AppSnackBarLabel *>(existing) : new AppSnackBarLabel(window);
     label->present(text, duration);
     return true;
+}
+
+bool AppSnackBar::showPersistent(QWidget *context, const QString &text, const QString &actionText,
+                                 std::function<void()> onAction) {
+    QWidget *window = context ? context->window() : nullptr;
+    if (!window) return false;
+    AppPersistentSnackBar *bar = persistentBarOf(window);
+    if (!bar) bar = new AppPersistentSnackBar(window);
+    bar->enqueue({text, actionText, std::move(onAction)});
+    return true;
+}
+
+QStringList AppSnackBar::persistentTexts(const QWidget *context) {
+    const QWidget *window = context ? context->window() : nullptr;
+    const AppPersistentSnackBar *bar = window ? persistentBarOf(window) : nullptr;
+    return bar ? bar->texts() : QStringList();
 }
 
 } // namespace inkvale

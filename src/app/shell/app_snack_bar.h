@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <functional>
 
 class QWidget;
 
@@ -14,6 +16,12 @@ public:
     // False when there is no window to show it in.
     static bool show(QWidget *context, const QString &text,
                      std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+    // A notice with one action and a close control that stays until one of them is used.
+    // Several in one window wait their turn, first come first shown. False without a window.
+    static bool showPersistent(QWidget *context, const QString &text, const QString &actionText,
+                               std::function<void()> onAction);
+    // The persistent notices of the window holding `context`, the shown one first.
+    static QStringList persistentTexts(const QWidget *context);
 };
 
 } // namespace inkvale

@@ -66,6 +66,7 @@ LibraryGraphDetailBody::LibraryGraphDetailBody(LibraryGraphDetailBodyParams para
     _layout->setSpacing(0);
     _installDefaultSheets();
     _installWorldSheets();
+    _installRhythmSheets();
     _rebuild();
     detachTask(_readBundle(), bodyTaskSource);
     detachTask(_loadGraphMeta(), bodyTaskSource);
@@ -414,8 +415,10 @@ QCoro::Task<> LibraryGraphDetailBody::editSelectedNode() {
     }
     const std::optional<StoryGraphNode> node = _findSelectedNode();
     if (!node) co_return;
-    // Beats are edited in place on their map until their own sheets come.
-    if (isRhythmTreeGraph()) co_return;
+    if (isRhythmTreeGraph()) {
+        co_await _editRhythmNode(*node);
+        co_return;
+    }
     co_await _editSelectedNode(*node);
 }
 

@@ -7,10 +7,13 @@
 #include "features/story/domain/bond_relationship_outline.h"
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/domain/world_graph.h"
+#include "features/story/domain/summary_sync.h"
+#include "features/library/presentation/library_rhythm_node_sheets.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "shared/data/json_support.h"
 #include "shared/presentation/shared_confirm_sheet.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -107,6 +110,9 @@ struct LibraryGraphDetailBodyParams {
     // Reads the AI switch as it is now; none counts as on.
     std::function<QCoro::Task<bool>()> aiEnabled;
     std::function<void()> onAnalyzeBook;
+    // Summaries carried across levels: the runner only while AI is on, the offer always.
+    std::function<QCoro::Task<SummaryBatchResult>(QString sourceId, SummaryPropagationIntent intent)> runSummarySync;
+    std::function<QCoro::Task<>(QString targetId)> offerAncestorReview;
     // Where exported images go and how shares leave; none hides them.
     std::shared_ptr<AppShareService> shareService;
 };
@@ -178,6 +184,18 @@ public:
     // True once saved.
     std::function<QCoro::Task<bool>(QWidget *, StoryGraphNode lane)> relationshipEditor;
     std::function<QCoro::Task<>(QWidget *, StoryGraphNode event, std::function<void()> onSaved)> eventInspector;
+    std::function<QCoro::Task<std::optional<RhythmNodeSheetResult>>(QWidget *, QString title,
+                                                                     std::optional<RhythmRangeConfig>)>
+        rhythmCreateSheet;
+    std::function<QCoro::Task<std::optional<RhythmNodeSheetResult>>(
+        QWidget *, StoryBlock block, std::optional<RhythmRangeConfig>, std::optional<qint64> start,
+        std::optional<qint64> end)>
+        rhythmEditSheet;
+    // The direction chosen on the impact sheet, nothing when it was only closed.
+    std::function<QCoro::Task<std::optional<SummaryPropagationIntent>>(QWidget *, SummaryImpactPlan,
+                                                                       QHash<QString, QString> names, bool canSync)>
+        summaryImpactSheet;
+    std::function<QCoro::Task<>(QWidget *, SummaryBatchResult, QHash<QString, QString> names)> summaryResultsSheet;
     // The path an export goes to, or nothing when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *, QString suggestedName)> savePathPicker;
     // The world entry form: its result, nothing when cancelled.
@@ -231,6 +249,22 @@ public:
     void _showSelectNodeHint();
     void _showStateError(const StateError &error);
 
+    // Beats of the outline, through the tree's mutation service.
+    QCoro::Task<> _createRhythmNode(StoryGraphNode node, bool asChild, bool compact = false);
+    QString _rhythmCreateTargetKind(bool asChild) const;
+    QCoro::Task<> _editRhythmNode(StoryGraphNode node, bool compact = false);
+    QCoro::Task<> _confirmDeleteRhythmNode(StoryGraphNode node);
+    QCoro::Task<> _reorderRhythmNode(StoryGraphNode node, int index);
+    QCoro::Task<bool> _runRhythmMutation(std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation);
+    std::optional<RhythmRangeConfig> _buildRhythmCreateRangeConfig(bool asChild, const QString &nodeId) const;
+    std::optional<RhythmRangeConfig> _buildRhythmRangeConfig(const StoryBlock &block) const;
+    // Summaries of the levels around an edited one.
+    QCoro::Task<> _showSummaryImpact(QString sourceId);
+    QCoro::Task<> _confirmAndSyncSummary(QString sourceId, SummaryPropagationIntent intent);
+    QCoro::Task<> showSummarySyncResult(SummaryBatchResult result);
+    // Beat labels and chapter numbers with titles for the ids a summary flow shows.
+    QCoro::Task<QHash<QString, QString>> _summaryTargetNames();
+
 signals:
     // A read finished and what it brought is on screen.
     void refreshed();
@@ -244,12 +278,7 @@ private:
     QCoro::Task<> _addBondEventToLane(QString laneId);
     QCoro::Task<> _openBondEventInspector(StoryGraphNode event);
     QCoro::Task<> _exportBytes(QByteArray bytes, QString fileName);
-    // Rhythm beats, through the tree's mutation service.
-    QCoro::Task<> _createRhythmNode(StoryGraphNode node, bool asChild);
-    QCoro::Task<> _confirmDeleteRhythmNode(StoryGraphNode node);
-    QCoro::Task<> _reorderRhythmNode(StoryGraphNode node, int index);
     QCoro::Task<bool> _saveRhythmNode(StoryGraphNode node, QString title, QString summary, QString content);
-    QCoro::Task<bool> _runRhythmMutation(std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation);
     static QCoro::Task<bool> _saveRhythmNodeThrough(QPointer<LibraryGraphDetailBody> body, StoryGraphNode node,
                                                     QString title, QString summary, QString content);
     static QCoro::Task<std::optional<QString>> _changeBeatRangeThrough(QPointer<LibraryGraphDetailBody> body,
@@ -260,6 +289,7 @@ private:
     QCoro::Task<> _openRhythmNodeReader(RhythmTreeOutlineNode node);
 
     void _installDefaultSheets();
+    void _installRhythmSheets();
     void _rebuild();
     void _showContent(Shown shown, QWidget *content);
     QWidget *_wrapInBoundary(QWidget *canvas);

@@ -6,7 +6,6 @@
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/presentation/bond_relationship_workspace.h"
 #include "features/story/presentation/rhythm_tree_workspace.h"
-#include "features/story/presentation/rhythm_tree_workspace.h"
 #include "features/story/presentation/rhythm_workspace_texts.h"
 #include "features/story/presentation/tree_view_preferences_store.h"
 #include "features/story/presentation/tree_workspace_frame.h"
@@ -43,10 +42,13 @@ void LibraryGraphDetailBody::_buildRhythmCanvas() {
     p.onOpenChapter = _params.onOpenChapter;
     if (!_readOnly) {
         p.onAddChild = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_createRhythmNode(node, true), rhythmTaskSource);
+            if (self) detachTask(self->_createRhythmNode(node, true, true), rhythmTaskSource);
         };
         p.onAddSibling = [self](const StoryGraphNode &node) {
-            if (self) detachTask(self->_createRhythmNode(node, false), rhythmTaskSource);
+            if (self) detachTask(self->_createRhythmNode(node, false, true), rhythmTaskSource);
+        };
+        p.onEditNode = [self](const StoryGraphNode &node) {
+            if (self) detachTask(self->_editRhythmNode(node, true), rhythmTaskSource);
         };
         p.onDeleteNode = [self](const StoryGraphNode &node) {
             if (self) detachTask(self->_confirmDeleteRhythmNode(node), rhythmTaskSource);
@@ -83,46 +85,6 @@ void LibraryGraphDetailBody::_buildRhythmCanvas() {
         return self->confirm(context, std::move(sheet));
     };
     _showContent(Shown::rhythm, _wrapInBoundary(_rhythmWorkspace));
-}
-
-QCoro::Task<bool> LibraryGraphDetailBody::_runRhythmMutation(
-    std::function<QCoro::Task<std::optional<StoryGraphNode>>()> mutation) {
-    const QPointer<LibraryGraphDetailBody> self(this);
-    std::optional<StoryGraphNode> result;
-    try {
-        result = co_await mutation();
-    } catch (const StateError &error) {
-        qWarning().noquote() << "[rhythm] change refused:" << error.message();
-        if (self) self->_showStateError(error);
-        co_return false;
-    }
-    if (!self) co_return false;
-    std::optional<QString> selected;
-    if (result) selected = result->id;
-    self->_setSelectedNodeId(selected);
-    co_await self->_refreshGraphFutures();
-    co_return bool(self);
-}
-
-QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, bool asChild) {
-    if (_readOnly) co_return;
-    _setSelectedNodeId(node.id);
-    const std::shared_ptr<RhythmTreeMutationService> mutations = _mutations();
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const QString graphId = _params.graphId;
-    const QString nodeId = node.id;
-    const auto mutation = [mutations, repository, graphId, nodeId,
-                           asChild]() -> QCoro::Task<std::optional<StoryGraphNode>> {
-        QString parentId = nodeId;
-        // An outline made without its book gets the book on its first stage.
-        if (parentId == RhythmTreeOutlineNode::placeholderBookId) {
-            const StoryGraphNode book = co_await repository->ensureRhythmBookNode(graphId);
-            parentId = book.id;
-        }
-        if (asChild) co_return co_await mutations->createChildNode(parentId);
-        co_return co_await mutations->createSiblingNode(parentId);
-    };
-    co_await _runRhythmMutation(mutation);
 }
 
 QCoro::Task<> LibraryGraphDetailBody::_confirmDeleteRhythmNode(StoryGraphNode node) {

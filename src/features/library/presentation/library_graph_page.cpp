@@ -141,6 +141,7 @@ LibraryGraphPage::LibraryGraphPage(std::shared_ptr<StoryWorkspaceRepository> rep
         if (self) self->_openChapter(chapterId);
     };
     _body = new LibraryGraphDetailBody(std::move(params), _canvasArea);
+    _applySummarySyncHooks();
     auto *area = new QVBoxLayout(_canvasArea);
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(_body);
@@ -182,6 +183,7 @@ QCoro::Task<> LibraryGraphPage::_loadAiEnabled() {
     if (!self) co_return;
     self->_aiEnabled = enabled;
     self->_aiLoaded = true;
+    self->_applySummarySyncHooks();
     self->_rebuildChrome();
     self->_syncPlannerDrawer();
     if (self->startupSettled()) emit self->settled();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/ai/data/backend_ai_service.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 
 #include <QPointer>
@@ -110,6 +111,10 @@ public:
     void _requireAi() const;
     // One summary request on an AI client of its own, disposed when the call ends.
     QCoro::Task<QString> _generateChapterOutlines(SummaryAiPrompt prompt);
+    // Summaries carried across levels of the outline.
+    QCoro::Task<SummaryBatchResult> _runSummarySync(QString sourceId, SummaryPropagationIntent intent);
+    QCoro::Task<> _offerChapterAncestorReview(QString targetId);
+    QCoro::Task<> _confirmChapterAncestorReview(QString targetId);
 
 signals:
     void settled();
@@ -129,6 +134,8 @@ private:
     // Shows, updates or removes the chapter planner for the selected minor beat.
     void _syncPlannerDrawer();
     void _onTitleChanged(const QString &title);
+    // Hands the body the sync runner while AI is on, and the ancestor offer always.
+    void _applySummarySyncHooks();
     std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> _guideStoreOpener() const;
 
     std::shared_ptr<StoryWorkspaceRepository> _repository;

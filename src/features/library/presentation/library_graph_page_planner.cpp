@@ -63,6 +63,10 @@ void LibraryGraphPage::_syncPlannerDrawer() {
         params.offerAncestorReview = [self, offer](QString chapterId) -> QCoro::Task<> {
             if (self) co_await offer(self, chapterId);
         };
+    } else {
+        params.offerAncestorReview = [self](QString chapterId) -> QCoro::Task<> {
+            if (self) co_await self->_offerChapterAncestorReview(std::move(chapterId));
+        };
     }
     params.openAnalysisPanel = _hooks.openAnalysisPanel;
     params.readOnly = _isReadOnly;

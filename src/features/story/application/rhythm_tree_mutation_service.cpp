@@ -451,6 +451,14 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(QString nodeId
                                                                   std::optional<QString> content,
                                                                   std::optional<qint64> startChapter,
                                                                   std::optional<qint64> endChapter) {
+    co_return co_await updateNode(_repository->database(), nodeId, title, summary, content, startChapter, endChapter);
+}
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(DatabaseExecutor &executor, QString nodeId,
+                                                                  QString title, QString summary,
+                                                                  std::optional<QString> content,
+                                                                  std::optional<qint64> startChapter,
+                                                                  std::optional<qint64> endChapter) {
     const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
         const Record record = co_await _getRecord(tx, nodeId);
         Json payload = record.payload;
@@ -508,7 +516,7 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(QString nodeId
         }
         co_return co_await _getNode(tx, nodeId);
     };
-    co_return co_await _repository->database().transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
 QCoro::Task<> RhythmTreeMutationService::deleteNode(QString nodeId) {

@@ -74,6 +74,10 @@ public:
                                            std::optional<QString> content = std::nullopt,
                                            std::optional<qint64> startChapter = std::nullopt,
                                            std::optional<qint64> endChapter = std::nullopt);
+    QCoro::Task<StoryGraphNode> updateNode(DatabaseExecutor &executor, QString nodeId, QString title, QString summary,
+                                           std::optional<QString> content = std::nullopt,
+                                           std::optional<qint64> startChapter = std::nullopt,
+                                           std::optional<qint64> endChapter = std::nullopt);
     // Removes the node (a stage with its beats), their blocks and every edge touching them,
     // then re-fits the remaining siblings. The book and the last stage or beat of a parent
     // are refused.
@@ -93,6 +97,9 @@ public:
     // A stage under the book or a beat under a stage, after the existing children; a beat
     // is refused before any write.
     QCoro::Task<StoryGraphNode> createChildNode(QString nodeId);
+    // The same inside the caller's transaction, so a creation and its first edit stand or fall together.
+    QCoro::Task<StoryGraphNode> createSiblingNode(DatabaseExecutor &executor, QString nodeId);
+    QCoro::Task<StoryGraphNode> createChildNode(DatabaseExecutor &executor, QString nodeId);
     // Moves a stage or beat to the index (clamped) among its siblings, its chapters with it;
     // the index it already has writes nothing. The node row as stored afterwards.
     QCoro::Task<StoryGraphNode> moveSiblingToIndex(QString nodeId, qint64 index);

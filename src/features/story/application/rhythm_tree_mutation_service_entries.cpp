@@ -28,6 +28,18 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createChildNode(QString n
     co_return co_await _createNode(true, record);
 }
 
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createSiblingNode(DatabaseExecutor &executor, QString nodeId) {
+    const _RhythmRecord record = co_await _getRecord(executor, nodeId);
+    if (record.block.kind == entryBookKind) throw StateError(QStringLiteral("书节点不能添加同级节奏。"));
+    co_return co_await _createNode(executor, false, record);
+}
+
+QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createChildNode(DatabaseExecutor &executor, QString nodeId) {
+    const _RhythmRecord record = co_await _getRecord(executor, nodeId);
+    if (record.block.kind == entryMinorKind) throw StateError(QStringLiteral("小节奏不能继续添加子级。"));
+    co_return co_await _createNode(executor, true, record);
+}
+
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::moveSiblingToIndex(QString nodeId, qint64 index) {
     AppDatabase &db = _repository->database();
     const _RhythmRecord record = co_await _getRecord(db, nodeId);

@@ -1,0 +1,37 @@
+#include "features/library/presentation/library_summary_sync_runner.h"
+
+#include "data/database/app_database.h"
+#include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/summary_ai_relay.h"
+#include "features/story/data/story_repository.h"
+#include "shared/domain/app_exception.h"
+
+namespace inkvale {
+
+QCoro::Task<SummaryBatchResult> runRhythmSummarySync(SummarySyncRunnerParams params, QString sourceId,
+                                                     SummaryPropagationIntent intent) {
+    if (!params.aiEnabled) throw StateError(QStringLiteral("AI 功能已关闭，请先在设置中开启"));
+    if (!params.repository || !params.database) throw StateError(QStringLiteral("AI 摘要服务不可用"));
+    AiPromptConfigStore store(params.database);
+    const QString baseUrl = co_await store.loadBackendUrl();
+    // Without a gateway every target would fail one by one; the run fails once instead.
+    if (baseUrl.isEmpty()) {
+        throw AppException(QStringLiteral("backend_not_configured"), QStringLiteral("No AI server is configured."));
+    }
+    const auto service = std::make_shared<BackendAiService>(baseUrl, params.accessTokenReader, params.onBilling);
+    if (params.onServiceBuilt) params.onServiceBuilt(service);
+    SummaryAiRelay relay(*service);
+    std::exception_ptr failure;
+    SummaryBatchResult result;
+    try {
+        result = co_await params.repository->synchronizeSummariesViaRelay(sourceId, params.graphId, intent, relay,
+                                                                          params.workId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    service->dispose();
+    if (failure) std::rethrow_exception(failure);
+    co_return result;
+}
+
+} // namespace inkvale
