@@ -147,12 +147,12 @@ QWidget *aiFlowBlockList(const QStringList &items, const QString &emptyText, boo
 
 namespace {
 
-QPushButton *flowButton(const AiFlowButton &spec, QWidget *parent) {
-    auto *button = new QPushButton(spec.text, parent);
-    button->setAccessibleName(spec.text);
-    if (!spec.objectName.isEmpty()) button->setObjectName(spec.objectName);
-    button->setProperty("appButton", spec.emphasised ? QStringLiteral("filled") : QStringLiteral("text"));
-    button->setEnabled(spec.enabled);
+QPushButton *flowButton(const AiFlowButton &item, QWidget *parent) {
+    auto *button = new QPushButton(item.text, parent);
+    button->setAccessibleName(item.text);
+    if (!item.objectName.isEmpty()) button->setObjectName(item.objectName);
+    button->setProperty("appButton", item.emphasised ? QStringLiteral("filled") : QStringLiteral("text"));
+    button->setEnabled(item.enabled);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -167,10 +167,10 @@ QWidget *dialogContent(AppSheetFrame &frame, QWidget *body, const QList<AiFlowBu
     if (!buttons.isEmpty()) {
         auto *row = new QHBoxLayout;
         row->addStretch(1);
-        for (const AiFlowButton &spec : buttons) {
-            QPushButton *button = flowButton(spec, content);
-            if (spec.emphasised) button->setDefault(true);
-            const QVariant answer = spec.answer;
+        for (const AiFlowButton &item : buttons) {
+            QPushButton *button = flowButton(item, content);
+            if (item.emphasised) button->setDefault(true);
+            const QVariant answer = item.answer;
             QPointer<AppSheetFrame> guarded(&frame);
             QObject::connect(button, &QPushButton::clicked, content, [guarded, answer, onButton] {
                 if (onButton) onButton(answer);
