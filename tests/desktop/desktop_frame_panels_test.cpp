@@ -14,6 +14,7 @@
 #include "data/database/app_database.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "data/database/story_graphs_table.h"
+#include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
@@ -327,15 +328,19 @@ TEST_F(DesktopFramePanelsTest, ChapterAnalysisShowsTheDetailSheetAndFollowsItsCh
     }));
 }
 
-// "Start analysis" stays disabled while its flow runs, also in a panel opened again meanwhile.
+// "Start analysis" follows the live-run registry: disabled while a flow of the work is open,
+// also in a panel opened again meanwhile, and while a run of the work is driven elsewhere.
 TEST_F(DesktopFramePanelsTest, BookAnalysisRunsOncePerWorkAtATime) {
     makeFrame(chapter);
     QTimer gate;
     gate.setSingleShot(true);
     int runs = 0;
-    const _DesktopBookAnalysisPanel::Flow flow = [&](QWidget *, std::shared_ptr<StoryWorkspaceRepository>,
-                                                     QString) -> QCoro::Task<> {
+    // Holds the work for as long as it is open, as the library's flow does.
+    const _DesktopBookAnalysisPanel::Flow flow = [&](QWidget *, std::shared_ptr<StoryWorkspaceRepository> repository,
+                                                     QString workId) -> QCoro::Task<> {
         ++runs;
+        AnalysisLiveRuns::Lease open =
+            analysis_live_holds::holdWorkFlow(repository->storyRepository().liveAnalysisRuns(), workId);
         co_await qCoro(&gate, &QTimer::timeout);
     };
     auto *first = new _DesktopBookAnalysisPanel(f.repository(), work.id, flow, &window);
@@ -350,6 +355,15 @@ TEST_F(DesktopFramePanelsTest, BookAnalysisRunsOncePerWorkAtATime) {
     gate.start(0);
     EXPECT_TRUE(waitUntil([&] { return second.runButton()->isEnabled(); }));
     EXPECT_EQ(runs, 1);
+
+    {
+        const AnalysisLiveRuns::Lease driven =
+            analysis_live_holds::holdWork(f.repository()->storyRepository().liveAnalysisRuns(), work.id);
+        EXPECT_FALSE(second.runButton()->isEnabled());
+        second.runButton()->click();
+        EXPECT_EQ(runs, 1);
+    }
+    EXPECT_TRUE(second.runButton()->isEnabled());
 }
 
 // The hosted cover panel's answers: replaced → none, closed → false, its content → true (once),

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace inkvale::test {
 
 namespace fakeai {
@@ -124,8 +126,12 @@ Json summaryLadderReply(const FakeRequest &request) {
                 {"entityChanges", Json::array({"林舟：隐姓埋名→公开身份"})}};
 }
 
+// The planner's outline request; a beat's chapter plan shares its system message but lists slots.
 bool isChapterOutline(const FakeRequest &request) {
-    return systemMessageStartsWith(request, QStringLiteral("你是小说章节规划编辑"));
+    if (!systemMessageStartsWith(request, QStringLiteral("你是小说章节规划编辑"))) return false;
+    const Json messages = request.json->value("messages", Json::array());
+    const QString user = messages.size() > 1 ? json::toQString(messages.at(1).value("content", std::string())) : QString();
+    return user.contains(QStringLiteral("需要展开的正式章节（每章一条）："));
 }
 
 Json chapterOutlineReply(const FakeRequest &request) {
@@ -144,6 +150,55 @@ Json chapterOutlineReply(const FakeRequest &request) {
         lines << number + QStringLiteral("｜") + plots.value(lines.size() % plots.size());
     }
     return Json{{"summary", json::toStd(lines.join(QLatin1Char('\n')))}};
+namespace {
+
+QString userText(const FakeRequest &request) {
+    const Json messages = request.json->value("messages", Json::array());
+    if (!messages.is_array() || messages.size() < 2 || !messages.at(1).is_object()) return {};
+    const Json content = messages.at(1).value("content", Json());
+    return content.is_string() ? json::toQString(content.get<std::string>()) : QString();
+}
+
+const QStringList plannedTitles = {QStringLiteral("雾港初雪"), QStringLiteral("旧信重现"), QStringLiteral("茶楼试探"),
+                                   QStringLiteral("断桥夜话"), QStringLiteral("城主设局")};
+const QStringList plannedSummaries = {
+    QStringLiteral("林舟抵达雾港，在码头遇见护送旧信的商队，察觉有人暗中尾随。"),
+    QStringLiteral("师父留下的旧信被人调包，林舟循着残缺的火漆印找到城西旧宅。"),
+    QStringLiteral("苏晚在茶楼认出林舟，两人互相试探后暂时结盟，约定共查信物下落。"),
+    QStringLiteral("断桥边的夜谈揭开旧案一角，青帮的人影在雾中一闪而过。"),
+    QStringLiteral("城主以三日为限逼林舟交出真凭实据，局势骤然收紧。")};
+
+} // namespace
+
+bool isChildBatch(const FakeRequest &request) {
+    return systemMessageStartsWith(request, QStringLiteral("你是小说大纲编辑"));
+}
+
+Json childBatchReply(const FakeRequest &request) {
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("恰好输出 (\\d+) 行")).match(userText(request));
+    const int lines = count.hasMatch() ? std::clamp(count.captured(1).toInt(), 1, 5) : 3;
+    QStringList out;
+    for (int i = 0; i < lines; ++i) out << plannedTitles.at(i) + QStringLiteral("｜") + plannedSummaries.at(i);
+    return Json{{"summary", json::toStd(out.join(QLatin1Char('\n')))}};
+}
+
+bool isChapterPlan(const FakeRequest &request) {
+    return systemMessageStartsWith(request, QStringLiteral("你是小说章节规划编辑"));
+}
+
+Json chapterPlanReply(const FakeRequest &request) {
+    // One line per slot line "<n>：新章节…" or "<n>：已有章节《<title>》…", in order.
+    static const QRegularExpression slotLine(QStringLiteral("^(\\d+)：(?:已有章节《(.*)》|新章节)"),
+                                             QRegularExpression::MultilineOption);
+    QStringList out;
+    QRegularExpressionMatchIterator it = slotLine.globalMatch(userText(request));
+    for (int i = 0; it.hasNext(); ++i) {
+        const QRegularExpressionMatch match = it.next();
+        const QString title = match.captured(2).isEmpty() ? plannedTitles.at(i % plannedTitles.size()) : match.captured(2);
+        out << match.captured(1) + QStringLiteral("｜") + title + QStringLiteral("｜") +
+                   plannedSummaries.at(i % plannedSummaries.size());
+    }
+    return Json{{"summary", json::toStd(out.join(QLatin1Char('\n')))}};
 }
 
 Json regionNavigationReply(const FakeRequest &request) {
@@ -300,6 +355,16 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
             return fakeai::jsonOk(fakeai::summaryLadderReply(request));
         if (action == QLatin1String("summarizeChapter") && fakeai::isSummarySync(request))
             return fakeai::jsonOk(fakeai::summarySyncReply(request));
+        if (action == QLatin1String("summarizeChapter") && fakeai::isChildBatch(request)) {
+            LoopbackHttpServer::Reply reply = fakeai::jsonOk(fakeai::childBatchReply(request));
+            reply.delayMs = model.analysisDelayMs;
+            return reply;
+        }
+        if (action == QLatin1String("summarizeChapter") && fakeai::isChapterPlan(request)) {
+            LoopbackHttpServer::Reply reply = fakeai::jsonOk(fakeai::chapterPlanReply(request));
+            reply.delayMs = model.analysisDelayMs;
+            return reply;
+        }
         if (action == QLatin1String("summarizeChapter"))
             return fakeai::jsonOk(Json{{"summary", "主角推开门，发现屋里一片漆黑。"}});
         if (action == QLatin1String("generateChapterTitle")) return fakeai::jsonOk(fakeai::chapterTitleCandidates());

@@ -50,6 +50,13 @@ Json chapterOutlineReply(const FakeRequest &request);
 bool isSummarySync(const FakeRequest &request);
 Json summarySyncReply(const FakeRequest &request);
 Json summaryLadderReply(const FakeRequest &request);
+// Whether the request asks for the children of an outline node ("标题｜概要" lines) or for the
+// chapter plans of a beat ("章号｜标题｜概要" lines), and as many plausible lines as it asks for;
+// an existing chapter's title is returned as it stands.
+bool isChildBatch(const FakeRequest &request);
+Json childBatchReply(const FakeRequest &request);
+bool isChapterPlan(const FakeRequest &request);
+Json chapterPlanReply(const FakeRequest &request);
 
 } // namespace fakeai
 

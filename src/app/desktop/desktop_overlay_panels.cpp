@@ -9,6 +9,8 @@
 #include "features/library/presentation/library_ai_workbench.h"
 #include "features/library/presentation/library_graph_page.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
+#include "features/ai/presentation/whole_book_analysis_flow.h"
+#include "features/story/data/analysis_live_holds.h"
 #include "features/library/presentation/library_work_page.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -26,12 +28,6 @@ namespace inkvale {
 
 namespace {
 const QString overlayPanelSource = QStringLiteral("desktop_panels");
-
-// One token per work whose whole-book analysis runs; it goes away when the flow ends.
-QHash<QString, QPointer<QObject>> &runningBookAnalyses() {
-    static QHash<QString, QPointer<QObject>> running;
-    return running;
-}
 
 QWidget *embeddedStandIn(const QString &key, const QString &pageName, QWidget *parent) {
     auto *standIn = new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(pageName), parent);
@@ -185,12 +181,15 @@ QCoro::Task<> _DesktopChapterAnalysisPanel::_load() {
 // ---------------------------------------------------------------- book analysis
 
 _DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorkspaceRepository> workspaceRepository,
-                                                     QString workId, Flow flow, QWidget *parent)
+                                                     QString workId, Flow flow, QWidget *parent,
+                                                     std::weak_ptr<UserSessionController> session)
     : QWidget(parent), _repository(std::move(workspaceRepository)), _workId(std::move(workId)), _flow(std::move(flow)) {
     setObjectName(QStringLiteral("desktop-book-analysis-panel"));
     if (!_flow) {
-        _flow = [](QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository, QString workId) {
-            return showWholeBookAnalysisFlow(context, std::move(repository), std::move(workId));
+        _flow = [session](QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository, QString workId) {
+            // Made at the press: whoever is signed in now.
+            const AiAccessTokenReader tokenReader = wholeBookAnalysisTokenReader(session);
+            return showWholeBookAnalysisFlow(tokenReader, context, std::move(repository), std::move(workId));
         };
     }
     auto *outer = new QVBoxLayout(this);
@@ -224,33 +223,36 @@ _DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorksp
     sharedBindLineIcon(_run, QStringLiteral("queryStats"), [] { return ThemeService::instance()->theme().scheme.onPrimary; }, 18);
     connect(_run, &QPushButton::clicked, this, [this] { detachTask(_start(), overlayPanelSource); });
     column->addWidget(_run, 0, Qt::AlignLeft);
-    if (QObject *running = runningBookAnalyses().value(_workId)) {
-        _run->setEnabled(false);
-        connect(running, &QObject::destroyed, _run, [run = _run] { run->setEnabled(true); });
+    if (_repository) {
+        connect(_repository->storyRepository().liveAnalysisRuns().notifier(), &AnalysisLiveRunsNotifier::changed, this,
+                &_DesktopBookAnalysisPanel::_followRegistry);
     }
+    _followRegistry();
     column->addStretch(1);
     scroll->setWidget(body);
     body->setAutoFillBackground(false);
     outer->addWidget(scroll);
 }
 
+void _DesktopBookAnalysisPanel::_followRegistry() {
+    const bool busy =
+        _repository && analysis_live_holds::isWorkBusy(_repository->storyRepository().liveAnalysisRuns(), _workId);
+    _run->setEnabled(!busy);
+}
+
 QCoro::Task<> _DesktopBookAnalysisPanel::_start() {
-    if (!_run->isEnabled() || runningBookAnalyses().value(_workId)) co_return;
+    _followRegistry();
+    if (!_run->isEnabled()) co_return;
     const Flow flow = _flow;
     const QString workId = _workId;
-    auto *token = new QObject;
-    runningBookAnalyses().insert(workId, token);
-    connect(token, &QObject::destroyed, _run, [run = _run] { run->setEnabled(true); });
-    _run->setEnabled(false);
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
     // The flow's dialogs belong to the window: the panel may close while they are open.
     QWidget *context = window();
     try {
-        co_await flow(context, _repository, workId);
+        co_await flow(context, repository, workId);
     } catch (...) {
         // The flow reports its own failures.
     }
-    runningBookAnalyses().remove(workId);
-    delete token;
 }
 
 } // namespace inkvale

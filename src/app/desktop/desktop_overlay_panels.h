@@ -16,6 +16,8 @@ class QPushButton;
 
 namespace inkvale {
 
+class UserSessionController;
+
 class CharacterAvatarRepository;
 class AiPanelLauncher;
 class AppShareService;
@@ -83,21 +85,24 @@ private:
     QPointer<QWidget> _content;
 };
 
-// The start of a whole-book analysis. The button stays disabled while the flow it started runs,
-// so one work never runs two analyses at once.
+// The start of a whole-book analysis. The button follows the live-run registry: it stays
+// disabled while a flow of the work is open or a run of it is driven, from whatever window.
 class _DesktopBookAnalysisPanel : public QWidget {
     Q_OBJECT
 public:
     using Flow = std::function<QCoro::Task<>(QWidget *context, std::shared_ptr<StoryWorkspaceRepository>, QString workId)>;
 
     // The flow is the library's whole-book analysis when none is given.
+    // The library's flow reads the token of `session`'s user.
     _DesktopBookAnalysisPanel(std::shared_ptr<StoryWorkspaceRepository> workspaceRepository, QString workId,
-                              Flow flow = {}, QWidget *parent = nullptr);
+                              Flow flow = {}, QWidget *parent = nullptr,
+                              std::weak_ptr<UserSessionController> session = {});
 
     QPushButton *runButton() const { return _run; }
 
 private:
     QCoro::Task<> _start();
+    void _followRegistry();
 
     std::shared_ptr<StoryWorkspaceRepository> _repository;
     QString _workId;

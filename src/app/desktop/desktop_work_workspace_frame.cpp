@@ -654,7 +654,7 @@ QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
     case _DesktopWorkPanel::chapterAnalysis:
         return shell(new _DesktopChapterAnalysisPanel(story, _config.workId, _chapterId, nullptr, _config.aiPanelLauncher));
     case _DesktopWorkPanel::bookAnalysis:
-        return shell(new _DesktopBookAnalysisPanel(_config.workspaceRepository, _config.workId));
+        return shell(new _DesktopBookAnalysisPanel(_config.workspaceRepository, _config.workId, {}, nullptr, _config.session));
     case _DesktopWorkPanel::aiWorkbench:
         return shell(DesktopEmbeddedPages::aiWorkbench(_config.workspaceRepository, _config.workId, nullptr));
     case _DesktopWorkPanel::characters:

@@ -35,6 +35,7 @@ class StoryWorkspaceRepository;
 class _DesktopEditorResizeHandle;
 class _DesktopRailHandle;
 class _DesktopWorkRightRail;
+class UserSessionController;
 
 // What the shell hands one work's frame; fixed for the frame's life.
 struct DesktopWorkWorkspaceFrameConfig {
@@ -58,6 +59,8 @@ struct DesktopWorkWorkspaceFrameConfig {
     std::shared_ptr<CharacterAvatarRepository> characterAvatars;
     // The settings the editor settings panel changes (the key sounds).
     std::shared_ptr<AppSettingsNotifier> settings;
+    // Whose token the whole-book analysis runs with.
+    std::weak_ptr<UserSessionController> session;
     // The work's cover actions, given the frame's panel host; the coordinator on the frame's
     // repository alone when absent.
     DesktopCoverActionsFactory coverActionsFactory;

@@ -381,6 +381,7 @@ DesktopWorkWorkspaceFrameConfig DesktopWorkspaceShell::_workFrameConfig(const QS
     frame.graphViewRegistry = _config.graphViewRegistry;
     frame.clipboard = _config.clipboard;
     frame.settings = _config.settings;
+    frame.session = _config.sessionController;
     frame.characterAvatars = _config.characterAvatars;
     frame.layoutPreferences = _config.workspacePreferences;
     frame.chapterColumnBuilder = _config.chapterColumnBuilder;

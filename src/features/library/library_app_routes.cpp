@@ -3,9 +3,12 @@
 #include "features/library/library_app_module.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
+#include "app/platform/app_tasks.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/ai/presentation/ai_sheet_services.h"
+#include "features/ai/presentation/whole_book_analysis_flow.h"
+#include "features/user/application/user_session_controller.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
@@ -226,6 +229,17 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
                     LibraryGraphPageHooks hooks;
                     libraryGraphUseAnalysisPages(hooks);
+                    std::weak_ptr<UserSessionController> session;
+                    if (registry.contains<UserSessionController>()) session = registry.get<UserSessionController>();
+                    QPointer<AiBillingSettlementNotifier> notifier;
+                    if (registry.contains<AiBillingSettlementNotifier>()) notifier = registry.get<AiBillingSettlementNotifier>().get();
+                    hooks.showWholeBookAnalysis = [session, notifier](QWidget *context,
+                                                                      std::shared_ptr<StoryWorkspaceRepository> repository,
+                                                                      QString workId) {
+                        detachTask(showWholeBookAnalysisFlow(wholeBookAnalysisTokenReader(session), context,
+                                                             std::move(repository), std::move(workId), notifier),
+                                   QStringLiteral("[graph]"));
+                    };
                     if (registry.contains<AppShareService>()) hooks.shareService = registry.get<AppShareService>();
                     if (registry.contains<AiBillingSettlementNotifier>()) {
                         hooks.billingNotifier = registry.get<AiBillingSettlementNotifier>().get();

@@ -1,5 +1,7 @@
 #include "features/library/presentation/library_graph_page.h"
 
+#include "features/ai/presentation/whole_book_analysis_flow.h"
+
 #include "features/ai/presentation/ai_inbox_page.h"
 #include "features/ai/presentation/analysis_history_page.h"
 
@@ -452,7 +454,7 @@ QCoro::Task<> LibraryGraphPage::_handleMenuAction(QString id) {
             co_return;
         }
         if (_hooks.showWholeBookAnalysis) _hooks.showWholeBookAnalysis(this, _repository, _workId);
-        else co_await showWholeBookAnalysisFlow(this, _repository, _workId);
+        else co_await showWholeBookAnalysisFlow(AiAccessTokenReader(), this, _repository, _workId, _hooks.billingNotifier);
     } else if (id == QLatin1String("inspect_graph_health")) {
         co_await _openGraphHealthReport();
     } else if (id == QLatin1String("analysis_history")) {

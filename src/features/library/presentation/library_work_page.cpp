@@ -1,4 +1,6 @@
 #include "features/library/presentation/library_work_page.h"
+
+#include "features/ai/presentation/whole_book_analysis_flow.h"
 #include "features/library/presentation/library_theme.h"
 
 #include "app/app_theme_tokens.h"
@@ -115,12 +117,6 @@ QString workPageAnalysisLabel() {
 QCoro::Task<> showLibraryAiWorkbenchSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
                                           QString workId) {
     co_await showLibraryAiWorkbenchPanelSheet(context, std::move(repository), std::move(workId));
-}
-
-QCoro::Task<> showWholeBookAnalysisFlow(QWidget *context, std::shared_ptr<StoryWorkspaceRepository>, QString) {
-    const QString title = workPageAnalysisLabel();
-    const QString key = QStringLiteral("library-book-analysis-sheet");
-    co_await workPageStandInSheet(context, title, key);
 }
 
 // ---- Sections
@@ -293,7 +289,9 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     connect(analysis, &QPushButton::clicked, this, [self] {
         if (!self) return;
         const auto run = [](QPointer<LibraryWorkPage> page) -> QCoro::Task<> {
-            co_await showWholeBookAnalysisFlow(page, page->_services.repository, page->_workId);
+            // The signed-in user at the press; the reader reads the session anew at each request.
+            const AiAccessTokenReader tokenReader = wholeBookAnalysisTokenReader(page->_services.session);
+            co_await showWholeBookAnalysisFlow(tokenReader, page, page->_services.repository, page->_workId);
             if (page) co_await page->reload();
         };
         detachTask(run(self), workPageSource);

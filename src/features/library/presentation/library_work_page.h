@@ -39,12 +39,9 @@ class StoryWorkspaceRepository;
 class WorkCoverDraftFacade;
 struct StoryPublishedRevision;
 
-// Until the AI workbench and the whole-book analysis exist, each is a sheet naming the tool
-// and saying it is not available here yet.
+// Until the AI workbench exists, a sheet naming the tool and saying it is not available here yet.
 QCoro::Task<> showLibraryAiWorkbenchSheet(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
                                           QString workId);
-QCoro::Task<> showWholeBookAnalysisFlow(QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
-                                        QString workId);
 
 // The sections of the work page, in the order of their tab texts.
 enum class LibraryWorkSection { characters, plot, write, read };

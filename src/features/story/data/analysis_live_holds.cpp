@@ -8,6 +8,7 @@ namespace {
 
 // Run ids are UUIDs: a key with a colon is never one.
 QString workKey(const QString &id) { return QStringLiteral("work:") + id; }
+QString flowKey(const QString &id) { return QStringLiteral("flow:") + id; }
 QString nodeKey(const QString &id) { return QStringLiteral("node:") + id; }
 QString chapterKey(const QString &id) { return QStringLiteral("analyzing:") + id; }
 
@@ -23,6 +24,14 @@ AnalysisLiveRuns::Lease holdWork(AnalysisLiveRuns &registry, const QString &work
 }
 
 bool isWorkHeld(const AnalysisLiveRuns &registry, const QString &workId) { return registry.isLive(workKey(workId)); }
+
+AnalysisLiveRuns::Lease holdWorkFlow(AnalysisLiveRuns &registry, const QString &workId) {
+    return holdExclusive(registry, flowKey(workId), workBusyMessage);
+}
+
+bool isWorkBusy(const AnalysisLiveRuns &registry, const QString &workId) {
+    return registry.isLive(flowKey(workId)) || registry.isLive(workKey(workId));
+}
 
 AnalysisLiveRuns::Lease holdNode(AnalysisLiveRuns &registry, const QString &nodeId) {
     return holdExclusive(registry, nodeKey(nodeId), nodeBusyMessage);

@@ -18,6 +18,11 @@ inline const QString nodeBusyMessage = QStringLiteral("该节点正在总结");
 
 [[nodiscard]] AnalysisLiveRuns::Lease holdWork(AnalysisLiveRuns &registry, const QString &workId);
 bool isWorkHeld(const AnalysisLiveRuns &registry, const QString &workId);
+// The whole-book flow of a work, open from its first check to its last sheet; the runner's
+// own hold on the work comes and goes inside it.
+[[nodiscard]] AnalysisLiveRuns::Lease holdWorkFlow(AnalysisLiveRuns &registry, const QString &workId);
+// A flow of the work is open or a run of it is driven.
+bool isWorkBusy(const AnalysisLiveRuns &registry, const QString &workId);
 [[nodiscard]] AnalysisLiveRuns::Lease holdNode(AnalysisLiveRuns &registry, const QString &nodeId);
 bool isNodeHeld(const AnalysisLiveRuns &registry, const QString &nodeId);
 // The chapter reads `analyzing` in the chapter statuses while the lease is kept.

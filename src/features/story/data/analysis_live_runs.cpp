@@ -6,6 +6,7 @@ AnalysisLiveRuns::Lease &AnalysisLiveRuns::Lease::operator=(Lease &&other) noexc
     if (this != &other) {
         release();
         _runs = std::move(other._runs);
+        _notifier = std::move(other._notifier);
         _runId = std::move(other._runId);
     }
     return *this;
@@ -14,13 +15,17 @@ AnalysisLiveRuns::Lease &AnalysisLiveRuns::Lease::operator=(Lease &&other) noexc
 void AnalysisLiveRuns::Lease::release() {
     if (!_runs) return;
     const auto found = _runs->find(_runId);
-    if (found != _runs->end() && --found.value() <= 0) _runs->erase(found);
+    const bool gone = found != _runs->end() && --found.value() <= 0;
+    if (gone) _runs->erase(found);
     _runs.reset();
+    const std::shared_ptr<AnalysisLiveRunsNotifier> notifier = std::move(_notifier);
+    if (gone && notifier) emit notifier->changed();
 }
 
 AnalysisLiveRuns::Lease AnalysisLiveRuns::markLive(const QString &runId) {
-    ++(*_runs)[runId];
-    return Lease(_runs, runId);
+    const bool fresh = ++(*_runs)[runId] == 1;
+    if (fresh) emit _notifier->changed();
+    return Lease(_runs, _notifier, runId);
 }
 
 bool AnalysisLiveRuns::isLive(const QString &runId) const { return _runs->contains(runId); }

@@ -1,11 +1,20 @@
 #pragma once
 
 #include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <memory>
 
 namespace inkvale {
+
+// Tells a screen that follows the registry (a button disabled while a work is busy) that a
+// mark came or went.
+class AnalysisLiveRunsNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
 
 // The analysis runs a runner is driving right now, in this process. A run row says "running"
 // from its start until it ends, also after a quit or a crash; only this registry tells a run
@@ -18,7 +27,8 @@ public:
     class Lease {
     public:
         Lease() = default;
-        Lease(Lease &&other) noexcept : _runs(std::move(other._runs)), _runId(std::move(other._runId)) {}
+        Lease(Lease &&other) noexcept
+            : _runs(std::move(other._runs)), _notifier(std::move(other._notifier)), _runId(std::move(other._runId)) {}
         Lease &operator=(Lease &&other) noexcept;
         Lease(const Lease &) = delete;
         Lease &operator=(const Lease &) = delete;
@@ -29,10 +39,12 @@ public:
 
     private:
         friend class AnalysisLiveRuns;
-        Lease(std::shared_ptr<QHash<QString, int>> runs, QString runId)
-            : _runs(std::move(runs)), _runId(std::move(runId)) {}
+        Lease(std::shared_ptr<QHash<QString, int>> runs, std::shared_ptr<AnalysisLiveRunsNotifier> notifier,
+              QString runId)
+            : _runs(std::move(runs)), _notifier(std::move(notifier)), _runId(std::move(runId)) {}
 
         std::shared_ptr<QHash<QString, int>> _runs;
+        std::shared_ptr<AnalysisLiveRunsNotifier> _notifier;
         QString _runId;
     };
 
@@ -40,10 +52,13 @@ public:
     // write and keeps it until its last one.
     [[nodiscard]] Lease markLive(const QString &runId);
     bool isLive(const QString &runId) const;
+    // Emits `changed` whenever a mark comes or goes.
+    AnalysisLiveRunsNotifier *notifier() const { return _notifier.get(); }
 
 private:
     // Run id -> leases held. Shared with the leases, so one may outlive the registry.
     std::shared_ptr<QHash<QString, int>> _runs = std::make_shared<QHash<QString, int>>();
+    std::shared_ptr<AnalysisLiveRunsNotifier> _notifier = std::make_shared<AnalysisLiveRunsNotifier>();
 };
 
 } // namespace inkvale

@@ -1,0 +1,265 @@
+#include "features/ai/presentation/ai_generation_flow_support.h"
+
+#include "app/navigation/app_auth_navigation.h"
+#include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
+#include "app/shell/app_snack_bar.h"
+#include "app/theme_service.h"
+#include "features/ai/data/ai_error_feedback.h"
+#include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/domain/auto_adopt_outcome.h"
+#include "shared/domain/text_rules.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace inkvale {
+
+bool aiFlowIsChinese() { return AppLanguage::currentLanguageCode() == QLatin1String("zh"); }
+
+QString aiFlowText(const QString &zh, const QString &en) { return aiFlowIsChinese() ? zh : en; }
+
+void aiFlowShowMessage(const QPointer<QWidget> &context, const QString &text) {
+    if (context) AppSnackBar::show(context, text);
+}
+
+AiFlowPreambleTexts aiRhythmFlowPreambleTexts() {
+    AiFlowPreambleTexts texts;
+    texts.loadFailed = aiFlowText(QStringLiteral("加载 AI 配置失败"), QStringLiteral("Failed to load AI settings"));
+    texts.disabled = aiFlowText(QStringLiteral("AI 功能已关闭，请先在设置中开启"),
+                                QStringLiteral("AI is disabled. Enable it in settings first."));
+    texts.missingUrl = aiFlowText(QStringLiteral("尚未配置 AI 后端地址"), QStringLiteral("AI backend URL is not configured"));
+    texts.signIn = [](QWidget *context) {
+        // The page opens on its own; the flow has ended either way.
+        const auto open = [](QPointer<QWidget> launcher) -> QCoro::Task<> {
+            if (launcher) co_await openLoginRequiredPage(launcher);
+        };
+        detachTask(open(context), QStringLiteral("ai_flows"));
+    };
+    return texts;
+}
+
+QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> context,
+                                                          std::shared_ptr<AiPromptConfigStore> config,
+                                                          AiAccessTokenReader tokenReader, AiFlowPreambleTexts texts) {
+    AiFlowSettings settings;
+    bool enabled = false;
+    std::optional<QString> failure;
+    try {
+        settings.baseUrl = co_await config->loadBackendUrl();
+        enabled = co_await config->loadAiEnabled();
+        std::optional<QString> token;
+        if (tokenReader) token = co_await tokenReader();
+        settings.token = token ? TextRules::trim(*token) : QString();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!context) co_return std::nullopt;
+    if (failure) {
+        aiFlowShowMessage(context, texts.loadFailed + QStringLiteral("：") + *failure);
+        co_return std::nullopt;
+    }
+    if (!enabled) {
+        aiFlowShowMessage(context, texts.disabled);
+        co_return std::nullopt;
+    }
+    if (TextRules::isBlank(settings.baseUrl)) {
+        aiFlowShowMessage(context, texts.missingUrl);
+        co_return std::nullopt;
+    }
+    if (settings.token.isEmpty()) {
+        if (texts.signIn) texts.signIn(context);
+        co_return std::nullopt;
+    }
+    co_return settings;
+}
+
+QString aiFlowRollbackText(const RollbackReport &report) {
+    QString text = aiFlowText(QStringLiteral("已撤销 %1 项"), QStringLiteral("%1 items rolled back")).arg(report.rolledBack);
+    const qint64 kept = report.skipped + report.failed;
+    if (kept > 0) {
+        text += aiFlowText(QStringLiteral("；有 %1 项已被修改，未撤销"), QStringLiteral("; %1 items were changed since and were kept"))
+                    .arg(kept);
+    }
+    return text;
+}
+
+QString aiFlowRollbackFailureText(std::exception_ptr error) {
+    return aiFlowText(QStringLiteral("撤销失败："), QStringLiteral("Rollback failed: ")) + describeAnalysisError(error);
+}
+
+QString aiFlowTwoDecimals(double value) {
+    const double rounded = std::round(value * 100.0) / 100.0;
+    return QString::number(rounded, 'f', 2);
+}
+
+QLabel *aiFlowLabel(const QString &text, QWidget *parent, const QString &objectName) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!objectName.isEmpty()) label->setObjectName(objectName);
+    return label;
+}
+
+QWidget *aiFlowBlockList(const QStringList &items, const QString &emptyText, bool errorStyle, QWidget *parent,
+                         const QString &objectName) {
+    const auto &scheme = ThemeService::instance()->theme().scheme;
+    if (items.isEmpty()) {
+        QLabel *empty = aiFlowLabel(emptyText, parent, objectName);
+        return empty;
+    }
+    auto *box = new QFrame(parent);
+    if (!objectName.isEmpty()) box->setObjectName(objectName);
+    QColor fill = scheme.surfaceContainerHighest;
+    QColor ink = scheme.onSurface;
+    if (errorStyle) {
+        fill = scheme.error;
+        fill.setAlphaF(0.12);
+        ink = scheme.error;
+    }
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
+                           .arg(objectName.isEmpty() ? QStringLiteral("aiFlowBlockList") : objectName,
+                                fill.name(QColor::HexArgb)));
+    if (objectName.isEmpty()) box->setObjectName(QStringLiteral("aiFlowBlockList"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(4);
+    for (const QString &item : items) {
+        QLabel *line = aiFlowLabel(QStringLiteral("• ") + item, box);
+        QFont small = line->font();
+        small.setPixelSize(12);
+        line->setFont(small);
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::WindowText, ink);
+        line->setPalette(palette);
+        column->addWidget(line);
+    }
+    return box;
+}
+
+namespace {
+
+QPushButton *flowButton(const AiFlowButton &item, QWidget *parent) {
+    auto *button = new QPushButton(item.text, parent);
+    button->setAccessibleName(item.text);
+    if (!item.objectName.isEmpty()) button->setObjectName(item.objectName);
+    button->setProperty("appButton", item.emphasised ? QStringLiteral("filled") : QStringLiteral("text"));
+    button->setEnabled(item.enabled);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget *dialogContent(AppSheetFrame &frame, QWidget *body, const QList<AiFlowButton> &buttons,
+                       const std::function<void(const QVariant &)> &onButton) {
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    if (body) column->addWidget(body, 1);
+    if (!buttons.isEmpty()) {
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        for (const AiFlowButton &item : buttons) {
+            QPushButton *button = flowButton(item, content);
+            if (item.emphasised) button->setDefault(true);
+            const QVariant answer = item.answer;
+            QPointer<AppSheetFrame> guarded(&frame);
+            QObject::connect(button, &QPushButton::clicked, content, [guarded, answer, onButton] {
+                if (onButton) onButton(answer);
+                else if (guarded) guarded->pop(answer);
+            });
+            row->addWidget(button);
+        }
+        column->addLayout(row);
+    }
+    return content;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QVariant>> showAiFlowDialog(QWidget *context, AiFlowDialog dialog) {
+    if (!context) co_return std::nullopt;
+    AppSheetConfig config;
+    config.title = dialog.title;
+    config.maxWidth = dialog.width + 40;
+    config.contentKey = dialog.contentKey;
+    config.dismissible = dialog.dismissible;
+    const std::function<QWidget *()> body = dialog.body;
+    const QList<AiFlowButton> buttons = dialog.buttons;
+    const bool escapeCloses = dialog.escapeCloses;
+    auto builder = [body, buttons, escapeCloses](AppSheetFrame &frame) {
+        if (escapeCloses) {
+            QPointer<AppSheetFrame> guarded(&frame);
+            frame.escapeAction = [guarded] {
+                if (guarded) guarded->reject();
+            };
+        }
+        return dialogContent(frame, body ? body() : nullptr, buttons, {});
+    };
+    std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));
+    co_return answer;
+}
+
+AppSheetConfig aiFlowSheetConfig(QWidget *context, const QString &title, const QString &contentKey, bool showHeader,
+                                 bool dismissible) {
+    AppSheetConfig config;
+    config.title = title;
+    config.maxWidth = 640;
+    config.showHeader = showHeader;
+    const double fraction = appSheetContentHeightFraction(context);
+    config.maxHeightFraction = fraction;
+    config.minHeightFraction = fraction;
+    config.contentKey = contentKey;
+    config.dismissible = dismissible;
+    config.headerSpacing = 12;
+    return config;
+}
+
+AiFlowProgressDialog::AiFlowProgressDialog(QWidget *context, const QString &title, const QString &contentKey,
+                                           QWidget *body, QList<AiFlowButton> buttons,
+                                           std::function<void(const QVariant &)> onButton) {
+    AppSheetConfig config;
+    config.title = title;
+    config.maxWidth = 460;
+    config.contentKey = contentKey;
+    config.dismissible = false;
+    QPointer<AppSheetFrame> *slot = &_frame;
+    auto builder = [slot, body, buttons, onButton](AppSheetFrame &frame) -> QWidget * {
+        *slot = &frame;
+        // Neither Escape nor the header's close button ends it.
+        frame.escapeAction = [] {};
+        frame.canPop = [] { return false; };
+        return dialogContent(frame, body, buttons, onButton);
+    };
+    config.showHeader = true;
+    _shown.emplace(AppSheet::show(context, config, std::move(builder)));
+    // The header's close would be refused anyway; it stays out of sight.
+    if (_frame) {
+        if (QWidget *close = _frame->findChild<QWidget *>(QStringLiteral("appSheetClose"))) close->hide();
+    }
+}
+
+AiFlowProgressDialog::~AiFlowProgressDialog() { dismiss(); }
+
+void AiFlowProgressDialog::dismiss() {
+    if (_frame && !_frame->isFinished()) _frame->pop();
+}
+
+QCoro::Task<> AiFlowProgressDialog::close() {
+    dismiss();
+    if (_shown) {
+        QCoro::Task<std::optional<QVariant>> shown = std::move(*_shown);
+        _shown.reset();
+        co_await std::move(shown);
+    }
+}
+
+} // namespace inkvale

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/shell/app_sheet.h"
+#include "features/ai/data/backend_ai_service.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace inkvale {
+
+class AiPromptConfigStore;
+
+// What the outline, node summary, chapter plan and whole-book flows share: the language
+// choice, the bar they report through, the AI preamble, their dialogs and their progress
+// dialog. Each flow checks its launcher's QPointer after every await and ends quietly when
+// the launcher is gone.
+
+// The language code of the current locale is "zh".
+bool aiFlowIsChinese();
+// The Chinese text in Chinese, the English one otherwise.
+QString aiFlowText(const QString &zh, const QString &en);
+// Replaces the bar at the bottom of the launcher's window; nothing once the launcher is gone.
+void aiFlowShowMessage(const QPointer<QWidget> &context, const QString &text);
+
+// The address and the trimmed token an AI flow runs with.
+struct AiFlowSettings {
+    QString baseUrl;
+    QString token;
+};
+
+// The texts and the sign-in route of one flow's preamble.
+struct AiFlowPreambleTexts {
+    QString loadFailed;
+    QString disabled;
+    QString missingUrl;
+    // Opens the sign-in page for an empty token.
+    std::function<void(QWidget *context)> signIn;
+    // The whole-book flow checks the switch before the address; the rhythm flows too.
+};
+
+// The rhythm flows' preamble texts, with `openLoginRequiredPage`.
+AiFlowPreambleTexts aiRhythmFlowPreambleTexts();
+
+// Reads the address, the switch and the token, in that order. Nothing when the flow must end:
+// a message was shown, the sign-in page opened or the launcher went away.
+QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> context,
+                                                          std::shared_ptr<AiPromptConfigStore> config,
+                                                          AiAccessTokenReader tokenReader, AiFlowPreambleTexts texts);
+
+struct RollbackReport;
+
+// What an undone run reports: "已撤销 <n> 项", then the items kept because they changed since
+// (skipped and failed together) when there are any.
+QString aiFlowRollbackText(const RollbackReport &report);
+// "撤销失败：<text>" / "Rollback failed: <text>".
+QString aiFlowRollbackFailureText(std::exception_ptr error);
+
+// Two decimals; an exact tie goes to the larger value (0.125 reads "0.13").
+QString aiFlowTwoDecimals(double value);
+
+// A wrapped plain-text label: AI, story and error texts pass through these.
+QLabel *aiFlowLabel(const QString &text, QWidget *parent = nullptr, const QString &objectName = {});
+// "• <item>" lines in a rounded box; `emptyText` alone when there are none.
+QWidget *aiFlowBlockList(const QStringList &items, const QString &emptyText, bool errorStyle,
+                         QWidget *parent = nullptr, const QString &objectName = {});
+
+struct AiFlowButton {
+    QString text;
+    QVariant answer;
+    QString objectName;
+    bool emphasised = false;
+    bool enabled = true;
+};
+
+struct AiFlowDialog {
+    QString title;
+    QString contentKey;
+    // Built into the dialog; owned by it.
+    std::function<QWidget *()> body;
+    QList<AiFlowButton> buttons;
+    // Escape and the barrier close it without an answer.
+    bool dismissible = true;
+    // Escape alone closes it without an answer, also when the barrier does not.
+    bool escapeCloses = false;
+    int width = 420;
+};
+
+// The pressed button's answer; nothing when closed another way or the launcher is gone.
+QCoro::Task<std::optional<QVariant>> showAiFlowDialog(QWidget *context, AiFlowDialog dialog);
+
+// The sheet options of the flows' sheets: 640 wide, the content height fraction.
+AppSheetConfig aiFlowSheetConfig(QWidget *context, const QString &title, const QString &contentKey,
+                                 bool showHeader = true, bool dismissible = true);
+
+// A dialog no click and no Escape closes, opened without waiting; the flow closes it once.
+class AiFlowProgressDialog {
+public:
+    AiFlowProgressDialog(QWidget *context, const QString &title, const QString &contentKey, QWidget *body = nullptr,
+                         QList<AiFlowButton> buttons = {}, std::function<void(const QVariant &)> onButton = {});
+    ~AiFlowProgressDialog();
+    AiFlowProgressDialog(const AiFlowProgressDialog &) = delete;
+    AiFlowProgressDialog &operator=(const AiFlowProgressDialog &) = delete;
+
+    bool isOpen() const { return _frame && !_frame->isFinished(); }
+    AppSheetFrame *frame() const { return _frame; }
+    // Closes it now, without waiting.
+    void dismiss();
+    // Closes it when still open and waits until it has gone.
+    QCoro::Task<> close();
+
+private:
+    QPointer<AppSheetFrame> _frame;
+    std::optional<QCoro::Task<std::optional<QVariant>>> _shown;
+};
+
+} // namespace inkvale

@@ -1,0 +1,519 @@
+#include "features/ai/presentation/rhythm_outline_generation_flow.h"
+
+#include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
+#include "features/ai/data/ai_error_feedback.h"
+#include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/summary_ai_relay.h"
+#include "features/ai/presentation/ai_generation_flow_support.h"
+#include "features/story/application/rhythm_tree_mutation_service.h"
+#include "features/story/data/story_repository.h"
+#include "shared/domain/app_exception.h"
+#include "shared/domain/text_rules.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace inkvale {
+
+namespace {
+
+const QString outlineFlowSource = QStringLiteral("rhythm_outline_generation");
+constexpr qsizetype outlineTitleLimit = 80;
+constexpr qsizetype outlineSummaryLimit = 400;
+
+QLabel *outlineErrorText(QWidget *parent, const QString &objectName) {
+    QLabel *label = aiFlowLabel(QString(), parent, objectName);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
+QPushButton *outlineButton(const QString &text, const QString &name, const QString &role, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAccessibleName(text);
+    button->setProperty("appButton", role);
+    return button;
+}
+
+QString rangeText(const RhythmChildRange &range) {
+    return QStringLiteral("第%1-%2章").arg(range.startChapter).arg(range.endChapter);
+}
+
+// ---- Count sheet
+
+class GenerationConfigContent : public QWidget {
+public:
+    GenerationConfigContent(AppSheetFrame &frame, std::shared_ptr<RhythmTreeMutationService> mutations,
+                            RhythmTreeOutlineNode node)
+        : _frame(&frame), _mutations(std::move(mutations)), _node(std::move(node)) {
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        QLabel *title = aiFlowLabel(_node.title, this, QStringLiteral("rhythm-generate-node-title"));
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        column->addWidget(title);
+        QLabel *summary = aiFlowLabel(_node.summary, this, QStringLiteral("rhythm-generate-node-summary"));
+        summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 4 + 4);
+        column->addWidget(summary);
+
+        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("生成数量"), QStringLiteral("Count")), this));
+        auto *chips = new QHBoxLayout;
+        auto *group = new QButtonGroup(this);
+        group->setExclusive(true);
+        for (int count = 1; count <= rhythmAiChildBatchMaxCount; ++count) {
+            auto *chip = outlineButton(QString::number(count), QStringLiteral("rhythm-generate-count-%1").arg(count),
+                                    QStringLiteral("chip"), this);
+            chip->setCheckable(true);
+            chip->setChecked(count == _count);
+            group->addButton(chip, count);
+            chips->addWidget(chip);
+        }
+        chips->addStretch(1);
+        column->addLayout(chips);
+        connect(group, &QButtonGroup::idClicked, this, [this](int count) { _selectCount(count); });
+
+        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("章节范围预览"), QStringLiteral("Chapter range preview")), this));
+        _progress = new QProgressBar(this);
+        _progress->setRange(0, 0);
+        _progress->setTextVisible(false);
+        _progress->setAccessibleName(aiFlowText(QStringLiteral("章节范围预览"), QStringLiteral("Chapter range preview")));
+        column->addWidget(_progress);
+        _error = outlineErrorText(this, QStringLiteral("rhythm-generate-preview-error"));
+        column->addWidget(_error);
+        _ranges = aiFlowLabel(QString(), this, QStringLiteral("rhythm-generate-preview-ranges"));
+        _ranges->hide();
+        column->addWidget(_ranges);
+        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("预计 1 次模型调用；生成结果需要逐条审阅后才会写入。"),
+                                                 QStringLiteral("Estimated 1 model call; generated items are written only after review.")),
+                                      this));
+        column->addStretch(1);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        QPushButton *cancel = outlineButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
+                                         QStringLiteral("rhythm-generate-cancel"), QStringLiteral("text"), this);
+        _generate = outlineButton(aiFlowText(QStringLiteral("生成"), QStringLiteral("Generate")),
+                               QStringLiteral("rhythm-generate-confirm"), QStringLiteral("filled"), this);
+        row->addWidget(cancel);
+        row->addWidget(_generate);
+        column->addLayout(row);
+        connect(cancel, &QPushButton::clicked, this, [this] {
+            if (_frame) _frame->reject();
+        });
+        connect(_generate, &QPushButton::clicked, this, [this] {
+            if (_frame && _previewLoaded) _frame->pop(_count);
+        });
+        _loadPreview();
+    }
+
+    void _selectCount(int count) {
+        _count = count;
+        _previewLoaded = false;
+        _loadPreview();
+    }
+
+    void _loadPreview() {
+        const int request = ++_request;
+        _previewLoaded = false;
+        _generate->setEnabled(false);
+        _progress->show();
+        _error->hide();
+        _ranges->hide();
+        const auto load = [](QPointer<GenerationConfigContent> self, std::shared_ptr<RhythmTreeMutationService> mutations,
+                             int count, QString nodeId, int number) -> QCoro::Task<> {
+            std::optional<QList<RhythmChildRange>> ranges;
+            QString failure;
+            try {
+                ranges = co_await mutations->previewChildRanges(count, nodeId);
+            } catch (const std::exception &error) {
+                failure = describeException(error);
+            }
+            // Only the latest request counts; older ones may finish after it.
+            if (!self || self->_request != number) co_return;
+            self->_applyPreview(ranges, failure);
+        };
+        detachTask(load(this, _mutations, _count, _node.id(), request), outlineFlowSource);
+    }
+
+    void _applyPreview(const std::optional<QList<RhythmChildRange>> &ranges, const QString &failure) {
+        _progress->hide();
+        _previewLoaded = ranges.has_value();
+        _generate->setEnabled(_previewLoaded);
+        if (!ranges) {
+            _error->setText(failure);
+            _error->show();
+            return;
+        }
+        QStringList lines;
+        for (qsizetype i = 0; i < ranges->size(); ++i) {
+            lines << QStringLiteral("%1: %2").arg(i + 1).arg(rangeText(ranges->at(i)));
+        }
+        _ranges->setText(lines.join(QStringLiteral("    ")));
+        _ranges->show();
+    }
+
+private:
+    QPointer<AppSheetFrame> _frame;
+    std::shared_ptr<RhythmTreeMutationService> _mutations;
+    RhythmTreeOutlineNode _node;
+    int _count = 3;
+    bool _previewLoaded = false;
+    int _request = 0;
+    QProgressBar *_progress = nullptr;
+    QLabel *_error = nullptr;
+    QLabel *_ranges = nullptr;
+    QPushButton *_generate = nullptr;
+};
+
+// ---- Review sheet
+
+class CandidateReviewContent : public QWidget {
+public:
+    CandidateReviewContent(AppSheetFrame &frame, const QList<RhythmAiChildBatchCandidate> &candidates)
+        : _frame(&frame) {
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(12);
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(12);
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            auto *card = new QWidget(body);
+            auto *cardColumn = new QVBoxLayout(card);
+            cardColumn->setContentsMargins(0, 0, 0, 0);
+            auto *check = new QCheckBox(aiFlowText(QStringLiteral("第 %1 个"), QStringLiteral("Item %1")).arg(i + 1), card);
+            check->setObjectName(QStringLiteral("rhythm-generate-select-%1").arg(i));
+            check->setAccessibleName(check->text());
+            check->setChecked(true);
+            cardColumn->addWidget(check);
+            const QString titleLabel = aiFlowText(QStringLiteral("标题"), QStringLiteral("Title"));
+            cardColumn->addWidget(aiFlowLabel(titleLabel, card));
+            auto *title = new QPlainTextEdit(candidates.at(i).title, card);
+            title->setObjectName(QStringLiteral("rhythm-generate-title-%1").arg(i));
+            title->setAccessibleName(titleLabel);
+            title->setTabChangesFocus(true);
+            title->setFixedHeight(title->fontMetrics().lineSpacing() * 2 + 16);
+            cardColumn->addWidget(title);
+            const QString summaryLabel = aiFlowText(QStringLiteral("概要"), QStringLiteral("Summary"));
+            cardColumn->addWidget(aiFlowLabel(summaryLabel, card));
+            auto *summary = new QPlainTextEdit(candidates.at(i).summary, card);
+            summary->setObjectName(QStringLiteral("rhythm-generate-summary-%1").arg(i));
+            summary->setAccessibleName(summaryLabel);
+            summary->setTabChangesFocus(true);
+            summary->setMinimumHeight(summary->fontMetrics().lineSpacing() * 2 + 16);
+            summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 5 + 16);
+            cardColumn->addWidget(summary);
+            // Unchecking keeps the edited texts; they only stop being editable.
+            connect(check, &QCheckBox::toggled, this, [title, summary](bool on) {
+                title->setEnabled(on);
+                summary->setEnabled(on);
+            });
+            _selected << check;
+            _titles << title;
+            _summaries << summary;
+            column->addWidget(card);
+        }
+        column->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->viewport()->setAutoFillBackground(false);
+        body->setAutoFillBackground(false);
+        scroll->setWidget(body);
+        outer->addWidget(scroll, 1);
+        _error = outlineErrorText(this, QStringLiteral("rhythm-generate-review-error"));
+        outer->addWidget(_error);
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        QPushButton *cancel = outlineButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
+                                         QStringLiteral("rhythm-generate-review-cancel"), QStringLiteral("text"), this);
+        QPushButton *apply = outlineButton(aiFlowText(QStringLiteral("采用选中"), QStringLiteral("Use selected")),
+                                        QStringLiteral("rhythm-generate-review-apply"), QStringLiteral("filled"), this);
+        row->addWidget(cancel);
+        row->addWidget(apply);
+        outer->addLayout(row);
+        connect(cancel, &QPushButton::clicked, this, [this] {
+            if (_frame) _frame->reject();
+        });
+        connect(apply, &QPushButton::clicked, this, [this] { _apply(); });
+    }
+
+    void _apply() {
+        QList<RhythmAiChildBatchCandidate> kept;
+        QStringList titles;
+        for (qsizetype i = 0; i < _selected.size(); ++i) {
+            if (!_selected.at(i)->isChecked()) continue;
+            const QString title = TextRules::trim(_titles.at(i)->toPlainText());
+            const QString summary = TextRules::trim(_summaries.at(i)->toPlainText());
+            QString problem;
+            if (title.isEmpty() || summary.isEmpty()) problem = QStringLiteral("标题和概要不能为空");
+            else if (title.size() > outlineTitleLimit || summary.size() > outlineSummaryLimit) problem = QStringLiteral("标题最多 80 字，概要最多 400 字");
+            else if (titles.contains(title)) problem = QStringLiteral("标题不能重复");
+            if (!problem.isEmpty()) {
+                _showError(problem);
+                return;
+            }
+            titles << title;
+            kept << RhythmAiChildBatchCandidate{title, summary};
+        }
+        if (kept.isEmpty()) {
+            _showError(aiFlowText(QStringLiteral("至少选择一个下级"), QStringLiteral("Select at least one child")));
+            return;
+        }
+        QVariantList rows;
+        for (const RhythmAiChildBatchCandidate &candidate : kept) rows << QVariant(QStringList{candidate.title, candidate.summary});
+        if (_frame) _frame->pop(rows);
+    }
+
+private:
+    void _showError(const QString &text) {
+        _error->setText(text);
+        _error->show();
+    }
+
+    QPointer<AppSheetFrame> _frame;
+    QList<QCheckBox *> _selected;
+    QList<QPlainTextEdit *> _titles;
+    QList<QPlainTextEdit *> _summaries;
+    QLabel *_error = nullptr;
+};
+
+QCoro::Task<bool> showOutlineFinalConfirm(QWidget *context, QList<RhythmAiChildBatchCandidate> candidates,
+                                   QList<RhythmChildRange> ranges) {
+    AiFlowDialog dialog;
+    dialog.title = aiFlowText(QStringLiteral("确认创建 %1 个下级"), QStringLiteral("Create %1 children?")).arg(candidates.size());
+    dialog.contentKey = QStringLiteral("rhythm-generate-final-confirm");
+    dialog.body = [candidates, ranges] {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("创建后会按下列范围分配章节。已有下级不会被改动。"),
+                                                 QStringLiteral("Chapter ranges will be assigned as below. Existing children are not changed."))));
+        for (qsizetype i = 0; i < candidates.size() && i < ranges.size(); ++i) {
+            column->addWidget(aiFlowLabel(candidates.at(i).title + QStringLiteral(" · ") + rangeText(ranges.at(i)), body,
+                                          QStringLiteral("rhythm-generate-final-line-%1").arg(i)));
+        }
+        return body;
+    };
+    dialog.buttons = {AiFlowButton{aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")), false,
+                                   QStringLiteral("rhythm-generate-final-cancel")},
+                      AiFlowButton{aiFlowText(QStringLiteral("创建"), QStringLiteral("Create")), true,
+                                   QStringLiteral("rhythm-generate-final-create"), true}};
+    const std::optional<QVariant> answer = co_await showAiFlowDialog(context, dialog);
+    co_return answer && answer->toBool();
+}
+
+QCoro::Task<> showOutlineErrorDialog(QWidget *context, std::exception_ptr error) {
+    AiFlowDialog dialog;
+    dialog.title = aiFlowText(QStringLiteral("生成失败"), QStringLiteral("Generation failed"));
+    dialog.contentKey = QStringLiteral("rhythm-generate-error");
+    const QString text = describeAnalysisError(error);
+    dialog.body = [text] { return aiFlowLabel(text); };
+    dialog.buttons = {AiFlowButton{aiFlowText(QStringLiteral("关闭"), QStringLiteral("Close")), true,
+                                   QStringLiteral("rhythm-generate-error-close"), true}};
+    co_await showAiFlowDialog(context, dialog);
+}
+
+QString invalidFormatText() {
+    return aiFlowText(QStringLiteral("AI 返回格式不符合要求，请重试"), QStringLiteral("AI returned an invalid format. Try again."));
+}
+
+bool isOutlineFormatError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &app) {
+        return app.code() == QLatin1String("format_error");
+    } catch (...) {
+    }
+    return false;
+}
+
+// The model call under its progress dialog; the candidates, or nothing after a message or dialog.
+QCoro::Task<std::optional<QList<RhythmAiChildBatchCandidate>>>
+generateChildCandidates(QPointer<QWidget> context, AiFlowSettings settings, AiAccessTokenReader tokenReader,
+                   AiBillingCallback billing, std::shared_ptr<StoryRepository> repository, QString workId,
+                   RhythmTreeOutlineNode node, int count) {
+    auto ai = std::make_shared<BackendAiService>(settings.baseUrl, tokenReader, billing);
+    std::optional<AiFlowProgressDialog> dialog;
+    std::optional<QList<RhythmAiChildBatchCandidate>> candidates;
+    std::exception_ptr failure;
+    try {
+        const StoryWork work = co_await repository->getWorkOrThrow(workId);
+        const QString label = node.level == RhythmTreeOutlineLevel::book ? QStringLiteral("大节奏") : QStringLiteral("小节奏");
+        const SummaryAiPrompt prompt =
+            buildRhythmAiChildBatchPrompt(count, label, node.summary, node.title, TextRules::trim(work.summary));
+        if (context) {
+            auto *spinner = new QProgressBar;
+            spinner->setRange(0, 0);
+            spinner->setTextVisible(false);
+            spinner->setFixedHeight(80);
+            spinner->setAccessibleName(aiFlowText(QStringLiteral("正在生成下级节奏"), QStringLiteral("Generating child rhythms")));
+            dialog.emplace(context, aiFlowText(QStringLiteral("正在生成下级节奏"), QStringLiteral("Generating child rhythms")),
+                           QStringLiteral("rhythm-generate-progress"), spinner);
+        }
+        SummaryAiRelay relay(*ai);
+        const QString answer = co_await relay.generate(prompt);
+        candidates = parseRhythmAiChildBatchCandidates(answer, count);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (dialog) co_await dialog->close();
+    ai->dispose();
+    if (!context) co_return std::nullopt;
+    if (failure) {
+        if (isOutlineFormatError(failure)) aiFlowShowMessage(context, invalidFormatText());
+        else co_await showOutlineErrorDialog(context, failure);
+        co_return std::nullopt;
+    }
+    co_return candidates;
+}
+
+QString refusalText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const StateError &refusal) {
+        return refusal.message();
+    } catch (const AppException &refusal) {
+        if (refusal.code() == QLatin1String("invalid_argument")) return refusal.message();
+    } catch (...) {
+    }
+    return {};
+}
+
+QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccessTokenReader tokenReader, AiBillingCallback billing,
+                          std::shared_ptr<StoryRepository> repository, QString workId, RhythmTreeOutlineNode node) {
+    if (node.level == RhythmTreeOutlineLevel::beat) {
+        aiFlowShowMessage(context, aiFlowText(QStringLiteral("小节奏不能继续生成下级节奏"), QStringLiteral("A minor rhythm cannot have rhythm children")));
+        co_return false;
+    }
+    if (node.isPlaceholder()) {
+        aiFlowShowMessage(context, aiFlowText(QStringLiteral("当前节点不可生成下级"), QStringLiteral("This node cannot generate children")));
+        co_return false;
+    }
+    if (TextRules::isBlank(node.summary)) {
+        aiFlowShowMessage(context, aiFlowText(QStringLiteral("请先填写本节点概要"), QStringLiteral("Add this node summary first")));
+        co_return false;
+    }
+    const auto config = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
+    const AiFlowPreambleTexts preambleTexts = aiRhythmFlowPreambleTexts();
+    const std::optional<AiFlowSettings> settings = co_await aiFlowPreamble(context, config, tokenReader, preambleTexts);
+    if (!settings) co_return false;
+
+    const auto mutations = std::make_shared<RhythmTreeMutationService>(repository);
+    const std::optional<int> count = co_await _showRhythmOutlineConfigSheet(context, mutations, node);
+    if (!count || !context) co_return false;
+    const std::optional<QList<RhythmAiChildBatchCandidate>> proposed =
+        co_await generateChildCandidates(context, *settings, tokenReader, billing, repository, workId, node, *count);
+    if (!proposed || !context) co_return false;
+    const std::optional<QList<RhythmAiChildBatchCandidate>> kept = co_await _showRhythmOutlineReviewSheet(context, *proposed);
+    if (!kept || kept->isEmpty() || !context) co_return false;
+
+    // The author may have kept fewer than were asked for: the ranges follow the kept count.
+    QList<RhythmChildRange> ranges;
+    std::exception_ptr rangeFailure;
+    try {
+        const int keptCount = static_cast<int>(kept->size());
+        const QString nodeId = node.id();
+        ranges = co_await mutations->previewChildRanges(keptCount, nodeId);
+    } catch (...) {
+        rangeFailure = std::current_exception();
+    }
+    if (!context) co_return false;
+    if (rangeFailure) {
+        const QString refusal = refusalText(rangeFailure);
+        if (refusal.isEmpty()) std::rethrow_exception(rangeFailure);
+        aiFlowShowMessage(context, refusal);
+        co_return false;
+    }
+    if (ranges.size() != kept->size()) {
+        aiFlowShowMessage(context, aiFlowText(QStringLiteral("章节范围预览不完整，请重试"), QStringLiteral("Chapter range preview is incomplete. Try again.")));
+        co_return false;
+    }
+    const bool confirmed = co_await showOutlineFinalConfirm(context, *kept, ranges);
+    if (!confirmed || !context) co_return false;
+
+    std::optional<qsizetype> created;
+    QString failureText;
+    try {
+        const QString parentId = node.id();
+        const QList<StoryGraphNode> nodes = co_await mutations->createChildrenBatch(*kept, parentId);
+        created = nodes.size();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        failureText = refusalText(failure);
+        if (failureText.isEmpty()) failureText = describeException(failure);
+    }
+    if (!created) {
+        aiFlowShowMessage(context, failureText);
+        co_return false;
+    }
+    aiFlowShowMessage(context, aiFlowText(QStringLiteral("已生成 %1 个下级节奏"), QStringLiteral("%1 child rhythms created")).arg(*created));
+    co_return *created > 0;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<int>> _showRhythmOutlineConfigSheet(QWidget *context,
+                                                              std::shared_ptr<RhythmTreeMutationService> mutations,
+                                                              RhythmTreeOutlineNode node) {
+    AppSheetConfig config = aiFlowSheetConfig(context, aiFlowText(QStringLiteral("向下生成下级节奏"), QStringLiteral("Generate child rhythms")),
+                                              QStringLiteral("rhythm-generate-config"));
+    auto builder = [mutations, node](AppSheetFrame &frame) -> QWidget * {
+        return new GenerationConfigContent(frame, mutations, node);
+    };
+    const std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));
+    if (!answer) co_return std::nullopt;
+    co_return answer->toInt();
+}
+
+QCoro::Task<std::optional<QList<RhythmAiChildBatchCandidate>>>
+_showRhythmOutlineReviewSheet(QWidget *context, QList<RhythmAiChildBatchCandidate> candidates) {
+    AppSheetConfig config = aiFlowSheetConfig(
+        context, aiFlowText(QStringLiteral("审核 %1 个下级节奏"), QStringLiteral("Review %1 child rhythms")).arg(candidates.size()),
+        QStringLiteral("rhythm-generate-review"));
+    auto builder = [candidates](AppSheetFrame &frame) -> QWidget * { return new CandidateReviewContent(frame, candidates); };
+    const std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));
+    if (!answer) co_return std::nullopt;
+    QList<RhythmAiChildBatchCandidate> kept;
+    for (const QVariant &row : answer->toList()) {
+        const QStringList texts = row.toStringList();
+        if (texts.size() == 2) kept << RhythmAiChildBatchCandidate{texts.at(0), texts.at(1)};
+    }
+    co_return kept;
+}
+
+QCoro::Task<bool> showRhythmOutlineGenerationFlow(QWidget *contextWidget, AiAccessTokenReader tokenReader,
+                                                  AiBillingCallback onBillingSettled,
+                                                  std::shared_ptr<StoryRepository> repository, QString workId,
+                                                  RhythmTreeOutlineNode node) {
+    const QPointer<QWidget> context(contextWidget);
+    if (!context || !repository) co_return false;
+    bool created = false;
+    std::exception_ptr failure;
+    try {
+        created = co_await runOutlineFlow(context, tokenReader, onBillingSettled, repository, workId, node);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // What the flow does not handle itself still reaches the author.
+    if (failure && context) co_await showOutlineErrorDialog(context, failure);
+    co_return created;
+}
+
+} // namespace inkvale

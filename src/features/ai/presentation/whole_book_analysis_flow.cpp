@@ -1,0 +1,661 @@
+#include "features/ai/presentation/whole_book_analysis_flow.h"
+
+#include "app/navigation/app_auth_navigation.h"
+#include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
+#include "features/ai/data/ai_access_token_reader.h"
+#include "features/ai/data/ai_error_feedback.h"
+#include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/book_analysis_auto_adopter.h"
+#include "features/ai/data/whole_book_analysis_preflight_service.h"
+#include "features/ai/data/whole_book_analysis_repository.h"
+#include "features/ai/data/whole_book_analysis_runner.h"
+#include "features/ai/data/whole_book_summary_ladder_runner.h"
+#include "features/ai/presentation/ai_generation_flow_support.h"
+#include "features/ai/presentation/ai_sheet_widgets.h"
+#include "features/story/data/analysis_live_holds.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "features/user/application/user_session_controller.h"
+#include "shared/domain/app_exception.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace inkvale {
+
+namespace {
+
+const QString wholeBookFlowSource = QStringLiteral("whole_book_analysis");
+const QString discardedRunError = QStringLiteral("用户放弃续跑并重新预检");
+constexpr qsizetype shownTitles = 8;
+constexpr qsizetype shownFailures = 8;
+
+enum class ResultAnswer { close, retry };
+
+QString failedPrefix(const _WholeBookStrings &s) {
+    return s.t(QStringLiteral("全书分析失败"), QStringLiteral("Book analysis failed")) + QStringLiteral("：");
+}
+
+QString wholeBookErrorText(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception &failure) {
+        return describeException(failure);
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+QCoro::Task<SummaryLadderOutcome> climbLadder(std::shared_ptr<WholeBookSummaryLadderRunner> ladder,
+                                              QList<qint64> changed, QString runId, QString workId,
+                                              WholeBookAnalysisRunner::LadderProgressCallback onProgress) {
+    const QSet<qint64> numbers(changed.begin(), changed.end());
+    SummaryLadderOutcome outcome = co_await ladder->run(numbers, runId, workId, onProgress);
+    co_return outcome;
+}
+
+QLabel *mutedLabel(const QString &text, QWidget *parent, int pixelSize = 12) {
+    QLabel *label = aiFlowLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.onSurfaceVariant);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *headingLabel(const QString &text, QWidget *parent) {
+    QLabel *label = aiFlowLabel(text, parent);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPixelSize(16);
+    label->setFont(font);
+    return label;
+}
+
+QFrame *card(QWidget *parent, const QString &objectName) {
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    const auto &scheme = ThemeService::instance()->theme().scheme;
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 12px; }")
+                             .arg(objectName, scheme.outlineVariant.name()));
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+    return frame;
+}
+
+QWidget *preflightRow(const QString &label, const QString &value, QWidget *parent, const QString &objectName) {
+    auto *row = new QWidget(parent);
+    row->setObjectName(objectName);
+    auto *column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(mutedLabel(label, row));
+    QLabel *valueLabel = aiFlowLabel(value, row, objectName + QStringLiteral("-value"));
+    QFont font = valueLabel->font();
+    font.setWeight(QFont::Medium);
+    valueLabel->setFont(font);
+    column->addWidget(valueLabel);
+    return row;
+}
+
+QPushButton *sheetButton(const QString &text, const QString &objectName, bool emphasised, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    button->setProperty("appButton", emphasised ? QStringLiteral("filled") : QStringLiteral("text"));
+    button->setCursor(Qt::PointingHandCursor);
+    if (emphasised) button->setDefault(true);
+    return button;
+}
+
+QWidget *wholeBookScrolled(QWidget *content, const QString &objectName) {
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// ---- Unfinished run
+
+// "resume", "fresh", or nothing when the sheet was closed without an answer.
+QCoro::Task<std::optional<QString>> showUnfinishedRunSheet(QWidget *context, _WholeBookStrings s) {
+    AiFlowDialog dialog;
+    dialog.title = s.t(QStringLiteral("发现未完成的分析"), QStringLiteral("Unfinished run"));
+    dialog.contentKey = QStringLiteral("whole-book-unfinished-run-sheet");
+    dialog.dismissible = false;
+    // Escape leaves the run for another time, as closing the window does.
+    dialog.escapeCloses = true;
+    dialog.width = 560;
+    const QString text = s.t(QStringLiteral("上次运行尚未完成，可以继续，也可以放弃并重新预检。"),
+                             QStringLiteral("A previous run is unfinished. Continue it or discard it and run a fresh preflight."));
+    dialog.body = [text] { return aiFlowLabel(text); };
+    dialog.buttons = {
+        AiFlowButton{s.t(QStringLiteral("放弃并重新预检"), QStringLiteral("Discard and re-check")), QStringLiteral("fresh"),
+                     QStringLiteral("whole-book-unfinished-fresh")},
+        AiFlowButton{s.t(QStringLiteral("继续上次运行"), QStringLiteral("Continue")), QStringLiteral("resume"),
+                     QStringLiteral("whole-book-unfinished-resume"), true}};
+    const std::optional<QVariant> answer = co_await showAiFlowDialog(context, dialog);
+    if (!answer) co_return std::nullopt;
+    co_return answer->toString();
+}
+
+// ---- Preview
+
+QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAnalysisPreflight &preflight,
+                               const _WholeBookStrings &s) {
+    auto *content = new QWidget;
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(12);
+    outer->addWidget(headingLabel(s.t(QStringLiteral("本次分析说明"), QStringLiteral("Run Preview")), content));
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    QFrame *rows = card(body, QStringLiteral("whole-book-preflight-card"));
+    auto *rowsColumn = static_cast<QVBoxLayout *>(rows->layout());
+    QLabel *workTitle = aiFlowLabel(preflight.workTitle, rows, QStringLiteral("whole-book-preflight-work-title"));
+    QFont titleFont = workTitle->font();
+    titleFont.setBold(true);
+    workTitle->setFont(titleFont);
+    rowsColumn->addWidget(workTitle);
+    const auto addRow = [&](const QString &zh, const QString &en, const QString &value, const QString &key) {
+        rowsColumn->addWidget(preflightRow(s.t(zh, en), value, rows, QStringLiteral("whole-book-preflight-") + key));
+    };
+    addRow(QStringLiteral("总章节"), QStringLiteral("Chapters"), QString::number(preflight.totalChapters),
+           QStringLiteral("total"));
+    addRow(QStringLiteral("将分析"), QStringLiteral("To analyze"), QString::number(preflight.toAnalyzeChapterIds.size()),
+           QStringLiteral("to-analyze"));
+    if (!preflight.toAnalyzeChapterTitles.isEmpty()) {
+        QString line = s.t(QStringLiteral("将分析章节："), QStringLiteral("Chapters to analyze: ")) +
+                       preflight.toAnalyzeChapterTitles.mid(0, shownTitles).join(QStringLiteral("、"));
+        // The preview keeps eight titles; the ids tell whether more follow.
+        if (preflight.toAnalyzeChapterIds.size() > shownTitles || preflight.toAnalyzeChapterTitles.size() > shownTitles) {
+            line += QStringLiteral("…");
+        }
+        QLabel *titles = mutedLabel(line, rows);
+        titles->setObjectName(QStringLiteral("whole-book-preflight-titles"));
+        rowsColumn->addWidget(titles);
+    }
+    addRow(QStringLiteral("将跳过"), QStringLiteral("To skip"), QString::number(preflight.skippedChapterIds.size()),
+           QStringLiteral("skipped"));
+    addRow(QStringLiteral("连续性补跑"), QStringLiteral("Continuity rerun"),
+           QString::number(preflight.continuityChapterIds.size()), QStringLiteral("continuity"));
+    addRow(QStringLiteral("正文不可读"), QStringLiteral("Unreadable"), QString::number(preflight.unreadableChapterIds.size()),
+           QStringLiteral("unreadable"));
+    addRow(QStringLiteral("字数不足"), QStringLiteral("Too short"), QString::number(preflight.insufficientChapterIds.size()),
+           QStringLiteral("insufficient"));
+    addRow(QStringLiteral("预计耗时"), QStringLiteral("Estimated time"), s.duration(preflight.estimatedDuration),
+           QStringLiteral("duration"));
+    const QString cost = preflight.estimatedCost ? s.costValue(preflight.estimatedCost->toDouble())
+                                                 : s.t(QStringLiteral("暂无历史数据"), QStringLiteral("No history yet"));
+    addRow(QStringLiteral("预计费用"), QStringLiteral("Estimated cost"), cost, QStringLiteral("cost"));
+    addRow(QStringLiteral("每章事实上限（按字数自适应）"), QStringLiteral("Per-chapter caps (by length)"),
+           _quotaRange(s.isChinese()), QStringLiteral("quota"));
+    if (preflight.rhythmBeatCount + preflight.rhythmStageCount > 0) {
+        addRow(QStringLiteral("逐级摘要范围"), QStringLiteral("Ladder summary scope"),
+               s.summaryLadderScopeValue(preflight.rhythmBeatCount, preflight.hasRhythmBook, preflight.rhythmStageCount,
+                                         preflight.uncoveredChapterCount),
+               QStringLiteral("ladder"));
+    }
+    column->addWidget(rows);
+
+    QFrame *writes = card(body, QStringLiteral("whole-book-preflight-writes"));
+    writes->layout()->addWidget(headingLabel(s.t(QStringLiteral("本次会写入"), QStringLiteral("What will be written")), writes));
+    writes->layout()->addWidget(aiFlowLabel(
+        s.t(QStringLiteral("章节摘要（不覆盖人工摘要）、角色、事件、关系变化、世界事实；冲突、超限和缺证据内容只记录不写入。"),
+            QStringLiteral("Chapter summaries (manual summaries preserved), characters, events, relationship changes and "
+                           "world facts. Conflicts, quota and missing-evidence items are recorded only.")),
+        writes));
+    column->addWidget(writes);
+
+    if (!preflight.warnings.isEmpty()) {
+        QFrame *warnings = card(body, QStringLiteral("whole-book-preflight-warnings"));
+        warnings->layout()->addWidget(headingLabel(s.t(QStringLiteral("风险提示"), QStringLiteral("Warnings")), warnings));
+        for (const QString &warning : preflight.warnings) {
+            warnings->layout()->addWidget(aiFlowLabel(QStringLiteral("• ") + warning, warnings));
+        }
+        column->addWidget(warnings);
+    }
+    column->addStretch(1);
+    outer->addWidget(wholeBookScrolled(body, QStringLiteral("whole-book-preflight-scroll")), 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton *cancel = sheetButton(s.t(QStringLiteral("取消"), QStringLiteral("Cancel")),
+                                      QStringLiteral("whole-book-preflight-cancel"), false, content);
+    QPushButton *start = sheetButton(s.t(QStringLiteral("开始分析"), QStringLiteral("Start")),
+                                     QStringLiteral("whole-book-preflight-start"), true, content);
+    start->setEnabled(!preflight.toAnalyzeChapterIds.isEmpty());
+    QPointer<AppSheetFrame> guarded(&frame);
+    QObject::connect(cancel, &QPushButton::clicked, content, [guarded] {
+        if (guarded) guarded->pop(false);
+    });
+    QObject::connect(start, &QPushButton::clicked, content, [guarded] {
+        if (guarded) guarded->pop(true);
+    });
+    buttons->addWidget(cancel);
+    buttons->addWidget(start);
+    outer->addLayout(buttons);
+    return content;
+}
+
+QCoro::Task<bool> showPreflightSheet(QWidget *context, WholeBookAnalysisPreflight preflight) {
+    // The preview takes its language from its own context.
+    const _WholeBookStrings s = _WholeBookStrings::of();
+    AppSheetConfig config = aiFlowSheetConfig(context, QString(), QStringLiteral("whole-book-preflight-sheet"), false);
+    auto builder = [preflight, s](AppSheetFrame &frame) { return buildWholeBookPreflightContent(frame, preflight, s); };
+    const std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));
+    co_return answer && answer->toBool();
+}
+
+// ---- Progress
+
+class WholeBookProgressBody : public QWidget {
+public:
+    explicit WholeBookProgressBody(_WholeBookStrings strings) : _s(strings) {
+        setObjectName(QStringLiteral("whole-book-progress-body"));
+        setMinimumWidth(380);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        _empty = aiFlowLabel(_s.t(QStringLiteral("正在生成全书分析"), QStringLiteral("Generating book analysis")), this);
+        _bar = new QProgressBar(this);
+        _bar->setRange(0, 1000);
+        _bar->setTextVisible(false);
+        _bar->setAccessibleName(_s.t(QStringLiteral("全书分析进度"), QStringLiteral("Book analysis progress")));
+        _count = aiFlowLabel(QString(), this, QStringLiteral("whole-book-progress-count"));
+        _title = aiFlowLabel(QString(), this, QStringLiteral("whole-book-progress-title"));
+        _title->setMaximumHeight(_title->fontMetrics().lineSpacing() * 2 + 4);
+        _counts = aiFlowLabel(QString(), this, QStringLiteral("whole-book-progress-counts"));
+        _elapsed = aiFlowLabel(QString(), this, QStringLiteral("whole-book-progress-elapsed"));
+        _message = aiFlowLabel(QString(), this, QStringLiteral("whole-book-progress-message"));
+        for (QWidget *part : {static_cast<QWidget *>(_empty), static_cast<QWidget *>(_bar), static_cast<QWidget *>(_count),
+                              static_cast<QWidget *>(_title), static_cast<QWidget *>(_counts),
+                              static_cast<QWidget *>(_elapsed), static_cast<QWidget *>(_message)}) {
+            column->addWidget(part);
+        }
+        column->addStretch(1);
+        setProgress(std::nullopt);
+    }
+
+    void setProgress(const std::optional<WholeBookAnalysisProgress> &progress) {
+        _empty->setVisible(!progress);
+        for (QWidget *part : {static_cast<QWidget *>(_bar), static_cast<QWidget *>(_count), static_cast<QWidget *>(_title),
+                              static_cast<QWidget *>(_counts), static_cast<QWidget *>(_elapsed),
+                              static_cast<QWidget *>(_message)}) {
+            part->setVisible(progress.has_value());
+        }
+        if (!progress) return;
+        const WholeBookAnalysisProgress &p = *progress;
+        const bool ladder = p.phase == WholeBookAnalysisPhase::summaryLadder;
+        _bar->setValue(static_cast<int>(p.fraction() * 1000));
+        const qint64 done = ladder ? p.currentIndex : p.completedChapters + p.skippedChapters + p.failedChapters;
+        _count->setText(QStringLiteral("%1 / %2").arg(done).arg(p.totalChapters));
+        _title->setVisible(!p.currentChapterTitle.isEmpty());
+        const QString title = ladder ? p.currentChapterTitle : _s.chapterWithIndex(p.currentIndex + 1) + p.currentChapterTitle;
+        _title->setText(_title->fontMetrics().elidedText(title, Qt::ElideRight, std::max(380, _title->width()) * 2));
+        _counts->setVisible(!ladder);
+        const qint64 facts = p.charactersWritten + p.eventsWritten + p.relationshipsWritten + p.worldFactsWritten;
+        _counts->setText(_s.progressCounts(p.completedChapters, facts, p.failedChapters, p.skippedChapters));
+        QString elapsed = _s.t(QStringLiteral("已用 "), QStringLiteral("Elapsed ")) + _s.duration(p.elapsed);
+        if (p.estimatedRemaining) {
+            elapsed += QStringLiteral(" · ") + _s.t(QStringLiteral("预计剩余 "), QStringLiteral("Remaining ")) +
+                       _s.duration(*p.estimatedRemaining);
+        }
+        _elapsed->setText(elapsed);
+        _message->setVisible(!p.message.isEmpty());
+        _message->setText(p.message);
+    }
+
+private:
+    _WholeBookStrings _s;
+    QLabel *_empty = nullptr;
+    QProgressBar *_bar = nullptr;
+    QLabel *_count = nullptr;
+    QLabel *_title = nullptr;
+    QLabel *_counts = nullptr;
+    QLabel *_elapsed = nullptr;
+    QLabel *_message = nullptr;
+};
+
+// ---- Result
+
+QString resultTitle(WholeBookAnalysisRunStatus status, const _WholeBookStrings &s) {
+    switch (status) {
+    case WholeBookAnalysisRunStatus::paused:
+        return s.t(QStringLiteral("全书分析已暂停"), QStringLiteral("Book Analysis Paused"));
+    case WholeBookAnalysisRunStatus::cancelled:
+        return s.t(QStringLiteral("全书分析已取消"), QStringLiteral("Book Analysis Cancelled"));
+    case WholeBookAnalysisRunStatus::failed:
+        return s.t(QStringLiteral("全书分析失败"), QStringLiteral("Book Analysis Failed"));
+    default:
+        return s.t(QStringLiteral("全书分析完成"), QStringLiteral("Book Analysis Complete"));
+    }
+}
+
+QWidget *buildResultBody(const WholeBookAnalysisRunResult &result, const _WholeBookStrings &s) {
+    const WholeBookAnalysisMetrics &m = result.metrics;
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QFrame *summary = card(body, QStringLiteral("whole-book-result-summary"));
+    for (const QString &line : s.resultSummary(m)) summary->layout()->addWidget(aiFlowLabel(line, summary));
+    column->addWidget(summary);
+    const auto addLine = [&](const QString &text, const QString &key, bool error = false) {
+        QLabel *label = aiFlowLabel(text, body, QStringLiteral("whole-book-result-") + key);
+        if (error) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
+            label->setPalette(palette);
+        }
+        column->addWidget(label);
+    };
+    if (m.beatSummariesWritten + m.stageSummariesWritten + m.bookSummaryWritten + m.nodeSummariesSkipped +
+            m.nodeSummariesBlocked > 0) {
+        addLine(s.summaryLadderLine(m.beatSummariesWritten, m.nodeSummariesBlocked, m.bookSummaryWritten,
+                                    m.nodeSummariesSkipped, m.stageSummariesWritten),
+                QStringLiteral("ladder"));
+    }
+    if (m.factionsWritten + m.powerStagesWritten > 0) {
+        addLine(s.structureFactsLine(m.factionsWritten, m.powerStagesWritten), QStringLiteral("structure"));
+    }
+    if (m.foreshadowingsWritten > 0) addLine(s.foreshadowingFactsLine(m.foreshadowingsWritten), QStringLiteral("foreshadowing"));
+    if (m.factsFailed > 0) addLine(s.factsFailedLine(m.factsFailed), QStringLiteral("facts-failed"), true);
+    if (m.factsNeedsReview > 0) addLine(s.needsReviewLine(m.factsNeedsReview), QStringLiteral("needs-review"));
+    if (!result.failures.isEmpty()) {
+        column->addWidget(headingLabel(s.t(QStringLiteral("失败章节"), QStringLiteral("Failed chapters")), body));
+        qint64 byKind[4] = {0, 0, 0, 0};
+        for (const WholeBookAnalysisFailure &failure : result.failures) ++byKind[static_cast<int>(failure.kind)];
+        addLine(s.failuresByKindLine(byKind[static_cast<int>(WholeBookAnalysisFailureKind::chapter)],
+                                     byKind[static_cast<int>(WholeBookAnalysisFailureKind::fact)],
+                                     byKind[static_cast<int>(WholeBookAnalysisFailureKind::segmentation)],
+                                     byKind[static_cast<int>(WholeBookAnalysisFailureKind::summary)]),
+                QStringLiteral("failures-by-kind"));
+        for (qsizetype i = 0; i < std::min(shownFailures, result.failures.size()); ++i) {
+            const WholeBookAnalysisFailure &failure = result.failures.at(i);
+            QFrame *failureCard = card(body, QStringLiteral("whole-book-result-failure-%1").arg(i));
+            QLabel *label = aiFlowLabel(failure.label, failureCard);
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+            failureCard->layout()->addWidget(label);
+            failureCard->layout()->addWidget(aiFlowLabel(aiDisplayErrorMessage(failure.message, failure.message), failureCard));
+            column->addWidget(failureCard);
+        }
+        if (result.failures.size() > shownFailures) {
+            addLine(s.failuresOverflow(result.failures.size()), QStringLiteral("failures-overflow"));
+        }
+    }
+    column->addStretch(1);
+    return body;
+}
+
+QCoro::Task<ResultAnswer> showResultSheet(QPointer<QWidget> context, WholeBookAnalysisRunResult result,
+                                          std::shared_ptr<BookAnalysisAutoAdopter> adopter, _WholeBookStrings s) {
+    AppSheetConfig config = aiFlowSheetConfig(context, QString(), QStringLiteral("whole-book-result-sheet"), false, false);
+    auto builder = [context, result, adopter, s](AppSheetFrame &frame) -> QWidget * {
+        auto *content = new QWidget;
+        auto *outer = new QVBoxLayout(content);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(12);
+        outer->addWidget(headingLabel(resultTitle(result.status, s), content));
+        outer->addWidget(wholeBookScrolled(buildResultBody(result, s), QStringLiteral("whole-book-result-scroll")), 1);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        QPushButton *rollback = sheetButton(s.t(QStringLiteral("撤销本次运行"), QStringLiteral("Roll back this run")),
+                                            QStringLiteral("whole-book-result-rollback"), false, content);
+        buttons->addWidget(rollback);
+        QPointer<AppSheetFrame> guarded(&frame);
+        if (result.metrics.failedChapters >= 1) {
+            QPushButton *retry = sheetButton(s.t(QStringLiteral("重试失败章节"), QStringLiteral("Retry failed chapters")),
+                                             QStringLiteral("whole-book-result-retry"), false, content);
+            QObject::connect(retry, &QPushButton::clicked, content, [guarded] {
+                if (guarded) guarded->pop(static_cast<int>(ResultAnswer::retry));
+            });
+            buttons->addWidget(retry);
+        }
+        QPushButton *close = sheetButton(s.t(QStringLiteral("关闭"), QStringLiteral("Close")),
+                                         QStringLiteral("whole-book-result-close"), true, content);
+        QObject::connect(close, &QPushButton::clicked, content, [guarded] {
+            if (guarded) guarded->pop(static_cast<int>(ResultAnswer::close));
+        });
+        buttons->addWidget(close);
+        outer->addLayout(buttons);
+        const QString runId = result.runId;
+        QPointer<QWidget> guardedContent(content);
+        QObject::connect(rollback, &QPushButton::clicked, content, [guarded, guardedContent, context, adopter, runId] {
+            const auto undo = [](QPointer<AppSheetFrame> sheet, QPointer<QWidget> buttonsHost,
+                                 QPointer<QWidget> launcher, std::shared_ptr<BookAnalysisAutoAdopter> adopterRef,
+                                 QString id) -> QCoro::Task<> {
+                if (buttonsHost) buttonsHost->setEnabled(false);
+                std::optional<RollbackReport> report;
+                std::exception_ptr failure;
+                try {
+                    report = co_await adopterRef->rollbackRun(id);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (buttonsHost) buttonsHost->setEnabled(true);
+                if (report) {
+                    aiFlowShowMessage(launcher, aiFlowRollbackText(*report));
+                    if (sheet) sheet->pop(static_cast<int>(ResultAnswer::close));
+                } else {
+                    // The sheet stays so the author can try again or close it.
+                    aiFlowShowMessage(launcher, aiFlowRollbackFailureText(failure));
+                }
+            };
+            detachTask(undo(guarded, guardedContent, context, adopter, runId), wholeBookFlowSource);
+        });
+        return content;
+    };
+    const std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));
+    if (answer && answer->toInt() == static_cast<int>(ResultAnswer::retry)) co_return ResultAnswer::retry;
+    co_return ResultAnswer::close;
+}
+
+// ---- Run
+
+using RunCall = std::function<QCoro::Task<WholeBookAnalysisRunResult>(WholeBookAnalysisRunner::ProgressCallback)>;
+
+QCoro::Task<ResultAnswer> runWithProgress(RunCall run, std::shared_ptr<BookAnalysisAutoAdopter> adopter,
+                                          QPointer<QWidget> context, std::shared_ptr<WholeBookAnalysisRunner> runner,
+                                          _WholeBookStrings s) {
+    auto finished = std::make_shared<bool>(false);
+    WholeBookAnalysisProgress seed;
+    seed.message = s.t(QStringLiteral("准备开始分析"), QStringLiteral("Preparing analysis"));
+    auto *body = new WholeBookProgressBody(s);
+    body->setProgress(seed);
+    QPointer<WholeBookProgressBody> guardedBody(body);
+    const std::weak_ptr<WholeBookAnalysisRunner> weakRunner = runner;
+    const QList<AiFlowButton> buttons = {
+        AiFlowButton{s.t(QStringLiteral("暂停"), QStringLiteral("Pause")), QStringLiteral("pause"),
+                     QStringLiteral("whole-book-progress-pause")},
+        AiFlowButton{s.t(QStringLiteral("取消"), QStringLiteral("Cancel")), QStringLiteral("cancel"),
+                     QStringLiteral("whole-book-progress-cancel")}};
+    const auto onButton = [weakRunner](const QVariant &answer) {
+        const std::shared_ptr<WholeBookAnalysisRunner> current = weakRunner.lock();
+        if (!current) return;
+        if (answer.toString() == QLatin1String("pause")) current->pause();
+        else current->cancel();
+    };
+    AiFlowProgressDialog dialog(context, s.t(QStringLiteral("全书分析中"), QStringLiteral("Book Analysis")),
+                                QStringLiteral("whole-book-progress-sheet"), body, buttons, onButton);
+    // With its window gone nobody watches the run: it pauses after the current chapter and is
+    // offered again at the next opening.
+    const QMetaObject::Connection watch = QObject::connect(context.data(), &QObject::destroyed, [weakRunner] {
+        if (const std::shared_ptr<WholeBookAnalysisRunner> current = weakRunner.lock()) current->pause();
+    });
+    const WholeBookAnalysisRunner::ProgressCallback onProgress = [finished, guardedBody](const WholeBookAnalysisProgress &p) {
+        if (*finished || !guardedBody) return;
+        guardedBody->setProgress(p);
+    };
+    std::optional<WholeBookAnalysisRunResult> result;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<WholeBookAnalysisRunResult> running = run(onProgress);
+        result = co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QObject::disconnect(watch);
+    *finished = true;
+    co_await dialog.close();
+    if (!context) co_return ResultAnswer::close;
+    if (failure) {
+        const QString code = describeAnalysisError(failure);
+        aiFlowShowMessage(context, failedPrefix(s) + aiDisplayErrorMessage(code, code));
+        co_return ResultAnswer::close;
+    }
+    const ResultAnswer answer = co_await showResultSheet(context, *result, adopter, s);
+    co_return answer;
+}
+
+struct FlowServices {
+    std::shared_ptr<StoryRepository> story;
+    std::shared_ptr<AiPromptConfigStore> config;
+    std::shared_ptr<WholeBookAnalysisRepository> runs;
+    std::shared_ptr<BackendAiService> ai;
+    std::shared_ptr<WholeBookAnalysisRunner> runner;
+    std::shared_ptr<BookAnalysisAutoAdopter> adopter;
+
+    void makeRunner(const QString &baseUrl, AiAccessTokenReader tokenReader, AiBillingCallback billing) {
+        ai = std::make_shared<BackendAiService>(baseUrl, std::move(tokenReader), std::move(billing));
+        auto ladder = std::make_shared<WholeBookSummaryLadderRunner>(story, runs, ai);
+        WholeBookAnalysisRunner::SummaryLadderStep step = [ladder](QList<qint64> changed, QString runId, QString workId,
+                                                                   WholeBookAnalysisRunner::LadderProgressCallback onProgress) {
+            return climbLadder(ladder, std::move(changed), std::move(runId), std::move(workId), std::move(onProgress));
+        };
+        runner = std::make_shared<WholeBookAnalysisRunner>(story, runs, config, ai, nullptr, std::move(step));
+        adopter = std::make_shared<BookAnalysisAutoAdopter>(story, runs);
+    }
+};
+
+QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> context, QString workId,
+                                   AiFlowSettings settings, AiAccessTokenReader tokenReader, AiBillingCallback billing,
+                                   _WholeBookStrings s) {
+    WholeBookAnalysisPreflightService preflights(services.story, services.runs);
+    const std::optional<AiAnalysisRun> stored = co_await services.runs->latestResumableRun(workId);
+    if (stored && context) {
+        const std::optional<QString> choice = co_await showUnfinishedRunSheet(context, s);
+        // Closing the sheet without an answer leaves the run for another time.
+        if (!choice || !context) co_return ResultAnswer::close;
+        if (*choice == QLatin1String("resume")) {
+            const WholeBookAnalysisPreflight preflight = co_await preflights.build(workId);
+            if (!context) co_return ResultAnswer::close;
+            services.makeRunner(settings.baseUrl, tokenReader, billing);
+            const std::shared_ptr<WholeBookAnalysisRunner> runner = services.runner;
+            const AiAnalysisRun run = *stored;
+            const RunCall resume = [runner, preflight, run](WholeBookAnalysisRunner::ProgressCallback onProgress) {
+                return runner->resume(std::move(onProgress), preflight, run);
+            };
+            const ResultAnswer answer = co_await runWithProgress(resume, services.adopter, context, runner, s);
+            co_return answer;
+        }
+        const QString runId = stored->id;
+        const std::optional<QString> error = discardedRunError;
+        co_await services.runs->markStatus(runId, WholeBookAnalysisRunStatus::cancelled, error);
+    }
+    const WholeBookAnalysisPreflight preflight = co_await preflights.build(workId);
+    if (!context) co_return ResultAnswer::close;
+    if (preflight.totalChapters == 0) {
+        aiFlowShowMessage(context, s.t(QStringLiteral("暂无章节数据"), QStringLiteral("No chapter data yet")));
+        co_return ResultAnswer::close;
+    }
+    const bool start = co_await showPreflightSheet(context, preflight);
+    if (!start || !context) co_return ResultAnswer::close;
+    if (preflight.toAnalyzeChapterIds.isEmpty()) {
+        aiFlowShowMessage(context, s.t(QStringLiteral("所有章节都已是最新，无需分析。"), QStringLiteral("All chapters are up to date.")));
+        co_return ResultAnswer::close;
+    }
+    services.makeRunner(settings.baseUrl, tokenReader, billing);
+    const std::shared_ptr<WholeBookAnalysisRunner> runner = services.runner;
+    const RunCall fresh = [runner, preflight](WholeBookAnalysisRunner::ProgressCallback onProgress) {
+        return runner->run(preflight, std::move(onProgress));
+    };
+    const ResultAnswer answer = co_await runWithProgress(fresh, services.adopter, context, runner, s);
+    co_return answer;
+}
+
+QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccessTokenReader tokenReader, QPointer<QWidget> context,
+                                  std::shared_ptr<StoryRepository> story, QString workId,
+                                  QPointer<AiBillingSettlementNotifier> notifier, _WholeBookStrings s) {
+    FlowServices services;
+    services.story = story;
+    services.config = std::make_shared<AiPromptConfigStore>(story->sharedDatabase());
+    services.runs = std::make_shared<WholeBookAnalysisRepository>(story->sharedDatabase());
+
+    AiFlowPreambleTexts texts;
+    texts.loadFailed = s.t(QStringLiteral("全书分析失败"), QStringLiteral("Book analysis failed"));
+    texts.disabled = s.t(QStringLiteral("AI 功能已关闭"), QStringLiteral("AI is disabled"));
+    texts.missingUrl = s.t(QStringLiteral("尚未配置 AI 后端地址"), QStringLiteral("AI backend URL is missing"));
+    texts.signIn = [](QWidget *launcher) { AppAuthNavigation::pushLoginRequired(launcher); };
+    const std::optional<AiFlowSettings> settings = co_await aiFlowPreamble(context, services.config, tokenReader, texts);
+    if (!settings) co_return ResultAnswer::close;
+
+    const AiBillingCallback billing = [notifier, context](const AiBillingResult &result) {
+        if (notifier) notifier->settle(result);
+        if (context) showAiBillingSettlementFeedback(context, result);
+    };
+    ResultAnswer answer = ResultAnswer::close;
+    try {
+        answer = co_await runSteps(services, context, workId, *settings, tokenReader, billing, s);
+    } catch (...) {
+        const QString text = wholeBookErrorText(std::current_exception());
+        aiFlowShowMessage(context, failedPrefix(s) + text);
+        answer = ResultAnswer::close;
+    }
+    if (services.ai) services.ai->dispose();
+    co_return answer;
+}
+
+} // namespace
+
+QCoro::Task<> showWholeBookAnalysisFlow(AiAccessTokenReader tokenReader, QWidget *contextWidget,
+                                        std::shared_ptr<StoryWorkspaceRepository> repository, QString workId,
+                                        QPointer<AiBillingSettlementNotifier> notifier) {
+    const QPointer<QWidget> context(contextWidget);
+    if (!context || !repository) co_return;
+    const std::shared_ptr<StoryRepository> story = repository->sharedStoryRepository();
+    const _WholeBookStrings s = _WholeBookStrings::of();
+    AnalysisLiveRuns &live = story->liveAnalysisRuns();
+    if (analysis_live_holds::isWorkBusy(live, workId)) {
+        aiFlowShowMessage(context, s.t(analysis_live_holds::workBusyMessage, QStringLiteral("A book analysis is already running")));
+        co_return;
+    }
+    AnalysisLiveRuns::Lease open = analysis_live_holds::holdWorkFlow(live, workId);
+    const ResultAnswer answer = co_await runWholeBookFlow(tokenReader, context, story, workId, notifier, s);
+    open.release();
+    // A retry begins again at the checks, after this flow has let go of the work.
+    if (answer == ResultAnswer::retry && context) {
+        co_await showWholeBookAnalysisFlow(tokenReader, context, repository, workId, notifier);
+    }
+}
+
+AiAccessTokenReader wholeBookAnalysisTokenReader(std::weak_ptr<UserSessionController> session) {
+    return aiAccessTokenReaderFor([session] {
+        const std::shared_ptr<UserSessionController> current = session.lock();
+        return current ? current->state() : UserSessionState();
+    });
+}
+
+} // namespace inkvale

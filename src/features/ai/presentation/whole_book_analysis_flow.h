@@ -1,0 +1,68 @@
+#pragma once
+
+#include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "features/ai/data/backend_ai_service.h"
+#include "features/ai/domain/whole_book_analysis_records.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+
+class QWidget;
+
+namespace inkvale {
+
+class StoryWorkspaceRepository;
+class UserSessionController;
+
+// The author's way into a whole-book analysis of one work: the AI checks, the choice of an
+// unfinished run, the preview, the run with pause and cancel, and the result with rollback
+// and retry. Never throws; every failure ends in a message or in silence. One flow per work
+// at a time: a second start while one is open or a run of the work is driven says so.
+// Billing echoes also reach `notifier` when one is given.
+QCoro::Task<> showWholeBookAnalysisFlow(AiAccessTokenReader tokenReader, QWidget *context,
+                                        std::shared_ptr<StoryWorkspaceRepository> repository, QString workId,
+                                        QPointer<AiBillingSettlementNotifier> notifier = {});
+
+// A token reader over the signed-in user, read anew at each request; an empty one without a
+// session controller.
+AiAccessTokenReader wholeBookAnalysisTokenReader(std::weak_ptr<UserSessionController> session);
+
+// "<m>分<ss>秒" / "<m>m <ss>s", or "<s>秒" / "<s>s" under a minute.
+QString _formatDuration(std::chrono::microseconds duration, bool chinese);
+// The per-chapter caps of the default options over short, middle and long chapters.
+QString _quotaRange(bool chinese);
+
+// The flow's formatted texts in one language.
+class _WholeBookStrings {
+public:
+    explicit _WholeBookStrings(bool chinese) : _zh(chinese) {}
+    // Chinese when the current language code is "zh".
+    static _WholeBookStrings of();
+
+    bool isChinese() const { return _zh; }
+    QString t(const QString &zh, const QString &en) const { return _zh ? zh : en; }
+    QString duration(std::chrono::microseconds value) const { return _formatDuration(value, _zh); }
+    QString costValue(double cost) const;
+    QString summaryLadderScopeValue(qint64 beats, bool hasBook, qint64 stages, qint64 uncovered) const;
+    QString progressCounts(qint64 completed, qint64 facts, qint64 failed, qint64 skipped) const;
+    QString chapterWithIndex(qint64 number) const;
+    QStringList resultSummary(const WholeBookAnalysisMetrics &metrics) const;
+    QString summaryLadderLine(qint64 beats, qint64 blocked, qint64 book, qint64 skipped, qint64 stages) const;
+    QString structureFactsLine(qint64 factions, qint64 powerStages) const;
+    QString foreshadowingFactsLine(qint64 count) const;
+    QString factsFailedLine(qint64 count) const;
+    QString needsReviewLine(qint64 count) const;
+    QString failuresByKindLine(qint64 chapter, qint64 fact, qint64 segmentation, qint64 summary) const;
+    QString failuresOverflow(qint64 total) const;
+
+private:
+    bool _zh;
+};
+
+} // namespace inkvale

@@ -1,0 +1,247 @@
+#include "ladder_story_fixture.h"
+
+#include "app/platform/platform_profile.h"
+#include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/presentation/rhythm_chapter_generation_flow.h"
+#include "features/ai/presentation/rhythm_node_summary_flow.h"
+#include "features/ai/presentation/rhythm_outline_generation_flow.h"
+#include "features/story/data/story_repository.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace inkvale::test {
+namespace {
+
+// The three rhythm flows in a host window, against the fake back end and a rhythm tree on a
+// real database file; driven through the widgets' names.
+class RhythmFlowsTest : public LadderStoryTest {
+protected:
+    RhythmFlowsTest() {
+        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
+        AiPromptConfigStore::installBackendUrlResolver([url = backEnd.baseUrl()] { return url; });
+        window.resize(1200, 900);
+        context = new QWidget(&window);
+        window.show();
+    }
+    ~RhythmFlowsTest() override {
+        AiPromptConfigStore::installBackendUrlResolver({});
+        AppLanguage::setOverride(std::nullopt);
+    }
+
+    AiAccessTokenReader reader() {
+        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
+    }
+    template <typename T = QPushButton> T *waitFor(const QString &name) {
+        T *found = nullptr;
+        waitUntil([&] { return (found = window.findChild<T *>(name)) && found->isVisible(); });
+        return found;
+    }
+    QString snack() const {
+        auto *label = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+        return label ? label->text() : QString();
+    }
+    std::shared_ptr<std::optional<bool>> outline(const RhythmTreeOutlineNode &node) {
+        return startDetached(showRhythmOutlineGenerationFlow(context, reader(), {}, story.repository, work, node));
+    }
+
+    QWidget window;
+    QWidget *context = nullptr;
+    QString work;
+};
+
+TEST_F(RhythmFlowsTest, OutlineNodeRefusalsComeBeforeAnySetting) {
+    work = newWork(6);
+    writeTree(work, QStringLiteral("book 1-6 = \"全书\" { stage \"起\" 1-6 = \"开端\" { beat \"甲\" 1-6 = \"小节\" } }"));
+    RhythmTreeOutlineNode blank = outlineNode(work, QStringLiteral("起"));
+    blank.summary = QStringLiteral("  ");
+    RhythmTreeOutlineNode placeholder = outlineNode(work, QStringLiteral("Book"));
+    placeholder.syntheticId = RhythmTreeOutlineNode::placeholderBookId;
+    // No address at all: a refusal must come before the settings are read.
+    AiPromptConfigStore::installBackendUrlResolver({});
+    const QList<std::pair<RhythmTreeOutlineNode, QString>> cases = {
+        {outlineNode(work, QStringLiteral("甲")), QStringLiteral("A minor rhythm cannot have rhythm children")},
+        {placeholder, QStringLiteral("This node cannot generate children")},
+        {blank, QStringLiteral("Add this node summary first")},
+    };
+    for (const auto &[node, message] : cases) {
+        auto done = outline(node);
+        ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
+        EXPECT_FALSE(**done);
+        EXPECT_EQ(snack(), message);
+    }
+    EXPECT_TRUE(aiRequests(fakeai::jsonPath).isEmpty());
+}
+
+TEST_F(RhythmFlowsTest, MalformedChildAnswersEndWithTheFormatMessageAndNoReview) {
+    work = newWork(6);
+    writeTree(work, QStringLiteral("book 1-6 = \"全书\" { stage \"起\" 1-6 = \"开端\" }"));
+    const RhythmTreeOutlineNode stage = outlineNode(work, QStringLiteral("起"));
+    const QString good = QStringLiteral("甲｜一\n乙｜二\n丙｜三");
+    const QStringList answers = {
+        QStringLiteral("甲｜一\n乙｜二"),
+        QStringLiteral("甲｜一\n\n乙｜二\n丙｜三"),
+        QStringLiteral("甲｜一\n乙二\n丙｜三"),
+        QStringLiteral("甲｜一\n乙｜二｜又\n丙｜三"),
+        QStringLiteral("甲｜一\n甲｜二\n丙｜三"),
+        good + QString(8001 - good.size(), QLatin1Char('x')),
+        QStringLiteral("甲|一\n乙|二\n丙|三"),
+    };
+    for (const QString &answer : answers) {
+        scriptSummaries({Json{{"summary", json::toStd(answer)}}});
+        auto done = outline(stage);
+        QPushButton *generate = waitFor(QStringLiteral("rhythm-generate-confirm"));
+        ASSERT_TRUE(generate);
+        ASSERT_TRUE(waitUntil([&] { return generate->isEnabled(); }));
+        generate->click();
+        ASSERT_TRUE(waitUntil([&] { return done->has_value(); })) << answer.left(20).toStdString();
+        EXPECT_EQ(snack(), QStringLiteral("AI returned an invalid format. Try again.")) << answer.left(20).toStdString();
+        EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("rhythm-generate-review")));
+    }
+}
+
+TEST_F(RhythmFlowsTest, OutlineReviewKeepsSomeAndRangesFollowTheKeptCount) {
+    work = newWork(6);
+    writeTree(work, QStringLiteral("book 1-6 = \"全书\" { stage \"起\" 1-6 = \"开端\" }"));
+    const RhythmTreeOutlineNode stage = outlineNode(work, QStringLiteral("起"));
+    auto done = outline(stage);
+    QPushButton *generate = waitFor(QStringLiteral("rhythm-generate-confirm"));
+    ASSERT_TRUE(generate);
+    ASSERT_TRUE(waitUntil([&] { return generate->isEnabled(); }));
+    generate->click();
+    QPushButton *apply = waitFor(QStringLiteral("rhythm-generate-review-apply"));
+    ASSERT_TRUE(apply);
+    // Two equal titles among the selected are refused; a deselected row is not checked.
+    auto *title1 = window.findChild<QPlainTextEdit *>(QStringLiteral("rhythm-generate-title-1"));
+    auto *title0 = window.findChild<QPlainTextEdit *>(QStringLiteral("rhythm-generate-title-0"));
+    ASSERT_TRUE(title0 && title1);
+    title1->setPlainText(title0->toPlainText());
+    apply->click();
+    auto *error = window.findChild<QLabel *>(QStringLiteral("rhythm-generate-review-error"));
+    EXPECT_EQ(error->text(), QStringLiteral("标题不能重复"));
+    window.findChild<QCheckBox *>(QStringLiteral("rhythm-generate-select-1"))->setChecked(false);
+    apply->click();
+    QPushButton *create = waitFor(QStringLiteral("rhythm-generate-final-create"));
+    ASSERT_TRUE(create);
+    auto *second = window.findChild<QLabel *>(QStringLiteral("rhythm-generate-final-line-1"));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->text().endsWith(QStringLiteral("第4-6章"))) << second->text().toStdString();
+    create->click();
+    ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
+    EXPECT_TRUE(**done);
+    EXPECT_EQ(snack(), QStringLiteral("2 child rhythms created"));
+    EXPECT_EQ(outlineNode(work, QStringLiteral("起")).children.size(), 2);
+}
+
+TEST_F(RhythmFlowsTest, ChapterPlansAreWrittenOnlyAfterConfirmation) {
+    work = newWork(2);
+    writeTree(work, QStringLiteral("book 1-4 = \"全书\" { stage \"起\" 1-4 = \"开端\" { beat \"甲\" 1-4 = \"林舟入城\" } }"));
+    const RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
+    const RhythmTreeOutlineNode stage = outlineNode(work, QStringLiteral("起"));
+    auto done = startDetached(showRhythmChapterGenerationFlow(context, reader(), {}, story.repository, work, beat, stage));
+    QPushButton *generate = waitFor(QStringLiteral("rhythm-chapter-generate"));
+    ASSERT_TRUE(generate);
+    // Two missing slots: the chips run to 2 and 2 is chosen.
+    EXPECT_TRUE(window.findChild<QPushButton *>(QStringLiteral("rhythm-chapter-count-2"))->isChecked());
+    EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("rhythm-chapter-count-3")));
+    generate->click();
+    QPushButton *apply = waitFor(QStringLiteral("rhythm-chapter-review-apply"));
+    ASSERT_TRUE(apply);
+    // Missing chapters are taken in order.
+    window.findChild<QCheckBox *>(QStringLiteral("rhythm-chapter-select-0"))->setChecked(false);
+    apply->click();
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("rhythm-chapter-review-error"))->text(),
+              QStringLiteral("缺失章节需要按顺序生成"));
+    window.findChild<QCheckBox *>(QStringLiteral("rhythm-chapter-select-0"))->setChecked(true);
+    apply->click();
+    QPushButton *write = waitFor(QStringLiteral("rhythm-chapter-final-write"));
+    ASSERT_TRUE(write);
+    EXPECT_EQ(blockingWait(story.repository->listChapters(work)).size(), 2);
+    write->click();
+    ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
+    EXPECT_TRUE(**done);
+    EXPECT_EQ(blockingWait(story.repository->listChapters(work)).size(), 4);
+}
+
+TEST_F(RhythmFlowsTest, BlankBeatTitleSendsNoRequest) {
+    work = newWork(2);
+    writeTree(work, QStringLiteral("book 1-4 = \"全书\" { stage \"起\" 1-4 = \"开端\" { beat \"甲\" 1-4 = \"林舟入城\" } }"));
+    RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
+    beat.title = QString();
+    const RhythmTreeOutlineNode stage = outlineNode(work, QStringLiteral("起"));
+    auto done = startDetached(showRhythmChapterGenerationFlow(context, reader(), {}, story.repository, work, beat, stage));
+    waitFor(QStringLiteral("rhythm-chapter-generate"))->click();
+    QPushButton *close = waitFor(QStringLiteral("rhythm-chapter-error-close"));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("rhythm-chapter-error-text"))->text(),
+              QStringLiteral("请先确定小节奏的名称与概要"));
+    close->click();
+    ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
+    EXPECT_FALSE(**done);
+    EXPECT_TRUE(aiRequests(fakeai::jsonPath).isEmpty());
+}
+
+TEST(RhythmNodeSummaryFormatTest, CostsReadZeroOrTwoDecimals) {
+    EXPECT_EQ(_formatCost(0), QStringLiteral("0"));
+    EXPECT_EQ(_formatCost(0.5), QStringLiteral("0.50"));
+    EXPECT_EQ(_formatCost(0.35), QStringLiteral("0.35"));
+    EXPECT_EQ(_formatCost(12), QStringLiteral("12.00"));
+}
+
+// Which start buttons the preview offers, from its five inputs.
+TEST_F(RhythmFlowsTest, PreflightButtonsFollowTheOverwriteSwitch) {
+    struct Case {
+        bool direct, afterOverride, complete, manual, switchOn;
+        bool startShown, completeShown;
+    };
+    const QList<Case> cases = {
+        {true, false, false, false, false, true, false},
+        {false, false, true, false, false, false, true},
+        {false, false, false, false, false, false, false},
+        {false, true, true, true, false, false, false},
+        {false, true, true, true, true, true, true},
+        {false, false, true, true, true, false, true},
+    };
+    for (const Case &c : cases) {
+        RhythmNodeAnalysisPreflight preflight;
+        preflight.title = QStringLiteral("起");
+        preflight.canRunDirectly = c.direct;
+        preflight.canRunDirectlyAfterManualOverride = c.afterOverride;
+        preflight.canCompleteDescendants = c.complete;
+        preflight.targetIsManual = c.manual;
+        auto answer = startDetached(_showRhythmNodePreflightSheet(context, preflight));
+        QPushButton *cancel = waitFor(QStringLiteral("rhythm-summary-cancel"));
+        ASSERT_TRUE(cancel);
+        if (c.switchOn) window.findChild<QCheckBox *>(QStringLiteral("rhythm-summary-overwrite"))->setChecked(true);
+        const bool neither = !c.startShown && !c.completeShown;
+        EXPECT_EQ(window.findChild<QPushButton *>(QStringLiteral("rhythm-summary-start"))->isVisible(), c.startShown);
+        EXPECT_EQ(window.findChild<QPushButton *>(QStringLiteral("rhythm-summary-complete"))->isVisible(), c.completeShown);
+        EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("rhythm-summary-resolve"))->isVisible(), neither);
+        cancel->click();
+        ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));
+        EXPECT_FALSE(answer->value().has_value());
+    }
+}
+
+TEST_F(RhythmFlowsTest, NodeSummaryUndoReportsAndMarksTheWorkspaceChanged) {
+    work = newWork(3);
+    writeTree(work, QStringLiteral("book 1-3 = \"全书\" { stage \"起\" 1-3 { beat \"甲\" 1-3 } }"));
+    const RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
+    auto done = startDetached(showRhythmNodeSummaryFlow(context, reader(), {}, story.repository, work, beat));
+    QPushButton *start = waitFor(QStringLiteral("rhythm-summary-start"));
+    ASSERT_TRUE(start);
+    start->click();
+    QPushButton *undo = waitFor(QStringLiteral("rhythm-summary-result-undo"));
+    ASSERT_TRUE(undo);
+    undo->click();
+    ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
+    EXPECT_FALSE((*done)->summary.has_value());
+    EXPECT_TRUE((*done)->changed);
+    EXPECT_TRUE(snack().endsWith(QStringLiteral("items rolled back"))) << snack().toStdString();
+    EXPECT_TRUE(block(work, QStringLiteral("甲")).summary.isEmpty());
+}
+
+} // namespace
+} // namespace inkvale::test

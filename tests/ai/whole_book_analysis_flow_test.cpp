@@ -1,0 +1,214 @@
+#include "whole_book_run_fixture.h"
+
+#include "app/platform/platform_profile.h"
+#include "features/ai/presentation/whole_book_analysis_flow.h"
+#include "features/story/data/analysis_live_holds.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_workspace_repository.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace inkvale::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The formatted texts of the flow, in both languages.
+TEST(WholeBookStringsTest, FormatsEveryTextInBothLanguages) {
+    struct Row {
+        QString zh;
+        QString en;
+        std::function<QString(const _WholeBookStrings &)> text;
+    };
+    WholeBookAnalysisMetrics metrics;
+    metrics.analyzedChapters = 3;
+    metrics.skippedChapters = 1;
+    metrics.failedChapters = 2;
+    metrics.charactersCreated = 4;
+    metrics.charactersUpdated = 2;
+    metrics.eventsCreated = 5;
+    metrics.relationshipsChanged = 1;
+    metrics.worldFactsCreated = 3;
+    const std::vector<Row> rows = {
+        {QStringLiteral("42秒"), QStringLiteral("42s"), [](auto &s) { return s.duration(42s); }},
+        {QStringLiteral("59秒"), QStringLiteral("59s"), [](auto &s) { return s.duration(59s); }},
+        {QStringLiteral("1分00秒"), QStringLiteral("1m 00s"), [](auto &s) { return s.duration(60s); }},
+        {QStringLiteral("2分05秒"), QStringLiteral("2m 05s"), [](auto &s) { return s.duration(125s); }},
+        {QStringLiteral("约 0.13"), QStringLiteral("~0.13"), [](auto &s) { return s.costValue(0.125); }},
+        {QStringLiteral("角色 3–8 · 事件 2–5 · 关系 1–3 · 世界 1–3"), QStringLiteral("cast 3–8 · events 2–5 · relations 1–3 · lore 1–3"),
+         [](auto &s) { return _quotaRange(s.isChinese()); }},
+        {QStringLiteral("小节奏 4 · 大节奏 2 · 书 1 · 未覆盖 3 章"), QStringLiteral("beats 4 · stages 2 · book 1 · 3 chapters uncovered"),
+         [](auto &s) { return s.summaryLadderScopeValue(4, true, 2, 3); }},
+        {QStringLiteral("小节奏 4 · 大节奏 2"), QStringLiteral("beats 4 · stages 2"),
+         [](auto &s) { return s.summaryLadderScopeValue(4, false, 2, 0); }},
+        {QStringLiteral("完成 1 · 跳过 4 · 失败 3 · 已写入 2 条事实"), QStringLiteral("Done 1 · Skipped 4 · Failed 3 · 2 facts written"),
+         [](auto &s) { return s.progressCounts(1, 2, 3, 4); }},
+        {QStringLiteral("第 7 章 "), QStringLiteral("Chapter 7 "), [](auto &s) { return s.chapterWithIndex(7); }},
+        {QStringLiteral("分析 3 章，跳过 1 章，失败 2 章。\n角色 6（更新 2） · 事件 5 · 关系变化 1 · 世界事实 3。"),
+         QStringLiteral("Analyzed 3, skipped 1, failed 2.\nCharacters 6 (updated 2) · Events 5 · Relationships 1 · World facts 3."),
+         [metrics](auto &s) { return s.resultSummary(metrics).join(QLatin1Char('\n')); }},
+        {QStringLiteral("逐级摘要：小节奏 1 · 大节奏 5 · 书 3；跳过 4，阻塞 2"),
+         QStringLiteral("Ladder summaries: beats 1 · stages 5 · book 3; skipped 4, blocked 2"),
+         [](auto &s) { return s.summaryLadderLine(1, 2, 3, 4, 5); }},
+        {QStringLiteral("势力 1 · 境界 2"), QStringLiteral("Factions 1 · Power stages 2"), [](auto &s) { return s.structureFactsLine(1, 2); }},
+        {QStringLiteral("伏笔 3 条（含回收）"), QStringLiteral("Foreshadowing 3 (incl. payoffs)"), [](auto &s) { return s.foreshadowingFactsLine(3); }},
+        {QStringLiteral("有 2 条事实未能写入（见下方原因）"), QStringLiteral("2 facts were not written (see reasons below)"),
+         [](auto &s) { return s.factsFailedLine(2); }},
+        {QStringLiteral("章节 1 · 事实写入 2 · 逐级摘要 4"), QStringLiteral("Chapters 1 · Facts 2 · Summaries 4"),
+         [](auto &s) { return s.failuresByKindLine(1, 2, 0, 4); }},
+        {QStringLiteral("章节 1 · 事实写入 2 · 逐级摘要 4 · 结构提醒 3"), QStringLiteral("Chapters 1 · Facts 2 · Summaries 4 · Structure notices 3"),
+         [](auto &s) { return s.failuresByKindLine(1, 2, 3, 4); }},
+        {QStringLiteral("… 共 9 条，完整列表见「分析历史」。"), QStringLiteral("… 9 in total; see Analysis history for the full list."),
+         [](auto &s) { return s.failuresOverflow(9); }},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(row.text(_WholeBookStrings(true)), row.zh);
+        EXPECT_EQ(row.text(_WholeBookStrings(false)), row.en);
+    }
+}
+
+class WholeBookFlowTest : public WholeBookRunFixture {
+protected:
+    WholeBookFlowTest() {
+        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
+        AiPromptConfigStore::installBackendUrlResolver([url = backEnd.baseUrl()] { return url; });
+        workspace = std::make_shared<StoryWorkspaceRepository>(story.database, story.repository);
+        window.resize(1200, 900);
+        context = new QWidget(&window);
+        window.show();
+    }
+    ~WholeBookFlowTest() override {
+        AiPromptConfigStore::installBackendUrlResolver({});
+        AppLanguage::setOverride(std::nullopt);
+    }
+
+    AiAccessTokenReader reader() {
+        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
+    }
+    std::shared_ptr<bool> open() {
+        return startDetached(showWholeBookAnalysisFlow(reader(), context, workspace, work));
+    }
+    template <typename T = QPushButton> T *waitFor(const QString &name) {
+        T *found = nullptr;
+        waitUntil([&] { return (found = window.findChild<T *>(name)) && found->isVisible(); });
+        return found;
+    }
+    QString snack() const {
+        auto *label = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+        return label ? label->text() : QString();
+    }
+    QString labelText(const QString &name) const {
+        auto *label = window.findChild<QLabel *>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    AiAnalysisRun pausedRun() {
+        const WholeBookAnalysisPreflight preview = preflight();
+        const AiAnalysisRun run = blockingWait(runs->createRun(preview, work));
+        blockingWait(runs->markStatus(run.id, WholeBookAnalysisRunStatus::paused));
+        return run;
+    }
+
+    std::shared_ptr<StoryWorkspaceRepository> workspace;
+    QWidget window;
+    QWidget *context = nullptr;
+};
+
+TEST_F(WholeBookFlowTest, RefusalsComeBeforeAnySheet) {
+    makeBook(0);
+    auto done = open();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_EQ(snack(), QStringLiteral("No chapter data yet"));
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("whole-book-preflight-sheet")));
+
+    AiPromptConfigStore::installBackendUrlResolver([] { return QStringLiteral("  "); });
+    done = open();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_EQ(snack(), QStringLiteral("AI backend URL is missing"));
+
+    // A second start while the work is busy, from another window or a runner.
+    AiPromptConfigStore::installBackendUrlResolver([url = backEnd.baseUrl()] { return url; });
+    const AnalysisLiveRuns::Lease held = analysis_live_holds::holdWork(story.repository->liveAnalysisRuns(), work);
+    done = open();
+    ASSERT_TRUE(*done);
+    EXPECT_EQ(snack(), QStringLiteral("A book analysis is already running"));
+}
+
+TEST_F(WholeBookFlowTest, PreviewRunAndResult) {
+    makeBook(9);
+    auto done = open();
+    QPushButton *start = waitFor(QStringLiteral("whole-book-preflight-start"));
+    ASSERT_TRUE(start);
+    EXPECT_TRUE(analysis_live_holds::isWorkBusy(story.repository->liveAnalysisRuns(), work));
+    EXPECT_EQ(labelText(QStringLiteral("whole-book-preflight-total-value")), QStringLiteral("9"));
+    EXPECT_TRUE(labelText(QStringLiteral("whole-book-preflight-titles")).endsWith(QStringLiteral("…")));
+    EXPECT_EQ(labelText(QStringLiteral("whole-book-preflight-quota-value")),
+              QStringLiteral("cast 3–8 · events 2–5 · relations 1–3 · lore 1–3"));
+    ASSERT_TRUE(start->isEnabled());
+    start->click();
+    QPushButton *close = waitFor(QStringLiteral("whole-book-result-close"));
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("whole-book-result-retry")));
+    close->click();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_FALSE(analysis_live_holds::isWorkBusy(story.repository->liveAnalysisRuns(), work));
+    const QList<AiAnalysisRun> stored = blockingWait(runs->listRuns(work));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().status, QStringLiteral("completed"));
+}
+
+TEST_F(WholeBookFlowTest, UnfinishedRunIsKeptOnEscapeAndDiscardedOnlyByItsButton) {
+    makeBook(3);
+    const AiAnalysisRun run = pausedRun();
+    auto done = open();
+    QPushButton *fresh = waitFor(QStringLiteral("whole-book-unfinished-fresh"));
+    ASSERT_TRUE(fresh);
+    QTest::keyClick(fresh, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_EQ(row(run.id).status, QStringLiteral("paused"));
+
+    done = open();
+    fresh = waitFor(QStringLiteral("whole-book-unfinished-fresh"));
+    ASSERT_TRUE(fresh);
+    fresh->click();
+    QPushButton *cancel = waitFor(QStringLiteral("whole-book-preflight-cancel"));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(row(run.id).status, QStringLiteral("cancelled"));
+    EXPECT_EQ(row(run.id).error.value_or(QString()), QStringLiteral("用户放弃续跑并重新预检"));
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+}
+
+TEST_F(WholeBookFlowTest, ContinueSkipsThePreviewAndFinishesTheStoredRun) {
+    makeBook(3);
+    const AiAnalysisRun run = pausedRun();
+    auto done = open();
+    QPushButton *resume = waitFor(QStringLiteral("whole-book-unfinished-resume"));
+    ASSERT_TRUE(resume);
+    resume->click();
+    QPushButton *close = waitFor(QStringLiteral("whole-book-result-close"));
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("whole-book-preflight-sheet")));
+    close->click();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_EQ(row(run.id).status, QStringLiteral("completed"));
+}
+
+TEST_F(WholeBookFlowTest, RollbackReportsItsCounts) {
+    makeBook(3);
+    auto done = open();
+    QPushButton *start = waitFor(QStringLiteral("whole-book-preflight-start"));
+    ASSERT_TRUE(start);
+    start->click();
+    QPushButton *rollback = waitFor(QStringLiteral("whole-book-result-rollback"));
+    ASSERT_TRUE(rollback);
+    rollback->click();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_TRUE(snack().contains(QStringLiteral("items rolled back"))) << snack().toStdString();
+}
+
+} // namespace
+} // namespace inkvale::test
