@@ -633,7 +633,11 @@ TEST_F(DesktopFramePanelsTest, PanelsFollowThemeAndLanguage) {
                 const QString name = desktopWorkPanelKey(which).mid(QStringLiteral("desktop-work-panel-").size());
                 const QImage image = panelsPicture(window, QStringLiteral("panel-") + name + QLatin1Char('-') + suffix);
                 const QPoint inside = panel()->mapTo(&window, QPoint(panel()->width() / 2, panel()->height() - 12));
-                EXPECT_EQ(image.pixelColor(inside).rgb(), scheme.surfaceContainerLowest.rgb()) << name.toStdString() << suffix.toStdString();
+                // The world panel holds this work's graph: its map paints the canvas down there.
+                if (which != _DesktopWorkPanel::world) {
+                    EXPECT_EQ(image.pixelColor(inside).rgb(), scheme.surfaceContainerLowest.rgb())
+                        << name.toStdString() << suffix.toStdString();
+                }
             }
             frame->_closePanel();
             auto hosted = test::startDetached(frame->_openCoverSource(QStringLiteral("manual")));

@@ -8,6 +8,7 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/chat_message.h"
+#include "features/ai/presentation/ai_sheet_services.h"
 #include "features/library/presentation/library_graph_page.h"
 #include "features/library/presentation/library_summary_sync_runner.h"
 #include "features/library/presentation/library_summary_sync_sheets.h"
@@ -444,6 +445,29 @@ TEST(SummaryImpactSheetTest, SyncButtonsOnlyWithARunnerAndSomethingOnThatSide) {
             EXPECT_EQ(**answer, std::nullopt);
         }
         drain();
+    }
+}
+
+// The node reader's AI actions reach the rhythm flows only while AI is on, and the switch is
+// read again at each press.
+TEST(SummarySyncPageTest, TheReaderGetsTheRhythmFlowsOnlyWhileAiIsOn) {
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        World w;
+        auto switchOn = std::make_shared<bool>(on);
+        LibraryGraphPageHooks hooks;
+        hooks.aiEnabled = [switchOn]() -> QCoro::Task<bool> { co_return *switchOn; };
+        auto *page = new LibraryGraphPage(w.fx.workspace, std::make_shared<StoryGraphViewRegistry>(), w.workId,
+                                          w.tree.graphId, false, std::nullopt, {}, hooks, &w.window);
+        w.window.layout()->addWidget(page);
+        ASSERT_TRUE(waitUntil([&] { return page->startupSettled() && page->body()->shown() == LibraryGraphDetailBody::Shown::rhythm; }));
+        const LibraryGraphDetailBodyParams &params = page->body()->params();
+        EXPECT_EQ(bool(params.runRhythmNodeSummary), on);
+        EXPECT_EQ(bool(params.runRhythmGenerateChildren), on);
+        EXPECT_EQ(bool(params.runRhythmGenerateChapters), on);
+        ASSERT_TRUE(params.aiEnabled);
+        *switchOn = !on;
+        EXPECT_EQ(blockingWait(params.aiEnabled()), !on);
     }
 }
 

@@ -513,6 +513,11 @@ TEST(RhythmTreeWorkspaceTest, AddActOnANewOutlineOrAnOldBooklessOneGivesAStage) 
                                                                                       QStringLiteral("Outline")))
                                           : blockingWait(host.repo->createEmptyRhythmGraph(host.work.id));
         auto *design = openOutlineBody(host.window, host.repo, host.work.id, graph.id);
+        // "Add act" asks for the new stage's title through the create sheet.
+        design->rhythmCreateSheet = [](QWidget *, QString, std::optional<RhythmRangeConfig>)
+            -> QCoro::Task<std::optional<RhythmNodeSheetResult>> {
+            co_return RhythmNodeSheetResult{QStringLiteral("Act one"), QString(), std::nullopt, std::nullopt};
+        };
         ASSERT_TRUE(waitUntil([&] { return design->rhythmWorkspace() && design->rhythmWorkspace()->outlineStateReady(); }));
         drain();
         host.workspace = design->rhythmWorkspace();

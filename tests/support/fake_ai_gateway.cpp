@@ -150,6 +150,8 @@ Json chapterOutlineReply(const FakeRequest &request) {
         lines << number + QStringLiteral("｜") + plots.value(lines.size() % plots.size());
     }
     return Json{{"summary", json::toStd(lines.join(QLatin1Char('\n')))}};
+}
+
 namespace {
 
 QString userText(const FakeRequest &request) {

@@ -170,15 +170,7 @@ QCoro::Task<> LibraryGraphPage::_loadAiEnabled() {
     const QPointer<LibraryGraphPage> self(this);
     bool enabled = false;
     try {
-        if (_hooks.aiEnabled) {
-            const auto ask = _hooks.aiEnabled;
-            enabled = co_await ask();
-        } else if (_repository) {
-            // The store reads the same database the repository holds, and keeps it alive while it reads.
-            const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
-            AiPromptConfigStore store(std::shared_ptr<AppDatabase>(repository, &repository->database()));
-            enabled = co_await store.loadAiEnabled();
-        }
+        enabled = co_await _readAiSwitch();
     } catch (...) {
         qWarning().noquote() << "[graph] AI switch not read:" << describeException(std::current_exception());
     }

@@ -136,6 +136,20 @@ private:
     void _onTitleChanged(const QString &title);
     // Hands the body the sync runner while AI is on, and the ancestor offer always.
     void _applySummarySyncHooks();
+    // The outline node reader's AI actions, through the rhythm flows; none while AI is off.
+    void _applyRhythmAiRunners(LibraryGraphDetailBodyParams &params);
+    QCoro::Task<bool> _readAiSwitch();
+    // What every rhythm flow is handed: sign-in, billing, the story and the work.
+    struct RhythmFlowInputs {
+        AiAccessTokenReader reader;
+        AiBillingCallback billing;
+        std::shared_ptr<StoryRepository> repository;
+        QString workId;
+    };
+    RhythmFlowInputs _rhythmFlowInputs();
+    QCoro::Task<std::optional<QString>> _runRhythmNodeSummary(RhythmTreeOutlineNode node);
+    QCoro::Task<> _runRhythmGenerateChildren(RhythmTreeOutlineNode node);
+    QCoro::Task<bool> _runRhythmGenerateChapters(RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent);
     std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> _guideStoreOpener() const;
 
     std::shared_ptr<StoryWorkspaceRepository> _repository;

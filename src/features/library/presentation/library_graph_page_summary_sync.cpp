@@ -32,6 +32,7 @@ void LibraryGraphPage::_applySummarySyncHooks() {
         if (!self) return []() -> QCoro::Task<> { co_return; }();
         return self->_offerChapterAncestorReview(std::move(targetId));
     };
+    _applyRhythmAiRunners(params);
     _body->setParams(std::move(params));
 }
 
