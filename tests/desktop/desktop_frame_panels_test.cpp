@@ -335,10 +335,12 @@ TEST_F(DesktopFramePanelsTest, BookAnalysisRunsOncePerWorkAtATime) {
     QTimer gate;
     gate.setSingleShot(true);
     int runs = 0;
+    QPointer<QWidget> given;
     // Holds the work for as long as it is open, as the library's flow does.
-    const _DesktopBookAnalysisPanel::Flow flow = [&](QWidget *, std::shared_ptr<StoryWorkspaceRepository> repository,
+    const _DesktopBookAnalysisPanel::Flow flow = [&](QWidget *context, std::shared_ptr<StoryWorkspaceRepository> repository,
                                                      QString workId) -> QCoro::Task<> {
         ++runs;
+        given = context;
         AnalysisLiveRuns::Lease open =
             analysis_live_holds::holdWorkFlow(repository->storyRepository().liveAnalysisRuns(), workId);
         co_await qCoro(&gate, &QTimer::timeout);
@@ -346,6 +348,9 @@ TEST_F(DesktopFramePanelsTest, BookAnalysisRunsOncePerWorkAtATime) {
     auto *first = new _DesktopBookAnalysisPanel(f.repository(), work.id, flow, &window);
     first->runButton()->click();
     EXPECT_EQ(runs, 1);
+    // The flow starts from the panel, under the app's navigator: a sign-in it asks for can be
+    // shown. The window itself lies above the navigator.
+    EXPECT_EQ(given.data(), static_cast<QWidget *>(first));
     EXPECT_FALSE(first->runButton()->isEnabled());
     delete first;
     _DesktopBookAnalysisPanel second(f.repository(), work.id, flow);

@@ -246,8 +246,9 @@ QCoro::Task<> _DesktopBookAnalysisPanel::_start() {
     const Flow flow = _flow;
     const QString workId = _workId;
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
-    // The flow's dialogs belong to the window: the panel may close while they are open.
-    QWidget *context = window();
+    // From the panel, inside the app's navigator, so a signed-out start reaches the sign-in page;
+    // the flow's dialogs are modal over the window, so the panel stays while they are open.
+    QWidget *context = this;
     try {
         co_await flow(context, repository, workId);
     } catch (...) {
