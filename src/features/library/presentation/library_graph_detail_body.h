@@ -217,6 +217,9 @@ public:
     QCoro::Task<> _reorderWorldEntry(StoryGraphNode node, int index);
     QCoro::Task<> _addPowerStage();
     QCoro::Task<> _openPowerStageSheet(StoryGraphNode node);
+    // Asks, then removes the node the way `remove` does, clears its selection and says so.
+    using GraphNodeRemoval = std::function<QCoro::Task<>(std::shared_ptr<StoryRepository>, QString nodeId)>;
+    QCoro::Task<> _confirmAndRemoveNode(QString titleKey, StoryGraphNode node, GraphNodeRemoval remove);
     QCoro::Task<> _deletePowerStage(StoryGraphNode node);
     QCoro::Task<> _addFactionRegion();
     QCoro::Task<> _addFactionNode();

@@ -27,6 +27,16 @@ namespace inkvale {
 namespace {
 
 const QString worldTaskSource = QStringLiteral("graph-body-world");
+
+// The inspectors carry their own header and close control.
+AppSheetConfig inspectorSheetConfig(const QString &contentKey) {
+    AppSheetConfig config;
+    config.showHeader = false;
+    config.showDragHandle = false;
+    config.headerSpacing = 0;
+    config.contentKey = contentKey;
+    return config;
+}
 const QString worldRuleType = QStringLiteral("world_rule");
 const QString containsEdge = QStringLiteral("contains");
 // The opaque colour #5B8FF9 of entries the author adds.
@@ -407,32 +417,37 @@ QCoro::Task<> LibraryGraphDetailBody::_openPowerStageSheet(StoryGraphNode node) 
     p.onSaved = [self] {
         if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
     };
-    AppSheetConfig config;
-    config.showHeader = false;
-    config.showDragHandle = false;
-    config.headerSpacing = 0;
-    config.contentKey = QStringLiteral("power-stage-inspector-sheet");
+    AppSheetConfig config = inspectorSheetConfig(QStringLiteral("power-stage-inspector-sheet"));
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new PowerStageInspectorSheet(p); };
     const auto show = graphSheet;
     co_await show(this, std::move(config), std::move(builder));
 }
 
-QCoro::Task<> LibraryGraphDetailBody::_deletePowerStage(StoryGraphNode node) {
+QCoro::Task<> LibraryGraphDetailBody::_confirmAndRemoveNode(QString titleKey, StoryGraphNode node,
+                                                           GraphNodeRemoval remove) {
     if (_readOnly) co_return;
     const QPointer<LibraryGraphDetailBody> self(this);
-    const QString title = appText(QStringLiteral("libraryDeletePowerStageTitle"));
+    const QString title = appText(titleKey);
     const QString body = appText(QStringLiteral("designGraphDeleteDialogBody"), {{QStringLiteral("title"), node.label}});
     const bool yes = co_await _confirmDeletion(title, body, title);
     if (!self || !yes) co_return;
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString nodeId = node.id;
-    // The repository takes the stage off its characters in the same transaction.
-    co_await repository->deleteGraphNode(nodeId);
+    co_await remove(repository, nodeId);
     if (!self) co_return;
     self->_clearSelectionOf(nodeId);
     co_await self->_refreshGraphFutures();
     if (!self) co_return;
     self->_showMessage(appText(QStringLiteral("designGraphDeletedSnackBar"), {{QStringLiteral("title"), node.label}}));
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_deletePowerStage(StoryGraphNode node) {
+    // The repository takes the stage off its characters in the same transaction.
+    const GraphNodeRemoval remove = [](std::shared_ptr<StoryRepository> repository, QString nodeId) -> QCoro::Task<> {
+        co_await repository->deleteGraphNode(nodeId);
+    };
+    const QString titleKey = QStringLiteral("libraryDeletePowerStageTitle");
+    co_await _confirmAndRemoveNode(titleKey, node, remove);
 }
 
 // ---------------------------------------------------------------- faction graphs
@@ -570,48 +585,26 @@ QCoro::Task<> LibraryGraphDetailBody::_editFactionFaction(StoryGraphNode faction
     p.onSaved = [self] {
         if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
     };
-    AppSheetConfig config;
-    config.showHeader = false;
-    config.showDragHandle = false;
-    config.headerSpacing = 0;
-    config.contentKey = QStringLiteral("faction-inspector-sheet");
+    AppSheetConfig config = inspectorSheetConfig(QStringLiteral("faction-inspector-sheet"));
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new FactionInspectorSheet(p); };
     const auto show = graphSheet;
     co_await show(this, std::move(config), std::move(builder));
 }
 
 QCoro::Task<> LibraryGraphDetailBody::_deleteFactionRegion(StoryGraphNode region) {
-    if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
-    const QString title = appText(QStringLiteral("libraryDeleteRegionTitle"));
-    const QString body = appText(QStringLiteral("designGraphDeleteDialogBody"), {{QStringLiteral("title"), region.label}});
-    const bool yes = co_await _confirmDeletion(title, body, title);
-    if (!self || !yes) co_return;
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const QString nodeId = region.id;
-    co_await repository->deleteFactionRegion(nodeId);
-    if (!self) co_return;
-    self->_clearSelectionOf(nodeId);
-    co_await self->_refreshGraphFutures();
-    if (!self) co_return;
-    self->_showMessage(appText(QStringLiteral("designGraphDeletedSnackBar"), {{QStringLiteral("title"), region.label}}));
+    const GraphNodeRemoval remove = [](std::shared_ptr<StoryRepository> repository, QString nodeId) -> QCoro::Task<> {
+        co_await repository->deleteFactionRegion(nodeId);
+    };
+    const QString titleKey = QStringLiteral("libraryDeleteRegionTitle");
+    co_await _confirmAndRemoveNode(titleKey, region, remove);
 }
 
 QCoro::Task<> LibraryGraphDetailBody::_deleteFactionNode(StoryGraphNode faction) {
-    if (_readOnly) co_return;
-    const QPointer<LibraryGraphDetailBody> self(this);
-    const QString title = appText(QStringLiteral("libraryDeleteFactionTitle"));
-    const QString body = appText(QStringLiteral("designGraphDeleteDialogBody"), {{QStringLiteral("title"), faction.label}});
-    const bool yes = co_await _confirmDeletion(title, body, title);
-    if (!self || !yes) co_return;
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const QString nodeId = faction.id;
-    co_await repository->deleteFactionFaction(nodeId);
-    if (!self) co_return;
-    self->_clearSelectionOf(nodeId);
-    co_await self->_refreshGraphFutures();
-    if (!self) co_return;
-    self->_showMessage(appText(QStringLiteral("designGraphDeletedSnackBar"), {{QStringLiteral("title"), faction.label}}));
+    const GraphNodeRemoval remove = [](std::shared_ptr<StoryRepository> repository, QString nodeId) -> QCoro::Task<> {
+        co_await repository->deleteFactionFaction(nodeId);
+    };
+    const QString titleKey = QStringLiteral("libraryDeleteFactionTitle");
+    co_await _confirmAndRemoveNode(titleKey, faction, remove);
 }
 
 // ---------------------------------------------------------------- edit dispatch
