@@ -73,7 +73,7 @@ QCoro::Task<> NovelAiMenu::runAction(NovelAiMenuSetup setup, QPointer<QWidget> c
     const NovelAiMenuItem &item = itemFor(type);
     const QString label = item.label(chinese);
     if (!setup.isAiAvailable()) {
-        showAiMenuMessage(context, appText(MessageKeys::aiErrorBackendNotConfigured));
+        showAiMenuMessage(context, appText(MessageKeys::aiPromptBackendUnavailable));
         co_return;
     }
     QPointer<EditorState> state = setup.editorState;
@@ -156,7 +156,7 @@ QList<EditorSlashMenuItem> NovelAiMenu::desktopSlashItems(NovelAiMenuSetup setup
         slash.label = item.label(chinese);
         if (!setup.isAiAvailable()) {
             slash.enabled = false;
-            slash.disabledReason = appText(MessageKeys::aiErrorBackendNotConfigured);
+            slash.disabledReason = appText(MessageKeys::aiPromptBackendUnavailable);
         }
         slash.keywords = {item.zhLabel, item.enLabel};
         const QString icon = item.icon;
@@ -226,7 +226,7 @@ NovelAiMenu::NovelAiMenu(NovelAiMenuSetup setup, bool chinese, QWidget *parent)
     layout->setContentsMargins(12, 10, 12, 12);
     layout->setSpacing(8);
     const bool available = _setup.isAiAvailable();
-    const QString unavailable = appText(MessageKeys::aiErrorBackendNotConfigured);
+    const QString unavailable = appText(MessageKeys::aiPromptBackendUnavailable);
     for (const NovelAiMenuItem &item : items()) {
         auto *card = new NovelAiCard(list);
         card->setObjectName(QStringLiteral("novel-ai-card-") + memberName(item.type));

@@ -242,7 +242,7 @@ QList<EditorToolbarItem> ChapterEditorWritingAids::desktopAiToolbarItems() {
     const bool available = _inputs.launcher && _inputs.launcher->isAvailable();
     if (!available) {
         item.dimmed = true;
-        item.toolTip = appText(MessageKeys::aiErrorBackendNotConfigured);
+        item.toolTip = appText(MessageKeys::aiPromptBackendUnavailable);
     }
     const QPointer<ChapterEditorWritingAids> self(this);
     item.onPressed = [self](EditorState &state) {
@@ -260,7 +260,7 @@ void ChapterEditorWritingAids::addAiContextAction(QMenu *menu, EditorState &stat
     QAction *action = menu->addAction(QStringLiteral("AI…"));
     action->setObjectName(QStringLiteral("editor-context-ai"));
     if (!(_inputs.launcher && _inputs.launcher->isAvailable())) {
-        action->setToolTip(appText(MessageKeys::aiErrorBackendNotConfigured));
+        action->setToolTip(appText(MessageKeys::aiPromptBackendUnavailable));
         menu->setToolTipsVisible(true);
     }
     const QPointer<ChapterEditorWritingAids> self(this);
