@@ -252,6 +252,9 @@ TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheS
         EXPECT_EQ(left.at(0, 0).text(), runId) << "a later start began another run instead of taking this one up";
     }
 
+    // Otherwise the comparison after the rollback would prove nothing.
+    ASSERT_NE(storyRows(story), before) << "the killed runs wrote nothing into the story";
+
     // The rest of the book needs no more waiting answers.
     backEnd.ai().analysisDelayMs = 0;
     QProcess finish;
