@@ -5,6 +5,7 @@
 #include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -127,7 +128,7 @@ TEST_F(WholeBookFlowTest, RefusalsComeBeforeAnySheet) {
     AiPromptConfigStore::installBackendUrlResolver([] { return QStringLiteral("  "); });
     done = open();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
-    EXPECT_EQ(snack(), QStringLiteral("AI backend URL is missing"));
+    EXPECT_EQ(snack(), appText(QStringLiteral("aiErrorBackendNotConfigured")));
 
     // A second start while the work is busy, from another window or a runner.
     AiPromptConfigStore::installBackendUrlResolver([url = backEnd.baseUrl()] { return url; });

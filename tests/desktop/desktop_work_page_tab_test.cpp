@@ -220,7 +220,7 @@ TEST_F(DesktopWorkPageTabTest, TheFramesCoverSourcesReachTheCoverCoordinator) {
     DesktopWorkWorkspaceFrame *frame = f.shell()->workFrame(work.id);
     ASSERT_TRUE(frame);
     blockingWait(frame->_openCoverSource(QStringLiteral("ai")));
-    EXPECT_EQ(f.message(), appText(QStringLiteral("aiPromptBackendUnavailable")));
+    EXPECT_EQ(f.message(), appText(QStringLiteral("aiErrorBackendNotConfigured")));
     EXPECT_FALSE(frame->coverPanel());
 
     AiPromptConfigStore::installBackendUrlResolver([] { return QStringLiteral("http://127.0.0.1:9"); });

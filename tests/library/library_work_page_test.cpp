@@ -892,7 +892,7 @@ TEST_F(LibraryWorkPageTest, TheCoverSourcesRunTheCoverCoordinator) {
 
     // The AI: no service, then too little story, then the options.
     choose("cover-source-ai");
-    EXPECT_TRUE(test::waitUntil([&] { return snackText() == appText(QStringLiteral("aiPromptBackendUnavailable")); }))
+    EXPECT_TRUE(test::waitUntil([&] { return snackText() == appText(QStringLiteral("aiErrorBackendNotConfigured")); }))
         << snackText().toStdString();
     AiPromptConfigStore::installBackendUrlResolver([] { return QStringLiteral("http://127.0.0.1:9"); });
     choose("cover-source-ai");

@@ -726,10 +726,10 @@ TEST(RhythmTreeChapterPlannerTest, WithoutAnAiServerBothFlowsSayItIsNotSetUp) {
         co_return QString();
     });
     blockingWait(drawer->_proposeChapterOutlines());
-    EXPECT_EQ(rig.snack(), appText(QStringLiteral("aiPromptBackendUnavailable")));
+    EXPECT_EQ(rig.snack(), appText(QStringLiteral("aiErrorBackendNotConfigured")));
     rig.window.findChild<QLabel *>(QStringLiteral("appSnackBar"))->setText({});
     blockingWait(drawer->_reviewProseSummary(rig.chapters()[0]));
-    EXPECT_EQ(rig.snack(), appText(QStringLiteral("aiPromptBackendUnavailable")));
+    EXPECT_EQ(rig.snack(), appText(QStringLiteral("aiErrorBackendNotConfigured")));
 }
 
 } // namespace planner_test

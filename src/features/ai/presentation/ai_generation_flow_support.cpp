@@ -8,6 +8,8 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/domain/auto_adopt_outcome.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 
 #include <QFrame>
@@ -33,7 +35,6 @@ AiFlowPreambleTexts aiRhythmFlowPreambleTexts() {
     texts.loadFailed = aiFlowText(QStringLiteral("加载 AI 配置失败"), QStringLiteral("Failed to load AI settings"));
     texts.disabled = aiFlowText(QStringLiteral("AI 功能已关闭，请先在设置中开启"),
                                 QStringLiteral("AI is disabled. Enable it in settings first."));
-    texts.missingUrl = aiFlowText(QStringLiteral("尚未配置 AI 后端地址"), QStringLiteral("AI backend URL is not configured"));
     texts.signIn = [](QWidget *context) {
         // The page opens on its own; the flow has ended either way.
         const auto open = [](QPointer<QWidget> launcher) -> QCoro::Task<> {
@@ -71,7 +72,8 @@ QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> cont
         co_return std::nullopt;
     }
     if (TextRules::isBlank(settings.baseUrl)) {
-        aiFlowShowMessage(context, texts.missingUrl);
+        // Every AI entry point says the same about a missing server, naming where it is set.
+        aiFlowShowMessage(context, appText(MessageKeys::aiErrorBackendNotConfigured));
         co_return std::nullopt;
     }
     if (settings.token.isEmpty()) {

@@ -45,7 +45,6 @@ struct AiFlowSettings {
 struct AiFlowPreambleTexts {
     QString loadFailed;
     QString disabled;
-    QString missingUrl;
     // Opens the sign-in page for an empty token.
     std::function<void(QWidget *context)> signIn;
     // The whole-book flow checks the switch before the address; the rhythm flows too.

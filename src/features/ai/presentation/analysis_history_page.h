@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -19,7 +20,6 @@
 
 class QCheckBox;
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QTimeZone;
 class QToolButton;

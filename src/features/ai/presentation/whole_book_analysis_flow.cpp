@@ -607,7 +607,6 @@ QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccessTokenReader tokenReader, QPoi
     AiFlowPreambleTexts texts;
     texts.loadFailed = s.t(QStringLiteral("全书分析失败"), QStringLiteral("Book analysis failed"));
     texts.disabled = s.t(QStringLiteral("AI 功能已关闭"), QStringLiteral("AI is disabled"));
-    texts.missingUrl = s.t(QStringLiteral("尚未配置 AI 后端地址"), QStringLiteral("AI backend URL is missing"));
     texts.signIn = [](QWidget *launcher) { AppAuthNavigation::pushLoginRequired(launcher); };
     const std::optional<AiFlowSettings> settings = co_await aiFlowPreamble(context, services.config, tokenReader, texts);
     if (!settings) co_return ResultAnswer::close;

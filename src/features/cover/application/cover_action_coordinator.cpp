@@ -16,6 +16,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -180,7 +181,7 @@ QCoro::Task<> CoverActionCoordinator::openAi(QWidget *context, bool desktopDialo
     }
     if (!caller) co_return;
     if (baseUrl.trimmed().isEmpty()) {
-        AppSnackBar::show(caller, appText(QStringLiteral("aiPromptBackendUnavailable")));
+        AppSnackBar::show(caller, appText(MessageKeys::aiErrorBackendNotConfigured));
         co_return;
     }
     std::optional<PlumetWork> work;

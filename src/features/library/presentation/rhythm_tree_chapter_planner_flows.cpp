@@ -9,6 +9,7 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/summary_sync.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -218,7 +219,7 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_proposeChapterOutlines() {
         const std::exception_ptr error = std::current_exception();
         qWarning().noquote() << "[planner] chapter outlines failed:" << describeException(error);
         if (self) {
-            AppSnackBar::show(self, backendMissing(error) ? appText(QStringLiteral("aiPromptBackendUnavailable"))
+            AppSnackBar::show(self, backendMissing(error) ? appText(MessageKeys::aiErrorBackendNotConfigured)
                                                           : flowText("aiOutlineFailed"));
         }
     }
@@ -325,7 +326,7 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_reviewProseSummary(StoryChapter c
         qWarning().noquote() << "[planner] summary from text failed:" << describeException(error);
         if (self) {
             AppSnackBar::show(self, backendMissing(error)
-                                        ? appText(QStringLiteral("aiPromptBackendUnavailable"))
+                                        ? appText(MessageKeys::aiErrorBackendNotConfigured)
                                         : flowText("proseFailed", {{QStringLiteral("error"), flowFailureText(error)}}));
         }
     }
