@@ -377,6 +377,11 @@ protected:
                 closeOverlays();
                 return;
             }
+            // A first click on a canvas node may only select it.
+            if (step.startsWith(QLatin1String("node:")) && &step != &steps.last()) {
+                test::waitUntil([] { return false; }, 200);
+                continue;
+            }
             const bool opened = test::waitUntil(
                 [&] { return QApplication::activePopupWidget() != popup || a11yVisibleWidgets(window.get()) != shown; },
                 5000);
@@ -544,8 +549,11 @@ TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
     blockingWait(story.createFactionGraphSeed(std::nullopt, work.id));
 
     QString laneId;
+    QString laneName;
     for (const StoryGraphNode &node : blockingWait(story.getGraphBundle(bond.id)).nodes) {
-        if (node.nodeType == bond::characterType && laneId.isEmpty()) laneId = node.id;
+        if (node.nodeType != bond::characterType || !laneId.isEmpty()) continue;
+        laneId = node.id;
+        laneName = node.label;
     }
     const QList<StoryBlock> characters = blockingWait(story.listCharacterBlocks(work.id));
     ASSERT_FALSE(laneId.isEmpty());
@@ -592,12 +600,16 @@ TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
         {QStringLiteral("outline"), panel(QStringLiteral("outline"), QStringLiteral("rhythm-tree-workspace")),
          {QStringLiteral("node:Book: > node:Book:"), QStringLiteral("node:") + stages[0] + QStringLiteral(" > rhythm-toolbar-edit"),
           QStringLiteral("node:") + stages[1] + QStringLiteral(" > rhythm-toolbar-add-beat"),
-          QStringLiteral("rhythm-outline-toggle-") + stageIds[0] + QStringLiteral(" > node:Minor > rhythm-toolbar-chapters")},
+          QStringLiteral("rhythm-outline-toggle-") + stageIds[0] + QStringLiteral(" > node:Minor > rhythm-toolbar-chapters"),
+          QStringLiteral("node:") + stages[2] + QStringLiteral(" > node:") + stages[2]},
          QStringLiteral("rhythm-canvas")},
-        {QStringLiteral("characters"), panel(QStringLiteral("characters"), QStringLiteral("library-character-library-page")), {}},
-        {QStringLiteral("relationships"), panel(QStringLiteral("relations"), QStringLiteral("desktop-work-panel-relations")), {},
+        {QStringLiteral("characters"), panel(QStringLiteral("characters"), QStringLiteral("library-character-library-page")),
+         {QStringLiteral("character-library-single-add"), QStringLiteral("character-library-batch-add"), characters.first().title}},
+        {QStringLiteral("relationships"), panel(QStringLiteral("relations"), QStringLiteral("desktop-work-panel-relations")),
+         {QStringLiteral("node:") + laneName + QStringLiteral(" > node:") + laneName},
          QStringLiteral("bond-canvas")},
-        {QStringLiteral("world"), panel(QStringLiteral("world"), QStringLiteral("desktop-work-panel-world")), {},
+        {QStringLiteral("world"), panel(QStringLiteral("world"), QStringLiteral("desktop-work-panel-world")),
+         {QStringLiteral("node:Entry: > node:Entry:")},
          QStringLiteral("world-settings-canvas")},
         {QStringLiteral("design graph page"),
          [&] { return go(workAt + QStringLiteral("/graph/") + bond.id, QStringLiteral("graph-page-back")); },
@@ -615,6 +627,8 @@ TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
          },
          {}},
         {QStringLiteral("relationship page"), [&] { return go(laneAt, QStringLiteral("library-bond-events-page")); }, {}},
+        {QStringLiteral("relationship edit page"),
+         [&] { return go(laneAt + QStringLiteral("/edit"), QStringLiteral("library-bond-relationship-edit-page")); }, {}},
         // Opened as the AI panel opens it once an analysis is accepted.
         {QStringLiteral("analysis review"),
          [&] {
@@ -666,6 +680,8 @@ TEST_F(AccessibilityWalkTest, ClosingAnOverlayOverAChapterGivesTheKeyboardBackTo
             test::waitUntil([] { return false; }, 200);
         }
         EXPECT_TRUE(opened && overlayOpen()) << "nothing opened over the chapter";
+        // Focus kept inside while it is open, or the check below proves nothing.
+        EXPECT_NE(QApplication::focusWidget(), text) << "the chapter kept the keyboard under it";
         // Closed as the author closes it: Escape until nothing is left over the chapter.
         for (int i = 0; i < 4 && overlayOpen(); ++i) {
             QWidget *focus = QApplication::focusWidget();
