@@ -550,10 +550,14 @@ TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
 
     QString laneId;
     QString laneName;
+    QString eventId;
     for (const StoryGraphNode &node : blockingWait(story.getGraphBundle(bond.id)).nodes) {
         if (node.nodeType != bond::characterType || !laneId.isEmpty()) continue;
         laneId = node.id;
         laneName = node.label;
+    }
+    for (const StoryGraphEdge &edge : blockingWait(story.getGraphBundle(bond.id)).edges) {
+        if (edge.fromNodeId == laneId && eventId.isEmpty()) eventId = edge.toNodeId;
     }
     const QList<StoryBlock> characters = blockingWait(story.listCharacterBlocks(work.id));
     ASSERT_FALSE(laneId.isEmpty());
@@ -584,11 +588,16 @@ TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
         };
     };
 
+    QStringList promptTabs;
+    for (int tab = 1; tab <= 5; ++tab) promptTabs << QStringLiteral("ai-prompt-config-group-tab-%1").arg(tab);
+
     const QList<A11yPage> pages = {
-        {QStringLiteral("settings"), [&] { return go(QStringLiteral("/settings"), QStringLiteral("app-settings-page")); }, {}},
+        {QStringLiteral("settings"), [&] { return go(QStringLiteral("/settings"), QStringLiteral("app-settings-page")); },
+         {QStringLiteral("settings-appearance-tile"), QStringLiteral("settings-font-tile"), QStringLiteral("settings-locale-tile")}},
         {QStringLiteral("prompt configuration"),
-         [&] { return go(QStringLiteral("/settings/ai-prompt"), QStringLiteral("ai-prompt-config-ready")); }, {}},
-        {QStringLiteral("sign-in"), [&] { return go(QStringLiteral("/login"), QStringLiteral("user-login-email")); }, {}},
+         [&] { return go(QStringLiteral("/settings/ai-prompt"), QStringLiteral("ai-prompt-config-ready")); }, promptTabs},
+        {QStringLiteral("sign-in"), [&] { return go(QStringLiteral("/login"), QStringLiteral("user-login-email")); },
+         {QStringLiteral("user-login-register"), QStringLiteral("user-login-forgot-password")}},
         {QStringLiteral("AI panel over a chapter"),
          [&] {
              if (!go(chapterAt, QStringLiteral("Chapter text"))) return false;
@@ -627,6 +636,11 @@ TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
          },
          {}},
         {QStringLiteral("relationship page"), [&] { return go(laneAt, QStringLiteral("library-bond-events-page")); }, {}},
+        {QStringLiteral("character batch page"),
+         [&] { return go(charactersAt + QStringLiteral("/batch-new"), QStringLiteral("library-character-batch-create-page")); },
+         {}},
+        {QStringLiteral("relationship event page"),
+         [&] { return go(laneAt + QStringLiteral("/event/") + eventId, QStringLiteral("library-bond-event-edit-page")); }, {}},
         {QStringLiteral("relationship edit page"),
          [&] { return go(laneAt + QStringLiteral("/edit"), QStringLiteral("library-bond-relationship-edit-page")); }, {}},
         // Opened as the AI panel opens it once an analysis is accepted.
