@@ -8,12 +8,12 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
-#include "features/library/domain/plumet_work.h"
-#include "features/settings/application/app_settings_notifier.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/ai/presentation/chapter_analysis_review_dialog.h"
+#include "features/library/domain/plumet_work.h"
 #include "features/library/presentation/library_graph_page.h"
+#include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_suggestion_draft.h"
@@ -549,8 +549,8 @@ TEST_F(AccessibilityWalkTest, EveryControlOnEveryPageHasAName) {
     walkTable(pages);
 }
 
-// The story pages of a work that has them all: outline, characters, relationships, world, a
-// free design graph, stored AI suggestions, a chapter with text.
+// The story pages of a work that has them all: outline, characters, relationships, world,
+// stored AI suggestions, a chapter with text.
 TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
     auto works = services().get<StoryWorkspaceRepository>();
     StoryRepository &story = works->storyRepository();
@@ -667,10 +667,10 @@ TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
                        QStringLiteral("library-character-edit-page"));
          },
          {}},
-        {QStringLiteral("relationship page"), [&] { return go(laneAt, QStringLiteral("library-bond-events-page")); }, {}},
         {QStringLiteral("character batch page"),
          [&] { return go(charactersAt + QStringLiteral("/batch-new"), QStringLiteral("library-character-batch-create-page")); },
          {}},
+        {QStringLiteral("relationship page"), [&] { return go(laneAt, QStringLiteral("library-bond-events-page")); }, {}},
         {QStringLiteral("relationship event page"),
          [&] { return go(laneAt + QStringLiteral("/event/") + eventId, QStringLiteral("library-bond-event-edit-page")); }, {}},
         {QStringLiteral("relationship edit page"),
