@@ -8,15 +8,26 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_graph_nodes_table.h"
+#include "features/ai/presentation/chapter_analysis_review_dialog.h"
 #include "features/library/domain/plumet_work.h"
+#include "features/library/presentation/library_graph_page.h"
 #include "features/settings/application/app_settings_notifier.h"
+#include "features/story/data/story_graph_bundle.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/data/story_suggestion_draft.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "features/story/domain/bond_graph_format.h"
+#include "features/story/graph/story_graph_canvas.h"
+#include "features/story/presentation/tree_graph_view.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsView>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSet>
@@ -164,6 +175,40 @@ void a11yClick(QWidget *widget) {
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
 }
 
+// The story canvases shown: the outline, relationship and world trees and the free graph canvas.
+QList<QGraphicsView *> a11yCanvases(QWidget *window) {
+    QList<QGraphicsView *> found;
+    for (QGraphicsView *view : window->findChildren<QGraphicsView *>()) {
+        if (view->isVisible() && (qobject_cast<TreeGraphView *>(view) || qobject_cast<StoryGraphCanvas *>(view))) {
+            found << view;
+        }
+    }
+    return found;
+}
+
+// The nodes of a canvas as a screen reader lists them (its own tool widgets left out).
+QList<QAccessibleInterface *> a11yCanvasNodes(QGraphicsView *canvas) {
+    QList<QAccessibleInterface *> nodes;
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(canvas);
+    for (int i = 0; face && i < face->childCount(); ++i) {
+        QAccessibleInterface *child = face->child(i);
+        if (child && child->object() && !child->object()->isWidgetType()) nodes << child;
+    }
+    return nodes;
+}
+
+// The node the keyboard is on: focused where the canvas tracks focus, else selected.
+QAccessibleInterface *a11yCurrentNode(QGraphicsView *canvas) {
+    const QList<QAccessibleInterface *> nodes = a11yCanvasNodes(canvas);
+    for (QAccessibleInterface *node : nodes) {
+        if (node->state().focused) return node;
+    }
+    for (QAccessibleInterface *node : nodes) {
+        if (node->state().selected) return node;
+    }
+    return nullptr;
+}
+
 void a11yDump(QWidget *window) {
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (!w->isVisible()) continue;
@@ -180,6 +225,8 @@ struct A11yPage {
     QString name;
     std::function<bool()> reach;
     QStringList openers;
+    // The object name the canvas whose nodes the keyboard must reach begins with.
+    QString canvas;
 };
 
 class AccessibilityWalkTest : public ::testing::Test {
@@ -224,6 +271,7 @@ protected:
     // name clicks that control, hovering its parent first where it shows on hover, or picks
     // the entry of an open menu.
     bool press(const QString &page, const QString &step) {
+        if (step.startsWith(QLatin1String("node:"))) return pressNode(page, step.mid(5));
         if (step.startsWith(QLatin1String("key:"))) {
             const QKeyCombination keys = QKeySequence(step.mid(4))[0];
             QWidget *focus = QApplication::focusWidget();
@@ -231,14 +279,19 @@ protected:
                             keys.keyboardModifiers());
             return true;
         }
-        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
-            for (QAction *action : menu->actions()) {
+        QMenu *menu = nullptr;
+        QAction *entry = nullptr;
+        const auto menuEntry = [&] {
+            menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            for (QAction *action : menu ? menu->actions() : QList<QAction *>()) {
                 const QString text = QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&"));
-                if (action->isVisible() && (text == step || action->objectName() == step)) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                    return true;
-                }
+                if (action->isVisible() && (text == step || action->objectName() == step)) entry = action;
             }
+            return entry != nullptr;
+        };
+        if (menuEntry()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+            return true;
         }
         QWidget *control = a11yControl(window.get(), step);
         if (!control) {
@@ -249,6 +302,11 @@ protected:
                 break;
             }
         }
+        // A menu that opens a moment after its button was pressed.
+        if (!control && test::waitUntil(menuEntry, 2000)) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+            return true;
+        }
         if (!control) {
             ADD_FAILURE() << page.toStdString() << ": no control \"" << step.toStdString() << "\"";
             a11yDump(window.get());
@@ -256,6 +314,79 @@ protected:
         }
         a11yClick(control);
         return true;
+    }
+
+    // A pointer's click on the canvas node whose name a screen reader reads begins so.
+    bool pressNode(const QString &page, const QString &name) {
+        QGraphicsView *canvas = nullptr;
+        QAccessibleInterface *node = nullptr;
+        // Canvases are laid out once their graph has been read.
+        test::waitUntil([&] {
+            for (QGraphicsView *view : a11yCanvases(window.get())) {
+                for (QAccessibleInterface *item : a11yCanvasNodes(view)) {
+                    if (!item->text(QAccessible::Name).startsWith(name)) continue;
+                    canvas = view;
+                    node = item;
+                    return true;
+                }
+            }
+            return false;
+        }, 5000);
+        if (node) {
+            const QPoint at = canvas->viewport()->mapFromGlobal(node->rect().center());
+            QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at);
+            return true;
+        }
+        ADD_FAILURE() << page.toStdString() << ": no canvas node \"" << name.toStdString() << "\"";
+        dumpCanvases();
+        return false;
+    }
+
+    void dumpCanvases() {
+        for (QGraphicsView *canvas : a11yCanvases(window.get())) {
+            std::fprintf(stderr, "  canvas %s:\n", qPrintable(canvas->objectName()));
+            for (QAccessibleInterface *node : a11yCanvasNodes(canvas)) {
+                std::fprintf(stderr, "    \"%s\"\n", qPrintable(node->text(QAccessible::Name)));
+            }
+        }
+    }
+
+    // Tab from where the page put the focus reaches the canvas; arrows then go from node to
+    // node, and each is announced by name.
+    void checkCanvasKeyboard(const QString &page, const QString &canvasName) {
+        QGraphicsView *canvas = nullptr;
+        test::waitUntil([&] {
+            for (QGraphicsView *view : a11yCanvases(window.get())) {
+                if (view->objectName().startsWith(canvasName)) canvas = view;
+            }
+            return canvas != nullptr;
+        }, 5000);
+        if (!canvas) {
+            ADD_FAILURE() << page.toStdString() << ": no canvas " << canvasName.toStdString() << " shown";
+            return;
+        }
+        for (int i = 0; i < 300 && !canvas->hasFocus(); ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : window.get(), Qt::Key_Tab);
+        }
+        if (!canvas->hasFocus()) {
+            QWidget *focus = QApplication::focusWidget();
+            ADD_FAILURE() << page.toStdString() << ": Tab never reaches the canvas; it stays on "
+                          << (focus ? focus->metaObject()->className() : "nothing") << " \""
+                          << (focus ? a11yName(focus).toStdString() : std::string()) << "\"";
+            return;
+        }
+        QStringList heard;
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down}) {
+            QTest::keyClick(canvas, key);
+            QAccessibleInterface *current = a11yCurrentNode(canvas);
+            const QString name = current ? current->text(QAccessible::Name).trimmed() : QString();
+            EXPECT_FALSE(name.isEmpty()) << page.toStdString() << ": the node the keyboard is on has no name";
+            heard << name;
+        }
+        heard.removeDuplicates();
+        EXPECT_GE(heard.size(), 2) << page.toStdString() << ": the arrows do not move between nodes: "
+                                   << heard.join(QStringLiteral(", ")).toStdString();
     }
 
     // Runs the opener's steps (joined by " > "), waits for what they open, walks everything
@@ -270,6 +401,12 @@ protected:
             if (!press(page.name, step)) {
                 closeOverlays();
                 return;
+            }
+            // A first click on a canvas node may only select it; the next one comes later than
+            // a double click would.
+            if (step.startsWith(QLatin1String("node:")) && &step != &steps.last()) {
+                test::waitUntil([] { return false; }, QApplication::doubleClickInterval() + 100);
+                continue;
             }
             const bool opened = test::waitUntil(
                 [&] { return QApplication::activePopupWidget() != popup || a11yVisibleWidgets(window.get()) != shown; },
@@ -296,6 +433,41 @@ protected:
         // An opener that went to another page: back to the page under test.
         if (!test::waitUntil([&] { return a11yVisibleWidgets(window.get()) == before; }, 300) && !page.reach()) {
             ADD_FAILURE() << "could not return to " << page.name.toStdString() << " after \"" << opener.toStdString() << "\"";
+        }
+    }
+
+    // Every page of the table, then what its openers open: names of every control, then
+    // the canvas by keyboard. One line per unnamed control, with the first page it was seen on.
+    void walkTable(const QList<A11yPage> &pages) {
+        QList<A11yFault> faults;
+        const bool dump = qEnvironmentVariableIsSet("INKVALE_A11Y_DUMP");
+        for (const A11yPage &page : pages) {
+            if (!page.reach()) {
+                ADD_FAILURE() << "could not reach " << page.name.toStdString() << " (at "
+                              << router()->currentLocation().toStdString() << ")";
+                a11yDump(window.get());
+                continue;
+            }
+            test::waitUntil([] { return false; }, 200);
+            if (dump) {
+                std::fprintf(stderr, "== %s\n", qPrintable(page.name));
+                a11yDump(window.get());
+            }
+            a11yWalkAll(page.name, faults);
+            for (const QString &opener : page.openers) walkOpened(page, opener, faults);
+            if (!page.canvas.isEmpty() && page.reach()) checkCanvasKeyboard(page.name, page.canvas);
+        }
+
+        // One line per control, with the first page it was seen on.
+        QSet<QString> reported;
+        for (const A11yFault &fault : std::as_const(faults)) {
+            const QString key = fault.className + fault.objectName + fault.path;
+            if (reported.contains(key)) continue;
+            reported.insert(key);
+            ADD_FAILURE() << fault.page.toStdString() << ": " << fault.className.toStdString() << " \""
+                          << fault.objectName.toStdString() << "\" "
+                          << (fault.name.isEmpty() ? std::string("has no name") : "is named by an id \"" + fault.name.toStdString() + "\"")
+                          << "\n    at " << fault.path.toStdString();
         }
     }
 
@@ -374,34 +546,199 @@ TEST_F(AccessibilityWalkTest, EveryControlOnEveryPageHasAName) {
         {QStringLiteral("workspace tabs"), [&] { return go(QStringLiteral("/home"), QStringLiteral("Field Notes")); }, {}},
     };
 
-    QList<A11yFault> faults;
-    const bool dump = qEnvironmentVariableIsSet("INKVALE_A11Y_DUMP");
-    for (const A11yPage &page : pages) {
-        if (!page.reach()) {
-            ADD_FAILURE() << "could not reach " << page.name.toStdString() << " (at "
-                          << router()->currentLocation().toStdString() << ")";
-            a11yDump(window.get());
-            continue;
-        }
-        test::waitUntil([] { return false; }, 200);
-        if (dump) {
-            std::fprintf(stderr, "== %s\n", qPrintable(page.name));
-            a11yDump(window.get());
-        }
-        a11yWalkAll(page.name, faults);
-        for (const QString &opener : page.openers) walkOpened(page, opener, faults);
+    walkTable(pages);
+}
+
+// The story pages of a work that has them all: outline, characters, relationships, world,
+// stored AI suggestions, a chapter with text.
+TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
+    auto works = services().get<StoryWorkspaceRepository>();
+    StoryRepository &story = works->storyRepository();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("The Salt Road");
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    const PlumetChapter dawn = blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
+    blockingWait(works->addChapter(QStringLiteral("Noon"), work.id));
+    blockingWait(works->saveChapterMarkdownDocument(dawn.id, QStringLiteral("The tide went out before the bells.")));
+    const StoryGraph outline = blockingWait(story.createRhythmGraphSeed(QString(), work.id));
+    // Its stages as the canvas names them, and their ids.
+    QStringList stages;
+    QStringList stageIds;
+    for (const StoryGraphNode &node : blockingWait(story.getGraphBundle(outline.id)).nodes) {
+        if (node.nodeType != QLatin1String("rhythm_major")) continue;
+        stages << QStringLiteral("Major rhythm: ") + node.label;
+        stageIds << node.id;
+    }
+    ASSERT_GE(stages.size(), 2);
+    const StoryGraph bond = blockingWait(story.createBondGraphSeed(work.id, std::nullopt));
+    blockingWait(story.createWorldGraphSeed(work.id, QStringLiteral("en")));
+    blockingWait(story.createFactionGraphSeed(std::nullopt, work.id));
+
+    QString laneId;
+    QString eventId;
+    for (const StoryGraphNode &node : blockingWait(story.getGraphBundle(bond.id)).nodes) {
+        if (node.nodeType == bond::characterType && laneId.isEmpty()) laneId = node.id;
+    }
+    for (const StoryGraphEdge &edge : blockingWait(story.getGraphBundle(bond.id)).edges) {
+        if (edge.fromNodeId == laneId && eventId.isEmpty()) eventId = edge.toNodeId;
+    }
+    const QList<StoryBlock> characters = blockingWait(story.listCharacterBlocks(work.id));
+    ASSERT_FALSE(laneId.isEmpty());
+    ASSERT_FALSE(characters.isEmpty());
+
+    QStringList suggestionIds;
+    for (const char *payload : {R"({"mode": "chapter_meta", "summary": "The bells ring at low tide."})",
+                                R"({"mode": "block_create", "blockKind": "event", "title": "The debt", "summary": "Paid in salt."})"}) {
+        StorySuggestionDraft suggestion;
+        suggestion.workId = work.id;
+        suggestion.chapterId = dawn.id;
+        suggestion.kind = QStringLiteral("ai_analyzeChapter");
+        suggestion.targetType = QStringLiteral("block");
+        suggestion.payload = Json::parse(payload);
+        suggestionIds << blockingWait(story.createSuggestion(suggestion)).id;
     }
 
-    // One line per control, with the first page it was seen on.
-    QSet<QString> reported;
-    for (const A11yFault &fault : std::as_const(faults)) {
-        const QString key = fault.className + fault.objectName + fault.path;
-        if (reported.contains(key)) continue;
-        reported.insert(key);
-        ADD_FAILURE() << fault.page.toStdString() << ": " << fault.className.toStdString() << " \""
-                      << fault.objectName.toStdString() << "\" "
-                      << (fault.name.isEmpty() ? std::string("has no name") : "is named by an id \"" + fault.name.toStdString() + "\"")
-                      << "\n    at " << fault.path.toStdString();
+    const QString workAt = QStringLiteral("/library/work/") + work.id;
+    const QString chapterAt = workAt + QStringLiteral("/chapter/") + dawn.id;
+    const QString laneAt = workAt + QStringLiteral("/graph/") + bond.id + QStringLiteral("/relationship/") + laneId;
+    const QString charactersAt = workAt + QStringLiteral("/characters");
+    // A rail panel of the work page, opened as the author opens it.
+    const auto panel = [&](const QString &key, const QString &shows) {
+        return [this, workAt, key, shows] {
+            if (!go(workAt, QStringLiteral("desktop-work-menu"))) return false;
+            if (!a11yControl(window.get(), shows)) press(QStringLiteral("rail"), QStringLiteral("desktop-rail-") + key);
+            return test::waitUntil([&] { return a11yControl(window.get(), shows) != nullptr; }, 10000);
+        };
+    };
+
+    QStringList promptTabs;
+    for (int tab = 1; tab <= 5; ++tab) promptTabs << QStringLiteral("ai-prompt-config-group-tab-%1").arg(tab);
+
+    const QList<A11yPage> pages = {
+        {QStringLiteral("settings"), [&] { return go(QStringLiteral("/settings"), QStringLiteral("app-settings-page")); },
+         {QStringLiteral("settings-appearance-tile"), QStringLiteral("settings-font-tile"), QStringLiteral("settings-locale-tile")}},
+        {QStringLiteral("prompt configuration"),
+         [&] { return go(QStringLiteral("/settings/ai-prompt"), QStringLiteral("ai-prompt-config-ready")); }, promptTabs},
+        {QStringLiteral("sign-in"), [&] { return go(QStringLiteral("/login"), QStringLiteral("user-login-email")); },
+         {QStringLiteral("user-login-register"), QStringLiteral("user-login-forgot-password")}},
+        {QStringLiteral("AI panel over a chapter"),
+         [&] {
+             if (!go(chapterAt, QStringLiteral("Chapter text"))) return false;
+             QWidget *text = a11yControl(window.get(), QStringLiteral("Chapter text"));
+             a11yClick(text);
+             return test::waitUntil([&] { return text->hasFocus(); });
+         },
+         {QStringLiteral("key:Ctrl+A > AI 写作"), QStringLiteral("key:Ctrl+A > AI 写作 > novel-ai-card-polish")}},
+        {QStringLiteral("outline"), panel(QStringLiteral("outline"), QStringLiteral("rhythm-tree-workspace")),
+         {QStringLiteral("node:Book: > node:Book:"), QStringLiteral("node:") + stages[0] + QStringLiteral(" > rhythm-toolbar-edit"),
+          QStringLiteral("node:") + stages[1] + QStringLiteral(" > rhythm-toolbar-add-beat"),
+          QStringLiteral("rhythm-outline-toggle-") + stageIds[0] + QStringLiteral(" > node:Minor > rhythm-toolbar-chapters"),
+          QStringLiteral("node:") + stages[2] + QStringLiteral(" > node:") + stages[2]},
+         QStringLiteral("rhythm-canvas")},
+        {QStringLiteral("characters"), panel(QStringLiteral("characters"), QStringLiteral("library-character-library-page")),
+         {QStringLiteral("character-library-single-add"), QStringLiteral("character-library-batch-add"), characters.first().title}},
+        {QStringLiteral("relationships"), panel(QStringLiteral("relations"), QStringLiteral("desktop-work-panel-relations")),
+         {},
+         QStringLiteral("bond-canvas")},
+        {QStringLiteral("world"), panel(QStringLiteral("world"), QStringLiteral("desktop-work-panel-world")),
+         {QStringLiteral("node:Entry: > node:Entry:")},
+         QStringLiteral("world-settings-canvas")},
+        {QStringLiteral("design graph page"),
+         [&] {
+             // Its bar is built again once the graph's kind is read.
+             return go(workAt + QStringLiteral("/graph/") + bond.id, QStringLiteral("graph-page-back")) &&
+                    test::waitUntil([&] {
+                        for (LibraryGraphPage *graph : window->findChildren<LibraryGraphPage *>()) {
+                            if (graph->isVisible() && graph->startupSettled()) return true;
+                        }
+                        return false;
+                    });
+         },
+         {QStringLiteral("graph-page-more")}},
+        {QStringLiteral("AI workbench"), panel(QStringLiteral("aiWorkbench"), QStringLiteral("library-ai-workbench")),
+         {QStringLiteral("library-ai-workbench-tab-inbox"), QStringLiteral("library-ai-workbench-tab-events"),
+          QStringLiteral("library-ai-workbench-tab-health")}},
+        {QStringLiteral("character library page"), [&] { return go(charactersAt, QStringLiteral("library-character-library-page")); }, {}},
+        {QStringLiteral("character create page"),
+         [&] { return go(charactersAt + QStringLiteral("/new"), QStringLiteral("library-character-create-page")); }, {}},
+        {QStringLiteral("character edit page"),
+         [&] {
+             return go(charactersAt + QLatin1Char('/') + characters.first().id + QStringLiteral("/edit"),
+                       QStringLiteral("library-character-edit-page"));
+         },
+         {}},
+        {QStringLiteral("character batch page"),
+         [&] { return go(charactersAt + QStringLiteral("/batch-new"), QStringLiteral("library-character-batch-create-page")); },
+         {}},
+        {QStringLiteral("relationship page"), [&] { return go(laneAt, QStringLiteral("library-bond-events-page")); }, {}},
+        {QStringLiteral("relationship event page"),
+         [&] { return go(laneAt + QStringLiteral("/event/") + eventId, QStringLiteral("library-bond-event-edit-page")); }, {}},
+        {QStringLiteral("relationship edit page"),
+         [&] { return go(laneAt + QStringLiteral("/edit"), QStringLiteral("library-bond-relationship-edit-page")); }, {}},
+        // Opened as the AI panel opens it once an analysis is accepted.
+        {QStringLiteral("analysis review"),
+         [&] {
+             if (!go(chapterAt, QStringLiteral("Chapter text"))) return false;
+             test::startDetached(showChapterAnalysisReviewDialog(a11yControl(window.get(), QStringLiteral("Chapter text")),
+                                                                 {}, works->sharedStoryRepository(), suggestionIds));
+             return test::waitUntil([&] { return AppSheetFrame::topmostIn(window.get()) != nullptr; }, 10000);
+         },
+         {}},
+    };
+    walkTable(pages);
+}
+
+// Whatever opens over a chapter hands the keyboard back to its text when it closes.
+TEST_F(AccessibilityWalkTest, ClosingAnOverlayOverAChapterGivesTheKeyboardBackToItsText) {
+    auto works = services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("The Salt Road");
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    const PlumetChapter dawn = blockingWait(works->addChapter(QStringLiteral("Dawn"), work.id));
+    blockingWait(works->addChapter(QStringLiteral("Noon"), work.id));
+    blockingWait(works->saveChapterMarkdownDocument(dawn.id, QStringLiteral("The tide went out before the bells.")));
+    const QString chapterAt = QStringLiteral("/library/work/") + work.id + QStringLiteral("/chapter/") + dawn.id;
+
+    const QStringList overlays = {
+        QStringLiteral("key:Ctrl+Shift+P"),
+        QStringLiteral("key:Ctrl+P"),
+        QStringLiteral("key:F1"),
+        QStringLiteral("desktop-rail-more-actions > Rename"),
+        QStringLiteral("desktop-rail-more-actions > Version history"),
+        QStringLiteral("key:Ctrl+A > AI 写作"),
+        QStringLiteral("key:Ctrl+A > AI 写作 > novel-ai-card-polish"),
+    };
+    for (const QString &overlay : overlays) {
+        SCOPED_TRACE(overlay.toStdString());
+        ASSERT_TRUE(go(chapterAt, QStringLiteral("Chapter text")));
+        QWidget *text = a11yControl(window.get(), QStringLiteral("Chapter text"));
+        a11yClick(text);
+        ASSERT_TRUE(test::waitUntil([&] { return text->hasFocus(); }));
+        bool opened = true;
+        for (const QString &step : overlay.split(QStringLiteral(" > "))) {
+            const QSet<QWidget *> shown = a11yVisibleWidgets(window.get());
+            QWidget *popup = QApplication::activePopupWidget();
+            opened = press(QStringLiteral("chapter"), step) &&
+                     test::waitUntil([&] {
+                         return QApplication::activePopupWidget() != popup || a11yVisibleWidgets(window.get()) != shown;
+                     }, 5000);
+            if (!opened) break;
+            test::waitUntil([] { return false; }, 200);
+        }
+        EXPECT_TRUE(opened && overlayOpen()) << "nothing opened over the chapter";
+        // Focus kept inside while it is open, or the check below proves nothing.
+        EXPECT_NE(QApplication::focusWidget(), text) << "the chapter kept the keyboard under it";
+        // Closed as the author closes it: Escape until nothing is left over the chapter.
+        for (int i = 0; i < 4 && overlayOpen(); ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : window.get(), Qt::Key_Escape);
+            test::waitUntil([&] { return !overlayOpen(); }, 1000);
+        }
+        EXPECT_FALSE(overlayOpen()) << "Escape does not close it";
+        closeOverlays();
+        EXPECT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == text; }, 2000))
+            << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+            << " \"" << (QApplication::focusWidget() ? a11yName(QApplication::focusWidget()).toStdString() : std::string()) << "\"";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "shared/presentation/one_time_page_notice_card.h"
 
 #include "app/app_theme_tokens.h"
+#include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
@@ -99,7 +100,7 @@ OneTimePageNoticeCard::OneTimePageNoticeCard(QIcon icon, QString title, QString 
     close->setObjectName(QStringLiteral("oneTimePageNoticeClose"));
     close->setAutoRaise(true);
     close->setIcon(sharedLineIcon(QStringLiteral("close"), colors.onSurfaceVariant, 18));
-    close->setToolTip(QStringLiteral("关闭"));
+    close->setToolTip(appText(QStringLiteral("close")));
     close->setAccessibleName(close->toolTip());
     if (onClose) connect(close, &QToolButton::clicked, this, [onClose] { onClose(); });
     row->addWidget(close, 0, Qt::AlignTop);
