@@ -338,6 +338,24 @@ TEST(BondRelationshipWorkspaceTest, FoldingTheProtagonistLeavesOneNodeAndSingleE
     EXPECT_EQ(workspace->canvas()->graph().edges().size(), 0);
 }
 
+TEST(BondRelationshipWorkspaceTest, ARebuildKeepsTheFacesOfUnchangedNodesAndRedrawsARenamedLane) {
+    BondHost host;
+    const StoryGraphNode a = host.addLane(QStringLiteral("Su He"), 2);
+    const StoryGraphNode b = host.addLane(QStringLiteral("Chen Mo"), 1);
+    BondRelationshipWorkspace *workspace = host.open();
+    const auto faceOf = [&](const QString &id) { return workspace->canvas()->card(id)->content().face; };
+    const std::shared_ptr<const TreeCardFace> keptA = faceOf(a.id);
+    const std::shared_ptr<const TreeCardFace> oldB = faceOf(b.id);
+    const QSizeF oldSize = oldB->size();
+
+    blockingWait(host.repo->updateGraphNode(b.id, QStringLiteral("Chen Mo, the harbour master of the eastern pier")));
+    workspace->setParams(host.params());
+    drain();
+    EXPECT_EQ(faceOf(a.id), keptA);
+    ASSERT_NE(faceOf(b.id), oldB);
+    EXPECT_GT(faceOf(b.id)->size().width(), oldSize.width());
+}
+
 TEST(BondRelationshipWorkspaceTest, TheSidePanelNeeds720PixelsAndTheDrawerIgnoresItsBarrier) {
     for (const int width : {719, 720}) {
         BondHost host(width);

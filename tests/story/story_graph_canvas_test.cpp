@@ -287,6 +287,33 @@ TEST(StoryGraphCanvasTest, ADragMovesInSurfaceUnitsWithoutPanningAndReportsOnceP
     EXPECT_EQ(host.moves[1].second, (StoryGraphNodeFrame{330, 30, 120, 60}));
 }
 
+TEST(StoryGraphCanvasTest, EdgesKeptAcrossMovesAndBundlesDrawAsOnAFreshCanvas) {
+    FixedLayout layout;
+    layout.draggable = true;
+    layout.frames = {{QStringLiteral("a"), {40, 40, 120, 60}},
+                     {QStringLiteral("b"), {300, 40, 120, 60}},
+                     {QStringLiteral("c"), {40, 300, 120, 60}}};
+    const StoryGraphBundle bundle =
+        bundleOf({node(QStringLiteral("a")), node(QStringLiteral("b")), node(QStringLiteral("c"))},
+                 {edge(QStringLiteral("a"), QStringLiteral("b")), edge(QStringLiteral("b"), QStringLiteral("c")),
+                  edge(QStringLiteral("a"), QStringLiteral("c"))});
+    CanvasHost kept(bundle, layout);
+    const std::optional<StoryGraphNode> b = kept.canvas->_findNode(QStringLiteral("b"));
+    kept.canvas->_moveNode(*b, kept.canvas->effectiveFrames().value(b->id), QPointF(40, 180));
+    // A new bundle without one edge: the others keep their curves, the moved one included.
+    StoryGraphBundle fewer = bundle;
+    fewer.edges.removeLast();
+    kept.canvas->setBundle(fewer);
+
+    FixedLayout moved = layout;
+    moved.frames.insert(QStringLiteral("b"), {340, 220, 120, 60});
+    moved.draggable = true;
+    CanvasHost fresh(fewer, moved);
+    fresh.canvas->_selectNode(*b);
+    EXPECT_EQ(kept.canvas->edgeCount(), 2);
+    EXPECT_EQ(kept.grab(), fresh.grab());
+}
+
 TEST(StoryGraphCanvasTest, WhereDraggingIsNotAllowedAPressedMovePansAndNeitherMovesNorSelects) {
     for (const bool readOnly : {false, true}) {
         FixedLayout layout;

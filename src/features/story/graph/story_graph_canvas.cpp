@@ -10,6 +10,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -52,6 +53,8 @@ public:
         QPointF second;
         QRectF bounds;
         bool highlighted = false;
+        // Built when the edge is placed, so a repaint only strokes it.
+        QPainterPath curve;
     };
 
     StoryGraphEdgeLayer() {
@@ -62,14 +65,28 @@ public:
 
     const QList<Edge> &edges() const { return _edges; }
 
+    // Starts a rebuild: edges appended again between the same nodes keep their curves, so a new
+    // bundle recomputes only the curves whose ends moved.
     void clear() {
         prepareGeometryChange();
+        _previous.clear();
+        for (Edge &edge : _edges) _previous.insert(_key(edge.fromId, edge.toId), std::move(edge));
         _edges.clear();
         _bounds = QRectF();
     }
 
+    // Ends a rebuild: curves of edges that did not come back are let go.
+    void dropPrevious() { _previous.clear(); }
+
     qsizetype append(const QString &fromId, const QString &toId) {
-        _edges.append(Edge{fromId, toId, {}, {}, {}, {}, {}, false});
+        const auto kept = _previous.find(_key(fromId, toId));
+        if (kept != _previous.end()) {
+            _bounds = _bounds.isNull() ? kept->bounds : _bounds.united(kept->bounds);
+            _edges.append(std::move(*kept));
+            _previous.erase(kept);
+        } else {
+            _edges.append(Edge{fromId, toId, {}, {}, {}, {}, {}, false, {}});
+        }
         return _edges.size() - 1;
     }
 
@@ -83,11 +100,16 @@ public:
             return;
         }
         const QRectF old = edge.bounds;
+        const bool geometryChanged = edge.bounds.isNull() || from != edge.from || to != edge.to || first != edge.first;
         edge.from = from;
         edge.to = to;
         edge.first = first;
         edge.second = second;
         edge.highlighted = highlighted;
+        if (geometryChanged) {
+            edge.curve = QPainterPath(from);
+            edge.curve.cubicTo(first, second, to);
+        }
         // A cubic stays inside the hull of its control points.
         edge.bounds = QPolygonF({from, first, second, to}).boundingRect().adjusted(-6, -6, 6, 6);
         if (!_bounds.contains(edge.bounds)) {
@@ -122,11 +144,9 @@ public:
             const qreal radius = highlighted ? 4 : 3;
             for (const Edge &edge : std::as_const(_edges)) {
                 if (edge.highlighted != highlighted || !edge.bounds.intersects(exposed)) continue;
-                QPainterPath curve(edge.from);
-                curve.cubicTo(edge.first, edge.second, edge.to);
                 painter->setPen(pen);
                 painter->setBrush(Qt::NoBrush);
-                painter->drawPath(curve);
+                painter->drawPath(edge.curve);
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(color);
                 painter->drawEllipse(edge.to, radius, radius);
@@ -136,7 +156,10 @@ public:
     }
 
 private:
+    static QString _key(const QString &fromId, const QString &toId) { return fromId + QChar(0) + toId; }
+
     QList<Edge> _edges;
+    QMultiHash<QString, Edge> _previous;
     QRectF _bounds;
     bool _rough = false;
 };
@@ -276,6 +299,7 @@ void StoryGraphCanvas::_build() {
         _edgesByNode[edge.fromNodeId].append(index);
         if (edge.toNodeId != edge.fromNodeId) _edgesByNode[edge.toNodeId].append(index);
     }
+    _edgeLayer->dropPrevious();
     _edgeLayer->update();
     _refreshInspector();
     viewport()->update();

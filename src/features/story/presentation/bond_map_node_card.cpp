@@ -27,7 +27,7 @@ constexpr qreal bondProtagonistPadding = 12;
 
 BondMapNodeCard::BondMapNodeCard(const BondOutlineNode &node, Lines lines, QFont font, qreal textScale,
                                  std::shared_ptr<const BondAvatarPictures> pictures)
-    : _level(node.level), _title(node.title), _avatarUri(TextRules::trim(node.avatarUri.value_or(QString()))),
+    : _level(node.level), _lines(lines), _font(font), _textScale(textScale), _title(node.title), _avatarUri(TextRules::trim(node.avatarUri.value_or(QString()))),
       _color(avatarColor(node)), _pictures(std::move(pictures)), _initial(avatarInitial(node.title)) {
     _titleFont = font;
     _titleFont.setBold(true);
@@ -61,6 +61,12 @@ BondMapNodeCard::BondMapNodeCard(const BondOutlineNode &node, Lines lines, QFont
         height += bondLineGap + TreeCardText::measure(row.text, row.font, width - 2 * padding, row.maxLines).height();
     }
     _size = QSizeF(width, std::ceil(height + padding));
+}
+
+bool BondMapNodeCard::shows(const BondOutlineNode &node, const Lines &lines, const QFont &font, qreal textScale) const {
+    return _level == node.level && _title == node.title && _lines == lines && _textScale == textScale &&
+           _avatarUri == TextRules::trim(node.avatarUri.value_or(QString())) && _color == avatarColor(node) &&
+           _font == font;
 }
 
 qreal BondMapNodeCard::radius() const {

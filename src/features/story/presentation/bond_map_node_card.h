@@ -36,6 +36,8 @@ public:
         QString chapter;
         QString origin;
         QString summary;
+
+        bool operator==(const Lines &) const = default;
     };
 
     BondMapNodeCard(const BondOutlineNode &node, Lines lines, QFont font, qreal textScale,
@@ -43,6 +45,8 @@ public:
 
     QSizeF size() const override { return _size; }
     qreal radius() const override;
+    // Whether the face was made from these inputs, so a rebuild may keep it.
+    bool shows(const BondOutlineNode &node, const Lines &lines, const QFont &font, qreal textScale) const;
     void paint(QPainter &painter, const QRectF &card, const TreeGraphView &view) const override;
 
     // The number of name lines the protagonist square has room for, 1 to 3.
@@ -69,6 +73,9 @@ private:
     void _paintAvatar(QPainter &painter, const QRectF &circle) const;
 
     BondOutlineLevel _level;
+    Lines _lines;
+    QFont _font;
+    qreal _textScale;
     QString _title;
     QString _avatarUri;
     QColor _color;

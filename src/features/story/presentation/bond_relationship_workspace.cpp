@@ -121,6 +121,7 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
                                   Qt::RoundCap, Qt::RoundJoin));
     }
     const QFont cardFont = font();
+    QHash<QString, std::shared_ptr<const BondMapNodeCard>> faces;
     const std::function<void(const BondOutlineNode &, int)> add = [&](const BondOutlineNode &node, int parent) {
         const int index = visible.graph.addNode(node.id);
         if (parent >= 0) visible.graph.addEdge(parent, index);
@@ -130,7 +131,14 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
         content.summary = node.level == BondOutlineLevel::event ? node.description : node.summary;
         content.hasToggle = !node.children.isEmpty();
         content.collapsed = folded;
-        content.face = std::make_shared<BondMapNodeCard>(node, _cardLines(node), cardFont, 1.0, _avatarPictures);
+        // Measuring a face shapes its text: an unchanged node keeps the one it had.
+        const BondMapNodeCard::Lines lines = _cardLines(node);
+        std::shared_ptr<const BondMapNodeCard> face = _faces.value(node.id);
+        if (!face || !face->shows(node, lines, cardFont, 1.0)) {
+            face = std::make_shared<const BondMapNodeCard>(node, lines, cardFont, 1.0, _avatarPictures);
+        }
+        faces.insert(node.id, face);
+        content.face = face;
         content.accessibleDescription = bondNodeAccessibleDescription(this, node);
         visible.cards.insert(node.id, content);
         const QString uri = TextRules::trim(node.avatarUri.value_or(QString()));
@@ -139,6 +147,7 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
         for (const BondOutlineNode &child : node.children) add(child, index);
     };
     add(_outline.root, -1);
+    _faces = std::move(faces);
     return visible;
 }
 

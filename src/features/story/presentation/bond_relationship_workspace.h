@@ -119,6 +119,8 @@ private:
     QPointer<QWidget> _toolbar;
     QLabel *_emptyHint = nullptr;
     std::shared_ptr<BondAvatarPictures> _avatarPictures = std::make_shared<BondAvatarPictures>();
+    // The faces of the last build, kept while their node reads the same.
+    QHash<QString, std::shared_ptr<const BondMapNodeCard>> _faces;
     QHash<QString, QPointer<StoryCharacterAvatar>> _avatarLoaders;
     // The node under the last pointer down and whether it was selected at that moment.
     std::optional<std::pair<QString, bool>> _pressed;

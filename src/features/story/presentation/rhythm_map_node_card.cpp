@@ -83,6 +83,24 @@ int RhythmMapNodeCard::bookLineCount(qreal fontPixelSize, qreal textScale) {
     return std::clamp(lines, 1, 3);
 }
 
+void RhythmMapNodeCard::_prepare(qreal width) const {
+    if (_prepared.width == width) return;
+    _prepared = PreparedLines{};
+    _prepared.width = width;
+    if (_level == RhythmTreeOutlineLevel::book) {
+        _prepared.bookTitle = TreeCardText::lines(_title, _titleFont, width, _titleLines);
+        return;
+    }
+    _prepared.title = TreeCardText::staticLines(TreeCardText::lines(_title, _titleFont, width, rhythmCardTitleLines), _titleFont);
+    if (!_rangeLine.isEmpty()) {
+        _prepared.range = TreeCardText::staticLines(TreeCardText::lines(_rangeLine, _labelFont, width, 1), _labelFont);
+    }
+    if (!TextRules::isBlank(_summary)) {
+        _prepared.summary =
+            TreeCardText::staticLines(TreeCardText::lines(_summary, _labelFont, width, rhythmCardSummaryLines), _labelFont);
+    }
+}
+
 void RhythmMapNodeCard::paint(QPainter &painter, const QRectF &card, const TreeGraphView &view) const {
     const Colors colors = colorsOf(_level);
     const qreal r = radius();
@@ -100,7 +118,8 @@ void RhythmMapNodeCard::paint(QPainter &painter, const QRectF &card, const TreeG
     painter.setPen(colors.text);
     if (_level == RhythmTreeOutlineLevel::book) {
         const qreal width = card.width() - 2 * bookPadding;
-        const QStringList lines = TreeCardText::lines(_title, _titleFont, width, _titleLines);
+        _prepare(width);
+        const QStringList &lines = _prepared.bookTitle;
         const QFontMetricsF metrics(_titleFont);
         const qreal lineHeight = metrics.height() * bookLineHeight;
         qreal y = card.top() + (card.height() - lineHeight * lines.size()) / 2;
@@ -113,19 +132,20 @@ void RhythmMapNodeCard::paint(QPainter &painter, const QRectF &card, const TreeG
         return;
     }
     const qreal width = card.width() - 2 * paddingAcross;
+    _prepare(width);
+    const qreal left = card.left() + paddingAcross;
     qreal y = card.top() + paddingDown;
-    y += TreeCardText::draw(painter, QRectF(card.left() + paddingAcross, y, width, card.height()), _title, _titleFont,
-                            rhythmCardTitleLines);
-    if (!_rangeLine.isEmpty()) {
+    painter.save();
+    y += TreeCardText::drawLines(painter, QPointF(left, y), _prepared.title, _titleFont);
+    if (!_prepared.range.isEmpty()) {
         painter.setPen(rhythmAtOpacity(colors.text, 0.7));
-        y += TreeCardText::draw(painter, QRectF(card.left() + paddingAcross, y, width, card.height()), _rangeLine,
-                                _labelFont, 1);
+        y += TreeCardText::drawLines(painter, QPointF(left, y), _prepared.range, _labelFont);
     }
-    if (!TextRules::isBlank(_summary) && view.drawsSummaries()) {
+    if (!_prepared.summary.isEmpty() && view.drawsSummaries()) {
         painter.setPen(rhythmAtOpacity(colors.text, 0.62));
-        TreeCardText::draw(painter, QRectF(card.left() + paddingAcross, y + summaryGap, width, card.height()), _summary,
-                           _labelFont, rhythmCardSummaryLines);
+        TreeCardText::drawLines(painter, QPointF(left, y + summaryGap), _prepared.summary, _labelFont);
     }
+    painter.restore();
 }
 
 } // namespace inkvale

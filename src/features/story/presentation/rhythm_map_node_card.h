@@ -5,6 +5,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
+#include <QStaticText>
+#include <QStringList>
 
 namespace inkvale {
 
@@ -60,6 +63,18 @@ private:
     QSizeF _size;
     int _titleLines = 2;
     qreal _textScale = 1;
+
+    // The card's lines broken at a text width and prepared for painting, once: a selection or a
+    // pan repaints the cards under it, and breaking lines anew shapes their text every time.
+    struct PreparedLines {
+        qreal width = -1;
+        QStringList bookTitle;
+        QList<QStaticText> title;
+        QList<QStaticText> range;
+        QList<QStaticText> summary;
+    };
+    void _prepare(qreal width) const;
+    mutable PreparedLines _prepared;
 };
 
 } // namespace inkvale

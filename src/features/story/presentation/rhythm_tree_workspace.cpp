@@ -13,11 +13,12 @@
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_rounded_shadow_effect.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QDebug>
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -104,11 +105,9 @@ QIcon rhythmAddNodeToolbarIcon(const QString &name, const QColor &color) {
 class RhythmToolbarBar : public QWidget {
 public:
     RhythmToolbarBar(qreal radius, qreal shadowOpacity, QWidget *parent) : QWidget(parent), _radius(radius) {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(12);
-        shadow->setOffset(0, 3);
-        shadow->setColor(QColor(0, 0, 0, int(255 * shadowOpacity)));
-        setGraphicsEffect(shadow);
+        setGraphicsEffect(new SharedRoundedShadowEffect(
+            12, QPointF(0, 3), QColor(0, 0, 0, int(255 * shadowOpacity)),
+            [radius](QSizeF size) { return std::min<qreal>(radius, size.height() / 2.0); }, this));
     }
 
 protected:
@@ -513,7 +512,7 @@ void RhythmTreeWorkspace::_expandNode(const QString &nodeId) {
 void RhythmTreeWorkspace::_toggleChapterExpansion(const QString &beatId) {
     const bool expanding = _expandedChapterBeatId != beatId;
     _expandedChapterBeatId = expanding ? std::optional<QString>(beatId) : std::nullopt;
-    refresh();
+    _refreshFolding();
     if (!expanding) return;
     selectedId()->setValue(beatId);
     _notifyNodeSelected(beatId);
@@ -531,7 +530,7 @@ void RhythmTreeWorkspace::_toggleUnassignedChapters() {
         previous = node->position;
     }
     _chapters.toggleUnassignedChapters();
-    refresh();
+    _refreshFolding();
     _settleAfterCollapseToggle(previous, _chapters.unassignedExpanded, groupId);
 }
 

@@ -12,10 +12,11 @@
 #include "features/story/presentation/tree_layouts.h"
 #include "features/story/presentation/tree_outline_drawer.h"
 #include "l10n/retranslate.h"
+#include "shared/presentation/shared_rounded_shadow_effect.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,11 +35,9 @@ const QString treeWorkspaceSource = QStringLiteral("tree-workspace");
 class TreeCanvasControlsPanel : public QWidget {
 public:
     explicit TreeCanvasControlsPanel(QWidget *parent) : QWidget(parent) {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(8);
-        shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 60));
-        setGraphicsEffect(shadow);
+        setGraphicsEffect(new SharedRoundedShadowEffect(8, QPointF(0, 2), QColor(0, 0, 0, 60), [](QSizeF size) {
+            return std::min<qreal>(TreeWorkspaceFrame::controlsRadius, std::min(size.width(), size.height()) / 2.0);
+        }, this));
     }
 
 protected:
@@ -280,6 +279,13 @@ void TreeWorkspaceFrame::_subscribeToRoute() {
 
 void TreeWorkspaceFrame::refresh() {
     _buildOutline();
+    _buildMapPane();
+    _updateSidePanel();
+    _placeControls();
+}
+
+void TreeWorkspaceFrame::_refreshFolding() {
+    // The outline is read from the data alone: folding changes only what map and panel show.
     _buildMapPane();
     _updateSidePanel();
     _placeControls();
@@ -557,7 +563,7 @@ void TreeWorkspaceFrame::_toggleCollapse(const QString &nodeId) {
     const bool wasCollapsed = _collapsed.contains(nodeId);
     if (wasCollapsed) _expandNode(nodeId);
     else _collapsed.insert(nodeId);
-    refresh();
+    _refreshFolding();
     _selectedId->setValue(nodeId);
     _notifyNodeSelected(nodeId);
     _persistOutlineState();

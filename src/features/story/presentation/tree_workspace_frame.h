@@ -144,11 +144,13 @@ signals:
     void outlineStateRestored();
 
 protected:
+    // The map and the panel again after a fold or unfold; the outline stays as built.
+    void _refreshFolding();
     // Must run once the workspace can answer its hooks: attaches to the controller, folds the
     // graph by default and starts reading its stored state and the view preferences.
     void _initState();
 
-    // The workspace's outline, built afresh from its inputs before every map build.
+    // The workspace's outline, built afresh from its inputs on every refresh (a fold keeps it).
     virtual void _buildOutline() = 0;
     virtual bool _outlineHasNode(const QString &nodeId) const = 0;
     // The root of the outline, if it has one.
