@@ -79,6 +79,10 @@ GraphPageBenchSetup &graphBenchSetup() {
 void BM_GraphSelection(benchmark::State &state) {
     GraphPageBenchSetup &setup = graphBenchSetup();
     StoryGraphCanvas *canvas = setup.body->freeCanvas();
+    if (!canvas) {
+        state.SkipWithError("no graph kind shows the free canvas on this page");
+        return;
+    }
     int i = 0;
     for (auto _ : state) {
         const StoryGraphNode &node = setup.nodes[(i++ * 37) % graphBenchNodes];
@@ -94,6 +98,10 @@ BENCHMARK(BM_GraphSelection)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 
 void BM_GraphRefreshAfterWrite(benchmark::State &state) {
     GraphPageBenchSetup &setup = graphBenchSetup();
+    if (!setup.body->freeCanvas()) {
+        state.SkipWithError("no graph kind shows the free canvas on this page");
+        return;
+    }
     int i = 0;
     for (auto _ : state) {
         const QString id = setup.nodes[(i * 13) % graphBenchNodes].id;
