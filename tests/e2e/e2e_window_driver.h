@@ -30,4 +30,26 @@ std::unique_ptr<MainLoomWindow> startMainWindow(AppDelegate &delegate);
 // under the offered title. The chapter's editor, focused; null (after a test failure) when a step fails.
 QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title);
 
+// The first visible widget with this object name, waiting for it; null when it never comes.
+QWidget *waitObject(QWidget *root, const QString &objectName, int timeoutMs = 20000);
+
+// From the top bar's person button through the account card to the e-mail form, signed in and
+// the account panel closed again. False (after a test failure) when a step fails.
+bool signInFromTopBar(QWidget *window, const QString &email, const QString &password);
+
+// The settings dialog from the top bar's gear; null (after a test failure) when it does not open.
+QWidget *openSettings(QWidget *window);
+// Closes the utility dialog (settings, account) that is open, waiting until it is gone.
+bool closeUtilityDialog(QWidget *window);
+
+// Closes the topmost sheet with Escape, as the keyboard does, waiting until it is gone.
+bool closeTopSheet(QWidget *window);
+
+// Quits the way the window's close and the menu's Quit do: the host asks, the workspace saves,
+// the host ends the run, then the engine shuts down.
+bool quitThroughTheHost(AppDelegate &delegate, MainLoomWindow &window);
+
+// The id of the work whose bookmark tab carries this title; empty when there is none.
+QString workIdOfTab(QWidget *window, const QString &title);
+
 } // namespace inkvale::e2e

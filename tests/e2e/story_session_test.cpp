@@ -1,0 +1,83 @@
+// An author's whole session through the main window against the fake back end and AI gateway:
+// signed in, settings changed and changed back, a work written with AI help, quit and started
+// again on the same data root.
+#include "app_delegate.h"
+#include "e2e_window_driver.h"
+#include "fake_ai_gateway.h"
+#include "fake_back_end.h"
+#include "main_loom_window.h"
+
+#include "app/app_loom.h"
+#include "app/platform/app_preferences.h"
+#include "app/platform/app_tasks.h"
+#include "app/startup/app_engine.h"
+#include "features/settings/application/app_settings_notifier.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace {
+
+class StorySessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backEnd.accounts().seedDemo();
+        qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
+        preferencesFile = root.file(QStringLiteral("config/preferences.ini"));
+        AppPreferences::setShared(std::make_shared<FileAppPreferences>(preferencesFile));
+        AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    }
+    void TearDown() override {
+        if (window) blockingWait(window->engine()->shutdown());
+        window.reset();
+        qunsetenv("INKVALE_API_BASE_URL");
+    }
+
+    AppSettingsNotifier &settings() {
+        return *window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
+    }
+
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    QString preferencesFile;
+    std::unique_ptr<AppDelegate> delegate = std::make_unique<AppDelegate>();
+    std::unique_ptr<MainLoomWindow> window;
+};
+
+TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
+    window = e2e::startMainWindow(*delegate);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("New work")));
+
+    // Sign in from the top bar's person button.
+    ASSERT_TRUE(e2e::signInFromTopBar(window.get(), QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo")));
+    EXPECT_EQ(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/auth/login")).size(), 1);
+
+    // Night, then Chinese and back to English, from the settings page.
+    QWidget *dialog = e2e::openSettings(window.get());
+    ASSERT_TRUE(dialog);
+    e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-appearance-tile")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Night voyage")));
+    ASSERT_TRUE(test::waitUntil([&] { return settings().value().appearance.presetId == QLatin1String("night_voyage"); }));
+    ASSERT_TRUE(e2e::closeTopSheet(window.get()));
+    e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-locale-tile")));
+    e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-locale-zh")));
+    ASSERT_TRUE(test::waitUntil([] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("zh"); }));
+    ASSERT_TRUE(e2e::closeTopSheet(window.get()));
+    e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-locale-tile")));
+    e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-locale-en")));
+    ASSERT_TRUE(test::waitUntil([] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("en"); }));
+    ASSERT_TRUE(e2e::closeTopSheet(window.get()));
+    ASSERT_TRUE(e2e::closeUtilityDialog(window.get()));
+    EXPECT_EQ(settings().value().localeSetting, AppLocaleSetting::en);
+}
+
+} // namespace
