@@ -43,6 +43,15 @@ void click(QWidget *widget) {
     clickAsPointer(widget);
 }
 
+void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    if (!widget) {
+        ADD_FAILURE() << "nothing to press a key on";
+        return;
+    }
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget, key, modifiers);
+}
+
 QString accessibleText(QWidget *widget) {
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
     QAccessibleTextInterface *text = face ? face->textInterface() : nullptr;

@@ -19,6 +19,8 @@ namespace inkvale::e2e {
 QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs = 20000);
 // A pointer's click, failing the test when there is nothing to click.
 void click(QWidget *widget);
+// Gives the control the keyboard focus and presses the key there, as the keyboard does.
+void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The text of the editor as its accessible text.
 QString accessibleText(QWidget *widget);
 

@@ -10,6 +10,7 @@
 #include "app/app_loom.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -69,13 +70,14 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     ASSERT_TRUE(test::waitUntil([&] { return settings().value().appearance.presetId == QLatin1String("night_voyage"); }));
     ASSERT_TRUE(e2e::closeTopSheet(window.get()));
     e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-locale-tile")));
-    e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-locale-zh")));
+    // The choice closes the sheet by itself.
+    e2e::pressKey(e2e::waitNamed(window.get(), QStringLiteral("简体中文")), Qt::Key_Space);
     ASSERT_TRUE(test::waitUntil([] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("zh"); }));
-    ASSERT_TRUE(e2e::closeTopSheet(window.get()));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("简体中文")); }));
     e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-locale-tile")));
-    e2e::click(e2e::waitObject(dialog, QStringLiteral("settings-locale-en")));
+    e2e::pressKey(e2e::waitNamed(window.get(), QStringLiteral("English")), Qt::Key_Space);
     ASSERT_TRUE(test::waitUntil([] { return LocalizationRuntime::current()->currentLocale() == QLatin1String("en"); }));
-    ASSERT_TRUE(e2e::closeTopSheet(window.get()));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("简体中文")); }));
     ASSERT_TRUE(e2e::closeUtilityDialog(window.get()));
     EXPECT_EQ(settings().value().localeSetting, AppLocaleSetting::en);
 }
