@@ -35,6 +35,18 @@ QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs) {
     return nullptr;
 }
 
+QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs) {
+    QLineEdit *found = nullptr;
+    test::waitUntil([&] {
+        for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
+            if (field->isVisible() && field->window() == root->window() && accessibleName(field) == name) found = field;
+        }
+        return found != nullptr;
+    }, timeoutMs);
+    if (!found) waitNamed(root, name, 0);
+    return found;
+}
+
 void click(QWidget *widget) {
     if (!widget) {
         ADD_FAILURE() << "nothing to click";

@@ -7,6 +7,7 @@
 #include <memory>
 
 class MainLoomWindow;
+class QLineEdit;
 class QWidget;
 
 namespace inkvale {
@@ -17,6 +18,8 @@ namespace inkvale::e2e {
 
 // The same, waiting for it; lists the visible names on the error output when it never comes.
 QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs = 20000);
+// The first visible line edit with this name (its label may carry the same name), waiting for it.
+QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs = 20000);
 // A pointer's click, failing the test when there is nothing to click.
 void click(QWidget *widget);
 // Gives the control the keyboard focus and presses the key there, as the keyboard does.

@@ -46,6 +46,12 @@ protected:
         return *window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
     }
 
+    const QString chapterOne = QStringLiteral("Mara walked the salt road at dawn. Tobin followed with the lamp. "
+                                              "A stranger knocked at the inn door. The harbour lay under fog. "
+                                              "The gang kept the docks. Footsteps echoed after them.");
+    const QString chapterTwoFirst = QStringLiteral("Rain fell on the harbour all night.");
+    const QString chapterTwoSecond = QStringLiteral("Mara opened the door.");
+    QString workId;
     test::TempDataRoot root;
     test::FakeBackEnd backEnd;
     QString preferencesFile;
@@ -80,6 +86,34 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("简体中文")); }));
     ASSERT_TRUE(e2e::closeUtilityDialog(window.get()));
     EXPECT_EQ(settings().value().localeSetting, AppLocaleSetting::en);
+
+    // A work with two chapters, typed.
+    QWidget *editor = e2e::writeFirstChapterOfNewWork(window.get(), QStringLiteral("The Salt Road"));
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, chapterOne);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
+    workId = e2e::workIdOfTab(window.get(), QStringLiteral("The Salt Road"));
+    ASSERT_FALSE(workId.isEmpty());
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("New chapter")));
+    QLineEdit *chapterTitle = e2e::waitField(window.get(), QStringLiteral("Chapter title"));
+    ASSERT_TRUE(chapterTitle);
+    chapterTitle->setFocus();
+    QTest::keyClicks(chapterTitle, QStringLiteral("Harbour Rain"));
+    QTest::keyClick(chapterTitle, Qt::Key_Return);
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Harbour Rain")));
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Harbour Rain, Click to rename chapter")));
+    editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
+    ASSERT_TRUE(editor && test::waitUntil([&] { return editor->hasFocus(); }));
+    QTest::keyClicks(editor, chapterTwoFirst);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, chapterTwoSecond);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
+
+    // The second paragraph, selected from the keyboard, goes to the AI: first "continue".
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("AI writing")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Continue")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("xx")));
 }
 
 } // namespace
