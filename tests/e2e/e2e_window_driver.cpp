@@ -153,8 +153,20 @@ bool signInFromTopBar(QWidget *window, const QString &email, const QString &pass
 }
 
 QWidget *openSettings(QWidget *window) {
-    click(waitObject(window, QStringLiteral("desktop-top-settings")));
-    return waitObject(window, QStringLiteral("desktop-utility-dialog-settings"));
+    // A press while the previous dialog is still closing goes to that dialog: press again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(waitObject(window, QStringLiteral("desktop-top-settings")));
+        QWidget *dialog = nullptr;
+        test::waitUntil([&] {
+            for (QWidget *w : window->findChildren<QWidget *>(QStringLiteral("desktop-utility-dialog-settings"))) {
+                if (w->isVisible()) dialog = w;
+            }
+            return dialog != nullptr;
+        }, 3000);
+        if (dialog) return dialog;
+    }
+    ADD_FAILURE() << "the settings dialog did not open";
+    return nullptr;
 }
 
 bool closeUtilityDialog(QWidget *window) {

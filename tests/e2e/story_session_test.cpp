@@ -18,6 +18,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QTest>
 
@@ -26,6 +27,21 @@
 using namespace inkvale;
 
 namespace {
+
+const QString continued = QStringLiteral("The wind dropped. Somewhere a bell rang.");
+
+test::LoopbackHttpServer::Reply continuation(int delayMs) {
+    return test::fakeai::stream({test::fakeai::chunkLine(QStringLiteral("The wind dropped. ")),
+                                 test::fakeai::chunkLine(QStringLiteral("Somewhere a bell rang.")), test::fakeai::doneLine()},
+                                delayMs);
+}
+
+test::LoopbackHttpServer::Reply polishCandidates() {
+    return test::fakeai::stream({test::fakeai::chunkLine(QStringLiteral("【候选 1】\nMara flung the door open by lantern light.\n")),
+                                 test::fakeai::chunkLine(QStringLiteral("【候选 2】\nBy lantern light, Mara opened the door.")),
+                                 test::fakeai::doneLine()},
+                                30);
+}
 
 class StorySessionTest : public ::testing::Test {
 protected:
@@ -109,11 +125,82 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     QTest::keyClicks(editor, chapterTwoSecond);
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
 
-    // The second paragraph, selected from the keyboard, goes to the AI: first "continue".
+    const QString typedTwo = e2e::accessibleText(editor);
+
+    // The second paragraph, selected from the keyboard, goes to the AI: "continue" first. Its
+    // first reply breaks off mid-way; the second is accepted.
+    test::LoopbackHttpServer::Reply cut = continuation(30);
+    cut.resetAfterPart = 1;
+    backEnd.script(QStringLiteral("POST"), test::fakeai::streamPath, {cut, continuation(30)});
     QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("AI writing")));
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Continue")));
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("xx")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start continuation")));
+    ASSERT_TRUE(e2e::waitObject(window.get(), QStringLiteral("aiPanelError")));
+    EXPECT_EQ(e2e::accessibleText(editor), typedTwo);
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start continuation")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Accept")));
+    ASSERT_TRUE(test::waitUntil([&] { return e2e::accessibleText(editor).contains(continued); }))
+        << e2e::accessibleText(editor).toStdString();
+    const QString afterContinue = e2e::accessibleText(editor);
+    EXPECT_EQ(afterContinue.count(continued), 1);
+
+    // Then "polish": the gateway fails once with a 500, then offers two versions, rejected.
+    backEnd.script(QStringLiteral("POST"), test::fakeai::streamPath,
+                   {test::FakeBackEnd::error(500, QStringLiteral("internal")), polishCandidates()});
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("AI writing")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Polish")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start polish")));
+    ASSERT_TRUE(e2e::waitObject(window.get(), QStringLiteral("aiPanelError")));
+    EXPECT_EQ(e2e::accessibleText(editor), afterContinue);
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start polish")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Reject")));
+    test::waitUntil([] { return false; }, 300);
+    EXPECT_EQ(e2e::accessibleText(editor), afterContinue);
+    EXPECT_FALSE(afterContinue.contains(QStringLiteral("lantern")));
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
+
+    // Quit, and start again on the same data root and preferences.
+    auto works = window->engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();
+    const QList<PlumetChapter> chaptersBefore = blockingWait(works->listChapters(workId));
+    ASSERT_EQ(chaptersBefore.size(), 2);
+    ASSERT_TRUE(e2e::quitThroughTheHost(*delegate, *window));
+    window.reset();
+
+    // One file per chapter, holding exactly what was typed and accepted.
+    QStringList withOne, withTwo;
+    QDirIterator it(root.path(), {QStringLiteral("*.md")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString body = QString::fromUtf8(test::readFile(it.next()));
+        if (body.contains(QStringLiteral("salt road"))) withOne << body;
+        if (body.contains(chapterTwoFirst)) withTwo << body;
+    }
+    ASSERT_EQ(withOne.size(), 1);
+    EXPECT_EQ(withOne.first().trimmed(), chapterOne);
+    ASSERT_EQ(withTwo.size(), 1);
+    EXPECT_EQ(withTwo.first().count(continued), 1) << withTwo.first().toStdString();
+    EXPECT_FALSE(withTwo.first().contains(QStringLiteral("lantern")));
+
+    AppPreferences::setShared(std::make_shared<FileAppPreferences>(preferencesFile));
+    delegate = std::make_unique<AppDelegate>();
+    window = e2e::startMainWindow(*delegate);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(settings().value().appearance.presetId, QStringLiteral("night_voyage"));
+    works = window->engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();
+    const QList<PlumetChapter> chaptersAfter = blockingWait(works->listChapters(workId));
+    ASSERT_EQ(chaptersAfter.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(chaptersAfter.at(i).id, chaptersBefore.at(i).id);
+        EXPECT_EQ(chaptersAfter.at(i).title, chaptersBefore.at(i).title);
+    }
+    // The work comes back on the chapter last written, showing the accepted text only.
+    editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Harbour Rain, Click to rename chapter")));
+    EXPECT_TRUE(test::waitUntil([&] { return e2e::accessibleText(editor) == afterContinue; }))
+        << e2e::accessibleText(editor).toStdString();
 }
 
 } // namespace
