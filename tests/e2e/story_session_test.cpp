@@ -139,7 +139,7 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     ASSERT_TRUE(e2e::waitObject(window.get(), QStringLiteral("aiPanelError")));
     EXPECT_EQ(e2e::accessibleText(editor), typedTwo);
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start continuation")));
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Accept")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Insert")));
     ASSERT_TRUE(test::waitUntil([&] { return e2e::accessibleText(editor).contains(continued); }))
         << e2e::accessibleText(editor).toStdString();
     const QString afterContinue = e2e::accessibleText(editor);
@@ -156,7 +156,10 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     ASSERT_TRUE(e2e::waitObject(window.get(), QStringLiteral("aiPanelError")));
     EXPECT_EQ(e2e::accessibleText(editor), afterContinue);
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start polish")));
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Reject")));
+    // The reply under review (its retry offered), then turned down.
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Try again")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Keep original")));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Try again")); }));
     test::waitUntil([] { return false; }, 300);
     EXPECT_EQ(e2e::accessibleText(editor), afterContinue);
     EXPECT_FALSE(afterContinue.contains(QStringLiteral("lantern")));
