@@ -5,12 +5,15 @@
 
 #include "app/app_loom.h"
 #include "app/platform/app_tasks.h"
+#include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTest>
 
@@ -32,12 +35,33 @@ QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs) {
     return nullptr;
 }
 
+QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs) {
+    QLineEdit *found = nullptr;
+    test::waitUntil([&] {
+        for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
+            if (field->isVisible() && field->window() == root->window() && accessibleName(field) == name) found = field;
+        }
+        return found != nullptr;
+    }, timeoutMs);
+    if (!found) waitNamed(root, name, 0);
+    return found;
+}
+
 void click(QWidget *widget) {
     if (!widget) {
         ADD_FAILURE() << "nothing to click";
         return;
     }
     clickAsPointer(widget);
+}
+
+void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    if (!widget) {
+        ADD_FAILURE() << "nothing to press a key on";
+        return;
+    }
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget, key, modifiers);
 }
 
 QString accessibleText(QWidget *widget) {
@@ -93,6 +117,105 @@ QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title) {
         return nullptr;
     }
     return editor;
+}
+
+QWidget *waitObject(QWidget *root, const QString &objectName, int timeoutMs) {
+    QWidget *found = nullptr;
+    test::waitUntil([&] {
+        found = nullptr;
+        for (QWidget *w : root->findChildren<QWidget *>(objectName)) {
+            if (w->isVisible()) found = w;
+        }
+        return found != nullptr;
+    }, timeoutMs);
+    if (!found) ADD_FAILURE() << "nothing visible named " << qPrintable(objectName);
+    return found;
+}
+
+bool signInFromTopBar(QWidget *window, const QString &email, const QString &password) {
+    QWidget *person = waitObject(window, QStringLiteral("desktop-top-user"));
+    if (!person) return false;
+    click(person);
+    QWidget *panel = waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    if (!panel) return false;
+    click(waitObject(panel, QStringLiteral("mine-account-card")));
+    click(waitObject(panel, QStringLiteral("user-profile-guest-sign-in")));
+    auto *emailField = qobject_cast<QLineEdit *>(waitObject(panel, QStringLiteral("user-login-email")));
+    auto *passwordField = qobject_cast<QLineEdit *>(waitObject(panel, QStringLiteral("user-login-password")));
+    if (!emailField || !passwordField) return false;
+    QTest::keyClicks(emailField, email);
+    QTest::keyClicks(passwordField, password);
+    QWidget *submit = waitObject(panel, QStringLiteral("user-login-submit"));
+    if (!submit || !test::waitUntil([&] { return submit->isEnabled(); })) return false;
+    click(submit);
+    if (!waitObject(panel, QStringLiteral("user-profile-editor"))) return false;
+    return closeUtilityDialog(window);
+}
+
+QWidget *openSettings(QWidget *window) {
+    // A press while the previous dialog is still closing goes to that dialog: press again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        click(waitObject(window, QStringLiteral("desktop-top-settings")));
+        QWidget *dialog = nullptr;
+        test::waitUntil([&] {
+            for (QWidget *w : window->findChildren<QWidget *>(QStringLiteral("desktop-utility-dialog-settings"))) {
+                if (w->isVisible()) dialog = w;
+            }
+            return dialog != nullptr;
+        }, 3000);
+        if (dialog) return dialog;
+    }
+    ADD_FAILURE() << "the settings dialog did not open";
+    return nullptr;
+}
+
+bool closeUtilityDialog(QWidget *window) {
+    QWidget *close = waitObject(window, QStringLiteral("desktop-utility-close"));
+    if (!close) return false;
+    click(close);
+    const bool gone = test::waitUntil([&] {
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (w->isVisible() && w->objectName().startsWith(QLatin1String("desktop-utility-dialog-"))) return false;
+        }
+        return true;
+    });
+    if (!gone) ADD_FAILURE() << "the utility dialog stayed open";
+    return gone;
+}
+
+bool closeTopSheet(QWidget *window) {
+    AppSheetFrame *frame = nullptr;
+    if (!test::waitUntil([&] { return (frame = AppSheetFrame::topmostIn(window)) != nullptr; })) {
+        ADD_FAILURE() << "no sheet is open";
+        return false;
+    }
+    const QPointer<AppSheetFrame> open(frame);
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && frame->isAncestorOf(focus) ? focus : static_cast<QWidget *>(frame), Qt::Key_Escape);
+    const bool gone = test::waitUntil([&] { return !open || !open->isVisible(); });
+    if (!gone) ADD_FAILURE() << "Escape left the sheet open";
+    return gone;
+}
+
+bool quitThroughTheHost(AppDelegate &delegate, MainLoomWindow &window) {
+    bool terminated = false;
+    delegate.setTerminate([&] { terminated = true; });
+    delegate.requestTermination();
+    if (!test::waitUntil([&] { return terminated; })) {
+        ADD_FAILURE() << "the host never ended the run";
+        return false;
+    }
+    blockingWait(window.engine()->shutdown());
+    return true;
+}
+
+QString workIdOfTab(QWidget *window, const QString &title) {
+    const QString prefix = QStringLiteral("desktop-tab-");
+    for (QWidget *tab : window->findChildren<QWidget *>()) {
+        if (tab->isVisible() && tab->objectName().startsWith(prefix) && accessibleName(tab) == title)
+            return tab->objectName().mid(prefix.size());
+    }
+    return {};
 }
 
 } // namespace inkvale::e2e

@@ -7,6 +7,7 @@
 #include <memory>
 
 class MainLoomWindow;
+class QLineEdit;
 class QWidget;
 
 namespace inkvale {
@@ -17,8 +18,12 @@ namespace inkvale::e2e {
 
 // The same, waiting for it; lists the visible names on the error output when it never comes.
 QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs = 20000);
+// The first visible line edit with this name (its label may carry the same name), waiting for it.
+QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs = 20000);
 // A pointer's click, failing the test when there is nothing to click.
 void click(QWidget *widget);
+// Gives the control the keyboard focus and presses the key there, as the keyboard does.
+void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The text of the editor as its accessible text.
 QString accessibleText(QWidget *widget);
 
@@ -29,5 +34,27 @@ std::unique_ptr<MainLoomWindow> startMainWindow(AppDelegate &delegate);
 // From the bookshelf, as an author does it: a new work with this title, then its first chapter
 // under the offered title. The chapter's editor, focused; null (after a test failure) when a step fails.
 QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title);
+
+// The first visible widget with this object name, waiting for it; null when it never comes.
+QWidget *waitObject(QWidget *root, const QString &objectName, int timeoutMs = 20000);
+
+// From the top bar's person button through the account card to the e-mail form, signed in and
+// the account panel closed again. False (after a test failure) when a step fails.
+bool signInFromTopBar(QWidget *window, const QString &email, const QString &password);
+
+// The settings dialog from the top bar's gear; null (after a test failure) when it does not open.
+QWidget *openSettings(QWidget *window);
+// Closes the utility dialog (settings, account) that is open, waiting until it is gone.
+bool closeUtilityDialog(QWidget *window);
+
+// Closes the topmost sheet with Escape, as the keyboard does, waiting until it is gone.
+bool closeTopSheet(QWidget *window);
+
+// Quits the way the window's close and the menu's Quit do: the host asks, the workspace saves,
+// the host ends the run, then the engine shuts down.
+bool quitThroughTheHost(AppDelegate &delegate, MainLoomWindow &window);
+
+// The id of the work whose bookmark tab carries this title; empty when there is none.
+QString workIdOfTab(QWidget *window, const QString &title);
 
 } // namespace inkvale::e2e

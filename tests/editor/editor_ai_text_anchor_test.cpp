@@ -99,6 +99,16 @@ TEST(EditorAiTextAnchor, CaptureRules) {
     EXPECT_FALSE(EditorAiTextAnchor::captureCaret(anchorChapter, scene));
     scene.updateSelection(TextSelection::inBlock({0}, 0, 1));
     EXPECT_FALSE(EditorAiTextAnchor::captureCaret(anchorChapter, scene));
+
+    // A selected paragraph, either way round, continues from its end.
+    for (const TextSelection &selected : {TextSelection::inBlock({1}, 0, 3), TextSelection{{{1}, 3}, {{1}, 0}}}) {
+        two.updateSelection(selected);
+        const auto after = EditorAiTextAnchor::captureCaret(anchorChapter, two);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->startOffset, 3);
+        EXPECT_EQ(after->endOffset, 3);
+        EXPECT_EQ(after->localContext().after, QString());
+    }
 }
 
 // What happens during generation decides whether the result may still be written.

@@ -154,7 +154,7 @@ TEST(NovelAiMenu, NothingToWorkOnSaysSoWithoutOpeningThePanel) {
          AiFunctionType::expand, false, QStringLiteral("Select some text or put the cursor in a paragraph before using Expand.")},
         {"blank chapter, Chinese", {{QString(BlockTypes::paragraph), QString()}}, TextSelection::caret({0}, 0),
          AiFunctionType::expand, true, QStringLiteral("Select some text or put the cursor in a paragraph before using 扩写.")},
-        {"continue over a range", {{QString(BlockTypes::paragraph), QStringLiteral("他推开门。")}},
+        {"continue in a scene", {{QString(BlockTypes::sceneParagraph), QStringLiteral("#客厅")}},
          TextSelection::inBlock({0}, 0, 2), AiFunctionType::continueWriting, false,
          QStringLiteral("Place the cursor in a paragraph first.")},
         {"next hint in a scene", {{QString(BlockTypes::sceneParagraph), QStringLiteral("#客厅")}},

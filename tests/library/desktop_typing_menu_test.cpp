@@ -376,7 +376,7 @@ TEST(DesktopTypingMenu, AiEntriesWithoutAnAiPanel) {
     const QList<EditorToolbarItem> items = rig.page->writingAids()->desktopAiToolbarItems();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first().id, QStringLiteral("desktop.ai"));
-    EXPECT_EQ(items.first().label, QStringLiteral("AI 写作"));
+    EXPECT_EQ(items.first().label, QStringLiteral("AI writing"));
     EXPECT_EQ(items.first().toolTip, unavailable);
     EXPECT_TRUE(items.first().dimmed);
 

@@ -231,6 +231,29 @@ TEST_F(AppearanceSheetTest, ThemesRestoreAndCallerUpdates) {
     EXPECT_DOUBLE_EQ(defaults.backgroundOpacity(), 0.3);
 }
 
+// The painted cards are named for a screen reader and chosen from the keyboard as by a click.
+TEST_F(AppearanceSheetTest, CardsAreNamedAndChosenFromTheKeyboard) {
+    SharedAppearanceSheetConfig settings = config(SharedAppearanceScene::system);
+    settings.themeLabel = [](const SharedAppearanceThemeOption &option) { return QStringLiteral("Theme ") + option.id; };
+    settings.backgroundLabel = [](const SharedAppearanceBackgroundOption &option) { return QStringLiteral("Page ") + option.id; };
+    SharedAppearanceSheet sheet(settings);
+    sheet.resize(860, 700);
+    sheet.show();
+    QWidget *night = sheet.themeCard(QStringLiteral("night_voyage"));
+    ASSERT_TRUE(night);
+    EXPECT_EQ(night->accessibleName(), QStringLiteral("Theme night_voyage"));
+    EXPECT_NE(night->focusPolicy() & Qt::TabFocus, 0);
+    QTest::keyClick(night, Qt::Key_Space);
+    EXPECT_EQ(calls.value(0), QStringLiteral("theme night_voyage"));
+    EXPECT_EQ(sheet.selectedThemeId(), QStringLiteral("night_voyage"));
+
+    QWidget *none = sheet.findChild<QWidget *>(QStringLiteral("appearance-background-none"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->accessibleName(), QStringLiteral("Page none"));
+    QTest::keyClick(none, Qt::Key_Return);
+    EXPECT_EQ(calls.value(1), QStringLiteral("path <none>"));
+}
+
 TEST_F(AppearanceSheetTest, TheSheetAsksForItsWholeHeightSoItOpensWithoutScrolling) {
     SharedAppearanceSheetConfig settings = config(SharedAppearanceScene::system);
     settings.showTitle = true;

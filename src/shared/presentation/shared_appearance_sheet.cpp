@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -89,6 +90,11 @@ QWidget *appearanceStrip(const QList<QWidget *> &cards, QWidget *parent) {
     return scroll;
 }
 
+bool appearanceChooseKey(const QKeyEvent *event) {
+    return event->modifiers() == Qt::NoModifier &&
+           (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+}
+
 } // namespace
 
 // One theme: its page colour with three bars of text, or the paint roller for follow-app.
@@ -99,7 +105,12 @@ public:
         setObjectName(QStringLiteral("appearance-theme-") + _option.id);
         setFixedSize(appearanceCardWidth, appearanceCardHeight);
         setCursor(Qt::PointingHandCursor);
-        if (sheet->_config.themeLabel) setToolTip(sheet->_config.themeLabel(_option));
+        // Painted cards: the label is what a screen reader announces, and the keyboard chooses too.
+        setFocusPolicy(Qt::StrongFocus);
+        if (sheet->_config.themeLabel) {
+            setToolTip(sheet->_config.themeLabel(_option));
+            setAccessibleName(sheet->_config.themeLabel(_option));
+        }
     }
 
 protected:
@@ -134,6 +145,14 @@ protected:
         }
     }
 
+    void keyPressEvent(QKeyEvent *event) override {
+        if (appearanceChooseKey(event)) {
+            _sheet->_selectTheme(_option.id);
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
 private:
     SharedAppearanceSheet *_sheet;
     SharedAppearanceThemeOption _option;
@@ -148,7 +167,11 @@ public:
         setObjectName(QStringLiteral("appearance-background-") + _option.id);
         setFixedSize(appearanceCardWidth, appearanceCardHeight);
         setCursor(Qt::PointingHandCursor);
-        if (sheet->_config.backgroundLabel) setToolTip(sheet->_config.backgroundLabel(_option));
+        setFocusPolicy(Qt::StrongFocus);
+        if (sheet->_config.backgroundLabel) {
+            setToolTip(sheet->_config.backgroundLabel(_option));
+            setAccessibleName(sheet->_config.backgroundLabel(_option));
+        }
         _image = new CoverResolvedImage(this);
         _image->setGeometry(rect());
         _image->setGraphicsEffect(new SharedRoundedClipEffect(16, _image));
@@ -206,6 +229,14 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
             _sheet->_tapBackground(_option);
         }
+    }
+
+    void keyPressEvent(QKeyEvent *event) override {
+        if (appearanceChooseKey(event)) {
+            _sheet->_tapBackground(_option);
+            return;
+        }
+        QWidget::keyPressEvent(event);
     }
 
 private:

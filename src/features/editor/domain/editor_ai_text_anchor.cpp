@@ -119,19 +119,20 @@ std::optional<EditorAiTextAnchor> EditorAiTextAnchor::capture(const QString &cha
 }
 
 std::optional<EditorAiTextAnchor> EditorAiTextAnchor::captureCaret(const QString &chapterId, const EditorState &state) {
-    const auto &selection = state.selection();
-    if (!selection || !selection->isCollapsed()) return std::nullopt;
+    if (!state.selection()) return std::nullopt;
+    // Over a selection the writing goes on after it: its later edge is the caret.
+    const TextPosition at = state.selection()->normalized().end;
     const EditorDocument &document = state.document();
-    const DocumentNode *node = document.nodeAt(selection->start.path);
+    const DocumentNode *node = document.nodeAt(at.path);
     if (!node || node->type != BlockTypes::paragraph || !node->children.empty() || !node->hasText()) {
         return std::nullopt;
     }
     const QString text = node->plainText();
-    const int offset = selection->start.offset;
+    const int offset = at.offset;
     if (offset < 0 || offset > text.size()) return std::nullopt;
     EditorAiTextAnchor anchor;
     anchor.chapterId = chapterId;
-    anchor.path = selection->start.path;
+    anchor.path = at.path;
     anchor.startOffset = offset;
     anchor.endOffset = offset;
     anchor.textBefore = text.left(offset);

@@ -235,7 +235,7 @@ QList<EditorToolbarItem> ChapterEditorWritingAids::desktopAiToolbarItems() {
     if (!_content || !_content->chapter() || !enabled) return {};
     EditorToolbarItem item;
     item.id = QStringLiteral("desktop.ai");
-    item.label = QStringLiteral("AI 写作");
+    item.label = appText(MessageKeys::editorSelectionAiWriting);
     item.group = QStringLiteral("2");
     // The floating toolbar is drawn on the inverse surface.
     item.icon = sharedLineIcon(QStringLiteral("autoAwesome"), ThemeService::instance()->theme().scheme.surface, 18);
