@@ -3,6 +3,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
+#include "features/library/presentation/world_map_node_card.h"
 #include "features/library/presentation/world_outline_panel.h"
 #include "features/library/presentation/world_outline_reader_sheet.h"
 #include "features/library/presentation/world_settings_outline.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -28,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using namespace inkvale;
@@ -726,6 +731,26 @@ TEST(WorldSettingsWorkspaceTest, AWorkspaceClosedWhileLoadingIsLeftAlone) {
     delete ws;
     drain();
     EXPECT_EQ(host.controller.state(), nullptr);
+}
+
+// A count line wider than the title widens its card, up to the widest card, rather than being cut.
+TEST(WorldSettingsWorkspaceTest, CardsAreAsWideAsTheirLongestLine) {
+    WorldOutlineNode region;
+    region.id = QStringLiteral("r");
+    region.title = QStringLiteral("r");
+    region.category = WorldEntryCategory::region;
+    QFont font;
+    font.setPixelSize(14);
+    const QString counts[] = {QStringLiteral("含 2 个组织与门派"), QString(40, QLatin1Char('m'))};
+    for (const QString &count : counts) {
+        SCOPED_TRACE(count.toStdString());
+        const WorldMapNodeCard card(region, count, true, {}, font, 1.0);
+        QFont small = font;
+        small.setPixelSize(std::max(9, int(std::lround(QFontInfo(font).pixelSize() * 0.86))));
+        const qreal wanted = QFontMetricsF(small).horizontalAdvance(count) + 2 * WorldMapNodeCard::padding;
+        EXPECT_EQ(card.size().width(), std::clamp(std::ceil(wanted), WorldMapNodeCard::minimumWidth,
+                                                  WorldMapNodeCard::maximumWidth));
+    }
 }
 
 // The workspace over a small world, summaries on and an entry's toolbar up, in the light and the

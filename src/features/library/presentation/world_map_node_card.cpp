@@ -70,7 +70,8 @@ WorldMapNodeCard::WorldMapNodeCard(const WorldOutlineNode &node, QString countLi
     qreal widest = textLeft + titleAdvance;
     for (const Row &row : _rows) {
         rowAdvances.append(QFontMetricsF(row.font).horizontalAdvance(row.text));
-        widest = std::max(widest, rowAdvances.last());
+        // Rows start at the left padding, under the badge.
+        widest = std::max(widest, padding + rowAdvances.last());
     }
     const qreal width = std::clamp(std::ceil(widest + padding), minimumWidth, maximumWidth);
     const qreal titleHeight = linesHeight(_title, _titleFont, titleAdvance, width - textLeft - padding, 2);
