@@ -57,11 +57,6 @@ StoryGraphEdge contains(const QString &from, const QString &to) {
     return e;
 }
 
-QStringList labelsOf(const QWidget *root) {
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>()) texts << label->text();
-    return texts;
-}
 
 TEST(DesignGraphViewsTest, StagesAreNumberedBySortOrderWithRailsBarsAndNames) {
     EnglishTexts texts;
@@ -111,7 +106,7 @@ TEST(DesignGraphViewsTest, StagesAreNumberedBySortOrderWithRailsBarsAndNames) {
     }
     QTest::mouseClick(items[2]->card(), Qt::LeftButton);
     EXPECT_EQ(tapped, QStringList{QStringLiteral("c")});
-    items[0]->menuButton()->menu()->findChild<QAction *>(QStringLiteral("delete"))->trigger();
+    items[0]->menuButton()->actionsMenu()->findChild<QAction *>(QStringLiteral("delete"))->trigger();
     EXPECT_EQ(deleted, QStringList{QStringLiteral("a")});
     view.setSelectedNodeId(QStringLiteral("c"));
     EXPECT_FALSE(items[1]->isSelected());
@@ -158,22 +153,26 @@ TEST(DesignGraphViewsTest, FactionsAreGroupedByRegionAndUncontainedOnesStayHidde
     EXPECT_EQ(items[0]->alignment(), FactionAlignment::neutral);
     EXPECT_EQ(items[0]->alignmentColor(), QColor(0x90, 0xA4, 0xAE));
     EXPECT_EQ(items[0]->influence(), 50);
-    EXPECT_EQ(items[0]->descriptionLabel(), nullptr);
-    EXPECT_EQ(items[0]->badges()[2]->text(), QStringLiteral("Influence 50"));
+    EXPECT_TRUE(items[0]->description().isEmpty());
+    EXPECT_EQ(items[0]->badges()[2].text, QStringLiteral("Influence 50"));
 
     DesignFactionListItem *evil = items[1];
     EXPECT_TRUE(evil->isSelected());
     EXPECT_EQ(evil->borderColor(), AppColors::atAlpha(QColor(0xEF, 0x53, 0x50), 0.45));
     EXPECT_EQ(evil->backgroundColor(), AppColors::atAlpha(QColor(0xEF, 0x53, 0x50), 0.08));
-    EXPECT_EQ(evil->badges()[0]->color(), QColor(0xEF, 0x53, 0x50));
-    EXPECT_EQ(evil->badges()[0]->text(), appText(QStringLiteral("factionInspectorAlignmentEvil")));
-    EXPECT_EQ(evil->badges()[0]->accessibleName(), evil->badges()[0]->text());
-    EXPECT_EQ(evil->badges()[1]->text(), QStringLiteral("2 characters"));
-    EXPECT_EQ(evil->badges()[2]->text(), QStringLiteral("Influence 80"));
-    EXPECT_EQ(evil->descriptionLabel()->text(), QStringLiteral("Dark"));
+    EXPECT_EQ(evil->badges()[0].color, QColor(0xEF, 0x53, 0x50));
+    EXPECT_EQ(evil->badges()[0].text, appText(QStringLiteral("factionInspectorAlignmentEvil")));
+    EXPECT_EQ(evil->badges()[1].text, QStringLiteral("2 characters"));
+    EXPECT_EQ(evil->badges()[2].text, QStringLiteral("Influence 80"));
+    EXPECT_EQ(evil->description(), QStringLiteral("Dark"));
+    // Painted badges are heard with their card.
+    EXPECT_EQ(evil->accessibleDescription(), QStringLiteral("Dark, %1, 2 characters, Influence 80")
+                                                 .arg(appText(QStringLiteral("factionInspectorAlignmentEvil"))));
+    ASSERT_NE(evil->menuButton(), nullptr);
+    EXPECT_EQ(evil->menuButton()->accessibleName(), QStringLiteral("L-f2"));
     view.setSelectedNodeId(std::nullopt);
     EXPECT_EQ(evil->borderColor(), DesignGraphComponents::scheme().outlineVariant);
-    EXPECT_FALSE(labelsOf(&view).contains(QStringLiteral("L-loose")));
+    for (const DesignFactionListItem *item : items) EXPECT_NE(item->node().id, QStringLiteral("loose"));
 
     auto *add = view.regionHeaders()[0]->findChild<QToolButton *>(QStringLiteral("design-faction-add"));
     ASSERT_NE(add, nullptr);

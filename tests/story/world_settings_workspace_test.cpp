@@ -1,7 +1,9 @@
+#include "app/app_appearance.h"
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
+#include "features/library/presentation/world_map_node_card.h"
 #include "features/library/presentation/world_outline_panel.h"
 #include "features/library/presentation/world_outline_reader_sheet.h"
 #include "features/library/presentation/world_settings_outline.h"
@@ -15,6 +17,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -26,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 using namespace inkvale;
@@ -309,7 +316,7 @@ TEST(WorldOutlineReaderTest, EachKindOfNodeReadsItsOwnWay) {
 
 // The workspace in a window, as the graph page hosts it, over preferences of its own.
 struct Host {
-    Texts texts{QStringLiteral("en")};
+    Texts texts;
     std::shared_ptr<MemoryAppPreferences> preferences = std::make_shared<MemoryAppPreferences>();
     std::shared_ptr<const WorldSettingsViewPreferencesStore> store =
         std::make_shared<WorldSettingsViewPreferencesStore>(preferences);
@@ -324,7 +331,7 @@ struct Host {
     bool bindOperations = true;
     bool readOnly = false;
 
-    explicit Host(int width = 1100) {
+    explicit Host(int width = 1100, const QString &locale = QStringLiteral("en")) : texts(locale) {
         TreeGraphViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
@@ -419,18 +426,26 @@ TEST(WorldSettingsWorkspaceTest, OutlineToggleNeedsAWideWindowElseOpensTheDrawer
         WorldSettingsWorkspace *ws = host.open();
         const int generation = ws->canvasGeneration();
         const QTransform transform = ws->canvas()->transformation()->value();
+        QWidget *divider = ws->outlinePanelDivider();
         if (width == 720) {
             ASSERT_TRUE(ws->outlinePanel());
+            // The 1-pixel line sits between the 300-pixel panel and the canvas.
+            EXPECT_TRUE(divider->isVisible());
+            EXPECT_EQ(divider->geometry(), QRect(300, 0, 1, ws->height()));
+            EXPECT_EQ(ws->canvasArea()->x(), 301);
             const int canvasWidth = ws->canvasArea()->width();
             host.controller.showOutline();
             drain();
             EXPECT_FALSE(ws->outlinePanel());
-            EXPECT_EQ(ws->canvasArea()->width(), canvasWidth + 300);
+            EXPECT_FALSE(divider->isVisible());
+            EXPECT_EQ(ws->canvasArea()->width(), canvasWidth + 301);
             host.controller.showOutline();
             drain();
             EXPECT_TRUE(ws->outlinePanel());
+            EXPECT_TRUE(divider->isVisible());
         } else {
             EXPECT_FALSE(ws->outlinePanel());
+            EXPECT_FALSE(divider->isVisible());
             host.controller.showOutline();
             drain();
             auto *drawer = host.window.findChild<TreeOutlineDrawer *>();
@@ -489,6 +504,31 @@ TEST(WorldSettingsWorkspaceTest, PanelRowsSelectReadAndFoldWithTheMap) {
     drain();
     EXPECT_TRUE(ws->collapsedIds().contains(QStringLiteral("world-category-region")));
     EXPECT_FALSE(host.cardIds().contains(QStringLiteral("north")));
+
+    // Folds and new texts on the same tree keep the panel's rows; a new entry rebuilds them.
+    const QPointer<WorldOutlinePanel> kept = panel;
+    EXPECT_EQ(ws->outlinePanel(), kept);
+    ws->_toggleCollapse(QStringLiteral("world-category-region"));
+    ws->_toggleCollapse(QStringLiteral("world-category-rule"));
+    drain();
+    ASSERT_EQ(ws->outlinePanel(), kept);
+    EXPECT_TRUE(kept->tree()->isExpanded(kept->indexOf(QStringLiteral("world-category-region"))));
+    EXPECT_FALSE(kept->tree()->isExpanded(kept->indexOf(QStringLiteral("world-category-rule"))));
+    EXPECT_TRUE(ws->collapsedIds().contains(QStringLiteral("world-category-rule")));
+    host.world.nodes[2] = entry(QStringLiteral("north"), QStringLiteral("region"), 1, QStringLiteral("Warm hills."));
+    ws->setParams(host.params());
+    drain();
+    ASSERT_EQ(ws->outlinePanel(), kept);
+    EXPECT_EQ(kept->indexOf(QStringLiteral("north")).data(WorldOutlinePanel::secondLineRole).toString(),
+              QStringLiteral("Warm hills."));
+    host.world.nodes << entry(QStringLiteral("sword"), QStringLiteral("item"), 1);
+    ws->setParams(host.params());
+    drain();
+    EXPECT_TRUE(waitUntil([&] { return !kept; }));
+    panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->indexOf(QStringLiteral("sword")).isValid());
+    EXPECT_FALSE(panel->tree()->isExpanded(panel->indexOf(QStringLiteral("world-category-rule"))));
 }
 
 TEST(WorldSettingsWorkspaceTest, CardsSelectThenReadAndCarryTheirNames) {
@@ -691,6 +731,58 @@ TEST(WorldSettingsWorkspaceTest, AWorkspaceClosedWhileLoadingIsLeftAlone) {
     delete ws;
     drain();
     EXPECT_EQ(host.controller.state(), nullptr);
+}
+
+// A count line wider than the title widens its card, up to the widest card, rather than being cut.
+TEST(WorldSettingsWorkspaceTest, CardsAreAsWideAsTheirLongestLine) {
+    WorldOutlineNode region;
+    region.id = QStringLiteral("r");
+    region.title = QStringLiteral("r");
+    region.category = WorldEntryCategory::region;
+    QFont font;
+    font.setPixelSize(14);
+    const QString counts[] = {QStringLiteral("含 2 个组织与门派"), QString(40, QLatin1Char('m'))};
+    for (const QString &count : counts) {
+        SCOPED_TRACE(count.toStdString());
+        const WorldMapNodeCard card(region, count, true, {}, font, 1.0);
+        QFont small = font;
+        small.setPixelSize(std::max(9, int(std::lround(QFontInfo(font).pixelSize() * 0.86))));
+        const qreal wanted = QFontMetricsF(small).horizontalAdvance(count) + 2 * WorldMapNodeCard::padding;
+        EXPECT_EQ(card.size().width(), std::clamp(std::ceil(wanted), WorldMapNodeCard::minimumWidth,
+                                                  WorldMapNodeCard::maximumWidth));
+    }
+}
+
+// The workspace over a small world, summaries on and an entry's toolbar up, in the light and the
+// night theme, English and Chinese; saved when INKVALE_SCREENSHOT_DIR is set. The line between the
+// panel and the canvas takes the theme's outline colour.
+TEST(WorldSettingsWorkspaceTest, FollowsTheThemeAndTheLanguage) {
+    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+    for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
+        const AppColorScheme scheme = ThemeService::instance()->theme().scheme;
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            SCOPED_TRACE((preset + QLatin1Char(' ') + language).toStdString());
+            Host host(1100, language);
+            WorldSettingsWorkspace *ws = host.open();
+            blockingWait(ws->updatePreferences(ws->preferences().copyWith({{}, {}, true})));
+            drain();
+            host.click(QStringLiteral("north"));
+            ASSERT_TRUE(ws->nodeToolbar());
+            const QImage shot = host.window.grab().toImage();
+            if (!folder.isEmpty()) {
+                shot.save(QDir(folder).filePath(QStringLiteral("world-workspace-%1-%2.png").arg(preset, language)));
+            }
+            const QPoint line = ws->outlinePanelDivider()->mapTo(&host.window, QPoint(0, ws->height() / 2));
+            EXPECT_EQ(shot.pixelColor(line * shot.devicePixelRatio()).rgb(), scheme.outlineVariant.rgb());
+            auto *panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->indexOf(QStringLiteral("world-category-region")).data().toString(),
+                      language == QLatin1String("zh") ? QStringLiteral("地域") : QStringLiteral("Regions"));
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 } // namespace world_settings_workspace_test

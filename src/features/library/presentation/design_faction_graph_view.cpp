@@ -4,11 +4,11 @@
 #include "features/story/graph/story_graph_sheet_support.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_text.h"
-#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,12 +24,15 @@ bool bySortOrder(const StoryGraphNode &a, const StoryGraphNode &b) { return a.so
 
 DesignFactionListItem::DesignFactionListItem(const StoryGraphNode &node, bool selected,
                                              const DesignFactionGraphViewParams &params, QWidget *parent)
-    : QFrame(parent), _node(node), _selected(selected), _onTap(params.onSelectNode) {
+    : DesignGraphCard(parent), _node(node), _selected(selected), _onTap(params.onSelectNode),
+      _descriptionFont(sharedTextFont(SharedTextRole::bodySmall)) {
     setObjectName(QStringLiteral("design-faction-card"));
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(node.label);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     const Json payload = DesignGraphComponents::decodeNodePayload(node);
-    const QString description = TextRules::trim(json::readString(payload, "title"));
+    _description = TextRules::trim(json::readString(payload, "title"));
     _alignment = factionAlignmentFromStored(json::readString(payload, "alignment"));
     const QStringList characters = json::readStringList(payload, "characterNames");
     const auto influence = payload.find("influence");
@@ -37,54 +40,110 @@ DesignFactionListItem::DesignFactionListItem(const StoryGraphNode &node, bool se
         _influence = StoryGraphSheetSupport::truncatedNumber(*influence, -1'000'000'000, 1'000'000'000);
     }
 
-    auto *name = new QLabel(this);
-    name->setTextFormat(Qt::PlainText);
-    name->setText(node.label);
-    name->setWordWrap(true);
-    name->setFont(sharedTextFont(SharedTextRole::titleSmall, QFont::Bold));
     const StoryGraphNode copy = node;
     const DesignGraphNodeAction edit = params.onEditNode;
     const DesignGraphNodeAction remove = params.onDeleteNode;
-    auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(name, 1);
+    std::optional<DesignGraphCardTitle::Menu> menu;
     if (edit || remove) {
-        _menu = DesignGraphComponents::menuButton(
-            node.label, DesignGraphComponents::text(QStringLiteral("libraryEditFactionAction"), QStringLiteral("Edit faction")),
+        menu = DesignGraphCardTitle::Menu{
+            DesignGraphComponents::text(QStringLiteral("libraryEditFactionAction"), QStringLiteral("Edit faction")),
             [edit, copy] { if (edit) edit(copy); },
             DesignGraphComponents::text(QStringLiteral("libraryDeleteFactionTitle"), QStringLiteral("Delete faction")),
-            [remove, copy] { if (remove) remove(copy); }, this);
-        titleRow->addWidget(_menu, 0, Qt::AlignTop);
+            [remove, copy] { if (remove) remove(copy); }};
     }
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 10, 10, 12);
-    column->setSpacing(6);
-    column->addLayout(titleRow);
-    if (!description.isEmpty()) {
-        _description = new QLabel(this);
-        _description->setTextFormat(Qt::PlainText);
-        _description->setWordWrap(true);
-        _description->setText(description);
-        _description->setFont(sharedTextFont(SharedTextRole::bodySmall));
-        column->addWidget(_description);
-    }
-    auto *badgeBox = new QWidget(this);
-    auto *badges = new SharedWrapLayout(6, 6, badgeBox);
-    badges->setContentsMargins(0, 0, 0, 0);
+    _title = std::make_unique<DesignGraphCardTitle>(this, node.label, true, std::move(menu));
+
     const QString count = QString::number(characters.size());
     const QString influenceText = QString::number(_influence);
-    _badges << new DesignGraphCountBadge(DesignGraphComponents::alignmentLabel(_alignment), alignmentColor(), badgeBox)
-            << new DesignGraphCountBadge(DesignGraphComponents::text(QStringLiteral("i18nGraphCharacterCount"),
-                                                                     count + QStringLiteral(" characters"),
-                                                                     {{QStringLiteral("count"), count}}),
-                                         QColor(), badgeBox)
-            << new DesignGraphCountBadge(DesignGraphComponents::text(QStringLiteral("i18nGraphInfluence"),
-                                                                     QStringLiteral("Influence ") + influenceText,
-                                                                     {{QStringLiteral("value"), influenceText}}),
-                                         QColor(), badgeBox);
-    for (DesignGraphCountBadge *badge : _badges) badges->addWidget(badge);
-    column->addWidget(badgeBox);
+    const QColor primary = DesignGraphComponents::scheme().primary;
+    _badges = {{DesignGraphComponents::alignmentLabel(_alignment), alignmentColor()},
+               {DesignGraphComponents::text(QStringLiteral("i18nGraphCharacterCount"), count + QStringLiteral(" characters"),
+                                            {{QStringLiteral("count"), count}}),
+                primary},
+               {DesignGraphComponents::text(QStringLiteral("i18nGraphInfluence"), QStringLiteral("Influence ") + influenceText,
+                                            {{QStringLiteral("value"), influenceText}}),
+                primary}};
+    QStringList badgeTexts;
+    for (const DesignGraphBadge &badge : std::as_const(_badges)) badgeTexts << badge.text;
+    setAccessibleName(node.label);
+    // The badges are painted: screen readers hear them with the card.
+    const QStringList described = _description.isEmpty() ? badgeTexts : QStringList{_description} + badgeTexts;
+    setAccessibleDescription(described.join(QStringLiteral(", ")));
     _restyle();
 }
+
+DesignFactionListItem::~DesignFactionListItem() = default;
+
+DesignFactionListItem::Sections DesignFactionListItem::_sections(int width) const {
+    Sections sections;
+    const QRect content = QRect(0, 0, width, 0).marginsRemoved(contentMargins);
+    int y = content.top();
+    const int titleHeight = _title->heightForWidth(content.width());
+    sections.title = QRect(content.left(), y, content.width(), titleHeight);
+    y += titleHeight + spacing;
+    if (!_description.isEmpty()) {
+        const int height = DesignGraphComponents::wrappedHeight(_description, _descriptionFont, content.width(),
+                                                                _descriptionAdvance);
+        sections.description = QRect(content.left(), y, content.width(), height);
+        y += height + spacing;
+    }
+    int x = content.left();
+    int rowHeight = 0;
+    for (const DesignGraphBadge &badge : _badges) {
+        const QSize size = DesignGraphComponents::badgeSize(badge.text);
+        if (x > content.left() && x + size.width() > content.left() + content.width()) {
+            x = content.left();
+            y += rowHeight + spacing;
+            rowHeight = 0;
+        }
+        sections.badges << QRect(QPoint(x, y), size);
+        x += size.width() + spacing;
+        rowHeight = std::max(rowHeight, size.height());
+    }
+    sections.height = y + rowHeight + contentMargins.bottom();
+    return sections;
+}
+
+const DesignFactionListItem::Sections &DesignFactionListItem::_sectionsAt(int width) const {
+    if (!_measured || _measured->first != width) _measured = std::make_pair(width, _sections(width));
+    return _measured->second;
+}
+
+int DesignFactionListItem::heightForWidth(int width) const { return _sectionsAt(width).height; }
+
+QSize DesignFactionListItem::sizeHint() const {
+    // Layouts ask this of every card before they know the width: one line each, without measuring.
+    if (_measured) return {preferredWidth, _measured->second.height};
+    int height = contentMargins.top() + _title->oneLineHeight() + spacing + contentMargins.bottom();
+    if (!_description.isEmpty()) height += QFontMetrics(_descriptionFont).height() + spacing;
+    if (!_badges.isEmpty()) height += DesignGraphComponents::badgeSize(_badges.first().text).height();
+    return {preferredWidth, height};
+}
+
+QSize DesignFactionListItem::minimumSizeHint() const { return {160, 0}; }
+
+void DesignFactionListItem::resizeEvent(QResizeEvent *event) {
+    DesignGraphCard::resizeEvent(event);
+    _title->place(_sectionsAt(width()).title);
+}
+
+void DesignFactionListItem::paintEvent(QPaintEvent *event) {
+    DesignGraphCard::paintEvent(event);
+    const Sections &sections = _sectionsAt(width());
+    const AppColorScheme s = DesignGraphComponents::scheme();
+    QPainter painter(this);
+    _title->paint(painter, sections.title, s.onSurface);
+    if (!_description.isEmpty()) {
+        painter.setFont(_descriptionFont);
+        painter.setPen(s.onSurface);
+        painter.drawText(sections.description, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, _description);
+    }
+    for (qsizetype i = 0; i < _badges.size(); ++i) {
+        DesignGraphComponents::paintBadge(painter, sections.badges[i], _badges[i].text, _badges[i].color);
+    }
+}
+
+DesignGraphMenuButton *DesignFactionListItem::menuButton() const { return _title->menuButton(); }
 
 QColor DesignFactionListItem::alignmentColor() const { return DesignGraphComponents::alignmentColor(_alignment); }
 
@@ -102,18 +161,14 @@ void DesignFactionListItem::setSelected(bool selected) {
     _restyle();
 }
 
-void DesignFactionListItem::_restyle() {
-    setStyleSheet(QStringLiteral("QFrame#design-faction-card { background: %1; border: 1px solid %2;"
-                                 " border-radius: 14px; }")
-                      .arg(AppColors::css(backgroundColor()), AppColors::css(borderColor())));
-}
+void DesignFactionListItem::_restyle() { setColors(backgroundColor(), borderColor()); }
 
 void DesignFactionListItem::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) {
         _onTap(_node);
         return;
     }
-    QFrame::mouseReleaseEvent(event);
+    DesignGraphCard::mouseReleaseEvent(event);
 }
 
 QHash<QString, QList<StoryGraphNode>> DesignFactionGraphView::_buildRegionFactionMap(const StoryGraphBundle &bundle) {

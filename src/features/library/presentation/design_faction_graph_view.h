@@ -7,10 +7,13 @@
 #include <QFrame>
 #include <QHash>
 #include <QList>
+#include <QMargins>
 #include <QScrollArea>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QToolButton;
@@ -32,12 +35,18 @@ struct DesignFactionGraphViewParams {
     DesignGraphNodeAction onAddFaction;
 };
 
-// One faction's card: name, description and its alignment, characters and influence badges.
-class DesignFactionListItem : public QFrame {
+// One faction's card: name, description and its alignment, characters and influence badges, all
+// painted; only the menu button is a child widget, so thousands of cards build quickly.
+class DesignFactionListItem : public DesignGraphCard {
     Q_OBJECT
 public:
+    static constexpr QMargins contentMargins{14, 10, 10, 12};
+    static constexpr int spacing = 6;
+    static constexpr int preferredWidth = 480;
+
     DesignFactionListItem(const StoryGraphNode &node, bool selected, const DesignFactionGraphViewParams &params,
                           QWidget *parent = nullptr);
+    ~DesignFactionListItem() override;
 
     const StoryGraphNode &node() const { return _node; }
     FactionAlignment alignment() const { return _alignment; }
@@ -48,14 +57,29 @@ public:
     // What the card is drawn with now.
     QColor backgroundColor() const;
     QColor borderColor() const;
-    QList<DesignGraphCountBadge *> badges() const { return _badges; }
-    QLabel *descriptionLabel() const { return _description; }
-    QToolButton *menuButton() const { return _menu; }
+    QList<DesignGraphBadge> badges() const { return _badges; }
+    QString description() const { return _description; }
+    DesignGraphMenuButton *menuButton() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Sections {
+        QRect title;
+        QRect description;
+        QList<QRect> badges;
+        int height = 0;
+    };
+    Sections _sections(int width) const;
+    const Sections &_sectionsAt(int width) const;
     void _restyle();
 
     StoryGraphNode _node;
@@ -63,9 +87,12 @@ private:
     FactionAlignment _alignment = FactionAlignment::neutral;
     qint64 _influence = 50;
     DesignGraphNodeAction _onTap;
-    QLabel *_description = nullptr;
-    QToolButton *_menu = nullptr;
-    QList<DesignGraphCountBadge *> _badges;
+    std::unique_ptr<DesignGraphCardTitle> _title;
+    QString _description;
+    QFont _descriptionFont;
+    QList<DesignGraphBadge> _badges;
+    mutable int _descriptionAdvance = -1;
+    mutable std::optional<std::pair<int, Sections>> _measured;
 };
 
 // The regions of a faction graph, each with the cards of the factions it contains.

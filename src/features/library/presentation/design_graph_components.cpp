@@ -8,10 +8,21 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+
 namespace inkvale {
+
+namespace {
+
+constexpr int badgePaddingX = 8;
+constexpr int badgePaddingY = 2;
+
+} // namespace
 
 namespace DesignGraphComponents {
 
@@ -57,53 +68,162 @@ AppColorScheme scheme() {
     return s;
 }
 
-QToolButton *menuButton(const QString &ownerName, const QString &editText, std::function<void()> onEdit,
-                        const QString &deleteText, std::function<void()> onDelete, QWidget *parent) {
-    auto *button = new QToolButton(parent);
-    button->setText(QStringLiteral("⋯"));
-    button->setAutoRaise(true);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setAccessibleName(ownerName);
-    button->setToolTip(sharedPlainToolTip(ownerName));
-    auto *menu = new QMenu(button);
-    QAction *edit = menu->addAction(editText);
-    edit->setObjectName(QStringLiteral("edit"));
-    QAction *remove = menu->addAction(deleteText);
-    remove->setObjectName(QStringLiteral("delete"));
-    QObject::connect(edit, &QAction::triggered, button, [onEdit = std::move(onEdit)] {
-        if (onEdit) onEdit();
-    });
-    QObject::connect(remove, &QAction::triggered, button, [onDelete = std::move(onDelete)] {
-        if (onDelete) onDelete();
-    });
-    button->setMenu(menu);
-    return button;
+DesignGraphMenuButton *menuButton(const QString &ownerName, const QString &editText, std::function<void()> onEdit,
+                                  const QString &deleteText, std::function<void()> onDelete, QWidget *parent) {
+    return new DesignGraphMenuButton(ownerName, editText, std::move(onEdit), deleteText, std::move(onDelete), parent);
 }
 
 } // namespace DesignGraphComponents
 
+QFont DesignGraphComponents::badgeFont() { return sharedTextFont(SharedTextRole::labelMedium, QFont::DemiBold); }
+
+QSize DesignGraphComponents::badgeSize(const QString &text) {
+    // Thousands of cards show the same few badge texts.
+    static QHash<QString, QSize> cache;
+    static QFont cachedFor;
+    const QFont font = badgeFont();
+    if (font != cachedFor) {
+        cache.clear();
+        cachedFor = font;
+    }
+    const auto found = cache.constFind(text);
+    if (found != cache.constEnd()) return *found;
+    const QFontMetrics metrics(font);
+    const QSize size(metrics.horizontalAdvance(text) + 2 * (badgePaddingX + 1), metrics.height() + 2 * (badgePaddingY + 1));
+    cache.insert(text, size);
+    return size;
+}
+
+void DesignGraphComponents::paintBadge(QPainter &painter, const QRect &box, const QString &text, const QColor &color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF outline = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = std::min<qreal>(10, outline.height() / 2);
+    painter.setPen(QPen(AppColors::atAlpha(color, 0.22), 1));
+    painter.setBrush(AppColors::atAlpha(color, 0.10));
+    painter.drawRoundedRect(outline, radius, radius);
+    painter.setPen(color);
+    painter.setFont(badgeFont());
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
 DesignGraphCountBadge::DesignGraphCountBadge(const QString &text, QColor color, QWidget *parent)
-    : QLabel(parent), _color(color.isValid() ? color : DesignGraphComponents::scheme().primary) {
+    : QWidget(parent), _text(text), _color(color.isValid() ? color : DesignGraphComponents::scheme().primary) {
     setObjectName(QStringLiteral("design-graph-badge"));
-    setTextFormat(Qt::PlainText);
-    setText(text);
     setAccessibleName(text);
-    QFont font = sharedTextFont(SharedTextRole::labelMedium, QFont::DemiBold);
-    setFont(font);
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 10px;"
-                                 " padding: 2px 8px; }")
-                      .arg(AppColors::css(_color), AppColors::css(AppColors::atAlpha(_color, 0.10)),
-                           AppColors::css(AppColors::atAlpha(_color, 0.22))));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize DesignGraphCountBadge::sizeHint() const { return DesignGraphComponents::badgeSize(_text); }
+
+void DesignGraphCountBadge::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    DesignGraphComponents::paintBadge(painter, rect(), _text, _color);
+}
+
+DesignGraphCard::DesignGraphCard(QWidget *parent) : QWidget(parent) {
+    const AppColorScheme s = DesignGraphComponents::scheme();
+    _background = s.surface;
+    _border = s.outlineVariant;
+}
+
+void DesignGraphCard::setColors(const QColor &background, const QColor &border) {
+    if (background == _background && border == _border) return;
+    _background = background;
+    _border = border;
+    update();
+}
+
+void DesignGraphCard::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(_border, 1));
+    painter.setBrush(_background);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+}
+
+DesignGraphMenuButton::DesignGraphMenuButton(const QString &ownerName, QString editText, std::function<void()> onEdit,
+                                             QString deleteText, std::function<void()> onDelete, QWidget *parent)
+    : QToolButton(parent), _editText(std::move(editText)), _onEdit(std::move(onEdit)), _deleteText(std::move(deleteText)),
+      _onDelete(std::move(onDelete)) {
+    setText(QStringLiteral("⋯"));
+    setAutoRaise(true);
+    setAccessibleName(ownerName);
+    setToolTip(sharedPlainToolTip(ownerName));
+    connect(this, &QToolButton::clicked, this, [this] { actionsMenu()->popup(mapToGlobal(QPoint(0, height()))); });
+}
+
+QMenu *DesignGraphMenuButton::actionsMenu() {
+    if (_menu) return _menu;
+    _menu = new QMenu(this);
+    QAction *edit = _menu->addAction(_editText);
+    edit->setObjectName(QStringLiteral("edit"));
+    QAction *remove = _menu->addAction(_deleteText);
+    remove->setObjectName(QStringLiteral("delete"));
+    connect(edit, &QAction::triggered, this, [this] {
+        if (_onEdit) _onEdit();
+    });
+    connect(remove, &QAction::triggered, this, [this] {
+        if (_onDelete) _onDelete();
+    });
+    return _menu;
+}
+
+DesignGraphCardTitle::DesignGraphCardTitle(QWidget *card, const QString &title, bool wraps, std::optional<Menu> menu)
+    : _text(title), _wraps(wraps), _font(sharedTextFont(SharedTextRole::titleSmall, QFont::Bold)) {
+    if (menu) {
+        _menu = DesignGraphComponents::menuButton(title, menu->editText, std::move(menu->onEdit), menu->deleteText,
+                                                  std::move(menu->onDelete), card);
+    }
+}
+
+int DesignGraphCardTitle::_textWidth(int width) const {
+    return std::max(1, _menu ? width - _menu->sizeHint().width() - menuGap : width);
+}
+
+int DesignGraphComponents::wrappedHeight(const QString &text, const QFont &font, int width, int &advance) {
+    const QFontMetrics metrics(font);
+    if (advance < 0) advance = text.contains(QLatin1Char('\n')) ? INT_MAX : metrics.horizontalAdvance(text);
+    if (advance <= width) return metrics.height();
+    return std::max(metrics.height(),
+                    metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, text).height());
+}
+
+int DesignGraphCardTitle::oneLineHeight() const {
+    const int height = QFontMetrics(_font).height();
+    return _menu ? std::max(height, _menu->sizeHint().height()) : height;
+}
+
+int DesignGraphCardTitle::heightForWidth(int width) const {
+    if (!_wraps) return oneLineHeight();
+    const int height = DesignGraphComponents::wrappedHeight(_text, _font, _textWidth(width), _advance);
+    return _menu ? std::max(height, _menu->sizeHint().height()) : height;
+}
+
+void DesignGraphCardTitle::place(const QRect &line) {
+    if (!_menu) return;
+    const QSize size = _menu->sizeHint();
+    _menu->setGeometry(line.right() + 1 - size.width(), line.top(), size.width(), size.height());
+}
+
+void DesignGraphCardTitle::paint(QPainter &painter, const QRect &line, const QColor &color) const {
+    const QFontMetrics metrics(_font);
+    const QRect box(line.left(), line.top(), _textWidth(line.width()), line.height());
+    painter.setFont(_font);
+    painter.setPen(color);
+    if (_wraps) {
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, _text);
+        return;
+    }
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     metrics.elidedText(_text, Qt::ElideRight, box.width()));
 }
 
 DesignGraphEmptyCard::DesignGraphEmptyCard(const QString &title, const QString &body, QWidget *parent)
-    : QFrame(parent), _title(new QLabel(this)), _body(new QLabel(this)) {
+    : QWidget(parent), _title(new QLabel(this)), _body(new QLabel(this)) {
     setObjectName(QStringLiteral("design-graph-empty-card"));
     const AppColorScheme s = DesignGraphComponents::scheme();
-    setStyleSheet(QStringLiteral("QFrame#design-graph-empty-card { border: 1px solid %1; border-radius: 16px;"
-                                 " background: %2; }")
-                      .arg(AppColors::css(s.outlineVariant),
-                           AppColors::css(AppColors::atAlpha(s.surfaceContainerHighest, 0.18))));
     for (QLabel *label : {_title, _body}) {
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
@@ -112,12 +232,23 @@ DesignGraphEmptyCard::DesignGraphEmptyCard(const QString &title, const QString &
     _title->setFont(sharedTextFont(SharedTextRole::titleSmall, QFont::Bold));
     _body->setText(body);
     _body->setFont(sharedTextFont(SharedTextRole::bodySmall));
-    _body->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(s.onSurfaceVariant)));
+    QPalette muted = _body->palette();
+    muted.setColor(QPalette::WindowText, s.onSurfaceVariant);
+    _body->setPalette(muted);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(4);
     column->addWidget(_title);
     column->addWidget(_body);
+}
+
+void DesignGraphEmptyCard::paintEvent(QPaintEvent *) {
+    const AppColorScheme s = DesignGraphComponents::scheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(s.outlineVariant, 1));
+    painter.setBrush(AppColors::atAlpha(s.surfaceContainerHighest, 0.18));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
 DesignGraphSectionHeader::DesignGraphSectionHeader(const QString &title, const QString &count,

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,11 +57,33 @@ private:
 
 } // namespace
 
+// The stage's card: its painted title line above the power, bar and characters.
+class DesignPowerStageCard final : public DesignGraphCard {
+public:
+    DesignPowerStageCard(const QString &name, std::optional<DesignGraphCardTitle::Menu> menu, QWidget *parent)
+        : DesignGraphCard(parent), title(this, name, false, std::move(menu)),
+          titleSpace(new QSpacerItem(0, title.heightForWidth(0), QSizePolicy::Expanding, QSizePolicy::Fixed)) {}
+
+    DesignGraphCardTitle title;
+    QSpacerItem *titleSpace;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        DesignGraphCard::resizeEvent(event);
+        if (layout()) layout()->activate();
+        title.place(titleSpace->geometry());
+    }
+    void paintEvent(QPaintEvent *event) override {
+        DesignGraphCard::paintEvent(event);
+        QPainter painter(this);
+        title.paint(painter, titleSpace->geometry(), DesignGraphComponents::scheme().onSurface);
+    }
+};
+
 DesignPowerTimelineItem::DesignPowerTimelineItem(int position, int count, const StoryGraphNode &node, bool selected,
                                                  const DesignPowerGraphViewParams &params, QWidget *parent)
     : QWidget(parent), _position(position), _count(count), _node(node), _selected(selected),
-      _onTap(params.onSelectNode), _card(new QFrame(this)), _label(new QLabel(_card)), _power(new QLabel(_card)),
-      _bar(nullptr), _characters(new QLabel(_card)), _menu(nullptr) {
+      _onTap(params.onSelectNode), _card(nullptr), _power(nullptr), _bar(nullptr), _characters(nullptr) {
     setObjectName(QStringLiteral("design-power-stage"));
     setFixedHeight(itemHeight);
     const Json payload = DesignGraphComponents::decodeNodePayload(node);
@@ -70,24 +93,26 @@ DesignPowerTimelineItem::DesignPowerTimelineItem(int position, int count, const 
     }
     _characterNames = json::readStringList(payload, "characterNames");
 
-    _card->setObjectName(QStringLiteral("design-power-card"));
-    _card->installEventFilter(this);
-    _card->setCursor(Qt::PointingHandCursor);
-    _label->setTextFormat(Qt::PlainText);
-    _label->setFont(sharedTextFont(SharedTextRole::titleSmall, QFont::Bold));
-    _label->setText(_label->fontMetrics().elidedText(node.label, Qt::ElideRight, 520));
-    _label->setToolTip(sharedPlainToolTip(node.label));
     const StoryGraphNode copy = node;
     const DesignGraphNodeAction edit = params.onEditNode;
     const DesignGraphNodeAction remove = params.onDeleteNode;
     // A read-only work hands no writing actions, and then there is no menu.
+    std::optional<DesignGraphCardTitle::Menu> menu;
     if (edit || remove) {
-        _menu = DesignGraphComponents::menuButton(
-            node.label, DesignGraphComponents::text(QStringLiteral("libraryEditPowerStageAction"), QStringLiteral("Edit stage")),
+        menu = DesignGraphCardTitle::Menu{
+            DesignGraphComponents::text(QStringLiteral("libraryEditPowerStageAction"), QStringLiteral("Edit stage")),
             [edit, copy] { if (edit) edit(copy); },
             DesignGraphComponents::text(QStringLiteral("libraryDeletePowerStageTitle"), QStringLiteral("Delete stage")),
-            [remove, copy] { if (remove) remove(copy); }, _card);
+            [remove, copy] { if (remove) remove(copy); }};
     }
+    auto *card = new DesignPowerStageCard(node.label, std::move(menu), this);
+    _card = card;
+    _menu = card->title.menuButton();
+    _card->setObjectName(QStringLiteral("design-power-card"));
+    _card->installEventFilter(this);
+    _card->setCursor(Qt::PointingHandCursor);
+    _power = new QLabel(_card);
+    _characters = new QLabel(_card);
     _power->setTextFormat(Qt::PlainText);
     _power->setText(powerText());
     _power->setFont(sharedTextFont(SharedTextRole::bodyMedium));
@@ -96,14 +121,10 @@ DesignPowerTimelineItem::DesignPowerTimelineItem(int position, int count, const 
     _characters->setText(charactersText());
     _characters->setFont(sharedTextFont(SharedTextRole::bodySmall));
 
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    titleRow->addWidget(_label, 1);
-    if (_menu) titleRow->addWidget(_menu);
     auto *column = new QVBoxLayout(_card);
     column->setContentsMargins(14, 8, 10, 10);
     column->setSpacing(4);
-    column->addLayout(titleRow);
+    column->addItem(card->titleSpace);
     column->addWidget(_power);
     column->addWidget(_bar);
     column->addWidget(_characters);
@@ -144,9 +165,7 @@ void DesignPowerTimelineItem::_restyle() {
     const QColor accent = accentColor();
     const QColor background = _selected ? s.surfaceContainerHighest : s.surface;
     const QColor border = _selected ? accent : s.outlineVariant;
-    _card->setStyleSheet(QStringLiteral("QFrame#design-power-card { background: %1; border: 1px solid %2;"
-                                        " border-radius: 14px; }")
-                             .arg(AppColors::css(background), AppColors::css(border)));
+    _card->setColors(background, border);
     _card->setAccessibleName(_node.label);
 }
 

@@ -49,8 +49,8 @@ public:
     double barFraction() const;
     QString powerText() const;
     QString charactersText() const;
-    QToolButton *menuButton() const { return _menu; }
-    QFrame *card() const { return _card; }
+    DesignGraphMenuButton *menuButton() const { return _menu; }
+    DesignGraphCard *card() const { return _card; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -66,12 +66,11 @@ private:
     qint64 _powerValue = 0;
     QStringList _characterNames;
     DesignGraphNodeAction _onTap;
-    QFrame *_card;
-    QLabel *_label;
+    DesignGraphCard *_card;
+    DesignGraphMenuButton *_menu = nullptr;
     QLabel *_power;
     QWidget *_bar;
     QLabel *_characters;
-    QToolButton *_menu;
 };
 
 // The power stages of a graph as a numbered vertical ladder, by sort order.

@@ -33,6 +33,16 @@ QPixmap worldBadgePixmap(const QString &name, const QColor &color) {
     return pixmap;
 }
 
+// The height of a text cut to maxLines at this width. Most titles and count lines fit on one line,
+// and the advance already measured for the card's width settles that without a text layout.
+qreal linesHeight(const QString &text, const QFont &font, qreal advance, qreal width, int maxLines) {
+    if (!text.isEmpty() && maxLines > 0 && advance <= width && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QChar::LineSeparator)) {
+        return QFontMetricsF(font).height();
+    }
+    return TreeCardText::measure(text, font, width, maxLines).height();
+}
+
 } // namespace
 
 WorldMapNodeCard::WorldMapNodeCard(const WorldOutlineNode &node, QString countLine, bool countIsAccent,
@@ -55,13 +65,20 @@ WorldMapNodeCard::WorldMapNodeCard(const WorldOutlineNode &node, QString countLi
     if (!TextRules::isBlank(summary)) _rows.append({summary, small, 2, false});
 
     const qreal textLeft = padding + badgeSide + badgeGap;
-    qreal widest = textLeft + QFontMetricsF(_titleFont).horizontalAdvance(_title);
-    for (const Row &row : _rows) widest = std::max(widest, QFontMetricsF(row.font).horizontalAdvance(row.text));
-    const qreal width = std::clamp(std::ceil(widest + padding), minimumWidth, maximumWidth);
-    const qreal titleHeight = TreeCardText::measure(_title, _titleFont, width - textLeft - padding, 2).height();
-    qreal height = padding + std::max(badgeSide, titleHeight);
+    const qreal titleAdvance = QFontMetricsF(_titleFont).horizontalAdvance(_title);
+    QList<qreal> rowAdvances;
+    qreal widest = textLeft + titleAdvance;
     for (const Row &row : _rows) {
-        height += worldLineGap + TreeCardText::measure(row.text, row.font, width - 2 * padding, row.maxLines).height();
+        rowAdvances.append(QFontMetricsF(row.font).horizontalAdvance(row.text));
+        // Rows start at the left padding, under the badge.
+        widest = std::max(widest, padding + rowAdvances.last());
+    }
+    const qreal width = std::clamp(std::ceil(widest + padding), minimumWidth, maximumWidth);
+    const qreal titleHeight = linesHeight(_title, _titleFont, titleAdvance, width - textLeft - padding, 2);
+    qreal height = padding + std::max(badgeSide, titleHeight);
+    for (qsizetype i = 0; i < _rows.size(); ++i) {
+        const Row &row = _rows[i];
+        height += worldLineGap + linesHeight(row.text, row.font, rowAdvances[i], width - 2 * padding, row.maxLines);
     }
     _size = QSizeF(width, std::ceil(height + padding));
 }

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
@@ -139,15 +140,37 @@ WorldOutlinePanel::WorldOutlinePanel(const WorldOutlineNode &root, qsizetype tot
     }
 }
 
+namespace {
+
+void setRowData(QStandardItem *item, const WorldOutlineNode &node, const QString &key, const QString &second) {
+    const auto put = [item](int role, const QVariant &value) {
+        if (item->data(role) != value) item->setData(value, role);
+    };
+    put(Qt::DisplayRole, node.title);
+    put(WorldOutlinePanel::idRole, node.id);
+    put(WorldOutlinePanel::levelRole, int(node.level));
+    put(WorldOutlinePanel::keyRole, key);
+    put(WorldOutlinePanel::secondLineRole, second);
+    put(Qt::AccessibleTextRole, second.isEmpty() ? node.title : node.title + QStringLiteral(", ") + second);
+}
+
+bool sameShape(const QStandardItem *item, const WorldOutlineNode &node) {
+    if (!item || item->rowCount() != node.children.size() ||
+        item->data(WorldOutlinePanel::idRole).toString() != node.id) {
+        return false;
+    }
+    for (qsizetype i = 0; i < node.children.size(); ++i) {
+        if (!sameShape(item->child(int(i)), node.children[i])) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void WorldOutlinePanel::_addRows(QStandardItem *parent, const WorldOutlineNode &node, qsizetype totalEntries) {
-    auto *item = new QStandardItem(node.title);
+    auto *item = new QStandardItem;
     item->setEditable(false);
-    item->setData(node.id, idRole);
-    item->setData(int(node.level), levelRole);
-    item->setData(keyOf(node), keyRole);
-    const QString second = secondLine(node, totalEntries);
-    item->setData(second, secondLineRole);
-    item->setData(second.isEmpty() ? node.title : node.title + QStringLiteral(", ") + second, Qt::AccessibleTextRole);
+    setRowData(item, node, keyOf(node), secondLine(node, totalEntries));
     parent->appendRow(item);
     _items.insert(node.id, item);
     int depth = 0;
@@ -156,10 +179,26 @@ void WorldOutlinePanel::_addRows(QStandardItem *parent, const WorldOutlineNode &
     for (const WorldOutlineNode &child : node.children) _addRows(item, child, totalEntries);
 }
 
+void WorldOutlinePanel::_updateRows(QStandardItem *item, const WorldOutlineNode &node, qsizetype totalEntries) {
+    setRowData(item, node, keyOf(node), secondLine(node, totalEntries));
+    for (qsizetype i = 0; i < node.children.size(); ++i) _updateRows(item->child(int(i)), node.children[i], totalEntries);
+}
+
+bool WorldOutlinePanel::refresh(const WorldOutlineNode &root, qsizetype totalEntries, const TreeIdSet &collapsed) {
+    QStandardItem *top = _model->item(0);
+    if (_model->rowCount() != 1 || !sameShape(top, root)) return false;
+    _updateRows(top, root, totalEntries);
+    _count->setText(worldEntryCountLabel(totalEntries));
+    // Folds come from the workspace here: they are not reported back to it.
+    const QSignalBlocker quiet(_tree);
+    _applyFolds(_model->index(0, 0), collapsed);
+    return true;
+}
+
 void WorldOutlinePanel::_applyFolds(const QModelIndex &index, const TreeIdSet &collapsed) {
     if (!index.isValid()) return;
     const bool isRoot = !index.parent().isValid();
-    if (isRoot || !collapsed.contains(index.data(idRole).toString())) _tree->expand(index);
+    _tree->setExpanded(index, isRoot || !collapsed.contains(index.data(idRole).toString()));
     for (int row = 0; row < _model->rowCount(index); ++row) _applyFolds(_model->index(row, 0, index), collapsed);
 }
 
@@ -181,7 +220,7 @@ QString WorldOutlinePanel::secondLine(const WorldOutlineNode &node, qsizetype to
     QString text;
     if (node.level == WorldNodeLevel::root) text = worldSummaryInline(node.entryCount(), totalEntries);
     else if (node.level == WorldNodeLevel::category || node.isUnassignedGroup) text = worldEntryBadgeLabel(node.entryCount());
-    else if (node.node) text = WorldSettingsOutline::_entryContent(*node.node);
+    else if (node.node) text = node.content;
     return TextRules::trim(text);
 }
 

@@ -35,6 +35,10 @@ public:
     WorldOutlinePanel(const WorldOutlineNode &root, qsizetype totalEntries, TreeSelectionHolder *focused,
                       const TreeIdSet &collapsed, Actions actions, QWidget *parent = nullptr);
 
+    // Takes a rebuilt outline of the same shape (the same ids in the same places) in place, keeping
+    // the rows, scroll and keyboard focus; false, changing nothing, when the shape differs.
+    bool refresh(const WorldOutlineNode &root, qsizetype totalEntries, const TreeIdSet &collapsed);
+
     QTreeView *tree() const { return _tree; }
     QStandardItemModel *model() const { return _model; }
     QLabel *countLabel() const { return _count; }
@@ -56,6 +60,7 @@ protected:
 private:
     void _addRows(QStandardItem *parent, const WorldOutlineNode &node, qsizetype totalEntries);
     void _applyFolds(const QModelIndex &index, const TreeIdSet &collapsed);
+    void _updateRows(QStandardItem *item, const WorldOutlineNode &node, qsizetype totalEntries);
     void _updateColumnWidth();
 
     QLabel *_count;

@@ -107,7 +107,7 @@ WorldOutlineReaderSheet::WorldOutlineReaderSheet(const WorldOutlineNode &node, c
 
     QString text;
     if (node.node) {
-        text = WorldSettingsOutline::_entryContent(*node.node);
+        text = node.content;
         if (text.isEmpty()) text = worldWorkspaceText(QStringLiteral("worldWorkspaceEmptyEntry"));
         _highlighted = true;
     } else {

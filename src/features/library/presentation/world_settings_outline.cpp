@@ -16,27 +16,74 @@ void sortEntries(Entries &entries) {
                      [](const StoryGraphNode &a, const StoryGraphNode &b) { return a.sortOrder < b.sortOrder; });
 }
 
-QList<StoryGraphNode> factionsIn(const QList<StoryGraphNode> &nodes) {
-    QList<StoryGraphNode> factions;
-    for (const StoryGraphNode &node : nodes) {
-        if (_isEntry(node) && _categoryOf(node) == WorldEntryCategory::faction) factions.append(node);
-    }
-    return factions;
-}
-
 QString jsonText(const Json &value) {
     if (value.is_string()) return json::toQString(value.get<std::string>());
     return json::dump(value);
 }
 
-WorldOutlineNode leaf(const StoryGraphNode &node, WorldEntryCategory category) {
+WorldOutlineNode leaf(const StoryGraphNode &node, WorldEntryCategory category, const QString &content) {
     WorldOutlineNode entry;
     entry.id = node.id;
     entry.title = node.label;
     entry.level = WorldNodeLevel::entry;
     entry.category = category;
     entry.node = node;
+    entry.content = content;
     return entry;
+}
+
+QString contentOf(const Json &payload) {
+    for (const char *key : {"content", "summary"}) {
+        const auto found = payload.find(key);
+        if (found != payload.end() && !found->is_null()) return TextRules::trim(jsonText(*found));
+    }
+    return {};
+}
+
+WorldEntryCategory categoryIn(const Json &payload) {
+    const auto found = payload.find("category");
+    return found == payload.end() ? WorldEntryCategory(WorldEntryCategory::rule) : WorldEntryCategory::fromPayload(*found);
+}
+
+// The entries sorted into the outline's lists, each payload parsed once: a large world has
+// thousands and a parse is most of the cost.
+struct Reading {
+    std::array<Entries, 5> groups;
+    QHash<QString, Entries> byRegion;
+    Entries unassigned;
+    QHash<QString, QString> content;
+};
+
+Reading readEntries(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges, bool withContent) {
+    Reading reading;
+    Entries factions;
+    QHash<QString, qsizetype> factionIndex;
+    for (const StoryGraphNode &node : nodes) {
+        if (!_isEntry(node)) continue;
+        const Json payload = _payloadOf(node);
+        const WorldEntryCategory category = categoryIn(payload);
+        if (withContent) reading.content.insert(node.id, contentOf(payload));
+        if (category == WorldEntryCategory::faction) {
+            if (!factionIndex.contains(node.id)) factionIndex.insert(node.id, factions.size());
+            factions.append(node);
+            continue;
+        }
+        reading.groups[std::size_t(static_cast<WorldEntryCategory::Value>(category))].append(node);
+    }
+    QSet<QString> contained;
+    for (const StoryGraphEdge &edge : edges) {
+        if (edge.edgeType != containsEdgeType) continue;
+        contained.insert(edge.toNodeId);
+        const auto found = factionIndex.constFind(edge.toNodeId);
+        if (found != factionIndex.constEnd()) reading.byRegion[edge.fromNodeId].append(factions[*found]);
+    }
+    for (const StoryGraphNode &node : std::as_const(factions)) {
+        if (!contained.contains(node.id)) reading.unassigned.append(node);
+    }
+    for (Entries &group : reading.groups) sortEntries(group);
+    for (Entries &list : reading.byRegion) sortEntries(list);
+    sortEntries(reading.unassigned);
+    return reading;
 }
 
 } // namespace
@@ -50,70 +97,45 @@ Json _payloadOf(const StoryGraphNode &node) {
     return std::move(*parsed);
 }
 
-WorldEntryCategory _categoryOf(const StoryGraphNode &node) {
-    const Json payload = _payloadOf(node);
-    const auto found = payload.find("category");
-    return found == payload.end() ? WorldEntryCategory(WorldEntryCategory::rule) : WorldEntryCategory::fromPayload(*found);
-}
+WorldEntryCategory _categoryOf(const StoryGraphNode &node) { return categoryIn(_payloadOf(node)); }
 
-QString _entryContent(const StoryGraphNode &node) {
-    const Json payload = _payloadOf(node);
-    for (const char *key : {"content", "summary"}) {
-        const auto found = payload.find(key);
-        if (found != payload.end() && !found->is_null()) return TextRules::trim(jsonText(*found));
-    }
-    return {};
-}
+QString _entryContent(const StoryGraphNode &node) { return contentOf(_payloadOf(node)); }
 
-std::array<Entries, 5> _groupedEntries(const QList<StoryGraphNode> &nodes) {
-    std::array<Entries, 5> groups;
-    for (const StoryGraphNode &node : nodes) {
-        if (!_isEntry(node)) continue;
-        const WorldEntryCategory category = _categoryOf(node);
-        if (category == WorldEntryCategory::faction) continue;
-        groups[std::size_t(static_cast<WorldEntryCategory::Value>(category))].append(node);
-    }
-    for (Entries &group : groups) sortEntries(group);
-    return groups;
-}
+std::array<Entries, 5> _groupedEntries(const QList<StoryGraphNode> &nodes) { return readEntries(nodes, {}, false).groups; }
 
 QHash<QString, Entries> _factionsByRegion(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges) {
-    QHash<QString, StoryGraphNode> factions;
-    for (const StoryGraphNode &node : factionsIn(nodes)) factions.insert(node.id, node);
-    QHash<QString, Entries> byRegion;
-    for (const StoryGraphEdge &edge : edges) {
-        if (edge.edgeType != containsEdgeType) continue;
-        const auto found = factions.constFind(edge.toNodeId);
-        if (found != factions.constEnd()) byRegion[edge.fromNodeId].append(*found);
-    }
-    for (Entries &list : byRegion) sortEntries(list);
-    return byRegion;
+    return readEntries(nodes, edges, false).byRegion;
 }
 
 Entries _unassignedFactions(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges) {
-    QSet<QString> contained;
-    for (const StoryGraphEdge &edge : edges) {
-        if (edge.edgeType == containsEdgeType) contained.insert(edge.toNodeId);
-    }
-    Entries unassigned;
-    for (const StoryGraphNode &node : factionsIn(nodes)) {
-        if (!contained.contains(node.id)) unassigned.append(node);
-    }
-    sortEntries(unassigned);
-    return unassigned;
+    return readEntries(nodes, edges, false).unassigned;
 }
+
+namespace {
+
+qsizetype countOf(const Reading &reading) {
+    qsizetype total = 0;
+    for (const Entries &group : reading.groups) total += group.size();
+    for (const Entries &list : reading.byRegion) total += list.size();
+    return total + reading.unassigned.size();
+}
+
+} // namespace
 
 qsizetype _totalEntryCount(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges) {
-    qsizetype total = 0;
-    for (const Entries &group : _groupedEntries(nodes)) total += group.size();
-    for (const Entries &list : _factionsByRegion(nodes, edges)) total += list.size();
-    return total + _unassignedFactions(nodes, edges).size();
+    return countOf(readEntries(nodes, edges, false));
 }
 
-WorldOutlineNode _buildOutline(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges) {
-    const std::array<Entries, 5> groups = _groupedEntries(nodes);
-    const QHash<QString, Entries> byRegion = _factionsByRegion(nodes, edges);
-    const Entries unassigned = _unassignedFactions(nodes, edges);
+WorldOutlineNode _buildOutline(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges,
+                               qsizetype *totalEntryCount) {
+    const Reading reading = readEntries(nodes, edges, true);
+    if (totalEntryCount) *totalEntryCount = countOf(reading);
+    const std::array<Entries, 5> &groups = reading.groups;
+    const QHash<QString, Entries> &byRegion = reading.byRegion;
+    const Entries &unassigned = reading.unassigned;
+    const auto leafOf = [&](const StoryGraphNode &node, WorldEntryCategory category) {
+        return leaf(node, category, reading.content.value(node.id));
+    };
     WorldOutlineNode root;
     root.id = rootId;
     root.title = worldWorkspaceText(QStringLiteral("creativeWorld"));
@@ -125,11 +147,16 @@ WorldOutlineNode _buildOutline(const QList<StoryGraphNode> &nodes, const QList<S
         node.title = worldCategoryLabel(category);
         node.level = WorldNodeLevel::category;
         node.category = category;
+        node.children.reserve(groups[i].size() + 1);
         for (const StoryGraphNode &entry : groups[i]) {
-            WorldOutlineNode child = leaf(entry, category);
+            WorldOutlineNode child = leafOf(entry, category);
             if (category == WorldEntryCategory::region) {
-                for (const StoryGraphNode &faction : byRegion.value(entry.id)) {
-                    child.children.append(leaf(faction, WorldEntryCategory::faction));
+                const auto found = byRegion.constFind(entry.id);
+                if (found != byRegion.constEnd()) {
+                    child.children.reserve(found->size());
+                    for (const StoryGraphNode &faction : *found) {
+                        child.children.append(leafOf(faction, WorldEntryCategory::faction));
+                    }
                 }
             }
             node.children.append(std::move(child));
@@ -141,7 +168,7 @@ WorldOutlineNode _buildOutline(const QList<StoryGraphNode> &nodes, const QList<S
             group.level = WorldNodeLevel::entry;
             group.category = WorldEntryCategory::region;
             group.isUnassignedGroup = true;
-            for (const StoryGraphNode &faction : unassigned) group.children.append(leaf(faction, WorldEntryCategory::faction));
+            for (const StoryGraphNode &faction : unassigned) group.children.append(leafOf(faction, WorldEntryCategory::faction));
             node.children.append(std::move(group));
         }
         root.children.append(std::move(node));

@@ -23,6 +23,8 @@ struct WorldOutlineNode {
     WorldNodeLevel level = WorldNodeLevel::entry;
     std::optional<WorldEntryCategory> category;
     std::optional<StoryGraphNode> node;
+    // The entry text of `node` (`_entryContent`), read once with the outline.
+    QString content;
     QList<WorldOutlineNode> children;
     bool isUnassignedGroup = false;
 
@@ -60,7 +62,9 @@ QHash<QString, Entries> _factionsByRegion(const QList<StoryGraphNode> &nodes, co
 Entries _unassignedFactions(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges);
 qsizetype _totalEntryCount(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges);
 
-WorldOutlineNode _buildOutline(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges);
+// With `totalEntryCount`, also `_totalEntryCount`: each payload is read once for both.
+WorldOutlineNode _buildOutline(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges,
+                               qsizetype *totalEntryCount = nullptr);
 // Depth first, parent before children; null when no node has the id.
 const WorldOutlineNode *_findNode(const WorldOutlineNode &root, const QString &id);
 // The nodes from the root down to the node of the id, both included; empty when not found.

@@ -78,8 +78,9 @@ QString WorldSettingsWorkspace::_layoutSignature() const {
 }
 
 void WorldSettingsWorkspace::_buildOutline() {
-    _outline = WorldSettingsOutline::_buildOutline(_params.nodes, _params.edges);
-    _totalEntryCount = WorldSettingsOutline::_totalEntryCount(_params.nodes, _params.edges);
+    qsizetype total = 0;
+    _outline = WorldSettingsOutline::_buildOutline(_params.nodes, _params.edges, &total);
+    _totalEntryCount = total;
     _index.clear();
     const std::function<void(const WorldOutlineNode &)> index = [&](const WorldOutlineNode &node) {
         // The first node of an id wins, as a depth-first search would find it.
@@ -124,7 +125,7 @@ TreeWorkspaceVisibleGraph WorldSettingsWorkspace::_buildVisibleGraph() {
                                            {{QStringLiteral("count"), QString::number(node.entryCount())}});
             accent = true;
         }
-        const QString text = node.node ? WorldSettingsOutline::_entryContent(*node.node) : QString();
+        const QString &text = node.content;
         TreeCardContent content;
         content.title = node.title;
         content.summary = text;
@@ -355,6 +356,11 @@ QWidget *WorldSettingsWorkspace::_buildOutlinePanel(QWidget *parent) {
         self->refresh();
     };
     return new WorldOutlinePanel(_outline, _totalEntryCount, selectedId(), collapsedIds(), actions, parent);
+}
+
+bool WorldSettingsWorkspace::_refreshOutlinePanel(QWidget *panel) {
+    auto *outline = qobject_cast<WorldOutlinePanel *>(panel);
+    return outline && outline->refresh(_outline, _totalEntryCount, collapsedIds());
 }
 
 QCoro::Task<> WorldSettingsWorkspace::updatePreferences(WorldSettingsViewPreferences preferences) {

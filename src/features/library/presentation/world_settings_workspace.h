@@ -91,6 +91,7 @@ protected:
     TreeWorkspaceVisibleGraph _buildVisibleGraph() override;
     void _expandNode(const QString &nodeId) override;
     QWidget *_buildOutlinePanel(QWidget *parent) override;
+    bool _refreshOutlinePanel(QWidget *panel) override;
     bool _mayDragNode(const QString &nodeId) const override { return _canReorderNode(nodeId); }
     void _handleReorder(const QString &nodeId, int targetIndex) override;
     void _notifyNodeSelected(const QString &nodeId) override;

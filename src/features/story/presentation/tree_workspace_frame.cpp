@@ -51,6 +51,18 @@ protected:
     }
 };
 
+// The line between the outline panel and the canvas, in the current theme's outline colour.
+class TreePanelDivider : public QWidget {
+public:
+    explicit TreePanelDivider(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), ThemeService::instance()->theme().scheme.outlineVariant);
+    }
+};
+
 // A rounded plus, a rounded minus, or a focus frame (four corners round a dot).
 QIcon treeControlIcon(const QString &name, const QColor &color) {
     constexpr int side = 20;
@@ -95,7 +107,7 @@ TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceCont
     : QWidget(parent), _kind(kind), _controller(controller), _store(std::move(store)), _graphId(std::move(graphId)),
       _content(std::move(content)),
       _selectedId(new TreeSelectionHolder(this)), _toolbarId(new TreeSelectionHolder(this)),
-      _sidePanel(new QWidget(this)), _canvasArea(new QWidget(this)) {
+      _sidePanel(new QWidget(this)), _panelDivider(new TreePanelDivider(this)), _canvasArea(new QWidget(this)) {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -105,6 +117,9 @@ TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceCont
     panelColumn->setContentsMargins(0, 0, 0, 0);
     _sidePanel->hide();
     row->addWidget(_sidePanel);
+    _panelDivider->setObjectName(_kindName() + QStringLiteral("-outline-divider"));
+    _panelDivider->hide();
+    row->addWidget(_panelDivider);
     _canvasArea->setObjectName(_kindName() + QStringLiteral("-canvas-area"));
     _canvasArea->installEventFilter(this);
     row->addWidget(_canvasArea, 1);
@@ -296,6 +311,7 @@ bool TreeWorkspaceFrame::_isWideWindow() const { return window()->width() >= wid
 void TreeWorkspaceFrame::_updateSidePanel() {
     const bool shown = _initialized && _showOutlinePanel && _isWideWindow();
     // The panel keeps its rows across rebuilds: its keyboard focus and scroll stay with them.
+    _panelDivider->setVisible(shown);
     if (shown && _sidePanelContent && _refreshOutlinePanel(_sidePanelContent)) {
         _sidePanel->setVisible(true);
         return;

@@ -115,6 +115,8 @@ public:
     QWidget *canvasControls() const { return _controls; }
     // The side panel; hidden on a narrow window or while the outline is put away.
     QWidget *outlineSidePanel() const { return _sidePanel; }
+    // The 1-pixel line after the side panel, shown with it.
+    QWidget *outlinePanelDivider() const { return _panelDivider; }
     // The sheet while it is open.
     TreeDisplaySettingsSheet *displaySettingsSheet() const;
     TreeDragReorderController *dragController();
@@ -238,6 +240,7 @@ private:
     bool _hasLastGraph = false;
 
     QWidget *_sidePanel;
+    QWidget *_panelDivider;
     QWidget *_sidePanelContent = nullptr;
     QWidget *_canvasArea;
     QPointer<TreeGraphView> _canvas;
