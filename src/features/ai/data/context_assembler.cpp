@@ -99,6 +99,10 @@ QCoro::Task<AssembledContext> ContextAssembler::assembleWithReport(QString workI
     ContextFilter filter(_repository);
     const FilteredContext relevant = co_await filter.filterChapterContext(workId, chapterId, plainText);
 
+    // Five sources walk the chapter list; on a long book building it is the bulk of the work.
+    const auto chapters = std::make_shared<ChapterListOnce>();
+    chapters->workId = workId;
+
     QList<ContextBlock> gathered;
     if (config.workInfo.enabled) gathered << co_await _workInfo(workId);
     gathered << co_await _currentChapter(chapterId);
@@ -110,21 +114,22 @@ QCoro::Task<AssembledContext> ContextAssembler::assembleWithReport(QString workI
         gathered << co_await _unresolvedForeshadowing(workId);
     }
     if (config.chapterSummaries.enabled) {
-        gathered << co_await _chapterSummaries(workId, chapterId, config.chapterSummaries);
+        gathered << co_await _chapterSummaries(chapters, chapterId, config.chapterSummaries);
     }
     if (config.chapterFulltext.enabled) {
-        gathered << co_await _chapterFulltext(workId, chapterId, config.chapterFulltext);
+        gathered << co_await _chapterFulltext(chapters, chapterId, config.chapterFulltext);
     }
-    if (config.prevChapterTail.enabled) gathered << co_await _prevChapterTail(workId, chapterId);
-    if (config.nextChapterSummary.enabled) gathered << co_await _nextChapterSummary(workId, chapterId);
+    if (config.prevChapterTail.enabled) gathered << co_await _prevChapterTail(chapters, chapterId);
+    if (config.nextChapterSummary.enabled) gathered << co_await _nextChapterSummary(chapters, chapterId);
     if (config.chapterPrompt.enabled) gathered << co_await _chapterPrompt(chapterId, config.chapterPrompt);
     if (config.character.enabled) {
         gathered << co_await _characters(workId, relevant.characters, config.character, markers.names);
     }
     if (config.rhythm.enabled && projection) {
-        gathered << co_await _rhythm(chapterId, std::move(*projection), config.rhythm, config.rhythmNeighbors.enabled);
+        gathered << co_await _rhythm(chapters, chapterId, std::move(*projection), config.rhythm,
+                                     config.rhythmNeighbors.enabled);
     }
-    if (config.bondEvent.enabled) gathered << co_await _bondForChapter(workId, chapterId, config.bondEvent);
+    if (config.bondEvent.enabled) gathered << co_await _bondForChapter(chapters, chapterId, config.bondEvent);
     const Json flags = co_await _worldCategoryFlags(workId);
     if (config.faction.enabled && worldSpecialCategoryEnabled(flags, QStringLiteral("factionEnabled"))) {
         gathered << co_await _faction(workId, relevant.characters, config.faction);

@@ -25,7 +25,8 @@ class WorldEntryCategory;
 // Turns the story around one chapter into the context blocks of one AI request: it gathers
 // every enabled source in a fixed order, leaves out placeholders in analysis mode, orders the
 // blocks by priority and trims them to the token budget. One per request; no state between
-// calls and no cache, so every call re-reads what it uses.
+// calls and no cache, so every call re-reads what it uses (within a call, the work's chapter
+// list is read once and shared by the sources).
 //
 // Most sources absorb their own failures and answer an empty block. The relevant-character
 // filter, the outline targets, the characters, the relationships and the world flags do not:
@@ -69,29 +70,38 @@ private:
         QString label;
         QString summary;
     };
+    // The work's chapter list for one call: read on first use, kept once read. A failed read
+    // keeps nothing, so the next source tries again and fails on its own.
+    struct ChapterListOnce {
+        QString workId;
+        std::optional<QList<StoryChapter>> chapters;
+    };
+    using SharedChapters = std::shared_ptr<ChapterListOnce>;
+    QCoro::Task<QList<StoryChapter>> _chapterList(SharedChapters shared);
 
     // Work, chapters, outline and norms.
     QCoro::Task<ContextBlock> _workInfo(QString workId);
     QCoro::Task<ContextBlock> _currentChapter(QString chapterId);
     QCoro::Task<ContextBlock> _currentChapterFulltext(QString chapterId, ContextBlockConfig setting);
-    QCoro::Task<ContextBlock> _chapterSummaries(QString workId, QString chapterId, ContextBlockConfig setting);
-    QCoro::Task<ContextBlock> _chapterFulltext(QString workId, QString chapterId, ContextBlockConfig setting);
-    QCoro::Task<ContextBlock> _prevChapterTail(QString workId, QString chapterId);
-    QCoro::Task<ContextBlock> _nextChapterSummary(QString workId, QString chapterId);
+    QCoro::Task<ContextBlock> _chapterSummaries(SharedChapters chapters, QString chapterId, ContextBlockConfig setting);
+    QCoro::Task<ContextBlock> _chapterFulltext(SharedChapters chapters, QString chapterId, ContextBlockConfig setting);
+    QCoro::Task<ContextBlock> _prevChapterTail(SharedChapters chapters, QString chapterId);
+    QCoro::Task<ContextBlock> _nextChapterSummary(SharedChapters chapters, QString chapterId);
     QCoro::Task<ContextBlock> _chapterPrompt(QString chapterId, ContextBlockConfig setting);
-    QCoro::Task<ContextBlock> _rhythm(QString chapterId, Json projection, ContextBlockConfig setting,
-                                      bool neighborsOn);
-    QCoro::Task<QList<NeighborEntry>> _neighborRhythmEntries(QString chapterId, QStringList ownNodeIds);
+    QCoro::Task<ContextBlock> _rhythm(SharedChapters chapters, QString chapterId, Json projection,
+                                      ContextBlockConfig setting, bool neighborsOn);
+    QCoro::Task<QList<NeighborEntry>> _neighborRhythmEntries(SharedChapters chapters, QString chapterId,
+                                                             QStringList ownNodeIds);
     QCoro::Task<ContextBlock> _unresolvedForeshadowing(QString workId);
     QCoro::Task<ContextBlock> _writingNorms(QString workId, ContextBlockConfig setting);
     // The earlier chapters in list order, the nearest `count`, ascending; none when the
     // chapter is not in the list.
-    QCoro::Task<QList<StoryChapter>> _earlierChapters(QString workId, QString chapterId, qint64 count);
+    QCoro::Task<QList<StoryChapter>> _earlierChapters(SharedChapters chapters, QString chapterId, qint64 count);
 
     // Characters, relationships, world, factions.
     QCoro::Task<ContextBlock> _characters(QString workId, QList<StoryCharacterProfile> profiles,
                                           ContextBlockConfig setting, QStringList markerNames);
-    QCoro::Task<ContextBlock> _bondForChapter(QString workId, QString chapterId, ContextBlockConfig setting);
+    QCoro::Task<ContextBlock> _bondForChapter(SharedChapters chapters, QString chapterId, ContextBlockConfig setting);
     QCoro::Task<ContextBlock> _worldRule(QString workId, QString chapterId, std::optional<QString> plainText,
                                          QString hint, ContextBlockConfig setting, bool analysisMode,
                                          QStringList markerTags);

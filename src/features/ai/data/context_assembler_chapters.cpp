@@ -120,9 +120,17 @@ QCoro::Task<ContextBlock> ContextAssembler::_currentChapterFulltext(QString chap
     co_return _empty(QStringLiteral("currentChapterFulltext"));
 }
 
-QCoro::Task<QList<StoryChapter>> ContextAssembler::_earlierChapters(QString workId, QString chapterId, qint64 count) {
+QCoro::Task<QList<StoryChapter>> ContextAssembler::_chapterList(SharedChapters shared) {
+    if (!shared->chapters) shared->chapters = co_await _repository->listChapters(shared->workId);
+    // A copy (shared data, no deep copy): returning the member itself would move it out.
+    const QList<StoryChapter> chapters = *shared->chapters;
+    co_return chapters;
+}
+
+QCoro::Task<QList<StoryChapter>> ContextAssembler::_earlierChapters(SharedChapters shared, QString chapterId,
+                                                                    qint64 count) {
     // By place in the list, not by sort order: orders keep gaps after a deletion.
-    const QList<StoryChapter> chapters = co_await _repository->listChapters(workId);
+    const QList<StoryChapter> chapters = co_await _chapterList(shared);
     const qsizetype position = positionOf(chapters, chapterId);
     QList<StoryChapter> earlier;
     if (position < 0 || count < 1) co_return earlier;
@@ -131,10 +139,10 @@ QCoro::Task<QList<StoryChapter>> ContextAssembler::_earlierChapters(QString work
     co_return earlier;
 }
 
-QCoro::Task<ContextBlock> ContextAssembler::_chapterSummaries(QString workId, QString chapterId,
+QCoro::Task<ContextBlock> ContextAssembler::_chapterSummaries(SharedChapters chapters, QString chapterId,
                                                               ContextBlockConfig setting) {
     try {
-        const QList<StoryChapter> earlier = co_await _earlierChapters(workId, chapterId, setting.count);
+        const QList<StoryChapter> earlier = co_await _earlierChapters(chapters, chapterId, setting.count);
         if (earlier.isEmpty()) co_return _empty(QStringLiteral("chapterSummaries"));
         QString text = QStringLiteral("前 %1 章摘要：\n").arg(earlier.size());
         for (const StoryChapter &chapter : earlier) {
@@ -148,10 +156,10 @@ QCoro::Task<ContextBlock> ContextAssembler::_chapterSummaries(QString workId, QS
     co_return _empty(QStringLiteral("chapterSummaries"));
 }
 
-QCoro::Task<ContextBlock> ContextAssembler::_chapterFulltext(QString workId, QString chapterId,
+QCoro::Task<ContextBlock> ContextAssembler::_chapterFulltext(SharedChapters chapters, QString chapterId,
                                                              ContextBlockConfig setting) {
     try {
-        const QList<StoryChapter> earlier = co_await _earlierChapters(workId, chapterId, setting.count);
+        const QList<StoryChapter> earlier = co_await _earlierChapters(chapters, chapterId, setting.count);
         if (earlier.isEmpty()) co_return _empty(QStringLiteral("chapterFulltext"));
         QString text = QStringLiteral("前 %1 章全文（续写上下文）：\n").arg(earlier.size());
         for (const StoryChapter &chapter : earlier) {
@@ -173,9 +181,9 @@ QCoro::Task<ContextBlock> ContextAssembler::_chapterFulltext(QString workId, QSt
     co_return _empty(QStringLiteral("chapterFulltext"));
 }
 
-QCoro::Task<ContextBlock> ContextAssembler::_prevChapterTail(QString workId, QString chapterId) {
+QCoro::Task<ContextBlock> ContextAssembler::_prevChapterTail(SharedChapters shared, QString chapterId) {
     try {
-        const QList<StoryChapter> chapters = co_await _repository->listChapters(workId);
+        const QList<StoryChapter> chapters = co_await _chapterList(shared);
         const qsizetype position = positionOf(chapters, chapterId);
         if (position < 0) co_return _empty(QStringLiteral("prevChapterTail"));
         const StoryChapter *previous = neighbourOfKind(chapters, position, -1);
@@ -197,9 +205,9 @@ QCoro::Task<ContextBlock> ContextAssembler::_prevChapterTail(QString workId, QSt
     co_return _empty(QStringLiteral("prevChapterTail"));
 }
 
-QCoro::Task<ContextBlock> ContextAssembler::_nextChapterSummary(QString workId, QString chapterId) {
+QCoro::Task<ContextBlock> ContextAssembler::_nextChapterSummary(SharedChapters shared, QString chapterId) {
     try {
-        const QList<StoryChapter> chapters = co_await _repository->listChapters(workId);
+        const QList<StoryChapter> chapters = co_await _chapterList(shared);
         const qsizetype position = positionOf(chapters, chapterId);
         if (position < 0) co_return _empty(QStringLiteral("nextChapterSummary"));
         const StoryChapter *next = neighbourOfKind(chapters, position, 1);
@@ -251,8 +259,8 @@ QCoro::Task<ContextBlock> ContextAssembler::_chapterPrompt(QString chapterId, Co
     co_return _failed(QStringLiteral("chapterPrompt"), QStringLiteral("图谱创作约束"));
 }
 
-QCoro::Task<ContextBlock> ContextAssembler::_rhythm(QString chapterId, Json projection, ContextBlockConfig setting,
-                                                    bool neighborsOn) {
+QCoro::Task<ContextBlock> ContextAssembler::_rhythm(SharedChapters chapters, QString chapterId, Json projection,
+                                                    ContextBlockConfig setting, bool neighborsOn) {
     struct Entry {
         QString id;
         QString nodeType;
@@ -305,7 +313,7 @@ QCoro::Task<ContextBlock> ContextAssembler::_rhythm(QString chapterId, Json proj
     if (neighborsOn) {
         QStringList ownIds;
         for (const Entry &entry : entries) ownIds << entry.id;
-        const QList<NeighborEntry> neighbors = co_await _neighborRhythmEntries(chapterId, ownIds);
+        const QList<NeighborEntry> neighbors = co_await _neighborRhythmEntries(chapters, chapterId, ownIds);
         neighborCount = neighbors.size();
         if (!neighbors.isEmpty()) {
             if (!text.isEmpty()) text += QLatin1Char('\n');
@@ -322,12 +330,17 @@ QCoro::Task<ContextBlock> ContextAssembler::_rhythm(QString chapterId, Json proj
     co_return filled(block, text, entries.size() + neighborCount);
 }
 
-QCoro::Task<QList<ContextAssembler::NeighborEntry>> ContextAssembler::_neighborRhythmEntries(QString chapterId,
-                                                                                             QStringList ownNodeIds) {
+QCoro::Task<QList<ContextAssembler::NeighborEntry>>
+ContextAssembler::_neighborRhythmEntries(SharedChapters shared, QString chapterId, QStringList ownNodeIds) {
     QList<NeighborEntry> found;
     try {
         const StoryChapter chapter = co_await _repository->getChapterOrThrow(chapterId);
-        QList<StoryChapter> chapters = co_await _repository->listChapters(chapter.workId);
+        QList<StoryChapter> chapters;
+        if (chapter.workId == shared->workId) {
+            chapters = co_await _chapterList(shared);
+        } else {
+            chapters = co_await _repository->listChapters(chapter.workId);
+        }
         std::stable_sort(chapters.begin(), chapters.end(),
                          [](const StoryChapter &a, const StoryChapter &b) { return a.sortOrder < b.sortOrder; });
         const qsizetype position = positionOf(chapters, chapterId);

@@ -116,8 +116,9 @@ QCoro::Task<ContextBlock> ContextAssembler::_characters(QString workId, QList<St
     co_return block.withContent(text, estimateTokens(text), written);
 }
 
-QCoro::Task<ContextBlock> ContextAssembler::_bondForChapter(QString workId, QString chapterId,
+QCoro::Task<ContextBlock> ContextAssembler::_bondForChapter(SharedChapters shared, QString chapterId,
                                                             ContextBlockConfig setting) {
+    const QString workId = shared->workId;
     ContextBlock block;
     block.key = QStringLiteral("bondEvent");
     block.label = QStringLiteral("人物关系");
@@ -133,7 +134,7 @@ QCoro::Task<ContextBlock> ContextAssembler::_bondForChapter(QString workId, QStr
     }
     const StoryGraphBundle bundle = co_await _repository->getGraphBundle(bondGraphs.first().id);
     const StoryChapter current = co_await _repository->getChapterOrThrow(chapterId);
-    const QList<StoryChapter> chapters = co_await _repository->listChapters(workId);
+    const QList<StoryChapter> chapters = co_await _chapterList(shared);
     QHash<QString, qint64> sortOrderById;
     for (const StoryChapter &chapter : chapters) sortOrderById.insert(chapter.id, chapter.sortOrder);
 
