@@ -172,12 +172,31 @@ void RhythmOutlineRow::paintEvent(QPaintEvent *) {
 }
 
 void RhythmOutlineRow::mousePressEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && onPress) onPress();
+    if (event->button() == Qt::LeftButton) {
+        // A chapter row opens on the press itself.
+        _pressedSelected = isSelected() && _level != RhythmTreeOutlineLevel::chapter;
+        if (onPress) onPress();
+    }
     event->accept();
 }
 
+void RhythmOutlineRow::mouseReleaseEvent(QMouseEvent *event) {
+    const bool open = event->button() == Qt::LeftButton && _pressedSelected && rect().contains(event->position().toPoint());
+    _pressedSelected = false;
+    event->accept();
+    if (open && onOpen) {
+        _openedOnRelease.start();
+        const std::function<void()> action = onOpen;
+        action();
+    }
+}
+
 void RhythmOutlineRow::mouseDoubleClickEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
+    // When the first click of the pair already opened the selected row, the pair opens nothing more.
+    const bool opened = _openedOnRelease.isValid() && _openedOnRelease.elapsed() <= QApplication::doubleClickInterval();
+    _openedOnRelease.invalidate();
+    _pressedSelected = false;
+    if (event->button() == Qt::LeftButton && !opened && onDoubleClick) onDoubleClick();
     event->accept();
 }
 
