@@ -16,6 +16,7 @@
 #include "shared/presentation/shared_wrap_layout.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,6 +103,11 @@ public:
     }
 
 protected:
+    // The font comes from the sheet once the chip is placed in it: the width must follow.
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::FontChange) updateGeometry();
+        QWidget::changeEvent(event);
+    }
     void paintEvent(QPaintEvent *) override {
         const StatusLook look = statusLook(_status);
         QPainter painter(this);
