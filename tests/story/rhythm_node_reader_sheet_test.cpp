@@ -529,8 +529,9 @@ TEST(RhythmNodeDetailActionsTest, TheStatusChipWidensWithTheFontTheSheetGivesIt)
     ASSERT_NE(chip, nullptr);
     QFont shown = ThemeService::instance()->theme().font(AppTextRole::bodySmall, chip->font());
     shown.setWeight(QFont::Weight(600));
-    // Icon, gaps and the whole label: nothing is cut.
-    EXPECT_GE(chip->width(), 12 + 16 + 6 + QFontMetrics(shown).horizontalAdvance(host.status()) + 14);
+    // What is left beside the icon and the gaps holds the whole label: nothing is cut.
+    const int textWidth = chip->width() - (12 + 16 + 6) - 14;
+    EXPECT_EQ(QFontMetrics(shown).elidedText(host.status(), Qt::ElideRight, textWidth), host.status());
 }
 
 TEST(RhythmNodeDetailActionsTest, ClosingDuringARunEndsQuietly) {

@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace inkvale {
 
@@ -98,8 +102,10 @@ public:
         setToolTip(_label);
     }
     QSize sizeHint() const override {
-        const QFontMetrics metrics(_font());
-        return {12 + 16 + 6 + metrics.horizontalAdvance(_label) + 14, std::max(28, metrics.height() + 10)};
+        // Measured in fractions and rounded up: a width rounded down elides the label's last letters.
+        const QFontMetricsF metrics(_font());
+        return {12 + 16 + 6 + int(std::ceil(metrics.horizontalAdvance(_label))) + 1 + 14,
+                std::max(28, int(std::ceil(metrics.height())) + 10)};
     }
 
 protected:
