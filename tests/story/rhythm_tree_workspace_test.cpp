@@ -620,10 +620,8 @@ TEST(RhythmTreeWorkspaceTest, ThePanelListsRowsFoldsWithTheOneStageRuleAndTakesK
     EXPECT_EQ(workspace->selectedId()->value(), host.node("B21"));
     // The click that selected opens nothing; a click on the selected row opens its reader, and a
     // double click opens a row once, whether or not it was selected.
-    host.readers.clear();
-    QTest::mouseRelease(host.panel()->row(host.node("B21")), Qt::LeftButton, {}, QPoint(100, 10));
-    drain();
     EXPECT_TRUE(host.readers.isEmpty());
+    host.readers.clear();
     QTest::mouseClick(host.panel()->row(host.node("B21")), Qt::LeftButton, {}, QPoint(100, 10));
     drain();
     EXPECT_EQ(host.readers, QStringList{host.node("B21")});

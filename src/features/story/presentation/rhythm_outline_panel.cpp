@@ -172,30 +172,23 @@ void RhythmOutlineRow::paintEvent(QPaintEvent *) {
 }
 
 void RhythmOutlineRow::mousePressEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton) {
-        // A chapter row opens on the press itself.
-        _pressedSelected = isSelected() && _level != RhythmTreeOutlineLevel::chapter;
-        if (onPress) onPress();
-    }
     event->accept();
-}
-
-void RhythmOutlineRow::mouseReleaseEvent(QMouseEvent *event) {
-    const bool open = event->button() == Qt::LeftButton && _pressedSelected && rect().contains(event->position().toPoint());
-    _pressedSelected = false;
-    event->accept();
-    if (open && onOpen) {
-        _openedOnRelease.start();
+    if (event->button() != Qt::LeftButton) return;
+    // A press on the selected row opens it at once: selecting makes the host build the rows
+    // again, so this row would not live to see its release.
+    if (isSelected() && _level != RhythmTreeOutlineLevel::chapter && onOpen) {
+        _openedOnPress.start();
         const std::function<void()> action = onOpen;
         action();
+        return;
     }
+    if (onPress) onPress();
 }
 
 void RhythmOutlineRow::mouseDoubleClickEvent(QMouseEvent *event) {
     // When the first click of the pair already opened the selected row, the pair opens nothing more.
-    const bool opened = _openedOnRelease.isValid() && _openedOnRelease.elapsed() <= QApplication::doubleClickInterval();
-    _openedOnRelease.invalidate();
-    _pressedSelected = false;
+    const bool opened = _openedOnPress.isValid() && _openedOnPress.elapsed() <= QApplication::doubleClickInterval();
+    _openedOnPress.invalidate();
     if (event->button() == Qt::LeftButton && !opened && onDoubleClick) onDoubleClick();
     event->accept();
 }

@@ -49,7 +49,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void _arrowClicked() override;
@@ -59,8 +58,7 @@ private:
     QString _title;
     QString _number;
     bool _sparkle = false;
-    bool _pressedSelected = false;
-    QElapsedTimer _openedOnRelease;
+    QElapsedTimer _openedOnPress;
 };
 
 // The outline of the rhythm tree as indented rows beside the map or in its drawer: a header
