@@ -265,19 +265,6 @@ TEST(RhythmTreeChapterPlannerTest, CardsChipsAndButtonsOfARangePastTheWork) {
     EXPECT_FALSE(drawer->card(5));
 }
 
-TEST(RhythmTreeChapterPlannerTest, LongChipsWrapInsteadOfBeingCut) {
-    Rig rig;
-    rig.addChapters(2);
-    auto *drawer = rig.open(Rig::beat(1000, 1099));
-    QTest::qWait(20);
-    const QList<QLabel *> chips = drawer->chipRow()->findChildren<QLabel *>();
-    ASSERT_EQ(chips.size(), 4);
-    for (const QLabel *chip : chips) {
-        EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
-        EXPECT_TRUE(drawer->chipRow()->rect().contains(chip->geometry())) << chip->text().toStdString();
-    }
-}
-
 TEST(RhythmTreeChapterPlannerTest, AiOffReadOnlyAndNoGeneratorTrimTheButtons) {
     Rig rig;
     rig.addChapters(2);

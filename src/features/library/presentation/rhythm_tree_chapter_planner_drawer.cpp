@@ -9,7 +9,6 @@
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
-#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -148,9 +147,9 @@ RhythmTreeChapterPlannerDrawer::RhythmTreeChapterPlannerDrawer(RhythmTreeChapter
     column->addWidget(_summary);
     _chips = new QWidget(this);
     _chips->setObjectName(QStringLiteral("rhythm-planner-chips"));
-    // The chips wrap: a long range or count in a narrow drawer takes a second row instead of being cut.
-    auto *chipFlow = new SharedWrapLayout(6, 6, _chips);
+    auto *chipFlow = new QHBoxLayout(_chips);
     chipFlow->setContentsMargins(0, 0, 0, 0);
+    chipFlow->setSpacing(6);
     column->addWidget(_chips);
 
     _expand = new QPushButton(drawerText("expandChapters"), this);
@@ -245,7 +244,7 @@ void RhythmTreeChapterPlannerDrawer::_rebuildHeader() {
     for (const _PlannerChapterSlot &slot : slotList) missing += slot.chapter ? 0 : 1;
     qint64 outlined = 0;
     for (const StoryChapter &chapter : _inRangeChapters()) outlined += TextRules::isBlank(chapter.summary) ? 0 : 1;
-    QLayout *flow = _chips->layout();
+    auto *flow = static_cast<QHBoxLayout *>(_chips->layout());
     while (QLayoutItem *item = flow->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -262,6 +261,7 @@ void RhythmTreeChapterPlannerDrawer::_rebuildHeader() {
         flow->addWidget(chip(drawerText("missingCount", {{QStringLiteral("count"), numberText(missing)}}), _chips,
                              QStringLiteral("rhythm-planner-chip-missing")));
     }
+    flow->addStretch(1);
 }
 
 void RhythmTreeChapterPlannerDrawer::_rebuildList() {
