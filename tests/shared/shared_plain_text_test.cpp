@@ -5,6 +5,7 @@
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_panel_colors.h"
 #include "shared/presentation/shared_panels.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QLabel>
 
@@ -44,6 +45,17 @@ TEST(SharedPlainTextTest, TextsFromDataAreShownAsWritten) {
     }
     // Every text above: panel 2, record 3, empty 1, tile 2, notice 3, toast 2, snack bar 1.
     EXPECT_EQ(shown, 14);
+}
+
+// A line break in a text (a title over its explanation) starts a new line instead of being
+// drawn as a space.
+TEST(SharedPlainTextTest, LineBreaksInAWrappedTextStartNewLines) {
+    const QFont font = sharedTextFont(SharedTextRole::bodyMedium);
+    SharedText one(QStringLiteral("No characters yet"), font, Qt::black, 6);
+    SharedText three(QStringLiteral("No characters yet\n\nCreate one here."), font, Qt::black, 6);
+    for (SharedText *text : {&one, &three}) text->resize(400, 200);
+    EXPECT_NEAR(three.heightForWidth(400), 3 * one.heightForWidth(400), 2);
+    EXPECT_EQ(three.shownText(), QStringLiteral("No characters yet\n\nCreate one here."));
 }
 
 } // namespace

@@ -61,6 +61,16 @@ TEST(LibraryAiWorkbenchTest, TabsInBothLanguages) {
                                             "library-ai-workbench-tab-health=Graph health"}));
     panel.showTab(LibraryAiWorkbenchPanel::eventsTab);
     EXPECT_TRUE(qobject_cast<LibraryEventsPage *>(panel.page(LibraryAiWorkbenchPanel::eventsTab)));
+
+    // In the rail's narrow panel every tab keeps its whole label inside the panel.
+    panel.resize(360, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    for (const QPushButton *tab : panel.tabButtons()) {
+        const QRect shown(tab->mapTo(&panel, QPoint(0, 0)), tab->size());
+        EXPECT_TRUE(panel.rect().contains(shown)) << tab->text().toStdString();
+        EXPECT_GE(tab->width(), tab->sizeHint().width()) << tab->text().toStdString();
+    }
 }
 
 TEST(LibraryAiWorkbenchTest, OneHealthCheckPerTabStateAndConfigurationChanges) {

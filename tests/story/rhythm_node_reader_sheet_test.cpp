@@ -3,6 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/presentation/rhythm_beat_range_editor.h"
@@ -19,6 +20,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -513,6 +515,23 @@ TEST(RhythmNodeDetailActionsTest, ASummaryTurnsTheChipUntilTheSheetIsRebuiltFrom
     drain();
     EXPECT_EQ(host.snack(), QStringLiteral("Action failed. Try again later."));
     EXPECT_TRUE(host.button(QStringLiteral("rhythm-detail-summarize"))->isEnabled());
+}
+
+TEST(RhythmNodeDetailActionsTest, TheStatusChipWidensWithTheFontTheSheetGivesIt) {
+    ReaderHost host;
+    const RhythmTreeOutlineNode stage = outlineNode(RhythmTreeOutlineLevel::stage, QStringLiteral("s"), QStringLiteral("S"), 1);
+    host.open(readerInputs(stage, outlineNode(RhythmTreeOutlineLevel::book, "k"), {}));
+    QFont wide(QStringLiteral("DejaVu Sans Mono"));
+    wide.setPixelSize(18);
+    host.window.setFont(wide);
+    drain();
+    QWidget *chip = host.sheet->findChild<QWidget *>(QStringLiteral("rhythm-detail-status"));
+    ASSERT_NE(chip, nullptr);
+    QFont shown = ThemeService::instance()->theme().font(AppTextRole::bodySmall, chip->font());
+    shown.setWeight(QFont::Weight(600));
+    // What is left beside the icon and the gaps holds the whole label: nothing is cut.
+    const int textWidth = chip->width() - (12 + 16 + 6) - 14;
+    EXPECT_EQ(QFontMetrics(shown).elidedText(host.status(), Qt::ElideRight, textWidth), host.status());
 }
 
 TEST(RhythmNodeDetailActionsTest, ClosingDuringARunEndsQuietly) {

@@ -618,6 +618,19 @@ TEST(RhythmTreeWorkspaceTest, ThePanelListsRowsFoldsWithTheOneStageRuleAndTakesK
     QTest::mousePress(panel->row(host.node("B21")), Qt::LeftButton, {}, QPoint(100, 10));
     drain();
     EXPECT_EQ(workspace->selectedId()->value(), host.node("B21"));
+    // The click that selected opens nothing; a click on the selected row opens its reader, and a
+    // double click opens a row once, whether or not it was selected.
+    EXPECT_TRUE(host.readers.isEmpty());
+    host.readers.clear();
+    QTest::mouseClick(host.panel()->row(host.node("B21")), Qt::LeftButton, {}, QPoint(100, 10));
+    drain();
+    EXPECT_EQ(host.readers, QStringList{host.node("B21")});
+    for (const bool selectedBefore : {false, true}) {
+        host.readers.clear();
+        QTest::mouseDClick(host.panel()->row(host.node("S2")), Qt::LeftButton, {}, QPoint(100, 10));
+        drain();
+        EXPECT_EQ(host.readers, QStringList{host.node("S2")}) << selectedBefore;
+    }
 
     const struct {
         RhythmTreeOutlineLevel level;

@@ -267,6 +267,11 @@ bool AppSheetFrame::focusNextPrevChild(bool next) {
 bool AppSheetFrame::event(QEvent *event) {
     // The surface's size hint changed (content that fills after it opened): measure it again.
     if (event->type() == QEvent::LayoutRequest) _placeSurface();
+    // The second click of a double click that opened the sheet must not dismiss it again.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        event->accept();
+        return true;
+    }
     // Esc closes the sheet before any shortcut of the page below can take it.
     if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         event->accept();

@@ -1,5 +1,6 @@
 #include "shared/presentation/shared_range_slider.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -33,10 +34,16 @@ void SharedRangeSliderThumb::paintEvent(QPaintEvent *) {
     painter.drawEllipse(rect().adjusted(2, 2, -2, -2));
     painter.setPen(palette().color(QPalette::HighlightedText));
     QFont font = painter.font();
-    font.setPixelSize(12);
     font.setBold(true);
+    const QString number = QString::number(value());
+    // Three and four digits (long books) get a smaller size so the number stays inside the circle.
+    const int room = width() - 8;
+    for (int size = 12; size >= 8; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(number) <= room) break;
+    }
     painter.setFont(font);
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(value()));
+    painter.drawText(rect(), Qt::AlignCenter, number);
 }
 
 void SharedRangeSliderThumb::keyPressEvent(QKeyEvent *event) {

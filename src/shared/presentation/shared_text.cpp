@@ -129,7 +129,10 @@ SharedText::Laid SharedText::_layout(int width) const {
         laid.lines = {shown};
         return laid;
     }
-    QTextLayout layout(_text, _font);
+    // A line break in the text starts a new line; the layout wants it as a line separator.
+    QString laidText = _text;
+    laidText.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidText, _font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);

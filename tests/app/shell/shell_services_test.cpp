@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTest>
@@ -162,6 +163,31 @@ TEST(AppSheetTest, ContentPopsAResultAndANonDismissibleBarrierStaysOpen) {
     const auto result = blockingWait(std::move(task));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->toInt(), 42);
+}
+
+// A double click that opens a sheet ends with its second click on the barrier: that keeps the
+// sheet; a later single click on the barrier still dismisses it.
+TEST(AppSheetTest, TheSecondClickOfADoubleClickLeavesADismissibleSheetOpen) {
+    QWidget window;
+    window.resize(1280, 820);
+    window.show();
+    AppSheetConfig config;
+    config.title = QStringLiteral("Node");
+    QPointer<AppSheetFrame> opened;
+    auto task = AppSheet::show(&window, config, [&](AppSheetFrame &frame) {
+        opened = &frame;
+        return new QPushButton(QStringLiteral("Done"));
+    });
+    ASSERT_TRUE(opened);
+    const QPoint barrier(5, 5);
+    QMouseEvent second(QEvent::MouseButtonDblClick, barrier, opened->mapToGlobal(barrier), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(opened.data(), &second);
+    QTest::mouseRelease(opened.data(), Qt::LeftButton, {}, barrier);
+    EXPECT_TRUE(opened && opened->isVisible());
+    QTest::mouseClick(opened.data(), Qt::LeftButton, {}, barrier);
+    const auto result = blockingWait(std::move(task));
+    EXPECT_FALSE(result.has_value());
 }
 
 // What a sheet focuses as it opens, so that the first keys typed do what the sheet asks.

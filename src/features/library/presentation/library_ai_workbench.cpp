@@ -9,13 +9,12 @@
 #include "features/library/presentation/library_graph_health_tab.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QButtonGroup>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -51,15 +50,11 @@ LibraryAiWorkbenchPanel::LibraryAiWorkbenchPanel(std::shared_ptr<StoryWorkspaceR
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *strip = new QScrollArea(this);
-    strip->setFrameShape(QFrame::NoFrame);
-    strip->setWidgetResizable(true);
-    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto *row = new QWidget(strip);
-    auto *tabs = new QHBoxLayout(row);
+    // The tabs wrap onto a second row in a narrow panel rather than hide behind a scroll bar.
+    auto *row = new QWidget(this);
+    row->setObjectName(QStringLiteral("library-ai-workbench-tabs"));
+    auto *tabs = new SharedWrapLayout(4, 2, row);
     tabs->setContentsMargins(0, 0, 0, 0);
-    tabs->setSpacing(4);
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
     int index = 0;
@@ -75,10 +70,7 @@ LibraryAiWorkbenchPanel::LibraryAiWorkbenchPanel(std::shared_ptr<StoryWorkspaceR
         tabs->addWidget(button);
         _tabs << button;
     }
-    tabs->addStretch(1);
-    strip->setWidget(row);
-    strip->setFixedHeight(row->sizeHint().height() + 4);
-    column->addWidget(strip);
+    column->addWidget(row);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);

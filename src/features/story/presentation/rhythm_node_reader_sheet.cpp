@@ -16,6 +16,8 @@
 #include "shared/presentation/shared_wrap_layout.h"
 
 #include <QDebug>
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace inkvale {
 
@@ -97,11 +102,18 @@ public:
         setToolTip(_label);
     }
     QSize sizeHint() const override {
-        const QFontMetrics metrics(_font());
-        return {12 + 16 + 6 + metrics.horizontalAdvance(_label) + 14, std::max(28, metrics.height() + 10)};
+        // Measured in fractions and rounded up: a width rounded down elides the label's last letters.
+        const QFontMetricsF metrics(_font());
+        return {12 + 16 + 6 + int(std::ceil(metrics.horizontalAdvance(_label))) + 1 + 14,
+                std::max(28, int(std::ceil(metrics.height())) + 10)};
     }
 
 protected:
+    // The font comes from the sheet once the chip is placed in it: the width must follow.
+    void changeEvent(QEvent *event) override {
+        if (event->type() == QEvent::FontChange) updateGeometry();
+        QWidget::changeEvent(event);
+    }
     void paintEvent(QPaintEvent *) override {
         const StatusLook look = statusLook(_status);
         QPainter painter(this);

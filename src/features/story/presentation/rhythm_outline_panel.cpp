@@ -172,12 +172,24 @@ void RhythmOutlineRow::paintEvent(QPaintEvent *) {
 }
 
 void RhythmOutlineRow::mousePressEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && onPress) onPress();
     event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    // A press on the selected row opens it at once: selecting makes the host build the rows
+    // again, so this row would not live to see its release.
+    if (isSelected() && _level != RhythmTreeOutlineLevel::chapter && onOpen) {
+        _openedOnPress.start();
+        const std::function<void()> action = onOpen;
+        action();
+        return;
+    }
+    if (onPress) onPress();
 }
 
 void RhythmOutlineRow::mouseDoubleClickEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
+    // When the first click of the pair already opened the selected row, the pair opens nothing more.
+    const bool opened = _openedOnPress.isValid() && _openedOnPress.elapsed() <= QApplication::doubleClickInterval();
+    _openedOnPress.invalidate();
+    if (event->button() == Qt::LeftButton && !opened && onDoubleClick) onDoubleClick();
     event->accept();
 }
 

@@ -3,6 +3,7 @@
 #include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/presentation/tree_outline_rows.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,7 +19,8 @@ class RhythmTreeWorkspace;
 
 // One row of the rhythm outline: the fold arrow when it has rows under it, the title and, for
 // stages and beats, the range; a chapter row its number, title and, for a summary that was
-// not written by hand, a sparkle. Arrow keys fold and unfold, Enter opens.
+// not written by hand, a sparkle. Arrow keys fold and unfold; Enter, a double click or a click
+// on the row already selected opens.
 class RhythmOutlineRow : public TreeOutlineRow {
     Q_OBJECT
 public:
@@ -56,6 +58,7 @@ private:
     QString _title;
     QString _number;
     bool _sparkle = false;
+    QElapsedTimer _openedOnPress;
 };
 
 // The outline of the rhythm tree as indented rows beside the map or in its drawer: a header
