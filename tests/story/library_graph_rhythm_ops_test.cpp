@@ -356,6 +356,35 @@ TEST(LibraryGraphRhythmOpsTest, ARefusedRangeTakesTheNewBeatBackWithIt) {
     }
 }
 
+// An outline without its book: the first stage brings the book, and a refused range takes
+// both back.
+TEST(LibraryGraphRhythmOpsTest, ARefusedFirstStageLeavesNoBookBehind) {
+    Host host;
+    host.fx.exec(QStringLiteral("DELETE FROM story_graph_edges WHERE graph_id = ?"), {SqlValue(host.tree.graphId)});
+    host.fx.exec(QStringLiteral("DELETE FROM story_graph_nodes WHERE graph_id = ?"), {SqlValue(host.tree.graphId)});
+    host.fx.exec(QStringLiteral("DELETE FROM story_blocks WHERE work_id = ?"), {SqlValue(host.work.id)});
+    host.body->refreshRhythmData();
+    drain();
+    StoryGraphNode placeholder;
+    placeholder.id = RhythmTreeOutlineNode::placeholderBookId;
+    placeholder.graphId = host.tree.graphId;
+    placeholder.nodeType = QStringLiteral("rhythm_book");
+    const QString books = QStringLiteral("SELECT COUNT(*) FROM story_graph_nodes WHERE node_type = 'rhythm_book'");
+
+    host.answer = [](const Host::Opened &) { return typed(QStringLiteral("Act"), 5, 4); };
+    host.run(host.body->_createRhythmNode(placeholder, true));
+    EXPECT_EQ(host.snack(), QStringLiteral("结束章节不能小于起始章节。"));
+    EXPECT_EQ(host.rows(), 0);
+    EXPECT_EQ(host.fx.count(books), 0);
+
+    host.answer = [](const Host::Opened &) { return typed(QStringLiteral("Act"), 1, 6); };
+    host.run(host.body->_createRhythmNode(placeholder, true));
+    EXPECT_EQ(host.fx.count(books), 1);
+    const std::optional<StoryGraphNode> selected = host.body->_findSelectedNode();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->label, QStringLiteral("Act"));
+}
+
 TEST(LibraryGraphRhythmOpsTest, EditShowsTheImpactOnlyAfterASavedSummaryChange) {
     Host host;
     const struct {
