@@ -65,6 +65,14 @@ TEST(WholeBookStringsTest, FormatsEveryTextInBothLanguages) {
          [](auto &s) { return s.failuresByKindLine(1, 2, 3, 4); }},
         {QStringLiteral("… 共 9 条，完整列表见「分析历史」。"), QStringLiteral("… 9 in total; see Analysis history for the full list."),
          [](auto &s) { return s.failuresOverflow(9); }},
+        {QStringLiteral("第 3 章失败（%2 超时），1/3 次重试将于 2s 后开始"),
+         QStringLiteral("Chapter 3 failed (%2 超时); retry 1/3 starts in 2s"),
+         [](auto &s) { return s.progressMessage(QStringLiteral("第 3 章失败（%2 超时），1/3 次重试将于 2s 后开始")); }},
+        {QStringLiteral("正在分析第 21/30 章"), QStringLiteral("Analyzing chapter 21/30"),
+         [](auto &s) { return s.progressMessage(QStringLiteral("正在分析第 21/30 章")); }},
+        {QStringLiteral("某个新说法"), QStringLiteral("某个新说法"), [](auto &s) { return s.progressMessage(QStringLiteral("某个新说法")); }},
+        {QStringLiteral("3 章因连续性窗口被一并重跑。"), QStringLiteral("3 chapters are rerun with them for continuity."),
+         [](auto &s) { return s.warning(QStringLiteral("3 章因连续性窗口被一并重跑。")); }},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(row.text(_WholeBookStrings(true)), row.zh);

@@ -247,7 +247,7 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
         QFrame *warnings = card(body, QStringLiteral("whole-book-preflight-warnings"));
         warnings->layout()->addWidget(headingLabel(s.t(QStringLiteral("风险提示"), QStringLiteral("Warnings")), warnings));
         for (const QString &warning : preflight.warnings) {
-            warnings->layout()->addWidget(aiFlowLabel(QStringLiteral("• ") + warning, warnings));
+            warnings->layout()->addWidget(aiFlowLabel(QStringLiteral("• ") + s.warning(warning), warnings));
         }
         column->addWidget(warnings);
     }
@@ -339,7 +339,7 @@ public:
         }
         _elapsed->setText(elapsed);
         _message->setVisible(!p.message.isEmpty());
-        _message->setText(p.message);
+        _message->setText(_s.progressMessage(p.message));
     }
 
 private:
