@@ -197,12 +197,12 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
            QStringLiteral("to-analyze"));
     if (!preflight.toAnalyzeChapterTitles.isEmpty()) {
         // The stored lines carry a Chinese chapter number; the preview reads in the UI's language.
-        QStringList titles;
+        QStringList shownLines;
         for (const QString &stored : preflight.toAnalyzeChapterTitles.mid(0, shownTitles)) {
-            titles << aiFlowLocalizedChapterLine(stored);
+            shownLines << aiFlowLocalizedChapterLine(stored);
         }
         QString line = s.t(QStringLiteral("将分析章节："), QStringLiteral("Chapters to analyze: ")) +
-                       titles.join(s.t(QStringLiteral("、"), QStringLiteral(", ")));
+                       shownLines.join(s.t(QStringLiteral("、"), QStringLiteral(", ")));
         // The preview keeps eight titles; the ids tell whether more follow.
         if (preflight.toAnalyzeChapterIds.size() > shownTitles || preflight.toAnalyzeChapterTitles.size() > shownTitles) {
             line += QStringLiteral("…");
