@@ -5,6 +5,7 @@
 #include "features/library/presentation/library_graph_detail_body.h"
 #include "features/library/presentation/library_rhythm_node_sheets.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_range_slider.h"
