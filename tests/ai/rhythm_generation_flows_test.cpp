@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace inkvale::test {
@@ -256,9 +257,10 @@ TEST_F(RhythmFlowsTest, CancelDuringTheLastNodeStillEndsInTheResult) {
     ASSERT_TRUE(start);
     const qsizetype before = backEnd.requests(QStringLiteral("POST"), fakeai::jsonPath).size();
     start->click();
-    QPushButton *cancel = waitFor(QStringLiteral("rhythm-summary-progress-cancel"));
+    const QPointer<QPushButton> cancel = waitFor(QStringLiteral("rhythm-summary-progress-cancel"));
     ASSERT_TRUE(cancel);
     ASSERT_TRUE(waitUntil([&] { return backEnd.requests(QStringLiteral("POST"), fakeai::jsonPath).size() > before; }));
+    ASSERT_TRUE(cancel) << "the node was answered before it could be cancelled";
     cancel->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("rhythm-summary-progress-cancel")) &&
