@@ -8,8 +8,10 @@
 #include "features/story/data/story_repository.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace inkvale::test {
@@ -120,14 +122,14 @@ TEST_F(RhythmFlowsTest, OutlineReviewKeepsSomeAndRangesFollowTheKeptCount) {
     title1->setPlainText(title0->toPlainText());
     apply->click();
     auto *error = window.findChild<QLabel *>(QStringLiteral("rhythm-generate-review-error"));
-    EXPECT_EQ(error->text(), QStringLiteral("标题不能重复"));
+    EXPECT_EQ(error->text(), QStringLiteral("Titles must differ"));
     window.findChild<QCheckBox *>(QStringLiteral("rhythm-generate-select-1"))->setChecked(false);
     apply->click();
     QPushButton *create = waitFor(QStringLiteral("rhythm-generate-final-create"));
     ASSERT_TRUE(create);
     auto *second = window.findChild<QLabel *>(QStringLiteral("rhythm-generate-final-line-1"));
     ASSERT_TRUE(second);
-    EXPECT_TRUE(second->text().endsWith(QStringLiteral("第4-6章"))) << second->text().toStdString();
+    EXPECT_TRUE(second->text().endsWith(QStringLiteral("Chapters 4–6"))) << second->text().toStdString();
     create->click();
     ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
     EXPECT_TRUE(**done);
@@ -153,7 +155,7 @@ TEST_F(RhythmFlowsTest, ChapterPlansAreWrittenOnlyAfterConfirmation) {
     window.findChild<QCheckBox *>(QStringLiteral("rhythm-chapter-select-0"))->setChecked(false);
     apply->click();
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("rhythm-chapter-review-error"))->text(),
-              QStringLiteral("缺失章节需要按顺序生成"));
+              QStringLiteral("Missing chapters must be generated in order"));
     window.findChild<QCheckBox *>(QStringLiteral("rhythm-chapter-select-0"))->setChecked(true);
     apply->click();
     QPushButton *write = waitFor(QStringLiteral("rhythm-chapter-final-write"));
@@ -241,6 +243,37 @@ TEST_F(RhythmFlowsTest, NodeSummaryUndoReportsAndMarksTheWorkspaceChanged) {
     EXPECT_TRUE((*done)->changed);
     EXPECT_TRUE(snack().endsWith(QStringLiteral("items rolled back"))) << snack().toStdString();
     EXPECT_TRUE(block(work, QStringLiteral("甲")).summary.isEmpty());
+}
+
+// A cancel while the only node is being summarised closes the dialog at once, but the node is
+// finished and reported as if nothing had been pressed.
+TEST_F(RhythmFlowsTest, CancelDuringTheLastNodeStillEndsInTheResult) {
+    work = newWork(3);
+    writeTree(work, QStringLiteral("book 1-3 = \"全书\" { stage \"起\" 1-3 { beat \"甲\" 1-3 } }"));
+    const RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
+    backEnd.ai().analysisDelayMs = 400;
+    auto done = startDetached(showRhythmNodeSummaryFlow(context, reader(), {}, story.repository, work, beat));
+    QPushButton *start = waitFor(QStringLiteral("rhythm-summary-start"));
+    ASSERT_TRUE(start);
+    const qsizetype before = backEnd.requests(QStringLiteral("POST"), fakeai::jsonPath).size();
+    start->click();
+    const QPointer<QPushButton> cancel = waitFor(QStringLiteral("rhythm-summary-progress-cancel"));
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(waitUntil([&] { return backEnd.requests(QStringLiteral("POST"), fakeai::jsonPath).size() > before; }));
+    ASSERT_TRUE(cancel) << "the node was answered before it could be cancelled";
+    cancel->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.findChild<QPushButton *>(QStringLiteral("rhythm-summary-progress-cancel")) &&
+                 window.findChild<QPushButton *>(QStringLiteral("rhythm-summary-progress-cancel"))->isVisible());
+    QPushButton *finish = waitFor(QStringLiteral("rhythm-summary-result-done"));
+    ASSERT_TRUE(finish);
+    EXPECT_NE(snack(), QStringLiteral("Summary cancelled"));
+    finish->click();
+    ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
+    ASSERT_TRUE((*done)->summary.has_value());
+    EXPECT_TRUE((*done)->changed);
+    EXPECT_EQ(*(*done)->summary, block(work, QStringLiteral("甲")).summary);
+    EXPECT_FALSE(block(work, QStringLiteral("甲")).summary.isEmpty());
 }
 
 } // namespace

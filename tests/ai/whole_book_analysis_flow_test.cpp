@@ -1,6 +1,7 @@
 #include "whole_book_run_fixture.h"
 
 #include "app/platform/platform_profile.h"
+#include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/whole_book_analysis_flow.h"
 #include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
@@ -65,6 +66,14 @@ TEST(WholeBookStringsTest, FormatsEveryTextInBothLanguages) {
          [](auto &s) { return s.failuresByKindLine(1, 2, 3, 4); }},
         {QStringLiteral("… 共 9 条，完整列表见「分析历史」。"), QStringLiteral("… 9 in total; see Analysis history for the full list."),
          [](auto &s) { return s.failuresOverflow(9); }},
+        {QStringLiteral("第 3 章失败（%2 超时），1/3 次重试将于 2s 后开始"),
+         QStringLiteral("Chapter 3 failed (%2 超时); retry 1/3 starts in 2s"),
+         [](auto &s) { return s.progressMessage(QStringLiteral("第 3 章失败（%2 超时），1/3 次重试将于 2s 后开始")); }},
+        {QStringLiteral("正在分析第 21/30 章"), QStringLiteral("Analyzing chapter 21/30"),
+         [](auto &s) { return s.progressMessage(QStringLiteral("正在分析第 21/30 章")); }},
+        {QStringLiteral("某个新说法"), QStringLiteral("某个新说法"), [](auto &s) { return s.progressMessage(QStringLiteral("某个新说法")); }},
+        {QStringLiteral("3 章因连续性窗口被一并重跑。"), QStringLiteral("3 chapters are rerun with them for continuity."),
+         [](auto &s) { return s.warning(QStringLiteral("3 章因连续性窗口被一并重跑。")); }},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(row.text(_WholeBookStrings(true)), row.zh);
@@ -146,6 +155,9 @@ TEST_F(WholeBookFlowTest, PreviewRunAndResult) {
     EXPECT_TRUE(analysis_live_holds::isWorkBusy(story.repository->liveAnalysisRuns(), work));
     EXPECT_EQ(labelText(QStringLiteral("whole-book-preflight-total-value")), QStringLiteral("9"));
     EXPECT_TRUE(labelText(QStringLiteral("whole-book-preflight-titles")).endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(labelText(QStringLiteral("whole-book-preflight-titles"))
+                    .startsWith(QStringLiteral("Chapters to analyze: Chapter 1 第1章, Chapter 2 第2章, ")))
+        << labelText(QStringLiteral("whole-book-preflight-titles")).toStdString();
     EXPECT_EQ(labelText(QStringLiteral("whole-book-preflight-quota-value")),
               QStringLiteral("cast 3–8 · events 2–5 · relations 1–3 · lore 1–3"));
     ASSERT_TRUE(start->isEnabled());
@@ -198,7 +210,7 @@ TEST_F(WholeBookFlowTest, ContinueSkipsThePreviewAndFinishesTheStoredRun) {
     EXPECT_EQ(row(run.id).status, QStringLiteral("completed"));
 }
 
-TEST_F(WholeBookFlowTest, RollbackReportsItsCounts) {
+TEST_F(WholeBookFlowTest, ARefusedRollbackSaysSoAndKeepsTheSheetForAnotherTry) {
     makeBook(3);
     auto done = open();
     QPushButton *start = waitFor(QStringLiteral("whole-book-preflight-start"));
@@ -206,9 +218,79 @@ TEST_F(WholeBookFlowTest, RollbackReportsItsCounts) {
     start->click();
     QPushButton *rollback = waitFor(QStringLiteral("whole-book-result-rollback"));
     ASSERT_TRUE(rollback);
+    const QList<AiAnalysisRun> stored = blockingWait(runs->listRuns(work));
+    ASSERT_EQ(stored.size(), 1);
+    // A run another window still drives may not be undone under it.
+    std::optional<AnalysisLiveRuns::Lease> live = story.repository->liveAnalysisRuns().markLive(stored.first().id);
+    rollback->click();
+    ASSERT_TRUE(waitUntil([&] { return snack().startsWith(QStringLiteral("Rollback failed: ")); })) << snack().toStdString();
+    EXPECT_FALSE(snack().endsWith(QStringLiteral(": "))) << snack().toStdString();
+    EXPECT_FALSE(*done);
+    EXPECT_EQ(row(stored.first().id).status, QStringLiteral("completed"));
+    ASSERT_TRUE(waitUntil([&] { return rollback->isVisible() && rollback->isEnabled(); }));
+
+    live.reset();
     rollback->click();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
     EXPECT_TRUE(snack().contains(QStringLiteral("items rolled back"))) << snack().toStdString();
+    EXPECT_EQ(row(stored.first().id).status, QStringLiteral("cancelled"));
+}
+
+// The window closes while chapters are being analysed: the run stops after the current one
+// and is offered again, and finished, from the next window.
+TEST_F(WholeBookFlowTest, ARunWhoseWindowClosedIsResumedFromTheNextOne) {
+    makeBook(4);
+    backEnd.ai().analysisDelayMs = 150;
+    auto done = open();
+    QPushButton *start = waitFor(QStringLiteral("whole-book-preflight-start"));
+    ASSERT_TRUE(start);
+    start->click();
+    ASSERT_TRUE(waitUntil([&] { return analysisRequests().size() == 1; }));
+    delete context;
+    ASSERT_TRUE(waitUntil([&] { return *done; }, 10000));
+    const QList<AiAnalysisRun> stored = blockingWait(runs->listRuns(work));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().status, QStringLiteral("paused"));
+    const qsizetype asked = analysisRequests().size();
+    EXPECT_LT(asked, 4);
+    EXPECT_FALSE(analysis_live_holds::isWorkBusy(story.repository->liveAnalysisRuns(), work));
+
+    context = new QWidget(&window);
+    context->show();
+    done = open();
+    QPushButton *resume = waitFor(QStringLiteral("whole-book-unfinished-resume"));
+    ASSERT_TRUE(resume);
+    resume->click();
+    QPushButton *close = waitFor(QStringLiteral("whole-book-result-close"));
+    ASSERT_TRUE(close);
+    close->click();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    EXPECT_EQ(row(stored.first().id).status, QStringLiteral("completed"));
+    // Chapters finished before the window closed are not asked again.
+    EXPECT_EQ(analysisRequests().size(), 4);
+}
+
+// Stored preview lines and range labels read in the interface's language.
+TEST(AiFlowChapterLabelsTest, StoredChapterNumbersFollowTheLanguage) {
+    const struct {
+        QString stored;
+        QString english;
+    } cases[] = {
+        {QStringLiteral("第12章 风起"), QStringLiteral("Chapter 12 风起")},
+        {QStringLiteral("第3章 Chapter 3"), QStringLiteral("Chapter 3")},
+        {QStringLiteral("第3章 chapter 3: The Gate"), QStringLiteral("chapter 3: The Gate")},
+        {QStringLiteral("第3章 Chapter 30"), QStringLiteral("Chapter 3 Chapter 30")},
+        {QStringLiteral("第7章 "), QStringLiteral("Chapter 7")},
+        {QStringLiteral("第3-7章"), QStringLiteral("Chapters 3–7")},
+        {QStringLiteral("序章 开端"), QStringLiteral("序章 开端")},
+    };
+    for (const auto &c : cases) {
+        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
+        EXPECT_EQ(aiFlowLocalizedChapterLine(c.stored), c.english);
+        AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
+        EXPECT_EQ(aiFlowLocalizedChapterLine(c.stored), c.stored);
+    }
+    AppLanguage::setOverride(std::nullopt);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Runs the fake back end alone, so the application can be tried against it:
 //
-//   build/bin/inkvale_fake_back_end --port 8787 &
+//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001), the legacy
@@ -28,13 +28,23 @@ int main(int argc, char **argv) {
                                               QStringLiteral("Code answers leave out \"debugCode\", as production does."));
     const QCommandLineOption storageFullOption(QStringLiteral("upload-storage-full"),
                                                QStringLiteral("Uploads are refused with 507, as when the storage is full."));
-    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption});
+    const QCommandLineOption analysisDelayOption(
+        QStringLiteral("analysis-delay-ms"),
+        QStringLiteral("Chapter analyses, child batches, chapter plans and ladder summaries are answered "
+                       "after this many ms."),
+        QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption});
     parser.process(app);
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535) {
         QTextStream(stderr) << "invalid port: " << parser.value(portOption) << '\n';
+        return 2;
+    }
+    const int analysisDelay = parser.value(analysisDelayOption).toInt(&ok);
+    if (!ok || analysisDelay < 0 || analysisDelay > 600000) {
+        QTextStream(stderr) << "invalid delay: " << parser.value(analysisDelayOption) << '\n';
         return 2;
     }
     inkvale::test::FakeBackEnd backEnd(static_cast<quint16>(port));
@@ -47,6 +57,7 @@ int main(int argc, char **argv) {
     backEnd.accounts().registrationPending = parser.isSet(pendingOption);
     backEnd.accounts().sendDebugCodes = !parser.isSet(quietCodesOption);
     backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);
+    backEnd.ai().analysisDelayMs = analysisDelay;
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";

@@ -5,6 +5,7 @@
 #include "features/library/presentation/library_graph_detail_body.h"
 #include "features/library/presentation/library_rhythm_node_sheets.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/rhythm_tree_outline.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_range_slider.h"
@@ -354,6 +355,35 @@ TEST(LibraryGraphRhythmOpsTest, ARefusedRangeTakesTheNewBeatBackWithIt) {
         EXPECT_EQ(host.rows(), rows);
         EXPECT_EQ(host.fx.count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE title IN ('新小节奏', 'Typed')")), 0);
     }
+}
+
+// An outline without its book: the first stage brings the book, and a refused range takes
+// both back.
+TEST(LibraryGraphRhythmOpsTest, ARefusedFirstStageLeavesNoBookBehind) {
+    Host host;
+    host.fx.exec(QStringLiteral("DELETE FROM story_graph_edges WHERE graph_id = ?"), {SqlValue(host.tree.graphId)});
+    host.fx.exec(QStringLiteral("DELETE FROM story_graph_nodes WHERE graph_id = ?"), {SqlValue(host.tree.graphId)});
+    host.fx.exec(QStringLiteral("DELETE FROM story_blocks WHERE work_id = ?"), {SqlValue(host.work.id)});
+    host.body->refreshRhythmData();
+    drain();
+    StoryGraphNode placeholder;
+    placeholder.id = RhythmTreeOutlineNode::placeholderBookId;
+    placeholder.graphId = host.tree.graphId;
+    placeholder.nodeType = QStringLiteral("rhythm_book");
+    const QString books = QStringLiteral("SELECT COUNT(*) FROM story_graph_nodes WHERE node_type = 'rhythm_book'");
+
+    host.answer = [](const Host::Opened &) { return typed(QStringLiteral("Act"), 5, 4); };
+    host.run(host.body->_createRhythmNode(placeholder, true));
+    EXPECT_EQ(host.snack(), QStringLiteral("结束章节不能小于起始章节。"));
+    EXPECT_EQ(host.rows(), 0);
+    EXPECT_EQ(host.fx.count(books), 0);
+
+    host.answer = [](const Host::Opened &) { return typed(QStringLiteral("Act"), 1, 6); };
+    host.run(host.body->_createRhythmNode(placeholder, true));
+    EXPECT_EQ(host.fx.count(books), 1);
+    const std::optional<StoryGraphNode> selected = host.body->_findSelectedNode();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->label, QStringLiteral("Act"));
 }
 
 TEST(LibraryGraphRhythmOpsTest, EditShowsTheImpactOnlyAfterASavedSummaryChange) {

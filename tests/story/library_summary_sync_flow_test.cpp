@@ -368,6 +368,17 @@ TEST(SummarySyncPageTest, TheOfferClimbsOneLevelAtATimeAndEndsAtTheBook) {
     drain();
     EXPECT_TRUE(AppSnackBar::persistentTexts(&w.window).isEmpty());
 
+    // A change accepted in the results comes back by its block id and climbs the same way.
+    blockingWait(page->_offerChapterAncestorReview(w.tree.blockIds.value("B2")));
+    ASSERT_EQ(AppSnackBar::persistentTexts(&w.window).size(), 1);
+    action = w.window.findChild<QPushButton *>(QStringLiteral("appPersistentSnackBarAction"));
+    ASSERT_TRUE(action);
+    QTest::mouseClick(action, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(pendingIds(shown[1]), QStringList{w.tree.blockIds.value("S1")});
+    drain();
+    EXPECT_TRUE(AppSnackBar::persistentTexts(&w.window).isEmpty()) << AppSnackBar::persistentTexts(&w.window).join(" | ").toStdString();
+
     // The book has nothing above it: no offer.
     blockingWait(page->_offerChapterAncestorReview(w.node("Book")));
     EXPECT_TRUE(AppSnackBar::persistentTexts(&w.window).isEmpty());

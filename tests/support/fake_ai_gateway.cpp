@@ -353,8 +353,11 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
             return fakeai::jsonOk(fakeai::regionNavigationReply(request));
         if (action == QLatin1String("summarizeChapter") && fakeai::isChapterOutline(request))
             return fakeai::jsonOk(fakeai::chapterOutlineReply(request));
-        if (action == QLatin1String("summarizeChapter") && fakeai::isSummaryLadder(request))
-            return fakeai::jsonOk(fakeai::summaryLadderReply(request));
+        if (action == QLatin1String("summarizeChapter") && fakeai::isSummaryLadder(request)) {
+            LoopbackHttpServer::Reply reply = fakeai::jsonOk(fakeai::summaryLadderReply(request));
+            reply.delayMs = model.analysisDelayMs;
+            return reply;
+        }
         if (action == QLatin1String("summarizeChapter") && fakeai::isSummarySync(request))
             return fakeai::jsonOk(fakeai::summarySyncReply(request));
         if (action == QLatin1String("summarizeChapter") && fakeai::isChildBatch(request)) {

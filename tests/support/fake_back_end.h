@@ -20,7 +20,8 @@ struct FakeAiGatewayModel {
     QHash<QString, QStringList> tasks;
     // "[timeout]…" chapter titles whose analysis has timed out once already.
     QSet<QString> timedOutChapters;
-    // How long a chapter analysis takes to be answered.
+    // How long a chapter analysis, a child batch, a chapter plan or a ladder summary takes to
+    // be answered.
     int analysisDelayMs = 0;
     // Asked first for every JSON call; its answer, when it gives one, is sent instead.
     std::function<std::optional<LoopbackHttpServer::Reply>(const HttpRequestRecord &request)> beforeJson;

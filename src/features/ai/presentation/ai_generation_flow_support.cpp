@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -25,6 +26,34 @@ namespace inkvale {
 bool aiFlowIsChinese() { return AppLanguage::currentLanguageCode() == QLatin1String("zh"); }
 
 QString aiFlowText(const QString &zh, const QString &en) { return aiFlowIsChinese() ? zh : en; }
+
+QString aiFlowChapterLabel(qint64 number) {
+    return aiFlowText(QStringLiteral("第%1章"), QStringLiteral("Chapter %1")).arg(number);
+}
+
+QString aiFlowChapterRange(qint64 first, qint64 last) {
+    return aiFlowText(QStringLiteral("第%1-%2章"), QStringLiteral("Chapters %1–%2")).arg(first).arg(last);
+}
+
+QString aiFlowLocalizedChapterLine(const QString &stored) {
+    if (aiFlowIsChinese()) return stored;
+    static const QRegularExpression range(QStringLiteral("^第(\\d+)-(\\d+)章"));
+    const QRegularExpressionMatch spanned = range.match(stored);
+    if (spanned.hasMatch()) {
+        return aiFlowChapterRange(spanned.captured(1).toLongLong(), spanned.captured(2).toLongLong()) +
+               stored.mid(spanned.capturedLength());
+    }
+    static const QRegularExpression single(QStringLiteral("^第(\\d+)章 ?"));
+    const QRegularExpressionMatch numbered = single.match(stored);
+    if (!numbered.hasMatch()) return stored;
+    const QString label = aiFlowChapterLabel(numbered.captured(1).toLongLong());
+    const QString title = stored.mid(numbered.capturedLength());
+    // An imported "Chapter 3" title would otherwise read "Chapter 3 Chapter 3".
+    const QRegularExpression sameNumber(QStringLiteral("^") + QRegularExpression::escape(label) + QStringLiteral("\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (sameNumber.match(title).hasMatch()) return title;
+    return title.isEmpty() ? label : label + QLatin1Char(' ') + title;
+}
 
 void aiFlowShowMessage(const QPointer<QWidget> &context, const QString &text) {
     if (context) AppSnackBar::show(context, text);

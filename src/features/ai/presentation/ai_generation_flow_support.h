@@ -32,6 +32,13 @@ class AiPromptConfigStore;
 bool aiFlowIsChinese();
 // The Chinese text in Chinese, the English one otherwise.
 QString aiFlowText(const QString &zh, const QString &en);
+// "第<n>章" / "Chapter <n>".
+QString aiFlowChapterLabel(qint64 number);
+// "第<first>-<last>章" / "Chapters <first>–<last>".
+QString aiFlowChapterRange(qint64 first, qint64 last);
+// A stored "第<n>章 <title>" or "第<a>-<b>章" line in the interface's language; other text
+// as it is. English drops the number when the title already starts with "Chapter <n>".
+QString aiFlowLocalizedChapterLine(const QString &stored);
 // Replaces the bar at the bottom of the launcher's window; nothing once the launcher is gone.
 void aiFlowShowMessage(const QPointer<QWidget> &context, const QString &text);
 

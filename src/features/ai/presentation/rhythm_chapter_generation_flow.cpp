@@ -77,7 +77,7 @@ public:
         QLabel *summary = aiFlowLabel(beat.summary, body, QStringLiteral("rhythm-chapter-beat-summary"));
         summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 4 + 4);
         column->addWidget(summary);
-        const QString label = plan.rangeLabel.value_or(QString());
+        const QString label = aiFlowLocalizedChapterLine(plan.rangeLabel.value_or(QString()));
         const QStringList chipTexts = {
             aiFlowText(QStringLiteral("范围 %1"), QStringLiteral("Range %1")).arg(label),
             aiFlowText(QStringLiteral("已有 %1 章"), QStringLiteral("%1 complete")).arg(plan.withSummaryCount),
@@ -239,12 +239,21 @@ private:
             if (!_selected.at(i)->isChecked()) continue;
             const RhythmChapterSlot &slot = _slotList.at(i);
             const RhythmChapterGenerationCandidate &candidate = _candidates.at(i);
-            if (candidate.number != _targets.at(i) || candidate.number != slot.number) return QStringLiteral("章节号与槽位不一致");
+            if (candidate.number != _targets.at(i) || candidate.number != slot.number) {
+                return aiFlowText(QStringLiteral("章节号与槽位不一致"), QStringLiteral("Chapter number does not match its slot"));
+            }
             const QString title = slot.chapter ? TextRules::trim(slot.chapter->title) : TextRules::trim(_titles.at(i)->toPlainText());
             const QString summary = TextRules::trim(_summaries.at(i)->toPlainText());
-            if (title.isEmpty() || summary.isEmpty()) return QStringLiteral("标题和概要不能为空");
-            if (title.size() > chapterTitleLimit || summary.size() > chapterSummaryLimit) return QStringLiteral("标题最多 80 字，概要最多 600 字");
-            if (titles.contains(title)) return QStringLiteral("章节标题不能重复");
+            if (title.isEmpty() || summary.isEmpty()) {
+                return aiFlowText(QStringLiteral("标题和概要不能为空"), QStringLiteral("Title and summary are required"));
+            }
+            if (title.size() > chapterTitleLimit || summary.size() > chapterSummaryLimit) {
+                return aiFlowText(QStringLiteral("标题最多 80 字，概要最多 600 字"),
+                                  QStringLiteral("Titles up to 80 characters, summaries up to 600"));
+            }
+            if (titles.contains(title)) {
+                return aiFlowText(QStringLiteral("章节标题不能重复"), QStringLiteral("Chapter titles must differ"));
+            }
             titles.insert(title);
             out << RhythmChapterGenerationSelection{slot, RhythmChapterGenerationCandidate{slot.number, title, summary}};
         }
@@ -252,7 +261,10 @@ private:
         for (qsizetype i = 0; i < _slotList.size(); ++i) {
             if (_slotList.at(i).status != RhythmChapterSlotStatus::missing) continue;
             if (!_selected.at(i)->isChecked()) gap = true;
-            else if (gap) return QStringLiteral("缺失章节需要按顺序生成");
+            else if (gap) {
+                return aiFlowText(QStringLiteral("缺失章节需要按顺序生成"),
+                                  QStringLiteral("Missing chapters must be generated in order"));
+            }
         }
         return out;
     }
@@ -309,7 +321,7 @@ QCoro::Task<> showBlockedDialog(QWidget *context, RhythmChapterSlotPlan plan) {
     const QString message = _blockMessage(plan);
     const QString counts = aiFlowText(QStringLiteral("范围 %1：已有 %2 章，待补概要 %3 章，缺失 %4 章。"),
                                       QStringLiteral("Range %1: %2 complete, %3 need summaries, %4 missing."))
-                               .arg(plan.rangeLabel.value_or(QString()))
+                               .arg(aiFlowLocalizedChapterLine(plan.rangeLabel.value_or(QString())))
                                .arg(plan.withSummaryCount)
                                .arg(plan.emptySummaryCount)
                                .arg(plan.missingCount);
@@ -338,7 +350,8 @@ QCoro::Task<bool> showChapterFinalConfirm(QWidget *context, QList<RhythmChapterG
                                                  QStringLiteral("Only titles and summaries are written, not prose. Existing titles are kept.")),
                                       box));
         for (const RhythmChapterGenerationSelection &selection : selections) {
-            column->addWidget(aiFlowLabel(QStringLiteral("第%1章 · %2").arg(selection.slot.number).arg(selection.candidate.title), box));
+            const QString line = aiFlowChapterLabel(selection.slot.number) + QStringLiteral(" · ") + selection.candidate.title;
+            column->addWidget(aiFlowLabel(line, box));
         }
         return box;
     };

@@ -27,15 +27,6 @@ namespace {
 
 enum class ResultAction { done, undo };
 
-QString summaryLevelWord(RhythmNodeAnalysisLevel level) {
-    switch (level) {
-    case RhythmNodeAnalysisLevel::book: return QStringLiteral("全书");
-    case RhythmNodeAnalysisLevel::stage: return QStringLiteral("大节奏");
-    case RhythmNodeAnalysisLevel::beat: return QStringLiteral("小节奏");
-    }
-    return {};
-}
-
 QString levelText(RhythmNodeAnalysisLevel level) {
     switch (level) {
     case RhythmNodeAnalysisLevel::book: return aiFlowText(QStringLiteral("全书"), QStringLiteral("Book"));
@@ -265,7 +256,7 @@ public:
             _bar->setRange(0, 1000);
             _bar->setValue(static_cast<int>(std::clamp(double(p.index) / double(p.total), 0.0, 1.0) * 1000));
         }
-        _line->setText(QStringLiteral("%1 %2/%3 · %4").arg(summaryLevelWord(p.level)).arg(p.index).arg(p.total).arg(p.title));
+        _line->setText(QStringLiteral("%1 %2/%3 · %4").arg(levelText(p.level)).arg(p.index).arg(p.total).arg(p.title));
         _message->setVisible(!p.message.isEmpty());
         _message->setText(p.message);
         _usage->show();

@@ -50,7 +50,7 @@ QPushButton *outlineButton(const QString &text, const QString &name, const QStri
 }
 
 QString rangeText(const RhythmChildRange &range) {
-    return QStringLiteral("第%1-%2章").arg(range.startChapter).arg(range.endChapter);
+    return aiFlowChapterRange(range.startChapter, range.endChapter);
 }
 
 // ---- Count sheet
@@ -262,9 +262,14 @@ public:
             const QString title = TextRules::trim(_titles.at(i)->toPlainText());
             const QString summary = TextRules::trim(_summaries.at(i)->toPlainText());
             QString problem;
-            if (title.isEmpty() || summary.isEmpty()) problem = QStringLiteral("标题和概要不能为空");
-            else if (title.size() > outlineTitleLimit || summary.size() > outlineSummaryLimit) problem = QStringLiteral("标题最多 80 字，概要最多 400 字");
-            else if (titles.contains(title)) problem = QStringLiteral("标题不能重复");
+            if (title.isEmpty() || summary.isEmpty()) {
+                problem = aiFlowText(QStringLiteral("标题和概要不能为空"), QStringLiteral("Title and summary are required"));
+            } else if (title.size() > outlineTitleLimit || summary.size() > outlineSummaryLimit) {
+                problem = aiFlowText(QStringLiteral("标题最多 80 字，概要最多 400 字"),
+                                     QStringLiteral("Titles up to 80 characters, summaries up to 400"));
+            } else if (titles.contains(title)) {
+                problem = aiFlowText(QStringLiteral("标题不能重复"), QStringLiteral("Titles must differ"));
+            }
             if (!problem.isEmpty()) {
                 _showError(problem);
                 return;

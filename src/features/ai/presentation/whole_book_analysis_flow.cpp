@@ -63,6 +63,17 @@ QCoro::Task<SummaryLadderOutcome> climbLadder(std::shared_ptr<WholeBookSummaryLa
     co_return outcome;
 }
 
+// The runner names its own steps in Chinese; chapter failures carry the chapter's title.
+QString wholeBookFailureLabel(const WholeBookAnalysisFailure &failure, const _WholeBookStrings &s) {
+    if (failure.kind == WholeBookAnalysisFailureKind::segmentation && failure.label == QStringLiteral("小节奏分段")) {
+        return s.t(failure.label, QStringLiteral("Beat segmentation"));
+    }
+    if (failure.kind == WholeBookAnalysisFailureKind::summary && failure.label == QStringLiteral("逐级摘要")) {
+        return s.t(failure.label, QStringLiteral("Ladder summaries"));
+    }
+    return failure.label;
+}
+
 QLabel *mutedLabel(const QString &text, QWidget *parent, int pixelSize = 12) {
     QLabel *label = aiFlowLabel(text, parent);
     QFont font = label->font();
@@ -185,8 +196,13 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
     addRow(QStringLiteral("将分析"), QStringLiteral("To analyze"), QString::number(preflight.toAnalyzeChapterIds.size()),
            QStringLiteral("to-analyze"));
     if (!preflight.toAnalyzeChapterTitles.isEmpty()) {
+        // The stored lines carry a Chinese chapter number; the preview reads in the UI's language.
+        QStringList shownLines;
+        for (const QString &stored : preflight.toAnalyzeChapterTitles.mid(0, shownTitles)) {
+            shownLines << aiFlowLocalizedChapterLine(stored);
+        }
         QString line = s.t(QStringLiteral("将分析章节："), QStringLiteral("Chapters to analyze: ")) +
-                       preflight.toAnalyzeChapterTitles.mid(0, shownTitles).join(QStringLiteral("、"));
+                       shownLines.join(s.t(QStringLiteral("、"), QStringLiteral(", ")));
         // The preview keeps eight titles; the ids tell whether more follow.
         if (preflight.toAnalyzeChapterIds.size() > shownTitles || preflight.toAnalyzeChapterTitles.size() > shownTitles) {
             line += QStringLiteral("…");
@@ -231,7 +247,7 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
         QFrame *warnings = card(body, QStringLiteral("whole-book-preflight-warnings"));
         warnings->layout()->addWidget(headingLabel(s.t(QStringLiteral("风险提示"), QStringLiteral("Warnings")), warnings));
         for (const QString &warning : preflight.warnings) {
-            warnings->layout()->addWidget(aiFlowLabel(QStringLiteral("• ") + warning, warnings));
+            warnings->layout()->addWidget(aiFlowLabel(QStringLiteral("• ") + s.warning(warning), warnings));
         }
         column->addWidget(warnings);
     }
@@ -323,7 +339,7 @@ public:
         }
         _elapsed->setText(elapsed);
         _message->setVisible(!p.message.isEmpty());
-        _message->setText(p.message);
+        _message->setText(_s.progressMessage(p.message));
     }
 
 private:
@@ -394,7 +410,7 @@ QWidget *buildResultBody(const WholeBookAnalysisRunResult &result, const _WholeB
         for (qsizetype i = 0; i < std::min(shownFailures, result.failures.size()); ++i) {
             const WholeBookAnalysisFailure &failure = result.failures.at(i);
             QFrame *failureCard = card(body, QStringLiteral("whole-book-result-failure-%1").arg(i));
-            QLabel *label = aiFlowLabel(failure.label, failureCard);
+            QLabel *label = aiFlowLabel(wholeBookFailureLabel(failure, s), failureCard);
             QFont bold = label->font();
             bold.setBold(true);
             label->setFont(bold);

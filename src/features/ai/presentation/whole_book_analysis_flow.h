@@ -60,6 +60,10 @@ public:
     QString needsReviewLine(qint64 count) const;
     QString failuresByKindLine(qint64 chapter, qint64 fact, qint64 segmentation, qint64 summary) const;
     QString failuresOverflow(qint64 total) const;
+    // The runner's progress message in this language; one it does not know stays as it is.
+    QString progressMessage(const QString &message) const;
+    // A preflight warning in this language; one it does not know stays as it is.
+    QString warning(const QString &message) const;
 
 private:
     bool _zh;

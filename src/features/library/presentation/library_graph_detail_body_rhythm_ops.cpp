@@ -144,14 +144,17 @@ QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, boo
         const std::shared_ptr<RhythmTreeMutationService> service = mutations;
         const RhythmNodeSheetResult typed = fields;
         const bool child = asChild;
-        QString parentId = nodeId;
-        // An outline made without its book gets the book on its first stage.
-        if (parentId == RhythmTreeOutlineNode::placeholderBookId) {
-            const StoryGraphNode book = co_await repository->ensureRhythmBookNode(graphId);
-            parentId = book.id;
-        }
-        // One transaction: a range the siblings refuse takes the new beat back with it.
+        const std::shared_ptr<StoryRepository> store = repository;
+        const QString graph = graphId;
+        const QString target = nodeId;
+        // One transaction: a range the siblings refuse takes the new beat back with it, and
+        // the book an outline made without one gets for its first stage.
         const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
+            QString parentId = target;
+            if (parentId == RhythmTreeOutlineNode::placeholderBookId) {
+                const StoryGraphNode book = co_await store->ensureRhythmBookNode(tx, graph);
+                parentId = book.id;
+            }
             StoryGraphNode created;
             if (child) {
                 created = co_await service->createChildNode(tx, parentId);
@@ -162,7 +165,7 @@ QCoro::Task<> LibraryGraphDetailBody::_createRhythmNode(StoryGraphNode node, boo
             co_return co_await service->updateNode(tx, created.id, typed.title, typed.summary, keepContent,
                                                    typed.startChapter, typed.endChapter);
         };
-        const StoryGraphNode written = co_await repository->database().transaction(body);
+        const StoryGraphNode written = co_await store->database().transaction(body);
         co_return written;
     };
     co_await self->_runRhythmMutation(mutation);

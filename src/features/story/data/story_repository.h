@@ -632,6 +632,8 @@ public:
     // The outline's book node, made (with the plan) when an outline created without one has
     // none yet; an existing book is returned as it is.
     QCoro::Task<StoryGraphNode> ensureRhythmBookNode(QString graphId);
+    // The same inside the caller's transaction, so a refused first stage takes the book back.
+    QCoro::Task<StoryGraphNode> ensureRhythmBookNode(DatabaseExecutor &tx, QString graphId);
     QCoro::Task<> _createRhythmBookNode(DatabaseExecutor &executor, StoryGraph graph, StoryWork work,
                                         _RhythmTreePlan plan);
     static qint64 _minimumTemplateLeafCount(const RhythmTreeTemplate &rhythmTemplate);

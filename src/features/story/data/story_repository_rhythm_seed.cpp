@@ -246,25 +246,29 @@ QCoro::Task<StoryGraph> StoryRepository::createEmptyRhythmGraph(QString workId) 
 
 QCoro::Task<StoryGraphNode> StoryRepository::ensureRhythmBookNode(QString graphId) {
     const StoryTransactionBody<StoryGraphNode> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraphNode> {
-        const SqlValue key(graphId);
-        const StoryGraph graph = co_await _database->storyGraphs().getByKeyOrThrow(tx, key);
-        if (graph.kind != QLatin1String("rhythm_tree")) throw StateError(QStringLiteral("未找到节奏树"));
-        // An outline that already has its book keeps it.
-        const QList<StoryGraphNode> existing = co_await _database->storyGraphNodes().listByGraph(tx, graphId);
-        for (const StoryGraphNode &node : existing) {
-            if (node.nodeType == QLatin1String("rhythm_book")) co_return node;
-        }
-        const StoryWork work = co_await getWorkOrThrow(tx, graph.workId);
-        const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work);
-        co_await _writeWorkPlanningValues(tx, plan, work.id);
-        co_await _createRhythmBookNode(tx, graph, work, plan);
-        const QList<StoryGraphNode> written = co_await _database->storyGraphNodes().listByGraph(tx, graphId);
-        for (const StoryGraphNode &node : written) {
-            if (node.nodeType == QLatin1String("rhythm_book")) co_return node;
-        }
-        throw StateError(QStringLiteral("未找到节奏树"));
+        co_return co_await ensureRhythmBookNode(tx, graphId);
     };
     co_return co_await _database->transaction(body);
+}
+
+QCoro::Task<StoryGraphNode> StoryRepository::ensureRhythmBookNode(DatabaseExecutor &tx, QString graphId) {
+    const SqlValue key(graphId);
+    const StoryGraph graph = co_await _database->storyGraphs().getByKeyOrThrow(tx, key);
+    if (graph.kind != QLatin1String("rhythm_tree")) throw StateError(QStringLiteral("未找到节奏树"));
+    // An outline that already has its book keeps it.
+    const QList<StoryGraphNode> existing = co_await _database->storyGraphNodes().listByGraph(tx, graphId);
+    for (const StoryGraphNode &node : existing) {
+        if (node.nodeType == QLatin1String("rhythm_book")) co_return node;
+    }
+    const StoryWork work = co_await getWorkOrThrow(tx, graph.workId);
+    const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work);
+    co_await _writeWorkPlanningValues(tx, plan, work.id);
+    co_await _createRhythmBookNode(tx, graph, work, plan);
+    const QList<StoryGraphNode> written = co_await _database->storyGraphNodes().listByGraph(tx, graphId);
+    for (const StoryGraphNode &node : written) {
+        if (node.nodeType == QLatin1String("rhythm_book")) co_return node;
+    }
+    throw StateError(QStringLiteral("未找到节奏树"));
 }
 
 } // namespace inkvale
