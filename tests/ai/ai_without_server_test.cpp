@@ -41,19 +41,11 @@ protected:
     }
     // The story tables any of these flows could write, one line per row.
     QString storyRows() {
-        QString out;
-        for (const QString &sql : {QStringLiteral("SELECT id, kind, title, summary, payload_json FROM story_blocks ORDER BY id"),
-                                   QStringLiteral("SELECT id, title, summary FROM story_chapters ORDER BY id"),
-                                   QStringLiteral("SELECT id, label, payload_json FROM story_graph_nodes ORDER BY id"),
-                                   QStringLiteral("SELECT id, status FROM ai_analysis_runs ORDER BY id"),
-                                   QStringLiteral("SELECT id, cover_uri FROM story_works ORDER BY id")}) {
-            const SqlRows rows = blockingWait(story.database->select(sql, {}));
-            for (qsizetype i = 0; i < rows.size(); ++i) {
-                for (int c = 0; c < rows.columnCount(); ++c) out += rows.at(i, c).toDisplayString() + QLatin1Char('|');
-                out += QLatin1Char('\n');
-            }
-        }
-        return out;
+        return story.rows({QStringLiteral("SELECT id, kind, title, summary, payload_json FROM story_blocks ORDER BY id"),
+                           QStringLiteral("SELECT id, title, summary FROM story_chapters ORDER BY id"),
+                           QStringLiteral("SELECT id, label, payload_json FROM story_graph_nodes ORDER BY id"),
+                           QStringLiteral("SELECT id, status FROM ai_analysis_runs ORDER BY id"),
+                           QStringLiteral("SELECT id, cover_uri FROM story_works ORDER BY id")});
     }
 
     LocaleScope locale{QStringLiteral("en")};

@@ -42,6 +42,11 @@ public:
     qint64 sortOrder(const QString &chapterId);
     void exec(const QString &sql, const SqlArgs &args = {});
     qint64 count(const QString &sql, const SqlArgs &args = {});
+    // Every row the queries give, one line per row, for before-and-after comparisons.
+    QString rows(const QStringList &queries);
+    // The story as a rollback must leave it: blocks, chapter summaries and graph nodes. The
+    // built-in entries a first world write seeds are left out: no item of a run records them.
+    QString rollbackRows();
 
     AssembledContext assemble(const QString &workId, const QString &chapterId, const ContinuePromptConfig &config,
                               bool analysisMode = false);

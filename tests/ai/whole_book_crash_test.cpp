@@ -57,28 +57,6 @@ TEST(WholeBookCrashChild, RunsTheBookUntilKilled) {
 
 class WholeBookCrashTest : public WholeBookRunFixture {
 protected:
-    // The story as a rollback must leave it: blocks, chapter summaries and graph nodes. The
-    // built-in entries a world graph is seeded with are left out: a first world apply seeds
-    // them, and no item of the run records that.
-    QString storyDump() {
-        QString out;
-        const auto rows = [&](const QString &sql) {
-            const SqlRows result = blockingWait(story.database->select(sql, {}));
-            for (qsizetype i = 0; i < result.size(); ++i) {
-                QStringList cells;
-                for (int c = 0; c < result.columnCount(); ++c) cells << result.at(i, c).toDisplayString();
-                out += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
-            }
-        };
-        rows(QStringLiteral("SELECT id, kind, title, summary, payload_json FROM story_blocks WHERE ") + notSeeded +
-             QStringLiteral(" ORDER BY id"));
-        rows(QStringLiteral("SELECT id, summary, summary_source FROM story_chapters ORDER BY id"));
-        rows(QStringLiteral("SELECT n.id, n.label, n.payload_json FROM story_graph_nodes n JOIN story_graphs g ON "
-                            "g.id = n.graph_id WHERE g.kind != 'world' OR n.block_id IN (SELECT id FROM story_blocks "
-                            "WHERE ") + notSeeded + QStringLiteral(") ORDER BY n.id"));
-        return out;
-    }
-
     static inline const QString notSeeded = QStringLiteral("payload_json NOT LIKE '%\"sourceType\":\"system\"%'");
 
     QSet<QString> ids(const QString &sql, const SqlArgs &args = {}) {
@@ -119,7 +97,7 @@ protected:
 TEST_F(WholeBookCrashTest, AKilledRunIsResumableKeepsEveryChangeWithItsItemAndRollsBack) {
     // Blank summaries are filled by the analysis: changes a crash must not leave unrecorded.
     makeBook(25, {2, 3, 6, 7, 11, 12, 15});
-    const QString before = storyDump();
+    const QString before = story.rollbackRows();
     const QSet<QString> initialBlocks = ids(QStringLiteral("SELECT id FROM story_blocks WHERE ") + notSeeded);
     backEnd.ai().analysisDelayMs = 150;
     std::mt19937 random(86);
@@ -163,7 +141,7 @@ TEST_F(WholeBookCrashTest, AKilledRunIsResumableKeepsEveryChangeWithItsItemAndRo
     BookAnalysisAutoAdopter adopter(story.repository, runs);
     const auto rolledBack = drive(adopter.rollbackRun(left.id));
     ASSERT_FALSE(rolledBack->error) << describeException(rolledBack->error).toStdString();
-    EXPECT_EQ(storyDump(), before);
+    EXPECT_EQ(story.rollbackRows(), before);
 }
 
 } // namespace

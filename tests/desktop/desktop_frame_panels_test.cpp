@@ -616,25 +616,6 @@ QImage panelsPicture(QWidget &window, const QString &name) {
 // English and Chinese (saved as pictures when INKVALE_SCREENSHOT_DIR is set); each card paints
 // in the theme's lowest container colour.
 // A panel left open while the settings change theme or language is built again in them.
-TEST_F(DesktopFramePanelsTest, AnOpenPanelIsBuiltAgainForANewThemeOrLanguage) {
-    makeFrame(chapter);
-    open(_DesktopWorkPanel::editorSettings);
-    QPointer<QWidget> before = panel();
-    ASSERT_TRUE(before);
-    ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
-        {.presetId = QStringLiteral("night_voyage"), .background = AppBackgroundSpec::noBackground()}));
-    EXPECT_TRUE(waitUntil([&] { return panel() && panel() != before.data(); }));
-    EXPECT_TRUE(frame->activePanel() == _DesktopWorkPanel::editorSettings);
-    before = panel();
-    AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
-    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
-    EXPECT_TRUE(waitUntil([&] { return panel() && panel() != before.data(); }));
-    EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("编辑器设置"))) << panelTexts(panel()).join('|').toStdString();
-    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
-    ThemeService::instance()->apply(AppAppearanceState::defaults());
-}
-
 TEST_F(DesktopFramePanelsTest, PanelsFollowThemeAndLanguage) {
     AppSettingsState state;
     state.editorKeySoundEnabled = true;

@@ -628,7 +628,7 @@ TEST_F(AccessibilityWalkTest, EveryStoryPageSheetAndCanvasIsNamedAndReachable) {
              a11yClick(text);
              return test::waitUntil([&] { return text->hasFocus(); });
          },
-         {QStringLiteral("key:Ctrl+A > AI 写作"), QStringLiteral("key:Ctrl+A > AI 写作 > novel-ai-card-polish")}},
+         {QStringLiteral("key:Ctrl+A > AI writing"), QStringLiteral("key:Ctrl+A > AI writing > novel-ai-card-polish")}},
         {QStringLiteral("outline"), panel(QStringLiteral("outline"), QStringLiteral("rhythm-tree-workspace")),
          {QStringLiteral("node:Book: > node:Book:"), QStringLiteral("node:") + stages[0] + QStringLiteral(" > rhythm-toolbar-edit"),
           QStringLiteral("node:") + stages[1] + QStringLiteral(" > rhythm-toolbar-add-beat"),
@@ -705,8 +705,8 @@ TEST_F(AccessibilityWalkTest, ClosingAnOverlayOverAChapterGivesTheKeyboardBackTo
         QStringLiteral("key:F1"),
         QStringLiteral("desktop-rail-more-actions > Rename"),
         QStringLiteral("desktop-rail-more-actions > Version history"),
-        QStringLiteral("key:Ctrl+A > AI 写作"),
-        QStringLiteral("key:Ctrl+A > AI 写作 > novel-ai-card-polish"),
+        QStringLiteral("key:Ctrl+A > AI writing"),
+        QStringLiteral("key:Ctrl+A > AI writing > novel-ai-card-polish"),
     };
     for (const QString &overlay : overlays) {
         SCOPED_TRACE(overlay.toStdString());

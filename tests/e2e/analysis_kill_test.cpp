@@ -110,31 +110,10 @@ QString analysisChapterBody(int number) {
     return body;
 }
 
-// The story tables a rollback must restore, one line per row. The built-in entries a first
-// world write seeds are left out: no item of a run records them.
-QString storyRows(test::ContextStory &story) {
-    static const QString notSeeded = QStringLiteral("payload_json NOT LIKE '%\"sourceType\":\"system\"%'");
-    QString out;
-    const auto rows = [&](const QString &sql) {
-        const SqlRows result = blockingWait(story.database->select(sql, {}));
-        for (qsizetype i = 0; i < result.size(); ++i) {
-            QStringList cells;
-            for (int c = 0; c < result.columnCount(); ++c) cells << result.at(i, c).toDisplayString();
-            out += cells.join(QLatin1Char('|')) + QLatin1Char('\n');
-        }
-    };
-    rows(QStringLiteral("SELECT id, kind, title, summary, payload_json FROM story_blocks WHERE ") + notSeeded +
-         QStringLiteral(" ORDER BY id"));
-    rows(QStringLiteral("SELECT id, title, summary, summary_source FROM story_chapters ORDER BY id"));
-    rows(QStringLiteral("SELECT n.id, n.node_type, n.label, n.payload_json, n.block_id FROM story_graph_nodes n "
-                        "JOIN story_graphs g ON g.id = n.graph_id WHERE g.kind != 'world' OR n.block_id IN "
-                        "(SELECT id FROM story_blocks WHERE ") + notSeeded + QStringLiteral(") ORDER BY n.id"));
-    return out;
-}
-
 struct AnalysisChild {
     QByteArray out;
     QStringList lines;
+    QStringList failures; // what the child's test reported, shown when a round goes wrong
 
     void read(QProcess &child) {
         out += child.readAllStandardOutput();
@@ -143,6 +122,9 @@ struct AnalysisChild {
             const QByteArray line = out.left(end).trimmed();
             out.remove(0, end + 1);
             if (line.startsWith("analysis-kill ")) lines << QString::fromUtf8(line.mid(14));
+            else if (line.contains("Failure") || line.startsWith("Expected") || line.startsWith("Value of") ||
+                     line.startsWith("Actual") || line.contains("[  FAILED  ]"))
+                failures << QString::fromUtf8(line);
         }
     }
     bool has(const QString &prefix) const {
@@ -204,7 +186,7 @@ TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheS
     const QString beatBlock = story.addBlock(work, QStringLiteral("rhythm_minor"), QStringLiteral("夜航篇"),
                                              QStringLiteral("林舟夜航"), Json{{"startChapter", 1}, {"endChapter", 8}});
     story.addNode(tree, QStringLiteral("rhythm_minor"), QStringLiteral("夜航篇"), Json::object(), 1, beatBlock);
-    const QString before = storyRows(story);
+    const QString before = story.rollbackRows();
 
     const auto startChild = [&](QProcess &child, const QString &mode) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -232,7 +214,8 @@ TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheS
             return lines.has(QStringLiteral("started")) || lines.has(QStringLiteral("resumed")) ||
                    child.state() == QProcess::NotRunning;
         }, 90000);
-        ASSERT_TRUE(offered && child.state() == QProcess::Running) << "the child ended or hung before the analysis";
+        ASSERT_TRUE(offered && child.state() == QProcess::Running) << "the child ended or hung before the analysis:\n"
+                                                           << lines.failures.join(QLatin1Char('\n')).toStdString();
         // The first start previews a fresh run; every later one is offered the killed run.
         EXPECT_TRUE(lines.has(round == 0 ? QStringLiteral("started") : QStringLiteral("resumed")));
 
@@ -253,7 +236,7 @@ TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheS
     }
 
     // Otherwise the comparison after the rollback would prove nothing.
-    ASSERT_NE(storyRows(story), before) << "the killed runs wrote nothing into the story";
+    ASSERT_NE(story.rollbackRows(), before) << "the killed runs wrote nothing into the story";
 
     // The rest of the book needs no more waiting answers.
     backEnd.ai().analysisDelayMs = 0;
@@ -270,7 +253,7 @@ TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheS
     EXPECT_TRUE(lines.has(QStringLiteral("resumed")));
     ASSERT_TRUE(lines.has(QStringLiteral("rolled-back")));
     EXPECT_TRUE(unfinishedRuns().isEmpty());
-    EXPECT_EQ(storyRows(story), before);
+    EXPECT_EQ(story.rollbackRows(), before);
 }
 
 } // namespace

@@ -279,17 +279,6 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     nameGrips();
     connectRetranslate(this, nameGrips);
 
-    // Panels take their colours and texts when built: a new theme or language builds the open
-    // one again (once per burst, as a dragged appearance slider changes the theme many times).
-    auto *panelRefresh = new QTimer(this);
-    panelRefresh->setSingleShot(true);
-    panelRefresh->setInterval(0);
-    connect(panelRefresh, &QTimer::timeout, this, [this] {
-        if (_activePanel && _panelContent) _setPanelContent(false);
-    });
-    connect(ThemeService::instance(), &ThemeService::changed, panelRefresh, qOverload<>(&QTimer::start));
-    connectRetranslate(this, [panelRefresh] { panelRefresh->start(); });
-
     if (_config.writingModes) {
         connect(_config.writingModes.data(), &DesktopWritingModeController::changed, this,
                 &DesktopWorkWorkspaceFrame::_handleWritingModeChanged);
