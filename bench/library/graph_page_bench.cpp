@@ -72,8 +72,12 @@ struct GraphPageBenchSetup : bench::BenchStoryStore {
 };
 
 GraphPageBenchSetup &graphBenchSetup() {
-    static GraphPageBenchSetup setup;
-    return setup;
+    static GraphPageBenchSetup *setup = [] {
+        auto *made = new GraphPageBenchSetup;
+        bench::beforeApplicationEnds().push_back([made] { delete made; });
+        return made;
+    }();
+    return *setup;
 }
 
 void BM_GraphSelection(benchmark::State &state) {

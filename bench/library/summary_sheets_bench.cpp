@@ -132,8 +132,12 @@ struct SummarySheetsBenchSetup : bench::BenchStoryStore {
 };
 
 SummarySheetsBenchSetup &summaryBenchSetup() {
-    static SummarySheetsBenchSetup setup;
-    return setup;
+    static SummarySheetsBenchSetup *setup = [] {
+        auto *made = new SummarySheetsBenchSetup;
+        bench::beforeApplicationEnds().push_back([made] { delete made; });
+        return made;
+    }();
+    return *setup;
 }
 
 void BM_SummaryImpactSheetOfTheBook(benchmark::State &state) {

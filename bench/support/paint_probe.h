@@ -6,8 +6,16 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 namespace inkvale::bench {
+
+// Work the widget entry runs after the benchmarks, while the application still lives: a
+// fixture kept in a static and holding widgets is deleted here, not after the application.
+inline std::vector<std::function<void()>> &beforeApplicationEnds() {
+    static std::vector<std::function<void()>> work;
+    return work;
+}
 
 // Counts the paints of the widgets it filters.
 class PaintProbe : public QObject {

@@ -2,6 +2,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "l10n/localization_runtime.h"
+#include "support/paint_probe.h"
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto &work : bench::beforeApplicationEnds()) work();
     LocalizationRuntime::setCurrent(nullptr);
     return 0;
 }
