@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -138,6 +139,32 @@ QLabel *aiFlowLabel(const QString &text, QWidget *parent, const QString &objectN
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!objectName.isEmpty()) label->setObjectName(objectName);
     return label;
+}
+
+QLabel *aiFlowErrorLabel(const QString &text, QWidget *parent, const QString &objectName) {
+    QLabel *label = aiFlowLabel(text, parent, objectName);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton *aiFlowPushButton(const QString &text, const QString &objectName, const QString &role, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setAccessibleName(text);
+    button->setProperty("appButton", role);
+    return button;
+}
+
+QWidget *aiFlowScrolled(QWidget *body) {
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    scroll->setWidget(body);
+    return scroll;
 }
 
 QWidget *aiFlowBlockList(const QStringList &items, const QString &emptyText, bool errorStyle, QWidget *parent,

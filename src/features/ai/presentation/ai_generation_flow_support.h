@@ -17,6 +17,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace inkvale {
@@ -79,6 +80,12 @@ QString aiFlowTwoDecimals(double value);
 
 // A wrapped plain-text label: AI, story and error texts pass through these.
 QLabel *aiFlowLabel(const QString &text, QWidget *parent = nullptr, const QString &objectName = {});
+// The same label in the theme's error colour.
+QLabel *aiFlowErrorLabel(const QString &text, QWidget *parent, const QString &objectName);
+// A sheet button named by its text; `role` is the app button style ("text", "filled", ...).
+QPushButton *aiFlowPushButton(const QString &text, const QString &objectName, const QString &role, QWidget *parent);
+// `body` in a frameless scroll area that lets the sheet's surface show through.
+QWidget *aiFlowScrolled(QWidget *body);
 // "• <item>" lines in a rounded box; `emptyText` alone when there are none.
 QWidget *aiFlowBlockList(const QStringList &items, const QString &emptyText, bool errorStyle,
                          QWidget *parent = nullptr, const QString &objectName = {});

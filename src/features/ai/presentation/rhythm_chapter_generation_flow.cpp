@@ -32,24 +32,6 @@ constexpr qsizetype chapterTitleLimit = 80;
 constexpr qsizetype chapterSummaryLimit = 600;
 constexpr qsizetype contextChapters = 4;
 
-QPushButton *chapterButton(const QString &text, const QString &name, const QString &role, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setProperty("appButton", role);
-    return button;
-}
-
-QWidget *chapterScrolled(QWidget *body) {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    scroll->setWidget(body);
-    return scroll;
-}
-
 QString slotLine(const RhythmChapterSlot &slot) {
     return slot.status == RhythmChapterSlotStatus::missing
                ? aiFlowText(QStringLiteral("第%1章 · 新建章节"), QStringLiteral("Chapter %1 · New chapter")).arg(slot.number)
@@ -93,7 +75,7 @@ public:
         auto *chips = new QHBoxLayout;
         auto *group = new QButtonGroup(body);
         for (int count = 1; count <= plan.maxGenerateCount(); ++count) {
-            QPushButton *chip = chapterButton(QString::number(count), QStringLiteral("rhythm-chapter-count-%1").arg(count),
+            QPushButton *chip = aiFlowPushButton(QString::number(count), QStringLiteral("rhythm-chapter-count-%1").arg(count),
                                            QStringLiteral("chip"), body);
             chip->setCheckable(true);
             chip->setChecked(count == _count);
@@ -113,12 +95,12 @@ public:
                                                  QStringLiteral("Estimated 1 model call; only chapter titles and summaries are generated, not prose.")),
                                       body));
         column->addStretch(1);
-        outer->addWidget(chapterScrolled(body), 1);
+        outer->addWidget(aiFlowScrolled(body), 1);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
-        QPushButton *cancel = chapterButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
+        QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
                                          QStringLiteral("rhythm-chapter-cancel"), QStringLiteral("text"), this);
-        QPushButton *generate = chapterButton(aiFlowText(QStringLiteral("生成"), QStringLiteral("Generate")),
+        QPushButton *generate = aiFlowPushButton(aiFlowText(QStringLiteral("生成"), QStringLiteral("Generate")),
                                            QStringLiteral("rhythm-chapter-generate"), QStringLiteral("filled"), this);
         row->addWidget(cancel);
         row->addWidget(generate);
@@ -206,18 +188,15 @@ public:
             _summaries << summary;
         }
         column->addStretch(1);
-        outer->addWidget(chapterScrolled(body), 1);
-        _error = aiFlowLabel(QString(), this, QStringLiteral("rhythm-chapter-review-error"));
-        QPalette palette = _error->palette();
-        palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
-        _error->setPalette(palette);
+        outer->addWidget(aiFlowScrolled(body), 1);
+        _error = aiFlowErrorLabel(QString(), this, QStringLiteral("rhythm-chapter-review-error"));
         _error->hide();
         outer->addWidget(_error);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
-        QPushButton *cancel = chapterButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
+        QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
                                          QStringLiteral("rhythm-chapter-review-cancel"), QStringLiteral("text"), this);
-        QPushButton *apply = chapterButton(aiFlowText(QStringLiteral("采用选中"), QStringLiteral("Use selected")),
+        QPushButton *apply = aiFlowPushButton(aiFlowText(QStringLiteral("采用选中"), QStringLiteral("Use selected")),
                                         QStringLiteral("rhythm-chapter-review-apply"), QStringLiteral("filled"), this);
         row->addWidget(cancel);
         row->addWidget(apply);

@@ -38,14 +38,6 @@ QString levelText(RhythmNodeAnalysisLevel level) {
 
 QString closeText() { return aiFlowText(QStringLiteral("关闭"), QStringLiteral("Close")); }
 
-QLabel *errorLabel(const QString &text, QWidget *parent, const QString &objectName) {
-    QLabel *label = aiFlowLabel(text, parent, objectName);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
-    label->setPalette(palette);
-    return label;
-}
-
 // ---- Preview sheet
 
 QWidget *buildSummaryPreflightContent(AppSheetFrame &frame, const RhythmNodeAnalysisPreflight &preflight) {
@@ -102,33 +94,20 @@ QWidget *buildSummaryPreflightContent(AppSheetFrame &frame, const RhythmNodeAnal
                                           preflight.completePlanTitles.join(QStringLiteral("、")),
                                       body, QStringLiteral("rhythm-summary-plan")));
     }
-    QLabel *resolve = errorLabel(aiFlowText(QStringLiteral("请先处理上面的阻断项。"), QStringLiteral("Resolve the blockers above first.")),
+    QLabel *resolve = aiFlowErrorLabel(aiFlowText(QStringLiteral("请先处理上面的阻断项。"), QStringLiteral("Resolve the blockers above first.")),
                                  body, QStringLiteral("rhythm-summary-resolve"));
     column->addWidget(resolve);
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(aiFlowScrolled(body), 1);
 
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    const auto button = [content](const QString &text, const QString &name, const QString &role) {
-        auto *b = new QPushButton(text, content);
-        b->setObjectName(name);
-        b->setAccessibleName(text);
-        b->setProperty("appButton", role);
-        return b;
-    };
-    QPushButton *cancel = button(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
-                                 QStringLiteral("rhythm-summary-cancel"), QStringLiteral("text"));
-    QPushButton *complete = button(aiFlowText(QStringLiteral("补齐下级后总结"), QStringLiteral("Complete children, then summarize")),
-                                   QStringLiteral("rhythm-summary-complete"), QStringLiteral("tonal"));
-    QPushButton *start = button(aiFlowText(QStringLiteral("开始总结"), QStringLiteral("Start summarizing")),
-                                QStringLiteral("rhythm-summary-start"), QStringLiteral("filled"));
+    QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
+                                 QStringLiteral("rhythm-summary-cancel"), QStringLiteral("text"), content);
+    QPushButton *complete = aiFlowPushButton(aiFlowText(QStringLiteral("补齐下级后总结"), QStringLiteral("Complete children, then summarize")),
+                                   QStringLiteral("rhythm-summary-complete"), QStringLiteral("tonal"), content);
+    QPushButton *start = aiFlowPushButton(aiFlowText(QStringLiteral("开始总结"), QStringLiteral("Start summarizing")),
+                                QStringLiteral("rhythm-summary-start"), QStringLiteral("filled"), content);
     row->addWidget(cancel);
     row->addWidget(complete);
     row->addWidget(start);

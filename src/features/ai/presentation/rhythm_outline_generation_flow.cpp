@@ -32,23 +32,6 @@ const QString outlineFlowSource = QStringLiteral("rhythm_outline_generation");
 constexpr qsizetype outlineTitleLimit = 80;
 constexpr qsizetype outlineSummaryLimit = 400;
 
-QLabel *outlineErrorText(QWidget *parent, const QString &objectName) {
-    QLabel *label = aiFlowLabel(QString(), parent, objectName);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
-    label->setPalette(palette);
-    label->hide();
-    return label;
-}
-
-QPushButton *outlineButton(const QString &text, const QString &name, const QString &role, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setProperty("appButton", role);
-    return button;
-}
-
 QString rangeText(const RhythmChildRange &range) {
     return aiFlowChapterRange(range.startChapter, range.endChapter);
 }
@@ -77,7 +60,7 @@ public:
         auto *group = new QButtonGroup(this);
         group->setExclusive(true);
         for (int count = 1; count <= rhythmAiChildBatchMaxCount; ++count) {
-            auto *chip = outlineButton(QString::number(count), QStringLiteral("rhythm-generate-count-%1").arg(count),
+            auto *chip = aiFlowPushButton(QString::number(count), QStringLiteral("rhythm-generate-count-%1").arg(count),
                                     QStringLiteral("chip"), this);
             chip->setCheckable(true);
             chip->setChecked(count == _count);
@@ -94,7 +77,8 @@ public:
         _progress->setTextVisible(false);
         _progress->setAccessibleName(aiFlowText(QStringLiteral("章节范围预览"), QStringLiteral("Chapter range preview")));
         column->addWidget(_progress);
-        _error = outlineErrorText(this, QStringLiteral("rhythm-generate-preview-error"));
+        _error = aiFlowErrorLabel(QString(), this, QStringLiteral("rhythm-generate-preview-error"));
+        _error->hide();
         column->addWidget(_error);
         _ranges = aiFlowLabel(QString(), this, QStringLiteral("rhythm-generate-preview-ranges"));
         _ranges->hide();
@@ -105,9 +89,9 @@ public:
         column->addStretch(1);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
-        QPushButton *cancel = outlineButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
+        QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
                                          QStringLiteral("rhythm-generate-cancel"), QStringLiteral("text"), this);
-        _generate = outlineButton(aiFlowText(QStringLiteral("生成"), QStringLiteral("Generate")),
+        _generate = aiFlowPushButton(aiFlowText(QStringLiteral("生成"), QStringLiteral("Generate")),
                                QStringLiteral("rhythm-generate-confirm"), QStringLiteral("filled"), this);
         row->addWidget(cancel);
         row->addWidget(_generate);
@@ -230,20 +214,15 @@ public:
             column->addWidget(card);
         }
         column->addStretch(1);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->viewport()->setAutoFillBackground(false);
-        body->setAutoFillBackground(false);
-        scroll->setWidget(body);
-        outer->addWidget(scroll, 1);
-        _error = outlineErrorText(this, QStringLiteral("rhythm-generate-review-error"));
+        outer->addWidget(aiFlowScrolled(body), 1);
+        _error = aiFlowErrorLabel(QString(), this, QStringLiteral("rhythm-generate-review-error"));
+        _error->hide();
         outer->addWidget(_error);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
-        QPushButton *cancel = outlineButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
+        QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
                                          QStringLiteral("rhythm-generate-review-cancel"), QStringLiteral("text"), this);
-        QPushButton *apply = outlineButton(aiFlowText(QStringLiteral("采用选中"), QStringLiteral("Use selected")),
+        QPushButton *apply = aiFlowPushButton(aiFlowText(QStringLiteral("采用选中"), QStringLiteral("Use selected")),
                                         QStringLiteral("rhythm-generate-review-apply"), QStringLiteral("filled"), this);
         row->addWidget(cancel);
         row->addWidget(apply);
