@@ -1,7 +1,12 @@
 #include "library_test_support.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
+#include "app/app_appearance.h"
 #include "app/navigation/app_router.h"
+#include "app/platform/app_asset_bundle.h"
+#include "app/platform/platform_profile.h"
+#include "app/theme_service.h"
 #include "app/platform/app_preferences.h"
 #include "data/database/app_database.h"
 #include "features/community/data/search_history_store.h"
@@ -9,9 +14,12 @@
 #include "features/library/presentation/library_search_page.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
 #include "shared/presentation/app_bar_search_field.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -28,6 +36,10 @@ namespace {
 class LibrarySearchPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The real catalogue, so the page's texts can follow a change of language.
+        blockingWait(texts->initialize(QStringLiteral("en")));
+        blockingWait(texts->setLocale(QStringLiteral("en")));
+        LocalizationRuntime::setCurrent(texts.get());
         runtime = test::bootstrapLibrary();
         test::showRouter(window, *runtime, QSize(900, 800));
         snow = create(QStringLiteral("Snow Mountain"), QStringLiteral("A cold tale"), 5000);
@@ -47,6 +59,7 @@ protected:
     void TearDown() override {
         window.close();
         blockingWait(runtime->dispose());
+        LocalizationRuntime::setCurrent(nullptr);
     }
 
     StoryWorkspaceRepository &works() const { return *runtime->services().get<StoryWorkspaceRepository>(); }
@@ -85,6 +98,8 @@ protected:
     }
 
     test::TempDataRoot root;
+    std::unique_ptr<LocalizationRuntime> texts =
+        std::make_unique<LocalizationRuntime>(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared());
     std::shared_ptr<AppRuntime> runtime;
     QWidget window;
     LibrarySearchPage *page = nullptr;
@@ -197,6 +212,57 @@ TEST_F(LibrarySearchPageTest, BuildsRowsOnlyNearTheView) {
     EXPECT_TRUE(page->results()->rowAt(200));
     EXPECT_FALSE(page->results()->rowAt(0));
     EXPECT_LT(page->results()->builtRowCount(), 30);
+}
+
+// The page in the light and the night theme, in English and Chinese: the hint, the history
+// title and the rows follow a change of language at once, without reopening the page.
+// Pictures go to INKVALE_SCREENSHOT_DIR when it is set.
+TEST_F(LibrarySearchPageTest, FollowsTheThemeAndTheLanguage) {
+    const auto reset = qScopeGuard([] {
+        ThemeService::instance()->apply(AppAppearanceState::defaults());
+        AppLanguage::setOverride(std::nullopt);
+    });
+    submit(QStringLiteral("Snow"));
+    type(QString());
+    const struct {
+        const char *preset;
+        const char *language;
+        QString hint;
+        QString historyTitle;
+        QString noIntro;
+        bool dark;
+    } rows[] = {
+        {"warm_paper", "en", QStringLiteral("Search works"), QStringLiteral("Recent searches"), QStringLiteral("No introduction yet"), false},
+        {"night_voyage", "en", QStringLiteral("Search works"), QStringLiteral("Recent searches"), QStringLiteral("No introduction yet"), true},
+        {"night_voyage", "zh", QStringLiteral("搜索作品"), QStringLiteral("搜索历史"), QString(), true},
+        {"warm_paper", "zh", QStringLiteral("搜索作品"), QStringLiteral("搜索历史"), QString(), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.preset) + " " + row.language);
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = QString::fromLatin1(row.preset), .background = AppBackgroundSpec::noBackground()}));
+        AppLanguage::setOverride(QLocale(QString::fromLatin1(row.language)));
+        blockingWait(texts->setLocale(QString::fromLatin1(row.language)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->field()->placeholderText(), row.hint);
+        ASSERT_TRUE(page->historySection());
+        QStringList labels;
+        for (QLabel *label : page->historySection()->findChildren<QLabel *>()) labels << label->text();
+        EXPECT_TRUE(labels.contains(row.historyTitle)) << labels.join(QLatin1Char('|')).toStdString();
+        LibrarySearchRow *sample = nullptr;
+        for (int i = 0; i < 4 && !sample; ++i) {
+            LibrarySearchRow *candidate = page->results()->rowAt(i);
+            if (candidate && candidate->work().id == this->sample.id) sample = candidate;
+        }
+        ASSERT_TRUE(sample);
+        if (!row.noIntro.isEmpty()) EXPECT_EQ(sample->summaryText(), row.noIntro);
+        else EXPECT_NE(sample->summaryText(), QStringLiteral("No introduction yet"));
+        const QImage shot = test::screenshot(window, QStringLiteral("library-search-%1-%2")
+                                                         .arg(QLatin1String(row.preset), QLatin1String(row.language)));
+        const QPoint inside = sample->mapTo(&window, QPoint(sample->width() / 2, sample->height() - 6));
+        EXPECT_EQ(qGray(shot.pixel(inside)) < 128, row.dark) << "the row's surface follows the theme";
+    }
 }
 
 } // namespace

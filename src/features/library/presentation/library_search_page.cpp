@@ -10,6 +10,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/app_bar_search_field.h"
 #include "shared/presentation/shared_action_bar.h"
@@ -261,16 +262,22 @@ LibrarySearchPage::LibrarySearchPage(std::shared_ptr<StoryWorkspaceRepository> r
     outer->addWidget(_scroll, 1);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _syncBand(); });
 
-    _retranslate();
     _history = _historyStore->listHistory();
     _rebuildHeader();
+    connectRetranslate(this, [this] { _retranslate(); });
 }
 
 LibrarySearchPage::~LibrarySearchPage() = default;
 
 void LibrarySearchPage::_retranslate() {
+    const auto l10n = AppLocalizations::of(this);
+    _field->setPlaceholderText(l10n ? l10n->librarySearch() : QStringLiteral("Search works"));
+    _field->setAccessibleName(_field->placeholderText());
     _clear->setToolTip(appText(QStringLiteral("i18nLibraryClearSearch")));
     _clear->setAccessibleName(_clear->toolTip());
+    // The history title, the empty state and the rows' "no introduction" carry texts too.
+    _rebuildHeader();
+    if (_hasWorks) _refreshResults();
 }
 
 LibraryEmptyState *LibrarySearchPage::emptyState() const { return _empty; }
