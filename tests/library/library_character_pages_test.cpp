@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -32,6 +33,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace inkvale;
 using Tier = StoryCharacterRoleTier;
@@ -134,7 +137,11 @@ TEST_F(CharacterPagesTest, CreateStoresWhatTheFormHoldsAndBackGivesNoResult) {
     LibraryCharacterLibraryPage *library = openLibrary();
     ASSERT_TRUE(library);
     QSignalSpy loads(library, &LibraryCharacterLibraryPage::loadFinished);
-    QSet<QObject *> seen;
+    // Pages already used, held weakly: a new page may take the address of one deleted since.
+    QList<QPointer<LibraryCharacterCreatePage>> seen;
+    const auto wasSeen = [&seen](LibraryCharacterCreatePage *candidate) {
+        return std::any_of(seen.cbegin(), seen.cend(), [candidate](const auto &old) { return old == candidate; });
+    };
 
     const struct {
         const char *name;
@@ -156,11 +163,11 @@ TEST_F(CharacterPagesTest, CreateStoresWhatTheFormHoldsAndBackGivesNoResult) {
         ASSERT_TRUE(test::waitUntil([&] {
             page = nullptr;
             for (LibraryCharacterCreatePage *candidate : window.findChildren<LibraryCharacterCreatePage *>()) {
-                if (candidate->isVisible() && !seen.contains(candidate)) page = candidate;
+                if (candidate->isVisible() && !wasSeen(candidate)) page = candidate;
             }
             return page != nullptr;
         }));
-        seen.insert(page);
+        seen << page;
         EXPECT_TRUE(page->backButton());
         EXPECT_FALSE(page->closeButton());
         if (c.autofill) {
