@@ -157,6 +157,48 @@ TEST(WorldSettingsOutlineTest, GroupsCountsAndPlacesOrganizations) {
     EXPECT_FALSE(Outline::_regionParentOf(world.nodes[6], world.nodes, world.edges));
 }
 
+// The outline scans payloads without building a document; whatever their shape it reads the
+// category and text the document does.
+TEST(WorldSettingsOutlineTest, PayloadsOfEveryShapeReadAsTheDocumentReadsThem) {
+    Texts texts(QStringLiteral("en"));
+    const QString deep = QString(600, QLatin1Char('[')) + QString(600, QLatin1Char(']'));
+    const QStringList payloads{
+        R"({"category":"item","content":"  Sharp. "})",
+        R"({"category":"item","content":null,"summary":"From the summary"})",
+        R"({"content":42,"summary":"unused"})",
+        R"({"content":{"a":[1,2]},"category":"region"})",
+        R"({"content":["x"],"category":7})",
+        R"({"category":"region","category":"item","content":"first","content":"last"})",
+        R"({"content":"kept","content":{"b":true}})",
+        R"({"meta":{"category":"item","content":"inner"},"summary":"outer"})",
+        R"(["category","item"])",
+        R"({"category":"growth","content":"x"} trailing)",
+        QStringLiteral(R"({"category":"technique","content":%1})").arg(deep),
+        R"({"category":"technique","content":"\u6c34 \ud83c\udf0a"})",
+        R"({"content":true,"category":"faction"})",
+    };
+    QList<StoryGraphNode> nodes;
+    for (int i = 0; i < payloads.size(); ++i) {
+        StoryGraphNode node = entry(QStringLiteral("n%1").arg(i), QString(), i);
+        node.payloadJson = payloads[i];
+        nodes << node;
+    }
+    const WorldOutlineNode root = Outline::_buildOutline(nodes, {});
+    for (const StoryGraphNode &node : nodes) {
+        SCOPED_TRACE(node.payloadJson.left(80).toStdString());
+        const WorldEntryCategory category = Outline::_categoryOf(node);
+        const WorldOutlineNode *found = Outline::_findNode(root, node.id);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->category, category);
+        EXPECT_EQ(found->content, Outline::_entryContent(node));
+    }
+    EXPECT_EQ(Outline::_findNode(root, QStringLiteral("n0"))->content, QStringLiteral("Sharp."));
+    EXPECT_EQ(Outline::_findNode(root, QStringLiteral("n5"))->content, QStringLiteral("last"));
+    EXPECT_EQ(Outline::_findNode(root, QStringLiteral("n5"))->category, WorldEntryCategory::item);
+    EXPECT_EQ(Outline::_findNode(root, QStringLiteral("n3"))->content, QStringLiteral(R"({"a":[1,2]})"));
+    EXPECT_EQ(Outline::_findNode(root, QStringLiteral("n10"))->category, WorldEntryCategory::rule);
+}
+
 TEST(WorldSettingsOutlineTest, CountsAreSingularOnlyForOneInEnglish) {
     const struct {
         const char *locale;

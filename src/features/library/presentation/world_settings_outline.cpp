@@ -6,29 +6,25 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace inkvale::WorldSettingsOutline {
 
 namespace {
-
-void sortEntries(Entries &entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const StoryGraphNode &a, const StoryGraphNode &b) { return a.sortOrder < b.sortOrder; });
-}
 
 QString jsonText(const Json &value) {
     if (value.is_string()) return json::toQString(value.get<std::string>());
     return json::dump(value);
 }
 
-WorldOutlineNode leaf(const StoryGraphNode &node, WorldEntryCategory category, const QString &content) {
+WorldOutlineNode leaf(const StoryGraphNode &node, WorldEntryCategory category, QString content) {
     WorldOutlineNode entry;
     entry.id = node.id;
     entry.title = node.label;
     entry.level = WorldNodeLevel::entry;
     entry.category = category;
     entry.node = node;
-    entry.content = content;
+    entry.content = std::move(content);
     return entry;
 }
 
@@ -45,44 +41,153 @@ WorldEntryCategory categoryIn(const Json &payload) {
     return found == payload.end() ? WorldEntryCategory(WorldEntryCategory::rule) : WorldEntryCategory::fromPayload(*found);
 }
 
-// The entries sorted into the outline's lists, each payload parsed once: a large world has
-// thousands and a parse is most of the cost.
+// What the outline reads of a payload: its category and its text. A world has thousands of
+// entries, so the payload is scanned once without building a document; a text that is not a
+// string (a number, an object) is read from the document as before.
+struct PayloadFields {
+    WorldEntryCategory category = WorldEntryCategory::rule;
+    QString content;
+};
+
+class PayloadScan final : public nlohmann::json_sax<Json> {
+public:
+    enum class Text { absent, null, string, other };
+    std::string category;
+    bool hasCategory = false;
+    std::array<Text, 2> state{Text::absent, Text::absent};
+    std::array<std::string, 2> text;
+    bool rootIsObject = false;
+
+    bool null() override { return value(Text::null, nullptr); }
+    bool boolean(bool) override { return value(Text::other, nullptr); }
+    bool number_integer(number_integer_t) override { return value(Text::other, nullptr); }
+    bool number_unsigned(number_unsigned_t) override { return value(Text::other, nullptr); }
+    bool number_float(number_float_t, const string_t &) override { return value(Text::other, nullptr); }
+    bool string(string_t &text) override { return value(Text::string, &text); }
+    bool binary(binary_t &) override { return value(Text::other, nullptr); }
+    bool start_object(std::size_t) override {
+        if (_depth == 0) rootIsObject = true;
+        else if (_depth == 1) value(Text::other, nullptr);
+        return ++_depth <= json::maxNestingDepth;
+    }
+    bool end_object() override {
+        --_depth;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (_depth == 1) value(Text::other, nullptr);
+        return ++_depth <= json::maxNestingDepth;
+    }
+    bool end_array() override {
+        --_depth;
+        return true;
+    }
+    bool key(string_t &name) override {
+        if (_depth == 1) _key = name == "category" ? 0 : name == "content" ? 1 : name == "summary" ? 2 : -1;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    // A member of the root object; the last of a repeated name wins, as in the document.
+    bool value(Text kind, std::string *string) {
+        if (_depth != 1 || _key < 0) return true;
+        if (_key == 0) {
+            hasCategory = kind == Text::string;
+            if (string) category = std::move(*string);
+        } else {
+            const std::size_t at = std::size_t(_key - 1);
+            state[at] = kind;
+            if (string) text[at] = std::move(*string);
+        }
+        _key = -1;
+        return true;
+    }
+    int _depth = 0;
+    int _key = -1;
+};
+
+PayloadFields readPayload(const StoryGraphNode &node) {
+    PayloadFields fields;
+    if (node.payloadJson.isEmpty() || node.payloadJson.size() > payloadCharacterLimit) return fields;
+    const QByteArray bytes = node.payloadJson.toUtf8();
+    PayloadScan scan;
+    if (!Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &scan) || !scan.rootIsObject) {
+        return fields;
+    }
+    if (scan.hasCategory) fields.category = WorldEntryCategory::fromPayload(Json(std::move(scan.category)));
+    for (std::size_t i = 0; i < scan.state.size(); ++i) {
+        if (scan.state[i] == PayloadScan::Text::string) {
+            fields.content = TextRules::trim(json::toQString(scan.text[i]));
+            return fields;
+        }
+        if (scan.state[i] == PayloadScan::Text::other) {
+            fields.content = contentOf(_payloadOf(node));
+            return fields;
+        }
+    }
+    return fields;
+}
+
+// An entry in one of the outline's lists with the text its payload gave.
+struct Read {
+    const StoryGraphNode *node;
+    qint64 sortOrder;
+    QString content;
+};
+using ReadList = std::vector<Read>;
+
+void sortRead(ReadList &list) {
+    const auto before = [](const Read &a, const Read &b) { return a.sortOrder < b.sortOrder; };
+    // A bundle comes in sort order already: then a look over the list is all it takes.
+    if (std::is_sorted(list.begin(), list.end(), before)) return;
+    std::stable_sort(list.begin(), list.end(), before);
+}
+
+Entries entriesOf(const ReadList &list) {
+    Entries entries;
+    entries.reserve(qsizetype(list.size()));
+    for (const Read &read : list) entries.append(*read.node);
+    return entries;
+}
+
+// The entries sorted into the outline's lists, each payload read once. The lists point into
+// the nodes given, which outlive the reading.
 struct Reading {
-    std::array<Entries, 5> groups;
-    QHash<QString, Entries> byRegion;
-    Entries unassigned;
-    QHash<QString, QString> content;
+    std::array<ReadList, 5> groups;
+    QHash<QString, ReadList> byRegion;
+    ReadList unassigned;
 };
 
 Reading readEntries(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges, bool withContent) {
     Reading reading;
-    Entries factions;
+    ReadList factions;
     QHash<QString, qsizetype> factionIndex;
     for (const StoryGraphNode &node : nodes) {
         if (!_isEntry(node)) continue;
-        const Json payload = _payloadOf(node);
-        const WorldEntryCategory category = categoryIn(payload);
-        if (withContent) reading.content.insert(node.id, contentOf(payload));
-        if (category == WorldEntryCategory::faction) {
-            if (!factionIndex.contains(node.id)) factionIndex.insert(node.id, factions.size());
-            factions.append(node);
+        PayloadFields fields = readPayload(node);
+        Read read{&node, node.sortOrder, withContent ? std::move(fields.content) : QString()};
+        if (fields.category == WorldEntryCategory::faction) {
+            if (!factionIndex.contains(node.id)) factionIndex.insert(node.id, qsizetype(factions.size()));
+            factions.push_back(std::move(read));
             continue;
         }
-        reading.groups[std::size_t(static_cast<WorldEntryCategory::Value>(category))].append(node);
+        reading.groups[std::size_t(static_cast<WorldEntryCategory::Value>(fields.category))].push_back(std::move(read));
     }
     QSet<QString> contained;
+    contained.reserve(edges.size());
     for (const StoryGraphEdge &edge : edges) {
         if (edge.edgeType != containsEdgeType) continue;
         contained.insert(edge.toNodeId);
         const auto found = factionIndex.constFind(edge.toNodeId);
-        if (found != factionIndex.constEnd()) reading.byRegion[edge.fromNodeId].append(factions[*found]);
+        if (found != factionIndex.constEnd()) reading.byRegion[edge.fromNodeId].push_back(factions[std::size_t(*found)]);
     }
-    for (const StoryGraphNode &node : std::as_const(factions)) {
-        if (!contained.contains(node.id)) reading.unassigned.append(node);
+    for (const Read &read : factions) {
+        if (!contained.contains(read.node->id)) reading.unassigned.push_back(read);
     }
-    for (Entries &group : reading.groups) sortEntries(group);
-    for (Entries &list : reading.byRegion) sortEntries(list);
-    sortEntries(reading.unassigned);
+    for (ReadList &group : reading.groups) sortRead(group);
+    for (ReadList &list : reading.byRegion) sortRead(list);
+    sortRead(reading.unassigned);
     return reading;
 }
 
@@ -101,23 +206,33 @@ WorldEntryCategory _categoryOf(const StoryGraphNode &node) { return categoryIn(_
 
 QString _entryContent(const StoryGraphNode &node) { return contentOf(_payloadOf(node)); }
 
-std::array<Entries, 5> _groupedEntries(const QList<StoryGraphNode> &nodes) { return readEntries(nodes, {}, false).groups; }
+std::array<Entries, 5> _groupedEntries(const QList<StoryGraphNode> &nodes) {
+    const Reading reading = readEntries(nodes, {}, false);
+    std::array<Entries, 5> groups;
+    for (std::size_t i = 0; i < groups.size(); ++i) groups[i] = entriesOf(reading.groups[i]);
+    return groups;
+}
 
 QHash<QString, Entries> _factionsByRegion(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges) {
-    return readEntries(nodes, edges, false).byRegion;
+    const Reading reading = readEntries(nodes, edges, false);
+    QHash<QString, Entries> byRegion;
+    for (auto it = reading.byRegion.constBegin(); it != reading.byRegion.constEnd(); ++it) {
+        byRegion.insert(it.key(), entriesOf(it.value()));
+    }
+    return byRegion;
 }
 
 Entries _unassignedFactions(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges) {
-    return readEntries(nodes, edges, false).unassigned;
+    return entriesOf(readEntries(nodes, edges, false).unassigned);
 }
 
 namespace {
 
 qsizetype countOf(const Reading &reading) {
     qsizetype total = 0;
-    for (const Entries &group : reading.groups) total += group.size();
-    for (const Entries &list : reading.byRegion) total += list.size();
-    return total + reading.unassigned.size();
+    for (const ReadList &group : reading.groups) total += qsizetype(group.size());
+    for (const ReadList &list : reading.byRegion) total += qsizetype(list.size());
+    return total + qsizetype(reading.unassigned.size());
 }
 
 } // namespace
@@ -128,13 +243,14 @@ qsizetype _totalEntryCount(const QList<StoryGraphNode> &nodes, const QList<Story
 
 WorldOutlineNode _buildOutline(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges,
                                qsizetype *totalEntryCount) {
-    const Reading reading = readEntries(nodes, edges, true);
+    Reading reading = readEntries(nodes, edges, true);
     if (totalEntryCount) *totalEntryCount = countOf(reading);
-    const std::array<Entries, 5> &groups = reading.groups;
-    const QHash<QString, Entries> &byRegion = reading.byRegion;
-    const Entries &unassigned = reading.unassigned;
-    const auto leafOf = [&](const StoryGraphNode &node, WorldEntryCategory category) {
-        return leaf(node, category, reading.content.value(node.id));
+    std::array<ReadList, 5> &groups = reading.groups;
+    QHash<QString, ReadList> &byRegion = reading.byRegion;
+    ReadList &unassigned = reading.unassigned;
+    // Every read is used once: its text moves into the outline.
+    const auto leafOf = [](Read &read, WorldEntryCategory category) {
+        return leaf(*read.node, category, std::move(read.content));
     };
     WorldOutlineNode root;
     root.id = rootId;
@@ -147,28 +263,29 @@ WorldOutlineNode _buildOutline(const QList<StoryGraphNode> &nodes, const QList<S
         node.title = worldCategoryLabel(category);
         node.level = WorldNodeLevel::category;
         node.category = category;
-        node.children.reserve(groups[i].size() + 1);
-        for (const StoryGraphNode &entry : groups[i]) {
+        node.children.reserve(qsizetype(groups[i].size()) + 1);
+        for (Read &entry : groups[i]) {
             WorldOutlineNode child = leafOf(entry, category);
             if (category == WorldEntryCategory::region) {
-                const auto found = byRegion.constFind(entry.id);
-                if (found != byRegion.constEnd()) {
-                    child.children.reserve(found->size());
-                    for (const StoryGraphNode &faction : *found) {
+                const auto found = byRegion.find(entry.node->id);
+                if (found != byRegion.end()) {
+                    child.children.reserve(qsizetype(found->size()));
+                    for (Read &faction : *found) {
                         child.children.append(leafOf(faction, WorldEntryCategory::faction));
                     }
                 }
             }
             node.children.append(std::move(child));
         }
-        if (category == WorldEntryCategory::region && !unassigned.isEmpty()) {
+        if (category == WorldEntryCategory::region && !unassigned.empty()) {
             WorldOutlineNode group;
             group.id = unassignedGroupId;
             group.title = worldWorkspaceText(QStringLiteral("worldWorkspaceUnassignedRegion"));
             group.level = WorldNodeLevel::entry;
             group.category = WorldEntryCategory::region;
             group.isUnassignedGroup = true;
-            for (const StoryGraphNode &faction : unassigned) group.children.append(leafOf(faction, WorldEntryCategory::faction));
+            group.children.reserve(qsizetype(unassigned.size()));
+            for (Read &faction : unassigned) group.children.append(leafOf(faction, WorldEntryCategory::faction));
             node.children.append(std::move(group));
         }
         root.children.append(std::move(node));
@@ -227,16 +344,33 @@ QString _collectionSummary(const WorldOutlineNode &node) {
 }
 
 QString nodeSignature(const QList<StoryGraphNode> &nodes, const QList<StoryGraphEdge> &edges) {
-    QStringList parts;
-    parts.reserve(nodes.size());
+    // One buffer sized up front: thousands of small parts joined afterwards cost more than the text.
+    qsizetype size = 1;
+    for (const StoryGraphNode &node : nodes) size += node.id.size() + node.label.size() + 24;
+    for (const StoryGraphEdge &edge : edges) size += edge.fromNodeId.size() + edge.toNodeId.size() + 2;
+    QString signature;
+    signature.reserve(size);
+    bool first = true;
     for (const StoryGraphNode &node : nodes) {
-        parts.append(node.id + QLatin1Char(':') + node.label + QLatin1Char(':') + QString::number(node.sortOrder));
+        if (!first) signature += QLatin1Char('|');
+        first = false;
+        signature += node.id;
+        signature += QLatin1Char(':');
+        signature += node.label;
+        signature += QLatin1Char(':');
+        signature += QString::number(node.sortOrder);
     }
-    QStringList links;
+    signature += QLatin1Char('#');
+    first = true;
     for (const StoryGraphEdge &edge : edges) {
-        if (edge.edgeType == containsEdgeType) links.append(edge.fromNodeId + QLatin1Char('>') + edge.toNodeId);
+        if (edge.edgeType != containsEdgeType) continue;
+        if (!first) signature += QLatin1Char('|');
+        first = false;
+        signature += edge.fromNodeId;
+        signature += QLatin1Char('>');
+        signature += edge.toNodeId;
     }
-    return parts.join(QLatin1Char('|')) + QLatin1Char('#') + links.join(QLatin1Char('|'));
+    return signature;
 }
 
 std::optional<StoryGraphNode> _regionParentOf(const StoryGraphNode &organization, const QList<StoryGraphNode> &nodes,

@@ -6,9 +6,7 @@
 #include "features/library/presentation/world_outline_panel.h"
 #include "features/library/presentation/world_outline_reader_sheet.h"
 #include "shared/presentation/shared_line_icons.h"
-#include "shared/presentation/shared_text.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -40,14 +38,8 @@ WorldSettingsWorkspace::WorldSettingsWorkspace(WorldSettingsWorkspaceParams para
     palette.setColor(QPalette::Window, colors.surfaceContainerLowest.isValid() ? colors.surfaceContainerLowest : colors.surface);
     setPalette(palette);
     _nodeSignature = WorldSettingsOutline::nodeSignature(_params.nodes, _params.edges);
-    canvasArea()->installEventFilter(this);
     connect(toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildNodeToolbar(); });
-    _emptyHint = new QLabel(canvasArea());
-    _emptyHint->setObjectName(QStringLiteral("world-empty-hint"));
-    _emptyHint->setTextFormat(Qt::PlainText);
-    _emptyHint->setWordWrap(true);
-    _emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _emptyHint->hide();
+    _emptyHint = _makeCanvasHint(QStringLiteral("world-empty-hint"));
     readerOpener = showWorldReaderSheet;
     _initState();
 }
@@ -154,32 +146,11 @@ QString WorldSettingsWorkspace::_accessibleNodeName(const QString &nodeId) const
     return name;
 }
 
-bool WorldSettingsWorkspace::eventFilter(QObject *watched, QEvent *event) {
-    const bool handled = TreeWorkspaceFrame::eventFilter(watched, event);
-    if (watched == canvasArea() && event->type() == QEvent::Resize) _placeLayers();
-    return handled;
-}
-
 void WorldSettingsWorkspace::_placeLayers() {
-    const QRect area = canvasArea()->rect();
-    if (_emptyHint) {
-        const int width = std::max(0, area.width() - 2 * hintInset);
-        _emptyHint->setGeometry(hintInset, hintInset, width, _emptyHint->heightForWidth(width));
-        _emptyHint->raise();
-    }
-    if (_toolbar) {
-        _toolbar->setGeometry(toolbarInset, area.height() - toolbarBottomInset - toolbarHeight,
-                              std::max(0, area.width() - 2 * toolbarInset), toolbarHeight);
-        _toolbar->raise();
-    }
+    _placeHintAndToolbar(_emptyHint, _toolbar, toolbarInset, toolbarBottomInset, toolbarHeight);
 }
 
 // Selection and the reader.
-
-void WorldSettingsWorkspace::_selectNode(const QString &nodeId) {
-    if (selectedId()->value() == nodeId && toolbarId()->value() == nodeId) return;
-    TreeWorkspaceFrame::_selectNode(nodeId);
-}
 
 void WorldSettingsWorkspace::_hideNodeToolbar() { toolbarId()->setValue(std::nullopt); }
 
@@ -191,15 +162,12 @@ void WorldSettingsWorkspace::_notifyNodeSelected(const QString &nodeId) {
 }
 
 void WorldSettingsWorkspace::_onCardPressed(const QString &nodeId) {
-    _pressed = std::make_pair(nodeId, selectedId()->value() == nodeId);
+    _notePress(nodeId);
     _selectNode(nodeId);
 }
 
 void WorldSettingsWorkspace::_onCardTapped(const QString &nodeId) {
-    // Enter on the keyboard's card has no press: it reads a node that is already focused.
-    const bool wasFocused = _pressed && _pressed->first == nodeId ? _pressed->second : selectedId()->value() == nodeId;
-    _pressed.reset();
-    if (!wasFocused) {
+    if (!_tapFindsSelected(nodeId)) {
         _selectNode(nodeId);
         return;
     }
@@ -250,39 +218,18 @@ bool WorldSettingsWorkspace::_showsNodeToolbar() const {
 }
 
 void WorldSettingsWorkspace::_buildNodeToolbar() {
-    if (_toolbar) {
-        _toolbar->hide();
-        _toolbar->deleteLater();
-        _toolbar = nullptr;
-    }
+    _dropToolbar(_toolbar);
     _placeControls();
     if (!_showsNodeToolbar()) return;
     const WorldOutlineNode node = *_node(*toolbarId()->value());
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
-    auto *bar = new QWidget(canvasArea());
-    bar->setObjectName(QStringLiteral("world-node-toolbar"));
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, colors.surfaceContainerHigh.isValid() ? colors.surfaceContainerHigh : colors.surface);
-    bar->setPalette(palette);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 4, 8, 4);
+    QWidget *bar = _makeNodeToolbar(QStringLiteral("world-node-toolbar"));
+    auto *row = static_cast<QHBoxLayout *>(bar->layout());
     const QPointer<WorldSettingsWorkspace> self(this);
     const auto button = [&](const char *key, const QString &tip, const QString &icon, const QColor &color,
                             std::function<void()> action, bool hides) {
-        auto *control = new QToolButton(bar);
-        control->setObjectName(QString::fromLatin1(key));
-        control->setIcon(sharedLineIcon(icon, color, 20));
-        control->setIconSize(QSize(20, 20));
-        control->setAutoRaise(true);
-        control->setToolTip(sharedPlainToolTip(tip));
-        control->setAccessibleName(tip);
-        connect(control, &QToolButton::clicked, this, [self, action, hides] {
-            if (!self) return;
-            if (hides) self->_hideNodeToolbar();
-            action();
-        });
-        return control;
+        return _makeToolbarButton(bar, QString::fromLatin1(key), tip, sharedLineIcon(icon, color, 20), std::move(action),
+                                  hides);
     };
     if (_params.onAddEntry && !node.isUnassignedGroup) {
         std::optional<WorldEntryCategory> category;

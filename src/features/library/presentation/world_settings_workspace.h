@@ -77,7 +77,6 @@ public:
     WorldReaderOpener readerOpener;
 
     QCoro::Task<> updatePreferences(WorldSettingsViewPreferences preferences);
-    void _selectNode(const QString &nodeId) override;
     QCoro::Task<> _openNodeReader(QString nodeId);
     void _hideNodeToolbar();
     bool _canReorderNode(const QString &nodeId) const;
@@ -100,11 +99,10 @@ protected:
     bool _showsNodeToolbar() const override;
     QString _text(const QString &key) const override;
     QString _layoutSignature() const override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void _placeLayers() override;
 
 private:
     void _buildNodeToolbar();
-    void _placeLayers();
 
     WorldSettingsWorkspaceParams _params;
     WorldOutlineNode _outline;
@@ -114,8 +112,6 @@ private:
     bool _mapBuilt = false;
     QPointer<QWidget> _toolbar;
     QLabel *_emptyHint = nullptr;
-    // The node under the last pointer down and whether it was focused at that moment.
-    std::optional<std::pair<QString, bool>> _pressed;
 };
 
 } // namespace inkvale

@@ -7,13 +7,10 @@
 #include "features/story/presentation/bond_workspace_texts.h"
 #include "features/story/presentation/story_character_avatar.h"
 #include "shared/domain/text_rules.h"
-#include "shared/presentation/shared_text.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QToolButton>
 
 #include <functional>
 
@@ -62,15 +59,9 @@ BondRelationshipWorkspace::BondRelationshipWorkspace(BondRelationshipWorkspacePa
                          parent),
       _params(std::move(params)) {
     setObjectName(QStringLiteral("bond-relationship-workspace"));
-    canvasArea()->installEventFilter(this);
     connect(toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildNodeToolbar(); });
-    _emptyHint = new QLabel(canvasArea());
-    _emptyHint->setObjectName(QStringLiteral("bond-empty-hint"));
-    _emptyHint->setTextFormat(Qt::PlainText);
-    _emptyHint->setWordWrap(true);
+    _emptyHint = _makeCanvasHint(QStringLiteral("bond-empty-hint"));
     _emptyHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    _emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _emptyHint->hide();
     readerOpener = showBondNodeReaderSheet;
     _initState();
 }
@@ -187,48 +178,23 @@ void BondRelationshipWorkspace::_updateEmptyHint() {
     _placeLayers();
 }
 
-bool BondRelationshipWorkspace::eventFilter(QObject *watched, QEvent *event) {
-    const bool handled = TreeWorkspaceFrame::eventFilter(watched, event);
-    if (watched == canvasArea() && event->type() == QEvent::Resize) _placeLayers();
-    return handled;
-}
-
 void BondRelationshipWorkspace::_placeLayers() {
-    const QRect area = canvasArea()->rect();
-    if (_emptyHint) {
-        const int width = std::max(0, area.width() - 2 * layerInset);
-        _emptyHint->setGeometry(layerInset, layerInset, width, _emptyHint->heightForWidth(width));
-        _emptyHint->raise();
-    }
-    if (_toolbar) {
-        _toolbar->setGeometry(layerInset, area.height() - layerInset - toolbarHeight,
-                              std::max(0, area.width() - 2 * layerInset), toolbarHeight);
-        _toolbar->raise();
-    }
+    _placeHintAndToolbar(_emptyHint, _toolbar, layerInset, layerInset, toolbarHeight);
 }
 
 // Selection, gestures and the reader.
-
-void BondRelationshipWorkspace::_selectNode(const QString &nodeId) {
-    if (selectedId()->value() == nodeId && toolbarId()->value() == nodeId) return;
-    TreeWorkspaceFrame::_selectNode(nodeId);
-}
 
 void BondRelationshipWorkspace::_notifyNodeSelected(const QString &nodeId) {
     if (const BondOutlineNode *node = _node(nodeId); node && _params.onNodeSelected) _params.onNodeSelected(*node);
 }
 
 void BondRelationshipWorkspace::_onCardPressed(const QString &nodeId) {
-    _pressed = std::make_pair(nodeId, selectedId()->value() == nodeId);
+    _notePress(nodeId);
     _selectNode(nodeId);
 }
 
 void BondRelationshipWorkspace::_onCardTapped(const QString &nodeId) {
-    // A tap from the keyboard has no press: it reads a node that is already selected.
-    const bool wasSelected =
-        _pressed && _pressed->first == nodeId ? _pressed->second : selectedId()->value() == nodeId;
-    _pressed.reset();
-    if (!wasSelected) {
+    if (!_tapFindsSelected(nodeId)) {
         _selectNode(nodeId);
         return;
     }
@@ -360,42 +326,20 @@ bool BondRelationshipWorkspace::_showsNodeToolbar() const {
 }
 
 void BondRelationshipWorkspace::_buildNodeToolbar() {
-    if (_toolbar) {
-        _toolbar->hide();
-        _toolbar->deleteLater();
-        _toolbar = nullptr;
-    }
+    _dropToolbar(_toolbar);
     _placeControls();
     const std::optional<QString> id = toolbarId()->value();
     const BondOutlineNode *node = id ? _node(*id) : nullptr;
     if (!node || _params.readOnly) return;
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
-    auto *bar = new QWidget(canvasArea());
-    bar->setObjectName(QStringLiteral("bond-node-toolbar"));
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, colors.surfaceContainerHigh.isValid() ? colors.surfaceContainerHigh : colors.surface);
-    bar->setPalette(palette);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 4, 8, 4);
+    QWidget *bar = _makeNodeToolbar(QStringLiteral("bond-node-toolbar"));
+    auto *row = static_cast<QHBoxLayout *>(bar->layout());
     const BondOutlineNode target = *node;
     const QPointer<BondRelationshipWorkspace> self(this);
     const auto button = [&](const char *key, const QString &tip, const QString &icon, const QColor &color,
                             std::function<void()> action, bool hides) {
-        auto *control = new QToolButton(bar);
-        control->setObjectName(QString::fromLatin1(key));
-        control->setIcon(bondToolbarIcon(icon, color));
-        control->setIconSize(QSize(20, 20));
-        control->setAutoRaise(true);
-        control->setToolTip(sharedPlainToolTip(tip));
-        control->setAccessibleName(tip);
-        connect(control, &QToolButton::clicked, this, [self, action, hides] {
-            if (!self) return;
-            // Hiding keeps the selection: only the toolbar goes.
-            if (hides) self->toolbarId()->setValue(std::nullopt);
-            if (action) action();
-        });
-        return control;
+        return _makeToolbarButton(bar, QString::fromLatin1(key), tip, bondToolbarIcon(icon, color), std::move(action),
+                                  hides);
     };
     const bool protagonist = node->level == BondOutlineLevel::protagonist;
     const bool relationship = node->level == BondOutlineLevel::relationship;

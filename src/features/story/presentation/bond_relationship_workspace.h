@@ -81,7 +81,6 @@ public:
     static Json _decodeBondPayload(const QString &payloadJson);
     static QStringList _readBondStringList(const Json &value);
 
-    void _selectNode(const QString &nodeId) override;
     void _expandNode(const QString &nodeId) override;
     bool _canReorderNode(const QString &nodeId) const;
     // A node of the current outline, or null.
@@ -104,12 +103,11 @@ protected:
     void _onCardPressed(const QString &nodeId) override;
     void _onCardTapped(const QString &nodeId) override;
     bool _showsNodeToolbar() const override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void _placeLayers() override;
 
 private:
     QString _textWith(const QString &key, const QHash<QString, QString> &args) const;
     void _buildNodeToolbar();
-    void _placeLayers();
     void _updateEmptyHint();
     void _loadAvatar(const QString &uri, const QString &title);
     BondMapNodeCard::Lines _cardLines(const BondOutlineNode &node) const;
@@ -122,8 +120,6 @@ private:
     // The faces of the last build, kept while their node reads the same.
     QHash<QString, std::shared_ptr<const BondMapNodeCard>> _faces;
     QHash<QString, QPointer<StoryCharacterAvatar>> _avatarLoaders;
-    // The node under the last pointer down and whether it was selected at that moment.
-    std::optional<std::pair<QString, bool>> _pressed;
 };
 
 } // namespace inkvale

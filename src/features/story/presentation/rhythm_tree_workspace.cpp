@@ -138,7 +138,6 @@ RhythmTreeWorkspace::RhythmTreeWorkspace(RhythmTreeWorkspaceParams params, QWidg
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, rhythmOr(colors.surfaceContainerLowest, colors.surface));
     setPalette(palette);
-    canvasArea()->installEventFilter(this);
     connect(toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildToolbar(); });
     // Faces take their fonts from the theme.
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _faces.clear(); });
@@ -574,26 +573,10 @@ void RhythmTreeWorkspace::_handleReorder(const QString &nodeId, int targetIndex)
 
 // Toolbars.
 
-bool RhythmTreeWorkspace::eventFilter(QObject *watched, QEvent *event) {
-    const bool handled = TreeWorkspaceFrame::eventFilter(watched, event);
-    if (watched == canvasArea() && event->type() == QEvent::Resize) _placeLayers();
-    return handled;
-}
-
-void RhythmTreeWorkspace::_placeLayers() {
-    if (!_toolbar) return;
-    const QRect area = canvasArea()->rect();
-    _toolbar->setGeometry(layerInset, area.height() - layerInset - toolbarHeight,
-                          std::max(0, area.width() - 2 * layerInset), toolbarHeight);
-    _toolbar->raise();
-}
+void RhythmTreeWorkspace::_placeLayers() { _placeHintAndToolbar(nullptr, _toolbar, layerInset, layerInset, toolbarHeight); }
 
 void RhythmTreeWorkspace::_buildToolbar() {
-    if (_toolbar) {
-        _toolbar->hide();
-        _toolbar->deleteLater();
-        _toolbar = nullptr;
-    }
+    _dropToolbar(_toolbar);
     const std::optional<QString> id = toolbarId()->value();
     if (!id || *id == RhythmOutlineChapters::unassignedGroupId) return;
     QWidget *bar = nullptr;

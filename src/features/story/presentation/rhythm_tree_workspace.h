@@ -147,7 +147,7 @@ protected:
     bool _mayDragNode(const QString &nodeId) const override { return _mayDragRhythmNode(nodeId); }
     void _notifyNodeSelected(const QString &nodeId) override;
     void _reloadOutlineChapters() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void _placeLayers() override;
 
 private:
     RhythmTreeOutline _freshOutline() const;
@@ -155,7 +155,6 @@ private:
     void _buildToolbar();
     QWidget *_buildNodeToolbar(const RhythmTreeOutlineNode &node);
     QWidget *_buildChapterToolbar(const RhythmTreeOutlineNode &node);
-    void _placeLayers();
     void _applyChapters(const QList<StoryChapter> &loaded);
     void _showFailure(const QString &message);
 

@@ -18,11 +18,14 @@
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace inkvale {
@@ -338,6 +341,7 @@ bool TreeWorkspaceFrame::eventFilter(QObject *watched, QEvent *event) {
         if (_canvas) _canvas->setGeometry(_canvasArea->rect());
         if (_dragOverlay) _dragOverlay->setGeometry(_canvasArea->rect());
         _placeControls();
+        _placeLayers();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -481,6 +485,7 @@ QPixmap TreeWorkspaceFrame::_buildMapCard(const QString &nodeId, TreeEdgeAxis) {
 }
 
 void TreeWorkspaceFrame::_selectNode(const QString &nodeId) {
+    if (_selectedId->value() == nodeId && _toolbarId->value() == nodeId) return;
     _selectedId->setValue(nodeId);
     _toolbarId->setValue(nodeId);
     _notifyNodeSelected(nodeId);
@@ -694,5 +699,80 @@ QCoro::Task<> TreeWorkspaceFrame::_openOutlineDrawer() {
 }
 
 TreeDisplaySettingsSheet *TreeWorkspaceFrame::displaySettingsSheet() const { return _displaySheet; }
+
+// Layers and gestures of the workspaces.
+
+QLabel *TreeWorkspaceFrame::_makeCanvasHint(const QString &objectName) {
+    auto *hint = new QLabel(_canvasArea);
+    hint->setObjectName(objectName);
+    hint->setTextFormat(Qt::PlainText);
+    hint->setWordWrap(true);
+    hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hint->hide();
+    return hint;
+}
+
+void TreeWorkspaceFrame::_placeHintAndToolbar(QLabel *hint, QWidget *toolbar, int inset, int toolbarBottomInset,
+                                              int toolbarHeight) {
+    const QRect area = _canvasArea->rect();
+    if (hint) {
+        const int width = std::max(0, area.width() - 2 * inset);
+        hint->setGeometry(inset, inset, width, hint->heightForWidth(width));
+        hint->raise();
+    }
+    if (toolbar) {
+        toolbar->setGeometry(inset, area.height() - toolbarBottomInset - toolbarHeight,
+                             std::max(0, area.width() - 2 * inset), toolbarHeight);
+        toolbar->raise();
+    }
+}
+
+void TreeWorkspaceFrame::_dropToolbar(QPointer<QWidget> &toolbar) {
+    if (!toolbar) return;
+    toolbar->hide();
+    toolbar->deleteLater();
+    toolbar = nullptr;
+}
+
+QWidget *TreeWorkspaceFrame::_makeNodeToolbar(const QString &objectName) {
+    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+    auto *bar = new QWidget(_canvasArea);
+    bar->setObjectName(objectName);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, colors.surfaceContainerHigh.isValid() ? colors.surfaceContainerHigh : colors.surface);
+    bar->setPalette(palette);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    return bar;
+}
+
+QToolButton *TreeWorkspaceFrame::_makeToolbarButton(QWidget *bar, const QString &key, const QString &tip,
+                                                    const QIcon &icon, std::function<void()> action, bool hides) {
+    auto *control = new QToolButton(bar);
+    control->setObjectName(key);
+    control->setIcon(icon);
+    control->setIconSize(QSize(20, 20));
+    control->setAutoRaise(true);
+    control->setToolTip(sharedPlainToolTip(tip));
+    control->setAccessibleName(tip);
+    const QPointer<TreeWorkspaceFrame> self(this);
+    connect(control, &QToolButton::clicked, this, [self, action = std::move(action), hides] {
+        if (!self) return;
+        if (hides) self->_toolbarId->setValue(std::nullopt);
+        if (action) action();
+    });
+    return control;
+}
+
+void TreeWorkspaceFrame::_notePress(const QString &nodeId) {
+    _pressed = std::make_pair(nodeId, _selectedId->value() == nodeId);
+}
+
+bool TreeWorkspaceFrame::_tapFindsSelected(const QString &nodeId) {
+    const bool selected = _pressed && _pressed->first == nodeId ? _pressed->second : _selectedId->value() == nodeId;
+    _pressed.reset();
+    return selected;
+}
 
 } // namespace inkvale

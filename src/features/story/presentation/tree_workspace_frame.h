@@ -16,6 +16,9 @@
 #include <memory>
 #include <optional>
 
+class QLabel;
+class QToolButton;
+
 namespace inkvale {
 
 class TreeDisplaySettingsSheet;
@@ -137,6 +140,7 @@ public:
     QPixmap _buildDragGhost(const QString &nodeId, TreeEdgeAxis axis);
     QCoro::Task<> _openOutlineDrawer();
     // Selects a node on the canvas: the selection and its toolbar, the host told, state kept.
+    // Nothing happens when the node holds both already.
     virtual void _selectNode(const QString &nodeId);
 
 signals:
@@ -193,6 +197,27 @@ protected:
     // Whether a node toolbar takes the bottom of the canvas, lifting the zoom controls above it.
     virtual bool _showsNodeToolbar() const { return _toolbarId->value().has_value(); }
     void _placeControls();
+    // The workspace's own layers over the canvas (hint, toolbar), placed again after every
+    // resize of the canvas area.
+    virtual void _placeLayers() {}
+
+    // Pieces the workspaces build their layers and gestures from.
+    // A plain-text hint over the canvas, hidden and letting the pointer through.
+    QLabel *_makeCanvasHint(const QString &objectName);
+    // The hint across the top of the canvas area and the toolbar across its bottom.
+    void _placeHintAndToolbar(QLabel *hint, QWidget *toolbar, int inset, int toolbarBottomInset, int toolbarHeight);
+    // Hides and deletes a toolbar built before.
+    static void _dropToolbar(QPointer<QWidget> &toolbar);
+    // An empty node toolbar over the canvas in the raised surface colour, laid out as a row.
+    QWidget *_makeNodeToolbar(const QString &objectName);
+    // A button of that toolbar; a click while the workspace lives hides the toolbar first when
+    // `hides` (the selection stays), then runs the action.
+    QToolButton *_makeToolbarButton(QWidget *bar, const QString &key, const QString &tip, const QIcon &icon,
+                                    std::function<void()> action, bool hides);
+    // A pointer down on a card notes whether its node was selected at that moment; the tap that
+    // follows asks. Enter on the keyboard's card has no press: the selection as it is answers.
+    void _notePress(const QString &nodeId);
+    bool _tapFindsSelected(const QString &nodeId);
 
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -246,6 +271,9 @@ private:
     QPointer<TreeGraphView> _canvas;
     QWidget *_controls = nullptr;
     QPointer<TreeDisplaySettingsSheet> _displaySheet;
+
+    // The node under the last pointer down and whether it was selected at that moment.
+    std::optional<std::pair<QString, bool>> _pressed;
 
     QPointer<QWidget> _routePage;
     QMetaObject::Connection _routeSubscription;
