@@ -52,7 +52,6 @@ public:
     static constexpr int toolbarHeight = 48;
     static constexpr int toolbarInset = 12;
     static constexpr int toolbarBottomInset = 24;
-    static constexpr int hintInset = 12;
     static inline const QString graphKey = QStringLiteral("world");
 
     explicit WorldSettingsWorkspace(WorldSettingsWorkspaceParams params, QWidget *parent = nullptr);
