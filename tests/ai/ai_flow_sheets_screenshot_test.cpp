@@ -41,7 +41,7 @@ QImage flowShot(QWidget &window, const QString &name) {
         painter.drawImage(frame->mapTo(&window, QPoint()), frame->grab().toImage());
     }
     const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
+    if (!folder.isEmpty() && !name.isEmpty()) {
         QDir().mkpath(folder);
         image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }
@@ -183,6 +183,25 @@ TEST_P(RhythmFlowSheetsScreenshot, EverySheetOfTheThreeRhythmFlows) {
     shots.shot(QStringLiteral("chapter-confirm"));
     write->click();
     ASSERT_TRUE(waitUntil([&] { return chapters->has_value(); }));
+}
+
+// The chosen count reads as chosen in every theme: its chip is filled, the others are not.
+TEST_P(RhythmFlowSheetsScreenshot, TheChosenCountStandsOut) {
+    const QString work = newWork(6);
+    writeTree(work, QStringLiteral("book 1-6 = \"全书\" { stage \"起\" 1-6 = \"开端\" }"));
+    auto outline = startDetached(showRhythmOutlineGenerationFlow(context, reader(), {}, story.repository, work,
+                                                                 outlineNode(work, QStringLiteral("起"))));
+    ASSERT_TRUE(shots.enabled(QStringLiteral("rhythm-generate-confirm")));
+    const QImage image = flowShot(shots.window, QString());
+    const auto fill = [&](int count) {
+        auto *chip = shots.window.findChild<QPushButton *>(QStringLiteral("rhythm-generate-count-%1").arg(count));
+        return image.pixelColor(chip->mapTo(&shots.window, QPoint(8, chip->height() / 2)));
+    };
+    EXPECT_TRUE(shots.window.findChild<QPushButton *>(QStringLiteral("rhythm-generate-count-3"))->isChecked());
+    EXPECT_NE(fill(3), fill(2)) << fill(3).name().toStdString();
+    EXPECT_EQ(fill(1), fill(2));
+    shots.window.findChild<QPushButton *>(QStringLiteral("rhythm-generate-cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return outline->has_value(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, RhythmFlowSheetsScreenshot, variants, variantName);

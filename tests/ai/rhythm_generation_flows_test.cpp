@@ -239,6 +239,8 @@ TEST_F(RhythmFlowsTest, NodeSummaryUndoReportsAndMarksTheWorkspaceChanged) {
     start->click();
     QPushButton *undo = waitFor(QStringLiteral("rhythm-summary-result-undo"));
     ASSERT_TRUE(undo);
+    EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("rhythm-summary-result-counts"))->text().startsWith(
+        QStringLiteral("1 written, 0 skipped, 0 failed; 1 call, ")));
     undo->click();
     ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
     EXPECT_FALSE((*done)->summary.has_value());
@@ -266,6 +268,10 @@ TEST_F(RhythmFlowsTest, NodeSummaryPreviewWarningsFollowTheInterfaceLanguage) {
         QStringList lines;
         for (const QLabel *label : warnings->findChildren<QLabel *>()) lines << label->text();
         EXPECT_TRUE(lines.contains(line)) << lines.join(QLatin1Char('|')).toStdString();
+        if (language == QLatin1String("en")) {
+            EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("rhythm-summary-estimate"))->text(),
+                      QStringLiteral("Estimated 1 model call"));
+        }
         cancel->click();
         ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
     }

@@ -77,7 +77,7 @@ public:
         auto *group = new QButtonGroup(body);
         for (int count = 1; count <= plan.maxGenerateCount(); ++count) {
             QPushButton *chip = aiFlowPushButton(QString::number(count), QStringLiteral("rhythm-chapter-count-%1").arg(count),
-                                           QStringLiteral("chip"), body);
+                                           QStringLiteral("outlined"), body);
             chip->setCheckable(true);
             chip->setChecked(count == _count);
             group->addButton(chip, count);

@@ -82,7 +82,8 @@ QWidget *buildSummaryPreflightContent(AppSheetFrame &frame, const RhythmNodeAnal
         column->addWidget(aiFlowBlockList(aiRunNoticeTexts(preflight.warnings), QString(), false, body, QStringLiteral("rhythm-summary-warnings")));
     }
     if (preflight.estimatedCalls > 0) {
-        QString estimate = aiFlowText(QStringLiteral("预计 %1 次模型调用"), QStringLiteral("Estimated %1 model calls"))
+        QString estimate = aiFlowText(QStringLiteral("预计 %1 次模型调用"), preflight.estimatedCalls == 1 ? QStringLiteral("Estimated %1 model call")
+                                                                                    : QStringLiteral("Estimated %1 model calls"))
                                .arg(preflight.estimatedCalls);
         if (preflight.estimatedCost) {
             estimate += aiFlowText(QStringLiteral("，参考消耗 "), QStringLiteral("; reference cost ")) +
@@ -170,7 +171,8 @@ QCoro::Task<ResultAction> showResultDialog(QWidget *context, RhythmNodeAnalysisO
         QWidget *summary = aiFlowBlockList({}, outcome.summary, false, body, QStringLiteral("rhythm-summary-result-text"));
         column->addWidget(summary);
         column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("写入 %1，跳过 %2，失败 %3；调用 %4 次，消耗 %5。"),
-                                                 QStringLiteral("%1 written, %2 skipped, %3 failed; %4 calls, %5 used."))
+                                                 outcome.modelCalls == 1 ? QStringLiteral("%1 written, %2 skipped, %3 failed; %4 call, %5 used.")
+                                                                         : QStringLiteral("%1 written, %2 skipped, %3 failed; %4 calls, %5 used."))
                                           .arg(outcome.written)
                                           .arg(outcome.skipped)
                                           .arg(outcome.failed)

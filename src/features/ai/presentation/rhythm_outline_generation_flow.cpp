@@ -62,7 +62,7 @@ public:
         group->setExclusive(true);
         for (int count = 1; count <= rhythmAiChildBatchMaxCount; ++count) {
             auto *chip = aiFlowPushButton(QString::number(count), QStringLiteral("rhythm-generate-count-%1").arg(count),
-                                    QStringLiteral("chip"), this);
+                                    QStringLiteral("outlined"), this);
             chip->setCheckable(true);
             chip->setChecked(count == _count);
             group->addButton(chip, count);
