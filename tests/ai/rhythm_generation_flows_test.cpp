@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "ladder_story_fixture.h"
 
 #include "app/platform/platform_profile.h"
@@ -49,6 +50,7 @@ protected:
         return startDetached(showRhythmOutlineGenerationFlow(context, reader(), {}, story.repository, work, node));
     }
 
+    LocaleScope english{QStringLiteral("en")};
     QWidget window;
     QWidget *context = nullptr;
     QString work;
@@ -237,12 +239,42 @@ TEST_F(RhythmFlowsTest, NodeSummaryUndoReportsAndMarksTheWorkspaceChanged) {
     start->click();
     QPushButton *undo = waitFor(QStringLiteral("rhythm-summary-result-undo"));
     ASSERT_TRUE(undo);
+    EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("rhythm-summary-result-counts"))->text().startsWith(
+        QStringLiteral("1 written, 0 skipped, 0 failed; 1 call, ")));
     undo->click();
     ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
     EXPECT_FALSE((*done)->summary.has_value());
     EXPECT_TRUE((*done)->changed);
     EXPECT_TRUE(snack().endsWith(QStringLiteral("items rolled back"))) << snack().toStdString();
     EXPECT_TRUE(block(work, QStringLiteral("甲")).summary.isEmpty());
+}
+
+// The preview's warnings come from the preflight in Chinese; an English screen reads them in English.
+TEST_F(RhythmFlowsTest, NodeSummaryPreviewWarningsFollowTheInterfaceLanguage) {
+    work = newWork(3);
+    writeTree(work, QStringLiteral("book 1-3 = \"全书\" { stage \"起\" 1-3 { beat \"甲\" 1-3 } }"));
+    const RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
+    const QList<std::pair<QString, QString>> languages = {
+        {QStringLiteral("en"), QStringLiteral("• 3 chapters are too short; only their existing chapter summaries are used")},
+        {QStringLiteral("zh"), QStringLiteral("• 有 3 章字数不足，本次只使用已有章节概要")},
+    };
+    for (const auto &[language, line] : languages) {
+        AppLanguage::setOverride(QLocale(language));
+        auto done = startDetached(showRhythmNodeSummaryFlow(context, reader(), {}, story.repository, work, beat));
+        QPushButton *cancel = waitFor(QStringLiteral("rhythm-summary-cancel"));
+        ASSERT_TRUE(cancel);
+        auto *warnings = window.findChild<QWidget *>(QStringLiteral("rhythm-summary-warnings"));
+        ASSERT_TRUE(warnings);
+        QStringList lines;
+        for (const QLabel *label : warnings->findChildren<QLabel *>()) lines << label->text();
+        EXPECT_TRUE(lines.contains(line)) << lines.join(QLatin1Char('|')).toStdString();
+        if (language == QLatin1String("en")) {
+            EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("rhythm-summary-estimate"))->text(),
+                      QStringLiteral("Estimated 1 model call"));
+        }
+        cancel->click();
+        ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
+    }
 }
 
 // A cancel while the only node is being summarised closes the dialog at once, but the node is

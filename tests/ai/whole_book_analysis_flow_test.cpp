@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "whole_book_run_fixture.h"
 
 #include "app/platform/platform_profile.h"
@@ -21,6 +22,7 @@ using namespace std::chrono_literals;
 
 // The formatted texts of the flow, in both languages.
 TEST(WholeBookStringsTest, FormatsEveryTextInBothLanguages) {
+    const LocaleScope english(QStringLiteral("en"));
     struct Row {
         QString zh;
         QString en;
@@ -123,6 +125,7 @@ protected:
     }
 
     std::shared_ptr<StoryWorkspaceRepository> workspace;
+    LocaleScope english{QStringLiteral("en")};
     QWidget window;
     QWidget *context = nullptr;
 };

@@ -39,7 +39,9 @@ const Tables &tables() {
 // Labels whose wording is fixed by the product and kept as it stands.
 const QSet<QString> &fixedWording() {
     static const QSet<QString> keys{QStringLiteral("rhythmTree.toolbar.addAct"), QStringLiteral("rhythmTree.toolbar.addBeat"),
-                                    QStringLiteral("workPlotNoBeats"), QStringLiteral("workPlotBeatCount")};
+                                    QStringLiteral("workPlotNoBeats"), QStringLiteral("workPlotBeatCount"),
+                                    // The summary ladder's note, as the outline service writes it.
+                                    QStringLiteral("aiRunNoticeRangesAligned")};
     return keys;
 }
 

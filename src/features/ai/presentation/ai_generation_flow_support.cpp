@@ -8,13 +8,16 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/domain/auto_adopt_outcome.h"
+#include "features/ai/presentation/ai_run_notice_text.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -124,7 +127,7 @@ QString aiFlowRollbackText(const RollbackReport &report) {
 }
 
 QString aiFlowRollbackFailureText(std::exception_ptr error) {
-    return aiFlowText(QStringLiteral("撤销失败："), QStringLiteral("Rollback failed: ")) + describeAnalysisError(error);
+    return aiFlowText(QStringLiteral("撤销失败："), QStringLiteral("Rollback failed: ")) + aiRunNoticeText(describeAnalysisError(error));
 }
 
 QString aiFlowTwoDecimals(double value) {
@@ -201,6 +204,78 @@ QWidget *aiFlowBlockList(const QStringList &items, const QString &emptyText, boo
         column->addWidget(line);
     }
     return box;
+}
+
+AiFlowReviewSheet aiFlowReviewSheet(QWidget *content, AppSheetFrame &frame, const QString &prefix) {
+    auto *outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(12);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(12);
+    column->addLayout(rows);
+    column->addStretch(1);
+    outer->addWidget(aiFlowScrolled(body), 1);
+    QLabel *error = aiFlowErrorLabel(QString(), content, prefix + QStringLiteral("-review-error"));
+    error->hide();
+    outer->addWidget(error);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
+                                           prefix + QStringLiteral("-review-cancel"), QStringLiteral("text"), content);
+    QPushButton *apply = aiFlowPushButton(aiFlowText(QStringLiteral("采用选中"), QStringLiteral("Use selected")),
+                                          prefix + QStringLiteral("-review-apply"), QStringLiteral("filled"), content);
+    buttons->addWidget(cancel);
+    buttons->addWidget(apply);
+    outer->addLayout(buttons);
+    QPointer<AppSheetFrame> guarded(&frame);
+    QObject::connect(cancel, &QPushButton::clicked, content, [guarded] {
+        if (guarded) guarded->reject();
+    });
+    return AiFlowReviewSheet{rows, body, error, apply};
+}
+
+AiFlowReviewRow aiFlowReviewRow(const AiFlowReviewSheet &sheet, const AiFlowReviewRowSpec &spec) {
+    auto *card = new QWidget(sheet.body);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout;
+    auto *check = new QCheckBox(spec.selectText, card);
+    check->setObjectName(spec.prefix + QStringLiteral("-select-%1").arg(spec.index));
+    check->setAccessibleName(check->text());
+    check->setChecked(true);
+    header->addWidget(check);
+    if (!spec.badge.isEmpty()) header->addWidget(aiFlowLabel(spec.badge, card));
+    header->addStretch(1);
+    column->addLayout(header);
+    column->addWidget(aiFlowLabel(spec.titleLabel, card));
+    auto *title = new QPlainTextEdit(spec.title, card);
+    title->setObjectName(spec.prefix + QStringLiteral("-title-%1").arg(spec.index));
+    title->setAccessibleName(spec.titleLabel);
+    title->setTabChangesFocus(true);
+    title->setFixedHeight(title->fontMetrics().lineSpacing() * 2 + 16);
+    title->setEnabled(spec.titleEditable);
+    column->addWidget(title);
+    if (!spec.titleNote.isEmpty()) column->addWidget(aiFlowLabel(spec.titleNote, card));
+    column->addWidget(aiFlowLabel(spec.summaryLabel, card));
+    auto *summary = new QPlainTextEdit(spec.summary, card);
+    summary->setObjectName(spec.prefix + QStringLiteral("-summary-%1").arg(spec.index));
+    summary->setAccessibleName(spec.summaryLabel);
+    summary->setTabChangesFocus(true);
+    summary->setMinimumHeight(summary->fontMetrics().lineSpacing() * 2 + 16);
+    summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * spec.summaryLines + 16);
+    column->addWidget(summary);
+    // Unchecking keeps the edited texts; they only stop being editable.
+    const bool titleEditable = spec.titleEditable;
+    QObject::connect(check, &QCheckBox::toggled, card, [title, summary, titleEditable](bool on) {
+        title->setEnabled(on && titleEditable);
+        summary->setEnabled(on);
+    });
+    sheet.rows->addWidget(card);
+    return AiFlowReviewRow{check, title, summary};
 }
 
 namespace {

@@ -16,7 +16,9 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -89,6 +91,41 @@ QWidget *aiFlowScrolled(QWidget *body);
 // "• <item>" lines in a rounded box; `emptyText` alone when there are none.
 QWidget *aiFlowBlockList(const QStringList &items, const QString &emptyText, bool errorStyle,
                          QWidget *parent = nullptr, const QString &objectName = {});
+
+// The outline and chapter review sheets: their rows in a scroll area, the error line
+// "<prefix>-review-error", and Cancel ("<prefix>-review-cancel", rejects the frame) beside
+// "Use selected" ("<prefix>-review-apply", the sheet connects it).
+struct AiFlowReviewSheet {
+    QVBoxLayout *rows = nullptr;
+    QWidget *body = nullptr;
+    QLabel *error = nullptr;
+    QPushButton *apply = nullptr;
+};
+AiFlowReviewSheet aiFlowReviewSheet(QWidget *content, AppSheetFrame &frame, const QString &prefix);
+
+// One proposal of a review sheet: a box that keeps it ("<prefix>-select-<i>", named by its
+// text), an optional badge, and the title and summary fields "<prefix>-title-<i>" and
+// "<prefix>-summary-<i>" named by their labels.
+struct AiFlowReviewRowSpec {
+    QString prefix;
+    qsizetype index = 0;
+    QString selectText;
+    QString badge;
+    QString titleLabel;
+    QString title;
+    bool titleEditable = true;
+    // Shown under a locked title.
+    QString titleNote;
+    QString summaryLabel;
+    QString summary;
+    int summaryLines = 5;
+};
+struct AiFlowReviewRow {
+    QCheckBox *selected = nullptr;
+    QPlainTextEdit *title = nullptr;
+    QPlainTextEdit *summary = nullptr;
+};
+AiFlowReviewRow aiFlowReviewRow(const AiFlowReviewSheet &sheet, const AiFlowReviewRowSpec &spec);
 
 struct AiFlowButton {
     QString text;

@@ -5,6 +5,7 @@
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/summary_ai_relay.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
+#include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/application/rhythm_chapter_generation_service.h"
 #include "features/story/data/story_repository.h"
 #include "shared/domain/app_exception.h"
@@ -76,7 +77,7 @@ public:
         auto *group = new QButtonGroup(body);
         for (int count = 1; count <= plan.maxGenerateCount(); ++count) {
             QPushButton *chip = aiFlowPushButton(QString::number(count), QStringLiteral("rhythm-chapter-count-%1").arg(count),
-                                           QStringLiteral("chip"), body);
+                                           QStringLiteral("outlined"), body);
             chip->setCheckable(true);
             chip->setChecked(count == _count);
             group->addButton(chip, count);
@@ -137,74 +138,27 @@ public:
                          QList<qint64> targetNumbers, QList<RhythmChapterSlot> slotList)
         : _frame(&frame), _candidates(std::move(candidates)), _targets(std::move(targetNumbers)),
           _slotList(std::move(slotList)) {
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->setSpacing(12);
-        auto *body = new QWidget;
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        const AiFlowReviewSheet sheet = aiFlowReviewSheet(this, frame, QStringLiteral("rhythm-chapter"));
         for (qsizetype i = 0; i < _candidates.size(); ++i) {
             const RhythmChapterSlot &slot = _slotList.at(i);
             const bool missing = slot.status == RhythmChapterSlotStatus::missing;
-            auto *header = new QHBoxLayout;
-            auto *check = new QCheckBox(aiFlowText(QStringLiteral("第%1章"), QStringLiteral("Chapter %1")).arg(slot.number), body);
-            check->setObjectName(QStringLiteral("rhythm-chapter-select-%1").arg(i));
-            check->setAccessibleName(check->text());
-            check->setChecked(true);
-            header->addWidget(check);
-            header->addWidget(aiFlowLabel(missing ? aiFlowText(QStringLiteral("新建"), QStringLiteral("New"))
-                                                  : aiFlowText(QStringLiteral("补概要"), QStringLiteral("Fill summary")),
-                                          body));
-            header->addStretch(1);
-            column->addLayout(header);
-            const QString titleLabel = aiFlowText(QStringLiteral("章节标题"), QStringLiteral("Chapter title"));
-            column->addWidget(aiFlowLabel(titleLabel, body));
-            auto *title = new QPlainTextEdit(_candidates.at(i).title, body);
-            title->setObjectName(QStringLiteral("rhythm-chapter-title-%1").arg(i));
-            title->setAccessibleName(titleLabel);
-            title->setTabChangesFocus(true);
-            title->setFixedHeight(title->fontMetrics().lineSpacing() * 2 + 16);
-            title->setEnabled(missing);
-            column->addWidget(title);
-            if (!missing) {
-                column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("已有章节保留原标题"), QStringLiteral("Existing title is kept")), body));
-            }
-            const QString summaryLabel = aiFlowText(QStringLiteral("章节概要"), QStringLiteral("Chapter summary"));
-            column->addWidget(aiFlowLabel(summaryLabel, body));
-            auto *summary = new QPlainTextEdit(_candidates.at(i).summary, body);
-            summary->setObjectName(QStringLiteral("rhythm-chapter-summary-%1").arg(i));
-            summary->setAccessibleName(summaryLabel);
-            summary->setTabChangesFocus(true);
-            summary->setMinimumHeight(summary->fontMetrics().lineSpacing() * 2 + 16);
-            summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 6 + 16);
-            column->addWidget(summary);
-            connect(check, &QCheckBox::toggled, this, [title, summary, missing](bool on) {
-                title->setEnabled(on && missing);
-                summary->setEnabled(on);
-            });
-            _selected << check;
-            _titles << title;
-            _summaries << summary;
+            AiFlowReviewRowSpec spec;
+            spec.prefix = QStringLiteral("rhythm-chapter");
+            spec.index = i;
+            spec.selectText = aiFlowText(QStringLiteral("第%1章"), QStringLiteral("Chapter %1")).arg(slot.number);
+            spec.badge = missing ? aiFlowText(QStringLiteral("新建"), QStringLiteral("New"))
+                                 : aiFlowText(QStringLiteral("补概要"), QStringLiteral("Fill summary"));
+            spec.titleLabel = aiFlowText(QStringLiteral("章节标题"), QStringLiteral("Chapter title"));
+            spec.title = _candidates.at(i).title;
+            spec.titleEditable = missing;
+            if (!missing) spec.titleNote = aiFlowText(QStringLiteral("已有章节保留原标题"), QStringLiteral("Existing title is kept"));
+            spec.summaryLabel = aiFlowText(QStringLiteral("章节概要"), QStringLiteral("Chapter summary"));
+            spec.summary = _candidates.at(i).summary;
+            spec.summaryLines = 6;
+            _rows << aiFlowReviewRow(sheet, spec);
         }
-        column->addStretch(1);
-        outer->addWidget(aiFlowScrolled(body), 1);
-        _error = aiFlowErrorLabel(QString(), this, QStringLiteral("rhythm-chapter-review-error"));
-        _error->hide();
-        outer->addWidget(_error);
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
-                                         QStringLiteral("rhythm-chapter-review-cancel"), QStringLiteral("text"), this);
-        QPushButton *apply = aiFlowPushButton(aiFlowText(QStringLiteral("采用选中"), QStringLiteral("Use selected")),
-                                        QStringLiteral("rhythm-chapter-review-apply"), QStringLiteral("filled"), this);
-        row->addWidget(cancel);
-        row->addWidget(apply);
-        outer->addLayout(row);
-        connect(cancel, &QPushButton::clicked, this, [this] {
-            if (_frame) _frame->reject();
-        });
-        connect(apply, &QPushButton::clicked, this, [this] { _apply(); });
+        _error = sheet.error;
+        connect(sheet.apply, &QPushButton::clicked, this, [this] { _apply(); });
     }
 
     std::shared_ptr<QList<RhythmChapterGenerationSelection>> chosen = std::make_shared<QList<RhythmChapterGenerationSelection>>();
@@ -215,14 +169,14 @@ private:
         QList<RhythmChapterGenerationSelection> out;
         QSet<QString> titles;
         for (qsizetype i = 0; i < _candidates.size(); ++i) {
-            if (!_selected.at(i)->isChecked()) continue;
+            if (!_rows.at(i).selected->isChecked()) continue;
             const RhythmChapterSlot &slot = _slotList.at(i);
             const RhythmChapterGenerationCandidate &candidate = _candidates.at(i);
             if (candidate.number != _targets.at(i) || candidate.number != slot.number) {
                 return aiFlowText(QStringLiteral("章节号与槽位不一致"), QStringLiteral("Chapter number does not match its slot"));
             }
-            const QString title = slot.chapter ? TextRules::trim(slot.chapter->title) : TextRules::trim(_titles.at(i)->toPlainText());
-            const QString summary = TextRules::trim(_summaries.at(i)->toPlainText());
+            const QString title = slot.chapter ? TextRules::trim(slot.chapter->title) : TextRules::trim(_rows.at(i).title->toPlainText());
+            const QString summary = TextRules::trim(_rows.at(i).summary->toPlainText());
             if (title.isEmpty() || summary.isEmpty()) {
                 return aiFlowText(QStringLiteral("标题和概要不能为空"), QStringLiteral("Title and summary are required"));
             }
@@ -239,7 +193,7 @@ private:
         bool gap = false;
         for (qsizetype i = 0; i < _slotList.size(); ++i) {
             if (_slotList.at(i).status != RhythmChapterSlotStatus::missing) continue;
-            if (!_selected.at(i)->isChecked()) gap = true;
+            if (!_rows.at(i).selected->isChecked()) gap = true;
             else if (gap) {
                 return aiFlowText(QStringLiteral("缺失章节需要按顺序生成"),
                                   QStringLiteral("Missing chapters must be generated in order"));
@@ -272,9 +226,7 @@ private:
     QList<RhythmChapterGenerationCandidate> _candidates;
     QList<qint64> _targets;
     QList<RhythmChapterSlot> _slotList;
-    QList<QCheckBox *> _selected;
-    QList<QPlainTextEdit *> _titles;
-    QList<QPlainTextEdit *> _summaries;
+    QList<AiFlowReviewRow> _rows;
     QLabel *_error = nullptr;
 };
 
@@ -289,7 +241,7 @@ QCoro::Task<> showCloseDialog(QWidget *context, QString title, QString key, std:
 }
 
 QCoro::Task<> showChapterErrorDialog(QWidget *context, std::exception_ptr error) {
-    const QString text = describeAnalysisError(error);
+    const QString text = aiRunNoticeText(describeAnalysisError(error));
     auto body = [text] { return aiFlowLabel(text, nullptr, QStringLiteral("rhythm-chapter-error-text")); };
     const QString title = aiFlowText(QStringLiteral("生成失败"), QStringLiteral("Generation failed"));
     const QString key = QStringLiteral("rhythm-chapter-error");
@@ -399,10 +351,10 @@ QCoro::Task<bool> writeChapters(QPointer<QWidget> context, std::shared_ptr<Story
     try {
         result = co_await service.apply(beat, plan, parent, selections, block, workId);
     } catch (const RhythmChapterGenerationException &refusal) {
-        failureText = refusal.message();
+        failureText = aiRunNoticeText(refusal.message());
     } catch (...) {
         failureText = aiFlowText(QStringLiteral("章节写入失败"), QStringLiteral("Chapter write failed")) + QStringLiteral("：") +
-                      describeException(std::current_exception());
+                      aiRunNoticeText(describeException(std::current_exception()));
     }
     if (!result) {
         aiFlowShowMessage(context, failureText);
@@ -446,7 +398,7 @@ QCoro::Task<bool> runChapterFlow(QPointer<QWidget> context, AiAccessTokenReader 
         block = co_await repository->getBlock(*beat.blockId);
         if (block) chapters = co_await repository->listChapters(workId);
     } catch (...) {
-        readFailure = describeException(std::current_exception());
+        readFailure = aiRunNoticeText(describeException(std::current_exception()));
     }
     if (!context) co_return false;
     if (!readFailure.isEmpty()) {

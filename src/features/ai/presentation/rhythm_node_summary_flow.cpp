@@ -9,6 +9,7 @@
 #include "features/ai/data/rhythm_node_analysis_runner.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
+#include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/data/story_repository.h"
 
 #include <QCheckBox>
@@ -75,13 +76,14 @@ QWidget *buildSummaryPreflightContent(AppSheetFrame &frame, const RhythmNodeAnal
                                       body));
     }
     if (!preflight.hardBlocks.isEmpty()) {
-        column->addWidget(aiFlowBlockList(preflight.hardBlocks, QString(), true, body, QStringLiteral("rhythm-summary-blocks")));
+        column->addWidget(aiFlowBlockList(aiRunNoticeTexts(preflight.hardBlocks), QString(), true, body, QStringLiteral("rhythm-summary-blocks")));
     }
     if (!preflight.warnings.isEmpty()) {
-        column->addWidget(aiFlowBlockList(preflight.warnings, QString(), false, body, QStringLiteral("rhythm-summary-warnings")));
+        column->addWidget(aiFlowBlockList(aiRunNoticeTexts(preflight.warnings), QString(), false, body, QStringLiteral("rhythm-summary-warnings")));
     }
     if (preflight.estimatedCalls > 0) {
-        QString estimate = aiFlowText(QStringLiteral("预计 %1 次模型调用"), QStringLiteral("Estimated %1 model calls"))
+        QString estimate = aiFlowText(QStringLiteral("预计 %1 次模型调用"), preflight.estimatedCalls == 1 ? QStringLiteral("Estimated %1 model call")
+                                                                                    : QStringLiteral("Estimated %1 model calls"))
                                .arg(preflight.estimatedCalls);
         if (preflight.estimatedCost) {
             estimate += aiFlowText(QStringLiteral("，参考消耗 "), QStringLiteral("; reference cost ")) +
@@ -169,15 +171,18 @@ QCoro::Task<ResultAction> showResultDialog(QWidget *context, RhythmNodeAnalysisO
         QWidget *summary = aiFlowBlockList({}, outcome.summary, false, body, QStringLiteral("rhythm-summary-result-text"));
         column->addWidget(summary);
         column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("写入 %1，跳过 %2，失败 %3；调用 %4 次，消耗 %5。"),
-                                                 QStringLiteral("%1 written, %2 skipped, %3 failed; %4 calls, %5 used."))
+                                                 outcome.modelCalls == 1 ? QStringLiteral("%1 written, %2 skipped, %3 failed; %4 call, %5 used.")
+                                                                         : QStringLiteral("%1 written, %2 skipped, %3 failed; %4 calls, %5 used."))
                                           .arg(outcome.written)
                                           .arg(outcome.skipped)
                                           .arg(outcome.failed)
                                           .arg(outcome.modelCalls)
                                           .arg(_formatCost(outcome.cost.toDouble())),
                                       body, QStringLiteral("rhythm-summary-result-counts")));
-        if (!outcome.notes.isEmpty()) column->addWidget(aiFlowBlockList(outcome.notes, QString(), false, body));
-        if (!outcome.failures.isEmpty()) column->addWidget(aiFlowBlockList(outcome.failures, QString(), false, body));
+        if (!outcome.notes.isEmpty()) column->addWidget(aiFlowBlockList(aiRunNoticeTexts(outcome.notes), QString(), false, body));
+        QStringList failures;
+        for (const QString &failure : outcome.failures) failures << aiRunFailureLineText(failure);
+        if (!failures.isEmpty()) column->addWidget(aiFlowBlockList(failures, QString(), false, body));
         return body;
     };
     if (outcome.written >= 1) {
@@ -191,7 +196,7 @@ QCoro::Task<ResultAction> showResultDialog(QWidget *context, RhythmNodeAnalysisO
 }
 
 QCoro::Task<> showSummaryErrorDialog(QWidget *context, std::exception_ptr error) {
-    const QString text = describeAnalysisError(error);
+    const QString text = aiRunNoticeText(describeAnalysisError(error));
     auto body = [text] { return aiFlowLabel(text); };
     const QString title = aiFlowText(QStringLiteral("总结失败"), QStringLiteral("Summarization failed"));
     const QString key = QStringLiteral("rhythm-summary-error");
@@ -237,7 +242,7 @@ public:
         }
         _line->setText(QStringLiteral("%1 %2/%3 · %4").arg(levelText(p.level)).arg(p.index).arg(p.total).arg(p.title));
         _message->setVisible(!p.message.isEmpty());
-        _message->setText(p.message);
+        _message->setText(aiRunNoticeText(p.message));
         _usage->show();
         _usage->setText(aiFlowText(QStringLiteral("调用 %1 次，消耗 %2"), QStringLiteral("%1 calls, %2 used"))
                             .arg(p.modelCalls)

@@ -6,6 +6,7 @@
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/summary_ai_relay.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
+#include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
 #include "features/story/data/story_repository.h"
 #include "shared/domain/app_exception.h"
@@ -61,7 +62,7 @@ public:
         group->setExclusive(true);
         for (int count = 1; count <= rhythmAiChildBatchMaxCount; ++count) {
             auto *chip = aiFlowPushButton(QString::number(count), QStringLiteral("rhythm-generate-count-%1").arg(count),
-                                    QStringLiteral("chip"), this);
+                                    QStringLiteral("outlined"), this);
             chip->setCheckable(true);
             chip->setChecked(count == _count);
             group->addButton(chip, count);
@@ -125,7 +126,7 @@ public:
             try {
                 ranges = co_await mutations->previewChildRanges(count, nodeId);
             } catch (const std::exception &error) {
-                failure = describeException(error);
+                failure = aiRunNoticeText(describeException(error));
             }
             // Only the latest request counts; older ones may finish after it.
             if (!self || self->_request != number) co_return;
@@ -170,76 +171,29 @@ class CandidateReviewContent : public QWidget {
 public:
     CandidateReviewContent(AppSheetFrame &frame, const QList<RhythmAiChildBatchCandidate> &candidates)
         : _frame(&frame) {
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        outer->setSpacing(12);
-        auto *body = new QWidget;
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
+        const AiFlowReviewSheet sheet = aiFlowReviewSheet(this, frame, QStringLiteral("rhythm-generate"));
         for (qsizetype i = 0; i < candidates.size(); ++i) {
-            auto *card = new QWidget(body);
-            auto *cardColumn = new QVBoxLayout(card);
-            cardColumn->setContentsMargins(0, 0, 0, 0);
-            auto *check = new QCheckBox(aiFlowText(QStringLiteral("第 %1 个"), QStringLiteral("Item %1")).arg(i + 1), card);
-            check->setObjectName(QStringLiteral("rhythm-generate-select-%1").arg(i));
-            check->setAccessibleName(check->text());
-            check->setChecked(true);
-            cardColumn->addWidget(check);
-            const QString titleLabel = aiFlowText(QStringLiteral("标题"), QStringLiteral("Title"));
-            cardColumn->addWidget(aiFlowLabel(titleLabel, card));
-            auto *title = new QPlainTextEdit(candidates.at(i).title, card);
-            title->setObjectName(QStringLiteral("rhythm-generate-title-%1").arg(i));
-            title->setAccessibleName(titleLabel);
-            title->setTabChangesFocus(true);
-            title->setFixedHeight(title->fontMetrics().lineSpacing() * 2 + 16);
-            cardColumn->addWidget(title);
-            const QString summaryLabel = aiFlowText(QStringLiteral("概要"), QStringLiteral("Summary"));
-            cardColumn->addWidget(aiFlowLabel(summaryLabel, card));
-            auto *summary = new QPlainTextEdit(candidates.at(i).summary, card);
-            summary->setObjectName(QStringLiteral("rhythm-generate-summary-%1").arg(i));
-            summary->setAccessibleName(summaryLabel);
-            summary->setTabChangesFocus(true);
-            summary->setMinimumHeight(summary->fontMetrics().lineSpacing() * 2 + 16);
-            summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 5 + 16);
-            cardColumn->addWidget(summary);
-            // Unchecking keeps the edited texts; they only stop being editable.
-            connect(check, &QCheckBox::toggled, this, [title, summary](bool on) {
-                title->setEnabled(on);
-                summary->setEnabled(on);
-            });
-            _selected << check;
-            _titles << title;
-            _summaries << summary;
-            column->addWidget(card);
+            AiFlowReviewRowSpec spec;
+            spec.prefix = QStringLiteral("rhythm-generate");
+            spec.index = i;
+            spec.selectText = aiFlowText(QStringLiteral("第 %1 个"), QStringLiteral("Item %1")).arg(i + 1);
+            spec.titleLabel = aiFlowText(QStringLiteral("标题"), QStringLiteral("Title"));
+            spec.title = candidates.at(i).title;
+            spec.summaryLabel = aiFlowText(QStringLiteral("概要"), QStringLiteral("Summary"));
+            spec.summary = candidates.at(i).summary;
+            _rows << aiFlowReviewRow(sheet, spec);
         }
-        column->addStretch(1);
-        outer->addWidget(aiFlowScrolled(body), 1);
-        _error = aiFlowErrorLabel(QString(), this, QStringLiteral("rhythm-generate-review-error"));
-        _error->hide();
-        outer->addWidget(_error);
-        auto *row = new QHBoxLayout;
-        row->addStretch(1);
-        QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
-                                         QStringLiteral("rhythm-generate-review-cancel"), QStringLiteral("text"), this);
-        QPushButton *apply = aiFlowPushButton(aiFlowText(QStringLiteral("采用选中"), QStringLiteral("Use selected")),
-                                        QStringLiteral("rhythm-generate-review-apply"), QStringLiteral("filled"), this);
-        row->addWidget(cancel);
-        row->addWidget(apply);
-        outer->addLayout(row);
-        connect(cancel, &QPushButton::clicked, this, [this] {
-            if (_frame) _frame->reject();
-        });
-        connect(apply, &QPushButton::clicked, this, [this] { _apply(); });
+        _error = sheet.error;
+        connect(sheet.apply, &QPushButton::clicked, this, [this] { _apply(); });
     }
 
     void _apply() {
         QList<RhythmAiChildBatchCandidate> kept;
         QStringList titles;
-        for (qsizetype i = 0; i < _selected.size(); ++i) {
-            if (!_selected.at(i)->isChecked()) continue;
-            const QString title = TextRules::trim(_titles.at(i)->toPlainText());
-            const QString summary = TextRules::trim(_summaries.at(i)->toPlainText());
+        for (const AiFlowReviewRow &row : std::as_const(_rows)) {
+            if (!row.selected->isChecked()) continue;
+            const QString title = TextRules::trim(row.title->toPlainText());
+            const QString summary = TextRules::trim(row.summary->toPlainText());
             QString problem;
             if (title.isEmpty() || summary.isEmpty()) {
                 problem = aiFlowText(QStringLiteral("标题和概要不能为空"), QStringLiteral("Title and summary are required"));
@@ -272,9 +226,7 @@ private:
     }
 
     QPointer<AppSheetFrame> _frame;
-    QList<QCheckBox *> _selected;
-    QList<QPlainTextEdit *> _titles;
-    QList<QPlainTextEdit *> _summaries;
+    QList<AiFlowReviewRow> _rows;
     QLabel *_error = nullptr;
 };
 
@@ -307,7 +259,7 @@ QCoro::Task<> showOutlineErrorDialog(QWidget *context, std::exception_ptr error)
     AiFlowDialog dialog;
     dialog.title = aiFlowText(QStringLiteral("生成失败"), QStringLiteral("Generation failed"));
     dialog.contentKey = QStringLiteral("rhythm-generate-error");
-    const QString text = describeAnalysisError(error);
+    const QString text = aiRunNoticeText(describeAnalysisError(error));
     dialog.body = [text] { return aiFlowLabel(text); };
     dialog.buttons = {AiFlowButton{aiFlowText(QStringLiteral("关闭"), QStringLiteral("Close")), true,
                                    QStringLiteral("rhythm-generate-error-close"), true}};
@@ -372,9 +324,9 @@ QString refusalText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const StateError &refusal) {
-        return refusal.message();
+        return aiRunNoticeText(refusal.message());
     } catch (const AppException &refusal) {
-        if (refusal.code() == QLatin1String("invalid_argument")) return refusal.message();
+        if (refusal.code() == QLatin1String("invalid_argument")) return aiRunNoticeText(refusal.message());
     } catch (...) {
     }
     return {};
@@ -441,7 +393,7 @@ QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccessTokenReader 
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         failureText = refusalText(failure);
-        if (failureText.isEmpty()) failureText = describeException(failure);
+        if (failureText.isEmpty()) failureText = aiRunNoticeText(describeException(failure));
     }
     if (!created) {
         aiFlowShowMessage(context, failureText);

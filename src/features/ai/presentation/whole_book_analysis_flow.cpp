@@ -12,6 +12,7 @@
 #include "features/ai/data/whole_book_analysis_runner.h"
 #include "features/ai/data/whole_book_summary_ladder_runner.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
+#include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
 #include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
@@ -65,13 +66,8 @@ QCoro::Task<SummaryLadderOutcome> climbLadder(std::shared_ptr<WholeBookSummaryLa
 
 // The runner names its own steps in Chinese; chapter failures carry the chapter's title.
 QString wholeBookFailureLabel(const WholeBookAnalysisFailure &failure, const _WholeBookStrings &s) {
-    if (failure.kind == WholeBookAnalysisFailureKind::segmentation && failure.label == QStringLiteral("小节奏分段")) {
-        return s.t(failure.label, QStringLiteral("Beat segmentation"));
-    }
-    if (failure.kind == WholeBookAnalysisFailureKind::summary && failure.label == QStringLiteral("逐级摘要")) {
-        return s.t(failure.label, QStringLiteral("Ladder summaries"));
-    }
-    return failure.label;
+    if (failure.kind == WholeBookAnalysisFailureKind::chapter) return failure.label;
+    return aiRunNoticeText(failure.label, s.isChinese());
 }
 
 QLabel *mutedLabel(const QString &text, QWidget *parent, int pixelSize = 12) {
@@ -415,7 +411,7 @@ QWidget *buildResultBody(const WholeBookAnalysisRunResult &result, const _WholeB
             bold.setBold(true);
             label->setFont(bold);
             failureCard->layout()->addWidget(label);
-            failureCard->layout()->addWidget(aiFlowLabel(aiDisplayErrorMessage(failure.message, failure.message), failureCard));
+            failureCard->layout()->addWidget(aiFlowLabel(aiRunNoticeText(aiDisplayErrorMessage(failure.message, failure.message), s.isChinese()), failureCard));
             column->addWidget(failureCard);
         }
         if (result.failures.size() > shownFailures) {
@@ -539,7 +535,7 @@ QCoro::Task<ResultAnswer> runWithProgress(RunCall run, std::shared_ptr<BookAnaly
     if (!context) co_return ResultAnswer::close;
     if (failure) {
         const QString code = describeAnalysisError(failure);
-        aiFlowShowMessage(context, failedPrefix(s) + aiDisplayErrorMessage(code, code));
+        aiFlowShowMessage(context, failedPrefix(s) + aiRunNoticeText(aiDisplayErrorMessage(code, code), s.isChinese()));
         co_return ResultAnswer::close;
     }
     const ResultAnswer answer = co_await showResultSheet(context, *result, adopter, s);
@@ -635,7 +631,7 @@ QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccessTokenReader tokenReader, QPoi
     try {
         answer = co_await runSteps(services, context, workId, *settings, tokenReader, billing, s);
     } catch (...) {
-        const QString text = wholeBookErrorText(std::current_exception());
+        const QString text = aiRunNoticeText(wholeBookErrorText(std::current_exception()), s.isChinese());
         aiFlowShowMessage(context, failedPrefix(s) + text);
         answer = ResultAnswer::close;
     }

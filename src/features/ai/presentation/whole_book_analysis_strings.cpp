@@ -1,7 +1,7 @@
 #include "features/ai/presentation/ai_generation_flow_support.h"
+#include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/ai/presentation/whole_book_analysis_flow.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -132,81 +132,9 @@ QString _WholeBookStrings::failuresOverflow(qint64 total) const {
                 : QStringLiteral("… %1 in total; see Analysis history for the full list.")).arg(total);
 }
 
-namespace {
+// The runner and the preflight write their messages in Chinese.
+QString _WholeBookStrings::progressMessage(const QString &message) const { return aiRunNoticeText(message, _zh); }
 
-struct WholeBookEnglishForm {
-    QRegularExpression pattern;
-    QString english;
-};
-
-// The English form whose pattern matches, its "%n" filled from the captures in one pass (an
-// error text holding "%2" is not filled in again); the text itself when none matches.
-QString wholeBookEnglish(const QString &message, const QList<WholeBookEnglishForm> &forms) {
-    for (const WholeBookEnglishForm &form : forms) {
-        const QRegularExpressionMatch match = form.pattern.match(message);
-        if (!match.hasMatch()) continue;
-        QString text;
-        for (qsizetype i = 0; i < form.english.size(); ++i) {
-            const QChar c = form.english.at(i);
-            if (c == QLatin1Char('%') && i + 1 < form.english.size() && form.english.at(i + 1).isDigit()) {
-                text += match.captured(form.english.at(++i).digitValue());
-            } else {
-                text += c;
-            }
-        }
-        return text;
-    }
-    return message;
-}
-
-WholeBookEnglishForm wholeBookForm(const char *pattern, const char *english) {
-    return {QRegularExpression(QString::fromUtf8(pattern)), QString::fromUtf8(english)};
-}
-
-} // namespace
-
-// The runner and the preflight write their messages in Chinese; these are the ones a run shows.
-QString _WholeBookStrings::progressMessage(const QString &message) const {
-    if (_zh) return message;
-    static const QList<WholeBookEnglishForm> forms = {
-        wholeBookForm("^正在分析第 (\\d+)/(\\d+) 章$", "Analyzing chapter %1/%2"),
-        wholeBookForm("^正在建立人物、关系与世界图谱（第 (\\d+) 章）$", "Building characters, relationships and world (chapter %1)"),
-        wholeBookForm("^第 (\\d+) 章概要已更新，尚无新增图谱事实$", "Chapter %1 summary updated; no new graph facts yet"),
-        wholeBookForm("^第 (\\d+) 章：图谱已更新 (\\d+) 项，待审核 (\\d+) 项$", "Chapter %1: %2 graph items updated, %3 to review"),
-        wholeBookForm("^已累计 (\\d+) 个新角色、(\\d+) 个角色更新、(\\d+) 个事件、(\\d+) 条世界事实$",
-             "So far %1 new characters, %2 character updates, %3 events, %4 world facts"),
-        wholeBookForm("^第 (\\d+) 章失败（(.*)），(\\d+)/(\\d+) 次重试将于 (\\d+)s 后开始$", "Chapter %1 failed (%2); retry %3/%4 starts in %5s"),
-        wholeBookForm("^本章失败（(.*)），已继续下一章；下次运行会重新分析本章$",
-             "This chapter failed (%1); moved on, the next run analyzes it again"),
-        wholeBookForm("^字数不足，跳过$", "Too short, skipped"),
-        wholeBookForm("^跳过已是最新的章节$", "Skipped: already up to date"),
-        wholeBookForm("^运行完成$", "Run complete"),
-        wholeBookForm("^运行结束$", "Run ended"),
-    };
-    return wholeBookEnglish(message, forms);
-}
-
-QString _WholeBookStrings::warning(const QString &message) const {
-    if (_zh) return message;
-    static const QList<WholeBookEnglishForm> forms = {
-        wholeBookForm("^当前 (\\d+) 章，超过单本建议上限 (\\d+) 章；可继续，但建议开新书。$",
-             "%1 chapters, above the suggested %2 for one book; you can go on, but a new book is advised."),
-        wholeBookForm("^(\\d+) 章正文不可读或缺少 hash，本次会跳过。$", "%1 chapters are unreadable or lack a hash and are skipped."),
-        wholeBookForm("^(\\d+) 章字数不足 100，本次不分析。$", "%1 chapters are under 100 words and are not analyzed."),
-        wholeBookForm("^(\\d+) 章缺少前章摘要，将降级为正文末尾片段。$",
-             "%1 chapters lack the previous chapter's summary; its closing passage is used instead."),
-        wholeBookForm("^(\\d+) 章因连续性窗口被一并重跑。$", "%1 chapters are rerun with them for continuity."),
-        wholeBookForm("^所有章节都已是最新，本次没有需要分析的章节。$", "All chapters are up to date; nothing to analyze."),
-        wholeBookForm("^缺少人物关系图：本次分析出的关系变化无法写入，建议先创建关系图。$",
-             "No relationship graph: relationship changes cannot be written. Create one first."),
-        wholeBookForm("^存在 (\\d+) 个人物关系图：关系变化无法确定落点，将保留为待审建议。$",
-             "%1 relationship graphs: relationship changes have no single place and wait as suggestions."),
-        wholeBookForm("^势力分区未开启：本次不会写入势力，识别到的组织会进入待审建议。$",
-             "Factions are off: factions are not written; organizations found wait as suggestions."),
-        wholeBookForm("^成长体系未开启：本次不会写入境界，识别到的境界会进入待审建议。$",
-             "Power system is off: power stages are not written; stages found wait as suggestions."),
-    };
-    return wholeBookEnglish(message, forms);
-}
+QString _WholeBookStrings::warning(const QString &message) const { return aiRunNoticeText(message, _zh); }
 
 } // namespace inkvale
