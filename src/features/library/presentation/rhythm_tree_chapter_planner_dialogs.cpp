@@ -31,7 +31,7 @@ QPushButton *actionButton(const QString &text, QWidget *parent, bool primary, co
     button->setCursor(Qt::PointingHandCursor);
     if (primary) {
         button->setDefault(true);
-        button->setProperty("filled", true);
+        button->setProperty("appButton", QStringLiteral("filled"));
     } else {
         button->setFlat(true);
     }
