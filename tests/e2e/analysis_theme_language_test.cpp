@@ -1,4 +1,4 @@
-#include "app_delegate.h"
+#include "e2e_demo_session.h"
 #include "context_story_fixture.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
@@ -29,7 +29,6 @@ namespace {
 TEST(AnalysisThemeLanguageTest, ARunningBookAnalysisOutlivesAThemeAndLanguageChange) {
     test::ContextStory story;
     test::FakeBackEnd backEnd;
-    backEnd.accounts().seedDemo();
     backEnd.ai().analysisDelayMs = 150;
     auto analysed = std::make_shared<int>(0);
     backEnd.ai().beforeJson = [analysed](const test::HttpRequestRecord &request) -> std::optional<test::LoopbackHttpServer::Reply> {
@@ -43,22 +42,13 @@ TEST(AnalysisThemeLanguageTest, ARunningBookAnalysisOutlivesAThemeAndLanguageCha
         for (int i = 0; i < 8; ++i) body += QStringLiteral("风从檐下吹过，灯笼轻轻摇晃，街上没有别的声音。");
         story.addChapter(work, QStringLiteral("第%1章").arg(n), body);
     }
-    qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
-    AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
-
-    AppDelegate delegate;
-    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
-    ASSERT_TRUE(window);
-    const AppServiceRegistry &services = window->engine()->rootView()->runtime()->services();
-    auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(services.get<UserSessionController>());
-    ASSERT_TRUE(session);
-    ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
-    auto settings = services.get<AppSettingsNotifier>();
-
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Continue writing")));
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Book analysis")));
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start analysis")));
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start")));
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    const std::shared_ptr<AppSettingsNotifier> settings = demo.settings;
+    e2e::click(e2e::waitNamed(window, QStringLiteral("Book analysis")));
+    e2e::click(e2e::waitNamed(window, QStringLiteral("Start analysis")));
+    e2e::click(e2e::waitNamed(window, QStringLiteral("Start")));
     QPointer<_DesktopBookAnalysisPanel> panel = window->findChild<_DesktopBookAnalysisPanel *>();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(test::waitUntil([&] { return *analysed >= 1; }, 30000)) << "the run never asked for a chapter";
@@ -76,18 +66,13 @@ TEST(AnalysisThemeLanguageTest, ARunningBookAnalysisOutlivesAThemeAndLanguageCha
     EXPECT_EQ(nightHint, ThemeService::instance()->theme().scheme.onSurfaceVariant);
     EXPECT_NE(nightHint, lightHint);
 
-    EXPECT_TRUE(e2e::waitObject(window.get(), QStringLiteral("whole-book-result-sheet"), 60000))
+    EXPECT_TRUE(e2e::waitObject(window, QStringLiteral("whole-book-result-sheet"), 60000))
         << "the run did not reach its result";
     EXPECT_GE(*analysed, chapterCount);
     EXPECT_EQ(story.count(QStringLiteral("SELECT COUNT(*) FROM ai_analysis_runs WHERE work_id = ? AND status = 'completed'"),
                           {SqlValue(work)}),
               1);
 
-    blockingWait(settings->updateLocaleSetting(AppLocaleSetting::en));
-    blockingWait(settings->updateAppearance(AppAppearanceState::defaults()));
-    blockingWait(window->engine()->shutdown());
-    window.reset();
-    qunsetenv("INKVALE_API_BASE_URL");
 }
 
 } // namespace

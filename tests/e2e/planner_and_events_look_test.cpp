@@ -1,4 +1,4 @@
-#include "app_delegate.h"
+#include "e2e_demo_session.h"
 #include "context_story_fixture.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
@@ -62,7 +62,6 @@ bool closeSheets(QWidget *window) {
 TEST(PlannerAndEventsLookTest, ThePlannerDialogsAndTheEventsTabInTheRunningProgram) {
     test::ContextStory story;
     test::FakeBackEnd backEnd;
-    backEnd.accounts().seedDemo();
     const QString work = story.newWork(QStringLiteral("雾港夜航"));
     QStringList chapters;
     for (int n = 1; n <= 4; ++n) {
@@ -87,19 +86,11 @@ TEST(PlannerAndEventsLookTest, ThePlannerDialogsAndTheEventsTabInTheRunningProgr
     story.addBlock(work, QStringLiteral("event"), QStringLiteral("茶楼相认"), QStringLiteral("苏晚在茶楼认出林舟。"),
                    Json{{"participantNames", {"苏晚"}}});
 
-    qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
-    AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
-    AppDelegate delegate;
-    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
-    ASSERT_TRUE(window);
-    window->resize(1440, 900);
-    const AppServiceRegistry &services = window->engine()->rootView()->runtime()->services();
-    auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(services.get<UserSessionController>());
-    ASSERT_TRUE(session);
-    ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
-    auto settings = services.get<AppSettingsNotifier>();
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Continue writing")));
-    ASSERT_TRUE(e2e::waitObject(window.get(), QStringLiteral("desktop-rail-outline")));
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    const std::shared_ptr<AppSettingsNotifier> settings = demo.settings;
+    ASSERT_TRUE(e2e::waitObject(window, QStringLiteral("desktop-rail-outline")));
 
     for (const char *preset : {"warm_paper", "night_voyage"}) {
         for (const AppLocaleSetting language : {AppLocaleSetting::en, AppLocaleSetting::zh}) {
@@ -110,7 +101,7 @@ TEST(PlannerAndEventsLookTest, ThePlannerDialogsAndTheEventsTabInTheRunningProgr
             blockingWait(settings->updateLocaleSetting(language));
             lookSettle();
 
-            e2e::click(e2e::waitObject(window.get(), QStringLiteral("desktop-rail-outline")));
+            e2e::click(e2e::waitObject(window, QStringLiteral("desktop-rail-outline")));
             LibraryGraphPage *page = nullptr;
             ASSERT_TRUE(test::waitUntil([&] {
                 for (LibraryGraphPage *candidate : window->findChildren<LibraryGraphPage *>()) {
@@ -128,20 +119,20 @@ TEST(PlannerAndEventsLookTest, ThePlannerDialogsAndTheEventsTabInTheRunningProgr
             lookPicture(*window, QStringLiteral("app-planner-drawer-") + tag);
 
             e2e::click(visibleChild(drawer, QStringLiteral("rhythm-expand-chapters")));
-            QWidget *outlines = e2e::waitObject(window.get(), QStringLiteral("planner-dialog-outlines"));
+            QWidget *outlines = e2e::waitObject(window, QStringLiteral("planner-dialog-outlines"));
             ASSERT_TRUE(outlines);
             lookPicture(*window, QStringLiteral("app-planner-expansion-") + tag);
             e2e::click(outlines);
-            QWidget *start = e2e::waitObject(window.get(), QStringLiteral("planner-dialog-yes"));
+            QWidget *start = e2e::waitObject(window, QStringLiteral("planner-dialog-yes"));
             ASSERT_TRUE(start);
             lookPicture(*window, QStringLiteral("app-planner-consent-") + tag);
             e2e::click(start);
-            ASSERT_TRUE(e2e::waitObject(window.get(), QStringLiteral("rhythm-ai-chapter-summary-3"), 30000))
+            ASSERT_TRUE(e2e::waitObject(window, QStringLiteral("rhythm-ai-chapter-summary-3"), 30000))
                 << "the outline review did not open";
             lookPicture(*window, QStringLiteral("app-planner-review-") + tag);
-            e2e::click(e2e::waitObject(window.get(), QStringLiteral("rhythm-ai-chapter-cancel")));
+            e2e::click(e2e::waitObject(window, QStringLiteral("rhythm-ai-chapter-cancel")));
             ASSERT_TRUE(test::waitUntil([&] { return !drawer->busy(); }));
-            ASSERT_TRUE(closeSheets(window.get()));
+            ASSERT_TRUE(closeSheets(window));
 
             QWidget *edit = nullptr;
             ASSERT_TRUE(test::waitUntil([&] {
@@ -150,28 +141,23 @@ TEST(PlannerAndEventsLookTest, ThePlannerDialogsAndTheEventsTabInTheRunningProgr
                 return edit != nullptr;
             }));
             e2e::click(edit);
-            ASSERT_TRUE(e2e::waitObject(window.get(), QStringLiteral("rhythm-chapter-edit-1")));
+            ASSERT_TRUE(e2e::waitObject(window, QStringLiteral("rhythm-chapter-edit-1")));
             lookPicture(*window, QStringLiteral("app-planner-edit-") + tag);
-            ASSERT_TRUE(closeSheets(window.get()));
+            ASSERT_TRUE(closeSheets(window));
 
-            e2e::click(e2e::waitObject(window.get(), QStringLiteral("desktop-rail-aiWorkbench")));
-            e2e::click(e2e::waitObject(window.get(), QStringLiteral("library-ai-workbench-tab-events")));
+            e2e::click(e2e::waitObject(window, QStringLiteral("desktop-rail-aiWorkbench")));
+            e2e::click(e2e::waitObject(window, QStringLiteral("library-ai-workbench-tab-events")));
             QWidget *events = nullptr;
             ASSERT_TRUE(test::waitUntil([&] {
-                events = visibleChild(window.get(), QStringLiteral("library-event-summary"));
+                events = visibleChild(window, QStringLiteral("library-event-summary"));
                 return events != nullptr;
             })) << "the events tab shows no event";
             test::waitUntil([] { return false; }, 200);
             lookPicture(*window, QStringLiteral("app-workbench-events-") + tag);
-            e2e::click(e2e::waitObject(window.get(), QStringLiteral("desktop-rail-aiWorkbench")));
+            e2e::click(e2e::waitObject(window, QStringLiteral("desktop-rail-aiWorkbench")));
             lookSettle();
         }
     }
-    blockingWait(settings->updateLocaleSetting(AppLocaleSetting::en));
-    blockingWait(settings->updateAppearance(AppAppearanceState::defaults()));
-    blockingWait(window->engine()->shutdown());
-    window.reset();
-    qunsetenv("INKVALE_API_BASE_URL");
 }
 
 } // namespace

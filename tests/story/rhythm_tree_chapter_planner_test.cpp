@@ -669,13 +669,13 @@ TEST(RhythmTreeChapterPlannerLookTest, ChipsShowTheirWholeTextAtEveryWidthAndTex
             rig.window.layout()->setContentsMargins(0, 0, 0, 0);
             rig.addChapters(4);
             auto *drawer = rig.open(Rig::beat(3, 128));
-            // The AI setting arrives after the list and draws the drawer once more.
-            int rebuilds = 0;
-            QObject::connect(drawer, &RhythmTreeChapterPlannerDrawer::rebuilt, drawer, [&] { ++rebuilds; });
-            for (int before = -1; before != rebuilds;) {
-                before = rebuilds;
-                QTest::qWait(30);
-            }
+            // The statuses arrive after the list and draw the drawer once more; its chips show a turn later.
+            const QString status = QStringLiteral("chapter-analysis-status-") + rig.chapters()[2].id;
+            ASSERT_TRUE(waitUntil([&] { return drawer->card(3) && drawer->card(3)->findChild<QWidget *>(status); }));
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<QLabel *> shown = drawer->chipRow()->findChildren<QLabel *>();
+                return std::all_of(shown.begin(), shown.end(), [](const QLabel *chip) { return chip->isVisible(); });
+            }));
             for (const int width : {300, int(graphPlannerDrawerWidth(1200)), int(graphPlannerDrawerWidth(520))}) {
                 const QString tag = QStringLiteral("%1 x%2 at %3").arg(QString::fromLatin1(language)).arg(scale).arg(width);
                 rig.window.resize(width, 720);
