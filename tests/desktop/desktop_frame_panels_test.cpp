@@ -25,6 +25,7 @@
 #include "desktop_workspace_test_support.h"
 #include "library_test_support.h"
 #include "manual_clock.h"
+#include "shared/presentation/shared_view_work.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -616,6 +617,58 @@ QImage panelsPicture(QWidget &window, const QString &name) {
 // English and Chinese (saved as pictures when INKVALE_SCREENSHOT_DIR is set); each card paints
 // in the theme's lowest container colour.
 // A panel left open while the settings change theme or language is built again in them.
+// A panel left open while the settings change theme or language takes them: the book analysis
+// panel in place (a flow started from it has it as its context), any other by being built
+// again, but only once the work it has running has ended.
+TEST_F(DesktopFramePanelsTest, AnOpenPanelTakesANewThemeAndLanguageWithoutCuttingItsWorkShort) {
+    const auto switchTo = [](const QString &preset, const QString &language) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
+        AppLanguage::setOverride(QLocale(language));
+        blockingWait(LocalizationRuntime::current()->setLocale(language));
+        panelsSettle();
+    };
+    switchTo(AppAppearanceState::defaults().presetId, QStringLiteral("en"));
+    makeFrame(chapter);
+    open(_DesktopWorkPanel::bookAnalysis);
+    const QPointer<QWidget> analysis = panel();
+    ASSERT_TRUE(analysis);
+    const auto *hint = analysis->findChild<QLabel *>(QStringLiteral("desktop-book-analysis-hint"));
+    const auto *title = analysis->findChild<QLabel *>(QStringLiteral("desktop-work-panel-title"));
+    const auto *run = analysis->findChild<QPushButton *>(QStringLiteral("desktop-book-analysis-run"));
+    ASSERT_TRUE(hint && title && run);
+    const QString englishHint = hint->text();
+    const QColor lightCard = window.grab().toImage().pixelColor(analysis->mapTo(&window, QPoint(analysis->width() / 2, analysis->height() - 12)));
+
+    switchTo(QStringLiteral("night_voyage"), QStringLiteral("zh"));
+    ASSERT_EQ(panel(), analysis.data()) << "the panel was built again";
+    const AppColorScheme &night = ThemeService::instance()->theme().scheme;
+    EXPECT_EQ(run->text(), QStringLiteral("开始分析"));
+    EXPECT_EQ(run->accessibleName(), QStringLiteral("开始分析"));
+    EXPECT_NE(hint->text(), englishHint);
+    EXPECT_EQ(title->accessibleName(), _DesktopWorkPanelInfo::of(_DesktopWorkPanel::bookAnalysis).label());
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), night.onSurfaceVariant);
+    const QColor nightCard = window.grab().toImage().pixelColor(analysis->mapTo(&window, QPoint(analysis->width() / 2, analysis->height() - 12)));
+    EXPECT_EQ(nightCard.rgb(), night.surfaceContainerLowest.rgb());
+    EXPECT_NE(nightCard.rgb(), lightCard.rgb());
+
+    // The settings panel is built again, but not while something in it waits for an answer.
+    open(_DesktopWorkPanel::editorSettings);
+    const QPointer<QWidget> settingsPanel = panel();
+    ASSERT_TRUE(settingsPanel && panelTexts(settingsPanel).contains(QStringLiteral("写作视图")));
+    auto waiting = std::make_unique<SharedViewWork>(settingsPanel->findChild<QPushButton *>(QStringLiteral("desktop-layout-save-default")));
+    switchTo(AppAppearanceState::defaults().presetId, QStringLiteral("en"));
+    EXPECT_EQ(panel(), settingsPanel.data());
+    EXPECT_TRUE(panelTexts(settingsPanel).contains(QStringLiteral("写作视图")));
+    waiting.reset();
+    panelsSettle();
+    ASSERT_TRUE(panel());
+    EXPECT_NE(panel(), settingsPanel.data());
+    EXPECT_TRUE(panelTexts(panel()).contains(QStringLiteral("Writing view"))) << panelTexts(panel()).join('|').toStdString();
+    EXPECT_TRUE(frame->activePanel() == _DesktopWorkPanel::editorSettings);
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+}
+
 TEST_F(DesktopFramePanelsTest, PanelsFollowThemeAndLanguage) {
     AppSettingsState state;
     state.editorKeySoundEnabled = true;

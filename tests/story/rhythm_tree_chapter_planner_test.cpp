@@ -659,6 +659,47 @@ TEST(RhythmTreeChapterPlannerLookTest, TheDrawerAndItsDialogsInThemesAndLanguage
     ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
+// The chips show their whole text at every drawer width the page gives (the whole area of a
+// narrow panel, 88 % of a middle one, 372 beside a wide canvas) and at large text scales.
+TEST(RhythmTreeChapterPlannerLookTest, ChipsShowTheirWholeTextAtEveryWidthAndTextScale) {
+    for (const char *language : {"en", "zh"}) {
+        for (const double scale : {1.0, 1.5, 2.0}) {
+            ThemeService::instance()->apply(AppAppearanceState::defaults(), scale);
+            Rig rig{QString::fromLatin1(language)};
+            rig.window.layout()->setContentsMargins(0, 0, 0, 0);
+            rig.addChapters(4);
+            auto *drawer = rig.open(Rig::beat(3, 128));
+            // The statuses arrive after the list and draw the drawer once more; its chips show a turn later.
+            const QString status = QStringLiteral("chapter-analysis-status-") + rig.chapters()[2].id;
+            ASSERT_TRUE(waitUntil([&] { return drawer->card(3) && drawer->card(3)->findChild<QWidget *>(status); }));
+            ASSERT_TRUE(waitUntil([&] {
+                const QList<QLabel *> shown = drawer->chipRow()->findChildren<QLabel *>();
+                return std::all_of(shown.begin(), shown.end(), [](const QLabel *chip) { return chip->isVisible(); });
+            }));
+            for (const int width : {300, int(graphPlannerDrawerWidth(1200)), int(graphPlannerDrawerWidth(520))}) {
+                const QString tag = QStringLiteral("%1 x%2 at %3").arg(QString::fromLatin1(language)).arg(scale).arg(width);
+                rig.window.resize(width, 720);
+                const QWidget *row = drawer->chipRow();
+                QTest::qWait(10);
+                const QList<QLabel *> chips = row->findChildren<QLabel *>();
+                ASSERT_EQ(chips.size(), 4) << tag.toStdString();
+                for (const QLabel *chip : chips) {
+                    EXPECT_TRUE(chip->isVisible()) << tag.toStdString();
+                    const int needed = chip->fontMetrics().horizontalAdvance(chip->text());
+                    EXPECT_GE(chip->contentsRect().width(), needed) << tag.toStdString() << ' ' << chip->text().toStdString();
+                    EXPECT_LE(chip->geometry().right(), row->width() - 1) << tag.toStdString();
+                    EXPECT_LE(chip->geometry().bottom(), row->height() - 1) << tag.toStdString();
+                }
+                // The row grows with its runs, so the button below never covers a chip.
+                const QWidget *expand = drawer->findChild<QWidget *>(QStringLiteral("rhythm-expand-chapters"));
+                EXPECT_LE(row->geometry().bottom(), expand->geometry().top()) << tag.toStdString();
+                if (width == 300 && scale == 2.0) screenshot(rig.window, QStringLiteral("planner-chips-") + QString::fromLatin1(language));
+            }
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+}
+
 // ---------------------------------------------------------------- the page's generator
 
 TEST(RhythmTreeChapterPlannerTest, ThePageGeneratorOnTheFakeGateway) {

@@ -16,6 +16,8 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_view_work.h"
+#include "l10n/retranslate.h"
 
 #include <QHash>
 #include <QLabel>
@@ -202,22 +204,32 @@ _DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorksp
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    auto *explanation = new QLabel(desktopText(QStringLiteral("Run a whole-book analysis to rebuild chapter summaries, "
-                                                              "rhythm segments and stage structure."),
-                                               QStringLiteral("跑一次全书分析，重建章节摘要、节奏分段与阶段结构。")),
-                                   body);
+    auto *explanation = new QLabel(body);
     explanation->setObjectName(QStringLiteral("desktop-book-analysis-hint"));
     explanation->setWordWrap(true);
     QFont small = explanation->font();
     small.setPixelSize(12);
     explanation->setFont(small);
-    QPalette palette = explanation->palette();
-    palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.onSurfaceVariant);
-    explanation->setPalette(palette);
+    const auto paintHint = [explanation] {
+        QPalette palette = explanation->palette();
+        palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.onSurfaceVariant);
+        explanation->setPalette(palette);
+    };
+    paintHint();
+    connect(ThemeService::instance(), &ThemeService::changed, explanation, paintHint);
     column->addWidget(explanation);
-    _run = new QPushButton(desktopText(QStringLiteral("Start analysis"), QStringLiteral("开始分析")), body);
+    _run = new QPushButton(body);
     _run->setObjectName(QStringLiteral("desktop-book-analysis-run"));
-    _run->setAccessibleName(_run->text());
+    // A flow started here has this panel as its context: the panel takes a new theme or
+    // language in place, as rebuilding it would end the flow.
+    SharedViewWork::markFollowsThemeAndLanguage(this);
+    connectRetranslate(this, [explanation, run = _run] {
+        explanation->setText(desktopText(QStringLiteral("Run a whole-book analysis to rebuild chapter summaries, "
+                                                        "rhythm segments and stage structure."),
+                                         QStringLiteral("跑一次全书分析，重建章节摘要、节奏分段与阶段结构。")));
+        run->setText(desktopText(QStringLiteral("Start analysis"), QStringLiteral("开始分析")));
+        run->setAccessibleName(run->text());
+    });
     _run->setProperty("appButton", QStringLiteral("filled"));
     _run->setCursor(Qt::PointingHandCursor);
     sharedBindLineIcon(_run, QStringLiteral("queryStats"), [] { return ThemeService::instance()->theme().scheme.onPrimary; }, 18);
@@ -249,6 +261,7 @@ QCoro::Task<> _DesktopBookAnalysisPanel::_start() {
     // From the panel, inside the app's navigator, so a signed-out start reaches the sign-in page;
     // the flow's dialogs are modal over the window, so the panel stays while they are open.
     QWidget *context = this;
+    const SharedViewWork running(this);
     try {
         co_await flow(context, repository, workId);
     } catch (...) {

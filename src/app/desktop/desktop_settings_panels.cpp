@@ -4,7 +4,9 @@
 #include "app/desktop/desktop_texts.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/theme_service.h"
+#include "l10n/retranslate.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_view_work.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -78,8 +80,10 @@ _DesktopPanelShell::_DesktopPanelShell(const QString &key, QString title, std::f
     _close->setFlat(true);
     _close->setFixedSize(28, 28);
     _close->setCursor(Qt::PointingHandCursor);
-    _close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
-    _close->setAccessibleName(_close->toolTip());
+    connectRetranslate(_close, [close = _close] {
+        close->setToolTip(desktopText(QStringLiteral("Close"), QStringLiteral("关闭")));
+        close->setAccessibleName(close->toolTip());
+    });
     sharedBindLineIcon(_close, QStringLiteral("close"), [] { return panelScheme().onSurfaceVariant; }, 18);
     connect(_close, &QPushButton::clicked, this, [onClose = std::move(onClose)] {
         if (onClose) onClose();
@@ -101,12 +105,20 @@ _DesktopPanelShell::_DesktopPanelShell(const QString &key, QString title, std::f
     column->addWidget(divider);
 
     if (_child) {
+        // The title and frame follow in place, so a child that does as well needs no rebuild.
+        if (SharedViewWork::followsThemeAndLanguage(_child)) SharedViewWork::markFollowsThemeAndLanguage(this);
         _child->setParent(this);
         column->addWidget(_child, 1);
     } else {
         column->addStretch(1);
     }
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { update(); });
+    _elide();
+}
+
+void _DesktopPanelShell::setTitle(const QString &title) {
+    _title = title;
+    setAccessibleName(_title);
     _elide();
 }
 

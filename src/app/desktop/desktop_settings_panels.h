@@ -25,6 +25,7 @@ public:
 
     QWidget *child() const { return _child; }
     QPushButton *closeButton() const { return _close; }
+    void setTitle(const QString &title);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -27,6 +27,7 @@
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_view_work.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -279,6 +280,20 @@ DesktopWorkWorkspaceFrame::DesktopWorkWorkspaceFrame(DesktopWorkWorkspaceFrameCo
     nameGrips();
     connectRetranslate(this, nameGrips);
 
+    // A panel that cannot take a new theme or language in place is built again, once per burst
+    // (a dragged appearance slider changes the theme many times) and only while it has no work
+    // running: rebuilding would end a flow started from it.
+    SharedViewWork::watch(this);
+    auto *panelRefresh = new QTimer(this);
+    panelRefresh->setSingleShot(true);
+    panelRefresh->setInterval(0);
+    connect(panelRefresh, &QTimer::timeout, this, [this] {
+        _panelStale = true;
+        _refreshStalePanel();
+    });
+    connect(ThemeService::instance(), &ThemeService::changed, panelRefresh, qOverload<>(&QTimer::start));
+    connectRetranslate(this, [panelRefresh] { panelRefresh->start(); });
+
     if (_config.writingModes) {
         connect(_config.writingModes.data(), &DesktopWritingModeController::changed, this,
                 &DesktopWorkWorkspaceFrame::_handleWritingModeChanged);
@@ -423,7 +438,28 @@ void DesktopWorkWorkspaceFrame::_handleWritingModeChanged() {
     _rebuild();
 }
 
+void DesktopWorkWorkspaceFrame::_refreshStalePanel() {
+    if (!_panelStale) return;
+    if (!_activePanel || !_panelContent || SharedViewWork::followsThemeAndLanguage(_panelContent)) {
+        _panelStale = false;
+        return;
+    }
+    // Its end is posted here as an event; the rebuild waits for it.
+    if (SharedViewWork::isHeldUnder(_panelContent)) return;
+    const QWidget *focus = QApplication::focusWidget();
+    _setPanelContent(focus && _panelContent->isAncestorOf(focus));
+}
+
+bool DesktopWorkWorkspaceFrame::event(QEvent *event) {
+    if (event->type() == SharedViewWork::endedEventType()) {
+        _refreshStalePanel();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void DesktopWorkWorkspaceFrame::_setPanelContent(bool takeFocus) {
+    _panelStale = false;
     if (_panelContent) _panelContent->deleteLater();
     _panelContent.clear();
     if (!_activePanel) return;
@@ -647,8 +683,10 @@ QWidget *DesktopWorkWorkspaceFrame::_buildActivePanel() {
     const std::shared_ptr<StoryRepository> story =
         _config.workspaceRepository ? _config.workspaceRepository->sharedStoryRepository() : nullptr;
     const auto shell = [&](QWidget *child) {
-        return new _DesktopPanelShell(desktopWorkPanelKey(panel), _DesktopWorkPanelInfo::of(panel).label(), close, child,
-                                      _panelColumn);
+        auto *made = new _DesktopPanelShell(desktopWorkPanelKey(panel), _DesktopWorkPanelInfo::of(panel).label(), close,
+                                            child, _panelColumn);
+        connectRetranslate(made, [made, panel] { made->setTitle(_DesktopWorkPanelInfo::of(panel).label()); });
+        return made;
     };
     switch (panel) {
     case _DesktopWorkPanel::chapterAnalysis:

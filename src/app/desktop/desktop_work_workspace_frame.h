@@ -168,6 +168,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void _rebuild();
@@ -177,6 +178,9 @@ private:
     QString _chapterLocation(const QString &chapterId) const;
     void _showMessage(const QString &english, const QString &chinese);
     void _setPanelContent(bool takeFocus);
+    // Builds the open panel again for a new theme or language, unless it follows them in
+    // place or has work running.
+    void _refreshStalePanel();
     QCoro::Task<> _loadGraphIds();
 
     DesktopWorkWorkspaceFrameConfig _config;
@@ -193,6 +197,7 @@ private:
     std::optional<QPointF> _moreActionsAnchor;
     std::optional<QPointF> _coverMenuAnchor;
     bool _flushing = false;
+    bool _panelStale = false;
     int _layoutRevision = 0;
     int _workRevision = 0;
     DesktopWorkspaceStore _layoutStore;

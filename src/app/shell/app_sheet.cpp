@@ -4,6 +4,7 @@
 
 #include "app/theme_service.h"
 #include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_view_work.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -419,6 +420,8 @@ QCoro::Task<std::optional<QVariant>> runSheetFrame(QPointer<AppSheetFrame> frame
 } // namespace
 
 QCoro::Task<std::optional<QVariant>> AppSheet::show(QWidget *context, AppSheetConfig config, Builder builder) {
+    // The view that opened it waits for the answer: it must not be built again meanwhile.
+    const SharedViewWork opened(context);
     QWidget *window = sheetWindowOf(context);
     const AppSheetForm form = formFor(context ? context : window);
     auto *frame = new AppSheetFrame(window, form, config.dismissible);
@@ -468,6 +471,7 @@ QCoro::Task<std::optional<QVariant>> AppSheet::showContent(QWidget *context, Bui
 
 QCoro::Task<std::optional<QVariant>> AppPopover::show(QWidget *context, AppPopoverConfig config, Builder builder,
                                                       bool preferDialog) {
+    const SharedViewWork opened(context);
     QWidget *window = sheetWindowOf(context);
     const AppSheetForm form = preferDialog ? AppSheetForm::dialog : AppSheet::formFor(context ? context : window);
     auto *frame = new AppSheetFrame(window, form, true);

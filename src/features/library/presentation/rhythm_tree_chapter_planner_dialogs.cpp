@@ -6,6 +6,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -31,7 +32,7 @@ QPushButton *actionButton(const QString &text, QWidget *parent, bool primary, co
     button->setCursor(Qt::PointingHandCursor);
     if (primary) {
         button->setDefault(true);
-        button->setProperty("filled", true);
+        button->setProperty("appButton", QStringLiteral("filled"));
     } else {
         button->setFlat(true);
     }
@@ -111,8 +112,8 @@ QCoro::Task<std::optional<QString>> showPlannerChoiceDialog(QWidget *context, QS
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         column->addWidget(text);
-        auto *row = new QHBoxLayout();
-        row->addStretch(1);
+        // Three actions do not fit one row in either language: they wrap rather than cut a text.
+        auto *row = new SharedWrapLayout(8, 8);
         AppSheetFrame *sheet = &frame;
         for (const PlannerDialogAction &action : actions) {
             auto *button = actionButton(action.text, content, action.primary, QStringLiteral("planner-dialog-") + action.id);
@@ -124,7 +125,9 @@ QCoro::Task<std::optional<QString>> showPlannerChoiceDialog(QWidget *context, QS
             QObject::connect(button, &QPushButton::clicked, content, [sheet, id] { sheet->pop(id); });
             row->addWidget(button);
         }
-        column->addLayout(row);
+        auto *actions = new QWidget(content);
+        actions->setLayout(row);
+        column->addWidget(actions);
         return content;
     };
     const std::optional<QVariant> result = co_await AppSheet::show(context, dialogConfig(title, 400, contentKey), builder);
@@ -145,7 +148,9 @@ _ChapterOutlineReviewDialog::_ChapterOutlineReviewDialog(QList<RhythmChapterOutl
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *list = new QWidget(scroll);
-    scroll->setMinimumWidth(contentWidth + 16);
+    // Within the dialog's room (its width less the sheet's padding), or the fields' right
+    // edges are cut off.
+    scroll->setMinimumWidth(contentWidth);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);

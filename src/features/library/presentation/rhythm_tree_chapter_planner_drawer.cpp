@@ -9,6 +9,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -55,6 +56,8 @@ QLabel *plainLabel(const QString &text, QWidget *parent, const QString &name = {
 QLabel *clampedLabel(const QString &text, int lines, QWidget *parent, const QString &name) {
     auto *label = plainLabel(text, parent, name);
     label->setWordWrap(true);
+    // Cut at the bottom: centred, a long text would lose half a line at either edge.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QFontMetrics metrics(label->font());
     label->setMaximumHeight(metrics.lineSpacing() * lines + 2);
     label->setToolTip(text);
@@ -147,9 +150,8 @@ RhythmTreeChapterPlannerDrawer::RhythmTreeChapterPlannerDrawer(RhythmTreeChapter
     column->addWidget(_summary);
     _chips = new QWidget(this);
     _chips->setObjectName(QStringLiteral("rhythm-planner-chips"));
-    auto *chipFlow = new QHBoxLayout(_chips);
-    chipFlow->setContentsMargins(0, 0, 0, 0);
-    chipFlow->setSpacing(6);
+    // The chips wrap: in a narrow drawer or at a large text scale a row of them would be cut.
+    new SharedWrapLayout(6, 6, _chips);
     column->addWidget(_chips);
 
     _expand = new QPushButton(drawerText("expandChapters"), this);
@@ -224,6 +226,8 @@ void RhythmTreeChapterPlannerDrawer::setReadOnly(bool readOnly) {
 
 void RhythmTreeChapterPlannerDrawer::_setBusy(bool busy) {
     _busy = busy;
+    if (busy && !_busyWork) _busyWork.emplace(this);
+    if (!busy) _busyWork.reset();
     _rebuildHeader();
     _rebuildList();
 }
@@ -244,7 +248,7 @@ void RhythmTreeChapterPlannerDrawer::_rebuildHeader() {
     for (const _PlannerChapterSlot &slot : slotList) missing += slot.chapter ? 0 : 1;
     qint64 outlined = 0;
     for (const StoryChapter &chapter : _inRangeChapters()) outlined += TextRules::isBlank(chapter.summary) ? 0 : 1;
-    auto *flow = static_cast<QHBoxLayout *>(_chips->layout());
+    QLayout *flow = _chips->layout();
     while (QLayoutItem *item = flow->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -261,7 +265,6 @@ void RhythmTreeChapterPlannerDrawer::_rebuildHeader() {
         flow->addWidget(chip(drawerText("missingCount", {{QStringLiteral("count"), numberText(missing)}}), _chips,
                              QStringLiteral("rhythm-planner-chip-missing")));
     }
-    flow->addStretch(1);
 }
 
 void RhythmTreeChapterPlannerDrawer::_rebuildList() {

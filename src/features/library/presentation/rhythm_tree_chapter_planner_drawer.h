@@ -5,6 +5,7 @@
 #include "features/library/presentation/rhythm_tree_chapter_planner_dialogs.h"
 #include "features/story/domain/chapter_analysis_status.h"
 #include "features/story/domain/summary_ai_prompt.h"
+#include "shared/presentation/shared_view_work.h"
 
 #include <QFrame>
 #include <QHash>
@@ -141,6 +142,8 @@ private:
     RhythmTreeChapterPlannerParams _params;
     bool _loading = true;
     bool _busy = false;
+    // Held while a flow runs, so the panel around the drawer is not built again meanwhile.
+    std::optional<SharedViewWork> _busyWork;
     bool _loadFailed = false;
     bool _aiEnabled = true;
     QList<StoryChapter> _chapters;
