@@ -103,10 +103,14 @@ qint64 ContextStory::count(const QString &sql, const SqlArgs &args) {
     return blockingWait(database->select(sql, args)).at(0, 0).integer();
 }
 
-QString ContextStory::rows(const QStringList &queries) {
+QString ContextStory::rows(const QStringList &queries) { return storyRows(*database, queries); }
+
+QString ContextStory::rollbackRows() { return storyRollbackRows(*database); }
+
+QString storyRows(AppDatabase &database, const QStringList &queries) {
     QString out;
     for (const QString &sql : queries) {
-        const SqlRows result = blockingWait(database->select(sql, {}));
+        const SqlRows result = blockingWait(database.select(sql, {}));
         for (qsizetype i = 0; i < result.size(); ++i) {
             QStringList cells;
             for (int c = 0; c < result.columnCount(); ++c) cells << result.at(i, c).toDisplayString();
@@ -116,15 +120,16 @@ QString ContextStory::rows(const QStringList &queries) {
     return out;
 }
 
-QString ContextStory::rollbackRows() {
+QString storyRollbackRows(AppDatabase &database) {
     const QString notSeeded = QStringLiteral("payload_json NOT LIKE '%\"sourceType\":\"system\"%'");
-    return rows({QStringLiteral("SELECT id, kind, title, summary, payload_json FROM story_blocks WHERE ") + notSeeded +
-                     QStringLiteral(" ORDER BY id"),
-                 QStringLiteral("SELECT id, title, summary, summary_source FROM story_chapters ORDER BY id"),
-                 QStringLiteral("SELECT n.id, n.node_type, n.label, n.payload_json, n.block_id FROM story_graph_nodes n "
-                                "JOIN story_graphs g ON g.id = n.graph_id WHERE g.kind != 'world' OR n.block_id IN "
-                                "(SELECT id FROM story_blocks WHERE ") +
-                     notSeeded + QStringLiteral(") ORDER BY n.id")});
+    return storyRows(database,
+                     {QStringLiteral("SELECT id, kind, title, summary, payload_json FROM story_blocks WHERE ") + notSeeded +
+                          QStringLiteral(" ORDER BY id"),
+                      QStringLiteral("SELECT id, title, summary, summary_source FROM story_chapters ORDER BY id"),
+                      QStringLiteral("SELECT n.id, n.node_type, n.label, n.payload_json, n.block_id FROM story_graph_nodes n "
+                                     "JOIN story_graphs g ON g.id = n.graph_id WHERE g.kind != 'world' OR n.block_id IN "
+                                     "(SELECT id FROM story_blocks WHERE ") +
+                          notSeeded + QStringLiteral(") ORDER BY n.id")});
 }
 
 AssembledContext ContextStory::assemble(const QString &workId, const QString &chapterId,

@@ -44,8 +44,7 @@ public:
     qint64 count(const QString &sql, const SqlArgs &args = {});
     // Every row the queries give, one line per row, for before-and-after comparisons.
     QString rows(const QStringList &queries);
-    // The story as a rollback must leave it: blocks, chapter summaries and graph nodes. The
-    // built-in entries a first world write seeds are left out: no item of a run records them.
+    // storyRollbackRows of this database.
     QString rollbackRows();
 
     AssembledContext assemble(const QString &workId, const QString &chapterId, const ContinuePromptConfig &config,
@@ -55,6 +54,12 @@ public:
     std::shared_ptr<AppDatabase> database;
     std::shared_ptr<StoryRepository> repository;
 };
+
+// Every row the queries give, one line per row, cells joined by '|'.
+QString storyRows(AppDatabase &database, const QStringList &queries);
+// The story of the database as a rollback must leave it: blocks, chapter summaries and graph
+// nodes. The built-in entries a first world write seeds are left out: no item of a run records them.
+QString storyRollbackRows(AppDatabase &database);
 
 // One line per block (key, label, priority, flags, count, loaded, tokens) followed by its
 // content, then the dropped labels and the totals; ids replaced by their names.

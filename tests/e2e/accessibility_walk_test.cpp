@@ -175,31 +175,9 @@ void a11yClick(QWidget *widget) {
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
 }
 
-// The story canvases shown: the outline, relationship and world trees and the free graph canvas.
-QList<QGraphicsView *> a11yCanvases(QWidget *window) {
-    QList<QGraphicsView *> found;
-    for (QGraphicsView *view : window->findChildren<QGraphicsView *>()) {
-        if (view->isVisible() && (qobject_cast<TreeGraphView *>(view) || qobject_cast<StoryGraphCanvas *>(view))) {
-            found << view;
-        }
-    }
-    return found;
-}
-
-// The nodes of a canvas as a screen reader lists them (its own tool widgets left out).
-QList<QAccessibleInterface *> a11yCanvasNodes(QGraphicsView *canvas) {
-    QList<QAccessibleInterface *> nodes;
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(canvas);
-    for (int i = 0; face && i < face->childCount(); ++i) {
-        QAccessibleInterface *child = face->child(i);
-        if (child && child->object() && !child->object()->isWidgetType()) nodes << child;
-    }
-    return nodes;
-}
-
 // The node the keyboard is on: focused where the canvas tracks focus, else selected.
 QAccessibleInterface *a11yCurrentNode(QGraphicsView *canvas) {
-    const QList<QAccessibleInterface *> nodes = a11yCanvasNodes(canvas);
+    const QList<QAccessibleInterface *> nodes = e2e::canvasNodes(canvas);
     for (QAccessibleInterface *node : nodes) {
         if (node->state().focused) return node;
     }
@@ -318,37 +296,9 @@ protected:
 
     // A pointer's click on the canvas node whose name a screen reader reads begins so.
     bool pressNode(const QString &page, const QString &name) {
-        QGraphicsView *canvas = nullptr;
-        QAccessibleInterface *node = nullptr;
-        // Canvases are laid out once their graph has been read.
-        test::waitUntil([&] {
-            for (QGraphicsView *view : a11yCanvases(window.get())) {
-                for (QAccessibleInterface *item : a11yCanvasNodes(view)) {
-                    if (!item->text(QAccessible::Name).startsWith(name)) continue;
-                    canvas = view;
-                    node = item;
-                    return true;
-                }
-            }
-            return false;
-        }, 5000);
-        if (node) {
-            const QPoint at = canvas->viewport()->mapFromGlobal(node->rect().center());
-            QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at);
-            return true;
-        }
+        if (e2e::clickCanvasNode(window.get(), name)) return true;
         ADD_FAILURE() << page.toStdString() << ": no canvas node \"" << name.toStdString() << "\"";
-        dumpCanvases();
         return false;
-    }
-
-    void dumpCanvases() {
-        for (QGraphicsView *canvas : a11yCanvases(window.get())) {
-            std::fprintf(stderr, "  canvas %s:\n", qPrintable(canvas->objectName()));
-            for (QAccessibleInterface *node : a11yCanvasNodes(canvas)) {
-                std::fprintf(stderr, "    \"%s\"\n", qPrintable(node->text(QAccessible::Name)));
-            }
-        }
     }
 
     // Tab from where the page put the focus reaches the canvas; arrows then go from node to
@@ -356,7 +306,7 @@ protected:
     void checkCanvasKeyboard(const QString &page, const QString &canvasName) {
         QGraphicsView *canvas = nullptr;
         test::waitUntil([&] {
-            for (QGraphicsView *view : a11yCanvases(window.get())) {
+            for (QGraphicsView *view : e2e::storyCanvases(window.get())) {
                 if (view->objectName().startsWith(canvasName)) canvas = view;
             }
             return canvas != nullptr;

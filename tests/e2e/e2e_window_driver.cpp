@@ -8,11 +8,14 @@
 #include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
 #include "features/settings/application/app_settings_notifier.h"
+#include "features/story/graph/story_graph_canvas.h"
+#include "features/story/presentation/tree_graph_view.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGraphicsView>
 #include <QPointer>
 #include <QLineEdit>
 #include <QTest>
@@ -35,21 +38,46 @@ QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs) {
     return nullptr;
 }
 
-QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs) {
-    QLineEdit *found = nullptr;
+QWidget *waitNamedKind(QWidget *root, const QString &name, const char *className, int timeoutMs) {
+    QWidget *found = nullptr;
     test::waitUntil([&] {
-        for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
-            if (field->isVisible() && field->window() == root->window() && accessibleName(field) == name) found = field;
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            if (w->isVisible() && w->inherits(className) && w->window() == root->window() && accessibleName(w) == name) {
+                found = w;
+                return true;
+            }
         }
-        return found != nullptr;
+        return false;
     }, timeoutMs);
     if (!found) waitNamed(root, name, 0);
     return found;
 }
 
+QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs) {
+    return qobject_cast<QLineEdit *>(waitNamedKind(root, name, "QLineEdit", timeoutMs));
+}
+
 void click(QWidget *widget) {
     if (!widget) {
         ADD_FAILURE() << "nothing to click";
+        return;
+    }
+    // A pointer waits for what passes over the control (a message sliding in) to go.
+    const QPointer<QWidget> guarded(widget);
+    const auto onTop = [&] {
+        if (!guarded) return true;
+        QWidget *window = guarded->window();
+        QWidget *target = window->childAt(guarded->mapTo(window, guarded->rect().center()));
+        return !target || target == guarded || guarded->isAncestorOf(target);
+    };
+    if (!test::waitUntil(onTop, 10000)) {
+        QWidget *window = widget->window();
+        QWidget *target = window->childAt(widget->mapTo(window, widget->rect().center()));
+        std::fprintf(stderr, "\"%s\" stays covered by %s \"%s\"\n", qPrintable(accessibleName(widget)),
+                     target->metaObject()->className(), qPrintable(target->objectName()));
+    }
+    if (!guarded) {
+        ADD_FAILURE() << "the control went away before it could be clicked";
         return;
     }
     clickAsPointer(widget);
@@ -216,6 +244,66 @@ QString workIdOfTab(QWidget *window, const QString &title) {
             return tab->objectName().mid(prefix.size());
     }
     return {};
+}
+
+QList<QGraphicsView *> storyCanvases(QWidget *window) {
+    QList<QGraphicsView *> found;
+    for (QGraphicsView *view : window->findChildren<QGraphicsView *>()) {
+        if (view->isVisible() && (qobject_cast<TreeGraphView *>(view) || qobject_cast<StoryGraphCanvas *>(view))) {
+            found << view;
+        }
+    }
+    return found;
+}
+
+QList<QAccessibleInterface *> canvasNodes(QGraphicsView *canvas) {
+    QList<QAccessibleInterface *> nodes;
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(canvas);
+    for (int i = 0; face && i < face->childCount(); ++i) {
+        QAccessibleInterface *child = face->child(i);
+        if (child && child->object() && !child->object()->isWidgetType()) nodes << child;
+    }
+    return nodes;
+}
+
+QAccessibleInterface *waitCanvasNode(QWidget *window, const QString &namePrefix, QGraphicsView **canvas,
+                                     int timeoutMs) {
+    QAccessibleInterface *node = nullptr;
+    // Canvases are laid out once their graph has been read.
+    test::waitUntil([&] {
+        for (QGraphicsView *view : storyCanvases(window)) {
+            for (QAccessibleInterface *item : canvasNodes(view)) {
+                if (!item->text(QAccessible::Name).startsWith(namePrefix)) continue;
+                if (canvas) *canvas = view;
+                node = item;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    return node;
+}
+
+bool clickCanvasNode(QWidget *window, const QString &namePrefix, int timeoutMs) {
+    QGraphicsView *canvas = nullptr;
+    QAccessibleInterface *node = waitCanvasNode(window, namePrefix, &canvas, timeoutMs);
+    if (!node) {
+        std::fprintf(stderr, "no canvas node \"%s\"\n", qPrintable(namePrefix));
+        dumpCanvases(window);
+        return false;
+    }
+    const QPoint at = canvas->viewport()->mapFromGlobal(node->rect().center());
+    QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at);
+    return true;
+}
+
+void dumpCanvases(QWidget *window) {
+    for (QGraphicsView *canvas : storyCanvases(window)) {
+        std::fprintf(stderr, "  canvas %s:\n", qPrintable(canvas->objectName()));
+        for (QAccessibleInterface *node : canvasNodes(canvas)) {
+            std::fprintf(stderr, "    \"%s\"\n", qPrintable(node->text(QAccessible::Name)));
+        }
+    }
 }
 
 } // namespace inkvale::e2e

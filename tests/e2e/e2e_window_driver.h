@@ -2,11 +2,14 @@
 
 #include "e2e_controls.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
 
 class MainLoomWindow;
+class QAccessibleInterface;
+class QGraphicsView;
 class QLineEdit;
 class QWidget;
 
@@ -20,6 +23,9 @@ namespace inkvale::e2e {
 QWidget *waitNamed(QWidget *root, const QString &name, int timeoutMs = 20000);
 // The first visible line edit with this name (its label may carry the same name), waiting for it.
 QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs = 20000);
+// The first visible control of this class (or a subclass) with this name, waiting for it: a
+// field's label often carries the field's name.
+QWidget *waitNamedKind(QWidget *root, const QString &name, const char *className, int timeoutMs = 20000);
 // A pointer's click, failing the test when there is nothing to click.
 void click(QWidget *widget);
 // Gives the control the keyboard focus and presses the key there, as the keyboard does.
@@ -56,5 +62,19 @@ bool quitThroughTheHost(AppDelegate &delegate, MainLoomWindow &window);
 
 // The id of the work whose bookmark tab carries this title; empty when there is none.
 QString workIdOfTab(QWidget *window, const QString &title);
+
+// The story canvases shown: the outline, relationship and world trees and the free graph canvas.
+QList<QGraphicsView *> storyCanvases(QWidget *window);
+// The nodes of a canvas as a screen reader lists them (its own tool widgets left out).
+QList<QAccessibleInterface *> canvasNodes(QGraphicsView *canvas);
+// The node of a shown canvas whose name a screen reader reads begins so, waiting for the canvas
+// to lay it out; its canvas in `canvas`. Null when it never comes.
+QAccessibleInterface *waitCanvasNode(QWidget *window, const QString &namePrefix, QGraphicsView **canvas = nullptr,
+                                     int timeoutMs = 5000);
+// A pointer's click on the node of a shown canvas whose name a screen reader reads begins so,
+// waiting for the canvas to lay it out. False (after listing the nodes shown) when there is none.
+bool clickCanvasNode(QWidget *window, const QString &namePrefix, int timeoutMs = 5000);
+// Lists the shown canvases and their nodes on the error output.
+void dumpCanvases(QWidget *window);
 
 } // namespace inkvale::e2e

@@ -2,6 +2,7 @@
 // signed in, settings changed and changed back, a work written with AI help, quit and started
 // again on the same data root.
 #include "app_delegate.h"
+#include "context_story_fixture.h"
 #include "e2e_window_driver.h"
 #include "fake_ai_gateway.h"
 #include "fake_back_end.h"
@@ -12,19 +13,26 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
+#include "data/database/app_database.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDirIterator>
+#include <QGraphicsView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace inkvale;
+using inkvale::test::storyRows;
 
 namespace {
 
@@ -61,11 +69,116 @@ protected:
     AppSettingsNotifier &settings() {
         return *window->engine()->rootView()->runtime()->services().get<AppSettingsNotifier>();
     }
+    AppDatabase &database() { return *window->engine()->rootView()->runtime()->services().get<AppDatabase>(); }
+    QString cell(const QString &sql) {
+        const SqlRows rows = blockingWait(database().select(sql, {SqlValue(workId)}));
+        return rows.size() > 0 ? rows.at(0, 0).toDisplayString() : QString();
+    }
 
-    const QString chapterOne = QStringLiteral("Mara walked the salt road at dawn. Tobin followed with the lamp. "
-                                              "A stranger knocked at the inn door. The harbour lay under fog. "
-                                              "The gang kept the docks. Footsteps echoed after them.");
-    const QString chapterTwoFirst = QStringLiteral("Rain fell on the harbour all night.");
+    // The topmost sheet over the window, waiting for it.
+    QWidget *sheet() {
+        AppSheetFrame *frame = nullptr;
+        if (!test::waitUntil([&] { return (frame = AppSheetFrame::topmostIn(window.get())) != nullptr; })) {
+            ADD_FAILURE() << "no sheet opened";
+            e2e::waitNamed(window.get(), QStringLiteral("(a sheet)"), 0);
+        }
+        return frame;
+    }
+    bool sheetGone(QWidget *frame) {
+        const QPointer<QWidget> open(frame);
+        return test::waitUntil([&] { return !open || !open->isVisible(); });
+    }
+
+    // The right rail's panel, pressed unless what it shows is on screen already.
+    bool openPanel(const QString &rail, const QString &shows) {
+        if (e2e::named(window.get(), shows)) return true;
+        // The chapter navigation has a "Story outline" of its own.
+        e2e::click(e2e::waitNamed(e2e::waitObject(window.get(), QStringLiteral("desktop-work-right-rail")), rail));
+        return e2e::waitNamed(window.get(), shows) != nullptr;
+    }
+
+    // Picks the entry of the combo box of that name from the keyboard. On this platform a screen
+    // reader hears a combo box's value as its name and its label through the label's relation.
+    bool choose(QWidget *root, const QString &name, const QString &entry) {
+        QComboBox *box = nullptr;
+        test::waitUntil([&] {
+            for (QComboBox *each : root->findChildren<QComboBox *>()) {
+                if (each->isVisible() && each->accessibleName() == name) box = each;
+            }
+            return box != nullptr;
+        });
+        if (!box) {
+            ADD_FAILURE() << "no choice " << name.toStdString();
+            return false;
+        }
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < box->count() && box->currentText() != entry; ++i) QTest::keyClick(box, Qt::Key_Down);
+        if (box->currentText() == entry) return true;
+        ADD_FAILURE() << "no entry " << entry.toStdString() << " in " << name.toStdString();
+        return false;
+    }
+
+    // Types into the line of that name, in place of what it holds.
+    bool typeInto(QWidget *root, const QString &name, const QString &text) {
+        QWidget *field = e2e::waitField(root, name);
+        if (!field) return false;
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+        return true;
+    }
+
+    // Selects the outline or relationship node whose name begins so, showing its toolbar. A click
+    // on the node already selected would open it instead: another node takes the selection first.
+    bool selectNode(const QString &prefix, const QString &toolbar) {
+        QAccessibleInterface *node = e2e::waitCanvasNode(window.get(), prefix);
+        if (!node) return e2e::clickCanvasNode(window.get(), prefix);
+        if (node->state().selected) {
+            QGraphicsView *canvas = nullptr;
+            e2e::waitCanvasNode(window.get(), prefix, &canvas);
+            for (QAccessibleInterface *other : e2e::canvasNodes(canvas)) {
+                if (other->state().selected) continue;
+                QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, canvas->viewport()->mapFromGlobal(other->rect().center()));
+                break;
+            }
+            // Later than a double click would come.
+            test::waitUntil([] { return false; }, QApplication::doubleClickInterval() + 100);
+        }
+        if (!e2e::clickCanvasNode(window.get(), prefix)) return false;
+        return e2e::waitObject(window.get(), toolbar) != nullptr;
+    }
+
+    // Adds an outline node from the selected node's toolbar, named so.
+    bool addOutlineNode(const QString &on, const QString &action, const QString &title, const QString &shownAs) {
+        if (!selectNode(on, QStringLiteral("rhythm-node-toolbar"))) return false;
+        e2e::click(e2e::waitNamed(window.get(), action));
+        QWidget *form = sheet();
+        if (!form || !typeInto(form, QStringLiteral("Name"), title)) return false;
+        e2e::click(e2e::waitNamed(form, QStringLiteral("Add")));
+        if (!sheetGone(form)) return false;
+        if (e2e::waitCanvasNode(window.get(), shownAs)) return true;
+        ADD_FAILURE() << "the outline does not show " << shownAs.toStdString();
+        e2e::dumpCanvases(window.get());
+        return false;
+    }
+
+    // Long enough for the book analysis to read it, six sentences the fake analysis quotes.
+    const QString chapterOne = QStringLiteral(
+        "Mara walked the salt road at dawn with her pack and her father's old compass. "
+        "Tobin followed with the lamp, counting the mile stones and humming the tune the fishermen sang. "
+        "A stranger knocked at the inn door long after the last cart had gone down to the water. "
+        "The harbour lay under fog so thick that the masts looked like a forest of bare winter trees. "
+        "The gang kept the docks, and nobody crossed them without paying the toll in salt or silver. "
+        "Footsteps echoed after them in the narrow lane, slow and patient, never closer and never farther. "
+        "They did not speak again until the lights of the inn showed through the grey, and then only of the weather, "
+        "the price of bread, and the long road that still lay ahead of them before the first snow of the year.");
+    const QString chapterTwoFirst = QStringLiteral(
+        "Rain fell on the harbour all night and drummed on the slate roofs of the warehouses by the quay. "
+        "The watchmen kept to their huts, the dogs kept to their straw, and the boats knocked together at their ropes. "
+        "In the inn the fire burned low while the stranger sat by the window and watched the lane below. "
+        "He had asked for nothing but a bowl of soup and a room facing the sea, and he paid for both in old coin. "
+        "Nobody in the town had seen such coins for twenty years, not since the great ships stopped coming.");
     const QString chapterTwoSecond = QStringLiteral("Mara opened the door.");
     QString workId;
     test::TempDataRoot root;
@@ -110,6 +223,39 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
     workId = e2e::workIdOfTab(window.get(), QStringLiteral("The Salt Road"));
     ASSERT_FALSE(workId.isEmpty());
+
+    // The outline from the right rail: the book alone, then a stage with two beats, the second renamed.
+    ASSERT_TRUE(openPanel(QStringLiteral("Story outline"), QStringLiteral("Create this graph")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Create this graph")));
+    ASSERT_TRUE(addOutlineNode(QStringLiteral("Book"), QStringLiteral("Add act"), QStringLiteral("Departure"),
+                               QStringLiteral("Major rhythm: Departure")));
+    ASSERT_TRUE(addOutlineNode(QStringLiteral("Major rhythm: Departure"), QStringLiteral("Add beat"),
+                               QStringLiteral("The salt road"), QStringLiteral("Minor rhythm: The salt road")));
+    ASSERT_TRUE(addOutlineNode(QStringLiteral("Minor rhythm: The salt road"), QStringLiteral("Add beat"),
+                               QStringLiteral("The inn"), QStringLiteral("Minor rhythm: The inn")));
+    ASSERT_TRUE(selectNode(QStringLiteral("Minor rhythm: The inn"), QStringLiteral("rhythm-node-toolbar")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Edit")));
+    QWidget *form = sheet();
+    ASSERT_TRUE(form && typeInto(form, QStringLiteral("Name"), QStringLiteral("Night at the inn")));
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Save")));
+    ASSERT_TRUE(sheetGone(form));
+    ASSERT_TRUE(e2e::waitCanvasNode(window.get(), QStringLiteral("Minor rhythm: Night at the inn")));
+
+    // A character from the character library, typed: the lead.
+    ASSERT_TRUE(openPanel(QStringLiteral("Character library"), QStringLiteral("Add Character")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Add Character")));
+    ASSERT_TRUE(typeInto(window.get(), QStringLiteral("Name"), QStringLiteral("Mara")));
+    ASSERT_TRUE(choose(window.get(), QStringLiteral("Role Tier"), QStringLiteral("Lead")));
+    // The page's title reads the same as its button.
+    e2e::click(e2e::waitNamedKind(window.get(), QStringLiteral("Create Character"), "QPushButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Create Character")); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return cell(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE work_id = ? AND kind = 'character'")) == QLatin1String("1");
+    }));
+    // The rail's button closes its panel again, uncovering the chapter.
+    e2e::click(e2e::waitNamed(e2e::waitObject(window.get(), QStringLiteral("desktop-work-right-rail")),
+                              QStringLiteral("Character library")));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Add Character")); }));
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("New chapter")));
     QLineEdit *chapterTitle = e2e::waitField(window.get(), QStringLiteral("Chapter title"));
     ASSERT_TRUE(chapterTitle);
@@ -198,6 +344,10 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
         EXPECT_EQ(chaptersAfter.at(i).id, chaptersBefore.at(i).id);
         EXPECT_EQ(chaptersAfter.at(i).title, chaptersBefore.at(i).title);
     }
+    // The outline and the character as the author left them, the old beat title gone.
+    EXPECT_EQ(storyRows(database(), {QStringLiteral("SELECT kind, title FROM story_blocks WHERE kind IN "
+                                                    "('rhythm_major', 'rhythm_minor', 'character') ORDER BY kind, title")}),
+              QStringLiteral("character|Mara\nrhythm_major|Departure\nrhythm_minor|Night at the inn\nrhythm_minor|The salt road\n"));
     // The work comes back on the chapter last written, showing the accepted text only.
     editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
     ASSERT_TRUE(editor);
