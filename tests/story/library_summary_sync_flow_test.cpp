@@ -17,6 +17,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_wrapped_text.h"
 #include "rhythm_tree_fixture.h"
 #include "story_workspace_test_support.h"
 
@@ -446,6 +447,10 @@ TEST(SummaryImpactSheetTest, SyncButtonsOnlyWithARunnerAndSomethingOnThatSide) {
         EXPECT_EQ(window.findChild<QPushButton *>(QStringLiteral("summary-impact-downward")) != nullptr, c.downward);
         auto *path = window.findChild<QLabel *>(QStringLiteral("summary-impact-ancestors"));
         EXPECT_EQ(path ? path->text() : QString(), c.ancestors.isEmpty() ? QString() : QStringLiteral("Act one → Lantern"));
+        auto *below = window.findChild<SharedWrappedText *>(QStringLiteral("summary-impact-descendants"));
+        ASSERT_TRUE(below);
+        EXPECT_EQ(below->text(), c.descendants.size() == 2 ? QStringLiteral("Act one → c1") : QStringLiteral("c1"));
+        EXPECT_EQ(below->accessibleName(), below->text());
         if (up) {
             QTest::mouseClick(up, Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));

@@ -9,6 +9,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_wrapped_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -121,8 +122,11 @@ QCoro::Task<std::optional<SummaryPropagationIntent>> showSummaryImpactSheet(QWid
                                           {{QStringLiteral("count"), descendantCount}}),
                                   content));
         if (!plan.descendantIds.isEmpty()) {
-            QLabel *path = plainLabel(joinedNames(plan.descendantIds, names), content, true);
+            // Below the book lie every beat and chapter: a label would lay out that text again
+            // at each size query of the sheet.
+            auto *path = new SharedWrappedText(joinedNames(plan.descendantIds, names), content);
             path->setObjectName(QStringLiteral("summary-impact-descendants"));
+            path->setAccessibleName(path->text());
             column->addWidget(path);
         }
         AppSheetFrame *sheet = &frame;
