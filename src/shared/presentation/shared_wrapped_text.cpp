@@ -59,7 +59,9 @@ void SharedWrappedText::_measure() {
         word.start = i;
         word.length = end - i;
         // Repeated words (numbers, separators) are measured once.
-        word.advance = _advanceOf(_text.mid(i, word.length));
+        const QString piece = _text.mid(i, word.length);
+        word.advance = _advanceOf(piece);
+        word.spaceAfter = _advanceOf(piece + QLatin1Char(' ')) - word.advance;
         word.spacesBefore = spaces;
         word.breaksBefore = breaks;
         _words.append(word);
@@ -75,20 +77,49 @@ const QList<SharedWrappedText::Line> &SharedWrappedText::_linesFor(int width) co
     _lines.clear();
     Line line;
     qreal x = 0;
+    qreal spaceAfterLast = 0;
     bool open = false;
+    // The line before its last word, and that word: where a line found too wide goes back to.
+    qsizetype endBeforeLast = -1;
+    qsizetype lastWord = -1;
+    const QFontMetricsF metrics(font());
+    // Words measured apart can add up to less than the line measured whole (fallback fonts
+    // for mixed scripts): a line near the width is measured once whole. False when the line's
+    // last word has to go to the next line.
+    const auto fits = [&] {
+        if (x <= width * 0.97 || endBeforeLast < 0) return true;
+        return metrics.horizontalAdvance(_text.mid(line.start, line.end - line.start)) <= width;
+    };
     const auto close = [&] {
         if (open) _lines.append(line);
         open = false;
         x = 0;
+        endBeforeLast = -1;
     };
-    for (const Word &word : _words) {
+    for (qsizetype w = 0; w < _words.size(); ++w) {
+        const Word &word = _words[w];
+        if (open && word.breaksBefore > 0 && !fits()) {
+            line.end = endBeforeLast;
+            close();
+            w = lastWord - 1;
+            continue;
+        }
         if (word.breaksBefore > 0) {
             const bool wasOpen = open;
             close();
             for (int extra = wasOpen ? 1 : 0; extra < word.breaksBefore; ++extra) _lines.append({word.start, word.start});
         }
-        const qreal gap = open ? word.spacesBefore * _space : 0;
-        if (open && x + gap + word.advance > width) close();
+        const qreal gap = open && word.spacesBefore > 0 ? spaceAfterLast + (word.spacesBefore - 1) * _space : 0;
+        if (open && x + gap + word.advance > width) {
+            if (!fits()) {
+                line.end = endBeforeLast;
+                close();
+                w = lastWord - 1;
+                continue;
+            }
+            close();
+        }
+        spaceAfterLast = word.spaceAfter;
         if (!open && word.advance > width) {
             // Wider than a whole line: broken between its characters.
             qsizetype from = word.start;
@@ -113,8 +144,18 @@ const QList<SharedWrappedText::Line> &SharedWrappedText::_linesFor(int width) co
             open = true;
             continue;
         }
+        endBeforeLast = line.end;
+        lastWord = w;
         x += gap + word.advance;
         line.end = word.start + word.length;
+    }
+    if (open && !fits()) {
+        // The last line is too wide: its last word starts one more line.
+        const Word &word = _words[lastWord];
+        line.end = endBeforeLast;
+        close();
+        line = {word.start, word.start + word.length};
+        open = true;
     }
     close();
     _laidWidth = width;

@@ -35,6 +35,9 @@ private:
         qsizetype start = 0;
         qsizetype length = 0;
         qreal advance = 0;
+        // What one space after it adds: a space takes the font of the text before it, so it is
+        // measured there (a space after Chinese text is wider than one after Latin).
+        qreal spaceAfter = 0;
         // Spaces before it on the same line; line breaks before it end the line, each further
         // one leaves an empty line.
         int spacesBefore = 0;
