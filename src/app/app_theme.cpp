@@ -138,7 +138,8 @@ QString AppTheme::styleSheet() const {
     css += QStringLiteral("QFrame[appDivider=\"true\"] { background-color: %1; border: none; min-height: 1px; max-height: 1px; }\n")
                .arg(AppColors::css(scheme.outlineVariant));
     css += QStringLiteral(
-               "QPushButton[appButton=\"filled\"], QPushButton[appButton=\"outlined\"] { min-height: %1px; "
+               "QPushButton[appButton=\"filled\"], QPushButton[appButton=\"outlined\"], "
+               "QPushButton[appButton=\"tonal\"] { min-height: %1px; "
                "padding: %2px %3px; border-radius: %4px; font-size: %5; font-weight: 600; }\n")
                .arg(buttonContent)
                .arg(buttonPaddingVertical)
@@ -156,6 +157,16 @@ QString AppTheme::styleSheet() const {
                           "QPushButton[appButton=\"outlined\"]:disabled { color: %4; border-color: %5; }\n")
                .arg(AppColors::css(scheme.primary), AppColors::css(scheme.outline), AppColors::css(hoverOutlined),
                     AppColors::css(disabledText), AppColors::css(disabledFill));
+    // A tonal button: the second weight of action, on the secondary container.
+    const QColor tonalFill = scheme.secondaryContainer.isValid() ? scheme.secondaryContainer
+                                                                 : AppColors::atAlpha(scheme.primary, 0.14);
+    const QColor tonalText = scheme.onSecondaryContainer.isValid() ? scheme.onSecondaryContainer : scheme.primary;
+    css += QStringLiteral("QPushButton[appButton=\"tonal\"] { background-color: %1; color: %2; border: none; }\n"
+                          "QPushButton[appButton=\"tonal\"]:hover { background-color: %3; }\n"
+                          "QPushButton[appButton=\"tonal\"]:disabled { background-color: %4; color: %5; }\n")
+               .arg(AppColors::css(tonalFill), AppColors::css(tonalText),
+                    AppColors::css(AppColors::over(AppColors::atAlpha(tonalText, 0.08), tonalFill)),
+                    AppColors::css(disabledFill), AppColors::css(disabledText));
     // A checked outlined button is the chosen segment of a segmented control.
     css += QStringLiteral("QPushButton[appButton=\"outlined\"]:checked { background-color: %1; color: %2; }\n")
                .arg(AppColors::css(scheme.secondaryContainer), AppColors::css(scheme.onSecondaryContainer));

@@ -3,6 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
+#include "app/theme_service.h"
 #include "fake_ai_gateway.h"
 #include "fake_back_end.h"
 #include "features/ai/data/ai_error_feedback.h"
@@ -17,6 +18,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_wrapped_text.h"
 #include "rhythm_tree_fixture.h"
 #include "story_workspace_test_support.h"
 
@@ -446,6 +448,10 @@ TEST(SummaryImpactSheetTest, SyncButtonsOnlyWithARunnerAndSomethingOnThatSide) {
         EXPECT_EQ(window.findChild<QPushButton *>(QStringLiteral("summary-impact-downward")) != nullptr, c.downward);
         auto *path = window.findChild<QLabel *>(QStringLiteral("summary-impact-ancestors"));
         EXPECT_EQ(path ? path->text() : QString(), c.ancestors.isEmpty() ? QString() : QStringLiteral("Act one → Lantern"));
+        auto *below = window.findChild<SharedWrappedText *>(QStringLiteral("summary-impact-descendants"));
+        ASSERT_TRUE(below);
+        EXPECT_EQ(below->text(), c.descendants.size() == 2 ? QStringLiteral("Act one → c1") : QStringLiteral("c1"));
+        EXPECT_EQ(below->accessibleName(), below->text());
         if (up) {
             QTest::mouseClick(up, Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));
@@ -457,6 +463,43 @@ TEST(SummaryImpactSheetTest, SyncButtonsOnlyWithARunnerAndSomethingOnThatSide) {
         }
         drain();
     }
+}
+
+// In both theme families the sync buttons are tonal (the second weight of action, not the
+// platform's grey button) and the sheet's content lies on the sheet's own surface.
+TEST(SummaryImpactSheetTest, TonalButtonsOnTheSheetsSurface) {
+    Texts texts;
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        SCOPED_TRACE(preset);
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)}));
+        const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+        ASSERT_TRUE(scheme.secondaryContainer.isValid());
+        QWidget window;
+        window.resize(1000, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const auto answer = startDetached(showSummaryImpactSheet(&window, SummaryImpactPlan{{"s1"}, {"c1"}}, {}, true));
+        ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&window) != nullptr; }));
+        drain();
+        auto *up = window.findChild<QPushButton *>(QStringLiteral("summary-impact-upward"));
+        auto *content = window.findChild<QWidget *>(QStringLiteral("summary-impact"));
+        ASSERT_TRUE(up && content);
+        const QImage shot = window.grab().toImage();
+        const QColor button = shot.pixelColor(up->mapTo(&window, QPoint(up->width() / 8, up->height() / 2)));
+        EXPECT_TRUE(near(button, scheme.secondaryContainer)) << button.name().toStdString();
+        // Inside the content at its right edge (no text there) and just outside it, on the panel.
+        const QPoint inside = content->mapTo(&window, QPoint(content->width() - 4, 4));
+        const QColor panel = shot.pixelColor(inside + QPoint(12, 0));
+        EXPECT_TRUE(near(shot.pixelColor(inside), panel)) << shot.pixelColor(inside).name().toStdString() << " on "
+                                                           << panel.name().toStdString();
+        AppSheetFrame::topmostIn(&window)->reject();
+        ASSERT_TRUE(waitUntil([&] { return answer->has_value(); }));
+        drain();
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 // The node reader's AI actions reach the rhythm flows only while AI is on, and the switch is

@@ -165,8 +165,9 @@ QWidget *aiFlowScrolled(QWidget *body) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
     scroll->setWidget(body);
+    // setWidget turns filling on: the body would paint the window colour over the sheet's.
+    body->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -5,16 +5,17 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_exceptions.h"
+#include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_wrapped_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace inkvale {
@@ -34,12 +35,38 @@ QLabel *plainLabel(const QString &text, QWidget *parent, bool selectable = false
     return label;
 }
 
+// A status word: short, so no wrapping to measure at every width (three
+// hundred rows of wrapped labels are measured again at each size query of the list).
+QLabel *oneLine(const QString &text, QWidget *parent) {
+    QLabel *label = plainLabel(text, parent);
+    label->setWordWrap(false);
+    return label;
+}
+
+// A row's icon, in a column of one width so the titles beside it line up.
+QLabel *rowIcon(const QString &text, QWidget *parent) {
+    QLabel *label = oneLine(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedWidth(label->fontMetrics().height());
+    return label;
+}
+
 QLabel *heading(const QString &text, QWidget *parent) {
     QLabel *label = plainLabel(text, parent);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
     return label;
+}
+
+// A row's title: a name that may wrap, measured once rather than at every size query.
+QWidget *rowTitle(const QString &text, QWidget *parent) {
+    auto *title = new SharedWrappedText(text, parent);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return title;
 }
 
 QPushButton *button(const QString &text, const char *objectName, const char *role, QWidget *parent) {
@@ -55,14 +82,6 @@ QString joinedNames(const QStringList &ids, const QHash<QString, QString> &names
     shown.reserve(ids.size());
     for (const QString &id : ids) shown << summaryTargetName(names, id);
     return shown.join(QStringLiteral(" → "));
-}
-
-QScrollArea *scrolling(QWidget *content) {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    return scroll;
 }
 
 } // namespace
@@ -121,8 +140,11 @@ QCoro::Task<std::optional<SummaryPropagationIntent>> showSummaryImpactSheet(QWid
                                           {{QStringLiteral("count"), descendantCount}}),
                                   content));
         if (!plan.descendantIds.isEmpty()) {
-            QLabel *path = plainLabel(joinedNames(plan.descendantIds, names), content, true);
+            // Below the book lie every beat and chapter: a label would lay out that text again
+            // at each size query of the sheet.
+            auto *path = new SharedWrappedText(joinedNames(plan.descendantIds, names), content);
             path->setObjectName(QStringLiteral("summary-impact-descendants"));
+            path->setAccessibleName(path->text());
             column->addWidget(path);
         }
         AppSheetFrame *sheet = &frame;
@@ -145,7 +167,7 @@ QCoro::Task<std::optional<SummaryPropagationIntent>> showSummaryImpactSheet(QWid
         QObject::connect(close, &QPushButton::clicked, sheet, [sheet] { sheet->pop(); });
         column->addWidget(close, 0, Qt::AlignRight);
         column->addStretch(1);
-        return scrolling(content);
+        return aiFlowScrolled(content);
     };
     const std::optional<QVariant> answer = co_await AppSheet::show(context, config, builder);
     if (!answer || !answer->isValid()) co_return std::nullopt;
@@ -185,7 +207,7 @@ QCoro::Task<bool> showSummaryChangeReviewSheet(QWidget *context, QString graphId
         suggested->setObjectName(QStringLiteral("summary-review-suggested"));
         column->addWidget(suggested);
         column->addStretch(1);
-        outer->addWidget(scrolling(content), 1);
+        outer->addWidget(aiFlowScrolled(content), 1);
         auto *actions = new QHBoxLayout();
         actions->addStretch(1);
         AppSheetFrame *sheet = &frame;
@@ -239,7 +261,7 @@ SummarySyncResultsView::SummarySyncResultsView(SummaryBatchResult result, std::s
     _rows = new QVBoxLayout(_list);
     _rows->setContentsMargins(0, 0, 0, 0);
     _rows->setSpacing(4);
-    outer->addWidget(scrolling(_list), 1);
+    outer->addWidget(aiFlowScrolled(_list), 1);
     _rebuild();
 }
 
@@ -294,25 +316,27 @@ void SummarySyncResultsView::_rebuild() {
         connect(_keepAll, &QPushButton::clicked, this, &SummarySyncResultsView::keepAll);
         _rows->addWidget(_keepAll, 0, Qt::AlignLeft);
     }
-    const auto staticRow = [this](const QString &glyph, const QString &title, const QString &subtitle) {
+    // An error's text may run long and wraps; the status words do not.
+    const auto staticRow = [this](const QString &icon, const QString &title, const QString &subtitle, bool wraps) {
         auto *row = new QFrame(_list);
         row->setObjectName(QStringLiteral("summary-sync-row"));
         auto *line = new QHBoxLayout(row);
-        line->addWidget(plainLabel(glyph, row));
+        line->addWidget(rowIcon(icon, row));
         auto *texts = new QVBoxLayout();
-        texts->addWidget(heading(title, row));
-        texts->addWidget(plainLabel(subtitle, row));
+        texts->addWidget(rowTitle(title, row));
+        texts->addWidget(wraps ? plainLabel(subtitle, row) : oneLine(subtitle, row));
         line->addLayout(texts, 1);
         row->setAccessibleName(title + QStringLiteral(" · ") + subtitle);
         _rows->addWidget(row);
     };
     const QHash<QString, QString> &names = _options.names;
     for (const QString &id : std::as_const(_result.appliedTargetIds)) {
-        staticRow(QStringLiteral("✓"), summaryTargetName(names, id), appText(QStringLiteral("rhythmTree.syncResult.updated")));
+        staticRow(QStringLiteral("✓"), summaryTargetName(names, id), appText(QStringLiteral("rhythmTree.syncResult.updated")),
+                  false);
     }
     for (const QString &id : std::as_const(_result.unchangedTargetIds)) {
         staticRow(QStringLiteral("–"), summaryTargetName(names, id),
-                  appText(QStringLiteral("rhythmTree.syncResult.unchanged")));
+                  appText(QStringLiteral("rhythmTree.syncResult.unchanged")), false);
     }
     for (const SummaryPreparedChange &change : std::as_const(_result.pendingChanges)) {
         const QString id = change.proposal.targetId;
@@ -329,12 +353,12 @@ void SummarySyncResultsView::_rebuild() {
         row->setAccessibleName(title + QStringLiteral(" · ") + subtitle);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(8, 6, 8, 6);
-        line->addWidget(plainLabel(QStringLiteral("⟳"), row));
+        line->addWidget(rowIcon(QStringLiteral("⟳"), row));
         auto *texts = new QVBoxLayout();
-        texts->addWidget(heading(title, row));
-        texts->addWidget(plainLabel(subtitle, row));
+        texts->addWidget(rowTitle(title, row));
+        texts->addWidget(oneLine(subtitle, row));
         line->addLayout(texts, 1);
-        line->addWidget(plainLabel(QStringLiteral("›"), row));
+        line->addWidget(rowIcon(QStringLiteral("›"), row));
         for (QLabel *label : row->findChildren<QLabel *>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->setMinimumHeight(line->sizeHint().height());
         // Only a change still waiting for the author opens its review.
@@ -346,7 +370,7 @@ void SummarySyncResultsView::_rebuild() {
         _rows->addWidget(row);
     }
     for (auto it = _result.errorsByTarget.cbegin(); it != _result.errorsByTarget.cend(); ++it) {
-        staticRow(QStringLiteral("!"), summaryTargetName(names, it.key()), it.value());
+        staticRow(QStringLiteral("!"), summaryTargetName(names, it.key()), it.value(), true);
     }
     QPushButton *close = button(appText(QStringLiteral("rhythmTree.syncResult.close")), "summary-sync-close", nullptr, _list);
     connect(close, &QPushButton::clicked, this, [this] {

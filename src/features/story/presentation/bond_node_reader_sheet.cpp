@@ -3,9 +3,9 @@
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
-#include "app/theme_service.h"
 #include "features/story/presentation/bond_workspace_texts.h"
 #include "features/story/presentation/character_list_items.h"
+#include "features/story/presentation/node_reader_parts.h"
 #include "features/story/presentation/story_character_avatar.h"
 #include "features/story/presentation/story_character_strings.h"
 #include "features/story/presentation/story_character_visuals.h"
@@ -14,9 +14,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScrollArea>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -31,39 +28,6 @@ namespace inkvale {
 
 namespace {
 
-const AppColorScheme &readerScheme() { return ThemeService::instance()->theme().scheme; }
-
-QFont readerFont(AppTextRole role, const QWidget *base, int weight = -1) {
-    QFont font = ThemeService::instance()->theme().font(role, base->font());
-    if (weight > 0) font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-// Story texts are data: always plain.
-QLabel *readerLabel(const QString &text, QWidget *parent, const QFont &font, const QColor &color) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QPixmap chevronPixmap(const QColor &color) {
-    constexpr int side = 14;
-    QPixmap pixmap(QSize(side, side) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF({QPointF(5, 3.5), QPointF(9, 7), QPointF(5, 10.5)}));
-    painter.end();
-    return pixmap;
-}
-
 // Selectable body text with the copy menu, at a line height of 1.7, as tall as its text.
 class BondReaderText : public QTextEdit {
 public:
@@ -74,7 +38,7 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        setFont(readerFont(AppTextRole::bodyMedium, this));
+        setFont(nodeReaderFont(AppTextRole::bodyMedium, this));
         viewport()->setAutoFillBackground(false);
         setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
         document()->setDocumentMargin(0);
@@ -105,11 +69,11 @@ public:
     BondSectionCard(const BondReaderSection &section, QWidget *parent) : QFrame(parent), _emphasize(section.emphasize) {
         setObjectName(QStringLiteral("bond-reader-section"));
         setAccessibleName(section.title);
-        const AppColorScheme &colors = readerScheme();
+        const AppColorScheme &colors = nodeReaderScheme();
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(14, 12, 14, 12);
         column->setSpacing(6);
-        QLabel *title = readerLabel(section.title, this, readerFont(AppTextRole::bodySmall, this, 600), colors.onSurfaceVariant);
+        QLabel *title = nodeReaderLabel(section.title, this, nodeReaderFont(AppTextRole::bodySmall, this, 600), colors.onSurfaceVariant);
         title->setObjectName(QStringLiteral("bond-reader-section-title"));
         column->addWidget(title);
         column->addWidget(new BondReaderText(section.body, this));
@@ -118,18 +82,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        const AppColorScheme &colors = readerScheme();
+        const AppColorScheme &colors = nodeReaderScheme();
         QColor fill = colors.surface;
         if (_emphasize) {
             fill = AppColors::atAlpha(colors.primaryContainer.isValid() ? colors.primaryContainer : colors.primary, 0.28);
         }
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(box, fill);
-        painter.setPen(QPen(colors.outlineVariant, 1));
-        painter.drawPath(box);
+        paintNodeReaderCard(this, fill);
     }
 
 private:
@@ -143,7 +101,7 @@ public:
     BondCharacterSummaryCard(const StoryCharacterProfile &profile, QWidget *parent) : QFrame(parent) {
         setObjectName(QStringLiteral("bond-reader-character"));
         setAccessibleName(profile.characterName);
-        const AppColorScheme &colors = readerScheme();
+        const AppColorScheme &colors = nodeReaderScheme();
         const StoryCharacterStrings strings = StoryCharacterStrings::of(parent);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(14, 14, 14, 14);
@@ -153,7 +111,7 @@ public:
         head->addWidget(new StoryCharacterAvatar(profile, 48, {}, 24, this), 0, Qt::AlignTop);
         auto *nameColumn = new QVBoxLayout;
         nameColumn->setSpacing(6);
-        QLabel *name = readerLabel(profile.characterName, this, readerFont(AppTextRole::titleMedium, this, 700), colors.onSurface);
+        QLabel *name = nodeReaderLabel(profile.characterName, this, nodeReaderFont(AppTextRole::titleMedium, this, 700), colors.onSurface);
         name->setObjectName(QStringLiteral("bond-reader-character-name"));
         nameColumn->addWidget(name);
         auto *chips = new QWidget(this);
@@ -175,16 +133,16 @@ public:
         column->addLayout(head);
         const QString summary = TextRules::trim(profile.summary);
         if (!summary.isEmpty()) {
-            QLabel *text = readerLabel(summary, this, readerFont(AppTextRole::bodyMedium, this), colors.onSurface);
+            QLabel *text = nodeReaderLabel(summary, this, nodeReaderFont(AppTextRole::bodyMedium, this), colors.onSurface);
             text->setObjectName(QStringLiteral("bond-reader-character-summary"));
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             column->addWidget(text);
         }
         const QString story = TextRules::trim(profile.story.value_or(QString()));
         if (!story.isEmpty()) {
-            column->addWidget(readerLabel(strings.backstorySection(), this, readerFont(AppTextRole::bodySmall, this, 600),
+            column->addWidget(nodeReaderLabel(strings.backstorySection(), this, nodeReaderFont(AppTextRole::bodySmall, this, 600),
                                           colors.onSurfaceVariant));
-            QLabel *text = readerLabel(story, this, readerFont(AppTextRole::bodyMedium, this), colors.onSurface);
+            QLabel *text = nodeReaderLabel(story, this, nodeReaderFont(AppTextRole::bodyMedium, this), colors.onSurface);
             text->setObjectName(QStringLiteral("bond-reader-character-story"));
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             column->addWidget(text);
@@ -194,14 +152,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        const AppColorScheme &colors = readerScheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(box, colors.surface);
-        painter.setPen(QPen(colors.outlineVariant, 1));
-        painter.drawPath(box);
+        paintNodeReaderCard(this, nodeReaderScheme().surface);
     }
 };
 
@@ -229,25 +180,10 @@ QStringList chipTexts(const QWidget *context, const BondOutlineNode &node) {
 }
 
 QWidget *breadcrumb(const QList<BondOutlineNode> &path, QWidget *parent) {
-    const AppColorScheme &colors = readerScheme();
-    auto *crumbs = new QWidget(parent);
-    crumbs->setObjectName(QStringLiteral("bond-reader-breadcrumb"));
-    auto *wrap = new SharedWrapLayout(4, 4, crumbs);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    const QFont font = readerFont(AppTextRole::bodySmall, parent, 600);
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        if (i > 0) {
-            auto *chevron = new QLabel(crumbs);
-            chevron->setPixmap(chevronPixmap(colors.onSurfaceVariant));
-            wrap->addWidget(chevron);
-        }
-        const bool last = i == path.size() - 1;
-        QLabel *crumb = readerLabel(path[i].title, crumbs, font, last ? colors.onSurfaceVariant : colors.primary);
-        crumb->setObjectName(QStringLiteral("bond-reader-crumb"));
-        crumb->setWordWrap(false);
-        wrap->addWidget(crumb);
-    }
-    return crumbs;
+    QStringList titles;
+    for (const BondOutlineNode &step : path) titles << step.title;
+    return nodeReaderBreadcrumb(titles, QStringLiteral("bond-reader"), nodeReaderFont(AppTextRole::bodySmall, parent, 600), 14,
+                                parent);
 }
 
 } // namespace
@@ -285,30 +221,22 @@ QList<BondReaderSection> BondNodeReaderSheet::_sections(const QWidget *context, 
 
 QWidget *buildBondNodeReaderBody(QWidget *context, const std::optional<StoryCharacterProfile> &profile,
                                  const BondOutlineNode &node, const BondRelationshipOutline &outline) {
-    const AppColorScheme &colors = readerScheme();
-    auto *scroll = new QScrollArea(context);
-    scroll->setObjectName(QStringLiteral("bond-reader-content"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The sheet's surface shows through.
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QWidget(scroll);
+    const AppColorScheme &colors = nodeReaderScheme();
+    const NodeReaderColumn reader = nodeReaderColumn(context, QStringLiteral("bond-reader-content"), 20, 14);
+    QWidget *body = reader.body;
     body->setObjectName(QStringLiteral("bond-reader-column"));
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 8, 20, 20);
-    column->setSpacing(14);
+    QVBoxLayout *column = reader.column;
 
     const QList<BondOutlineNode> path = outline.pathTo(node.id);
     if (path.size() >= 2) column->addWidget(breadcrumb(path, body));
 
     if (!profile) {
-        QLabel *title = readerLabel(node.title, body, readerFont(AppTextRole::headlineMedium, body, 700), colors.onSurface);
+        QLabel *title = nodeReaderLabel(node.title, body, nodeReaderFont(AppTextRole::headlineMedium, body, 700), colors.onSurface);
         title->setObjectName(QStringLiteral("bond-reader-title"));
         column->addWidget(title);
     } else {
         if (node.level == BondOutlineLevel::relationship) {
-            QLabel *title = readerLabel(node.title, body, readerFont(AppTextRole::titleMedium, body, 700), colors.onSurface);
+            QLabel *title = nodeReaderLabel(node.title, body, nodeReaderFont(AppTextRole::titleMedium, body, 700), colors.onSurface);
             title->setObjectName(QStringLiteral("bond-reader-title"));
             column->addWidget(title);
         }
@@ -330,16 +258,13 @@ QWidget *buildBondNodeReaderBody(QWidget *context, const std::optional<StoryChar
     const QList<BondReaderSection> sections = BondNodeReaderSheet::_sections(context, node, profile, outline);
     for (const BondReaderSection &section : sections) column->addWidget(new BondSectionCard(section, body));
     if (sections.isEmpty()) {
-        QLabel *empty = readerLabel(bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.empty")), body,
-                                    readerFont(AppTextRole::bodyMedium, body), colors.onSurfaceVariant);
+        QLabel *empty = nodeReaderLabel(bondWorkspaceText(context, QStringLiteral("bondWorkspace.reader.empty")), body,
+                                    nodeReaderFont(AppTextRole::bodyMedium, body), colors.onSurfaceVariant);
         empty->setObjectName(QStringLiteral("bond-reader-empty"));
         column->addWidget(empty);
     }
     column->addStretch(1);
-    scroll->setWidget(body);
-    // setWidget turns filling back on; the sheet's surface must show through.
-    body->setAutoFillBackground(false);
-    return scroll;
+    return reader.scroll;
 }
 
 BondNodeReaderSheet::BondNodeReaderSheet(BondRelationshipOutline outline, BondOutlineNode node,

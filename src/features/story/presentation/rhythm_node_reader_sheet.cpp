@@ -5,8 +5,8 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
-#include "app/theme_service.h"
 #include "features/story/presentation/character_list_items.h"
+#include "features/story/presentation/node_reader_parts.h"
 #include "features/story/presentation/rhythm_beat_range_editor.h"
 #include "l10n/inline_message_text.h"
 #include "l10n/retranslate.h"
@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,27 +35,7 @@ namespace {
 
 const QString readerTaskSource = QStringLiteral("rhythm-reader");
 
-const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
-
 QColor orBase(const QColor &container, const QColor &base) { return container.isValid() ? container : base; }
-
-QFont roleFont(AppTextRole role, const QWidget *base, int weight = -1) {
-    QFont font = ThemeService::instance()->theme().font(role, base->font());
-    if (weight > 0) font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-// Titles, summaries and texts from the story or the AI are data: never rich text.
-QLabel *plainLabel(const QString &text, QWidget *parent, const QFont &font, const QColor &color) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 struct StatusLook {
     const char *key;
@@ -68,7 +47,7 @@ struct StatusLook {
 };
 
 StatusLook statusLook(RhythmNodeDetailStatus status) {
-    const AppColorScheme &c = scheme();
+    const AppColorScheme &c = nodeReaderScheme();
     switch (status) {
     case RhythmNodeDetailStatus::missing: break;
     case RhythmNodeDetailStatus::planned:
@@ -138,7 +117,7 @@ protected:
 
 private:
     QFont _font() const {
-        QFont font = roleFont(AppTextRole::bodySmall, this, 600);
+        QFont font = nodeReaderFont(AppTextRole::bodySmall, this, 600);
         return font;
     }
     RhythmNodeDetailStatus _status;
@@ -151,14 +130,14 @@ public:
     RhythmSectionCard(const QString &label, const QString &text, QWidget *parent) : QFrame(parent) {
         setObjectName(QStringLiteral("rhythm-reader-section"));
         setAccessibleName(label);
-        const AppColorScheme &colors = scheme();
+        const AppColorScheme &colors = nodeReaderScheme();
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(14, 12, 14, 12);
         column->setSpacing(6);
-        QLabel *title = plainLabel(label, this, roleFont(AppTextRole::bodySmall, this, 500), colors.onSurfaceVariant);
+        QLabel *title = nodeReaderLabel(label, this, nodeReaderFont(AppTextRole::bodySmall, this, 500), colors.onSurfaceVariant);
         title->setObjectName(QStringLiteral("rhythm-reader-section-label"));
         column->addWidget(title);
-        QLabel *body = plainLabel(text, this, roleFont(AppTextRole::bodyMedium, this), colors.onSurface);
+        QLabel *body = nodeReaderLabel(text, this, nodeReaderFont(AppTextRole::bodyMedium, this), colors.onSurface);
         body->setObjectName(QStringLiteral("rhythm-reader-section-text"));
         body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         body->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -167,50 +146,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        const AppColorScheme &colors = scheme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        painter.fillPath(box, AppColors::atAlpha(orBase(colors.primaryContainer, colors.primary), 0.28));
-        painter.setPen(QPen(colors.outlineVariant, 1));
-        painter.drawPath(box);
+        const AppColorScheme &colors = nodeReaderScheme();
+        paintNodeReaderCard(this, AppColors::atAlpha(orBase(colors.primaryContainer, colors.primary), 0.28));
     }
 };
 
-QPixmap chevronPixmap(const QColor &color) {
-    constexpr int side = 12;
-    QPixmap pixmap(QSize(side, side) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF({QPointF(4, 3), QPointF(8, 6), QPointF(4, 9)}));
-    painter.end();
-    return pixmap;
-}
-
 QWidget *breadcrumb(const QList<RhythmTreeOutlineNode> &path, QWidget *parent) {
-    const AppColorScheme &colors = scheme();
-    auto *crumbs = new QWidget(parent);
-    crumbs->setObjectName(QStringLiteral("rhythm-reader-breadcrumb"));
-    auto *wrap = new SharedWrapLayout(4, 4, crumbs);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    const QFont font = roleFont(AppTextRole::bodySmall, parent);
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        if (i > 0) {
-            auto *chevron = new QLabel(crumbs);
-            chevron->setPixmap(chevronPixmap(colors.onSurfaceVariant));
-            wrap->addWidget(chevron);
-        }
-        const bool last = i == path.size() - 1;
-        QLabel *crumb = plainLabel(path[i].title, crumbs, font, last ? colors.onSurfaceVariant : colors.primary);
-        crumb->setObjectName(QStringLiteral("rhythm-reader-crumb"));
-        crumb->setWordWrap(false);
-        wrap->addWidget(crumb);
-    }
-    return crumbs;
+    QStringList titles;
+    for (const RhythmTreeOutlineNode &step : path) titles << step.title;
+    return nodeReaderBreadcrumb(titles, QStringLiteral("rhythm-reader"), nodeReaderFont(AppTextRole::bodySmall, parent), 12,
+                                parent);
 }
 
 QPushButton *detailButton(const QString &key, const QString &label, const QString &tooltip, const char *icon,
@@ -221,10 +166,10 @@ QPushButton *detailButton(const QString &key, const QString &label, const QStrin
     button->setToolTip(tooltip);
     button->setMinimumHeight(44);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    button->setFont(roleFont(AppTextRole::bodySmall, button, 500));
+    button->setFont(nodeReaderFont(AppTextRole::bodySmall, button, 500));
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 0 6px; }"));
     const QString iconName = QString::fromLatin1(icon);
-    sharedBindLineIcon(button, iconName, [] { return scheme().primary; }, 18);
+    sharedBindLineIcon(button, iconName, [] { return nodeReaderScheme().primary; }, 18);
     return button;
 }
 
@@ -287,20 +232,13 @@ QString rhythmReaderFailureCode(std::exception_ptr error) {
 
 QWidget *buildRhythmNodeReaderBody(QWidget *context, const QList<QWidget *> &extraSections,
                                    const RhythmTreeOutlineNode &node, const QList<RhythmTreeOutlineNode> &path) {
-    const AppColorScheme &colors = scheme();
-    auto *scroll = new QScrollArea(context);
-    scroll->setObjectName(QStringLiteral("rhythm-reader-content"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QWidget(scroll);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 8, 20, 16);
-    column->setSpacing(12);
+    const AppColorScheme &colors = nodeReaderScheme();
+    const NodeReaderColumn reader = nodeReaderColumn(context, QStringLiteral("rhythm-reader-content"), 16, 12);
+    QWidget *body = reader.body;
+    QVBoxLayout *column = reader.column;
 
     if (path.size() >= 2) column->addWidget(breadcrumb(path, body));
-    QLabel *title = plainLabel(node.title, body, roleFont(AppTextRole::headlineMedium, body, 700), colors.onSurface);
+    QLabel *title = nodeReaderLabel(node.title, body, nodeReaderFont(AppTextRole::headlineMedium, body, 700), colors.onSurface);
     title->setObjectName(QStringLiteral("rhythm-reader-title"));
     column->addWidget(title);
 
@@ -341,18 +279,16 @@ QWidget *buildRhythmNodeReaderBody(QWidget *context, const QList<QWidget *> &ext
                                                  QStringLiteral("Summary"), QStringLiteral("摘要"));
         column->addWidget(new RhythmSectionCard(label, text, body));
     } else {
-        QLabel *empty = plainLabel(
+        QLabel *empty = nodeReaderLabel(
             _readerText(context, QStringLiteral("rhythmTree.view.emptyContent"),
                         QStringLiteral("This node has no content yet. Select it and choose Edit to add a summary."),
                         QStringLiteral("这个节点还没有内容，选中节点后点“编辑”即可补充摘要。")),
-            body, roleFont(AppTextRole::bodyMedium, body), colors.onSurfaceVariant);
+            body, nodeReaderFont(AppTextRole::bodyMedium, body), colors.onSurfaceVariant);
         empty->setObjectName(QStringLiteral("rhythm-reader-empty"));
         column->addWidget(empty);
     }
     column->addStretch(1);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false);
-    return scroll;
+    return reader.scroll;
 }
 
 RhythmNodeReaderSheet::RhythmNodeReaderSheet(RhythmNodeReaderInputs inputs, QWidget *parent)
@@ -444,7 +380,7 @@ void RhythmNodeReaderSheet::_buildActionBar() {
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
     QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, scheme().outlineVariant);
+    palette.setColor(QPalette::Window, nodeReaderScheme().outlineVariant);
     divider->setPalette(palette);
     column->addWidget(divider);
     auto *row = new QHBoxLayout;
