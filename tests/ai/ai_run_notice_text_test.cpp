@@ -183,6 +183,17 @@ TEST_F(AiRunNoticeTextTest, EveryNoticeReadsInBothLanguages) {
          u"A minor rhythm cannot have children."},
         {u"当前节点缺少父级信息。",
          u"This node has no parent information."},
+        // The segmentation step's notes, shown as failure cards of a whole-book run.
+        {u"第29章缺少最新章卡，未参与分段",
+         u"Chapter 29 has no up-to-date chapter card and was left out of segmentation"},
+        {u"可用章卡不足 3 章，未生成分段建议",
+         u"Fewer than 3 chapter cards are available; no segmentation was proposed"},
+        {u"首次构建需要全部章节的最新分析结果，暂不生成不完整的大纲。",
+         u"A first outline needs an up-to-date analysis of every chapter; no partial outline is generated."},
+        {u"已有待审核的首次大纲建议，请先处理或重新生成。",
+         u"A first outline proposal is already waiting for review; handle it or generate it again."},
+        {u"已有不完整故事大纲，需先由作者补齐书与大节奏结构，暂不生成无法落位的分段建议。",
+         u"The story outline is incomplete: complete the book and major rhythm structure first; segments that cannot be placed are not proposed."},
         // A reason of no known form, holding a placeholder of its own, is kept as it came.
         {u"第 3 章失败（%2 {count} 超时），1/3 次重试将于 2s 后开始", u"Chapter 3 failed (%2 {count} 超时); retry 1/3 starts in 2s"},
         {u"某个新说法", u"某个新说法"},

@@ -151,6 +151,11 @@ const QList<AiRunNoticeForm> &aiRunNoticeForms() {
         {MessageKeys::aiRunNoticeNodeBlockMissing, u"未找到节奏树节点对应的数据块。"},
         {MessageKeys::aiRunNoticeMinorRhythmNoChildren, u"小节奏不能添加子级。"},
         {MessageKeys::aiRunNoticeNodeWithoutParent, u"当前节点缺少父级信息。"},
+        {MessageKeys::aiRunNoticeChapterWithoutCard, u"第{chapter}章缺少最新章卡，未参与分段"},
+        {MessageKeys::aiRunNoticeTooFewChapterCards, u"可用章卡不足 3 章，未生成分段建议"},
+        {MessageKeys::aiRunNoticeFirstOutlineNeedsAll, u"首次构建需要全部章节的最新分析结果，暂不生成不完整的大纲。"},
+        {MessageKeys::aiRunNoticeFirstOutlinePending, u"已有待审核的首次大纲建议，请先处理或重新生成。"},
+        {MessageKeys::aiRunNoticeOutlineIncomplete, u"已有不完整故事大纲，需先由作者补齐书与大节奏结构，暂不生成无法落位的分段建议。"},
         };
         QList<AiRunNoticeForm> list;
         for (const auto &[key, chinese] : table) list << AiRunNoticeForm{QString(key), QString::fromUtf16(chinese)};
