@@ -255,7 +255,7 @@ TEST_F(RhythmFlowsTest, NodeSummaryPreviewWarningsFollowTheInterfaceLanguage) {
     writeTree(work, QStringLiteral("book 1-3 = \"全书\" { stage \"起\" 1-3 { beat \"甲\" 1-3 } }"));
     const RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));
     const QList<std::pair<QString, QString>> languages = {
-        {QStringLiteral("en"), QStringLiteral("• 3 chapters are too short; only their existing chapter summaries are used")},
+        {QStringLiteral("en"), QStringLiteral("• Chapters too short: 3; only their existing chapter summaries are used")},
         {QStringLiteral("zh"), QStringLiteral("• 有 3 章字数不足，本次只使用已有章节概要")},
     };
     for (const auto &[language, line] : languages) {

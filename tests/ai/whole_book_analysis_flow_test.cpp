@@ -74,7 +74,7 @@ TEST(WholeBookStringsTest, FormatsEveryTextInBothLanguages) {
         {QStringLiteral("正在分析第 21/30 章"), QStringLiteral("Analyzing chapter 21/30"),
          [](auto &s) { return s.progressMessage(QStringLiteral("正在分析第 21/30 章")); }},
         {QStringLiteral("某个新说法"), QStringLiteral("某个新说法"), [](auto &s) { return s.progressMessage(QStringLiteral("某个新说法")); }},
-        {QStringLiteral("3 章因连续性窗口被一并重跑。"), QStringLiteral("3 chapters are rerun with them for continuity."),
+        {QStringLiteral("3 章因连续性窗口被一并重跑。"), QStringLiteral("Chapters rerun with them for continuity: 3."),
          [](auto &s) { return s.warning(QStringLiteral("3 章因连续性窗口被一并重跑。")); }},
     };
     for (const Row &row : rows) {
