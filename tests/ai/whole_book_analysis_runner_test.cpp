@@ -118,6 +118,11 @@ TEST_F(WholeBookAnalysisRunnerTest, AResumePassesOverFinishedChaptersAndCarriesT
     EXPECT_EQ(row(stored.id).status, QStringLiteral("completed"));
     // The first announcement is chapter 9's.
     EXPECT_EQ(records.first().message, QStringLiteral("正在建立人物、关系与世界图谱（第 9 章）"));
+    // No pace yet: the eight chapters done before the resume took none of this execution's time.
+    EXPECT_FALSE(records.first().estimatedRemaining);
+    EXPECT_TRUE(std::any_of(records.cbegin(), records.cend(), [](const WholeBookAnalysisProgress &record) {
+        return record.phase == WholeBookAnalysisPhase::chapterAnalysis && record.estimatedRemaining;
+    }));
 }
 
 TEST_F(WholeBookAnalysisRunnerTest, PauseAndCancelEndTheLoopAfterTheChapterUnderWay) {

@@ -201,6 +201,7 @@ QCoro::Task<WholeBookAnalysisRunResult> WholeBookAnalysisRunner::_executeLoaded(
         counters.regionCalls = 0;
         counters.startMonotonicMs = _clock->monotonicMs();
         counters.totalChapters = state->chapters.size();
+        counters.doneAtStart = counters.completed + counters.metrics.skippedChapters + counters.failed;
 
         const QString runId = state->run.id;
         co_await _runs->markStatus(runId, WholeBookAnalysisRunStatus::running);
@@ -553,9 +554,11 @@ WholeBookAnalysisProgress WholeBookAnalysisRunner::_progress(const Counters &cou
     progress.currentChapterTitle = std::move(title);
     progress.message = std::move(message);
     const qint64 done = counters.completed + counters.metrics.skippedChapters + counters.failed;
-    if (done >= 1) {
+    // The pace is this execution's: chapters done before a resume took none of its time.
+    const qint64 doneHere = done - counters.doneAtStart;
+    if (doneHere >= 1) {
         const qint64 remainingMs =
-            std::llround(static_cast<double>(elapsedMs) / static_cast<double>(done) * (counters.totalChapters - done));
+            std::llround(static_cast<double>(elapsedMs) / static_cast<double>(doneHere) * (counters.totalChapters - done));
         progress.estimatedRemaining = std::chrono::milliseconds(remainingMs);
     }
     return progress;

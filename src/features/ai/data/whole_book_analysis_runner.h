@@ -81,6 +81,8 @@ public:
         qint64 regionCalls = 0;
         qint64 startMonotonicMs = 0;
         qint64 totalChapters = 0;
+        // Chapters a resumed run had done before this execution: its clock starts now.
+        qint64 doneAtStart = 0;
     };
 
     static inline const QString analyzeAction = QStringLiteral("analyzeChapter");
