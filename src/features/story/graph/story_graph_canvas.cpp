@@ -6,6 +6,7 @@
 #include "features/story/presentation/tree_canvas_controls.h"
 
 #include <QAccessible>
+#include <QCache>
 #include <QContextMenuEvent>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -42,6 +43,10 @@ QPointF frameCentre(const StoryGraphNodeFrame &frame) {
 // Every edge of the graph in one item: each a cubic curve between the centres of its two
 // nodes' frames with a dot at its end. One item instead of thousands keeps a new bundle cheap
 // (no scene index to rebuild) and a repaint walks only the edges under the exposed area.
+//
+// Stroking the curves under the view costs more than a frame, so the quiet edges are drawn
+// once into tiles at the view's zoom and the tiles are drawn until an edge under them
+// changes; the selected node's edges, the ones that move during a drag, are stroked live.
 class StoryGraphEdgeLayer : public QGraphicsItem {
 public:
     struct Edge {
@@ -76,7 +81,12 @@ public:
     }
 
     // Ends a rebuild: curves of edges that did not come back are let go.
-    void dropPrevious() { _previous.clear(); }
+    void dropPrevious() {
+        for (const Edge &edge : std::as_const(_previous)) {
+            if (!edge.highlighted) _dropTiles(edge.bounds);
+        }
+        _previous.clear();
+    }
 
     qsizetype append(const QString &fromId, const QString &toId) {
         const auto kept = _previous.find(_key(fromId, toId));
@@ -100,6 +110,7 @@ public:
             return;
         }
         const QRectF old = edge.bounds;
+        const bool wasQuiet = !old.isNull() && !edge.highlighted;
         const bool geometryChanged = edge.bounds.isNull() || from != edge.from || to != edge.to || first != edge.first;
         edge.from = from;
         edge.to = to;
@@ -112,6 +123,8 @@ public:
         }
         // A cubic stays inside the hull of its control points.
         edge.bounds = QPolygonF({from, first, second, to}).boundingRect().adjusted(-6, -6, 6, 6);
+        if (wasQuiet) _dropTiles(old);
+        if (!highlighted) _dropTiles(edge.bounds);
         if (!_bounds.contains(edge.bounds)) {
             if (repaint) prepareGeometryChange();
             _bounds = _bounds.isNull() ? edge.bounds : _bounds.united(edge.bounds);
@@ -123,45 +136,136 @@ public:
 
     QRectF boundingRect() const override { return _bounds; }
 
-    // While the zoom moves, edges are drawn without smoothing; they are smoothed once it rests.
+    // While the zoom moves, edges are drawn without smoothing, from tiles of the nearest zoom
+    // step; once it rests they are drawn smooth at the exact zoom again.
     void setRough(bool rough) {
         if (rough == _rough) return;
         _rough = rough;
         update();
     }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override {
-        const QRectF exposed = option ? option->exposedRect : _bounds;
-        const AppColorScheme &scheme = canvasScheme();
-        QColor quiet = scheme.outline;
-        quiet.setAlphaF(0.58f);
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override {
+        const QRectF area = (option ? option->exposedRect : _bounds).intersected(_bounds);
+        if (area.isEmpty()) return;
         const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, !_rough);
+        // Without a view (a capture of the canvas) everything is stroked straight.
+        if (!widget || !_paintTiles(*painter, area)) _paintEdges(*painter, area, false);
         // The selected node's edges last, over the others.
-        for (const bool highlighted : {false, true}) {
-            const QColor color = highlighted ? scheme.primary : quiet;
-            const QPen pen(color, highlighted ? 3.2 : 2.0, Qt::SolidLine, Qt::RoundCap);
-            const qreal radius = highlighted ? 4 : 3;
-            for (const Edge &edge : std::as_const(_edges)) {
-                if (edge.highlighted != highlighted || !edge.bounds.intersects(exposed)) continue;
-                painter->setPen(pen);
-                painter->setBrush(Qt::NoBrush);
-                painter->drawPath(edge.curve);
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(color);
-                painter->drawEllipse(edge.to, radius, radius);
-            }
-        }
+        _paintEdges(*painter, area, true);
         painter->setRenderHint(QPainter::Antialiasing, smooth);
     }
 
 private:
+    static constexpr int tilePixels = 256;
+
+    static QColor _quietColor(const AppColorScheme &scheme) {
+        QColor quiet = scheme.outline;
+        quiet.setAlphaF(0.58f);
+        return quiet;
+    }
+
+    // The curves go in one stroke and their dots in one fill: the raster engine hands every
+    // fill of some size to its threads, and hundreds of small hand-overs cost more than the
+    // strokes. Where quiet edges cross, their colour does not add up.
+    void _paintEdges(QPainter &painter, const QRectF &area, bool highlighted) const {
+        const qreal radius = highlighted ? 4 : 3;
+        QPainterPath curves;
+        QPainterPath dots;
+        dots.setFillRule(Qt::WindingFill);
+        for (const Edge &edge : std::as_const(_edges)) {
+            if (edge.highlighted != highlighted || !edge.bounds.intersects(area)) continue;
+            curves.addPath(edge.curve);
+            dots.addEllipse(edge.to, radius, radius);
+        }
+        if (curves.isEmpty()) return;
+        const AppColorScheme &scheme = canvasScheme();
+        const QColor color = highlighted ? scheme.primary : _quietColor(scheme);
+        painter.strokePath(curves, QPen(color, highlighted ? 3.2 : 2.0, Qt::SolidLine, Qt::RoundCap));
+        painter.fillPath(dots, color);
+    }
+
+    static quint64 _tileKey(qint64 column, qint64 row) { return (quint64(quint32(column)) << 32) | quint32(row); }
+
+    // The tiles under an area in scene units, by column and row.
+    std::pair<QPoint, QPoint> _tileRange(const QRectF &area) const {
+        const qreal side = tilePixels / _tileScale;
+        return {QPoint(int(std::floor(area.left() / side)), int(std::floor(area.top() / side))),
+                QPoint(int(std::floor(area.right() / side)), int(std::floor(area.bottom() / side)))};
+    }
+
+    void _dropTiles(const QRectF &area) {
+        if (_tileScale <= 0 || _tiles.isEmpty()) return;
+        const auto [low, high] = _tileRange(area);
+        for (int column = low.x(); column <= high.x(); ++column) {
+            for (int row = low.y(); row <= high.y(); ++row) _tiles.remove(_tileKey(column, row));
+        }
+    }
+
+    // The quiet edges under the area from tiles; false when a tile cannot be kept.
+    bool _paintTiles(QPainter &painter, const QRectF &area) {
+        const QTransform &world = painter.worldTransform();
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const qreal exact = QStyleOptionGraphicsItem::levelOfDetailFromTransform(world) * ratio;
+        if (exact <= 0 || world.isRotating()) return false;
+        const QRgb quiet = _quietColor(canvasScheme()).rgba();
+        const bool fits = _tileQuiet == quiet && _tileSmooth == !_rough &&
+                          (_rough ? storyGraphZoomStepFits(_tileScale, exact) : std::abs(_tileScale / exact - 1) < 1e-3);
+        if (!fits) {
+            _tiles.clear();
+            _tileScale = _rough ? storyGraphZoomStepScale(exact) : exact;
+            _tileQuiet = quiet;
+            _tileSmooth = !_rough;
+        }
+        const qreal side = tilePixels / _tileScale;
+        const bool scaled = std::abs(_tileScale / exact - 1) >= 1e-3;
+        const auto [low, high] = _tileRange(area);
+        for (int column = low.x(); column <= high.x(); ++column) {
+            for (int row = low.y(); row <= high.y(); ++row) {
+                const QRectF cell(column * side, row * side, side, side);
+                const QImage *tile = _tile(_tileKey(column, row), cell);
+                if (!tile) return false;
+                if (tile->isNull()) continue;
+                const QRectF part = cell.intersected(area);
+                const QRectF source((part.topLeft() - cell.topLeft()) * _tileScale, part.size() * _tileScale);
+                drawStoryGraphImage(painter, part, *tile, source, scaled);
+            }
+        }
+        return true;
+    }
+
+    // A tile's image, rendered when missing; a null image where no quiet edge passes.
+    const QImage *_tile(quint64 key, const QRectF &cell) {
+        if (const QImage *found = _tiles.object(key)) return found;
+        auto *image = new QImage;
+        const bool crossed = std::any_of(_edges.cbegin(), _edges.cend(), [&cell](const Edge &edge) {
+            return !edge.highlighted && edge.bounds.intersects(cell);
+        });
+        if (crossed) {
+            *image = QImage(tilePixels, tilePixels, QImage::Format_ARGB32_Premultiplied);
+            image->fill(Qt::transparent);
+            QPainter tilePainter(image);
+            tilePainter.setRenderHint(QPainter::Antialiasing, _tileSmooth);
+            tilePainter.scale(_tileScale, _tileScale);
+            tilePainter.translate(-cell.topLeft());
+            _paintEdges(tilePainter, cell, false);
+        }
+        // Costs in KiB; a refused tile is deleted by the cache.
+        if (!_tiles.insert(key, image, crossed ? tilePixels * tilePixels * 4 / 1024 : 1)) return nullptr;
+        return _tiles.object(key);
+    }
+
     static QString _key(const QString &fromId, const QString &toId) { return fromId + QChar(0) + toId; }
 
     QList<Edge> _edges;
     QMultiHash<QString, Edge> _previous;
     QRectF _bounds;
     bool _rough = false;
+    // Tiles of the quiet edges, all at one device scale, smoothed or not, in one colour.
+    QCache<quint64, QImage> _tiles{32 * 1024};
+    qreal _tileScale = 0;
+    bool _tileSmooth = true;
+    QRgb _tileQuiet = 0;
 };
 
 StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<const StoryGraphViewContribution> contribution,
@@ -192,7 +296,6 @@ StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<cons
     _tools = new StoryGraphCanvasTools([this] { _zoomOut(); }, [this] { _resetView(); }, [this] { _zoomIn(); }, this);
     connect(_transformation, &TreeTransformationHolder::changed, this, &StoryGraphCanvas::_handleTransformChanged);
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
-        _gridPixmap = QPixmap();
         for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->refreshTheme();
         resetCachedContent();
         scene()->update();
@@ -519,31 +622,46 @@ void StoryGraphCanvas::_commitNodeMove(const StoryGraphNode &node) {
 
 // ---- painting ----
 
-const QPixmap &StoryGraphCanvas::_gridTile() {
-    if (!_gridPixmap.isNull()) return _gridPixmap;
-    const AppColorScheme &scheme = canvasScheme();
-    const int step = int(gridStep);
-    QPixmap tile(step, step);
-    tile.fill(scheme.surfaceContainerHighest);
-    QColor line = scheme.outlineVariant;
-    line.setAlphaF(0.28f);
-    QPainter painter(&tile);
-    painter.fillRect(QRect(0, 0, 1, step), line);
-    painter.fillRect(QRect(1, 0, step - 1, 1), line);
-    painter.end();
-    _gridPixmap = tile;
-    return _gridPixmap;
-}
-
 void StoryGraphCanvas::drawBackground(QPainter *painter, const QRectF &rect) {
+    const AppColorScheme &scheme = canvasScheme();
     const QRectF surface(QPointF(0, 0), _canvasSize);
-    painter->fillRect(rect, canvasScheme().surface);
+    painter->fillRect(rect, scheme.surface);
     const QRectF shown = rect.intersected(surface);
     if (shown.isEmpty()) return;
-    // The grid is one cached tile: lines every 32 from 0, none at the far edges.
+    // Grid lines every 32 from 0, none at the far edges, filled in view pixels: a line a unit
+    // wide takes round(zoom) pixels, and below one pixel it turns fainter instead, so zoomed
+    // out no line drops out and no scaled image is sampled on every frame. The colours are
+    // the lines already laid over the field, so crossings are not darker.
+    const QTransform world = painter->worldTransform();
+    const QRectF view = world.mapRect(shown);
+    const QColor field = scheme.surfaceContainerHighest;
+    const auto lineColor = [&](double zoom) {
+        const double alpha = 0.28 * std::min(1.0, zoom);
+        const QColor &ink = scheme.outlineVariant;
+        return QColor::fromRgbF(float(ink.redF() * alpha + field.redF() * (1 - alpha)),
+                                float(ink.greenF() * alpha + field.greenF() * (1 - alpha)),
+                                float(ink.blueF() * alpha + field.blueF() * (1 - alpha)));
+    };
+    const double zoomX = std::abs(world.m11());
+    const double zoomY = std::abs(world.m22());
     painter->save();
-    painter->setBrushOrigin(0, 0);
-    painter->fillRect(shown, QBrush(_gridTile()));
+    painter->resetTransform();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->fillRect(view, field);
+    const QColor vertical = lineColor(zoomX);
+    const double lineWidth = std::max(1.0, std::round(zoomX));
+    for (double x = std::ceil((shown.left() - 1) / gridStep) * gridStep; x < std::min(shown.right(), surface.width());
+         x += gridStep) {
+        const double left = std::round(world.map(QPointF(x, 0)).x());
+        painter->fillRect(QRectF(left, view.top(), lineWidth, view.height()).intersected(view), vertical);
+    }
+    const QColor horizontal = lineColor(zoomY);
+    const double lineHeight = std::max(1.0, std::round(zoomY));
+    for (double y = std::ceil((shown.top() - 1) / gridStep) * gridStep; y < std::min(shown.bottom(), surface.height());
+         y += gridStep) {
+        const double top = std::round(world.map(QPointF(0, y)).y());
+        painter->fillRect(QRectF(view.left(), top, view.width(), lineHeight).intersected(view), horizontal);
+    }
     painter->restore();
 }
 
