@@ -44,9 +44,11 @@ QPointF frameCentre(const StoryGraphNodeFrame &frame) {
 // nodes' frames with a dot at its end. One item instead of thousands keeps a new bundle cheap
 // (no scene index to rebuild) and a repaint walks only the edges under the exposed area.
 //
-// Stroking the curves under the view costs more than a frame, so the quiet edges are drawn
-// once into tiles at the view's zoom and the tiles are drawn until an edge under them
-// changes; the selected node's edges, the ones that move during a drag, are stroked live.
+// Stroking the curves under the view costs more than a frame, so the edges are drawn once,
+// quiet, into tiles at the view's zoom, and the tiles are drawn until the zoom step changes.
+// An edge that moves leaves the tiles and is stroked live from then on; the selected node's
+// edges are stroked over the tiles, wider and opaque, so they hide their quiet copies and a
+// selection redraws no tile.
 class StoryGraphEdgeLayer : public QGraphicsItem {
 public:
     struct Edge {
@@ -58,6 +60,8 @@ public:
         QPointF second;
         QRectF bounds;
         bool highlighted = false;
+        // Not in the tiles: stroked on every repaint.
+        bool live = true;
         // Built when the edge is placed, so a repaint only strokes it.
         QPainterPath curve;
     };
@@ -78,12 +82,13 @@ public:
         for (Edge &edge : _edges) _previous.insert(_key(edge.fromId, edge.toId), std::move(edge));
         _edges.clear();
         _bounds = QRectF();
+        _liveCount = 0;
     }
 
     // Ends a rebuild: curves of edges that did not come back are let go.
     void dropPrevious() {
         for (const Edge &edge : std::as_const(_previous)) {
-            if (!edge.highlighted) _dropTiles(edge.bounds);
+            if (!edge.live) _dropTiles(edge.bounds);
         }
         _previous.clear();
     }
@@ -92,10 +97,12 @@ public:
         const auto kept = _previous.find(_key(fromId, toId));
         if (kept != _previous.end()) {
             _bounds = _bounds.isNull() ? kept->bounds : _bounds.united(kept->bounds);
+            if (kept->live) ++_liveCount;
             _edges.append(std::move(*kept));
             _previous.erase(kept);
         } else {
-            _edges.append(Edge{fromId, toId, {}, {}, {}, {}, {}, false, {}});
+            _edges.append(Edge{fromId, toId, {}, {}, {}, {}, {}, false, true, {}});
+            ++_liveCount;
         }
         return _edges.size() - 1;
     }
@@ -110,7 +117,6 @@ public:
             return;
         }
         const QRectF old = edge.bounds;
-        const bool wasQuiet = !old.isNull() && !edge.highlighted;
         const bool geometryChanged = edge.bounds.isNull() || from != edge.from || to != edge.to || first != edge.first;
         edge.from = from;
         edge.to = to;
@@ -120,11 +126,15 @@ public:
         if (geometryChanged) {
             edge.curve = QPainterPath(from);
             edge.curve.cubicTo(first, second, to);
+            if (!edge.live) {
+                // Its old place leaves the tiles once; from now on it is stroked live.
+                _dropTiles(old);
+                edge.live = true;
+                ++_liveCount;
+            }
         }
         // A cubic stays inside the hull of its control points.
         edge.bounds = QPolygonF({from, first, second, to}).boundingRect().adjusted(-6, -6, 6, 6);
-        if (wasQuiet) _dropTiles(old);
-        if (!highlighted) _dropTiles(edge.bounds);
         if (!_bounds.contains(edge.bounds)) {
             if (repaint) prepareGeometryChange();
             _bounds = _bounds.isNull() ? edge.bounds : _bounds.united(edge.bounds);
@@ -150,14 +160,18 @@ public:
         const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, !_rough);
         // Without a view (a capture of the canvas) everything is stroked straight.
-        if (!widget || !_paintTiles(*painter, area)) _paintEdges(*painter, area, false);
+        const bool tiled = widget && _paintTiles(*painter, area);
+        _paintEdges(*painter, area, tiled ? Stroke::liveQuiet : Stroke::quiet);
         // The selected node's edges last, over the others.
-        _paintEdges(*painter, area, true);
+        _paintEdges(*painter, area, Stroke::highlighted);
         painter->setRenderHint(QPainter::Antialiasing, smooth);
     }
 
 private:
     static constexpr int tilePixels = 256;
+    static constexpr qsizetype liveLimit = 64;
+    // In KiB, as the cache counts.
+    static constexpr int tileCost = tilePixels * tilePixels * 4 / 1024;
 
     static QColor _quietColor(const AppColorScheme &scheme) {
         QColor quiet = scheme.outline;
@@ -165,24 +179,33 @@ private:
         return quiet;
     }
 
-    // The curves go in one stroke and their dots in one fill: the raster engine hands every
-    // fill of some size to its threads, and hundreds of small hand-overs cost more than the
-    // strokes. Where quiet edges cross, their colour does not add up.
-    void _paintEdges(QPainter &painter, const QRectF &area, bool highlighted) const {
-        const qreal radius = highlighted ? 4 : 3;
-        QPainterPath curves;
-        QPainterPath dots;
-        dots.setFillRule(Qt::WindingFill);
-        for (const Edge &edge : std::as_const(_edges)) {
-            if (edge.highlighted != highlighted || !edge.bounds.intersects(area)) continue;
-            curves.addPath(edge.curve);
-            dots.addEllipse(edge.to, radius, radius);
+    enum class Stroke { quiet, liveQuiet, tiled, highlighted };
+    static bool _strokes(const Edge &edge, Stroke which) {
+        switch (which) {
+        case Stroke::quiet: return !edge.highlighted;
+        case Stroke::liveQuiet: return edge.live && !edge.highlighted;
+        // Tiles hold every edge not live in quiet colours, the highlighted ones too.
+        case Stroke::tiled: return !edge.live;
+        case Stroke::highlighted: return edge.highlighted;
         }
-        if (curves.isEmpty()) return;
+        return false;
+    }
+
+    void _paintEdges(QPainter &painter, const QRectF &area, Stroke which) const {
+        const bool highlighted = which == Stroke::highlighted;
         const AppColorScheme &scheme = canvasScheme();
         const QColor color = highlighted ? scheme.primary : _quietColor(scheme);
-        painter.strokePath(curves, QPen(color, highlighted ? 3.2 : 2.0, Qt::SolidLine, Qt::RoundCap));
-        painter.fillPath(dots, color);
+        const QPen pen(color, highlighted ? 3.2 : 2.0, Qt::SolidLine, Qt::RoundCap);
+        const qreal radius = highlighted ? 4 : 3;
+        for (const Edge &edge : std::as_const(_edges)) {
+            if (!_strokes(edge, which) || !edge.bounds.intersects(area)) continue;
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(edge.curve);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(edge.to, radius, radius);
+        }
     }
 
     static quint64 _tileKey(qint64 column, qint64 row) { return (quint64(quint32(column)) << 32) | quint32(row); }
@@ -211,8 +234,11 @@ private:
         const QRgb quiet = _quietColor(canvasScheme()).rgba();
         const bool fits = _tileQuiet == quiet && _tileSmooth == !_rough &&
                           (_rough ? storyGraphZoomStepFits(_tileScale, exact) : std::abs(_tileScale / exact - 1) < 1e-3);
-        if (!fits) {
+        // Too many live edges cost more than drawing the tiles again.
+        if (!fits || _liveCount > liveLimit) {
             _tiles.clear();
+            for (Edge &edge : _edges) edge.live = false;
+            _liveCount = 0;
             _tileScale = _rough ? storyGraphZoomStepScale(exact) : exact;
             _tileQuiet = quiet;
             _tileSmooth = !_rough;
@@ -220,12 +246,16 @@ private:
         const qreal side = tilePixels / _tileScale;
         const bool scaled = std::abs(_tileScale / exact - 1) >= 1e-3;
         const auto [low, high] = _tileRange(area);
+        // A view too large for the cache is stroked straight.
+        const qint64 tileCount = qint64(high.x() - low.x() + 1) * (high.y() - low.y() + 1);
+        if (tileCount * tileCost > _tiles.maxCost() / 2) return false;
+        _renderMissingTiles(low, high);
         for (int column = low.x(); column <= high.x(); ++column) {
             for (int row = low.y(); row <= high.y(); ++row) {
-                const QRectF cell(column * side, row * side, side, side);
-                const QImage *tile = _tile(_tileKey(column, row), cell);
+                const QImage *tile = _tiles.object(_tileKey(column, row));
                 if (!tile) return false;
                 if (tile->isNull()) continue;
+                const QRectF cell(column * side, row * side, side, side);
                 const QRectF part = cell.intersected(area);
                 const QRectF source((part.topLeft() - cell.topLeft()) * _tileScale, part.size() * _tileScale);
                 drawStoryGraphImage(painter, part, *tile, source, scaled);
@@ -234,25 +264,43 @@ private:
         return true;
     }
 
-    // A tile's image, rendered when missing; a null image where no quiet edge passes.
-    const QImage *_tile(quint64 key, const QRectF &cell) {
-        if (const QImage *found = _tiles.object(key)) return found;
-        auto *image = new QImage;
-        const bool crossed = std::any_of(_edges.cbegin(), _edges.cend(), [&cell](const Edge &edge) {
-            return !edge.highlighted && edge.bounds.intersects(cell);
-        });
-        if (crossed) {
-            *image = QImage(tilePixels, tilePixels, QImage::Format_ARGB32_Premultiplied);
-            image->fill(Qt::transparent);
-            QPainter tilePainter(image);
-            tilePainter.setRenderHint(QPainter::Antialiasing, _tileSmooth);
-            tilePainter.scale(_tileScale, _tileScale);
-            tilePainter.translate(-cell.topLeft());
-            _paintEdges(tilePainter, cell, false);
+    // The missing tiles of a range in one pass, then cut apart: a long curve crosses many
+    // tiles, and stroking it once per tile would cost as many strokes.
+    void _renderMissingTiles(QPoint low, QPoint high) {
+        const qreal side = tilePixels / _tileScale;
+        QRect missing;
+        for (int column = low.x(); column <= high.x(); ++column) {
+            for (int row = low.y(); row <= high.y(); ++row) {
+                if (!_tiles.contains(_tileKey(column, row))) missing |= QRect(column, row, 1, 1);
+            }
         }
-        // Costs in KiB; a refused tile is deleted by the cache.
-        if (!_tiles.insert(key, image, crossed ? tilePixels * tilePixels * 4 / 1024 : 1)) return nullptr;
-        return _tiles.object(key);
+        if (missing.isEmpty()) return;
+        const QRectF region(missing.left() * side, missing.top() * side, missing.width() * side, missing.height() * side);
+        QImage sheet(missing.width() * tilePixels, missing.height() * tilePixels, QImage::Format_ARGB32_Premultiplied);
+        if (sheet.isNull()) return;
+        sheet.fill(Qt::transparent);
+        QPainter sheetPainter(&sheet);
+        sheetPainter.setRenderHint(QPainter::Antialiasing, _tileSmooth);
+        sheetPainter.scale(_tileScale, _tileScale);
+        sheetPainter.translate(-region.topLeft());
+        _paintEdges(sheetPainter, region, Stroke::tiled);
+        sheetPainter.end();
+        for (int column = missing.left(); column <= missing.right(); ++column) {
+            for (int row = missing.top(); row <= missing.bottom(); ++row) {
+                const quint64 key = _tileKey(column, row);
+                if (_tiles.contains(key)) continue;
+                const QRectF cell(column * side, row * side, side, side);
+                const bool crossed = std::any_of(_edges.cbegin(), _edges.cend(), [&cell](const Edge &edge) {
+                    return !edge.live && edge.bounds.intersects(cell);
+                });
+                auto *tile = new QImage;
+                if (crossed) {
+                    *tile = sheet.copy((column - missing.left()) * tilePixels, (row - missing.top()) * tilePixels,
+                                       tilePixels, tilePixels);
+                }
+                _tiles.insert(key, tile, crossed ? tileCost : 1);
+            }
+        }
     }
 
     static QString _key(const QString &fromId, const QString &toId) { return fromId + QChar(0) + toId; }
@@ -261,8 +309,9 @@ private:
     QMultiHash<QString, Edge> _previous;
     QRectF _bounds;
     bool _rough = false;
+    qsizetype _liveCount = 0;
     // Tiles of the quiet edges, all at one device scale, smoothed or not, in one colour.
-    QCache<quint64, QImage> _tiles{32 * 1024};
+    QCache<quint64, QImage> _tiles{64 * 1024};
     qreal _tileScale = 0;
     bool _tileSmooth = true;
     QRgb _tileQuiet = 0;
