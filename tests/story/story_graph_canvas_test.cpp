@@ -99,20 +99,6 @@ bool near(const QColor &a, const QColor &b, int tolerance = 6) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-int largestChannelDifference(const QImage &a, const QImage &b) {
-    if (a.size() != b.size()) return 255;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QColor p = a.pixelColor(x, y);
-            const QColor q = b.pixelColor(x, y);
-            largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                                std::abs(p.blue() - q.blue())});
-        }
-    }
-    return largest;
-}
-
 QColor over(QColor top, double alpha, const QColor &bottom) {
     return QColor::fromRgbF(float(top.redF() * alpha + bottom.redF() * (1 - alpha)),
                             float(top.greenF() * alpha + bottom.greenF() * (1 - alpha)),
@@ -336,7 +322,7 @@ TEST(StoryGraphCanvasTest, EdgesKeptAcrossMovesAndBundlesDrawAsOnAFreshCanvas) {
     EXPECT_EQ(kept.canvas->edgeCount(), 2);
     // A selected edge is drawn over the tiled quiet copy of itself, whose trace shows through
     // its smoothed rim by a level or so; any wrong curve differs by far more.
-    EXPECT_LE(largestChannelDifference(kept.grab(), fresh.grab()), 4);
+    EXPECT_LE(test::largestChannelDifference(kept.grab(), fresh.grab()), 4);
 }
 
 TEST(StoryGraphCanvasTest, WhereDraggingIsNotAllowedAPressedMovePansAndNeitherMovesNorSelects) {
