@@ -1,6 +1,7 @@
 // The design-graph body in a 1,200 x 800 panel over a free graph of 500 nodes and 2,000 edges
 // on a real database: a selection (the body keeps its canvas), a refresh after a write, and
-// the capture of the canvas as a PNG at twice its size.
+// the capture of the canvas as a PNG at twice its size. The graph's kind has a view in the
+// bench's own registry and no dedicated workspace, so the body shows it on the free canvas.
 #include "features/library/presentation/library_graph_detail_body.h"
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/presentation/story_graph_view_registry.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int graphBenchNodes = 500;
 constexpr int graphBenchEdges = 2000;
+const QString graphBenchKind = QStringLiteral("plot_map");
 
 // Every node on a grid, so the whole graph is placed.
 StoryGraphLayoutSnapshot graphBenchGrid(const StoryGraphBundle &bundle, const StoryGraphLayoutContext &) {
@@ -39,11 +41,11 @@ struct GraphPageBenchSetup : bench::BenchStoryStore {
 
     GraphPageBenchSetup() : BenchStoryStore(QDir::currentPath() + QStringLiteral("/graph-page-bench-XXXXXX")) {
         work = newLongNovel(QStringLiteral("Harbour"));
-        graph = blockingWait(repository->createManualGraph(work.id, QStringLiteral("power"), QStringLiteral("Power")));
+        graph = blockingWait(repository->createManualGraph(work.id, graphBenchKind, QStringLiteral("Plot map")));
         for (int i = 0; i < graphBenchNodes; ++i) {
             nodes << blockingWait(repository->createGraphNode(
-                StoryGraphNodeDraft{graph.id, std::nullopt, QStringLiteral("power_stage"),
-                                    QStringLiteral("Stage %1").arg(i + 1), Json::object(), i + 1}));
+                StoryGraphNodeDraft{graph.id, std::nullopt, QStringLiteral("manual"),
+                                    QStringLiteral("Scene %1").arg(i + 1), Json::object(), i + 1}));
         }
         for (int i = 0; i < graphBenchEdges; ++i) {
             const QString from = nodes[i % graphBenchNodes].id;
@@ -52,7 +54,7 @@ struct GraphPageBenchSetup : bench::BenchStoryStore {
                 StoryGraphEdgeDraft{graph.id, from, to, QStringLiteral("link"), QString(), Json::object()}));
         }
         auto contribution = std::make_shared<StoryGraphViewContribution>();
-        contribution->kind = QStringLiteral("power");
+        contribution->kind = graphBenchKind;
         contribution->layout = graphBenchGrid;
         LibraryGraphDetailBodyParams params;
         params.repository = repository;

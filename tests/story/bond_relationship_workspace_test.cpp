@@ -507,16 +507,7 @@ TEST(BondRelationshipWorkspaceTest, TheKeptBackgroundMatchesAFreshDrawingAfterPa
         const QImage fresh = frame();
         // Strips drawn after a pan may shade the anti-aliased rim of an edge a little
         // differently; a stale or lost edge differs at full contrast.
-        int worst = 0;
-        for (int y = 0; y < kept.height(); ++y) {
-            for (int x = 0; x < kept.width(); ++x) {
-                const QColor a = kept.pixelColor(x, y);
-                const QColor b = fresh.pixelColor(x, y);
-                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                  std::abs(a.blue() - b.blue())});
-            }
-        }
-        EXPECT_LE(worst, 24);
+        EXPECT_LE(test::largestChannelDifference(kept, fresh), 24);
     }
 }
 

@@ -101,6 +101,8 @@ struct Host {
     std::optional<GraphNodeInspectorResult> inspectorAnswer;
     std::optional<QString> savePathAnswer;
     QStringList suggestedPaths;
+    // Views registered beside the built-in ones.
+    QList<std::shared_ptr<const StoryGraphViewContribution>> extraViews;
 
     Host() {
         TreeGraphViewController::animationsEnabled = false;
@@ -121,7 +123,7 @@ struct Host {
     LibraryGraphDetailBody *open(const QString &graphId, std::shared_ptr<AppShareService> share = nullptr) {
         LibraryGraphDetailBodyParams p;
         p.repository = repo;
-        p.registry = std::make_shared<StoryGraphViewRegistry>(builtInStoryGraphViewContributions());
+        p.registry = std::make_shared<StoryGraphViewRegistry>(builtInStoryGraphViewContributions() + extraViews);
         p.workId = work.id;
         p.graphId = graphId;
         p.shareService = std::move(share);
@@ -237,6 +239,18 @@ TEST(LibraryGraphDetailBodyTest, EachGraphGetsItsCanvasAPlaceholderOrNotFound) {
     const QString faction = blockingWait(host.repo->createManualGraph(host.work.id, QStringLiteral("faction"), QStringLiteral("Factions"))).id;
     const QString custom = blockingWait(host.repo->createManualGraph(host.work.id, QStringLiteral("custom"), QStringLiteral("Custom"))).id;
     const QString foreign = blockingWait(host.repo->createManualGraph(other.id, QStringLiteral("custom"), QStringLiteral("Theirs"))).id;
+    // A kind with a view but no dedicated workspace is what the free canvas is for.
+    auto timelineView = std::make_shared<StoryGraphViewContribution>();
+    timelineView->kind = QStringLiteral("timeline");
+    timelineView->layout = [](const StoryGraphBundle &bundle, const StoryGraphLayoutContext &) {
+        StoryGraphLayoutSnapshot snapshot;
+        for (qsizetype i = 0; i < bundle.nodes.size(); ++i) snapshot.frames.insert(bundle.nodes[i].id, {i * 200.0, 0, 160, 80});
+        return snapshot;
+    };
+    host.extraViews << timelineView;
+    const QString timeline = blockingWait(host.repo->createManualGraph(host.work.id, QStringLiteral("timeline"), QStringLiteral("Timeline"))).id;
+    blockingWait(host.repo->createGraphNode(
+        StoryGraphNodeDraft{timeline, std::nullopt, QStringLiteral("manual"), QStringLiteral("Dawn"), Json::object(), 1}));
     const struct {
         QString graphId;
         Shown shown;
@@ -248,6 +262,7 @@ TEST(LibraryGraphDetailBodyTest, EachGraphGetsItsCanvasAPlaceholderOrNotFound) {
         {power, Shown::power, QStringLiteral("power")},
         {faction, Shown::faction, QStringLiteral("faction")},
         {custom, Shown::placeholder, QStringLiteral("custom")},
+        {timeline, Shown::freeCanvas, QStringLiteral("timeline")},
         // Unknown ids and graphs of another work end in "not found", never an endless spinner.
         {QStringLiteral("no-such-graph"), Shown::notFound, QString()},
         {foreign, Shown::notFound, QString()},
@@ -263,6 +278,11 @@ TEST(LibraryGraphDetailBodyTest, EachGraphGetsItsCanvasAPlaceholderOrNotFound) {
         EXPECT_EQ(host.kinds, QStringList{c.kind});
         if (c.shown == Shown::notFound) {
             EXPECT_EQ(body->findChild<QWidget *>(QStringLiteral("graph-body-not-found"))->isVisible(), true);
+        }
+        if (c.shown == Shown::freeCanvas) {
+            ASSERT_TRUE(body->freeCanvas());
+            EXPECT_TRUE(body->freeCanvas()->isVisible());
+            EXPECT_EQ(body->freeCanvas()->cardList().size(), 1);
         }
         delete body;
     }

@@ -154,6 +154,15 @@ TEST(StoryGraphCanvasTest, TheGridStartsAtZeroAndStopsInsideTheSurface) {
     EXPECT_TRUE(near(image.pixelColor(759, 200), field));
     EXPECT_TRUE(near(image.pixelColor(760, 200), scheme.surface));
     EXPECT_TRUE(near(image.pixelColor(790, 200), scheme.surface));
+
+    // Zoomed out, no line drops out: each is a pixel wide and fainter by the zoom.
+    host.canvas->transformation()->setValue(QTransform::fromScale(0.55, 0.55));
+    image = host.grab();
+    const QColor faint = over(scheme.outlineVariant, 0.28 * 0.55, field);
+    for (int k = 0; k < 30; ++k) {
+        EXPECT_TRUE(near(image.pixelColor(int(std::round(32 * k * 0.55)), 300), faint, 2)) << k;
+        EXPECT_TRUE(near(image.pixelColor(int(std::round(32 * k * 0.55)) + 8, 300), field, 2)) << k;
+    }
 }
 
 TEST(StoryGraphCanvasTest, EdgesSkipUnplacedEndsAndTheSelectedNodesEdgesArePrimaryAndWider) {
@@ -311,7 +320,9 @@ TEST(StoryGraphCanvasTest, EdgesKeptAcrossMovesAndBundlesDrawAsOnAFreshCanvas) {
     CanvasHost fresh(fewer, moved);
     fresh.canvas->_selectNode(*b);
     EXPECT_EQ(kept.canvas->edgeCount(), 2);
-    EXPECT_EQ(kept.grab(), fresh.grab());
+    // A selected edge is drawn over the tiled quiet copy of itself, whose trace shows through
+    // its smoothed rim by a level or so; any wrong curve differs by far more.
+    EXPECT_LE(test::largestChannelDifference(kept.grab(), fresh.grab()), 4);
 }
 
 TEST(StoryGraphCanvasTest, WhereDraggingIsNotAllowedAPressedMovePansAndNeitherMovesNorSelects) {

@@ -5,6 +5,7 @@
 #include "app/platform/app_preferences.h"
 #include "shared/domain/app_exception.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <algorithm>
 
 namespace inkvale::test {
 
@@ -84,6 +87,20 @@ QStringList logMessages(const QString &logPath) {
         messages << (match.hasMatch() ? line.mid(match.capturedLength()) : line);
     }
     return messages;
+}
+
+int largestChannelDifference(const QImage &a, const QImage &b) {
+    if (a.size() != b.size()) return 255;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                std::abs(p.blue() - q.blue())});
+        }
+    }
+    return largest;
 }
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -73,6 +74,10 @@ QByteArray readFile(const QString &path);
 // The messages of a diagnostics log, each line without its time stamp and level, so a check on
 // a message never matches the digits of the clock.
 QStringList logMessages(const QString &logPath);
+
+// The largest difference in any colour channel between two images of one size; 255 when their
+// sizes differ.
+int largestChannelDifference(const QImage &a, const QImage &b);
 
 // Runs the event loop until the condition holds or the limit passes. The default limit is
 // generous: it only costs time when a test fails, and a loaded machine must not fail a wait.

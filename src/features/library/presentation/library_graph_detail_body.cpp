@@ -224,11 +224,13 @@ void LibraryGraphDetailBody::_rebuild() {
     }
     const QString kind = _graphMeta->kind;
     const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(kind);
-    // Power and faction graphs have views of their own.
+    // Power and faction graphs have views of their own. Any other kind the registry holds a
+    // contribution for gets the free canvas, with or without a descriptor: the catalogue has
+    // descriptors only for kinds with dedicated views, so requiring one would leave no kind
+    // for the canvas.
     const bool ownView = isOneOf(kind, {"power", "faction"});
-    const bool gate = (descriptor && (isOneOf(kind, {"bond", "rhythm_tree", "world"}) ||
-                                      (_params.registry && _params.registry->contributionFor(kind)))) ||
-                      ownView;
+    const bool gate = (descriptor && isOneOf(kind, {"bond", "rhythm_tree", "world"})) || ownView ||
+                      (_params.registry && _params.registry->contributionFor(kind));
     if (!gate) {
         if (_shown != Shown::placeholder) {
             _showContent(Shown::placeholder, new _GraphDetailPlaceholder(descriptor, kind));
@@ -292,13 +294,9 @@ void LibraryGraphDetailBody::_buildFreeCanvas() {
         return;
     }
     const QPointer<LibraryGraphDetailBody> self(this);
+    // The gate let this kind through for its contribution.
     std::shared_ptr<const StoryGraphViewContribution> contribution =
         _params.registry ? _params.registry->contributionFor(bundle.graph.kind) : nullptr;
-    if (!contribution) {
-        auto fallback = std::make_shared<StoryGraphViewContribution>();
-        fallback->kind = bundle.graph.kind;
-        contribution = fallback;
-    }
     StoryGraphCanvas::NodeMoved moved = [self](StoryGraphNode node, StoryGraphNodeFrame frame) -> QCoro::Task<> {
         if (!self) return []() -> QCoro::Task<> { co_return; }();
         return self->_persistNodeFrame(std::move(node), frame);

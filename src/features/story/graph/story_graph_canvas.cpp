@@ -6,6 +6,7 @@
 #include "features/story/presentation/tree_canvas_controls.h"
 
 #include <QAccessible>
+#include <QCache>
 #include <QContextMenuEvent>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -42,6 +43,12 @@ QPointF frameCentre(const StoryGraphNodeFrame &frame) {
 // Every edge of the graph in one item: each a cubic curve between the centres of its two
 // nodes' frames with a dot at its end. One item instead of thousands keeps a new bundle cheap
 // (no scene index to rebuild) and a repaint walks only the edges under the exposed area.
+//
+// Stroking the curves under the view costs more than a frame, so the edges are drawn once,
+// quiet, into tiles at the view's zoom, and the tiles are drawn until the zoom step changes.
+// An edge that moves leaves the tiles and is stroked live from then on; the selected node's
+// edges are stroked over the tiles, wider and opaque, so they hide their quiet copies and a
+// selection redraws no tile.
 class StoryGraphEdgeLayer : public QGraphicsItem {
 public:
     struct Edge {
@@ -53,6 +60,8 @@ public:
         QPointF second;
         QRectF bounds;
         bool highlighted = false;
+        // Not in the tiles: stroked on every repaint.
+        bool live = true;
         // Built when the edge is placed, so a repaint only strokes it.
         QPainterPath curve;
     };
@@ -73,19 +82,27 @@ public:
         for (Edge &edge : _edges) _previous.insert(_key(edge.fromId, edge.toId), std::move(edge));
         _edges.clear();
         _bounds = QRectF();
+        _liveCount = 0;
     }
 
     // Ends a rebuild: curves of edges that did not come back are let go.
-    void dropPrevious() { _previous.clear(); }
+    void dropPrevious() {
+        for (const Edge &edge : std::as_const(_previous)) {
+            if (!edge.live) _dropTiles(edge.bounds);
+        }
+        _previous.clear();
+    }
 
     qsizetype append(const QString &fromId, const QString &toId) {
         const auto kept = _previous.find(_key(fromId, toId));
         if (kept != _previous.end()) {
             _bounds = _bounds.isNull() ? kept->bounds : _bounds.united(kept->bounds);
+            if (kept->live) ++_liveCount;
             _edges.append(std::move(*kept));
             _previous.erase(kept);
         } else {
-            _edges.append(Edge{fromId, toId, {}, {}, {}, {}, {}, false, {}});
+            _edges.append(Edge{fromId, toId, {}, {}, {}, {}, {}, false, true, {}});
+            ++_liveCount;
         }
         return _edges.size() - 1;
     }
@@ -109,6 +126,12 @@ public:
         if (geometryChanged) {
             edge.curve = QPainterPath(from);
             edge.curve.cubicTo(first, second, to);
+            if (!edge.live) {
+                // Its old place leaves the tiles once; from now on it is stroked live.
+                _dropTiles(old);
+                edge.live = true;
+                ++_liveCount;
+            }
         }
         // A cubic stays inside the hull of its control points.
         edge.bounds = QPolygonF({from, first, second, to}).boundingRect().adjusted(-6, -6, 6, 6);
@@ -123,45 +146,175 @@ public:
 
     QRectF boundingRect() const override { return _bounds; }
 
-    // While the zoom moves, edges are drawn without smoothing; they are smoothed once it rests.
+    // While the zoom moves, edges are drawn without smoothing, from tiles of the nearest zoom
+    // step; once it rests they are drawn smooth at the exact zoom again.
     void setRough(bool rough) {
         if (rough == _rough) return;
         _rough = rough;
         update();
     }
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) override {
-        const QRectF exposed = option ? option->exposedRect : _bounds;
-        const AppColorScheme &scheme = canvasScheme();
-        QColor quiet = scheme.outline;
-        quiet.setAlphaF(0.58f);
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override {
+        const QRectF area = (option ? option->exposedRect : _bounds).intersected(_bounds);
+        if (area.isEmpty()) return;
         const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::Antialiasing, !_rough);
+        // Without a view (a capture of the canvas) everything is stroked straight.
+        const bool tiled = widget && _paintTiles(*painter, area);
+        _paintEdges(*painter, area, tiled ? Stroke::liveQuiet : Stroke::quiet);
         // The selected node's edges last, over the others.
-        for (const bool highlighted : {false, true}) {
-            const QColor color = highlighted ? scheme.primary : quiet;
-            const QPen pen(color, highlighted ? 3.2 : 2.0, Qt::SolidLine, Qt::RoundCap);
-            const qreal radius = highlighted ? 4 : 3;
-            for (const Edge &edge : std::as_const(_edges)) {
-                if (edge.highlighted != highlighted || !edge.bounds.intersects(exposed)) continue;
-                painter->setPen(pen);
-                painter->setBrush(Qt::NoBrush);
-                painter->drawPath(edge.curve);
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(color);
-                painter->drawEllipse(edge.to, radius, radius);
-            }
-        }
+        _paintEdges(*painter, area, Stroke::highlighted);
         painter->setRenderHint(QPainter::Antialiasing, smooth);
     }
 
 private:
+    static constexpr int tilePixels = 256;
+    static constexpr qsizetype liveLimit = 64;
+    // In KiB, as the cache counts.
+    static constexpr int tileCost = tilePixels * tilePixels * 4 / 1024;
+
+    static QColor _quietColor(const AppColorScheme &scheme) {
+        QColor quiet = scheme.outline;
+        quiet.setAlphaF(0.58f);
+        return quiet;
+    }
+
+    enum class Stroke { quiet, liveQuiet, tiled, highlighted };
+    static bool _strokes(const Edge &edge, Stroke which) {
+        switch (which) {
+        case Stroke::quiet: return !edge.highlighted;
+        case Stroke::liveQuiet: return edge.live && !edge.highlighted;
+        // Tiles hold every edge not live in quiet colours, the highlighted ones too.
+        case Stroke::tiled: return !edge.live;
+        case Stroke::highlighted: return edge.highlighted;
+        }
+        return false;
+    }
+
+    void _paintEdges(QPainter &painter, const QRectF &area, Stroke which) const {
+        const bool highlighted = which == Stroke::highlighted;
+        const AppColorScheme &scheme = canvasScheme();
+        const QColor color = highlighted ? scheme.primary : _quietColor(scheme);
+        const QPen pen(color, highlighted ? 3.2 : 2.0, Qt::SolidLine, Qt::RoundCap);
+        const qreal radius = highlighted ? 4 : 3;
+        for (const Edge &edge : std::as_const(_edges)) {
+            if (!_strokes(edge, which) || !edge.bounds.intersects(area)) continue;
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(edge.curve);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawEllipse(edge.to, radius, radius);
+        }
+    }
+
+    static quint64 _tileKey(qint64 column, qint64 row) { return (quint64(quint32(column)) << 32) | quint32(row); }
+
+    // The tiles under an area in scene units, by column and row.
+    std::pair<QPoint, QPoint> _tileRange(const QRectF &area) const {
+        const qreal side = tilePixels / _tileScale;
+        return {QPoint(int(std::floor(area.left() / side)), int(std::floor(area.top() / side))),
+                QPoint(int(std::floor(area.right() / side)), int(std::floor(area.bottom() / side)))};
+    }
+
+    void _dropTiles(const QRectF &area) {
+        if (_tileScale <= 0 || _tiles.isEmpty()) return;
+        const auto [low, high] = _tileRange(area);
+        for (int column = low.x(); column <= high.x(); ++column) {
+            for (int row = low.y(); row <= high.y(); ++row) _tiles.remove(_tileKey(column, row));
+        }
+    }
+
+    // The quiet edges under the area from tiles; false when a tile cannot be kept.
+    bool _paintTiles(QPainter &painter, const QRectF &area) {
+        const QTransform &world = painter.worldTransform();
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const qreal exact = QStyleOptionGraphicsItem::levelOfDetailFromTransform(world) * ratio;
+        if (exact <= 0 || world.isRotating()) return false;
+        const QRgb quiet = _quietColor(canvasScheme()).rgba();
+        const bool fits = _tileQuiet == quiet && _tileSmooth == !_rough &&
+                          (_rough ? storyGraphZoomStepFits(_tileScale, exact) : std::abs(_tileScale / exact - 1) < 1e-3);
+        // Too many live edges cost more than drawing the tiles again.
+        if (!fits || _liveCount > liveLimit) {
+            _tiles.clear();
+            for (Edge &edge : _edges) edge.live = false;
+            _liveCount = 0;
+            _tileScale = _rough ? storyGraphZoomStepScale(exact) : exact;
+            _tileQuiet = quiet;
+            _tileSmooth = !_rough;
+        }
+        const qreal side = tilePixels / _tileScale;
+        const bool scaled = std::abs(_tileScale / exact - 1) >= 1e-3;
+        const auto [low, high] = _tileRange(area);
+        // A view too large for the cache is stroked straight.
+        const qint64 tileCount = qint64(high.x() - low.x() + 1) * (high.y() - low.y() + 1);
+        if (tileCount * tileCost > _tiles.maxCost() / 2) return false;
+        _renderMissingTiles(low, high);
+        for (int column = low.x(); column <= high.x(); ++column) {
+            for (int row = low.y(); row <= high.y(); ++row) {
+                const QImage *tile = _tiles.object(_tileKey(column, row));
+                if (!tile) return false;
+                if (tile->isNull()) continue;
+                const QRectF cell(column * side, row * side, side, side);
+                const QRectF part = cell.intersected(area);
+                const QRectF source((part.topLeft() - cell.topLeft()) * _tileScale, part.size() * _tileScale);
+                drawStoryGraphImage(painter, part, *tile, source, scaled);
+            }
+        }
+        return true;
+    }
+
+    // The missing tiles of a range in one pass, then cut apart: a long curve crosses many
+    // tiles, and stroking it once per tile would cost as many strokes.
+    void _renderMissingTiles(QPoint low, QPoint high) {
+        const qreal side = tilePixels / _tileScale;
+        QRect missing;
+        for (int column = low.x(); column <= high.x(); ++column) {
+            for (int row = low.y(); row <= high.y(); ++row) {
+                if (!_tiles.contains(_tileKey(column, row))) missing |= QRect(column, row, 1, 1);
+            }
+        }
+        if (missing.isEmpty()) return;
+        const QRectF region(missing.left() * side, missing.top() * side, missing.width() * side, missing.height() * side);
+        QImage sheet(missing.width() * tilePixels, missing.height() * tilePixels, QImage::Format_ARGB32_Premultiplied);
+        if (sheet.isNull()) return;
+        sheet.fill(Qt::transparent);
+        QPainter sheetPainter(&sheet);
+        sheetPainter.setRenderHint(QPainter::Antialiasing, _tileSmooth);
+        sheetPainter.scale(_tileScale, _tileScale);
+        sheetPainter.translate(-region.topLeft());
+        _paintEdges(sheetPainter, region, Stroke::tiled);
+        sheetPainter.end();
+        for (int column = missing.left(); column <= missing.right(); ++column) {
+            for (int row = missing.top(); row <= missing.bottom(); ++row) {
+                const quint64 key = _tileKey(column, row);
+                if (_tiles.contains(key)) continue;
+                const QRectF cell(column * side, row * side, side, side);
+                const bool crossed = std::any_of(_edges.cbegin(), _edges.cend(), [&cell](const Edge &edge) {
+                    return !edge.live && edge.bounds.intersects(cell);
+                });
+                auto *tile = new QImage;
+                if (crossed) {
+                    *tile = sheet.copy((column - missing.left()) * tilePixels, (row - missing.top()) * tilePixels,
+                                       tilePixels, tilePixels);
+                }
+                _tiles.insert(key, tile, crossed ? tileCost : 1);
+            }
+        }
+    }
+
     static QString _key(const QString &fromId, const QString &toId) { return fromId + QChar(0) + toId; }
 
     QList<Edge> _edges;
     QMultiHash<QString, Edge> _previous;
     QRectF _bounds;
     bool _rough = false;
+    qsizetype _liveCount = 0;
+    // Tiles of the quiet edges, all at one device scale, smoothed or not, in one colour.
+    QCache<quint64, QImage> _tiles{64 * 1024};
+    qreal _tileScale = 0;
+    bool _tileSmooth = true;
+    QRgb _tileQuiet = 0;
 };
 
 StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<const StoryGraphViewContribution> contribution,
@@ -192,7 +345,6 @@ StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<cons
     _tools = new StoryGraphCanvasTools([this] { _zoomOut(); }, [this] { _resetView(); }, [this] { _zoomIn(); }, this);
     connect(_transformation, &TreeTransformationHolder::changed, this, &StoryGraphCanvas::_handleTransformChanged);
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
-        _gridPixmap = QPixmap();
         for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->refreshTheme();
         resetCachedContent();
         scene()->update();
@@ -519,31 +671,46 @@ void StoryGraphCanvas::_commitNodeMove(const StoryGraphNode &node) {
 
 // ---- painting ----
 
-const QPixmap &StoryGraphCanvas::_gridTile() {
-    if (!_gridPixmap.isNull()) return _gridPixmap;
-    const AppColorScheme &scheme = canvasScheme();
-    const int step = int(gridStep);
-    QPixmap tile(step, step);
-    tile.fill(scheme.surfaceContainerHighest);
-    QColor line = scheme.outlineVariant;
-    line.setAlphaF(0.28f);
-    QPainter painter(&tile);
-    painter.fillRect(QRect(0, 0, 1, step), line);
-    painter.fillRect(QRect(1, 0, step - 1, 1), line);
-    painter.end();
-    _gridPixmap = tile;
-    return _gridPixmap;
-}
-
 void StoryGraphCanvas::drawBackground(QPainter *painter, const QRectF &rect) {
+    const AppColorScheme &scheme = canvasScheme();
     const QRectF surface(QPointF(0, 0), _canvasSize);
-    painter->fillRect(rect, canvasScheme().surface);
+    painter->fillRect(rect, scheme.surface);
     const QRectF shown = rect.intersected(surface);
     if (shown.isEmpty()) return;
-    // The grid is one cached tile: lines every 32 from 0, none at the far edges.
+    // Grid lines every 32 from 0, none at the far edges, filled in view pixels: a line a unit
+    // wide takes round(zoom) pixels, and below one pixel it turns fainter instead, so zoomed
+    // out no line drops out and no scaled image is sampled on every frame. The colours are
+    // the lines already laid over the field, so crossings are not darker.
+    const QTransform world = painter->worldTransform();
+    const QRectF view = world.mapRect(shown);
+    const QColor field = scheme.surfaceContainerHighest;
+    const auto lineColor = [&](double zoom) {
+        const double alpha = 0.28 * std::min(1.0, zoom);
+        const QColor &ink = scheme.outlineVariant;
+        return QColor::fromRgbF(float(ink.redF() * alpha + field.redF() * (1 - alpha)),
+                                float(ink.greenF() * alpha + field.greenF() * (1 - alpha)),
+                                float(ink.blueF() * alpha + field.blueF() * (1 - alpha)));
+    };
+    const double zoomX = std::abs(world.m11());
+    const double zoomY = std::abs(world.m22());
     painter->save();
-    painter->setBrushOrigin(0, 0);
-    painter->fillRect(shown, QBrush(_gridTile()));
+    painter->resetTransform();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->fillRect(view, field);
+    const QColor vertical = lineColor(zoomX);
+    const double lineWidth = std::max(1.0, std::round(zoomX));
+    for (double x = std::ceil((shown.left() - 1) / gridStep) * gridStep; x < std::min(shown.right(), surface.width());
+         x += gridStep) {
+        const double left = std::round(world.map(QPointF(x, 0)).x());
+        painter->fillRect(QRectF(left, view.top(), lineWidth, view.height()).intersected(view), vertical);
+    }
+    const QColor horizontal = lineColor(zoomY);
+    const double lineHeight = std::max(1.0, std::round(zoomY));
+    for (double y = std::ceil((shown.top() - 1) / gridStep) * gridStep; y < std::min(shown.bottom(), surface.height());
+         y += gridStep) {
+        const double top = std::round(world.map(QPointF(0, y)).y());
+        painter->fillRect(QRectF(view.left(), top, view.width(), lineHeight).intersected(view), horizontal);
+    }
     painter->restore();
 }
 

@@ -7,7 +7,6 @@
 #include <QGraphicsView>
 #include <QHash>
 #include <QList>
-#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QSet>
@@ -128,7 +127,6 @@ private:
     QTransform _clampedPan(const QTransform &value) const;
     StoryGraphNodeItem *_cardAt(QPoint viewportPoint) const;
     void _endGesture();
-    const QPixmap &_gridTile();
 
     StoryGraphBundle _bundle;
     std::shared_ptr<const StoryGraphViewContribution> _contribution;
@@ -155,7 +153,6 @@ private:
     QHash<QString, QList<qsizetype>> _edgesByNode;
     StoryGraphInspectorItem *_inspector = nullptr;
     StoryGraphCanvasTools *_tools;
-    QPixmap _gridPixmap;
     bool _syncing = false;
 
     // Pointer state: a pan of the canvas, or a press on a card that becomes a tap, a hold that

@@ -88,10 +88,6 @@ quint64 nextCardSerial() {
     return ++serial;
 }
 
-// While the zoom moves, cards are rendered in quarter-octave steps and scaled down a little, so
-// a zoom gesture re-renders a card only when it passes a step.
-qreal cachedScaleFor(qreal deviceScale) { return std::exp2(std::ceil(std::log2(deviceScale) * 4 - 0.01) / 4); }
-
 // Beyond this a card is painted straight onto the view: a huge frame at a high zoom.
 constexpr qint64 cardImageBytesLimit = 8 * 1024 * 1024;
 
@@ -99,6 +95,25 @@ QFont labelFont() { return sharedTextFont(SharedTextRole::titleSmall, 700); }
 QFont badgeFont() { return sharedTextFont(SharedTextRole::labelSmall, 700); }
 
 } // namespace
+
+qreal storyGraphZoomStepScale(qreal deviceScale) {
+    return std::exp2(std::ceil(std::log2(deviceScale) * 4 - 0.01) / 4);
+}
+
+bool storyGraphZoomStepFits(qreal renderedScale, qreal deviceScale) {
+    return renderedScale >= deviceScale * (1 - 1e-3) && renderedScale <= deviceScale * 1.27;
+}
+
+void drawStoryGraphImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source, bool scaled) {
+    // The image's rim is transparent, so smoothing its outline adds nothing; without it the
+    // raster engine fills one span a row, and a few hundred images a frame stay cheap.
+    const QPainter::RenderHints hints = painter.renderHints();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    painter.drawImage(target, image, source);
+    painter.setRenderHint(QPainter::Antialiasing, hints.testFlag(QPainter::Antialiasing));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, hints.testFlag(QPainter::SmoothPixmapTransform));
+}
 
 QString storyGraphCanvasText(const QString &key, const QString &fallback, const QHash<QString, QString> &named) {
     const QString found = appText(key, named);
@@ -305,9 +320,9 @@ void StoryGraphNodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
     CardImage *cached = images.object(_serial);
     const bool fits = cached && cached->version == _version &&
                       (_exactRendering ? std::abs(cached->scale / exact - 1) < 1e-3
-                                       : cached->scale >= exact * (1 - 1e-3) && cached->scale <= exact * 1.27);
+                                       : storyGraphZoomStepFits(cached->scale, exact));
     if (!fits) {
-        const qreal scale = _exactRendering ? exact : cachedScaleFor(exact);
+        const qreal scale = _exactRendering ? exact : storyGraphZoomStepScale(exact);
         const QSize pixels(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
         const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
         if (bytes > cardImageBytesLimit) {
@@ -328,10 +343,8 @@ void StoryGraphNodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem
         }
     }
     const QRectF target(bounds.topLeft(), QSizeF(cached->image.size()) / cached->scale);
-    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, std::abs(cached->scale / exact - 1) >= 1e-3);
-    painter->drawImage(target, cached->image);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    drawStoryGraphImage(*painter, target, cached->image, QRectF(QPointF(0, 0), cached->image.size()),
+                        std::abs(cached->scale / exact - 1) >= 1e-3);
 }
 
 void StoryGraphNodeItem::_paintCard(QPainter &painterRef, qreal detail) const {

@@ -17,7 +17,9 @@
 #include <functional>
 #include <optional>
 
+class QImage;
 class QLabel;
+class QPainter;
 class QToolButton;
 class QVariantAnimation;
 
@@ -27,6 +29,15 @@ class TreeCanvasControlButton;
 
 // A canvas text from the message tables, or the inline English one where they lack the key.
 QString storyGraphCanvasText(const QString &key, const QString &fallback, const QHash<QString, QString> &named = {});
+
+// While the zoom moves, cards and edges are rendered in quarter-octave steps and scaled down a
+// little, so a zoom gesture renders them again only when it passes a step.
+qreal storyGraphZoomStepScale(qreal deviceScale);
+// Whether an image rendered at one device scale may be drawn at another during a zoom.
+bool storyGraphZoomStepFits(qreal renderedScale, qreal deviceScale);
+
+// Draws a rendered card or edge image, scaled smoothly when `scaled`.
+void drawStoryGraphImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source, bool scaled);
 
 // The node's accent by its lower-cased type: chapter or beat primary, character or bond
 // secondary, world or rule tertiary, anything else primary-container.
