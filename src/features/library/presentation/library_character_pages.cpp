@@ -189,12 +189,16 @@ QCoro::Task<> LibraryCharacterCreatePage::_submit() {
 QCoro::Task<> LibraryCharacterCreatePage::_openAutofill() {
     const QPointer<LibraryCharacterCreatePage> self(this);
     const std::shared_ptr<CharacterAvatarRepository> avatars = _inputs.avatars;
-    const StoryCharacterAutofillOptions options = _autofillOptions;
-    const std::optional<StoryCharacterDraft> generated = co_await StoryCharacterAutofillSheet::show(avatars, this, options);
-    if (!self || !generated) co_return;
-    // The generated draft replaces the page's whole, its source type included.
-    self->_draft = std::make_shared<const StoryCharacterDraft>(*generated);
-    if (self->_form) self->_form->setDraft(self->_draft);
+    StoryCharacterAutofillOptions options = _autofillOptions;
+    // The form is filled as the sheet closes: a press on the page's button right after must
+    // find the draft there.
+    options.onApply = [self](const StoryCharacterDraft &generated) {
+        if (!self) return;
+        // The generated draft replaces the page's whole, its source type included.
+        self->_draft = std::make_shared<const StoryCharacterDraft>(generated);
+        if (self->_form) self->_form->setDraft(self->_draft);
+    };
+    co_await StoryCharacterAutofillSheet::show(avatars, this, options);
 }
 
 QCoro::Task<> LibraryCharacterCreatePage::_save(StoryCharacterDraft draft) {

@@ -131,7 +131,12 @@ StoryCharacterAutofillContent::StoryCharacterAutofillContent(AppSheetFrame *fram
     connect(_apply, &QPushButton::clicked, this, [this] {
         if (!_draft) return;
         *_applied = _draft;
-        if (_frame) _frame->pop(true);
+        // A copy: filling the form may rebuild what holds this sheet.
+        const StoryCharacterDraft applied = *_draft;
+        const auto onApply = _options.onApply;
+        const QPointer<AppSheetFrame> frame = _frame;
+        if (frame) frame->pop(true);
+        if (onApply) onApply(applied);
     });
     actions->addWidget(_cancel);
     actions->addWidget(_apply);

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,9 @@ struct StoryCharacterAutofillOptions {
     // The generator's draws; unseeded unless a test scripts them.
     std::shared_ptr<StoryCharacterRandomSource> random;
     std::chrono::milliseconds randomAvatarLimit{15'000};
+    // Called with the applied draft as the sheet closes, before anything below it can be
+    // pressed; the awaited result arrives only some turns later.
+    std::function<void(const StoryCharacterDraft &)> onApply;
 };
 
 // One generated character at a time, to fill the character form with. Nothing is saved.

@@ -258,6 +258,8 @@ void StoryCharacterEditSheet::_refreshPreview() {
     profile.avatarUri = _avatarUri;
     auto *avatar = new StoryCharacterAvatar(profile, 132, {}, 28, _previewHolder);
     avatar->setObjectName(QStringLiteral("story-character-avatar-view"));
+    // The picture shows the typed name: named as what it is, a screen reader tells it from the field.
+    avatar->setAccessibleName(appText(MessageKeys::storyCharacterAvatarPicture));
     _previewLayout->addWidget(avatar, 0, Qt::AlignCenter);
     _refreshAvatarButtons();
     emit previewChanged();
@@ -341,7 +343,12 @@ QCoro::Task<> StoryCharacterEditSheet::_choosePresetAvatar() {
 QCoro::Task<> StoryCharacterEditSheet::submit() {
     if (_submitting) co_return;
     const QString name = TextRules::trim(_name->text());
-    if (name.isEmpty()) co_return;
+    if (name.isEmpty()) {
+        // Refused aloud: a press that stores nothing must never look like one that did.
+        AppSnackBar::show(this, appText(MessageKeys::storyCharacterNameRequired));
+        _name->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
     StoryCharacterDraft draft = *_draft;
     draft.characterName = name;
     draft.roleTier = _roleTier;

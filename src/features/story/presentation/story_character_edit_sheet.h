@@ -51,8 +51,8 @@ public:
     // them.
     void setDraft(std::shared_ptr<const StoryCharacterDraft> draft);
 
-    // Hands the form's draft to the callback and waits for it. Nothing happens for a blank name
-    // or while a submit runs; the callback's failure reaches the caller.
+    // Hands the form's draft to the callback and waits for it. A blank name is refused with a
+    // message and nothing happens while a submit runs; the callback's failure reaches the caller.
     QCoro::Task<> submit();
 
     StoryCharacterRoleTier roleTier() const { return _roleTier; }
