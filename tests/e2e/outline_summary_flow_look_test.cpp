@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,13 +52,16 @@ QString visibleText(QWidget *root, const QString &objectName) {
     return {};
 }
 
-// Types into the sheet's field as the keyboard does: everything selected, then the new text.
+// Types into the sheet's field as the keyboard and an input method do: everything selected and
+// removed, then the new text committed (Chinese comes through the input method).
 void typeInto(QWidget *field, const QString &text) {
     ASSERT_TRUE(field);
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
-    QTest::keyClicks(field, text);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(field, &commit);
 }
 
 // The summary stored for the outline's block of this kind ("rhythm_major", "rhythm_book").
