@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyleHints>
 #include <QTextEdit>
 
@@ -102,6 +103,12 @@ bool clickOutlineNode(QWidget *window, const QString &title) {
     return true;
 }
 
+// A sheet's secondary action is flat or styled by its role, never the platform's grey box.
+bool quietOrStyled(QWidget *root, const QString &objectName) {
+    auto *button = qobject_cast<QPushButton *>(e2e::waitObject(root, objectName));
+    return button && (button->isFlat() || button->property("appButton").isValid());
+}
+
 struct Look {
     const char *preset;
     bool chinese;
@@ -152,6 +159,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
     ASSERT_TRUE(e2e::waitObject(window, QStringLiteral("rhythm-node-create-sheet")));
     typeInto(e2e::waitObject(window, QStringLiteral("rhythm-node-title")), t("Act one", "第一幕"));
     typeInto(e2e::waitObject(window, QStringLiteral("rhythm-node-summary")), t("Lin arrives.", "林舟抵达雾港。"));
+    EXPECT_TRUE(quietOrStyled(window, QStringLiteral("rhythm-node-cancel")));
     picture(*window, shots + "03-add-act");
     e2e::click(e2e::waitObject(window, QStringLiteral("rhythm-node-submit")));
     ASSERT_TRUE(outlineNode(window, t("Act one", "第一幕"))) << (e2e::dumpCanvases(window), "no act");
@@ -231,6 +239,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
     ASSERT_TRUE(e2e::waitObject(window, QStringLiteral("summary-impact"))) << "no impact sheet";
     EXPECT_EQ(visibleText(window, QStringLiteral("summary-impact-ancestors")),
               t("Act one", "第一幕") + QStringLiteral(" → ") + bookName);
+    EXPECT_TRUE(quietOrStyled(window, QStringLiteral("summary-impact-close")));
     picture(*window, shots + "09-impact");
 
     // Upward: one request, said before it is made; nothing written before the review's accept.
@@ -256,6 +265,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
         QWidget *row = e2e::waitObject(window, QStringLiteral("summary-sync-pending-row"));
         ASSERT_TRUE(row);
         EXPECT_TRUE(e2e::accessibleName(row).startsWith(levels[level])) << e2e::accessibleName(row).toStdString();
+        EXPECT_TRUE(quietOrStyled(window, QStringLiteral("summary-sync-close")));
         picture(*window, shots + step + "-results");
         const QString before = level == 0 ? actBefore : blockSummary(story, kinds[1]);
         e2e::click(row);
@@ -263,6 +273,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
         ASSERT_TRUE(accept) << "no review";
         const QString suggested = visibleText(window, QStringLiteral("summary-review-suggested"));
         EXPECT_FALSE(suggested.isEmpty());
+        EXPECT_TRUE(quietOrStyled(window, QStringLiteral("summary-review-keep")));
         picture(*window, shots + QString::number(12 + level * 4) + "-review");
         EXPECT_EQ(blockSummary(story, kinds[level]), before) << "written before the accept";
         e2e::click(accept);
