@@ -271,6 +271,8 @@ RhythmNodeFormSheet::RhythmNodeFormSheet(Options options, AppSheetFrame *frame, 
     auto *cancel = new QPushButton(appText(QStringLiteral("cancel")), this);
     cancel->setObjectName(QStringLiteral("rhythm-node-cancel"));
     cancel->setAccessibleName(cancel->text());
+    cancel->setFlat(true);
+    cancel->setCursor(Qt::PointingHandCursor);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (_frame) _frame->reject();
     });

@@ -73,7 +73,14 @@ QPushButton *button(const QString &text, const char *objectName, const char *rol
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(objectName));
     b->setAccessibleName(text);
-    if (role) b->setProperty("appButton", QLatin1String(role));
+    // Without a role it is the sheet's quiet secondary action, flat as in the confirmations,
+    // never the platform's grey box.
+    if (role) {
+        b->setProperty("appButton", QLatin1String(role));
+    } else {
+        b->setFlat(true);
+    }
+    b->setCursor(Qt::PointingHandCursor);
     return b;
 }
 
