@@ -252,10 +252,45 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     ASSERT_TRUE(test::waitUntil([&] {
         return cell(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE work_id = ? AND kind = 'character'")) == QLatin1String("1");
     }));
+    // The second, typed as well: a secondary lead, so that the relationship map offers it.
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Add Character")));
+    ASSERT_TRUE(typeInto(window.get(), QStringLiteral("Name"), QStringLiteral("Tobin")));
+    ASSERT_TRUE(choose(window.get(), QStringLiteral("Role Tier"), QStringLiteral("Secondary Lead")));
+    e2e::click(e2e::waitNamedKind(window.get(), QStringLiteral("Create Character"), "QPushButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Create Character")); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return cell(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE work_id = ? AND kind = 'character'")) == QLatin1String("2");
+    }));
+
+    // The relationship map from the rail: the lead at its centre, a lane to Tobin picked from the
+    // offered characters, described in its editor, then one event on it.
+    ASSERT_TRUE(openPanel(QStringLiteral("Relationships"), QStringLiteral("Create this graph")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Create this graph")));
+    // Until its first lane the centre reads the work title.
+    ASSERT_TRUE(selectNode(QStringLiteral("The Salt Road"), QStringLiteral("bond-node-toolbar")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Add relationship")));
+    form = sheet();
+    ASSERT_TRUE(form);
+    e2e::click(e2e::waitNamedKind(form, QStringLiteral("Tobin"), "QCheckBox"));
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Confirm")));
+    ASSERT_TRUE(sheetGone(form));
+    form = sheet();
+    ASSERT_TRUE(form && typeInto(form, QStringLiteral("Relationship type"), QStringLiteral("travelling companion")));
+    ASSERT_TRUE(typeInto(form, QStringLiteral("Current state"), QStringLiteral("trusting")));
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Save")));
+    ASSERT_TRUE(sheetGone(form));
+    ASSERT_TRUE(selectNode(QStringLiteral("Tobin"), QStringLiteral("bond-node-toolbar")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Add event")));
+    form = sheet();
+    ASSERT_TRUE(form && typeInto(form, QStringLiteral("Event title"), QStringLiteral("The lamp handed over")));
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Save event")));
+    ASSERT_TRUE(sheetGone(form));
+    ASSERT_TRUE(e2e::waitCanvasNode(window.get(), QStringLiteral("The lamp handed over")));
+
     // The rail's button closes its panel again, uncovering the chapter.
     e2e::click(e2e::waitNamed(e2e::waitObject(window.get(), QStringLiteral("desktop-work-right-rail")),
-                              QStringLiteral("Character library")));
-    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Add Character")); }));
+                              QStringLiteral("Relationships")));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Add relationship")); }));
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("New chapter")));
     QLineEdit *chapterTitle = e2e::waitField(window.get(), QStringLiteral("Chapter title"));
     ASSERT_TRUE(chapterTitle);
@@ -347,7 +382,20 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     // The outline and the character as the author left them, the old beat title gone.
     EXPECT_EQ(storyRows(database(), {QStringLiteral("SELECT kind, title FROM story_blocks WHERE kind IN "
                                                     "('rhythm_major', 'rhythm_minor', 'character') ORDER BY kind, title")}),
-              QStringLiteral("character|Mara\nrhythm_major|Departure\nrhythm_minor|Night at the inn\nrhythm_minor|The salt road\n"));
+              QStringLiteral("character|Mara\ncharacter|Tobin\nrhythm_major|Departure\nrhythm_minor|Night at the inn\n"
+                             "rhythm_minor|The salt road\n"));
+    // The relationship: Mara at the centre, the lane to Tobin's character as described, its one
+    // event on that lane.
+    EXPECT_EQ(storyRows(database(),
+                        {QStringLiteral("SELECT n.node_type, n.label, COALESCE(json_extract(n.payload_json, '$.relationshipType'), ''), "
+                                        "COALESCE(json_extract(n.payload_json, '$.currentState'), ''), COALESCE((SELECT lane.label "
+                                        "FROM story_graph_nodes lane WHERE lane.id = json_extract(n.payload_json, "
+                                        "'$.characterGraphNodeId')), ''), COALESCE((SELECT b.title FROM story_blocks b WHERE b.id = "
+                                        "json_extract(n.payload_json, '$.characterBlockId')), '') FROM story_graph_nodes n JOIN "
+                                        "story_graphs g ON g.id = n.graph_id WHERE g.kind = 'bond' ORDER BY n.node_type")}),
+              QStringLiteral("bond_character|Tobin|travelling companion|trusting||Tobin\n"
+                             "bond_event|The lamp handed over|||Tobin|Tobin\n"
+                             "bond_protagonist|Mara||||Mara\n"));
     // The work comes back on the chapter last written, showing the accepted text only.
     editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
     ASSERT_TRUE(editor);
