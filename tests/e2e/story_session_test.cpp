@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -147,6 +148,23 @@ protected:
         }
         if (!e2e::clickCanvasNode(window.get(), prefix)) return false;
         return e2e::waitObject(window.get(), toolbar) != nullptr;
+    }
+
+    // The card of the review whose heading reads so, once its status reads so; null (after a
+    // test failure) when it never does.
+    QWidget *reviewCard(QWidget *review, const QString &heading, const QString &status = QStringLiteral("Proposed")) {
+        QWidget *found = nullptr;
+        test::waitUntil([&] {
+            for (QWidget *card : review->findChildren<QWidget *>()) {
+                if (!card->isVisible() || !card->objectName().startsWith(QLatin1String("review-card-"))) continue;
+                auto *title = card->findChild<QLabel *>(QStringLiteral("reviewHeading"));
+                auto *chip = card->findChild<QLabel *>(QStringLiteral("reviewStatus"));
+                if (title && chip && title->text() == heading && chip->text() == status) found = card;
+            }
+            return found != nullptr;
+        });
+        if (!found) ADD_FAILURE() << "no review card " << heading.toStdString() << " reading " << status.toStdString();
+        return found;
     }
 
     // Adds an outline node from the selected node's toolbar, named so.
@@ -291,6 +309,35 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     e2e::click(e2e::waitNamed(e2e::waitObject(window.get(), QStringLiteral("desktop-work-right-rail")),
                               QStringLiteral("Relationships")));
     ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Add relationship")); }));
+
+    // The analysis of chapter 1 from the rail, run in the AI panel, its suggestions reviewed.
+    ASSERT_TRUE(openPanel(QStringLiteral("Chapter analysis"), QStringLiteral("Summarize from text")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Summarize from text")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start chapter analysis")));
+    // An analysis action takes its result with the shared "replace" label.
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Replace original")));
+    // Mara's proposed summary accepted, then applied; the proposed event turned down.
+    QWidget *review = e2e::waitObject(window.get(), QStringLiteral("chapterAnalysisReviewDialog"));
+    ASSERT_TRUE(review);
+    QWidget *card = reviewCard(review, QStringLiteral("Character: Mara"));
+    ASSERT_TRUE(card);
+    e2e::click(e2e::waitNamed(card, QStringLiteral("Accept")));
+    // Each action rebuilds its card.
+    card = reviewCard(review, QStringLiteral("Character: Mara"), QStringLiteral("Accepted"));
+    ASSERT_TRUE(card);
+    e2e::click(e2e::waitNamed(card, QStringLiteral("Apply")));
+    ASSERT_TRUE(reviewCard(review, QStringLiteral("Character: Mara"), QStringLiteral("Applied")));
+    card = reviewCard(review, QStringLiteral("Event: 夜半来客"));
+    ASSERT_TRUE(card);
+    e2e::click(e2e::waitNamed(card, QStringLiteral("Reject")));
+    ASSERT_TRUE(reviewCard(review, QStringLiteral("Event: 夜半来客"), QStringLiteral("Rejected")));
+    e2e::click(e2e::waitNamed(review, QStringLiteral("Done")));
+    ASSERT_TRUE(sheetGone(review));
+    EXPECT_EQ(cell(QStringLiteral("SELECT summary FROM story_blocks WHERE work_id = ? AND kind = 'character' AND title = 'Mara'")),
+              QStringLiteral("本章出场的主角。"));
+    e2e::click(e2e::waitNamed(e2e::waitObject(window.get(), QStringLiteral("desktop-work-right-rail")),
+                              QStringLiteral("Chapter analysis")));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Summarize from text")); }));
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("New chapter")));
     QLineEdit *chapterTitle = e2e::waitField(window.get(), QStringLiteral("Chapter title"));
     ASSERT_TRUE(chapterTitle);
@@ -396,6 +443,17 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
               QStringLiteral("bond_character|Tobin|travelling companion|trusting||Tobin\n"
                              "bond_event|The lamp handed over|||Tobin|Tobin\n"
                              "bond_protagonist|Mara||||Mara\n"));
+    // Of the chapter analysis, Mara's summary as accepted and applied; the event turned down
+    // never entered the story.
+    EXPECT_EQ(storyRows(database(), {QStringLiteral("SELECT title, COALESCE(summary, '') FROM story_blocks WHERE kind = "
+                                                    "'character' ORDER BY title")}),
+              QStringLiteral("Mara|本章出场的主角。\nTobin|\n"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE work_id = ? AND title = '夜半来客'")), QStringLiteral("0"));
+    // The continuation is applied as well; the polish turned down left no row.
+    EXPECT_EQ(storyRows(database(), {QStringLiteral("SELECT kind, target_type, status FROM story_suggestions WHERE status != "
+                                                    "'proposed' ORDER BY status, kind")}),
+              QStringLiteral("ai_continueWriting|chapter|applied\ncharacter_extract|character|applied\n"
+                             "ai_analyzeChapter|block|rejected\n"));
     // The work comes back on the chapter last written, showing the accepted text only.
     editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
     ASSERT_TRUE(editor);
