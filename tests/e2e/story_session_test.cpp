@@ -1,5 +1,6 @@
 // An author's whole session through the main window against the fake back end and AI gateway:
-// signed in, settings changed and changed back, a work written with AI help, quit and started
+// signed in, settings changed and changed back, a work outlined, peopled, related, written and
+// analysed with AI help (a whole-book run paused, resumed and rolled back), quit and started
 // again on the same data root.
 #include "app_delegate.h"
 #include "context_story_fixture.h"
@@ -297,9 +298,14 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     ASSERT_TRUE(typeInto(form, QStringLiteral("Current state"), QStringLiteral("trusting")));
     e2e::click(e2e::waitNamed(form, QStringLiteral("Save")));
     ASSERT_TRUE(sheetGone(form));
-    ASSERT_TRUE(selectNode(QStringLiteral("Tobin"), QStringLiteral("bond-node-toolbar")));
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Add event")));
-    form = sheet();
+    // The saved lane rebuilds the map, and with it the toolbar: a press on the old one is lost.
+    form = nullptr;
+    for (int attempt = 0; attempt < 3 && !form; ++attempt) {
+        ASSERT_TRUE(selectNode(QStringLiteral("Tobin"), QStringLiteral("bond-node-toolbar")));
+        const QPointer<QWidget> addEvent(e2e::waitNamed(window.get(), QStringLiteral("Add event")));
+        if (addEvent) e2e::clickAsPointer(addEvent);
+        test::waitUntil([&] { return (form = AppSheetFrame::topmostIn(window.get())) != nullptr; }, 3000);
+    }
     ASSERT_TRUE(form && typeInto(form, QStringLiteral("Event title"), QStringLiteral("The lamp handed over")));
     e2e::click(e2e::waitNamed(form, QStringLiteral("Save event")));
     ASSERT_TRUE(sheetGone(form));
@@ -393,6 +399,44 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     EXPECT_FALSE(afterContinue.contains(QStringLiteral("lantern")));
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
 
+    // A whole-book analysis from the rail, paused while its first chapter is analysed: the run
+    // stops after that chapter and the rail offers to continue it.
+    const QString beforeRun = test::storyRollbackRows(database());
+    auto analysed = std::make_shared<int>(0);
+    backEnd.ai().beforeJson = [analysed](const test::HttpRequestRecord &request) -> std::optional<test::LoopbackHttpServer::Reply> {
+        if (request.json && request.json->value("action", std::string()) == "analyzeChapter") ++*analysed;
+        return std::nullopt;
+    };
+    backEnd.ai().analysisDelayMs = 1500;
+    ASSERT_TRUE(openPanel(QStringLiteral("Book analysis"), QStringLiteral("Start analysis")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start analysis")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start")));
+    ASSERT_TRUE(test::waitUntil([&] { return *analysed >= 1; }));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Pause")));
+    // Chapter 1 was analysed from the panel already: the run reports it failed, then pauses.
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Retry failed chapters")));
+    EXPECT_EQ(*analysed, 1);
+    backEnd.ai().analysisDelayMs = 0;
+    form = sheet();
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Close")));
+    ASSERT_TRUE(sheetGone(form));
+    QWidget *startRun = e2e::waitNamed(window.get(), QStringLiteral("Start analysis"));
+    ASSERT_TRUE(startRun);
+    EXPECT_TRUE(test::waitUntil([&] { return startRun->isEnabled(); })) << "the paused run holds the rail's button";
+    e2e::click(startRun);
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Continue")));
+    // The resumed run ends with its result, and rolling it back leaves the story as before it.
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Book Analysis Complete")));
+    EXPECT_NE(test::storyRollbackRows(database()), beforeRun) << "the run wrote nothing the rollback could undo";
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Roll back this run")));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Roll back this run")); }, 30000));
+    EXPECT_EQ(test::storyRollbackRows(database()), beforeRun);
+    backEnd.ai().beforeJson = nullptr;
+    if (QWidget *left = AppSheetFrame::topmostIn(window.get())) {
+        e2e::click(e2e::waitNamed(left, QStringLiteral("Close")));
+        ASSERT_TRUE(sheetGone(left));
+    }
+
     // Quit, and start again on the same data root and preferences.
     auto works = window->engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();
     const QList<PlumetChapter> chaptersBefore = blockingWait(works->listChapters(workId));
@@ -449,9 +493,10 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
                                                     "'character' ORDER BY title")}),
               QStringLiteral("Mara|本章出场的主角。\nTobin|\n"));
     EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE work_id = ? AND title = '夜半来客'")), QStringLiteral("0"));
-    // The continuation is applied as well; the polish turned down left no row.
+    // The continuation is applied as well; the polish turned down left no row. The book run's
+    // own suggestions, rolled back, are left out.
     EXPECT_EQ(storyRows(database(), {QStringLiteral("SELECT kind, target_type, status FROM story_suggestions WHERE status != "
-                                                    "'proposed' ORDER BY status, kind")}),
+                                                    "'proposed' AND prompt_json NOT LIKE '%MVP_ANALYZER%' ORDER BY status, kind")}),
               QStringLiteral("ai_continueWriting|chapter|applied\ncharacter_extract|character|applied\n"
                              "ai_analyzeChapter|block|rejected\n"));
     // The work comes back on the chapter last written, showing the accepted text only.
