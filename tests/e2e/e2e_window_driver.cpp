@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QGraphicsView>
 #include <QPointer>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QTest>
 
@@ -61,6 +62,13 @@ void click(QWidget *widget) {
     if (!widget) {
         ADD_FAILURE() << "nothing to click";
         return;
+    }
+    // A pointer scrolls a control out of view to it first.
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+        auto *scroll = qobject_cast<QScrollArea *>(up);
+        if (!scroll || !scroll->widget() || !scroll->widget()->isAncestorOf(widget)) continue;
+        const QPoint centre = widget->mapTo(scroll->viewport(), widget->rect().center());
+        if (!scroll->viewport()->rect().contains(centre)) scroll->ensureWidgetVisible(widget);
     }
     // A pointer waits for what passes over the control (a message sliding in) to go.
     const QPointer<QWidget> guarded(widget);

@@ -26,7 +26,7 @@ QLineEdit *waitField(QWidget *root, const QString &name, int timeoutMs = 20000);
 // The first visible control of this class (or a subclass) with this name, waiting for it: a
 // field's label often carries the field's name.
 QWidget *waitNamedKind(QWidget *root, const QString &name, const char *className, int timeoutMs = 20000);
-// A pointer's click, failing the test when there is nothing to click.
+// A pointer's click, scrolled to first when it is out of view; fails the test when there is nothing to click.
 void click(QWidget *widget);
 // Gives the control the keyboard focus and presses the key there, as the keyboard does.
 void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -1,5 +1,6 @@
 // An author's whole session through the main window against the fake back end and AI gateway:
-// signed in, settings changed and changed back, a work written with AI help, quit and started
+// signed in, settings changed and changed back, a work outlined, peopled, related, written and
+// analysed with AI help (a whole-book run paused, resumed and rolled back), quit and started
 // again on the same data root.
 #include "app_delegate.h"
 #include "context_story_fixture.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -149,6 +151,23 @@ protected:
         return e2e::waitObject(window.get(), toolbar) != nullptr;
     }
 
+    // The card of the review whose heading reads so, once its status reads so; null (after a
+    // test failure) when it never does.
+    QWidget *reviewCard(QWidget *review, const QString &heading, const QString &status = QStringLiteral("Proposed")) {
+        QWidget *found = nullptr;
+        test::waitUntil([&] {
+            for (QWidget *card : review->findChildren<QWidget *>()) {
+                if (!card->isVisible() || !card->objectName().startsWith(QLatin1String("review-card-"))) continue;
+                auto *title = card->findChild<QLabel *>(QStringLiteral("reviewHeading"));
+                auto *chip = card->findChild<QLabel *>(QStringLiteral("reviewStatus"));
+                if (title && chip && title->text() == heading && chip->text() == status) found = card;
+            }
+            return found != nullptr;
+        });
+        if (!found) ADD_FAILURE() << "no review card " << heading.toStdString() << " reading " << status.toStdString();
+        return found;
+    }
+
     // Adds an outline node from the selected node's toolbar, named so.
     bool addOutlineNode(const QString &on, const QString &action, const QString &title, const QString &shownAs) {
         if (!selectNode(on, QStringLiteral("rhythm-node-toolbar"))) return false;
@@ -252,10 +271,79 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     ASSERT_TRUE(test::waitUntil([&] {
         return cell(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE work_id = ? AND kind = 'character'")) == QLatin1String("1");
     }));
+    // The second, typed as well: a secondary lead, so that the relationship map offers it.
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Add Character")));
+    ASSERT_TRUE(typeInto(window.get(), QStringLiteral("Name"), QStringLiteral("Tobin")));
+    ASSERT_TRUE(choose(window.get(), QStringLiteral("Role Tier"), QStringLiteral("Secondary Lead")));
+    e2e::click(e2e::waitNamedKind(window.get(), QStringLiteral("Create Character"), "QPushButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Create Character")); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return cell(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE work_id = ? AND kind = 'character'")) == QLatin1String("2");
+    }));
+
+    // The relationship map from the rail: the lead at its centre, a lane to Tobin picked from the
+    // offered characters, described in its editor, then one event on it.
+    ASSERT_TRUE(openPanel(QStringLiteral("Relationships"), QStringLiteral("Create this graph")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Create this graph")));
+    // Until its first lane the centre reads the work title.
+    ASSERT_TRUE(selectNode(QStringLiteral("The Salt Road"), QStringLiteral("bond-node-toolbar")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Add relationship")));
+    form = sheet();
+    ASSERT_TRUE(form);
+    e2e::click(e2e::waitNamedKind(form, QStringLiteral("Tobin"), "QCheckBox"));
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Confirm")));
+    ASSERT_TRUE(sheetGone(form));
+    form = sheet();
+    ASSERT_TRUE(form && typeInto(form, QStringLiteral("Relationship type"), QStringLiteral("travelling companion")));
+    ASSERT_TRUE(typeInto(form, QStringLiteral("Current state"), QStringLiteral("trusting")));
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Save")));
+    ASSERT_TRUE(sheetGone(form));
+    // The saved lane rebuilds the map, and with it the toolbar: a press on the old one is lost.
+    form = nullptr;
+    for (int attempt = 0; attempt < 3 && !form; ++attempt) {
+        ASSERT_TRUE(selectNode(QStringLiteral("Tobin"), QStringLiteral("bond-node-toolbar")));
+        const QPointer<QWidget> addEvent(e2e::waitNamed(window.get(), QStringLiteral("Add event")));
+        if (addEvent) e2e::clickAsPointer(addEvent);
+        test::waitUntil([&] { return (form = AppSheetFrame::topmostIn(window.get())) != nullptr; }, 3000);
+    }
+    ASSERT_TRUE(form && typeInto(form, QStringLiteral("Event title"), QStringLiteral("The lamp handed over")));
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Save event")));
+    ASSERT_TRUE(sheetGone(form));
+    ASSERT_TRUE(e2e::waitCanvasNode(window.get(), QStringLiteral("The lamp handed over")));
+
     // The rail's button closes its panel again, uncovering the chapter.
     e2e::click(e2e::waitNamed(e2e::waitObject(window.get(), QStringLiteral("desktop-work-right-rail")),
-                              QStringLiteral("Character library")));
-    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Add Character")); }));
+                              QStringLiteral("Relationships")));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Add relationship")); }));
+
+    // The analysis of chapter 1 from the rail, run in the AI panel, its suggestions reviewed.
+    ASSERT_TRUE(openPanel(QStringLiteral("Chapter analysis"), QStringLiteral("Summarize from text")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Summarize from text")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start chapter analysis")));
+    // An analysis action takes its result with the shared "replace" label.
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Replace original")));
+    // Mara's proposed summary accepted, then applied; the proposed event turned down.
+    QWidget *review = e2e::waitObject(window.get(), QStringLiteral("chapterAnalysisReviewDialog"));
+    ASSERT_TRUE(review);
+    QWidget *card = reviewCard(review, QStringLiteral("Character: Mara"));
+    ASSERT_TRUE(card);
+    e2e::click(e2e::waitNamed(card, QStringLiteral("Accept")));
+    // Each action rebuilds its card.
+    card = reviewCard(review, QStringLiteral("Character: Mara"), QStringLiteral("Accepted"));
+    ASSERT_TRUE(card);
+    e2e::click(e2e::waitNamed(card, QStringLiteral("Apply")));
+    ASSERT_TRUE(reviewCard(review, QStringLiteral("Character: Mara"), QStringLiteral("Applied")));
+    card = reviewCard(review, QStringLiteral("Event: 夜半来客"));
+    ASSERT_TRUE(card);
+    e2e::click(e2e::waitNamed(card, QStringLiteral("Reject")));
+    ASSERT_TRUE(reviewCard(review, QStringLiteral("Event: 夜半来客"), QStringLiteral("Rejected")));
+    e2e::click(e2e::waitNamed(review, QStringLiteral("Done")));
+    ASSERT_TRUE(sheetGone(review));
+    EXPECT_EQ(cell(QStringLiteral("SELECT summary FROM story_blocks WHERE work_id = ? AND kind = 'character' AND title = 'Mara'")),
+              QStringLiteral("本章出场的主角。"));
+    e2e::click(e2e::waitNamed(e2e::waitObject(window.get(), QStringLiteral("desktop-work-right-rail")),
+                              QStringLiteral("Chapter analysis")));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Summarize from text")); }));
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("New chapter")));
     QLineEdit *chapterTitle = e2e::waitField(window.get(), QStringLiteral("Chapter title"));
     ASSERT_TRUE(chapterTitle);
@@ -311,6 +399,44 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     EXPECT_FALSE(afterContinue.contains(QStringLiteral("lantern")));
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
 
+    // A whole-book analysis from the rail, paused while its first chapter is analysed: the run
+    // stops after that chapter and the rail offers to continue it.
+    const QString beforeRun = test::storyRollbackRows(database());
+    auto analysed = std::make_shared<int>(0);
+    backEnd.ai().beforeJson = [analysed](const test::HttpRequestRecord &request) -> std::optional<test::LoopbackHttpServer::Reply> {
+        if (request.json && request.json->value("action", std::string()) == "analyzeChapter") ++*analysed;
+        return std::nullopt;
+    };
+    backEnd.ai().analysisDelayMs = 1500;
+    ASSERT_TRUE(openPanel(QStringLiteral("Book analysis"), QStringLiteral("Start analysis")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start analysis")));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Start")));
+    ASSERT_TRUE(test::waitUntil([&] { return *analysed >= 1; }));
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Pause")));
+    // Chapter 1 was analysed from the panel already: the run reports it failed, then pauses.
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Retry failed chapters")));
+    EXPECT_EQ(*analysed, 1);
+    backEnd.ai().analysisDelayMs = 0;
+    form = sheet();
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Close")));
+    ASSERT_TRUE(sheetGone(form));
+    QWidget *startRun = e2e::waitNamed(window.get(), QStringLiteral("Start analysis"));
+    ASSERT_TRUE(startRun);
+    EXPECT_TRUE(test::waitUntil([&] { return startRun->isEnabled(); })) << "the paused run holds the rail's button";
+    e2e::click(startRun);
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Continue")));
+    // The resumed run ends with its result, and rolling it back leaves the story as before it.
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Book Analysis Complete")));
+    EXPECT_NE(test::storyRollbackRows(database()), beforeRun) << "the run wrote nothing the rollback could undo";
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Roll back this run")));
+    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Roll back this run")); }, 30000));
+    EXPECT_EQ(test::storyRollbackRows(database()), beforeRun);
+    backEnd.ai().beforeJson = nullptr;
+    if (QWidget *left = AppSheetFrame::topmostIn(window.get())) {
+        e2e::click(e2e::waitNamed(left, QStringLiteral("Close")));
+        ASSERT_TRUE(sheetGone(left));
+    }
+
     // Quit, and start again on the same data root and preferences.
     auto works = window->engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();
     const QList<PlumetChapter> chaptersBefore = blockingWait(works->listChapters(workId));
@@ -347,7 +473,32 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     // The outline and the character as the author left them, the old beat title gone.
     EXPECT_EQ(storyRows(database(), {QStringLiteral("SELECT kind, title FROM story_blocks WHERE kind IN "
                                                     "('rhythm_major', 'rhythm_minor', 'character') ORDER BY kind, title")}),
-              QStringLiteral("character|Mara\nrhythm_major|Departure\nrhythm_minor|Night at the inn\nrhythm_minor|The salt road\n"));
+              QStringLiteral("character|Mara\ncharacter|Tobin\nrhythm_major|Departure\nrhythm_minor|Night at the inn\n"
+                             "rhythm_minor|The salt road\n"));
+    // The relationship: Mara at the centre, the lane to Tobin's character as described, its one
+    // event on that lane.
+    EXPECT_EQ(storyRows(database(),
+                        {QStringLiteral("SELECT n.node_type, n.label, COALESCE(json_extract(n.payload_json, '$.relationshipType'), ''), "
+                                        "COALESCE(json_extract(n.payload_json, '$.currentState'), ''), COALESCE((SELECT lane.label "
+                                        "FROM story_graph_nodes lane WHERE lane.id = json_extract(n.payload_json, "
+                                        "'$.characterGraphNodeId')), ''), COALESCE((SELECT b.title FROM story_blocks b WHERE b.id = "
+                                        "json_extract(n.payload_json, '$.characterBlockId')), '') FROM story_graph_nodes n JOIN "
+                                        "story_graphs g ON g.id = n.graph_id WHERE g.kind = 'bond' ORDER BY n.node_type")}),
+              QStringLiteral("bond_character|Tobin|travelling companion|trusting||Tobin\n"
+                             "bond_event|The lamp handed over|||Tobin|Tobin\n"
+                             "bond_protagonist|Mara||||Mara\n"));
+    // Of the chapter analysis, Mara's summary as accepted and applied; the event turned down
+    // never entered the story.
+    EXPECT_EQ(storyRows(database(), {QStringLiteral("SELECT title, COALESCE(summary, '') FROM story_blocks WHERE kind = "
+                                                    "'character' ORDER BY title")}),
+              QStringLiteral("Mara|本章出场的主角。\nTobin|\n"));
+    EXPECT_EQ(cell(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE work_id = ? AND title = '夜半来客'")), QStringLiteral("0"));
+    // The continuation is applied as well; the polish turned down left no row. The book run's
+    // own suggestions, rolled back, are left out.
+    EXPECT_EQ(storyRows(database(), {QStringLiteral("SELECT kind, target_type, status FROM story_suggestions WHERE status != "
+                                                    "'proposed' AND prompt_json NOT LIKE '%MVP_ANALYZER%' ORDER BY status, kind")}),
+              QStringLiteral("ai_continueWriting|chapter|applied\ncharacter_extract|character|applied\n"
+                             "ai_analyzeChapter|block|rejected\n"));
     // The work comes back on the chapter last written, showing the accepted text only.
     editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
     ASSERT_TRUE(editor);
