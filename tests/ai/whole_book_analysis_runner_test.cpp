@@ -125,6 +125,28 @@ TEST_F(WholeBookAnalysisRunnerTest, AResumePassesOverFinishedChaptersAndCarriesT
     }));
 }
 
+// A run paused right after a failed chapter takes that chapter up again: once it succeeds,
+// the failure no longer counts.
+TEST_F(WholeBookAnalysisRunnerTest, AResumeRetakingTheChapterThatFailedLastCountsItOnce) {
+    makeBook(25);
+    runner = makeRunner();
+    const WholeBookAnalysisPreflight p = preflight();
+    AiAnalysisRun stored = blockingWait(runs->createRun(p, work));
+    blockingWait(runs->addItem(stored.id, QStringLiteral("chapter_failure"), chapters.at(8), QStringLiteral("skip"),
+                               Json::object()));
+    blockingWait(runs->markStatus(stored.id, WholeBookAnalysisRunStatus::paused, QStringLiteral("运行已暂停"),
+                                  WholeBookAnalysisMetrics{}));
+    blockingWait(runs->updateProgress(stored.id, WholeBookAnalysisProgress{}, 8, 1, 7));
+    stored = row(stored.id);
+
+    const auto done = drive(runner->resume(recorder(), p, stored));
+    ASSERT_FALSE(done->error) << describeException(done->error).toStdString();
+    EXPECT_EQ(analysisRequests().size(), 17);
+    EXPECT_EQ(done->value->metrics.analyzedChapters, 8 + 17);
+    EXPECT_EQ(done->value->metrics.failedChapters, 0);
+    EXPECT_EQ(row(stored.id).failedChapters, 0);
+}
+
 TEST_F(WholeBookAnalysisRunnerTest, PauseAndCancelEndTheLoopAfterTheChapterUnderWay) {
     const struct {
         const char *name;

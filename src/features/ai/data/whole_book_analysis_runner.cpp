@@ -201,6 +201,20 @@ QCoro::Task<WholeBookAnalysisRunResult> WholeBookAnalysisRunner::_executeLoaded(
         counters.regionCalls = 0;
         counters.startMonotonicMs = _clock->monotonicMs();
         counters.totalChapters = state->chapters.size();
+        if (!state->fresh && counters.failed > 0) {
+            // A chapter that failed last leaves the resume point below itself and is taken up
+            // again now: its earlier failure gives way to what this attempt gives.
+            const qint64 retaken = state->lastFinishedSortOrder + 1;
+            const auto chapter = std::find_if(state->chapters.cbegin(), state->chapters.cend(),
+                                              [retaken](const StoryChapter &c) { return c.sortOrder == retaken; });
+            if (chapter != state->chapters.cend() && state->selection.contains(chapter->id)) {
+                const QList<AiAnalysisRunItem> items = co_await _runs->listItems(state->run.id);
+                const bool failedBefore = std::any_of(items.cbegin(), items.cend(), [&](const AiAnalysisRunItem &item) {
+                    return item.kind == QLatin1String("chapter_failure") && item.chapterId == chapter->id;
+                });
+                if (failedBefore) --counters.failed;
+            }
+        }
         counters.doneAtStart = counters.completed + counters.metrics.skippedChapters + counters.failed;
 
         const QString runId = state->run.id;
