@@ -82,6 +82,10 @@ void expectReadable(QWidget *sheet) {
     }
 }
 
+bool hasHan(const QString &text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
 bool failureShown(const QString &prefix) {
     for (QWidget *top : QApplication::topLevelWidgets()) {
         for (QLabel *label : top->findChildren<QLabel *>(QStringLiteral("appSnackBar"))) {
@@ -225,6 +229,8 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             ASSERT_TRUE(test::waitUntil([&] { return inspector->charactersLoaded(); }));
             settle(150);
             expectReadable(inspector);
+            const QString descriptionName = e2e::accessibleName(inspector->descriptionField());
+            EXPECT_EQ(hasHan(descriptionName), chinese) << descriptionName.toStdString();
             picture(*window, QStringLiteral("faction-inspector-empty-") + tag);
             closeSheet(window.get());
             body->factionView()->params().onEditNode(full);
@@ -258,8 +264,7 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             expectReadable(power);
             // The power field's label follows the language like every other label of the sheet.
             const QString powerName = e2e::accessibleName(power->powerField());
-            EXPECT_EQ(std::any_of(powerName.begin(), powerName.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }),
-                      chinese) << powerName.toStdString();
+            EXPECT_EQ(hasHan(powerName), chinese) << powerName.toStdString();
             picture(*window, QStringLiteral("power-stage-empty-") + tag);
             closeSheet(window.get());
             body->powerView()->params().onEditNode(stage);
