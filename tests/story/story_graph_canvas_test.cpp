@@ -413,6 +413,17 @@ TEST(StoryGraphNodeOverlayTest, AccentsBadgesMenuPlacesAndContentFitting) {
         {QStringLiteral("Bond_Character"), scheme.secondary},
     };
     for (const auto &[type, colour] : accents) EXPECT_EQ(storyGraphNodeAccent(scheme, type), colour) << type.toStdString();
+    // Badge text stays readable on the card in both themes, the pale container accent too.
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = QString::fromLatin1(preset), .background = AppBackgroundSpec::noBackground()}));
+        const AppColorScheme &themed = ThemeService::instance()->theme().scheme;
+        for (const auto &entry : accents) {
+            const QColor text = storyGraphBadgeTextColor(themed, storyGraphNodeAccent(themed, entry.first));
+            EXPECT_GE(AppThemeContrast::ratio(text, themed.surface), 3.0) << preset << " " << entry.first.toStdString();
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 
     StoryGraphNodeItem bare(node(QStringLiteral("a")), {0, 0, 120, 80}, {});
     EXPECT_EQ(bare.badgeTexts(), QStringList{QStringLiteral("faction_region")});

@@ -28,12 +28,12 @@ namespace {
 
 const QString worldTaskSource = QStringLiteral("graph-body-world");
 
-// The inspectors carry their own header and close control.
-AppSheetConfig inspectorSheetConfig(const QString &contentKey) {
+// The inspectors have no header of their own: the sheet's names them and holds the close control.
+AppSheetConfig inspectorSheetConfig(const QString &contentKey, const QString &titleKey) {
     AppSheetConfig config;
-    config.showHeader = false;
+    config.title = appText(titleKey);
+    config.maxWidth = 600;
     config.showDragHandle = false;
-    config.headerSpacing = 0;
     config.contentKey = contentKey;
     return config;
 }
@@ -417,7 +417,7 @@ QCoro::Task<> LibraryGraphDetailBody::_openPowerStageSheet(StoryGraphNode node) 
     p.onSaved = [self] {
         if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
     };
-    AppSheetConfig config = inspectorSheetConfig(QStringLiteral("power-stage-inspector-sheet"));
+    AppSheetConfig config = inspectorSheetConfig(QStringLiteral("power-stage-inspector-sheet"), QStringLiteral("powerStageInspectorTitle"));
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new PowerStageInspectorSheet(p); };
     const auto show = graphSheet;
     co_await show(this, std::move(config), std::move(builder));
@@ -585,7 +585,7 @@ QCoro::Task<> LibraryGraphDetailBody::_editFactionFaction(StoryGraphNode faction
     p.onSaved = [self] {
         if (self) detachTask(self->_refreshGraphFutures(), worldTaskSource);
     };
-    AppSheetConfig config = inspectorSheetConfig(QStringLiteral("faction-inspector-sheet"));
+    AppSheetConfig config = inspectorSheetConfig(QStringLiteral("faction-inspector-sheet"), QStringLiteral("factionInspectorTitle"));
     AppSheet::Builder builder = [p](AppSheetFrame &) -> QWidget * { return new FactionInspectorSheet(p); };
     const auto show = graphSheet;
     co_await show(this, std::move(config), std::move(builder));

@@ -104,7 +104,7 @@ FactionInspectorSheet::FactionInspectorSheet(FactionInspectorSheetParams params,
     column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("factionInspectorNameLabel")), _name, this));
     column->addWidget(_name);
     column->addSpacing(6);
-    column->addWidget(StoryGraphSheetSupport::fieldLabel(QStringLiteral("势力简介"), _description, this));
+    column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("factionCreateFactionDescLabel")), _description, this));
     column->addWidget(_description);
     column->addSpacing(6);
     column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("factionInspectorAlignmentLabel")), _alignmentField, this));

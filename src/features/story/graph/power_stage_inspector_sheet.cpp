@@ -80,7 +80,7 @@ PowerStageInspectorSheet::PowerStageInspectorSheet(PowerStageInspectorSheetParam
     column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("powerStageInspectorNameLabel")), _name, this));
     column->addWidget(_name);
     column->addSpacing(6);
-    column->addWidget(StoryGraphSheetSupport::fieldLabel(QStringLiteral("战力值"), _power, this));
+    column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("worldEntryFormPowerLabel")), _power, this));
     auto *powerRow = new QHBoxLayout();
     powerRow->addWidget(_power, 1);
     auto *suffix = new QLabel(QStringLiteral("/100"), this);

@@ -133,6 +133,12 @@ QColor storyGraphNodeAccent(const AppColorScheme &scheme, const QString &nodeTyp
     return scheme.primaryContainer;
 }
 
+QColor storyGraphBadgeTextColor(const AppColorScheme &scheme, const QColor &accent) {
+    // A container accent is a pale (or, at night, dim) fill: as text on the card it vanishes.
+    if (AppThemeContrast::ratio(accent, scheme.surface) >= 3.0) return accent;
+    return accent == scheme.primaryContainer ? scheme.onPrimaryContainer : scheme.onSurfaceVariant;
+}
+
 // ---- node card ----
 
 StoryGraphNodeItem::StoryGraphNodeItem(StoryGraphNode node, StoryGraphNodeFrame frame, StoryGraphVisualProfile profile)
@@ -397,7 +403,7 @@ void StoryGraphNodeItem::_paintCard(QPainter &painterRef, qreal detail) const {
             const QColor colour = i == 0 ? accentColor : scheme.tertiary;
             painter->setBrush(withAlpha(colour, 0.12));
             painter->drawRoundedRect(badgeBox, badgeBox.height() / 2, badgeBox.height() / 2);
-            painter->setPen(colour);
+            painter->setPen(storyGraphBadgeTextColor(scheme, colour));
             painter->drawStaticText(badgeBox.topLeft() + QPointF(badgePadX, badgePadY), content.badgeTexts[i]);
         }
         painter->restore();

@@ -42,6 +42,8 @@ void drawStoryGraphImage(QPainter &painter, const QRectF &target, const QImage &
 // The node's accent by its lower-cased type: chapter or beat primary, character or bond
 // secondary, world or rule tertiary, anything else primary-container.
 QColor storyGraphNodeAccent(const AppColorScheme &scheme, const QString &nodeType);
+// A badge's text in its accent, or a readable colour where the accent is too faint on the card.
+QColor storyGraphBadgeTextColor(const AppColorScheme &scheme, const QColor &accent);
 
 // The card of one placed node: accent bar, label, type and block badges, the selection border
 // and, while the radial menu is open, the menu under it. It only paints; the canvas reads the
