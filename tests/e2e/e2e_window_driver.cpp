@@ -15,6 +15,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QGraphicsView>
 #include <QPointer>
 #include <QScrollArea>
@@ -312,6 +314,26 @@ void dumpCanvases(QWidget *window) {
             std::fprintf(stderr, "    \"%s\"\n", qPrintable(node->text(QAccessible::Name)));
         }
     }
+}
+
+QImage windowPicture(QWidget &window, const QString &name) {
+    for (int i = 0; i < 6; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QTest::qWait(5);
+    }
+    QImage image = window.grab().toImage();
+    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
+        if (!frame->isVisible() || frame->window() == &window) continue;
+        QPainter painter(&image);
+        painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
+    }
+    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+    return image;
 }
 
 } // namespace inkvale::e2e

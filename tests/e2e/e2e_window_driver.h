@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 #include "e2e_controls.h"
 
 #include <QList>
@@ -76,5 +78,9 @@ QAccessibleInterface *waitCanvasNode(QWidget *window, const QString &namePrefix,
 bool clickCanvasNode(QWidget *window, const QString &namePrefix, int timeoutMs = 5000);
 // Lists the shown canvases and their nodes on the error output.
 void dumpCanvases(QWidget *window);
+
+// The window with any sheet layer drawn over it, as the author sees it; saved as
+// "<name>.png" in INKVALE_SCREENSHOT_DIR when that is set.
+QImage windowPicture(QWidget &window, const QString &name);
 
 } // namespace inkvale::e2e

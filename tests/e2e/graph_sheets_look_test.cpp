@@ -43,25 +43,6 @@ namespace {
 
 void settle(int ms = 300) { test::waitUntil([] { return false; }, ms); }
 
-// The window with its sheet layer drawn over it; saved when INKVALE_SCREENSHOT_DIR is set.
-void picture(QWidget &window, const QString &name) {
-    for (int i = 0; i < 6; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
-    QImage image = window.grab().toImage();
-    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
-        if (!frame->isVisible() || frame->window() == &window) continue;
-        QPainter painter(&image);
-        painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
-    }
-    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 // What an author would find wrong in a sheet: a control without a name, a one-line label cut.
 void expectReadable(QWidget *sheet) {
     for (QWidget *control : sheet->findChildren<QWidget *>()) {
@@ -195,7 +176,7 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             // Faction graph: create from the region's add button, inspect from the list item.
             LibraryGraphDetailBody *body = openGraph(factionGraph);
             ASSERT_TRUE(body && body->factionView());
-            picture(*window, QStringLiteral("faction-page-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("faction-page-") + tag);
             const auto clickAdd = [&] {
                 auto *add = body->factionView()->findChild<QToolButton *>(QStringLiteral("design-faction-add"));
                 ASSERT_TRUE(add);
@@ -205,21 +186,21 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             FactionCreateSheet *create = waitSheet<FactionCreateSheet>(window.get());
             ASSERT_TRUE(create);
             expectReadable(create);
-            picture(*window, QStringLiteral("faction-create-empty-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("faction-create-empty-") + tag);
             create->nameField()->setText(chinese ? QStringLiteral("青云宗外门执事堂") : QStringLiteral("Azure Cloud Sect"));
             create->descriptionField()->setPlainText(chinese ? QStringLiteral("山门之下的二十四峰，弟子三千。")
                                                              : QStringLiteral("Twenty-four peaks below the gate, three thousand disciples."));
             create->setInfluence(64);
             settle(150);
             expectReadable(create);
-            picture(*window, QStringLiteral("faction-create-filled-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("faction-create-filled-") + tag);
             exec(QStringLiteral("CREATE TRIGGER look_refuse_insert BEFORE INSERT ON story_graph_nodes "
                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
             e2e::click(create->submitButton());
             EXPECT_TRUE(test::waitUntil([&] { return failureShown(failurePrefix); }));
             EXPECT_TRUE(AppSheetFrame::topmostIn(window.get())) << "the create sheet closed on a failure";
             settle(150);
-            picture(*window, QStringLiteral("faction-create-failing-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("faction-create-failing-") + tag);
             exec(QStringLiteral("DROP TRIGGER look_refuse_insert"));
             closeSheet(window.get());
 
@@ -231,7 +212,7 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             expectReadable(inspector);
             const QString descriptionName = e2e::accessibleName(inspector->descriptionField());
             EXPECT_EQ(hasHan(descriptionName), chinese) << descriptionName.toStdString();
-            picture(*window, QStringLiteral("faction-inspector-empty-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("faction-inspector-empty-") + tag);
             closeSheet(window.get());
             body->factionView()->params().onEditNode(full);
             inspector = waitSheet<FactionInspectorSheet>(window.get());
@@ -240,14 +221,14 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             settle(150);
             expectReadable(inspector);
             EXPECT_EQ(inspector->characters().size(), 5);
-            picture(*window, QStringLiteral("faction-inspector-filled-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("faction-inspector-filled-") + tag);
             exec(QStringLiteral("CREATE TRIGGER look_refuse_update BEFORE UPDATE ON story_graph_nodes "
                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
             e2e::click(inspector->saveButton());
             EXPECT_TRUE(test::waitUntil([&] { return failureShown(failurePrefix); }));
             EXPECT_TRUE(AppSheetFrame::topmostIn(window.get())) << "the inspector closed on a failure";
             settle(150);
-            picture(*window, QStringLiteral("faction-inspector-failing-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("faction-inspector-failing-") + tag);
             exec(QStringLiteral("DROP TRIGGER look_refuse_update"));
             closeSheet(window.get());
             leave();
@@ -255,7 +236,7 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             // Power graph: a new stage from the page's add, the fixture's stage from its item.
             body = openGraph(powerGraph);
             ASSERT_TRUE(body && body->powerView());
-            picture(*window, QStringLiteral("power-page-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("power-page-") + tag);
             detachTask(body->addNode());
             PowerStageInspectorSheet *power = waitSheet<PowerStageInspectorSheet>(window.get());
             ASSERT_TRUE(power);
@@ -265,7 +246,7 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             // The power field's label follows the language like every other label of the sheet.
             const QString powerName = e2e::accessibleName(power->powerField());
             EXPECT_EQ(hasHan(powerName), chinese) << powerName.toStdString();
-            picture(*window, QStringLiteral("power-stage-empty-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("power-stage-empty-") + tag);
             closeSheet(window.get());
             body->powerView()->params().onEditNode(stage);
             power = waitSheet<PowerStageInspectorSheet>(window.get());
@@ -274,14 +255,14 @@ TEST(GraphSheetsLookTest, FactionAndPowerSheetsFromTheDesignGraphPage) {
             settle(150);
             expectReadable(power);
             EXPECT_EQ(power->characters().size(), 2);
-            picture(*window, QStringLiteral("power-stage-filled-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("power-stage-filled-") + tag);
             exec(QStringLiteral("CREATE TRIGGER look_refuse_update BEFORE UPDATE ON story_graph_nodes "
                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
             e2e::click(power->saveButton());
             EXPECT_TRUE(test::waitUntil([&] { return failureShown(failurePrefix); }));
             EXPECT_TRUE(AppSheetFrame::topmostIn(window.get())) << "the stage sheet closed on a failure";
             settle(150);
-            picture(*window, QStringLiteral("power-stage-failing-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("power-stage-failing-") + tag);
             exec(QStringLiteral("DROP TRIGGER look_refuse_update"));
             closeSheet(window.get());
             leave();

@@ -30,25 +30,6 @@ using namespace inkvale;
 
 namespace {
 
-// The window with any sheet layer drawn over it, as the author sees it; saved when
-// INKVALE_SCREENSHOT_DIR is set.
-QImage worldLookPicture(QWidget &window, const QString &name) {
-    for (int i = 0; i < 6; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
-    QImage image = window.grab().toImage();
-    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
-        if (!frame->isVisible() || frame->window() == &window) continue;
-        QPainter painter(&image);
-        painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
-    }
-    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    return image;
-}
-
 WorldSettingsWorkspace *visibleWorkspace(QWidget *window) {
     for (auto *ws : window->findChildren<WorldSettingsWorkspace *>()) {
         if (ws->isVisible()) return ws;
@@ -150,12 +131,12 @@ TEST(WorldMapLookTest, APopulatedWorldInTheRealWindow) {
             e2e::click(rail);
             WorldSettingsWorkspace *ws = nullptr;
             ASSERT_TRUE(test::waitUntil([&] { return (ws = visibleWorkspace(window.get())) && ws->canvas(); }));
-            worldLookPicture(*window, QStringLiteral("world-panel-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("world-panel-") + tag);
             // The panel may have been built again in the new theme or language meanwhile.
             ASSERT_TRUE(test::waitUntil([&] { return (ws = visibleWorkspace(window.get())) && ws->canvas(); }));
             ws->controller()->showOutline();
             test::waitUntil([] { return false; }, 400);
-            worldLookPicture(*window, QStringLiteral("world-panel-drawer-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("world-panel-drawer-") + tag);
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
             test::waitUntil([] { return false; }, 400);
             e2e::click(rail);
@@ -170,7 +151,7 @@ TEST(WorldMapLookTest, APopulatedWorldInTheRealWindow) {
                 return ws && ws->canvas() && ws->width() > 720;
             }));
             test::waitUntil([] { return false; }, 400);
-            worldLookPicture(*window, QStringLiteral("world-page-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("world-page-") + tag);
             // A copy: every rebuild below replaces the workspace's outline.
             const WorldOutlineNode outline = ws->outline();
             const QString region = outline.children[1].children[0].id;
@@ -178,7 +159,7 @@ TEST(WorldMapLookTest, APopulatedWorldInTheRealWindow) {
             test::waitUntil([] { return false; }, 300);
             ws->_selectNode(region);
             test::waitUntil([] { return false; }, 300);
-            worldLookPicture(*window, QStringLiteral("world-page-toolbar-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("world-page-toolbar-") + tag);
 
             // Readers: the root, a category, a region, an organization, the unassigned group.
             for (const QString &id : {outline.id, QStringLiteral("world-category-rule"), region,
@@ -187,7 +168,7 @@ TEST(WorldMapLookTest, APopulatedWorldInTheRealWindow) {
                 detachTask(ws->_openNodeReader(id));
                 ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(window.get()) != nullptr; }));
                 test::waitUntil([] { return false; }, 350);
-                worldLookPicture(*window, QStringLiteral("world-reader-") + id.section(QLatin1Char('-'), 0, 1) + '-' +
+                e2e::windowPicture(*window, QStringLiteral("world-reader-") + id.section(QLatin1Char('-'), 0, 1) + '-' +
                                               tag);
                 AppSheetFrame::topmostIn(window.get())->reject();
                 ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(window.get()) == nullptr; }));
@@ -197,7 +178,7 @@ TEST(WorldMapLookTest, APopulatedWorldInTheRealWindow) {
             ws->controller()->showDisplaySettings();
             ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(window.get()) != nullptr; }));
             test::waitUntil([] { return false; }, 350);
-            worldLookPicture(*window, QStringLiteral("world-settings-sheet-") + tag);
+            e2e::windowPicture(*window, QStringLiteral("world-settings-sheet-") + tag);
             AppSheetFrame::topmostIn(window.get())->reject();
             ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(window.get()) == nullptr; }));
             for (const TreeOrientation orientation :
@@ -205,7 +186,7 @@ TEST(WorldMapLookTest, APopulatedWorldInTheRealWindow) {
                 for (const TreeEdgeStyle style : {TreeEdgeStyle::curve, TreeEdgeStyle::orthogonal, TreeEdgeStyle::dashed}) {
                     blockingWait(ws->updatePreferences({orientation, style, true}));
                     test::waitUntil([] { return false; }, 250);
-                    worldLookPicture(*window, QStringLiteral("world-map-%1-%2-%3").arg(int(orientation)).arg(int(style)).arg(tag));
+                    e2e::windowPicture(*window, QStringLiteral("world-map-%1-%2-%3").arg(int(orientation)).arg(int(style)).arg(tag));
                 }
             }
             blockingWait(ws->updatePreferences({std::nullopt, TreeEdgeStyle::curve, false}));
@@ -221,7 +202,7 @@ TEST(WorldMapLookTest, APopulatedWorldInTheRealWindow) {
                     ws->canvas()->mapFromScene(card->sceneBoundingRect().center()));
                 ws->_startNodeDrag(dragged, at);
                 test::waitUntil([] { return false; }, 200);
-                worldLookPicture(*window, QStringLiteral("world-drag-") + tag);
+                e2e::windowPicture(*window, QStringLiteral("world-drag-") + tag);
                 ws->_endNodeDrag();
             } else {
                 ADD_FAILURE() << "no card for " << dragged.toStdString();
