@@ -139,7 +139,7 @@ QString AppTheme::styleSheet() const {
                .arg(AppColors::css(scheme.outlineVariant));
     css += QStringLiteral(
                "QPushButton[appButton=\"filled\"], QPushButton[appButton=\"outlined\"], "
-               "QPushButton[appButton=\"tonal\"] { min-height: %1px; "
+               "QPushButton[appButton=\"tonal\"], QPushButton[appButton=\"text\"] { min-height: %1px; "
                "padding: %2px %3px; border-radius: %4px; font-size: %5; font-weight: 600; }\n")
                .arg(buttonContent)
                .arg(buttonPaddingVertical)
@@ -167,6 +167,11 @@ QString AppTheme::styleSheet() const {
                .arg(AppColors::css(tonalFill), AppColors::css(tonalText),
                     AppColors::css(AppColors::over(AppColors::atAlpha(tonalText, 0.08), tonalFill)),
                     AppColors::css(disabledFill), AppColors::css(disabledText));
+    // A text button: the quiet way out of a dialog (cancel, undo), its label in the primary colour.
+    css += QStringLiteral("QPushButton[appButton=\"text\"] { background-color: transparent; color: %1; border: none; }\n"
+                          "QPushButton[appButton=\"text\"]:hover { background-color: %2; }\n"
+                          "QPushButton[appButton=\"text\"]:disabled { color: %3; }\n")
+               .arg(AppColors::css(scheme.primary), AppColors::css(hoverOutlined), AppColors::css(disabledText));
     // A checked outlined button is the chosen segment of a segmented control.
     css += QStringLiteral("QPushButton[appButton=\"outlined\"]:checked { background-color: %1; color: %2; }\n")
                .arg(AppColors::css(scheme.secondaryContainer), AppColors::css(scheme.onSecondaryContainer));

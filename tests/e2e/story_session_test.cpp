@@ -425,17 +425,38 @@ TEST_F(StorySessionTest, AnAuthorsSessionKeepsWhatWasAcceptedAcrossARestart) {
     EXPECT_TRUE(test::waitUntil([&] { return startRun->isEnabled(); })) << "the paused run holds the rail's button";
     e2e::click(startRun);
     e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Continue")));
-    // The resumed run ends with its result, and rolling it back leaves the story as before it.
+    // The resumed run ends with its result; the author closes it and rolls the run back from the
+    // workbench's history, which leaves the story as before it.
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Book Analysis Complete")));
     EXPECT_NE(test::storyRollbackRows(database()), beforeRun) << "the run wrote nothing the rollback could undo";
-    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Roll back this run")));
-    ASSERT_TRUE(test::waitUntil([&] { return !e2e::named(window.get(), QStringLiteral("Roll back this run")); }, 30000));
-    EXPECT_EQ(test::storyRollbackRows(database()), beforeRun);
     backEnd.ai().beforeJson = nullptr;
-    if (QWidget *left = AppSheetFrame::topmostIn(window.get())) {
-        e2e::click(e2e::waitNamed(left, QStringLiteral("Close")));
-        ASSERT_TRUE(sheetGone(left));
-    }
+    form = sheet();
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Close")));
+    ASSERT_TRUE(sheetGone(form));
+    ASSERT_TRUE(openPanel(QStringLiteral("AI workbench"), QStringLiteral("Analysis history")));
+    e2e::click(e2e::waitObject(window.get(), QStringLiteral("analysis-history-selection-toggle")));
+    // The run is listed beside the outline summaries the chapter analysis started.
+    QWidget *runCheck = nullptr;
+    test::waitUntil([&] {
+        for (QWidget *check : window->findChildren<QWidget *>(QStringLiteral("analysis-run-check"))) {
+            if (check->isVisible() && e2e::accessibleName(check).startsWith(QStringLiteral("Whole-book analysis · Completed")))
+                runCheck = check;
+        }
+        return runCheck != nullptr;
+    });
+    ASSERT_TRUE(runCheck) << (e2e::waitNamed(window.get(), QStringLiteral("(the run)"), 0), "the history lists no completed run");
+    e2e::click(runCheck);
+    e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Roll back selected")));
+    form = sheet();
+    e2e::click(e2e::waitNamed(form, QStringLiteral("Roll back")));
+    ASSERT_TRUE(sheetGone(form));
+    form = sheet();
+    ASSERT_TRUE(e2e::waitObject(form, QStringLiteral("analysis-history-rollback-text"), 30000));
+    EXPECT_TRUE(e2e::named(form, QStringLiteral("Rollback finished")) ||
+                e2e::waitNamed(form, QStringLiteral("Rollback finished"), 2000));
+    EXPECT_EQ(test::storyRollbackRows(database()), beforeRun);
+    e2e::click(e2e::waitObject(form, QStringLiteral("analysis-history-rollback-ok")));
+    ASSERT_TRUE(sheetGone(form));
 
     // Quit, and start again on the same data root and preferences.
     auto works = window->engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();

@@ -9,6 +9,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/startup/app_engine.h"
+#include "data/database/app_database.h"
 #include "features/library/presentation/world_outline_panel.h"
 #include "features/library/presentation/world_settings_workspace.h"
 #include "features/settings/application/app_settings_notifier.h"

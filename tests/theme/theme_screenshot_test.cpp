@@ -101,6 +101,37 @@ TEST_F(ThemeScreenshotTest, ApplyingTheSameAppearanceTwiceChangesNothing) {
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("border-radius: 20px")));
 }
 
+// A text button (a dialog's cancel or undo) draws no box of its own: the page shows through
+// at its edge and its label is in the primary colour, in a light and a dark preset.
+TEST_F(ThemeScreenshotTest, TextButtonsDrawNoPlatformBox) {
+    for (const char *presetId : {"warm_paper", "night_voyage"}) {
+        SCOPED_TRACE(presetId);
+        ThemeService *service = ThemeService::instance();
+        service->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = QString::fromLatin1(presetId), .background = AppBackgroundSpec::noBackground()}));
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *button = new QPushButton(QStringLiteral("WWWW Cancel WWWW"), page);
+        button->setProperty("appButton", QStringLiteral("text"));
+        column->addWidget(button, 0, Qt::AlignLeft);
+        column->addStretch(1);
+        AppRootBackground root(page);
+        const QImage image = shot(root);
+        const QColor pageColour = service->tokens().pageBackground;
+        const QColor primary = service->theme().scheme.primary;
+        for (const QPoint edge : {QPoint(1, button->height() / 2), QPoint(button->width() / 2, 1)}) {
+            const QColor at = image.pixelColor(button->mapTo(&root, edge));
+            EXPECT_TRUE(near(at, pageColour, 4)) << at.name().toStdString() << " on " << pageColour.name().toStdString();
+        }
+        bool primaryInk = false;
+        const QRect area(button->mapTo(&root, QPoint()), button->size());
+        for (int y = area.top(); y <= area.bottom() && !primaryInk; ++y) {
+            for (int x = area.left(); x <= area.right() && !primaryInk; ++x) primaryInk = near(image.pixelColor(x, y), primary, 24);
+        }
+        EXPECT_TRUE(primaryInk) << "the label is not drawn in " << primary.name().toStdString();
+    }
+}
+
 // The glass app bar is as tall as the bar it wraps and shows the page through the chrome
 // colour laid on once, in a light and a dark preset.
 TEST_F(ThemeScreenshotTest, GlassAppBarTakesTheBarsSizeAndLaysTheChromeOnce) {
