@@ -55,6 +55,13 @@ struct DemoSession {
         return true;
     }
 
+    // The theme preset and the language, as the settings page sets them.
+    void applyLook(const char *preset, bool chinese) {
+        blockingWait(settings->updateAppearance(
+            AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(preset)})));
+        blockingWait(settings->updateLocaleSetting(chinese ? AppLocaleSetting::zh : AppLocaleSetting::en));
+    }
+
     AppDelegate delegate;
     std::unique_ptr<MainLoomWindow> window;
     std::shared_ptr<AppSettingsNotifier> settings;

@@ -170,6 +170,17 @@ QWidget *waitObject(QWidget *root, const QString &objectName, int timeoutMs) {
     return found;
 }
 
+QWidget *waitEnabled(QWidget *root, const QString &objectName, int timeoutMs) {
+    QWidget *found = nullptr;
+    test::waitUntil([&] {
+        for (QWidget *w : root->findChildren<QWidget *>(objectName)) {
+            if (w->isVisible() && w->isEnabled()) found = w;
+        }
+        return found != nullptr;
+    }, timeoutMs);
+    return found;
+}
+
 bool signInFromTopBar(QWidget *window, const QString &email, const QString &password) {
     QWidget *person = waitObject(window, QStringLiteral("desktop-top-user"));
     if (!person) return false;

@@ -45,6 +45,9 @@ QWidget *writeFirstChapterOfNewWork(QWidget *window, const QString &title);
 
 // The first visible widget with this object name, waiting for it; null when it never comes.
 QWidget *waitObject(QWidget *root, const QString &objectName, int timeoutMs = 20000);
+// The same once it is also enabled (a button waiting for its answer); null, and no failure,
+// when it never comes.
+QWidget *waitEnabled(QWidget *root, const QString &objectName, int timeoutMs = 30000);
 
 // From the top bar's person button through the account card to the e-mail form, signed in and
 // the account panel closed again. False (after a test failure) when a step fails.

@@ -138,9 +138,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
-    blockingWait(demo.settings->updateAppearance(
-        AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(look.preset)})));
-    blockingWait(demo.settings->updateLocaleSetting(look.chinese ? AppLocaleSetting::zh : AppLocaleSetting::en));
+    demo.applyLook(look.preset, look.chinese);
     settle();
 
     // The rail's outline has no graph yet: the panel offers to create it.

@@ -56,17 +56,7 @@ protected:
         }
     }
 
-    // The enabled, visible button of this object name, waiting for it.
-    QWidget *ready(const QString &objectName, int timeoutMs = 30000) {
-        QWidget *found = nullptr;
-        test::waitUntil([&] {
-            for (QWidget *widget : window->findChildren<QWidget *>(objectName)) {
-                if (widget->isVisible() && widget->isEnabled()) found = widget;
-            }
-            return found != nullptr;
-        }, timeoutMs);
-        return found;
-    }
+    QWidget *ready(const QString &objectName) { return e2e::waitEnabled(window, objectName); }
 
     // The reader of the outline node of this level whose spoken name holds this title (acts and
     // beats may share titles): a tap selects the node, a tap on the selected node opens its reader.
@@ -150,9 +140,7 @@ TEST_P(RhythmAiFlowsLookTest, EveryOutlineAiFlowFromTheNodeReader) {
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());
     window = demo.window.get();
-    blockingWait(demo.settings->updateAppearance(
-        AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(look.preset)})));
-    blockingWait(demo.settings->updateLocaleSetting(look.chinese ? AppLocaleSetting::zh : AppLocaleSetting::en));
+    demo.applyLook(look.preset, look.chinese);
     e2e::click(e2e::waitObject(window, QStringLiteral("desktop-rail-outline")));
 
     // The book's acts: the count sheet, the review, the last confirmation, then the acts.

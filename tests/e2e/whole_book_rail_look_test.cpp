@@ -29,17 +29,6 @@ struct Look {
 
 class WholeBookRailLookTest : public ::testing::TestWithParam<Look> {};
 
-QWidget *ready(QWidget *window, const QString &objectName, int timeoutMs = 30000) {
-    QWidget *found = nullptr;
-    test::waitUntil([&] {
-        for (QWidget *widget : window->findChildren<QWidget *>(objectName)) {
-            if (widget->isVisible() && widget->isEnabled()) found = widget;
-        }
-        return found != nullptr;
-    }, timeoutMs);
-    return found;
-}
-
 QString textOf(QWidget *window, const QString &objectName) {
     for (QWidget *widget : window->findChildren<QWidget *>(objectName)) {
         if (!widget->isVisible()) continue;
@@ -76,9 +65,7 @@ TEST_P(WholeBookRailLookTest, PreviewPauseReopenAndResult) {
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
-    blockingWait(demo.settings->updateAppearance(
-        AppAppearanceState::defaults().copyWith({.presetId = QString::fromLatin1(look.preset)})));
-    blockingWait(demo.settings->updateLocaleSetting(look.chinese ? AppLocaleSetting::zh : AppLocaleSetting::en));
+    demo.applyLook(look.preset, look.chinese);
     const auto shot = [&](const QString &name) {
         test::waitUntil([] { return false; }, 200);
         e2e::windowPicture(*window, QStringLiteral("app-book-run-") + tag + QLatin1Char('-') + name);
@@ -91,8 +78,8 @@ TEST_P(WholeBookRailLookTest, PreviewPauseReopenAndResult) {
     };
 
     e2e::click(e2e::waitObject(window, QStringLiteral("desktop-rail-bookAnalysis")));
-    e2e::click(ready(window, QStringLiteral("desktop-book-analysis-run")));
-    QWidget *start = ready(window, QStringLiteral("whole-book-preflight-start"));
+    e2e::click(e2e::waitEnabled(window, QStringLiteral("desktop-book-analysis-run")));
+    QWidget *start = e2e::waitEnabled(window, QStringLiteral("whole-book-preflight-start"));
     ASSERT_TRUE(start) << "no preview";
     EXPECT_TRUE(textOf(window, QStringLiteral("whole-book-preflight-titles")).contains(QStringLiteral("…")));
     EXPECT_FALSE(textOf(window, QStringLiteral("whole-book-preflight-warnings")).isEmpty());
@@ -100,12 +87,12 @@ TEST_P(WholeBookRailLookTest, PreviewPauseReopenAndResult) {
     shot(QStringLiteral("01-preview"));
     e2e::click(start);
 
-    QWidget *pause = ready(window, QStringLiteral("whole-book-progress-pause"));
+    QWidget *pause = e2e::waitEnabled(window, QStringLiteral("whole-book-progress-pause"));
     ASSERT_TRUE(pause) << "no progress";
     ASSERT_TRUE(test::waitUntil([&] { return *analysed >= 5; }, 30000));
     shot(QStringLiteral("02-progress"));
     e2e::click(pause);
-    QWidget *close = ready(window, QStringLiteral("whole-book-result-close"), 60000);
+    QWidget *close = e2e::waitEnabled(window, QStringLiteral("whole-book-result-close"), 60000);
     ASSERT_TRUE(close) << "the pause reached no result";
     const int pausedAt = *analysed;
     EXPECT_LT(pausedAt, chapterCount);
@@ -115,12 +102,12 @@ TEST_P(WholeBookRailLookTest, PreviewPauseReopenAndResult) {
 
     // Reopened: the paused run is offered, and taken up where it stopped.
     backEnd.ai().analysisDelayMs = 0;
-    e2e::click(ready(window, QStringLiteral("desktop-book-analysis-run")));
-    QWidget *resume = ready(window, QStringLiteral("whole-book-unfinished-resume"));
+    e2e::click(e2e::waitEnabled(window, QStringLiteral("desktop-book-analysis-run")));
+    QWidget *resume = e2e::waitEnabled(window, QStringLiteral("whole-book-unfinished-resume"));
     ASSERT_TRUE(resume) << "the unfinished run was not offered";
     shot(QStringLiteral("04-unfinished"));
     e2e::click(resume);
-    close = ready(window, QStringLiteral("whole-book-result-close"), 90000);
+    close = e2e::waitEnabled(window, QStringLiteral("whole-book-result-close"), 90000);
     ASSERT_TRUE(close) << "the resumed run reached no result";
     shot(QStringLiteral("05-result"));
     EXPECT_EQ(story.count(QStringLiteral("SELECT COUNT(*) FROM ai_analysis_runs WHERE work_id = ? AND status = 'completed'"),
