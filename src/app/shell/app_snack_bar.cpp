@@ -3,6 +3,7 @@
 #include "l10n/localization_runtime.h"
 
 #include <QEvent>
+#include <QVariant>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,11 +13,28 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace inkvale {
 
 namespace {
 
 const int bottomMargin = 24;
+
+// The bottom edge a notice of this width, centred in the window, rests on: above every shown
+// bar that marks itself as the bottom toolbar of its page, so the notice never covers its controls.
+int restingBottom(const QWidget *window, int width) {
+    int bottom = window->height() - bottomMargin;
+    const int left = (window->width() - width) / 2;
+    const int right = left + width;
+    for (const QWidget *bar : window->findChildren<QWidget *>()) {
+        if (!bar->property(AppSnackBar::bottomBarProperty).toBool() || !bar->isVisible()) continue;
+        const QRect at(bar->mapTo(window, QPoint()), bar->size());
+        if (at.right() < left || at.left() > right || at.bottom() < bottom - 2 * bottomMargin) continue;
+        bottom = std::min(bottom, at.top() - 8);
+    }
+    return bottom;
+}
 
 // The waiting notices of one window; the first is on screen until its action or close is used.
 class AppPersistentSnackBar : public QFrame {
@@ -101,7 +119,7 @@ private:
         const int width = std::min(560, window->width() - 32);
         setFixedWidth(std::max(160, width));
         adjustSize();
-        move((window->width() - this->width()) / 2, window->height() - height() - bottomMargin);
+        move((window->width() - this->width()) / 2, restingBottom(window, this->width()) - height());
     }
 
     QLabel *_text;
@@ -151,7 +169,7 @@ private:
         setFixedWidth(std::max(120, width));
         adjustSize();
         // Above a persistent notice rather than over it.
-        int bottom = window->height() - bottomMargin;
+        int bottom = restingBottom(window, this->width());
         const AppPersistentSnackBar *persistent = persistentBarOf(window);
         if (persistent && persistent->isVisible()) bottom = persistent->y() - 8;
         move((window->width() - this->width()) / 2, bottom - height());

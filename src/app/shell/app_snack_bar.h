@@ -13,6 +13,9 @@ namespace inkvale {
 // A short message along the bottom of the window that holds `context`.
 class AppSnackBar {
 public:
+    // A widget with this property true is a page's bottom toolbar: notices rest above it.
+    static constexpr const char *bottomBarProperty = "appBottomBar";
+
     // False when there is no window to show it in.
     static bool show(QWidget *context, const QString &text,
                      std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
