@@ -109,6 +109,22 @@ double monotonicSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// Counts the paints that happen while `ready` answers true.
+class TextPaintProbe : public QObject {
+public:
+    explicit TextPaintProbe(std::function<bool()> ready) : _ready(std::move(ready)) {}
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && _ready()) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> _ready;
+};
+
 // The longest stretch the window thread went without running a 1 ms timer.
 class WindowThreadGaps : public QObject {
 public:
@@ -218,19 +234,28 @@ void BM_ContinueToFirstStreamedCharacter3000(benchmark::State &state) {
             state.SkipWithError("the panel never became ready");
             return;
         }
-        bench::PaintProbe probe;
+        // Paints of the panel count once the text has arrived. The probe is on the panel before
+        // the start, and on the parts the text brings as they come: the text and its first paint
+        // may land in the same pass of the event loop.
+        AiPanelBody *running = panel();
+        TextPaintProbe probe([running = QPointer<AiPanelBody>(running)] {
+            return running && !running->controller()->snapshot().streamingText.isEmpty();
+        });
+        const auto watch = [&] {
+            running->installEventFilter(&probe);
+            for (QWidget *part : running->findChildren<QWidget *>()) part->installEventFilter(&probe);
+        };
+        watch();
         start->click();
         bool watching = false;
         const bool shown = bench::waitUntil([&] {
             AiPanelBody *body = panel();
             if (!body) return false;
             if (!watching && !body->controller()->snapshot().streamingText.isEmpty()) {
-                // The first paint of the panel after the text arrived puts it on screen.
-                for (QWidget *part : body->findChildren<QWidget *>()) part->installEventFilter(&probe);
-                body->installEventFilter(&probe);
+                watch();
                 watching = true;
             }
-            return watching && probe.paints > 0;
+            return probe.paints > 0;
         });
         const qint64 shownAt = span.nsecsElapsed();
         longestGapMs = std::max(longestGapMs, gaps.stopMs());
