@@ -249,7 +249,11 @@ _DesktopBookAnalysisPanel::_DesktopBookAnalysisPanel(std::shared_ptr<StoryWorksp
 void _DesktopBookAnalysisPanel::_followRegistry() {
     const bool busy =
         _repository && analysis_live_holds::isWorkBusy(_repository->storyRepository().liveAnalysisRuns(), _workId);
+    // A focused button that is disabled hands the keyboard to the next control of the window, and
+    // the flow's sheets would give it back there: the panel holds it while the run keeps the button.
+    if (busy && _run->hasFocus()) setFocus(Qt::OtherFocusReason);
     _run->setEnabled(!busy);
+    if (!busy && hasFocus()) _run->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> _DesktopBookAnalysisPanel::_start() {
