@@ -18,35 +18,13 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 namespace inkvale::test {
 namespace {
 
 using Variant = std::tuple<const char *, const char *>;
-
-// The window with every open sheet painted over it, saved under this name.
-QImage flowShot(QWidget &window, const QString &name) {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    QImage image = window.grab().toImage();
-    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
-        if (!frame->isVisible()) continue;
-        QPainter painter(&image);
-        painter.drawImage(frame->mapTo(&window, QPoint()), frame->grab().toImage());
-    }
-    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
-    if (!folder.isEmpty() && !name.isEmpty()) {
-        QDir().mkpath(folder);
-        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    }
-    return image;
-}
 
 // Every visible button of the open sheets has a name, and no one-line label is wider than it is shown.
 void expectNamedAndUncut(QWidget &window, const QString &name) {
@@ -98,7 +76,7 @@ struct FlowShots {
     }
     void shot(const QString &name) {
         const QString full = name + QLatin1Char('-') + scope.suffix;
-        flowShot(window, full);
+        windowWithSheets(window, full);
         expectNamedAndUncut(window, full);
     }
 
@@ -192,7 +170,7 @@ TEST_P(RhythmFlowSheetsScreenshot, TheChosenCountStandsOut) {
     auto outline = startDetached(showRhythmOutlineGenerationFlow(context, reader(), {}, story.repository, work,
                                                                  outlineNode(work, QStringLiteral("起"))));
     ASSERT_TRUE(shots.enabled(QStringLiteral("rhythm-generate-confirm")));
-    const QImage image = flowShot(shots.window, QString());
+    const QImage image = windowWithSheets(shots.window, QString());
     const auto fill = [&](int count) {
         auto *chip = shots.window.findChild<QPushButton *>(QStringLiteral("rhythm-generate-count-%1").arg(count));
         return image.pixelColor(chip->mapTo(&shots.window, QPoint(8, chip->height() / 2)));

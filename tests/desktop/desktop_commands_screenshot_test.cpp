@@ -11,8 +11,6 @@
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
-#include <QDir>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -23,27 +21,6 @@ using namespace inkvale;
 using namespace inkvale::test;
 
 namespace {
-
-void settleCommandShots() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
-// The window with its modal layers, saved when INKVALE_SCREENSHOT_DIR is set.
-QImage commandShot(QWidget &window, const QString &name) {
-    settleCommandShots();
-    QImage image = window.grab().toImage();
-    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
-        if (!frame->isVisible() || !frame->isWindow()) continue;
-        QPainter painter(&image);
-        painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
-    }
-    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    return image;
-}
 
 // The palette, the quick switch, the shortcut dialogs, a utility dialog and the bar with a
 // dirty, a saving and a failed tab, in both themes and languages. The palette and the
@@ -77,13 +54,13 @@ TEST(DesktopCommandsScreenshotTest, CommandsAndTheBarFollowThemeAndLanguage) {
                 auto *marker = shell->bar()->findChild<QWidget *>(QStringLiteral("desktop-tab-save-status-") + charlie.id);
                 return marker && marker->isVisible();
             }));
-            commandShot(f.window, QStringLiteral("bar-save-states-") + suffix);
+            test::windowWithSheets(f.window, QStringLiteral("bar-save-states-") + suffix);
 
             for (const bool quick : {false, true}) {
                 detachTask(commands->_openCommandPalette(quick));
                 ASSERT_TRUE(waitUntil([&] { return paletteBody() && paletteBody()->isVisible(); }));
                 QTest::keyClick(paletteBody()->searchField(), Qt::Key_Down);
-                const QImage shot = commandShot(f.window, (quick ? QStringLiteral("quick-switch-") : QStringLiteral("palette-")) + suffix);
+                const QImage shot = test::windowWithSheets(f.window, (quick ? QStringLiteral("quick-switch-") : QStringLiteral("palette-")) + suffix);
                 const QWidget *surface = f.window.findChild<QWidget *>(QStringLiteral("desktop-command-palette"));
                 const QPoint inside = surface->mapTo(&f.window, QPoint(surface->width() - 6, surface->height() / 2));
                 EXPECT_EQ(shot.pixelColor(inside).rgb(), SharedSchemeColors::current().surface.rgb()) << suffix.toStdString();
@@ -94,10 +71,10 @@ TEST(DesktopCommandsScreenshotTest, CommandsAndTheBarFollowThemeAndLanguage) {
             detachTask(commands->_openShortcutSettings());
             ASSERT_TRUE(waitUntil([&] { return f.window.findChild<DesktopShortcutSettingsBody *>(); }));
             auto *settings = f.window.findChild<DesktopShortcutSettingsBody *>();
-            commandShot(f.window, QStringLiteral("shortcut-settings-") + suffix);
+            test::windowWithSheets(f.window, QStringLiteral("shortcut-settings-") + suffix);
             settings->chordButton(DesktopShortcutStore::quickSwitch)->click();
             ASSERT_TRUE(waitUntil([&] { return f.window.findChild<DesktopShortcutCaptureBody *>(); }));
-            commandShot(f.window, QStringLiteral("shortcut-capture-") + suffix);
+            test::windowWithSheets(f.window, QStringLiteral("shortcut-capture-") + suffix);
             QTest::keyClick(f.window.findChild<DesktopShortcutCaptureBody *>(), Qt::Key_Escape);
             ASSERT_TRUE(waitUntil([&] { return !f.window.findChild<DesktopShortcutCaptureBody *>(); }));
             settings->cancelButton()->click();
@@ -108,7 +85,7 @@ TEST(DesktopCommandsScreenshotTest, CommandsAndTheBarFollowThemeAndLanguage) {
                 auto *dialog = f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-settings"));
                 return dialog && dialog->geometry() == DesktopWorkspaceCommands::utilityDialogGeometry(f.window.size(), false);
             }));
-            commandShot(f.window, QStringLiteral("utility-settings-") + suffix);
+            test::windowWithSheets(f.window, QStringLiteral("utility-settings-") + suffix);
             f.window.findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-settings"))
                 ->findChild<QToolButton *>(QStringLiteral("desktop-utility-close"))
                 ->click();

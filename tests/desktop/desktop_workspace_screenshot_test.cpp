@@ -9,8 +9,6 @@
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
-#include <QDir>
-#include <QPainter>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -26,19 +24,6 @@ void settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-}
-
-// The window with the sheet layer (a window of its own) drawn over it, as the author sees it.
-void picture(QWidget &window, const QString &name) {
-    settle();
-    QImage image = window.grab().toImage();
-    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
-        if (!frame->isVisible()) continue;
-        QPainter painter(&image);
-        painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
-    }
-    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 // The home, two open works and the recovery dialog in the light and the night theme, in
@@ -61,7 +46,7 @@ TEST(DesktopWorkspaceScreenshotTest, TheWorkspaceFollowsTheThemeAndTheLanguage) 
             const SharedSchemeColors colors = SharedSchemeColors::current();
 
             blockingWait(shell->_navigateAway(QStringLiteral("/home")));
-            picture(f.window, QStringLiteral("workspace-home-") + suffix);
+            test::windowWithSheets(f.window, QStringLiteral("workspace-home-") + suffix);
 
             blockingWait(shell->_openWork(bravo));
             blockingWait(shell->_openWork(alpha));
@@ -74,7 +59,7 @@ TEST(DesktopWorkspaceScreenshotTest, TheWorkspaceFollowsTheThemeAndTheLanguage) 
             const QImage tab = active->grab().toImage();
             EXPECT_EQ(tab.pixelColor(tab.width() / 2, tab.height() - 1).rgb(), colors.primary.rgb()) << suffix.toStdString();
             EXPECT_EQ(shell->bar()->homeTab()->text(), language == QLatin1String("en") ? QStringLiteral("Home") : QStringLiteral("首页"));
-            picture(f.window, QStringLiteral("workspace-two-works-") + suffix);
+            test::windowWithSheets(f.window, QStringLiteral("workspace-two-works-") + suffix);
 
             ScriptedEditor failing(*f.registry(), alpha.id, CloudBackupEditorSaveStatus::dirty, ScriptedEditor::Save::fails);
             bool left = false;
@@ -86,7 +71,7 @@ TEST(DesktopWorkspaceScreenshotTest, TheWorkspaceFollowsTheThemeAndTheLanguage) 
                 auto *dialog = f.window.findChild<QWidget *>(QStringLiteral("desktop-save-recovery-dialog"));
                 return dialog && dialog->isVisible();
             }));
-            picture(f.window, QStringLiteral("workspace-recovery-") + suffix);
+            test::windowWithSheets(f.window, QStringLiteral("workspace-recovery-") + suffix);
             f.window.findChild<QPushButton *>(QStringLiteral("desktop-save-recovery-stay"))->click();
             ASSERT_TRUE(waitUntil([&] { return left; }));
             failing.status = CloudBackupEditorSaveStatus::clean;

@@ -15,8 +15,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
-#include <QPainter>
 #include <QGraphicsView>
 #include <QPointer>
 #include <QScrollArea>
@@ -328,23 +326,9 @@ void dumpCanvases(QWidget *window) {
 }
 
 QImage windowPicture(QWidget &window, const QString &name) {
-    for (int i = 0; i < 6; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
-    QImage image = window.grab().toImage();
-    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
-        if (!frame->isVisible() || frame->window() == &window) continue;
-        QPainter painter(&image);
-        painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
-    }
-    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    }
-    return image;
+    // Animations of the real window get a moment to land first.
+    QTest::qWait(30);
+    return test::windowWithSheets(window, name);
 }
 
 } // namespace inkvale::e2e

@@ -14,38 +14,11 @@
 #include "features/library/presentation/reader_editor_writing_settings_sheet.h"
 #include "l10n/localization_runtime.h"
 
-#include <QDir>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
 using namespace inkvale;
 using namespace inkvale::test;
-
-namespace {
-
-void sheetShotSettle() {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
-// The window with its sheet layer drawn over it; saved when INKVALE_SCREENSHOT_DIR is set.
-QImage sheetShot(QWidget &window, const QString &name) {
-    sheetShotSettle();
-    QImage image = window.grab().toImage();
-    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
-        if (!frame->isVisible()) continue;
-        QPainter painter(&image);
-        painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
-    }
-    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    return image;
-}
-
-} // namespace
 
 // Every sheet, dialog and the picker of the chapter page in the light and the night theme,
 // in English and Chinese. The settings sheets are painted in the editor palette's surface.
@@ -95,7 +68,7 @@ TEST(ChapterSheetsScreenshot, SheetsFollowTheThemeAndTheLanguage) {
                 AppSheetFrame *frame = nullptr;
                 ASSERT_TRUE(waitUntil([&] { return (frame = AppSheetFrame::topmostIn(&page)) != nullptr; }, 5000));
                 if (auto *typeset = frame->findChild<ReaderEditorTypesetSheet *>()) blockingWait(typeset->fontOptions());
-                const QImage image = sheetShot(page, QStringLiteral("chapter-") + QLatin1String(sheet.name) + QLatin1Char('-') + suffix);
+                const QImage image = test::windowWithSheets(page, QStringLiteral("chapter-") + QLatin1String(sheet.name) + QLatin1Char('-') + suffix);
                 if (auto *writing = frame->findChild<ReaderEditorWritingSettingsSheet *>()) {
                     const QPoint corner = writing->mapTo(&page, QPoint(4, writing->height() - 4));
                     EXPECT_EQ(image.pixelColor(corner).rgb(), page.editorPalette().surfaceColor.rgb());
@@ -110,7 +83,7 @@ TEST(ChapterSheetsScreenshot, SheetsFollowTheThemeAndTheLanguage) {
             }(&page, QList<ForeshadowingEntry>{entry}, &picked));
             AppSheetFrame *frame = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (frame = AppSheetFrame::topmostIn(&page)) != nullptr; }, 5000));
-            sheetShot(page, QStringLiteral("chapter-payoff-picker-") + suffix);
+            test::windowWithSheets(page, QStringLiteral("chapter-payoff-picker-") + suffix);
             frame->reject();
             ASSERT_TRUE(waitUntil([&] { return picked; }, 5000));
         }

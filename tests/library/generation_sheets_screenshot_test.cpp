@@ -10,9 +10,7 @@
 #include "features/ai/presentation/chapter_title_generation_sheet.h"
 #include "features/story/presentation/chapter_detail_sheet.h"
 
-#include <QDir>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -24,26 +22,10 @@ using namespace inkvale::test;
 
 namespace {
 
-QImage generationShot(QWidget &window, const QString &name) {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    QImage image = window.grab().toImage();
-    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
-        if (!frame->isVisible()) continue;
-        QPainter painter(&image);
-        painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
-    }
-    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
-    if (!folder.isEmpty() && !name.isEmpty()) image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    return image;
-}
-
 // The draft's text stays readable on the sheet in every theme.
 void expectReadable(QWidget &window, QPlainTextEdit *view) {
     ASSERT_TRUE(view);
-    const QImage image = generationShot(window, QString());
+    const QImage image = windowWithSheets(window, QString());
     // The document margin at the right end of the first line is never covered by a glyph.
     QWidget *viewport = view->viewport();
     const QColor behind = image.pixelColor(viewport->mapTo(&window, QPoint(viewport->width() - 2, 2)));
@@ -70,14 +52,14 @@ TEST(GenerationSheetsScreenshot, BothSheetsFollowTheThemeAndTheLanguage) {
             auto prose = startDetached(rig.page->openChapterSummarySheet());
             ChapterDetailSheet *detail = rig.waitForSheet<ChapterDetailSheet>();
             ASSERT_TRUE(detail);
-            generationShot(*rig.page, QStringLiteral("summary-") + suffix);
+            windowWithSheets(*rig.page, QStringLiteral("summary-") + suffix);
             detail->findChild<QPushButton *>(QStringLiteral("chapter-detail-draft"))->click();
             auto *sheet = rig.waitForSheet<ChapterProseGenerationSheet>();
             ASSERT_TRUE(sheet && waitUntil([&] { return !sheet->isLoading(); }));
-            generationShot(*rig.page, QStringLiteral("prose-form-") + suffix);
+            windowWithSheets(*rig.page, QStringLiteral("prose-form-") + suffix);
             keyed<QPushButton>(sheet, QStringLiteral("chapter-prose-toolbar-right"))->click();
             ASSERT_TRUE(waitUntil([&] { return !sheet->isGenerating(); }, 10000));
-            generationShot(*rig.page, QStringLiteral("prose-result-") + suffix);
+            windowWithSheets(*rig.page, QStringLiteral("prose-result-") + suffix);
             expectReadable(*rig.page, keyed<QPlainTextEdit>(sheet, QStringLiteral("chapter-prose-text")));
             keyed<QPushButton>(sheet, QStringLiteral("chapter-prose-toolbar-right"))->click();
             AppSheetFrame *question = nullptr;
@@ -85,7 +67,7 @@ TEST(GenerationSheetsScreenshot, BothSheetsFollowTheThemeAndTheLanguage) {
                 question = AppSheetFrame::topmostIn(rig.page.get());
                 return question && question->findChild<QPushButton *>(QStringLiteral("chapter-prose-write-append"));
             }));
-            generationShot(*rig.page, QStringLiteral("prose-write-question-") + suffix);
+            windowWithSheets(*rig.page, QStringLiteral("prose-write-question-") + suffix);
             question->reject();
             AppSheetFrame::topmostIn(rig.page.get())->reject();
             ASSERT_TRUE(waitUntil([&] { return *prose; }));
@@ -97,10 +79,10 @@ TEST(GenerationSheetsScreenshot, BothSheetsFollowTheThemeAndTheLanguage) {
             ChapterTitleGenerationSheet *titleSheet = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (titleSheet = rig.sheet<ChapterTitleGenerationSheet>()) != nullptr; }));
             ASSERT_TRUE(titleSheet && waitUntil([&] { return !titleSheet->isLoading(); }));
-            generationShot(*rig.page, QStringLiteral("title-form-") + suffix);
+            windowWithSheets(*rig.page, QStringLiteral("title-form-") + suffix);
             keyed<QPushButton>(titleSheet, QStringLiteral("chapter-title-toolbar-right"))->click();
             ASSERT_TRUE(waitUntil([&] { return !titleSheet->isGenerating(); }, 10000));
-            generationShot(*rig.page, QStringLiteral("title-candidates-") + suffix);
+            windowWithSheets(*rig.page, QStringLiteral("title-candidates-") + suffix);
             AppSheetFrame::topmostIn(rig.page.get())->reject();
             ASSERT_TRUE(waitUntil([&] { return !rig.sheetOpen(); }));
             ASSERT_TRUE(waitUntil([&] { return *title; }));

@@ -3,6 +3,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/app_preferences.h"
+#include "app/shell/app_sheet.h"
 #include "shared/domain/app_exception.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -87,6 +89,26 @@ QStringList logMessages(const QString &logPath) {
         messages << (match.hasMatch() ? line.mid(match.capturedLength()) : line);
     }
     return messages;
+}
+
+QImage windowWithSheets(QWidget &window, const QString &name) {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    QImage image = window.grab().toImage();
+    // A sheet inside the window is in the grab already; one on a layer window of its own is not.
+    for (auto *frame : window.findChildren<AppSheetFrame *>()) {
+        if (!frame->isVisible() || frame->window() == &window) continue;
+        QPainter painter(&image);
+        painter.drawImage(frame->mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), frame->grab().toImage());
+    }
+    const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && !name.isEmpty()) {
+        QDir().mkpath(folder);
+        image.save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+    return image;
 }
 
 int largestChannelDifference(const QImage &a, const QImage &b) {

@@ -19,6 +19,8 @@ namespace inkvale {
 class AppPreferences;
 }
 
+class QWidget;
+
 namespace inkvale::test {
 
 // A fresh data root for one test: logs, database, workspace and preferences live here. The
@@ -78,6 +80,11 @@ QStringList logMessages(const QString &logPath);
 // The largest difference in any colour channel between two images of one size; 255 when their
 // sizes differ.
 int largestChannelDifference(const QImage &a, const QImage &b);
+
+// The window as the author sees it, with every sheet layer that is a window of its own drawn
+// over it, after deferred deletions and posted events ran; saved as "<name>.png" in
+// INKVALE_SCREENSHOT_DIR when that is set and the name is not empty.
+QImage windowWithSheets(QWidget &window, const QString &name);
 
 // Runs the event loop until the condition holds or the limit passes. The default limit is
 // generous: it only costs time when a test fails, and a loaded machine must not fail a wait.
