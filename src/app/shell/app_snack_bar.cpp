@@ -3,7 +3,6 @@
 #include "l10n/localization_runtime.h"
 
 #include <QEvent>
-#include <QVariant>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,14 +20,21 @@ namespace {
 
 const int bottomMargin = 24;
 
+// The pages' bottom toolbars, found without walking every widget of a window at each notice.
+QList<QPointer<QWidget>> &bottomBars() {
+    static QList<QPointer<QWidget>> bars;
+    return bars;
+}
+
 // The bottom edge a notice of this width, centred in the window, rests on: above every shown
-// bar that marks itself as the bottom toolbar of its page, so the notice never covers its controls.
+// bottom toolbar under it, so the notice never covers its controls.
 int restingBottom(const QWidget *window, int width) {
     int bottom = window->height() - bottomMargin;
     const int left = (window->width() - width) / 2;
     const int right = left + width;
-    for (const QWidget *bar : window->findChildren<QWidget *>()) {
-        if (!bar->property(AppSnackBar::bottomBarProperty).toBool() || !bar->isVisible()) continue;
+    bottomBars().removeIf([](const QPointer<QWidget> &bar) { return bar.isNull(); });
+    for (const QPointer<QWidget> &bar : bottomBars()) {
+        if (bar->window() != window || !bar->isVisible()) continue;
         const QRect at(bar->mapTo(window, QPoint()), bar->size());
         if (at.right() < left || at.left() > right || at.bottom() < bottom - 2 * bottomMargin) continue;
         bottom = std::min(bottom, at.top() - 8);
@@ -179,6 +185,10 @@ private:
 };
 
 } // namespace
+
+void AppSnackBar::markBottomBar(QWidget *bar) {
+    if (bar && !bottomBars().contains(bar)) bottomBars().append(bar);
+}
 
 bool AppSnackBar::show(QWidget *context, const QString &text, std::chrono::milliseconds duration) {
     QWidget *window = context ? context->window() : nullptr;

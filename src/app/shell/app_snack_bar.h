@@ -13,8 +13,8 @@ namespace inkvale {
 // A short message along the bottom of the window that holds `context`.
 class AppSnackBar {
 public:
-    // A widget with this property true is a page's bottom toolbar: notices rest above it.
-    static constexpr const char *bottomBarProperty = "appBottomBar";
+    // Marks a page's bottom toolbar: notices in its window rest above it while it shows.
+    static void markBottomBar(QWidget *bar);
 
     // False when there is no window to show it in.
     static bool show(QWidget *context, const QString &text,

@@ -32,7 +32,7 @@ TEST(AppSnackBarTest, NoticesRestAboveThePagesBottomToolbar) {
         QWidget window;
         window.resize(1200, 700);
         auto *bar = new QWidget(&window);
-        bar->setProperty(AppSnackBar::bottomBarProperty, true);
+        AppSnackBar::markBottomBar(bar);
         bar->setGeometry(c.bar);
         bar->setVisible(c.shown);
         window.show();

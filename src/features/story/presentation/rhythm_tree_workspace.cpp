@@ -105,7 +105,7 @@ QIcon rhythmAddNodeToolbarIcon(const QString &name, const QColor &color) {
 class RhythmToolbarBar : public QWidget {
 public:
     RhythmToolbarBar(qreal radius, qreal shadowOpacity, QWidget *parent) : QWidget(parent), _radius(radius) {
-        setProperty(AppSnackBar::bottomBarProperty, true);
+        AppSnackBar::markBottomBar(this);
         setGraphicsEffect(new SharedRoundedShadowEffect(
             12, QPointF(0, 3), QColor(0, 0, 0, int(255 * shadowOpacity)),
             [radius](QSizeF size) { return std::min<qreal>(radius, size.height() / 2.0); }, this));
