@@ -104,12 +104,7 @@ TEST(WorldMapLookTest, APopulatedWorldInTheRealWindow) {
     auto notifier = services.get<AppSettingsNotifier>();
     QWidget *editor = e2e::writeFirstChapterOfNewWork(window.get(), QStringLiteral("The Salt Coast"));
     ASSERT_TRUE(editor);
-    QString workId;
-    for (QWidget *tab : window->findChildren<QWidget *>()) {
-        if (tab->isVisible() && tab->objectName().startsWith(QLatin1String("desktop-tab-")) &&
-            e2e::accessibleName(tab) == QLatin1String("The Salt Coast"))
-            workId = tab->objectName().mid(QStringLiteral("desktop-tab-").size());
-    }
+    const QString workId = e2e::workIdOfTab(window.get(), QStringLiteral("The Salt Coast"));
     ASSERT_FALSE(workId.isEmpty());
     auto works = services.get<StoryWorkspaceRepository>();
     StoryRepository &story = works->storyRepository();

@@ -1,6 +1,7 @@
 #include "features/story/presentation/tree_display_settings_sheet.h"
 
 #include "app/theme_service.h"
+#include "features/story/presentation/node_reader_parts.h"
 #include "features/story/presentation/tree_canvas_controls.h"
 #include "shared/presentation/shared_text.h"
 
@@ -15,20 +16,6 @@
 
 namespace inkvale {
 
-namespace {
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-} // namespace
 
 TreeSegmentedChoice::TreeSegmentedChoice(const QList<Segment> &segments, std::function<void(int)> onChosen,
                                          QWidget *parent)
@@ -87,9 +74,9 @@ TreeSwitchRow::TreeSwitchRow(const QString &title, const QString &hint, std::fun
     row->setSpacing(12);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(plainLabel(title, sharedTextFont(SharedTextRole::bodyMedium), colors.onSurface, this));
+    column->addWidget(nodeReaderLabel(title, this, sharedTextFont(SharedTextRole::bodyMedium), colors.onSurface));
     if (!hint.isEmpty()) {
-        column->addWidget(plainLabel(hint, sharedTextFont(SharedTextRole::bodySmall), colors.onSurfaceVariant, this));
+        column->addWidget(nodeReaderLabel(hint, this, sharedTextFont(SharedTextRole::bodySmall), colors.onSurfaceVariant));
     }
     row->addLayout(column, 1);
     _switch->setAccessibleName(title);
