@@ -169,7 +169,11 @@ public:
     LoomEvents events;
 };
 
-class LoomUpdateService : public SettingsUpdateService {};
+class LoomUpdateService : public SettingsUpdateService {
+public:
+    QCoro::Task<std::optional<SettingsUpdateInfo>> checkForUpdate(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<QList<SettingsReleaseNote>> fetchReleaseNotes(QString) override { co_return {}; }
+};
 
 class LoomUpdateNotifier : public AppUpdateNotifier {
 public:
@@ -190,6 +194,7 @@ public:
         current.dismissedVersion = current.version;
         co_return;
     }
+    void applyManualResult(const std::optional<SettingsUpdateInfo> &) override {}
     QCoro::Task<> showUpdateDialog(QWidget *, std::shared_ptr<AppUrlLauncher>) override {
         *events << QStringLiteral("update:dialog");
         co_return;
