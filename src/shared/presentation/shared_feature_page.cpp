@@ -135,6 +135,15 @@ void SharedFeatureActionTile::paintEvent(QPaintEvent *) {
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
 
+void SharedFeatureActionTile::mousePressEvent(QMouseEvent *event) {
+    // Taken, so the release comes back here and not to the page under the tile.
+    if (_onTap && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void SharedFeatureActionTile::mouseReleaseEvent(QMouseEvent *event) {
     if (_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         activate();

@@ -58,6 +58,7 @@ AppSettingsAboutPage::AppSettingsAboutPage(SettingsAboutPageKind kind, Services 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);
@@ -71,6 +72,8 @@ AppSettingsAboutPage::AppSettingsAboutPage(SettingsAboutPageKind kind, Services 
     centred->addWidget(new SharedFeaturePageBody(column, 760));
     centred->addStretch(1);
     scroll->setWidget(holder);
+    // The scroll area fills what it holds; the page's background shows through instead.
+    holder->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     connectRetranslate(this, [this] {
@@ -306,7 +309,14 @@ QList<QWidget *> AppSettingsAboutPage::_buildSections() {
 
 void AppSettingsAboutPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    const AppRouter *router = AppRouter::of(this);
+    AppRouter *router = AppRouter::of(this);
+    if (router && !_followsRouter) {
+        _followsRouter = true;
+        connect(router, &AppRouter::locationChanged, this, [this] {
+            const AppRouter *current = AppRouter::of(this);
+            _back->setVisible(current && current->canPop());
+        });
+    }
     _back->setVisible(router && router->canPop());
 }
 

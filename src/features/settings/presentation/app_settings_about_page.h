@@ -87,6 +87,7 @@ private:
     Services _services;
     QLabel *_titleLabel = nullptr;
     QToolButton *_back = nullptr;
+    bool _followsRouter = false;
     QVBoxLayout *_column = nullptr;
     QList<QPointer<QWidget>> _sections;
     // Sections with state of their own outlive a redraw.

@@ -61,6 +61,8 @@ QCoro::Task<> showAppUpdateDialog(QWidget *context, SettingsUpdateInfo info, std
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
         auto *body = new QWidget(scroll);
         body->setAutoFillBackground(false);
         auto *texts = new QVBoxLayout(body);
@@ -84,6 +86,8 @@ QCoro::Task<> showAppUpdateDialog(QWidget *context, SettingsUpdateInfo info, std
         }
         texts->addStretch(1);
         scroll->setWidget(body);
+        // The scroll area fills what it holds; the prompt's surface shows through instead.
+        body->setAutoFillBackground(false);
         column->addWidget(scroll, 1);
 
         auto *row = new QHBoxLayout;

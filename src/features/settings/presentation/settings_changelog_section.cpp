@@ -75,7 +75,6 @@ QString _ReleaseNotesBody::_prepareMarkdown(const QString &markdown) {
 
 _ReleaseNotesBody::_ReleaseNotesBody(const QString &markdown, QWidget *parent) : QTextEdit(parent), _markdown(markdown) {
     setObjectName(QStringLiteral("settings-changelog-markdown"));
-    setDocument(new _ReleaseNoteDocument(this));
     setReadOnly(true);
     setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::NoFocus);
@@ -88,15 +87,30 @@ _ReleaseNotesBody::_ReleaseNotesBody(const QString &markdown, QWidget *parent) :
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; }"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    document()->setDocumentMargin(0);
     _applyStyle();
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _applyStyle(); });
 }
 
 void _ReleaseNotesBody::_applyStyle() {
-    QTextDocument *doc = document();
+    // Read and styled in a document that nothing lays out yet: laying out a picture would read
+    // it from wherever it points, so pictures from the server are left out first.
+    auto *doc = new _ReleaseNoteDocument(this);
+    doc->setDocumentMargin(0);
     doc->setMarkdown(_prepareMarkdown(_markdown),
                      QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub | QTextDocument::MarkdownNoHTML));
+    QList<std::pair<int, int>> images;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().isImageFormat()) images.prepend({fragment.position(), fragment.length()});
+        }
+    }
+    for (const auto &[position, length] : images) {
+        QTextCursor range(doc);
+        range.setPosition(position);
+        range.setPosition(position + length, QTextCursor::KeepAnchor);
+        range.removeSelectedText();
+    }
     // The list indent of the notes.
     doc->setIndentWidth(18);
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
@@ -114,18 +128,16 @@ void _ReleaseNotesBody::_applyStyle() {
         QTextCharFormat bullet = block.charFormat();
         bullet.setForeground(block.textList() ? colors.onSurfaceVariant : colors.onSurface);
         cursor.setBlockCharFormat(bullet);
-        QList<std::pair<int, int>> images;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid()) continue;
-            if (fragment.charFormat().isImageFormat()) {
-                // A picture from the server would be read from wherever it points: it is left out.
-                images.prepend({fragment.position(), fragment.length()});
-                continue;
-            }
             QTextCharFormat style;
             style.setFontFamilies(body.families());
-            style.setFontPointSize(body.pointSizeF() > 0 ? body.pointSizeF() : 10);
+            if (body.pixelSize() > 0) {
+                style.setProperty(QTextFormat::FontPixelSize, body.pixelSize());
+            } else {
+                style.setFontPointSize(body.pointSizeF());
+            }
             if (fragment.charFormat().isAnchor()) {
                 style.setForeground(colors.primary);
                 style.setFontUnderline(true);
@@ -138,13 +150,12 @@ void _ReleaseNotesBody::_applyStyle() {
             range.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             range.mergeCharFormat(style);
         }
-        for (const auto &[position, length] : images) {
-            QTextCursor range(doc);
-            range.setPosition(position);
-            range.setPosition(position + length, QTextCursor::KeepAnchor);
-            range.removeSelectedText();
-        }
     }
+    // The editor deletes its own first document itself; the later ones are ours.
+    const QPointer<QTextDocument> previous = _document;
+    setDocument(doc);
+    _document = doc;
+    if (previous) previous->deleteLater();
     updateGeometry();
 }
 
@@ -233,8 +244,10 @@ QCoro::Task<> SettingsChangelogSection::_load() {
 
 void SettingsChangelogSection::_rebuild() {
     if (_content) {
+        // Out of the tree at once; deleted later, as a button inside may be reporting its click.
         _layout->removeWidget(_content);
         _content->hide();
+        _content->setParent(nullptr);
         _content->deleteLater();
     }
     const SharedPanelColors colors = SharedFeatureSectionCard::panelColorsOf(this);

@@ -4,6 +4,7 @@
 #include "features/settings/data/settings_update_service.h"
 
 #include <QList>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWidget>
@@ -55,6 +56,7 @@ private:
     void _applyStyle();
 
     QString _markdown;
+    QPointer<QTextDocument> _document;
 };
 
 // The release notes page's section: the installed version, the note of that version (or the
