@@ -3,6 +3,7 @@
 #include "app/shell/app_secure_store.h"
 #include "app/shell/app_sheet.h"
 #include "features/settings/application/settings_app_update_notifier.h"
+#include "features/settings/data/inkvale_settings_update_service.h"
 #include "features/settings/presentation/settings_about_update_tile.h"
 #include "features/settings/settings_app_module.h"
 #include "recording_toasts.h"
@@ -137,6 +138,35 @@ TEST_F(SettingsUpdateStartupTest, ANewReleaseIsAnnouncedOnceAndThenOnlyNamed) {
                            std::make_shared<RecordingToasts>(), std::make_shared<RecordingLauncher>(), notifierOf(*loom)});
     EXPECT_EQ(tile.subtitleText(), QStringLiteral("Update available · v9.9.9"));
     stop(std::move(loom));
+}
+
+TEST_F(SettingsUpdateStartupTest, TheModuleRegistersTheCheckOnlyWithAServerAndKeepsAnEarlierOne) {
+    struct Row {
+        const char *name;
+        bool config;
+        bool earlier;
+    };
+    for (const Row &row : {Row{"no server", false, false}, Row{"a server", true, false}, Row{"an earlier check", true, true}}) {
+        SCOPED_TRACE(row.name);
+        AppServiceRegistry registry;
+        if (row.config) registry.registerSingleton<UserAuthFeatureConfig>(fakeBackEndConfig(backEnd));
+        const auto earlier = std::make_shared<InkvaleSettingsUpdateService>(fakeBackEndConfig(backEnd), PlatformProfile::current());
+        if (row.earlier) registry.registerSingleton<SettingsUpdateService>(earlier);
+        const auto notifier = std::make_shared<SettingsAppUpdateNotifier>();
+        if (row.earlier) registry.registerSingleton<AppUpdateNotifier>(notifier);
+        SettingsAppModule module;
+        blockingWait(module.prepareServices(registry));
+        blockingWait(module.registerServices(registry));
+        EXPECT_EQ(registry.contains<SettingsUpdateService>(), row.config);
+        if (row.earlier) {
+            EXPECT_EQ(registry.get<SettingsUpdateService>(), earlier);
+            EXPECT_EQ(registry.get<AppUpdateNotifier>(), notifier);
+        } else if (row.config) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<InkvaleSettingsUpdateService>(registry.get<SettingsUpdateService>()));
+        }
+        EXPECT_TRUE(std::dynamic_pointer_cast<SettingsAppUpdateNotifier>(registry.get<AppUpdateNotifier>()));
+        blockingWait(registry.dispose());
+    }
 }
 
 TEST_F(SettingsUpdateStartupTest, ARootGoneBeforeTheMinuteChecksNothing) {
