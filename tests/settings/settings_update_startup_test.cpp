@@ -6,6 +6,7 @@
 #include "features/settings/data/inkvale_settings_update_service.h"
 #include "features/settings/presentation/settings_about_update_tile.h"
 #include "features/settings/settings_app_module.h"
+#include "manual_loom_timers.h"
 #include "recording_toasts.h"
 #include "settings_test_support.h"
 #include "shared_kit_test_support.h"
@@ -45,33 +46,6 @@ private:
     std::shared_ptr<AppSecureStore> _store;
 };
 
-// One-shot timers that fire only when the test says so.
-struct StartupTimers {
-    struct Pending {
-        std::chrono::milliseconds delay;
-        QPointer<QObject> handle;
-        std::function<void()> fire;
-    };
-    QList<Pending> pending;
-    AppLoom::TimerFactory factory() {
-        return [this](std::chrono::milliseconds delay, QObject *owner, std::function<void()> fire) -> QObject * {
-            auto *handle = new QObject(owner);
-            pending.append({delay, handle, std::move(fire)});
-            return handle;
-        };
-    }
-    // Fires every live timer; false when there was none.
-    bool fireAll() {
-        const QList<Pending> due = std::exchange(pending, {});
-        bool fired = false;
-        for (const Pending &timer : due) {
-            if (!timer.handle) continue;
-            timer.fire();
-            fired = true;
-        }
-        return fired;
-    }
-};
 
 class SettingsUpdateStartupTest : public ::testing::Test {
 protected:
@@ -105,7 +79,7 @@ protected:
     LocaleScope locale{QStringLiteral("en")};
     FakeBackEnd backEnd;
     std::shared_ptr<MemoryAppSecureStore> store = std::make_shared<MemoryAppSecureStore>();
-    StartupTimers timers;
+    ManualLoomTimers timers;
 };
 
 TEST_F(SettingsUpdateStartupTest, ANewReleaseIsAnnouncedOnceAndThenOnlyNamed) {

@@ -93,28 +93,21 @@ QCoro::Task<> showAppUpdateDialog(QWidget *context, SettingsUpdateInfo info, std
         auto *row = new QHBoxLayout;
         row->addStretch(1);
         const QPointer<AppSheetFrame> owner(&frame);
-        const QString closeText = appText(QStringLiteral("settingsUpdateCloseAction"));
-        auto *close = new QPushButton(closeText, content);
-        close->setObjectName(QStringLiteral("settings-update-close"));
-        close->setAccessibleName(closeText);
-        close->setProperty("appButton", QStringLiteral("text"));
-        close->setCursor(Qt::PointingHandCursor);
-        QObject::connect(close, &QPushButton::clicked, content, [owner] {
-            if (owner) owner->pop(false);
-        });
-        row->addWidget(close);
-        if (!download.isEmpty()) {
-            const QString downloadText = appText(QStringLiteral("settingsUpdateOpenDownload"));
-            auto *open = new QPushButton(downloadText, content);
-            open->setObjectName(QStringLiteral("settings-update-download"));
-            open->setAccessibleName(downloadText);
-            open->setProperty("appButton", QStringLiteral("tonal"));
-            open->setCursor(Qt::PointingHandCursor);
-            QObject::connect(open, &QPushButton::clicked, content, [owner] {
-                if (owner) owner->pop(true);
+        // Each button closes the prompt; the download's answer opens the link afterwards.
+        const auto button = [&](const char *key, const char *name, const char *look, bool download) {
+            const QString label = appText(QString::fromLatin1(key));
+            auto *action = new QPushButton(label, content);
+            action->setObjectName(QString::fromLatin1(name));
+            action->setAccessibleName(label);
+            action->setProperty("appButton", QString::fromLatin1(look));
+            action->setCursor(Qt::PointingHandCursor);
+            QObject::connect(action, &QPushButton::clicked, content, [owner, download] {
+                if (owner) owner->pop(download);
             });
-            row->addWidget(open);
-        }
+            row->addWidget(action);
+        };
+        button("settingsUpdateCloseAction", "settings-update-close", "text", false);
+        if (!download.isEmpty()) button("settingsUpdateOpenDownload", "settings-update-download", "tonal", true);
         column->addLayout(row);
         return content;
     };
