@@ -117,9 +117,12 @@ TEST_F(ReaderContentSourcesTest, ChapterTextFallsBackToTheNewestSnapshotThenToNo
     blockingWait(fixture.ws().saveChapterSnapshot(snapshotOnly.id, QStringLiteral("old **text**")));
     blockingWait(fixture.ws().saveChapterSnapshot(snapshotOnly.id, QStringLiteral("# newer **text**")));
     const PlumetChapter bare = chapter(work.id, QStringLiteral("B"), PlumetChapterKind::chapter, QStringLiteral("x"));
+    // Their bodies go; the snapshots stay.
     for (const QString &file : fixture.chapterFiles(work.id)) {
-        if (file.startsWith(snapshotOnly.id + QLatin1Char('.')) || file.startsWith(bare.id + QLatin1Char('.'))) {
-            if (!file.contains(QStringLiteral(".snapshot."))) ASSERT_TRUE(QFile::remove(fixture.chaptersFolder(work.id) + QLatin1Char('/') + file));
+        const bool body = (file.startsWith(snapshotOnly.id + QLatin1Char('.')) || file.startsWith(bare.id + QLatin1Char('.'))) &&
+                          !file.contains(QStringLiteral(".snapshot."));
+        if (body) {
+            ASSERT_TRUE(QFile::remove(fixture.chaptersFolder(work.id) + QLatin1Char('/') + file));
         }
     }
     const auto reader = source(QStringLiteral("en"));

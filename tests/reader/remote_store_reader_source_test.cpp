@@ -210,7 +210,9 @@ TEST_F(RemoteStoreReaderSourceTest, FollowsTheDecisionListForEveryFailure) {
                 outcome = (offline ? QStringLiteral("offline ") : QStringLiteral("fresh ")) +
                           (book.chapters.size() == 1 ? QStringLiteral("rev-old") : QStringLiteral("rev-new")) +
                           QLatin1Char(' ') + QString::number(offline ? 2 : 5);
-                if (!offline) EXPECT_EQ(book.subtitle, QStringLiteral("Revision 5"));
+                if (!offline) {
+                    EXPECT_EQ(book.subtitle, QStringLiteral("Revision 5"));
+                }
             }
         }
         EXPECT_EQ(outcome, row.expected) << row.name;

@@ -29,13 +29,9 @@ QCoro::Task<ReaderBookSnapshot> PublishedRevisionReaderContentSource::loadBook(Q
         chapters << chapter;
     }
 
-    ReaderBookSnapshot book;
-    book.chapters = co_await readerChapterTexts(std::move(chapters), profile);
-    book.workId = workId;
+    ReaderBookSnapshot book =
+        co_await readerLoadedBook(std::move(chapters), profile, chapterId, workId, ReaderAccessMode::publishedPreview);
     book.title = bundle.revision.title;
-    book.initialChapterId = readerInitialChapterId(book.chapters, chapterId);
-    book.profile = profile;
-    book.accessMode = ReaderAccessMode::publishedPreview;
     book.badgeLabel = ReaderCopy::publishedPreview();
     // The same text in every language.
     book.subtitle = QStringLiteral("第 %1 版").arg(bundle.revision.revisionNumber);

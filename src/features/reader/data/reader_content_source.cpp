@@ -39,4 +39,15 @@ QString readerInitialChapterId(const QList<ReaderChapterSnapshot> &chapters, con
     return chapters.isEmpty() ? QString() : chapters.first().id;
 }
 
+QCoro::Task<ReaderBookSnapshot> readerLoadedBook(QList<ReaderChapterSnapshot> chapters, ReaderProfile profile,
+                                                 QString requestedChapterId, QString workId, ReaderAccessMode mode) {
+    ReaderBookSnapshot book;
+    book.chapters = co_await readerChapterTexts(std::move(chapters), profile);
+    book.workId = workId;
+    book.initialChapterId = readerInitialChapterId(book.chapters, requestedChapterId);
+    book.profile = profile;
+    book.accessMode = mode;
+    co_return book;
+}
+
 } // namespace inkvale

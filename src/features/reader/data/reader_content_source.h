@@ -29,4 +29,9 @@ QCoro::Task<QList<ReaderChapterSnapshot>> readerChapterTexts(QList<ReaderChapter
 // The requested chapter when the book has it, else the first one, else empty.
 QString readerInitialChapterId(const QList<ReaderChapterSnapshot> &chapters, const QString &requested);
 
+// A book whose chapters are all loaded: their texts made reading text, opening at the
+// requested chapter (else the first).
+QCoro::Task<ReaderBookSnapshot> readerLoadedBook(QList<ReaderChapterSnapshot> chapters, ReaderProfile profile,
+                                                 QString requestedChapterId, QString workId, ReaderAccessMode mode);
+
 } // namespace inkvale

@@ -91,12 +91,8 @@ QCoro::Task<ReaderBookSnapshot> RemoteStoreReaderContentSource::_buildPackageBoo
         chapters << chapter;
     }
 
-    ReaderBookSnapshot book;
-    book.chapters = co_await readerChapterTexts(std::move(chapters), profile);
-    book.workId = workId;
-    book.initialChapterId = readerInitialChapterId(book.chapters, chapterId);
-    book.profile = profile;
-    book.accessMode = ReaderAccessMode::remoteStore;
+    ReaderBookSnapshot book =
+        co_await readerLoadedBook(std::move(chapters), profile, chapterId, workId, ReaderAccessMode::remoteStore);
     book.title = meta && !meta->title.isEmpty() ? meta->title : document.title;
     book.summary = meta && !meta->summary.isEmpty() ? meta->summary : document.summary;
     book.badgeLabel = ReaderCopy::remoteStore();
@@ -139,12 +135,8 @@ QCoro::Task<ReaderBookSnapshot> RemoteStoreReaderContentSource::_loadLegacyBook(
         chapters << chapter;
     }
 
-    ReaderBookSnapshot book;
-    book.chapters = co_await readerChapterTexts(std::move(chapters), profile);
-    book.workId = workId;
-    book.initialChapterId = readerInitialChapterId(book.chapters, chapterId);
-    book.profile = profile;
-    book.accessMode = ReaderAccessMode::remoteStore;
+    ReaderBookSnapshot book =
+        co_await readerLoadedBook(std::move(chapters), profile, chapterId, workId, ReaderAccessMode::remoteStore);
     book.title = surface.work.title;
     book.badgeLabel = ReaderCopy::remoteStore();
     // The same text in every language.
