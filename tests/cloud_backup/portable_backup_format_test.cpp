@@ -93,6 +93,11 @@ TEST(PortableBackupJsonTest, RealsAreTheShortestDigitsInTheScriptLayout) {
 TEST(PortableBackupJsonTest, BytesThatAreNotUtf8AreWrittenAsTheReplacementCharacter) {
     const Json value = std::string("a\xC0\xAF" "b\xED\xA0\x80" "c");
     EXPECT_EQ(encodePortableBackupJson(value), QByteArray("\"a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "c\""));
+    // Row texts with an unpaired surrogate reach records the way they reach disk.
+    StoryChapter chapter;
+    chapter.title = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    EXPECT_EQ(encodePortableBackupJson(portable_work_payload::chapterRecord(chapter)["title"]),
+              QByteArray("\"a\xEF\xBF\xBD" "b\""));
 }
 
 TEST(PortableBackupObjectTest, LogicalPathsAndDescriptorsAreCheckedInOrder) {
@@ -295,7 +300,7 @@ TEST(PortablePayloadReaderTest, AChapterFileIdIsOneSegmentThatMakesAValidPath) {
     }
     EXPECT_EQ(fileId(5), "format:portable_backup_payload_invalid");
 
-    EXPECT_EQ(portable_work_payload::chapterFormat(payloadWith("contentFormat", "rawText")), ChapterContentFormat::rawText);
+    EXPECT_EQ(portable_work_payload::chapterFormat(payloadWith("contentFormat", "rawtext")), ChapterContentFormat::rawText);
     EXPECT_EQ(portable_work_payload::chapterFormat(payloadWith("contentFormat", "unknown")), ChapterContentFormat::markdown);
     EXPECT_EQ(portable_work_payload::chapterFormat(payloadWith("contentFormat", "")), ChapterContentFormat::markdown);
     EXPECT_EQ(portable_work_payload::chapterFormat(Json::object()), ChapterContentFormat::markdown);

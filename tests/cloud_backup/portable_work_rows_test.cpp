@@ -57,7 +57,7 @@ struct BackupRows {
             chapter.title = QStringLiteral("第%1章").arg(i + 1);
             chapter.sortOrder = i;
             chapter.status = QStringLiteral("draft");
-            chapter.contentFormat = i == 0 ? QStringLiteral("rawText") : QStringLiteral("mystery");
+            chapter.contentFormat = i == 0 ? QStringLiteral("rawtext") : QStringLiteral("mystery");
             chapter.contentHash = QStringLiteral("0000000%1").arg(i);
             chapter.wordCount = 60;
             chapter.summarySource = QStringLiteral("manual");
@@ -329,7 +329,7 @@ TEST_F(PortableWorkRowsTest, AnyFailureLeavesEveryStoryRowAndFileAsItWasAndAnnou
         {"decimal word count", [](Json &p) { p["work"]["wordCount"] = 3.0; }, {}, {},
          "format:portable_backup_payload_invalid"},
         {"summary of another type", [](Json &p) { p["work"]["summary"] = 5; }, {}, {}, "type"},
-        {"block id of another work", [](Json &p) { p["blocks"][1]["id"] = "other-block"; }, {}, {}, "other:sqlite"},
+        {"block id of another work", [](Json &p) { p["blocks"][1]["id"] = "other-block"; }, {}, {}, "other:sqlite_error"},
         {"still-current check throws inside", [](Json &) {}, [] { throw StateError(QStringLiteral("cancelled")); }, {},
          "state:cancelled"},
         {"another work's id", [](Json &p) { p["work"]["id"] = "someone-else"; }, {}, {},
@@ -343,11 +343,7 @@ TEST_F(PortableWorkRowsTest, AnyFailureLeavesEveryStoryRowAndFileAsItWasAndAnnou
         Json rows = good;
         c.change(rows);
         const std::string result = replace(rows, c.stillCurrent, std::nullopt, c.target);
-        if (std::string(c.expected) == "other:sqlite") {
-            EXPECT_EQ(result.rfind("other:", 0), 0u) << c.name << ": " << result;
-        } else {
-            EXPECT_EQ(result, c.expected) << c.name;
-        }
+        EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(storyDump(), before) << c.name;
         EXPECT_EQ(untouchedDump(), untouched) << c.name;
         for (const QString &file : snapshotFiles) EXPECT_TRUE(QFile::exists(file)) << c.name;

@@ -1,6 +1,7 @@
 #include "features/cloud_backup/data/portable_work_payload.h"
 
 #include "features/cloud_backup/domain/portable_backup_errors.h"
+#include "features/cloud_backup/domain/portable_backup_json.h"
 #include "features/cloud_backup/domain/portable_backup_object.h"
 #include "features/cloud_backup/domain/portable_payload_reader.h"
 #include "shared/data/path_segment.h"
@@ -12,7 +13,7 @@ namespace portable_work_payload {
 namespace {
 using namespace portable_payload;
 
-Json value(const QString &text) { return json::string(text); }
+Json value(const QString &text) { return portableJsonText(text); }
 Json value(qint64 number) { return Json(number); }
 Json value(double number) { return Json(number); }
 template <typename T>
@@ -109,7 +110,7 @@ Json coverRecord(const StoryWorkCover &row, const std::optional<QString> &backgr
                       "createdAt", row.createdAt)("updatedAt", row.updatedAt)
                       .take();
     record["hasBackground"] = backgroundSourcePath.has_value();
-    if (backgroundSourcePath) record["backgroundSourcePath"] = json::toStd(*backgroundSourcePath);
+    if (backgroundSourcePath) record["backgroundSourcePath"] = portableJsonText(*backgroundSourcePath);
     return record;
 }
 

@@ -1,5 +1,7 @@
 #include "features/cloud_backup/domain/portable_backup_json.h"
 
+#include "shared/domain/text_rules.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -162,6 +164,11 @@ void appendPortableBackupJson(std::string &out, const Json &value) {
     case Json::value_t::number_float: out += portableBackupRealText(value.get<double>()); break;
     default: out += "null"; break;
     }
+}
+
+Json portableJsonText(const QString &text) {
+    const QByteArray utf8 = TextRules::encodeUtf8(text);
+    return Json(std::string(utf8.constData(), size_t(utf8.size())));
 }
 
 QByteArray encodePortableBackupJson(const Json &value) {

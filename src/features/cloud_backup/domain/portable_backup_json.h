@@ -25,4 +25,8 @@ void appendPortableBackupJson(std::string &out, const Json &value);
 // not finite is "null".
 std::string portableBackupRealText(double value);
 
+// A JSON text member from a QString, unpaired surrogates written as U+FFFD (the way the text
+// reaches disk), so the encoding never depends on how a library spells a broken character.
+Json portableJsonText(const QString &text);
+
 } // namespace inkvale

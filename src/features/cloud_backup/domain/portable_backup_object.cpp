@@ -1,6 +1,7 @@
 #include "features/cloud_backup/domain/portable_backup_object.h"
 
 #include "features/cloud_backup/domain/portable_backup_errors.h"
+#include "features/cloud_backup/domain/portable_backup_json.h"
 
 #include <QCryptographicHash>
 #include <QStringView>
@@ -9,10 +10,10 @@ namespace inkvale {
 
 Json PortableBackupObject::toJson() const {
     Json object = Json::object();
-    object["logicalPath"] = json::toStd(logicalPath);
-    object["sha256"] = json::toStd(sha256);
+    object["logicalPath"] = portableJsonText(logicalPath);
+    object["sha256"] = portableJsonText(sha256);
     object["sizeBytes"] = sizeBytes;
-    object["mimeType"] = json::toStd(mimeType);
+    object["mimeType"] = portableJsonText(mimeType);
     return object;
 }
 

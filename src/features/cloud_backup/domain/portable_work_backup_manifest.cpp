@@ -33,7 +33,7 @@ PortableWorkBackupManifest::PortableWorkBackupManifest(QList<PortableBackupObjec
 Json PortableWorkBackupManifest::toJson() const {
     Json object = Json::object();
     object["schemaVersion"] = _schemaVersion;
-    object["workId"] = json::toStd(_workId);
+    object["workId"] = portableJsonText(_workId);
     object["workPayload"] = _workPayload;
     Json list = Json::array();
     for (const PortableBackupObject &descriptor : _objects) list.push_back(descriptor.toJson());
