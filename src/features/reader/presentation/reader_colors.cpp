@@ -1,0 +1,27 @@
+#include "features/reader/presentation/reader_colors.h"
+
+#include "app/theme_service.h"
+
+namespace inkvale {
+
+namespace {
+
+AppColorScheme schemeOrApplication(const std::optional<AppColorScheme> &scheme) {
+    return scheme ? *scheme : ThemeService::instance()->theme().scheme;
+}
+
+} // namespace
+
+_ReaderColors _ReaderColors::fromPreset(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme) {
+    return _fromPalette(ReaderThemePalette::fromPreset(preset, schemeOrApplication(scheme)));
+}
+
+_ReaderColors _ReaderColors::fromReaderTheme(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme) {
+    return _fromPalette(ReaderThemePalette::fromReaderTheme(preset, schemeOrApplication(scheme)));
+}
+
+_ReaderColors _ReaderColors::_fromPalette(const ReaderThemePalette &palette) {
+    return {palette.background, palette.surface, palette.text, palette.secondaryText, palette.accent, palette.divider};
+}
+
+} // namespace inkvale
