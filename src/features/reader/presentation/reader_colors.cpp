@@ -21,7 +21,9 @@ _ReaderColors _ReaderColors::fromReaderTheme(ReaderThemePreset preset, const std
 }
 
 _ReaderColors _ReaderColors::_fromPalette(const ReaderThemePalette &palette) {
-    return {palette.background, palette.surface, palette.text, palette.secondaryText, palette.accent, palette.divider};
+    _ReaderColors colors;
+    static_cast<ReaderThemePalette &>(colors) = palette;
+    return colors;
 }
 
 } // namespace inkvale

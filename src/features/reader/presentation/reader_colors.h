@@ -11,14 +11,7 @@ namespace inkvale {
 
 // The reader's six colours of a theme: page background, page surface (bars, menus, drawer),
 // body text, secondary text, accent and divider.
-struct _ReaderColors {
-    QColor background;
-    QColor surface;
-    QColor text;
-    QColor secondaryText;
-    QColor accent;
-    QColor divider;
-
+struct _ReaderColors : ReaderThemePalette {
     // The preset's fixed palette; followApp takes the scheme (the application's when none
     // is given). The page, chrome, header, footer and annotation sheet use this set.
     static _ReaderColors fromPreset(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme = std::nullopt);
