@@ -242,6 +242,34 @@ TEST_F(ReaderPageWidgetTest, TappedAnnotationsOpenAndTheNameSaysThePage) {
     EXPECT_EQ(widget->accessibleName(), QStringLiteral("第一章 长安, page 1 of 1"));
 }
 
+// The text area below the header band; a continued paragraph starts a little higher; gaps
+// only between paragraphs; an empty page says so.
+TEST_F(ReaderPageWidgetTest, LaysLinesOutBelowTheBands) {
+    ReaderStyleState style;
+    style.marginTop = 40;
+    const ReaderStyleState bounded = readerLayoutStyle(style);
+    const ReaderPageGeometry geometry = readerPageGeometry(bounded, QSizeF(480, 640));
+    ReaderPageContent content;
+    content.colors = colors;
+    content.style = bounded;
+    content.page.lines = {{0, QStringLiteral("a"), 0, 1, false}, {0, QStringLiteral("b"), 1, 2, false},
+                          {1, QStringLiteral("c"), 4, 5, true}};
+    ReaderPageWidget continued(content, {});
+    continued.resize(480, 640);
+    EXPECT_DOUBLE_EQ(continued.lineBox(0).top(), geometry.headerBand + 40 - 6);
+    EXPECT_DOUBLE_EQ(continued.lineBox(1).top(), continued.lineBox(0).bottom());
+    EXPECT_DOUBLE_EQ(continued.lineBox(2).top(), continued.lineBox(1).bottom() + bounded.resolveParagraphSpacingPixels());
+    content.page.lines.first().startsParagraph = true;
+    ReaderPageWidget starting(content, {});
+    starting.resize(480, 640);
+    EXPECT_DOUBLE_EQ(starting.lineBox(0).top(), geometry.headerBand + 40);
+    content.page.lines.clear();
+    ReaderPageWidget empty(content, {});
+    empty.resize(480, 640);
+    EXPECT_EQ(empty.lineCount(), 0);
+    EXPECT_EQ(ReaderPageWidget::emptyText(), QStringLiteral("Nothing to read here"));
+}
+
 TEST(ReaderSelectionToolbarTest, PlacementFollowsTheAnchor) {
     const QRect page(0, 0, 600, 800);
     const QSize size(200, 60);
