@@ -2,7 +2,6 @@
 
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
-#include "data/database/app_settings_entries_table.h"
 #include "data/database/story_works_table.h"
 #include "features/cloud_backup/data/portable_work_payload.h"
 #include "features/cloud_backup/domain/portable_backup_errors.h"
@@ -111,12 +110,15 @@ QCoro::Task<> PortableWorkBackupRepository::_restoreUnlocked(PortableWorkBackupA
     QStringList safetyAssets;
     if (workExisted) {
         std::optional<PortableWorkBackupArchive> safety = co_await _capture(workId, CaptureMode::asItStands);
-        co_await _saveSafetyBackup(workId, *safety);
         safetyManifest = safety->manifest().encode();
         for (const Json &attachment : json::strictList(safety->manifest().workPayload(), "attachments")) {
             const QString asset = json::readString(attachment, "assetPath");
             if (!asset.isEmpty() && !safetyAssets.contains(asset)) safetyAssets << asset;
         }
+        // Handed over whole: its bytes are freed once they are in the row.
+        PortableWorkBackupArchive held = std::move(*safety);
+        safety.reset();
+        co_await _saveSafetyBackup(workId, std::move(held));
     } else {
         co_await _assertNoOrphanChapters(payload, workId);
     }
@@ -335,32 +337,39 @@ QCoro::Task<> PortableWorkBackupRepository::_saveSafetyBackup(QString workId, Po
     safety.verify();
     const QByteArray manifest = safety.manifest().encode();
     {
-        // Written straight as the canonical text: the objects' Base64 needs no escaping, and
-        // building a JSON value first would hold every object once more.
-        std::string head = "{\"manifest\":";
-        appendPortableBackupJson(head, Json(std::string(manifest.constData(), size_t(manifest.size()))));
-        head += ",\"objects\":{";
-        qsizetype size = qsizetype(head.size()) + 2;
-        for (const QString &path : safety.paths()) size += path.size() * 2 + 6 + (safety.read(path).size() + 2) / 3 * 4;
-        QString text;
+        // Written straight as the canonical UTF-8 text: the objects' Base64 needs no escaping,
+        // and a JSON value or a UTF-16 copy of a row of tens of megabytes would hold the work
+        // once more.
+        std::optional<PortableWorkBackupArchive> held(std::move(safety));
+        std::string text = "{\"manifest\":";
+        appendPortableBackupJson(text, Json(std::string(manifest.constData(), size_t(manifest.size()))));
+        text += ",\"objects\":{";
+        size_t size = text.size() + 2;
+        for (const QString &path : held->paths()) size += size_t(path.size()) * 3 + 6 + size_t(held->read(path).size() + 2) / 3 * 4;
         text.reserve(size);
-        text += QString::fromUtf8(head.data(), qsizetype(head.size()));
         bool first = true;
-        for (const QString &path : safety.paths()) {
-            if (!first) text += QLatin1Char(',');
+        for (const QString &path : held->paths()) {
+            if (!first) text += ',';
             first = false;
-            std::string key;
-            appendPortableBackupJson(key, portableJsonText(path));
-            text += QString::fromUtf8(key.data(), qsizetype(key.size()));
-            text += QLatin1String(":\"");
-            text += QLatin1String(safety.read(path).toBase64());
-            text += QLatin1Char('"');
+            appendPortableBackupJson(text, portableJsonText(path));
+            text += ":\"";
+            const QByteArray base64 = held->read(path).toBase64();
+            text.append(base64.constData(), size_t(base64.size()));
+            text += '"';
         }
-        text += QLatin1String("}}");
+        text += "}}";
+        held.reset();
+        // Bound as UTF-8 bytes and stored as text, as every other settings row.
+        const QString sql = QStringLiteral(
+            "INSERT INTO \"app_settings_entries\" (\"key\", \"value_json\", \"updated_at\") VALUES (?, CAST(? AS TEXT), ?) "
+            "ON CONFLICT (\"key\") DO UPDATE SET \"value_json\" = excluded.\"value_json\", "
+            "\"updated_at\" = excluded.\"updated_at\"");
+        SqlArgs args{SqlValue(safetyBackupKey(workId)), SqlValue(QByteArray(text.data(), qsizetype(text.size()))),
+                     SqlValue(_storyRepository->clock()->nowMs())};
+        text = std::string();
+        const TableUpdates updates{TableUpdate::updated(QStringLiteral("app_settings_entries"))};
         AppDatabase &database = _storyRepository->database();
-        const AppSettingsEntriesCompanion row =
-            AppSettingsEntriesCompanion::insert(safetyBackupKey(workId), std::move(text), _storyRepository->clock()->nowMs());
-        co_await database.appSettingsEntries().upsert(database, row);
+        co_await database.execute(sql, std::move(args), updates);
     }
     const std::optional<PortableWorkBackupArchive> stored = co_await readSafetyBackup(workId);
     if (!stored || stored->manifest().encode() != manifest) {
@@ -371,10 +380,15 @@ QCoro::Task<> PortableWorkBackupRepository::_saveSafetyBackup(QString workId, Po
 QCoro::Task<std::optional<PortableWorkBackupArchive>> PortableWorkBackupRepository::readSafetyBackup(QString workId) {
     AppDatabase &database = _storyRepository->database();
     const QString key = safetyBackupKey(workId);
-    std::optional<AppSettingsEntry> row = co_await database.appSettingsEntries().getByKey(database, key);
-    if (!row) co_return std::nullopt;
-    QByteArray text = row->valueJson.toUtf8();
-    row.reset();
+    // Read as its UTF-8 bytes: the row holds every file of the work, and a UTF-16 copy
+    // would double it.
+    const QString sql =
+        QStringLiteral("SELECT CAST(\"value_json\" AS BLOB) FROM \"app_settings_entries\" WHERE \"key\" = ?");
+    const SqlArgs args{SqlValue(key)};
+    SqlRows rows = co_await database.select(sql, args);
+    if (rows.isEmpty()) co_return std::nullopt;
+    QByteArray text = rows.at(0, 0).blob();
+    rows = SqlRows();
     Json value = json::parseBytes(text);
     text = QByteArray();
     const auto manifestText = value.is_object() ? value.find("manifest") : value.end();
