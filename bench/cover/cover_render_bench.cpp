@@ -95,7 +95,16 @@ void BM_CoverRenderEffectsFirst(benchmark::State &state) {
 }
 BENCHMARK(BM_CoverRenderEffectsFirst)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void BM_CoverRenderEffectsRepeat(benchmark::State &state) { paintPage(state, effectsPage()); }
+void BM_CoverRenderEffectsRepeat(benchmark::State &state) {
+    const CoverDesignDraft draft = effectsPage();
+    QImage warm(600, 800, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&warm);
+        painter.scale(double(state.range(0)), double(state.range(0)));
+        CoverPagePainter::paint(painter, draft);
+    }
+    paintPage(state, draft);
+}
 BENCHMARK(BM_CoverRenderEffectsRepeat)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_CoverRenderPathTexts(benchmark::State &state) { paintPage(state, pathPage()); }

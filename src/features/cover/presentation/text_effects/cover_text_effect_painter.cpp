@@ -424,6 +424,17 @@ double coverBlurSigma(double radius) { return radius > 0 ? 0.57735 * radius + 0.
 void coverBlurImage(QImage &image, double sigma) {
     if (sigma <= 0 || image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied) image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // A wide blur is computed on a smaller copy and scaled back: the result is as smooth, and
+    // the cost stays that of a narrow kernel.
+    if (sigma > 6.0) {
+        const int factor = int(std::ceil(sigma / 3.0));
+        const QSize reduced(std::max(1, image.width() / factor), std::max(1, image.height() / factor));
+        QImage small = image.scaled(reduced, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        coverBlurImage(small, sigma * reduced.width() / image.width());
+        image = small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return;
+    }
     const int radius = std::max(1, int(std::ceil(3 * sigma)));
     std::vector<double> kernel(2 * radius + 1);
     double total = 0;
