@@ -58,7 +58,7 @@ struct CoverLayerContent {
     std::function<void(QPainter &, const QRectF &)> paint;
 };
 
-CoverLayerContent coverTextContent(const CoverLayerModel &layer, const CoverTextItem &text) {
+CoverLayerContent coverTextContent(const CoverLayerModel &layer, const CoverTextItem &text, double W) {
     const Json &style = layer.style;
     const Json &upper = jsonMember(style, "upper");
     const QString shown = upper.is_boolean() && upper.get<bool>() ? text.text.toUpper() : text.text;
@@ -84,7 +84,8 @@ CoverLayerContent coverTextContent(const CoverLayerModel &layer, const CoverText
                                       " fill=" + (jsonMember(style, "fill").is_string()
                                                       ? json::toQString(jsonMember(style, "fill").get<std::string>())
                                                       : json::dump(jsonMember(style, "fill")));
-    CoverTextEffectInput input{shown, style, Qt::black, alignment};
+    // Lines wrap at the page's width, as the page offers no more.
+    CoverTextEffectInput input{shown, style, Qt::black, alignment, W};
     const QSizeF size = coverTextEffectNaturalSize(input);
     return {size, [input](QPainter &painter, const QRectF &box) { paintCoverTextEffect(painter, box.topLeft(), input); }};
 }
@@ -117,7 +118,7 @@ void coverPaintLayer(QPainter &painter, const CoverLayerModel &layer, double W, 
     if (!layer.layout.show) return;
     CoverLayerContent content;
     if (const CoverTextItem *text = layer.textItem()) {
-        content = coverTextContent(layer, *text);
+        content = coverTextContent(layer, *text, W);
     } else if (const CoverImageItem *image = layer.imageItem()) {
         content = coverImageContent(layer, *image, W, H);
     } else {

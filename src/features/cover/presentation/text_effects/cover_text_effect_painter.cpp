@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPaintEvent>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -102,9 +103,32 @@ struct CoverTextBlock {
     QSizeF size;
 };
 
-CoverTextBlock coverTextBlock(const CoverTextLook &look, Qt::Alignment alignment) {
+// The lines of a paragraph, wrapped at the width when there is one.
+QStringList coverWrappedLines(const QString &paragraph, const QFont &font, std::optional<double> maxWidth) {
+    if (!maxWidth || paragraph.isEmpty()) return {paragraph};
+    QTextLayout layout(paragraph, font);
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, *maxWidth));
+        lines.append(paragraph.mid(line.textStart(), line.textLength()).trimmed());
+        // A text of any length stays a bounded number of lines on the page.
+        if (lines.size() >= 200) break;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+CoverTextBlock coverTextBlock(const CoverTextLook &look, Qt::Alignment alignment, std::optional<double> maxWidth) {
     const QFontMetricsF metrics(look.font);
-    const QStringList lines = look.text.split(QLatin1Char('\n'));
+    QStringList lines;
+    for (const QString &paragraph : look.text.split(QLatin1Char('\n'))) {
+        lines.append(coverWrappedLines(paragraph, look.font, look.vertical ? std::nullopt : maxWidth));
+    }
     const double lineHeight = look.lineHeight ? std::max(0.0, *look.lineHeight) * look.size : metrics.lineSpacing();
     double width = 0;
     QList<double> widths;
@@ -240,8 +264,9 @@ void coverDrawMetallic(QPainter &painter, const CoverTextLook &look, const QPain
     painter.restore();
 }
 
-void coverPaintStraight(QPainter &painter, const CoverTextLook &look, Qt::Alignment alignment) {
-    const CoverTextBlock block = coverTextBlock(look, look.vertical ? Qt::AlignHCenter : alignment);
+void coverPaintStraight(QPainter &painter, const CoverTextLook &look, Qt::Alignment alignment,
+                        std::optional<double> maxWidth) {
+    const CoverTextBlock block = coverTextBlock(look, look.vertical ? Qt::AlignHCenter : alignment, maxWidth);
     const double k = look.k;
     const double W1 = 2.1 * k + 1.1;
     const double W2 = W1 + 0.8;
@@ -481,7 +506,7 @@ QSizeF coverTextEffectNaturalSize(const CoverTextEffectInput &input) {
     if (look.shape != CoverTextShapePreset::straight) {
         return coverPathCells(look, input.text).layout.canvas;
     }
-    return coverTextBlock(look, input.alignment).size + coverLabelPadding(look);
+    return coverTextBlock(look, input.alignment, input.maxWidth).size + coverLabelPadding(look);
 }
 
 void paintCoverTextEffect(QPainter &painter, const QPointF &topLeft, const CoverTextEffectInput &input) {
@@ -492,7 +517,7 @@ void paintCoverTextEffect(QPainter &painter, const QPointF &topLeft, const Cover
     if (look.shape != CoverTextShapePreset::straight) {
         coverPaintPath(painter, look, input.text);
     } else {
-        coverPaintStraight(painter, look, input.alignment);
+        coverPaintStraight(painter, look, input.alignment, input.maxWidth);
     }
     painter.restore();
 }

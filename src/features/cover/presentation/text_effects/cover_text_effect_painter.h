@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 namespace inkvale {
 
 // One text layer as drawn: its text, its style map, the base colour used when the style has no
@@ -19,6 +21,8 @@ struct CoverTextEffectInput {
     Json style = Json::object();
     QColor color = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft;
+    // Horizontal lines wrap at this width (the page's, on a cover); none for no limit.
+    std::optional<double> maxWidth;
 };
 
 // The size the drawing takes (straight text: its lines plus what the label adds; path text:
