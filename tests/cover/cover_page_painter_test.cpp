@@ -29,15 +29,6 @@ QImage capture(const CoverDesignDraft &draft, double ratio = 1) {
 QImage sized(const CoverDesignDraft &draft, int w, int h) {
     return QImage::fromData(CoverStaticPreviewCapture::captureSizedPng(draft, w, h), "PNG");
 }
-QByteArray pngOf(QColor color, QSize size = {8, 8}) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 TEST(CoverPagePainterTest, PagesTakeTheirSizeAndFillsAsTheDraftSays) {
     const CoverDesignDraft base = CoverDefaultDraftFactory::create(QStringLiteral("Ann"), QStringLiteral("The Salt Road"),
@@ -127,7 +118,7 @@ TEST(CoverPagePainterTest, ResourcesAreFetchedOnceAndTheWaitIsBounded) {
     CoverSessionImageCache::clear();
     test::LoopbackHttpServer server;
     server.route(QStringLiteral("/red.png"), [](const QHttpServerRequest &) {
-        return test::LoopbackHttpServer::Reply::text(200, pngOf(Qt::red), "image/png");
+        return test::LoopbackHttpServer::Reply::text(200, test::solidPng(Qt::red), "image/png");
     });
     server.route(QStringLiteral("/broken.png"), [](const QHttpServerRequest &) {
         return test::LoopbackHttpServer::Reply::text(500, "no");
@@ -140,7 +131,7 @@ TEST(CoverPagePainterTest, ResourcesAreFetchedOnceAndTheWaitIsBounded) {
 
     QTemporaryDir dir;
     const QString local = dir.filePath(QStringLiteral("blue.png"));
-    test::writeFile(local, pngOf(Qt::blue));
+    test::writeFile(local, test::solidPng(Qt::blue));
     CoverSessionImageCache::put(local, test::readFile(local));
     QFile::remove(local);
 
@@ -174,7 +165,7 @@ TEST(CoverPagePainterTest, ThePreviewLoadsMissingPicturesAndRepaints) {
     CoverPageImages::clear();
     QTemporaryDir dir;
     const QString local = dir.filePath(QStringLiteral("green.png"));
-    test::writeFile(local, pngOf(Qt::green));
+    test::writeFile(local, test::solidPng(Qt::green));
     CoverStaticPreview preview(draftOf(QStringLiteral(R"({"currentCover":{"background":{"style":{"image":{"image":"%1"}}}}})").arg(local)));
     preview.resize(150, 400);
     EXPECT_EQ(preview.pageRect(), QRectF(0, 100, 150, 200));
