@@ -73,7 +73,9 @@ TEST(CoverDraftWorkflowTest, EveryOperationReplacesTheCurrentPageByTheSameRule) 
                 EXPECT_TRUE(edited.legacyPageRoot);
                 EXPECT_FALSE(after.contains("pages"));
                 EXPECT_FALSE(after.contains("currentCover"));
-                if (QLatin1String(name) != QLatin1String("applyNovelTemplate")) EXPECT_EQ(after["id"], Json("p1"));
+                if (QLatin1String(name) != QLatin1String("applyNovelTemplate")) {
+                    EXPECT_EQ(after["id"], Json("p1"));
+                }
                 continue;
             }
             ASSERT_TRUE(after.contains("pages"));
