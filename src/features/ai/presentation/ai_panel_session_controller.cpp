@@ -157,7 +157,8 @@ bool AiPanelSessionController::canStart() {
 
 AiContextManifest AiPanelSessionController::_buildManifest(const QString &instruction,
                                                            const QList<ContextBlock> &blocks) const {
-    return AiContextManifestBuilder::build(blocks, _effectiveConfig(), _sourceText(), _params.functionType, instruction);
+    return AiContextManifestBuilder::build(blocks, _effectiveConfig(), _sourceText(), _params.functionType, instruction,
+                                           _boundedLocalContext());
 }
 
 // ---- Snapshot changes
