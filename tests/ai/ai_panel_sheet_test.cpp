@@ -482,6 +482,36 @@ TEST_F(AiPanelSheetTest, ChoosingTheSelectedScopeChipTellsTheEditorAgain) {
     EXPECT_FALSE(body()->sectionNames().contains(QStringLiteral("aiPanelScope")));
 }
 
+// The panel says what a rewrite works on and what its accept button will do: a paragraph is
+// replaced in place, the whole chapter only comes back as a draft.
+TEST_F(AiPanelSheetTest, TheAcceptButtonAndTheSourceCardSayWhatTheRewriteDoes) {
+    const QString paragraph = utf8("屋里的炉火还没有熄。");
+    const struct {
+        AiPanelInputScope scope;
+        const char *what;
+        const char *accept;
+    } cases[] = {
+        {AiPanelInputScope::selection, "aiPanelSelectedText", "aiWritingReplaceOriginal"},
+        {AiPanelInputScope::paragraph, "aiExpandScopeParagraph", "aiWritingReplaceOriginal"},
+        {AiPanelInputScope::chapter, "aiExpandScopeChapter", "aiWritingShowChapterDraft"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.scope));
+        backEnd.script(QStringLiteral("POST"), fakeai::streamPath,
+                       {panelStream({utf8("【候选 1】\n炉火仍旧亮着。\n"), utf8("【候选 2】\n炉火没熄。")})});
+        auto result = openReady(AiFunctionType::polish, options({{c.scope, paragraph, {}}}));
+        auto *header = find<QWidget>(QStringLiteral("aiPanelSelectedTextCard-header"));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->accessibleName(),
+                  panelMsg("aiPanelSelectedTextCount", {{"label", panelMsg(c.what)}, {"count", "10"}}));
+        startAndReview();
+        EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), panelMsg(c.accept));
+        body()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        QCoreApplication::processEvents();
+    }
+}
+
 // Every control of the panel can be named by a screen reader.
 TEST_F(AiPanelSheetTest, EveryControlHasAnAccessibleName) {
     backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n甲。\n"), utf8("【候选 2】\n乙。")})});

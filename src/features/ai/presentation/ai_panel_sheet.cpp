@@ -115,7 +115,13 @@ QString panelRetryKey(const std::optional<AiWritingActionSpec> &spec) {
     return MessageKeys::aiWritingTryAgain;
 }
 
-QString panelAcceptKey(const std::optional<AiWritingActionSpec> &spec) {
+// What the accept button does, in its own words: a rewrite of the whole chapter replaces
+// nothing, it is shown as a draft to copy from.
+QString panelAcceptKey(const std::optional<AiWritingActionSpec> &spec, const std::optional<AiPanelInputTarget> &target) {
+    if (spec && spec->applyMode == AiWritingApplyMode::replaceRange && target &&
+        target->scope == AiPanelInputScope::chapter) {
+        return MessageKeys::aiWritingShowChapterDraft;
+    }
     if (spec && spec->resultCopy == AiWritingResultCopy::expand) return MessageKeys::aiExpandApply;
     if (spec && spec->applyMode == AiWritingApplyMode::insertParagraph) return MessageKeys::aiWritingInsertContinuation;
     if (spec && spec->applyMode == AiWritingApplyMode::insertInline) return MessageKeys::aiWritingInsertSentence;
@@ -417,8 +423,12 @@ QWidget *AiPanelBody::_buildSections() {
                                                                     : _controller->selectedText();
     if (_controller->selectedTarget() && _controller->selectedTarget()->text.isEmpty()) selected = _controller->selectedText();
     if (selected && !selected->isEmpty()) {
+        // The card says what the action works on: a paragraph or the whole chapter is no selection.
+        const std::optional<AiPanelInputTarget> &target = _controller->selectedTarget();
+        const QString what = target && target->scope != AiPanelInputScope::selection ? writingScopeLabel(target->scope)
+                                                                                     : appText(MessageKeys::aiPanelSelectedText);
         const QString title = appText(MessageKeys::aiPanelSelectedTextCount,
-                                      {{QStringLiteral("label"), appText(MessageKeys::aiPanelSelectedText)},
+                                      {{QStringLiteral("label"), what},
                                        {QStringLiteral("count"), panelCount(selected->size())}});
         QLabel *text = panelLabel(*selected, nullptr, "bodySmall");
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -660,7 +670,7 @@ QWidget *AiPanelBody::_buildFooter() {
             [self] {
                 if (self) detachTask(self->retry(), panelTaskSource);
             },
-            panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec));
+            panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec, _controller->selectedTarget()));
         break;
     }
     case AiSessionPhase::idle:

@@ -25,10 +25,21 @@ void hashUnit(quint32 &hash, char16_t unit) {
     hash *= fnvPrime;
 }
 
-// The selection in document order: a selection made backwards is the same range.
+// The selection in document order: a selection made backwards is the same range. One that
+// runs to the start of the next block only takes the first block's break with it (a
+// triple-click selects a paragraph so): it is a selection within that block, to its end.
 std::optional<TextSelection> orderedSelection(const EditorState &state) {
     if (!state.selection()) return std::nullopt;
-    return state.selection()->normalized();
+    TextSelection selection = state.selection()->normalized();
+    const NodePath &from = selection.start.path;
+    const NodePath &to = selection.end.path;
+    if (from != to && selection.end.offset == 0 && !from.isEmpty() && from.size() == to.size() &&
+        from.mid(0, from.size() - 1) == to.mid(0, to.size() - 1) && to.last() == from.last() + 1) {
+        if (const DocumentNode *node = state.document().nodeAt(from); node && node->hasText()) {
+            selection.end = TextPosition{from, int(node->plainText().size())};
+        }
+    }
+    return selection;
 }
 
 QString earlierParagraphsText(const EditorDocument &document, const NodePath &path) {
