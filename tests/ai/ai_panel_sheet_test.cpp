@@ -8,6 +8,9 @@
 #include "features/ai/presentation/ai_chapter_analysis_result_view.h"
 #include "features/ai/presentation/ai_context_preview.h"
 #include "features/ai/presentation/ai_panel_sheet.h"
+#include "features/ai/presentation/ai_panel_sheet_launcher.h"
+#include "app/modular/app_service_registry.h"
+#include "features/user/application/user_session_controller.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
 #include "l10n/localization_runtime.h"
 #include "shared_kit_test_support.h"
@@ -384,6 +387,48 @@ TEST_F(AiPanelSheetTest, SignedOutStartSaysToSignIn) {
     ASSERT_TRUE(waitUntil([&] { return bannerText() == panelMsg("aiErrorUnauthorized"); }));
     EXPECT_EQ(phase(), AiSessionPhase::ready);
     EXPECT_TRUE(find(QStringLiteral("aiPanelStart"))->isEnabled());
+}
+
+// A session as the account screens read it; ending it signs the author out.
+class PanelSession final : public UserSessionController {
+public:
+    PanelSession() {
+        value.status = UserSessionStatus::authenticated;
+        value.identity = UserIdentity{UserIdentityKind::authenticated, QStringLiteral("u-1"), QStringLiteral("Ann")};
+        value.jwt = QStringLiteral("stale-token");
+    }
+    UserSessionState state() const override { return value; }
+    bool startBackgroundRestore() override { return false; }
+    void applyTokenRefresh(const QString &, const Json &) override {}
+    QCoro::Task<> expireSession() override {
+        value = UserSessionState{UserSessionStatus::anonymous, std::nullopt, std::nullopt, std::nullopt};
+        emit stateChanged();
+        co_return;
+    }
+    UserSessionState value;
+};
+
+// The gateway refuses a sign-in it no longer takes: the session ends (so the account reads
+// signed out everywhere) and the panel offers the way to sign in.
+TEST_F(AiPanelSheetTest, ARefusedSignInEndsTheSessionAndTheBannerOffersSignIn) {
+    AppServiceRegistry registry;
+    const auto session = std::make_shared<PanelSession>();
+    registry.registerSingleton<UserSessionController>(session);
+    AiPanelOptions o = options();
+    o.services.serviceOptions = AiPanelSheetLauncher::servicesFrom(registry).serviceOptions;
+    o.services.accessTokenReader = [session]() -> QCoro::Task<std::optional<QString>> { co_return session->state().jwt; };
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath,
+                   {test::FakeBackEnd::error(401, QStringLiteral("unauthorized"))});
+    auto result = openReady(AiFunctionType::continueWriting, o);
+    click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(waitUntil([&] { return bannerText() == panelMsg("aiErrorUnauthorized"); }));
+    EXPECT_FALSE(session->state().isAuthenticated()) << "the stale sign-in still reads as signed in";
+    auto *banner = find<AiStatusBanner>(QStringLiteral("aiPanelError"));
+    ASSERT_TRUE(banner && banner->actionButton());
+    EXPECT_EQ(banner->actionButton()->text(), panelMsg("userGoToLogin"));
+    banner->actionButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); })) << "the panel gives way to the sign-in";
+    EXPECT_EQ(**result, std::nullopt);
 }
 
 TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {

@@ -2,11 +2,13 @@
 
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
+#include "app/navigation/app_auth_navigation.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/ai_error_feedback.h"
+#include "features/ai/data/ai_exceptions.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/domain/ai_writing_action_definition.h"
 #include "features/ai/presentation/ai_chapter_analysis_result_view.h"
@@ -413,7 +415,18 @@ QWidget *AiPanelBody::_buildSections() {
     };
 
     if (snapshot.error && phase != AiSessionPhase::applied) {
-        add(new AiStatusBanner(panelErrorText(*snapshot.error), AiStatusTone::warning), QStringLiteral("aiPanelError"));
+        // Signed out, or a sign-in the server no longer takes: the way to sign in is offered here.
+        std::optional<QString> action;
+        std::function<void()> onAction;
+        if (*snapshot.error == AiClientCodes::unauthorized) {
+            action = appText(MessageKeys::userGoToLogin);
+            const QPointer<AiPanelBody> self(this);
+            onAction = [self] {
+                if (self) self->_goToSignIn();
+            };
+        }
+        add(new AiStatusBanner(panelErrorText(*snapshot.error), AiStatusTone::warning, 0, action, onAction),
+            QStringLiteral("aiPanelError"));
     }
     if (phase == AiSessionPhase::ready && spec && spec->sourceMode == AiWritingSourceMode::rewriteRange &&
         _controller->inputTargets().size() >= 2) {
@@ -765,6 +778,12 @@ QCoro::Task<> AiPanelBody::_onChapterAnalysisApplied(QString workId, QString cha
 }
 
 void AiPanelBody::dismiss() { _close(std::nullopt); }
+
+void AiPanelBody::_goToSignIn() {
+    const QPointer<QWidget> opener = _frame && _frame->parentWidget() ? _frame->parentWidget() : parentWidget();
+    dismiss();
+    if (opener) AppAuthNavigation::pushLoginRequired(opener);
+}
 
 void AiPanelBody::_close(std::optional<QString> result) {
     if (_closed) return;
