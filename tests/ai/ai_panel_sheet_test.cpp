@@ -431,6 +431,32 @@ TEST_F(AiPanelSheetTest, ARefusedSignInEndsTheSessionAndTheBannerOffersSignIn) {
     EXPECT_EQ(**result, std::nullopt);
 }
 
+// The panel reads the chapter's language from its text: an English chapter's request is
+// written in English and asks for English.
+TEST_F(AiPanelSheetTest, AnEnglishChapterIsContinuedInEnglish) {
+    const QString english = story.addChapter(workId, QStringLiteral("Harbour Rain"),
+                                             QStringLiteral("Rain fell on the harbour all night. The watchmen kept to their huts."));
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({QStringLiteral("The wind dropped.")})});
+    AiPanelOptions o = options();
+    o.selectionLocalContext = AiSelectionLocalContext{QStringLiteral("The watchmen kept to their huts."), QString()};
+    auto result = startDetached(showAiPanel(english, &host, story.repository, AiFunctionType::continueWriting, workId, o));
+    ASSERT_TRUE(waitPhase(AiSessionPhase::ready));
+    startAndReview();
+    const FakeRequest request = backEnd.last(QStringLiteral("POST"), fakeai::streamPath);
+    const QString system = json::toQString((*request.json)["messages"][0]["content"].get<std::string>());
+    EXPECT_TRUE(system.contains(QStringLiteral("write in English"))) << system.toStdString();
+    EXPECT_FALSE(system.contains(QStringLiteral("中文")));
+    body()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    // The Chinese chapter of the same work keeps the Chinese prompt.
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("风停了。")})});
+    auto chinese = openReady(AiFunctionType::continueWriting, options());
+    startAndReview();
+    const FakeRequest second = backEnd.last(QStringLiteral("POST"), fakeai::streamPath);
+    EXPECT_TRUE(json::toQString((*second.json)["messages"][0]["content"].get<std::string>())
+                    .startsWith(utf8("你是中文长篇网络小说写作者。")));
+}
+
 TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {
     const QString hostile = QStringLiteral("<b>粗</b><img src=\"file:///etc/hostname\">");
     backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n") + hostile})});
