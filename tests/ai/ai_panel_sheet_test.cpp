@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -426,6 +427,9 @@ TEST_F(AiPanelSheetTest, ARefusedSignInEndsTheSessionAndTheBannerOffersSignIn) {
     auto *banner = find<AiStatusBanner>(QStringLiteral("aiPanelError"));
     ASSERT_TRUE(banner && banner->actionButton());
     EXPECT_EQ(banner->actionButton()->text(), panelMsg("userGoToLogin"));
+    if (const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        host.grab().save(QDir(folder).filePath(QStringLiteral("ai-panel-sign-in-banner.png")));
+    }
     banner->actionButton()->click();
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); })) << "the panel gives way to the sign-in";
     EXPECT_EQ(**result, std::nullopt);
@@ -577,6 +581,10 @@ TEST_F(AiPanelSheetTest, TheAcceptButtonAndTheSourceCardSayWhatTheRewriteDoes) {
                   panelMsg("aiPanelSelectedTextCount", {{"label", panelMsg(c.what)}, {"count", "10"}}));
         startAndReview();
         EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), panelMsg(c.accept));
+        if (const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+            !folder.isEmpty() && c.scope == AiPanelInputScope::chapter) {
+            host.grab().save(QDir(folder).filePath(QStringLiteral("ai-panel-chapter-draft-accept.png")));
+        }
         body()->dismiss();
         ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
         QCoreApplication::processEvents();
