@@ -3,9 +3,9 @@
 // Targets: median at most 400 ms (JPEG) and 800 ms (PNG); the peak resident memory rises by at
 // most 3 times the decoded picture (46 MiB); three in sequence take at most 3.3 times one.
 #include "features/settings/data/settings_feedback_image_preprocessor.h"
+#include "support/bench_memory.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -44,20 +44,6 @@ const QByteArray &png() {
     return bytes;
 }
 
-// A line of /proc/self/status in KiB: "VmHWM" (the peak since the last reset) or "VmRSS".
-qint64 statusKib(const QByteArray &key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key + ':')) return line.mid(key.size() + 1).trimmed().split(' ').first().toLongLong();
-    }
-    return 0;
-}
-void resetPeak() {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
-}
-
 // Args: 0 JPEG, 1 PNG; pictures in sequence.
 void BM_FeedbackScreenshotPrepare(benchmark::State &state) {
     const QByteArray &input = state.range(0) == 0 ? jpeg() : png();
@@ -65,10 +51,10 @@ void BM_FeedbackScreenshotPrepare(benchmark::State &state) {
     const PickedFile file{QStringLiteral("shot.png"), {}, input};
     qint64 worstRise = 0;
     for (auto _ : state) {
-        resetPeak();
-        const qint64 before = statusKib("VmRSS");
+        bench::resetPeakResident();
+        const qint64 before = bench::procStatusKib("VmRSS");
         for (int i = 0; i < state.range(1); ++i) benchmark::DoNotOptimize(preprocessor.prepare(file));
-        worstRise = std::max(worstRise, statusKib("VmHWM") - before);
+        worstRise = std::max(worstRise, bench::procStatusKib("VmHWM") - before);
     }
     const double decodedMib = 4000.0 * 3000 * 4 / 1024 / 1024;
     state.counters["peak_rise_mib"] = double(worstRise) / 1024;
