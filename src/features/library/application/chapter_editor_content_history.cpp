@@ -246,6 +246,13 @@ QCoro::Task<> ChapterEditorContent::_replaceDocumentFromImport(EditorDocument do
     _releaseEditorState();
     const bool wasClean = !_dirty && !_saving;
     _ensureEditorState(document);
+    // A new state has no caret, and keys without one go nowhere: the author who types at
+    // once writes at the end, until the writing position (if it still fits) moves the caret.
+    if (const std::optional<TextPosition> end = _editorState->document().lastTextPosition()) {
+        _editorState->updateSelection(TextSelection::collapsed(*end), SelectionUpdateReason::searchHighlight,
+                                      SelectionExtras::quiet());
+    }
+    if (!_viewport || _viewport->isActiveSurface()) emit focusRequested();
     _loadState = LoadState::loaded;
     _dirty = true;
     if (_saving) _changedDuringSave = true;
