@@ -417,7 +417,7 @@ QCoro::Task<EditorDocument> ChapterEditorContent::_decodeDocumentMarkdownWithRet
 void ChapterEditorContent::_ensureEditorState(const EditorDocument &document) {
     if (_editorState) return;
     auto state = std::make_shared<EditorState>(ChapterTextViews::_normalizeDocument(document, _setup.profile()));
-    state->setEditable(!_setup.readOnly());
+    state->setEditable(!_setup.readOnly() && !_inputHeld);
     _editorState = state;
     _editorConnections.append(
         connect(state.get(), &EditorState::selectionChanged, this, [this] { _onSelectionChanged(); }));
