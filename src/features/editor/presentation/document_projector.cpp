@@ -136,7 +136,7 @@ void DocumentProjector::_collect(const DocumentNode &node, const NodePath &path,
 void DocumentProjector::_recomputeStarts(size_t from) {
     _starts.resize(_entries.size());
     for (size_t k = from; k < _entries.size(); ++k) {
-        _starts[k] = k == 0 ? 0 : _starts[k - 1] + _entries[k - 1].length + 1;
+        _starts[k] = k == 0 ? 0 : _starts[k - 1] + _entries[k - 1].length + 1 + (_entries[k].afterTable ? 1 : 0);
     }
 }
 
@@ -150,6 +150,12 @@ std::pair<int, int> DocumentProjector::locate(int documentPosition) const {
     if (_entries.empty()) return {-1, 0};
     const auto it = std::upper_bound(_starts.begin(), _starts.end(), documentPosition);
     const int index = std::max(0, static_cast<int>(it - _starts.begin()) - 1);
+    // The empty view block before a block that follows a table belongs to that block: a caret
+    // moving down out of the table goes on to it.
+    const size_t next = size_t(index) + 1;
+    if (next < _entries.size() && _entries[next].afterTable && documentPosition == _starts[next] - 1) {
+        return {int(next), 0};
+    }
     const int offset = std::clamp(documentPosition - _starts[size_t(index)], 0, _entries[size_t(index)].length);
     return {index, offset};
 }
@@ -193,13 +199,14 @@ void DocumentProjector::projectAll(const EditorDocument &model) {
     };
     _trailingBlock = false;
     for (size_t k = 0; k < _entries.size(); ++k) {
-        const Entry &entry = _entries[k];
+        Entry &entry = _entries[k];
         bool separated = k > 0;
         if (open && int(k) == open->end) {
             flush();
             cursor.setPosition(open->table->lastPosition() + 1);
             open.reset();
-            separated = false;
+            entry.afterTable = !entry.hasText;
+            separated = entry.afterTable;
         }
         if (open) {
             const auto column = std::find(open->columnStarts.begin(), open->columnStarts.end(), int(k));
@@ -240,6 +247,7 @@ void DocumentProjector::projectAll(const EditorDocument &model) {
     flush();
     _trailingBlock = open.has_value();
     cursor.endEditBlock();
+    _recomputeStarts();
     _applyAllFormats(model);
     _finishWrite();
     _scheduleTableAlignment();

@@ -29,6 +29,10 @@ public:
         bool hasText = false;
         Role role = Role::block;
         bool inTable = false; // a table, a cell or anything inside one
+        // A block without text right after a grid table: the text document lays the empty
+        // block that follows a table out beside it, taking no room, so such a block gets an
+        // empty view block of its own before it (and starts one position later).
+        bool afterTable = false;
     };
 
     // Tables whose cells come column by column, each column holding its rows in order, are
