@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,56 @@ TEST(ImportKeepsTextTest, PlaceholderLinesCellImagesAndPageBreaksComeThroughAnIm
         return reloaded && (!imported || reloaded != imported.data()) && reloaded->editorState();
     }));
     check(page->content()->editorState()->document(), "read again");
+    blockingWait(window->engine()->shutdown());
+}
+
+// A 20 KB import of a long table nested in a quote, its cells holding inline HTML: while the
+// page takes it in and lays it out, a timer of the window thread keeps firing, and the whole
+// table arrives and is saved.
+TEST(ImportKeepsTextTest, ALongNestedTableImportKeepsTheWindowResponsive) {
+    test::TempDataRoot root;
+    AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    AppDelegate delegate;
+    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+    ASSERT_TRUE(window);
+    auto works = window->engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("Field Notes");
+    draft.genre = PlumetGenre::ebook;
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    const PlumetChapter chapter = blockingWait(works->addChapter(QStringLiteral("Berths"), work.id));
+    window->engine()->rootView()->router()->go(QStringLiteral("/library/work/") + work.id + QStringLiteral("/chapter/") +
+                                               chapter.id);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Chapter text")));
+    auto *page = window->findChild<LibraryChapterEditorPage *>();
+    ASSERT_TRUE(page && test::waitUntil([&] { return page->content() && page->content()->editorState(); }));
+
+    QString text = QStringLiteral("> | Berth | Ship |\n> | --- | --- |\n");
+    int rows = 0;
+    while (text.size() < 20000) text += QStringLiteral("> | <b>%1</b> | <i>north</i> |\n").arg(++rows);
+
+    // The longest the window thread went without running a timer of 20 ms.
+    qint64 longestPause = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticks;
+    ticks.setInterval(20);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
+    ticks.start();
+    ASSERT_TRUE(importFromClipboard(window.get(), text));
+    ChapterEditorContent *content = page->content();
+    NodePath tableAt;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return content->editorState() && firstOfType(content->editorState()->document(), BlockTypes::table, &tableAt);
+    }));
+    const DocumentNode *table = content->editorState()->document().nodeAt(tableAt);
+    EXPECT_EQ(table->attributes.value(BlockAttributes::rowCount).toInt(), rows + 1);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved"), 60000));
+    // The rows are lined up after the layout: that runs on the window thread too.
+    test::waitUntil([] { return false; }, 1000);
+    ticks.stop();
+    // Far above a frame, far below the seconds a table laid out again for every row took.
+    EXPECT_LT(longestPause, 2500);
     blockingWait(window->engine()->shutdown());
 }
 

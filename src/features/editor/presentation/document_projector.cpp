@@ -209,6 +209,7 @@ void DocumentProjector::projectAll(const EditorDocument &model) {
             separated = entry.afterTable;
         }
         if (open) {
+            entry.inGrid = true;
             const auto column = std::find(open->columnStarts.begin(), open->columnStarts.end(), int(k));
             if (column != open->columnStarts.end()) {
                 flush();
@@ -242,6 +243,7 @@ void DocumentProjector::projectAll(const EditorDocument &model) {
             next += projectorSubtreeSize(cell);
         }
         table.end = next;
+        entry.inGrid = true;
         open = table;
     }
     flush();
@@ -272,6 +274,11 @@ void DocumentProjector::alignTableRows() {
     const bool was = _projecting;
     _projecting = true;
     bool wrote = false;
+    // One edit for every table, laid out once: laid out again for each row (or each table),
+    // a long table costs the square of its size. A row's heights come from its own table's
+    // cells only, so the layout left behind by the tables before it does not change them.
+    QTextCursor cursor(_document);
+    cursor.beginEditBlock();
     for (QTextFrame *frame : _document->rootFrame()->childFrames()) {
         auto *table = qobject_cast<QTextTable *>(frame);
         if (!table) continue;
@@ -322,7 +329,6 @@ void DocumentProjector::alignTableRows() {
                 reach[row] = std::max(reach[row], used[column][row] + spare[column][row] + 1);
             }
         }
-        QTextCursor cursor(_document);
         for (size_t column = 0; column < heads.size(); ++column) {
             for (size_t row = 0; row < rows; ++row) {
                 const qreal height =
@@ -344,6 +350,7 @@ void DocumentProjector::alignTableRows() {
             wrote = true;
         }
     }
+    cursor.endEditBlock();
     _projecting = was;
     if (!was && wrote) _finishWrite();
 }
@@ -626,6 +633,7 @@ void DocumentProjector::_applyFormats(const EditorDocument &model, int entry, st
     const DocumentNode *node = model.nodeAt(target.path);
     if (!node) return;
     QTextBlockFormat wanted;
+    if (target.inGrid) wanted.setProperty(inGridProperty, true);
     if (_blockFormatter) _blockFormatter(*node, target.path, wanted);
     const QList<QTextLayout::FormatRange> ranges =
         _layoutFormatter ? _layoutFormatter(*node, target.path) : QList<QTextLayout::FormatRange>();
