@@ -35,28 +35,9 @@ namespace {
 // The import dialog from the rail's more menu, filled from the clipboard and imported.
 bool importFromClipboard(QWidget *window, const QString &text) {
     QGuiApplication::clipboard()->setText(text);
-    QWidget *more = e2e::waitObject(window, QStringLiteral("desktop-rail-more-actions"));
-    if (!more) return false;
-    e2e::click(more);
-    ReaderEditorMoreMenu *menu = nullptr;
-    if (!test::waitUntil([&] {
-            for (auto *candidate : window->findChildren<ReaderEditorMoreMenu *>()) {
-                if (candidate->isVisible()) menu = candidate;
-            }
-            return menu != nullptr;
-        })) {
-        ADD_FAILURE() << "the more menu did not open";
-        return false;
-    }
-    QAction *import = menu->actionFor(ReaderEditorMoreAction::importContent);
-    if (!import) return false;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(import).center());
-    ImportContentDialog *dialog = nullptr;
-    if (!test::waitUntil([&] {
-            AppSheetFrame *frame = AppSheetFrame::topmostIn(window);
-            dialog = frame ? frame->findChild<ImportContentDialog *>() : nullptr;
-            return dialog != nullptr;
-        })) {
+    if (!e2e::chooseChapterMoreAction(window, ReaderEditorMoreAction::importContent)) return false;
+    auto *dialog = e2e::waitTopSheetContent<ImportContentDialog>(window);
+    if (!dialog) {
         ADD_FAILURE() << "the import dialog did not open";
         return false;
     }
@@ -67,6 +48,26 @@ bool importFromClipboard(QWidget *window, const QString &text) {
     }
     e2e::click(dialog->importButton());
     return test::waitUntil([&] { return AppSheetFrame::topmostIn(window) == nullptr; });
+}
+
+// A new e-book's first chapter, open in the main window; its page, null (after a test
+// failure) when it does not open.
+LibraryChapterEditorPage *openNewEbookChapter(MainLoomWindow &window, const QString &chapterTitle) {
+    auto works = window.engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();
+    PlumetWorkDraft draft;
+    draft.title = QStringLiteral("Field Notes");
+    draft.genre = PlumetGenre::ebook;
+    const PlumetWork work = blockingWait(works->createWork(draft));
+    const PlumetChapter chapter = blockingWait(works->addChapter(chapterTitle, work.id));
+    window.engine()->rootView()->router()->go(QStringLiteral("/library/work/") + work.id + QStringLiteral("/chapter/") +
+                                              chapter.id);
+    if (!e2e::waitNamed(&window, QStringLiteral("Chapter text"))) return nullptr;
+    auto *page = window.findChild<LibraryChapterEditorPage *>();
+    if (!page || !test::waitUntil([&] { return page->content() && page->content()->editorState(); })) {
+        ADD_FAILURE() << "the chapter did not open";
+        return nullptr;
+    }
+    return page;
 }
 
 const DocumentNode *firstOfType(const EditorDocument &document, const QString &type, NodePath *at = nullptr) {
@@ -98,19 +99,10 @@ TEST(ImportKeepsTextTest, PlaceholderLinesCellImagesAndPageBreaksComeThroughAnIm
     AppDelegate delegate;
     std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
     ASSERT_TRUE(window);
-    auto works = window->engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();
-    PlumetWorkDraft draft;
-    draft.title = QStringLiteral("Field Notes");
-    draft.genre = PlumetGenre::ebook;
-    const PlumetWork work = blockingWait(works->createWork(draft));
-    const PlumetChapter chapter = blockingWait(works->addChapter(QStringLiteral("Tides"), work.id));
-    window->engine()->rootView()->router()->go(QStringLiteral("/library/work/") + work.id + QStringLiteral("/chapter/") +
-                                               chapter.id);
-    QWidget *editor = e2e::waitNamed(window.get(), QStringLiteral("Chapter text"));
-    ASSERT_TRUE(editor);
-    auto *page = window->findChild<LibraryChapterEditorPage *>();
-    ASSERT_TRUE(page && page->content());
-    ASSERT_TRUE(test::waitUntil([&] { return page->content()->editorState() != nullptr; }));
+    LibraryChapterEditorPage *page = openNewEbookChapter(*window, QStringLiteral("Tides"));
+    ASSERT_TRUE(page);
+    const QString workId = page->content()->setup().workId();
+    const QString chapterId = page->content()->chapterId();
 
     const QString crest = QStringLiteral("https://example.org/crest.png");
     const QString text = QStringLiteral("Notes from the harbour.\n\nplaceholder\n\n"
@@ -119,7 +111,9 @@ TEST(ImportKeepsTextTest, PlaceholderLinesCellImagesAndPageBreaksComeThroughAnIm
                              .arg(crest);
     ASSERT_TRUE(importFromClipboard(window.get(), text));
     ChapterEditorContent *content = page->content();
-    ASSERT_TRUE(test::waitUntil([&] { return content->editorState() && firstOfType(content->editorState()->document(), BlockTypes::table); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return content->editorState() && firstOfType(content->editorState()->document(), BlockTypes::table);
+    }));
 
     const auto check = [&](const EditorDocument &document, const char *where) {
         SCOPED_TRACE(where);
@@ -157,7 +151,8 @@ TEST(ImportKeepsTextTest, PlaceholderLinesCellImagesAndPageBreaksComeThroughAnIm
     ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Saved")));
     // Read again from the file, as after a change behind the editor.
     const QPointer<ChapterEditorContent> imported(content);
-    window->engine()->rootView()->runtime()->services().get<CloudBackupEditorRegistry>()->reloadChapter(work.id, chapter.id);
+    auto editors = window->engine()->rootView()->runtime()->services().get<CloudBackupEditorRegistry>();
+    editors->reloadChapter(workId, chapterId);
     ASSERT_TRUE(test::waitUntil([&] {
         ChapterEditorContent *reloaded = page->content();
         return reloaded && (!imported || reloaded != imported.data()) && reloaded->editorState();
@@ -175,17 +170,8 @@ TEST(ImportKeepsTextTest, ALongNestedTableImportKeepsTheWindowResponsive) {
     AppDelegate delegate;
     std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
     ASSERT_TRUE(window);
-    auto works = window->engine()->rootView()->runtime()->services().get<StoryWorkspaceRepository>();
-    PlumetWorkDraft draft;
-    draft.title = QStringLiteral("Field Notes");
-    draft.genre = PlumetGenre::ebook;
-    const PlumetWork work = blockingWait(works->createWork(draft));
-    const PlumetChapter chapter = blockingWait(works->addChapter(QStringLiteral("Berths"), work.id));
-    window->engine()->rootView()->router()->go(QStringLiteral("/library/work/") + work.id + QStringLiteral("/chapter/") +
-                                               chapter.id);
-    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("Chapter text")));
-    auto *page = window->findChild<LibraryChapterEditorPage *>();
-    ASSERT_TRUE(page && test::waitUntil([&] { return page->content() && page->content()->editorState(); }));
+    LibraryChapterEditorPage *page = openNewEbookChapter(*window, QStringLiteral("Berths"));
+    ASSERT_TRUE(page);
 
     QString text = QStringLiteral("> | Berth | Ship |\n> | --- | --- |\n");
     int rows = 0;

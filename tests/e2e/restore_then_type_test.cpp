@@ -23,42 +23,16 @@ namespace {
 
 // The version the author picks in the history sheet, restored from its preview.
 bool restoreNewestVersion(QWidget *window) {
-    QWidget *more = e2e::waitObject(window, QStringLiteral("desktop-rail-more-actions"));
-    if (!more) return false;
-    e2e::click(more);
-    ReaderEditorMoreMenu *menu = nullptr;
-    if (!test::waitUntil([&] {
-            for (auto *candidate : window->findChildren<ReaderEditorMoreMenu *>()) {
-                if (candidate->isVisible()) menu = candidate;
-            }
-            return menu != nullptr;
-        })) {
-        ADD_FAILURE() << "the more menu did not open";
-        return false;
-    }
-    QAction *history = menu->actionFor(ReaderEditorMoreAction::historyVersions);
-    if (!history) return false;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(history).center());
-    // The window system gives the window back its activation when the menu closes; the
-    // offscreen platform does not.
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window)) return false;
-    ReaderEditorHistorySheet *sheet = nullptr;
-    if (!test::waitUntil([&] {
-            AppSheetFrame *frame = AppSheetFrame::topmostIn(window);
-            sheet = frame ? frame->findChild<ReaderEditorHistorySheet *>() : nullptr;
-            return sheet && !sheet->isLoading() && !sheet->tiles().isEmpty();
-        })) {
+    if (!e2e::chooseChapterMoreAction(window, ReaderEditorMoreAction::historyVersions)) return false;
+    auto *sheet = e2e::waitTopSheetContent<ReaderEditorHistorySheet>(
+        window, [](ReaderEditorHistorySheet *list) { return !list->isLoading() && !list->tiles().isEmpty(); });
+    if (!sheet) {
         ADD_FAILURE() << "the history sheet shows no version";
         return false;
     }
     e2e::click(sheet->tiles().first());
-    ReaderEditorHistoryPreviewSheet *preview = nullptr;
-    if (!test::waitUntil([&] {
-            AppSheetFrame *frame = AppSheetFrame::topmostIn(window);
-            preview = frame ? frame->findChild<ReaderEditorHistoryPreviewSheet *>() : nullptr;
-            return preview != nullptr;
-        })) {
+    auto *preview = e2e::waitTopSheetContent<ReaderEditorHistoryPreviewSheet>(window);
+    if (!preview) {
         ADD_FAILURE() << "the version's preview did not open";
         return false;
     }
