@@ -26,6 +26,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeInviteEndpoints(*this, _invites);
     installFakeReleaseEndpoints(*this, _releases);
     installFakeCloudBackupEndpoints(*this, _cloudBackup);
+    installFakeFeedbackEndpoints(*this, _feedback);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {
