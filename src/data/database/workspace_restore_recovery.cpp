@@ -76,7 +76,11 @@ QCoro::Task<> completeInterruptedWorksRestore(AppDatabase &database, QString sup
     try {
         SqlArgs key;
         key << SqlValue(worksRestoreCommittedKey);
-        const SqlRows rows = co_await database.select(QStringLiteral("SELECT value_json FROM app_settings_entries WHERE key = ?"), key);
+        const QString selectSql = QStringLiteral("SELECT value_json FROM app_settings_entries WHERE key = ?");
+        // Tasks awaited inside a try block are named: this compiler destroys a temporary
+        // awaited there twice.
+        QCoro::Task<SqlRows> reading = database.select(selectSql, key);
+        const SqlRows rows = co_await std::move(reading);
         QString committed;
         if (!rows.isEmpty()) {
             const std::optional<Json> value = json::tryParse(rows.first().value(0).text());
@@ -86,7 +90,9 @@ QCoro::Task<> completeInterruptedWorksRestore(AppDatabase &database, QString sup
         if (!rows.isEmpty()) {
             TableUpdates updates;
             updates.insert(TableUpdate::deleted(QStringLiteral("app_settings_entries")));
-            co_await database.execute(QStringLiteral("DELETE FROM app_settings_entries WHERE key = ?"), key, updates);
+            const QString deleteSql = QStringLiteral("DELETE FROM app_settings_entries WHERE key = ?");
+            QCoro::Task<qint64> removing = database.execute(deleteSql, key, updates);
+            co_await std::move(removing);
         }
     } catch (...) {
         AppDiagnostics::logError(std::current_exception(), std::nullopt, recoverySource);

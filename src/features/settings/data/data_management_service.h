@@ -76,6 +76,9 @@ struct DataManagementOptions {
     std::function<QCoro::Task<>()> flushEditors;
     std::shared_ptr<AppClock> clock;
     WorksBackupLimits limits;
+    // Called as a restore passes "unpacked" (files staged, nothing committed) and "committed"
+    // (rows in, folders not yet swapped); a throw there stops the restore as a crash would.
+    std::function<void(const QString &step)> restoreStepProbe;
 };
 
 std::shared_ptr<DataManagementService> createPlatformDataManagementService(std::shared_ptr<AppDatabase> database,

@@ -203,7 +203,8 @@ public:
 
     QCoro::Task<DataBackupResult> createTemporaryBackupPackage() override {
         const Busy busy(this);
-        co_return co_await _writeBackupPackage(QDir(AppPaths::temporaryDirectory()).filePath(QStringLiteral("backup_exports")));
+        QString folder = QDir(AppPaths::temporaryDirectory()).filePath(QStringLiteral("backup_exports"));
+        co_return co_await _writeBackupPackage(std::move(folder));
     }
 
     QCoro::Task<DataRestorePreview> previewRestore(QString archivePath) override {
@@ -229,8 +230,8 @@ public:
             const QString trimmed = TextRules::trim(json::toQString(title->get<std::string>()));
             if (!trimmed.isEmpty()) backupTitles.insert(trimmed);
         }
-        const SqlRows current = co_await _database->select(
-            QStringLiteral("SELECT title FROM story_works WHERE status NOT IN ('archived', 'trash')"));
+        const QString currentSql = QStringLiteral("SELECT title FROM story_works WHERE status NOT IN ('archived', 'trash')");
+        const SqlRows current = co_await _database->select(currentSql);
         QSet<QString> currentTitles;
         for (qsizetype i = 0; i < current.size(); ++i) {
             const QString trimmed = TextRules::trim(current.at(i, 0).text());
@@ -273,7 +274,11 @@ public:
         };
         std::exception_ptr failure;
         try {
-            co_await runFileTask(unpack);
+            // Tasks awaited inside a try block are named: this compiler destroys a temporary
+            // awaited there twice.
+            QCoro::Task<> unpacking = runFileTask(unpack);
+            co_await std::move(unpacking);
+            if (_options.restoreStepProbe) _options.restoreStepProbe(QStringLiteral("unpacked"));
             QList<QList<SqlStatement>> inserts;
             for (const QString &table : tables) {
                 const TableSpec &spec = AppSchema::table(table);
@@ -285,16 +290,19 @@ public:
             std::reverse(reversed.begin(), reversed.end());
             const qint64 now = _options.clock->nowMs();
             const QString marker = json::dump(json::string(staging));
-            co_await _database->transaction([reversed, inserts, marker, now](DatabaseTransaction &tx) -> QCoro::Task<> {
+            const auto replaceRows = [reversed, inserts, marker, now](DatabaseTransaction &tx) -> QCoro::Task<> {
                 co_await deleteLocalDataRows(tx, reversed);
                 for (const QList<SqlStatement> &statements : inserts) {
                     if (!statements.isEmpty()) co_await tx.batch(statements);
                 }
-                const SqlArgs args = {worksRestoreCommittedKey, marker, now};
-                co_await tx.execute(QStringLiteral("INSERT OR REPLACE INTO app_settings_entries (key, value_json, updated_at) "
-                                                   "VALUES (?, ?, ?)"),
-                                    args);
-            });
+                SqlArgs args;
+                args << SqlValue(worksRestoreCommittedKey) << SqlValue(marker) << SqlValue(now);
+                const QString sql = QStringLiteral("INSERT OR REPLACE INTO app_settings_entries (key, value_json, updated_at) "
+                                                   "VALUES (?, ?, ?)");
+                co_await tx.execute(sql, args);
+            };
+            QCoro::Task<> committing = _database->transaction(replaceRows);
+            co_await std::move(committing);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -306,17 +314,21 @@ public:
             }
             std::rethrow_exception(failure);
         }
+        if (_options.restoreStepProbe) _options.restoreStepProbe(QStringLiteral("committed"));
         const auto swap = [support, staging] { swapInRestoredWorkspace(support, staging); };
         co_await runFileTask(swap);
-        const SqlArgs key = {worksRestoreCommittedKey};
-        co_await _database->execute(QStringLiteral("DELETE FROM app_settings_entries WHERE key = ?"), key);
+        SqlArgs key;
+        key << SqlValue(worksRestoreCommittedKey);
+        const QString deleteMarker = QStringLiteral("DELETE FROM app_settings_entries WHERE key = ?");
+        co_await _database->execute(deleteMarker, key);
         // Once, with the files in place: open lists reload what is there now.
         _database->notifyUpdates(dmUpdatesOf(tables));
     }
 
     QCoro::Task<DataCacheClearResult> clearCaches() override {
         const Busy busy(this);
-        co_return DataCacheClearResult{co_await _clearCaches()};
+        const int cleared = co_await _clearCaches();
+        co_return DataCacheClearResult{cleared};
     }
 
     QCoro::Task<> clearAllLocalData() override {
@@ -324,10 +336,11 @@ public:
         co_await _clearCaches();
         co_await _clearStoryDataOnly();
         const QStringList local = {QStringLiteral("app_settings_entries"), QStringLiteral("sync_queue_entries")};
-        co_await _database->transaction([local](DatabaseTransaction &tx) -> QCoro::Task<> {
+        const auto emptyLocal = [local](DatabaseTransaction &tx) -> QCoro::Task<> {
             co_await deleteLocalDataRows(tx, local);
             tx.notifyUpdates(dmUpdatesOf(local));
-        });
+        };
+        co_await _database->transaction(emptyLocal);
         // The keychain first: its list of items lives in the preferences.
         if (_secureStore) co_await _secureStore->deleteAll();
         const std::shared_ptr<AppPreferences> preferences = _options.preferences;
@@ -359,13 +372,14 @@ private:
         if (_options.flushEditors) co_await _options.flushEditors();
         // The 17 tables as one moment of the works.
         QHash<QString, Json> tables;
-        co_await _database->transaction([&tables](DatabaseTransaction &tx) -> QCoro::Task<> {
+        const auto readTables = [&tables](DatabaseTransaction &tx) -> QCoro::Task<> {
             for (const QString &table : worksBackupTables()) {
                 const QString sql = QStringLiteral("SELECT * FROM ") + AppSchema::quoted(table);
                 const SqlRows rows = co_await tx.select(sql);
                 tables.insert(table, dmRowsToJson(rows));
             }
-        });
+        };
+        co_await _database->transaction(readTables);
         WorksBackupSource source;
         source.appVersion = _packageInfo.version + QLatin1Char('+') + _packageInfo.buildNumber;
         source.createdAt = _options.clock->nowLocal();
@@ -411,7 +425,9 @@ private:
             return dmCountAndRemove(avatars) + dmCountAndRemove(fonts) + dmDeleteStaleWorkspaceFiles(workspace, now);
         };
         int count = co_await runFileTask(files);
-        count += co_await clearOnlineStorePublicationPackageCache(_options.preferences, createPlatformPublicationPackageCacheStore());
+        const std::shared_ptr<PublicationPackageCacheStore> packages = createPlatformPublicationPackageCacheStore();
+        const std::shared_ptr<AppPreferences> preferences = _options.preferences;
+        count += co_await clearOnlineStorePublicationPackageCache(preferences, packages);
         _options.preferences->remove(QStringLiteral("cover_font_cached"));
         co_return count;
     }
@@ -419,10 +435,11 @@ private:
     QCoro::Task<> _clearStoryDataOnly() {
         QStringList reversed = worksBackupTables();
         std::reverse(reversed.begin(), reversed.end());
-        co_await _database->transaction([reversed](DatabaseTransaction &tx) -> QCoro::Task<> {
+        const auto emptyStory = [reversed](DatabaseTransaction &tx) -> QCoro::Task<> {
             co_await deleteLocalDataRows(tx, reversed);
             tx.notifyUpdates(dmUpdatesOf(reversed));
-        });
+        };
+        co_await _database->transaction(emptyStory);
         // The files go once no row refers to them any more.
         const QString workspace = _workspaceRoot();
         const auto remove = [workspace] { removeTreeWithoutFollowingLinks(workspace); };
