@@ -611,6 +611,49 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool fi
         painter.drawLine(QPointF(15, 15), QPointF(20, 20));
     } else if (name == QLatin1String("moreVertical")) {
         for (const double y : {5.5, 12.0, 18.5}) painter.drawEllipse(QPointF(12, y), 1.2, 1.2);
+    } else if (name == QLatin1String("backup") || name == QLatin1String("cloudOff")) {
+        QPainterPath cloud;
+        cloud.moveTo(7, 18.5);
+        cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
+        cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
+        cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
+        cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
+        cloud.closeSubpath();
+        painter.drawPath(cloud);
+        if (name == QLatin1String("backup")) {
+            // An arrow going up into the cloud.
+            painter.drawLine(QPointF(12, 17), QPointF(12, 11.5));
+            painter.drawPolyline(QPolygonF({QPointF(9.5, 14), QPointF(12, 11.5), QPointF(14.5, 14)}));
+        } else {
+            painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+        }
+    } else if (name == QLatin1String("restorePage")) {
+        // A page with a turning arrow on it.
+        QPainterPath page;
+        page.moveTo(6, 3.5);
+        page.lineTo(14, 3.5);
+        page.lineTo(18.5, 8);
+        page.lineTo(18.5, 20.5);
+        page.lineTo(6, 20.5);
+        page.closeSubpath();
+        painter.drawPath(page);
+        painter.drawArc(QRectF(8.5, 10, 7.5, 7.5), 90 * 16, 270 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 8.8), QPointF(12.3, 10), QPointF(11, 11.7)}));
+    } else if (name == QLatin1String("deleteForever")) {
+        sharedLineIconBinLid(painter);
+        painter.drawPath(sharedLineIconBin());
+        painter.drawLine(QPointF(9.5, 11), QPointF(14.5, 16.5));
+        painter.drawLine(QPointF(14.5, 11), QPointF(9.5, 16.5));
+    } else if (name == QLatin1String("folder")) {
+        QPainterPath folder;
+        folder.moveTo(3.5, 18.5);
+        folder.lineTo(3.5, 6.5);
+        folder.lineTo(9, 6.5);
+        folder.lineTo(11, 8.5);
+        folder.lineTo(20.5, 8.5);
+        folder.lineTo(20.5, 18.5);
+        folder.closeSubpath();
+        painter.drawPath(folder);
     } else if (name == QLatin1String("upload")) {
         painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
         painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
