@@ -6,6 +6,7 @@
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_toast_service.h"
+#include "app/theme_service.h"
 #include "data/database/database_connection.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/onboarding/data/onboarding_store.h"
@@ -352,9 +353,44 @@ TEST_F(SettingsDataManagementPageTest, CacheClearingConfirmsAndCountsAndTheBound
     EXPECT_EQ(sheetWidget<AppSettingsTile>(QStringLiteral("settings-data-boundary-cache-path"))->subtitle(), AppPaths::cacheDirectory());
     EXPECT_NE(window.findChild<AppSettingsTile *>(QStringLiteral("settings-data-boundary-local")), nullptr);
     EXPECT_NE(window.findChild<AppSettingsTile *>(QStringLiteral("settings-data-boundary-remote")), nullptr);
-    if (const QString dir = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        windowWithSheets(window, QStringLiteral("boundary")).save(dir + QStringLiteral("/settings-data-boundary.png"));
+    windowWithSheets(window, QStringLiteral("settings-data-boundary"));
+}
+
+// The tiles, the preview sheet and the wipe question as an author sees them, light and night,
+// English and Chinese (saved as pictures when INKVALE_SCREENSHOT_DIR is set).
+TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLanguage) {
+    seedOneWork();
+    const QString path = root.file(QStringLiteral("in.ivbackup"));
+    writeArchive(path, {{QStringLiteral("manifest.json"),
+                         R"({"kind":"works_backup","formatVersion":1,"createdAt":"2026-03-14T09:05:07.123","schemaVersion":15,"workCount":3,"fileCount":12})"},
+                        {QStringLiteral("data/story_works.json"), R"([{"id":"wa","title":"Lighthouse"}])"}});
+    picker->file = path;
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        blockingWait(LocalizationRuntime::current()->setLocale(language));
+        for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = preset}));
+            QTest::qWait(30);
+            const QString suffix = preset + QLatin1Char('-') + language;
+            ASSERT_TRUE(waitUntil([&] {
+                AppSettingsTile *backup = tile(QStringLiteral("_buildBackupWorksTile"));
+                return backup && backup->title() == appText(QStringLiteral("settingsDataBackupWorks"));
+            }));
+            screenshot(window, QStringLiteral("settings-data-tiles-") + suffix);
+            tap(QStringLiteral("_buildRestoreWorksTile"));
+            ASSERT_NE(sheetWidget(QStringLiteral("settings-restore-confirm")), nullptr);
+            const QImage preview = windowWithSheets(window, QStringLiteral("settings-data-preview-") + suffix);
+            EXPECT_FALSE(preview.isNull());
+            AppSheetFrame::topmostIn(&window)->reject();
+            ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
+            tap(QStringLiteral("_buildClearDataTile"));
+            ASSERT_NE(sheetWidget<QCheckBox>(QStringLiteral("settings-clear-data-acknowledge")), nullptr);
+            windowWithSheets(window, QStringLiteral("settings-data-wipe-") + suffix);
+            AppSheetFrame::topmostIn(&window)->reject();
+            ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
+        }
     }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
 }
 
 TEST_F(SettingsDataManagementPageTest, ATapWhileAFlowRunsDoesNothing) {

@@ -44,6 +44,11 @@ QString dmText(QLatin1StringView key, const QHash<QString, QString> &values = {}
 AppSettingsTile *dmInfoRow(const QString &icon, const QString &title, const QString &text, const QString &name) {
     auto *row = new AppSettingsTile(icon, title, text, nullptr, false, {});
     row->setObjectName(name);
+    // A row that only informs shows all of its text, and a path can be copied.
+    if (QLabel *label = row->subtitleLabel()) {
+        label->setMaximumHeight(QWIDGETSIZE_MAX);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
     return row;
 }
 
