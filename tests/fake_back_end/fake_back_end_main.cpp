@@ -3,7 +3,8 @@
 //   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
-// It holds the demo account writer@example.org / inkvale-demo (phone 13800000001), the legacy
+// It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
+// messages, a second writer reader@example.org / inkvale-demo to write to, the legacy
 // account old@example.org / legacy-pass and the avatar catalogue, and answers the AI gateway
 // under the same base URL (canned JSON, streamed text and cover images for a signed-in user).
 // Everything lives in memory.
@@ -12,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 int main(int argc, char **argv) {
@@ -37,8 +39,11 @@ int main(int argc, char **argv) {
         QStringLiteral("release-version"),
         QStringLiteral("The newest release \"/version\" and \"/changelog\" announce (0.0.0: no update)."),
         QStringLiteral("version"), QStringLiteral("0.0.0"));
+    const QCommandLineOption noConversationsOption(
+        QStringLiteral("no-conversation-list"),
+        QStringLiteral("\"/message/conversations\" answers 404, as a server without conversation lists does."));
     parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
-                       releaseVersionOption});
+                       releaseVersionOption, noConversationsOption});
     parser.process(app);
 
     bool ok = false;
@@ -64,9 +69,12 @@ int main(int argc, char **argv) {
     backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);
     backEnd.ai().analysisDelayMs = analysisDelay;
     backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
 
     QTextStream out(stdout);
-    out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";
+    out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"
+        << "second account: reader@example.org / inkvale-demo\n";
     out.flush();
     return app.exec();
 }

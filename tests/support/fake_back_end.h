@@ -2,6 +2,7 @@
 
 #include "fake_account_model.h"
 #include "fake_invite_model.h"
+#include "fake_message_model.h"
 #include "fake_release_model.h"
 #include "loopback_http_server.h"
 
@@ -81,6 +82,7 @@ public:
     FakeAccountModel &accounts() { return _accounts; }
     FakeAiGatewayModel &ai() { return _ai; }
     FakeInviteModel &invites() { return _invites; }
+    FakeMessageModel &messages() { return _messages; }
     FakeReleaseModel &releases() { return _releases; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
@@ -108,6 +110,7 @@ private:
     FakeAccountModel _accounts;
     FakeAiGatewayModel _ai;
     FakeInviteModel _invites;
+    FakeMessageModel _messages;
     FakeReleaseModel _releases;
 };
 
@@ -117,6 +120,8 @@ void installFakeAccountEndpoints(FakeBackEnd &backEnd);
 void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model);
 // Invitations, rewards and first-launch attribution over the invite model.
 void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
+// Messages, conversations and the push status over the message model.
+void installFakeMessageEndpoints(FakeBackEnd &backEnd, FakeMessageModel &model);
 // The release check and the release notes over the release model.
 void installFakeReleaseEndpoints(FakeBackEnd &backEnd, FakeReleaseModel &model);
 
