@@ -121,6 +121,7 @@ TEST_F(MessageModulesTest, TheMinePageShowsTheSignedInWritersUnreadCountOnly) {
 
     ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
     ASSERT_TRUE(waitUntil([&] { return messagesMark() == QStringLiteral("badge:5"); })) << messagesMark().toStdString();
+    screenshot(loom, QStringLiteral("mine-messages-badge-en"));
 
     blockingWait(session->signOut());
     ASSERT_TRUE(waitUntil([&] { return !messagesMark().startsWith(QStringLiteral("badge:")); }));
