@@ -466,9 +466,9 @@ QCoro::Task<> ReaderPage::_loadChapterContent(QPointer<ReaderPage> self, QString
 
 // ---------------------------------------------------------------- building
 
-QString ReaderPage::statusText() const { return _status->isVisible() ? _status->text() : QString(); }
+QString ReaderPage::statusText() const { return _status->isHidden() ? QString() : _status->text(); }
 
-bool ReaderPage::isShowingProgress() const { return _progress->isVisible(); }
+bool ReaderPage::isShowingProgress() const { return !_progress->isHidden(); }
 
 void ReaderPage::_rebuild() {
     if (!_background) return;
@@ -513,9 +513,11 @@ void ReaderPage::_rebuild() {
             QPointer<ReaderPage> self(this);
             // After the frame.
             const QString id = chapter.id;
-            _services.clock->schedule(0, [self, id] {
-                if (self) detachTask(_loadChapterContent(self, id), readerTaskSource);
-            }).release();
+            _lazyLoadTimers.insert(id, std::shared_ptr<AppTimerHandle>(_services.clock->schedule(0, [self, id] {
+                if (!self) return;
+                detachTask(_loadChapterContent(self, id), readerTaskSource);
+                self->_lazyLoadTimers.remove(id);
+            })));
         }
         _applyChrome();
         return;

@@ -173,6 +173,8 @@ private:
     std::optional<ReaderBookSnapshot> _book;
     std::optional<QString> _loadError;
     QSet<QString> _loadingChapterIds;
+    // The loads waiting for the frame to end, by chapter.
+    QHash<QString, std::shared_ptr<AppTimerHandle>> _lazyLoadTimers;
     // Chapters whose text could not be read: shown as unavailable, their position never saved.
     QSet<QString> _unavailableChapterIds;
     // A previous chapter entered from its successor before its text arrived opens at its end.
