@@ -85,6 +85,7 @@ public:
     // Configured again: a new load when the work, chapter, restore flag or source changed.
     void setInputs(ReaderPageInputs inputs);
 
+    const ReaderPageInputs &inputs() const { return _inputs; }
     bool isLoaded() const { return _loaded; }
     const std::optional<ReaderBookSnapshot> &book() const { return _book; }
     int chapterIndex() const { return _chapterIndex; }
