@@ -16,6 +16,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -417,6 +418,48 @@ TEST_F(ReaderPageTest, TapsTurnPagesToggleTheBarsAndCanBeSuppressed) {
     settle();
     clock->advance(400);
     EXPECT_EQ(page->pageIndex(), page->pageCount() - 1);
+}
+
+// The page with its bars as a reader sees it, light and night, English and Chinese (saved as
+// pictures when INKVALE_SCREENSHOT_DIR is set); every bar button is named by its tooltip.
+TEST_F(ReaderPageTest, LooksWithItsBarsInBothThemesAndLanguages) {
+    for (const auto &[preset, themeName] : {std::pair{ReaderThemePreset::warmPaper, "warm-paper"},
+                                            std::pair{ReaderThemePreset::nightVoyage, "night-voyage"}}) {
+        for (const QString language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            LocaleScope scope(language);
+            const bool chinese = language == QStringLiteral("zh");
+            ReaderStyleState style;
+            style.themePreset = preset;
+            style.immersive = false;
+            style.backgroundTexture = ReaderBackgroundTexture::paper;
+            blockingWait(state->saveStyle(style));
+            const PlumetWork work = fixture.createWork(chinese ? QStringLiteral("长安夜话") : QStringLiteral("The Bell Tower"));
+            const PlumetChapter one = fixture.addChapter(work.id, chinese ? QStringLiteral("长安夜") : QStringLiteral("The City"));
+            const QString paragraph =
+                chinese ? QStringLiteral("长安的夜色像一匹展开的绸缎，城墙上的灯火一盏接着一盏亮起来。他站在朱雀大街的尽头，"
+                                         "看着远处的钟楼，心里想着明天要见的那个人。")
+                        : QStringLiteral("The night settled over the old city like unrolled silk. Lamps came on along the "
+                                         "walls, one after another, and he stood at the end of the long avenue.");
+            blockingWait(fixture.ws().saveChapterMarkdownDocument(one.id, QStringList(6, paragraph).join(QStringLiteral("\n\n"))));
+            ReaderPageInputs inputs = local(work.id, one.id, false);
+            inputs.contentSource = std::make_shared<StoryReaderContentSource>(fixture.workspace, language);
+            open(std::move(inputs));
+            ASSERT_TRUE(page->chromeVisible());
+            clock->advance(300);
+            QCoreApplication::processEvents();
+            EXPECT_DOUBLE_EQ(page->chrome()->progress(), 1);
+            for (QAbstractButton *button : page->chrome()->findChildren<QAbstractButton *>()) {
+                if (!button->isVisible()) continue;
+                EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+                if (!button->toolTip().isEmpty()) EXPECT_EQ(button->accessibleName(), button->toolTip());
+            }
+            const QImage shot =
+                screenshot(host, QStringLiteral("reader-page-chrome-%1-%2").arg(QLatin1String(themeName), language));
+            EXPECT_FALSE(shot.isNull());
+            delete page;
+            page = nullptr;
+        }
+    }
 }
 
 TEST(ReaderChromeTest, TapZonesAndTheirTimes) {
