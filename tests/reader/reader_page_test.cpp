@@ -4,6 +4,7 @@
 #include "features/reader/presentation/reader_chrome.h"
 #include "features/reader/presentation/reader_content_view.h"
 #include "features/reader/presentation/reader_page.h"
+#include "features/reader/presentation/reader_page_widget.h"
 #include "features/reader/presentation/reader_paged_chapter_view.h"
 #include "features/stats/data/reading_stat_provider.h"
 #include "features/stats/data/stats_repository.h"
@@ -408,8 +409,10 @@ TEST_F(ReaderPageTest, TapsTurnPagesToggleTheBarsAndCanBeSuppressed) {
     overlay->press(QPointF(size.width() / 2, 100));
     overlay->release(QPointF(size.width() / 2, 100));
     EXPECT_FALSE(page->chromeVisible());
-    // The keyboard turns pages too.
-    QTest::keyClick(page, Qt::Key_Left);
+    // The keyboard turns pages too, from the page the reader is looking at.
+    ReaderPageWidget *shown = page->contentView()->pagedView()->pageWidget(page->pageIndex());
+    ASSERT_TRUE(shown);
+    QTest::keyClick(shown, Qt::Key_Left);
     settle();
     clock->advance(400);
     EXPECT_EQ(page->pageIndex(), 0);
