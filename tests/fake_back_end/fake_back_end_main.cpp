@@ -1,6 +1,7 @@
 // Runs the fake back end alone, so the application can be tried against it:
 //
-//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9] &
+//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9]
+//                                   [--invitees 45] [--invite-rewards-pending] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001), the legacy
@@ -37,8 +38,13 @@ int main(int argc, char **argv) {
         QStringLiteral("release-version"),
         QStringLiteral("The newest release \"/version\" and \"/changelog\" announce (0.0.0: no update)."),
         QStringLiteral("version"), QStringLiteral("0.0.0"));
+    const QCommandLineOption inviteesOption(QStringLiteral("invitees"),
+                                            QStringLiteral("The writer has this many more invited friends, for paging."),
+                                            QStringLiteral("count"), QStringLiteral("0"));
+    const QCommandLineOption rewardsPendingOption(QStringLiteral("invite-rewards-pending"),
+                                                  QStringLiteral("Inviter bindings and reward retries answer \"pending\"."));
     parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
-                       releaseVersionOption});
+                       releaseVersionOption, inviteesOption, rewardsPendingOption});
     parser.process(app);
 
     bool ok = false;
@@ -50,6 +56,11 @@ int main(int argc, char **argv) {
     const int analysisDelay = parser.value(analysisDelayOption).toInt(&ok);
     if (!ok || analysisDelay < 0 || analysisDelay > 600000) {
         QTextStream(stderr) << "invalid delay: " << parser.value(analysisDelayOption) << '\n';
+        return 2;
+    }
+    const int invitees = parser.value(inviteesOption).toInt(&ok);
+    if (!ok || invitees < 0 || invitees > 100000) {
+        QTextStream(stderr) << "invalid invitee count: " << parser.value(inviteesOption) << '\n';
         return 2;
     }
     inkvale::test::FakeBackEnd backEnd(static_cast<quint16>(port));
@@ -64,6 +75,9 @@ int main(int argc, char **argv) {
     backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);
     backEnd.ai().analysisDelayMs = analysisDelay;
     backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
+    backEnd.invites().seedDemo(backEnd.accounts());
+    backEnd.invites().addDemoInvitees(invitees);
+    if (parser.isSet(rewardsPendingOption)) backEnd.invites().settlementStatus = QStringLiteral("pending");
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";

@@ -84,6 +84,8 @@ InviteCodeField::InviteCodeField(QLineEdit *lineEdit, Options options, QWidget *
     column->addLayout(row);
     _error = new QLabel(this);
     _error->setObjectName(QStringLiteral("inviteCodeFieldError"));
+    // A refusal may carry the server's own words: shown as written, never as markup.
+    _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     column->addWidget(_error);
 
