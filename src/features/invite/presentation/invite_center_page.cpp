@@ -565,11 +565,19 @@ QWidget *InviteCenterPage::_buildInviterCard() {
     chevron->setFixedSize(20, 20);
     sharedBindLineIcon(chevron, QStringLiteral("chevronRight"), [] { return centerScheme().onSurfaceVariant; }, 20);
     const QString userId = inviter.userId;
-    auto *row = new SharedFeatureActionTile(avatar, name, QString(), chevron, [this, userId] {
+    // The name comes from the server: a very long one is cut to two lines at most.
+    QString title = name;
+    if (title.size() > 80) {
+        const qsizetype keep = title.at(78).isHighSurrogate() ? 78 : 79;
+        title = title.left(keep) + QChar(0x2026);
+    }
+    auto *row = new SharedFeatureActionTile(avatar, title, QString(), chevron, [this, userId] {
         _push(QStringLiteral("community-author-profile"), {{QStringLiteral("authorId"), userId}},
               {{QStringLiteral("returnTo"), QStringLiteral("/invite")}});
     });
     row->setObjectName(QStringLiteral("invite-inviter-row"));
+    row->setAccessibleName(name);
+    row->setToolTip(title == name ? QString() : name);
 
     auto *check = centerButton(centerInline(u"检查邀请奖励", u"Check invite rewards"), QStringLiteral("text"),
                                QStringLiteral("invite-check-rewards"));
