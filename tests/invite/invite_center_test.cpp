@@ -846,3 +846,58 @@ TEST_F(InviteRewardSheetTest, DisabledEmptyAndFailedPoliciesAndRetry) {
 }
 
 } // namespace
+
+namespace {
+
+// The pages as an author sees them, warm paper and night voyage, English and Chinese (saved as
+// pictures when INKVALE_SCREENSHOT_DIR is set): the page ground follows the theme.
+TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguage) {
+    backEnd.invites().disabledCodes << QStringLiteral("MEME22");
+    backEnd.invites().settlementStatus = QStringLiteral("pending");
+    backEnd.invites().inviters.insert(QStringLiteral("u-me"), QStringLiteral("u-friend-0042"));
+    invite(3);
+    FakeInviteRelation community;
+    community.status = QStringLiteral("pending");
+    community.accountStatus = QStringLiteral("pending");
+    community.targetType = QStringLiteral("community");
+    community.targetTitle = QString(300, QChar(0x591C));
+    community.name = QString(2000, QLatin1Char('W'));
+    backEnd.invites().relations.insert(QStringLiteral("u-5002"), community);
+    signIn();
+    QHash<QString, QRgb> grounds;
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        LocaleScope scope(language);
+        for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith({.presetId = preset}));
+            const QString suffix = preset + QLatin1Char('-') + language;
+            open(QStringLiteral("/invite"));
+            _host->resize(900, 1500);
+            ASSERT_TRUE(waitUntil([this] { return centerLoaded() && shown(QStringLiteral("invite-summary-card")); }));
+            waitUntil([] { return false; }, 30);
+            const QImage center = screenshot(*_host, QStringLiteral("invite-center-") + suffix);
+            grounds.insert(suffix, center.pixel(20, 1400));
+            shown<QPushButton>(QStringLiteral("invite-check-rewards"))->click();
+            ASSERT_TRUE(waitUntil([this] { return !this->center()->isRetryingRewards(); }));
+            waitUntil([] { return false; }, 30);
+            screenshot(*_host, QStringLiteral("invite-center-pending-") + suffix);
+
+            open(QStringLiteral("/invite/relations"));
+            ASSERT_TRUE(waitUntil([this] { return settled() && cards() == 3; }));
+            waitUntil([] { return false; }, 30);
+            screenshot(*_host, QStringLiteral("invite-relations-") + suffix);
+            shown<QPushButton>(QStringLiteral("invite-relations-filter-effective"))->click();
+            ASSERT_TRUE(waitUntil([this] { return cards() == 2; }));
+        }
+    }
+    EXPECT_NE(grounds.value(QStringLiteral("warm_paper-en")), grounds.value(QStringLiteral("night_voyage-en")));
+    EXPECT_EQ(grounds.value(QStringLiteral("warm_paper-en")), grounds.value(QStringLiteral("warm_paper-zh")));
+
+    session->signOut();
+    LocaleScope scope(QStringLiteral("en"));
+    open(QStringLiteral("/invite"));
+    ASSERT_TRUE(waitUntil([this] { return ruleTexts().size() == 4; }));
+    waitUntil([] { return false; }, 30);
+    screenshot(*_host, QStringLiteral("invite-center-signed-out-en"));
+}
+
+} // namespace
