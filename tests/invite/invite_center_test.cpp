@@ -609,10 +609,13 @@ TEST_F(InviteRelationsTest, ScrollingNearTheEndLoadsOncePerPageWhileALoadRuns) {
     open(QStringLiteral("/invite/relations"));
     ASSERT_TRUE(waitUntil([this] { return settled() && relations()->items().size() == 20; }));
     QScrollBar *bar = nullptr;
-    for (QScrollArea *area : _host->findChildren<QScrollArea *>()) {
-        if (partOfPage(area) && area->verticalScrollBar()->maximum() > 0) bar = area->verticalScrollBar();
-    }
-    ASSERT_TRUE(bar);
+    // The list is laid out on a later turn of the event loop.
+    ASSERT_TRUE(waitUntil([&] {
+        for (QScrollArea *area : _host->findChildren<QScrollArea *>()) {
+            if (partOfPage(area) && area->verticalScrollBar()->maximum() > 0) bar = area->verticalScrollBar();
+        }
+        return bar != nullptr;
+    }));
     ASSERT_GT(bar->maximum(), InviteRelationsPage::loadMoreDistance);
     backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/invite/relations"), true);
     bar->setValue(bar->maximum() - InviteRelationsPage::loadMoreDistance - 40);

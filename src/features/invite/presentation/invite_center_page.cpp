@@ -12,6 +12,7 @@
 #include "features/invite/domain/invite_session.h"
 #include "features/invite/presentation/invite_attribution_sheet.h"
 #include "features/invite/presentation/invite_code_field.h"
+#include "features/invite/presentation/invite_page_parts.h"
 #include "features/invite/presentation/invite_reward_sheet.h"
 #include "features/wallet/domain/credit_format.h"
 #include "l10n/app_localizations.h"
@@ -48,42 +49,10 @@ QString centerInline(const char16_t *chinese, const char16_t *english) {
 
 const AppColorScheme &centerScheme() { return ThemeService::instance()->theme().scheme; }
 
-QLabel *centerLabel(const QString &text, const char *role, const QString &objectName = {}) {
-    auto *label = new QLabel(text);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    if (role) label->setProperty("appText", QLatin1String(role));
-    // Codes, names and server messages are shown as written, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QLabel *centerErrorLabel(const QString &text, const QString &objectName) {
-    QLabel *label = centerLabel(text, "bodySmall", objectName);
+    QLabel *label = invitePlainLabel(text, "bodySmall", objectName);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(centerScheme().error.name()));
     return label;
-}
-
-QLabel *centerIcon(const QString &name, int size = 24) {
-    auto *icon = new QLabel;
-    icon->setFixedSize(size, size);
-    sharedBindLineIcon(icon, name, [] { return centerScheme().primary; }, size);
-    return icon;
-}
-
-QPushButton *centerButton(const QString &text, const QString &style, const QString &objectName,
-                          const QString &icon = {}) {
-    auto *button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setProperty("appButton", style);
-    button->setAccessibleName(text);
-    button->setCursor(Qt::PointingHandCursor);
-    if (!icon.isEmpty()) {
-        const bool filled = style == QLatin1String("filled");
-        sharedBindLineIcon(button, icon, [filled] { return filled ? centerScheme().onPrimary : centerScheme().primary; },
-                           18);
-    }
-    return button;
 }
 
 QWidget *centerColumn(const QList<QWidget *> &children, int spacing = 12) {
@@ -103,7 +72,7 @@ QWidget *centerCard(const QString &objectName, const QString &title, const QList
 }
 
 QLabel *centerTrailing(const QString &text, bool bold, const QString &objectName) {
-    QLabel *label = centerLabel(text, nullptr, objectName);
+    QLabel *label = invitePlainLabel(text, nullptr, objectName);
     label->setWordWrap(false);
     if (bold) {
         QFont font = label->font();
@@ -444,7 +413,7 @@ void InviteCenterPage::_rebuild() {
 QWidget *InviteCenterPage::_buildRuleCard() {
     const AppLocalizations t = centerTexts();
     QList<QWidget *> children;
-    children << centerLabel(t.inviteRewardRuleSubtitle(), "bodySmall", QStringLiteral("invite-rule-subtitle"));
+    children << invitePlainLabel(t.inviteRewardRuleSubtitle(), "bodySmall", QStringLiteral("invite-rule-subtitle"));
     if (_loadingPolicy && !_policy) {
         auto *spinner = new SharedProgressRing(24);
         spinner->setObjectName(QStringLiteral("invite-rule-spinner"));
@@ -455,24 +424,19 @@ QWidget *InviteCenterPage::_buildRuleCard() {
         children << holder;
     } else if (_policyFailed && !_policy) {
         children << centerErrorLabel(t.inviteRewardPolicyLoadError(), QStringLiteral("invite-rule-error"));
-        auto *retry = centerButton(t.inviteRetry(), QStringLiteral("text"), QStringLiteral("invite-rule-retry"));
+        auto *retry = inviteButton(t.inviteRetry(), QStringLiteral("text"), QStringLiteral("invite-rule-retry"));
         connect(retry, &QPushButton::clicked, this, [this] { detachTask(_loadPolicy(), QStringLiteral("invite")); });
-        auto *row = new QWidget;
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(retry);
-        line->addStretch(1);
-        children << row;
+        children << inviteLeading(retry);
     } else if (_policy && !_policy->enabled) {
-        children << centerLabel(t.inviteRewardDisabled(), "bodySmall", QStringLiteral("invite-rule-disabled"));
+        children << invitePlainLabel(t.inviteRewardDisabled(), "bodySmall", QStringLiteral("invite-rule-disabled"));
     } else if (_policy && !_policy->hasAnyReward()) {
-        children << centerLabel(t.inviteRewardEmpty(), "bodySmall", QStringLiteral("invite-rule-empty"));
+        children << invitePlainLabel(t.inviteRewardEmpty(), "bodySmall", QStringLiteral("invite-rule-empty"));
     } else if (_policy) {
         QList<QWidget *> rows;
         for (const auto &[key, rule] : _policy->events) rows << InviteRewardSheetContent::_buildRuleRows(key, rule);
         if (QWidget *cap = InviteRewardSheetContent::_buildCapRow(*_policy)) rows << cap;
         children << centerColumn(rows, 0);
-        children << centerLabel(t.inviteRewardNotice(), "bodySmall", QStringLiteral("invite-reward-notice"));
+        children << invitePlainLabel(t.inviteRewardNotice(), "bodySmall", QStringLiteral("invite-reward-notice"));
     }
     return centerCard(QStringLiteral("invite-rule-card"), t.inviteRewardRuleTitle(), children);
 }
@@ -481,36 +445,36 @@ QWidget *InviteCenterPage::_buildInviteCard() {
     const AppLocalizations t = centerTexts();
     const InviteMeData &me = *_inviteMe;
     const bool active = me.status == InviteCodeStatus::active;
-    auto *status = new SharedFeatureActionTile(centerIcon(active ? QStringLiteral("verified") : QStringLiteral("pause")),
+    auto *status = new SharedFeatureActionTile(inviteLineIcon(active ? QStringLiteral("verified") : QStringLiteral("pause")),
                                                t.inviteStatusLabel(), _statusDescription(me), nullptr, {});
     status->setObjectName(QStringLiteral("invite-status-row"));
     status->setProperty("statusIcon", active ? QStringLiteral("verified") : QStringLiteral("pause"));
     const QString codeText = active ? me.code : me.code + QLatin1Char('\n') + t.inviteCodeDisabled();
-    auto *code = new SharedFeatureActionTile(centerIcon(QStringLiteral("qrCode")), t.inviteMyCode(), codeText,
+    auto *code = new SharedFeatureActionTile(inviteLineIcon(QStringLiteral("qrCode")), t.inviteMyCode(), codeText,
                                              centerTrailing(t.inviteInvitedCount(me.invitedCount), false,
                                                             QStringLiteral("invite-invited-count")),
                                              {});
     code->setObjectName(QStringLiteral("invite-code-row"));
     code->setAccessibleName(t.inviteMyCode() + QLatin1Char(' ') + me.code);
-    auto *share = centerButton(t.settingsShareWithFriends(), QStringLiteral("filled"),
+    auto *share = inviteButton(t.settingsShareWithFriends(), QStringLiteral("filled"),
                                QStringLiteral("invite-share-button"), QStringLiteral("share"));
     share->setEnabled(active);
     connect(share, &QPushButton::clicked, this, [this] { _push(QStringLiteral("invite-share")); });
     return centerCard(QStringLiteral("invite-code-card"), t.inviteCenterTitle(),
-                      {centerLabel(t.inviteCenterSubtitle(), "bodySmall"), status, code, share});
+                      {invitePlainLabel(t.inviteCenterSubtitle(), "bodySmall"), status, code, share});
 }
 
 QWidget *InviteCenterPage::_buildSummaryCard() {
     const AppLocalizations t = centerTexts();
     const InviteRewardSummary &summary = *_summary;
     auto *earned = new SharedFeatureActionTile(
-        centerIcon(QStringLiteral("savings")), t.invitePartnerEarned(), t.walletCurrencyName(),
+        inviteLineIcon(QStringLiteral("savings")), t.invitePartnerEarned(), t.walletCurrencyName(),
         centerTrailing(formatCredits(summary.earnedCredits), true, QStringLiteral("invite-summary-earned")), {});
     const QString pending = summary.pendingInvitedCount > 0
                                 ? t.invitePartnerPending() + QString::number(summary.pendingInvitedCount)
                                 : t.walletCurrencyName();
     auto *effective = new SharedFeatureActionTile(
-        centerIcon(QStringLiteral("howToReg")), t.invitePartnerEffectiveInvited(), pending,
+        inviteLineIcon(QStringLiteral("howToReg")), t.invitePartnerEffectiveInvited(), pending,
         centerTrailing(QString::number(summary.effectiveInvitedCount), true, QStringLiteral("invite-summary-effective")),
         {});
     effective->setObjectName(QStringLiteral("invite-summary-effective-row"));
@@ -536,7 +500,7 @@ QWidget *InviteCenterPage::_buildBackfillCard() {
     _inviterEdit->show();
     _inviterField = field;
 
-    auto *bind = centerButton(t.inviteBackfillAction(), QStringLiteral("filled"), QStringLiteral("invite-backfill-action"));
+    auto *bind = inviteButton(t.inviteBackfillAction(), QStringLiteral("filled"), QStringLiteral("invite-backfill-action"));
     bind->setEnabled(!_binding);
     connect(bind, &QPushButton::clicked, this, [this] { detachTask(_bindInviter(), QStringLiteral("invite")); });
     QWidget *action = bind;
@@ -551,7 +515,7 @@ QWidget *InviteCenterPage::_buildBackfillCard() {
         action = bind;
     }
     return centerCard(QStringLiteral("invite-backfill-card"), t.inviteBackfillTitle(),
-                      {centerLabel(t.inviteBackfillSubtitle(), "bodySmall"), field, action});
+                      {invitePlainLabel(t.inviteBackfillSubtitle(), "bodySmall"), field, action});
 }
 
 QWidget *InviteCenterPage::_buildInviterCard() {
@@ -579,7 +543,7 @@ QWidget *InviteCenterPage::_buildInviterCard() {
     row->setAccessibleName(name);
     row->setToolTip(title == name ? QString() : name);
 
-    auto *check = centerButton(centerInline(u"检查邀请奖励", u"Check invite rewards"), QStringLiteral("text"),
+    auto *check = inviteButton(centerInline(u"检查邀请奖励", u"Check invite rewards"), QStringLiteral("text"),
                                QStringLiteral("invite-check-rewards"));
     QString icon = QStringLiteral("restart");
     if (_retryingRewards) {
@@ -611,7 +575,7 @@ QWidget *InviteCenterPage::_buildRelationsCard() {
     auto *chevron = new QLabel;
     chevron->setFixedSize(20, 20);
     sharedBindLineIcon(chevron, QStringLiteral("chevronRight"), [] { return centerScheme().onSurfaceVariant; }, 20);
-    auto *row = new SharedFeatureActionTile(centerIcon(QStringLiteral("people")), t.inviteOpenRelations(),
+    auto *row = new SharedFeatureActionTile(inviteLineIcon(QStringLiteral("people")), t.inviteOpenRelations(),
                                             t.inviteInvitedCount(_inviteMe->invitedCount), chevron,
                                             [this] { _push(QStringLiteral("invite-relations")); });
     row->setObjectName(QStringLiteral("invite-relations-row"));
@@ -620,26 +584,22 @@ QWidget *InviteCenterPage::_buildRelationsCard() {
 
 QWidget *InviteCenterPage::_buildSignInCard() {
     const AppLocalizations t = centerTexts();
-    auto *signIn = centerButton(t.userGoToLogin(), QStringLiteral("filled"), QStringLiteral("invite-center-sign-in"),
+    auto *signIn = inviteButton(t.userGoToLogin(), QStringLiteral("filled"), QStringLiteral("invite-center-sign-in"),
                                 QStringLiteral("login"));
     connect(signIn, &QPushButton::clicked, this,
             [this] { _push(QStringLiteral("user-login"), {}, {{QStringLiteral("from"), QStringLiteral("/invite")}}); });
     return centerCard(QStringLiteral("invite-sign-in-card"), t.inviteCenterTitle(),
-                      {centerLabel(t.inviteCenterSubtitle(), "bodySmall"), signIn});
+                      {invitePlainLabel(t.inviteCenterSubtitle(), "bodySmall"), signIn});
 }
 
 QWidget *InviteCenterPage::_buildLoadErrorCard() {
     const AppLocalizations t = centerTexts();
-    auto *retry = centerButton(t.inviteRetry(), QStringLiteral("filled"), QStringLiteral("invite-center-retry"),
+    auto *retry = inviteButton(t.inviteRetry(), QStringLiteral("filled"), QStringLiteral("invite-center-retry"),
                                QStringLiteral("restart"));
     connect(retry, &QPushButton::clicked, this, [this] { detachTask(_loadInviteMe(), QStringLiteral("invite")); });
-    auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(retry);
-    line->addStretch(1);
     return centerCard(QStringLiteral("invite-load-error-card"), t.inviteCenterTitle(),
-                      {centerErrorLabel(_loadError.value_or(QString()), QStringLiteral("invite-center-error")), row});
+                      {centerErrorLabel(_loadError.value_or(QString()), QStringLiteral("invite-center-error")),
+                       inviteLeading(retry)});
 }
 
 } // namespace inkvale

@@ -6,6 +6,7 @@
 #include "app/theme_service.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/invite/domain/invite_session.h"
+#include "features/invite/presentation/invite_page_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
@@ -42,42 +43,6 @@ QString relationsInline(const char16_t *chinese, const char16_t *english) {
 }
 
 const AppColorScheme &relationsScheme() { return ThemeService::instance()->theme().scheme; }
-
-QLabel *relationsLabel(const QString &text, const char *role, const QString &objectName) {
-    auto *label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setProperty("appText", QLatin1String(role));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QPushButton *relationsButton(const QString &text, const QString &style, const QString &objectName,
-                             const QString &icon = {}) {
-    auto *button = new QPushButton(text);
-    button->setObjectName(objectName);
-    button->setProperty("appButton", style);
-    button->setAccessibleName(text);
-    button->setCursor(Qt::PointingHandCursor);
-    if (!icon.isEmpty()) sharedBindLineIcon(button, icon, [] { return relationsScheme().onPrimary; }, 18);
-    return button;
-}
-
-QWidget *relationsLeading(QWidget *button) {
-    auto *row = new QWidget;
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(button);
-    line->addStretch(1);
-    return row;
-}
-
-QLabel *relationsIcon(const QString &name) {
-    auto *icon = new QLabel;
-    icon->setFixedSize(24, 24);
-    sharedBindLineIcon(icon, name, [] { return relationsScheme().primary; }, 24);
-    return icon;
-}
 
 } // namespace
 
@@ -276,7 +241,7 @@ void InviteRelationsPage::_updateFooter() {
         spinner->setObjectName(QStringLiteral("invite-relations-more-spinner"));
         layout->addWidget(spinner, 0, Qt::AlignHCenter);
     } else {
-        auto *more = relationsButton(relationsInline(u"加载更多", u"Load more"), QStringLiteral("tonal"),
+        auto *more = inviteButton(relationsInline(u"加载更多", u"Load more"), QStringLiteral("tonal"),
                                      QStringLiteral("invite-relations-load-more"));
         connect(more, &QPushButton::clicked, this, [this] { detachTask(_loadMore(), QStringLiteral("invite")); });
         layout->addWidget(more, 0, Qt::AlignHCenter);
@@ -299,14 +264,14 @@ void InviteRelationsPage::_buildBody() {
 
     bool listShown = false;
     if (!signedIn) {
-        auto *signIn = relationsButton(t.userGoToLogin(), QStringLiteral("filled"), QStringLiteral("invite-relations-sign-in"),
+        auto *signIn = inviteButton(t.userGoToLogin(), QStringLiteral("filled"), QStringLiteral("invite-relations-sign-in"),
                                        QStringLiteral("login"));
         connect(signIn, &QPushButton::clicked, this,
                 [this] { _push(QStringLiteral("user-login"), {}, {{QStringLiteral("from"), QStringLiteral("/invite")}}); });
         auto *card = new SharedFeatureSectionCard(
             t.inviteRelationsTitle(), nullptr,
-            {relationsLabel(t.inviteGuestLoginHint(), "bodySmall", QStringLiteral("invite-relations-guest-hint")),
-             relationsLeading(signIn)});
+            {invitePlainLabel(t.inviteGuestLoginHint(), "bodySmall", QStringLiteral("invite-relations-guest-hint")),
+             inviteLeading(signIn)});
         card->setObjectName(QStringLiteral("invite-relations-guest-card"));
         column->addWidget(card);
     } else if (_loading && _items.isEmpty()) {
@@ -315,17 +280,17 @@ void InviteRelationsPage::_buildBody() {
         column->addSpacing(48);
         column->addWidget(spinner, 0, Qt::AlignHCenter);
     } else if (_error && _items.isEmpty()) {
-        auto *error = relationsLabel(*_error, "bodyMedium", QStringLiteral("invite-relations-error"));
+        auto *error = invitePlainLabel(*_error, "bodyMedium", QStringLiteral("invite-relations-error"));
         error->setStyleSheet(QStringLiteral("color: %1;").arg(relationsScheme().error.name()));
-        auto *retry = relationsButton(t.inviteRetry(), QStringLiteral("filled"), QStringLiteral("invite-relations-retry"),
+        auto *retry = inviteButton(t.inviteRetry(), QStringLiteral("filled"), QStringLiteral("invite-relations-retry"),
                                       QStringLiteral("restart"));
         connect(retry, &QPushButton::clicked, this, [this] { detachTask(_loadFirstPage(), QStringLiteral("invite")); });
-        auto *card = new SharedFeatureSectionCard(t.inviteRelationsTitle(), nullptr, {error, relationsLeading(retry)});
+        auto *card = new SharedFeatureSectionCard(t.inviteRelationsTitle(), nullptr, {error, inviteLeading(retry)});
         card->setObjectName(QStringLiteral("invite-relations-error-card"));
         column->addWidget(card);
     } else if (_items.isEmpty()) {
         listShown = true;
-        auto *tile = new SharedFeatureActionTile(relationsIcon(QStringLiteral("people")), t.inviteRelationsEmpty(),
+        auto *tile = new SharedFeatureActionTile(inviteLineIcon(QStringLiteral("people")), t.inviteRelationsEmpty(),
                                                  relationsInline(u"当有人通过你的邀请码成功加入后，记录会出现在这里。",
                                                                  u"People who join through your invitation appear here."),
                                                  nullptr, {});
@@ -348,7 +313,7 @@ void InviteRelationsPage::_buildBody() {
             {QStringLiteral("pending"), u"待生效", u"Pending"},
         };
         for (const auto &[value, chinese, english] : choices) {
-            auto *segment = relationsButton(relationsInline(chinese, english), QStringLiteral("outlined"),
+            auto *segment = inviteButton(relationsInline(chinese, english), QStringLiteral("outlined"),
                                             QStringLiteral("invite-relations-filter-") + value);
             segment->setCheckable(true);
             segment->setChecked(_filter == value);
@@ -365,7 +330,7 @@ void InviteRelationsPage::_buildBody() {
             if (_keeps(_filter, item)) kept << &item;
         }
         if (kept.isEmpty()) {
-            auto *tile = new SharedFeatureActionTile(relationsIcon(QStringLiteral("filterOff")),
+            auto *tile = new SharedFeatureActionTile(inviteLineIcon(QStringLiteral("filterOff")),
                                                      relationsInline(u"没有符合条件的邀请记录", u"No matching invitations"),
                                                      relationsInline(u"切换筛选条件查看其他记录。",
                                                                      u"Change the filter to see other records."),
