@@ -21,19 +21,10 @@ qint64 FakeInviteModel::invitedCount(const QString &userId) const {
 void FakeInviteModel::seedDemo(FakeAccountModel &accounts) {
     const QString writer = QStringLiteral("u-1001");
     codes.insert(writer, QStringLiteral("K7QM42"));
-    FakeUser *reader = accounts.userByEmail(QStringLiteral("reader@example.org"));
-    if (!reader) {
-        FakeUser account;
-        account.id = QStringLiteral("u-1002");
-        account.email = QStringLiteral("reader@example.org");
-        account.password = QStringLiteral("inkvale-demo");
-        account.nickname = QStringLiteral("青禾");
-        account.shortId = QStringLiteral("r8v2n3q5");
-        account.inkvaleNumericId = QStringLiteral("1002");
-        accounts.addUser(account);
-        reader = accounts.userByEmail(account.email);
+    // The second demo writer, when the accounts hold it.
+    if (const FakeUser *reader = accounts.userByEmail(QStringLiteral("reader@example.org"))) {
+        codes.insert(reader->id, QStringLiteral("R8VN35"));
     }
-    codes.insert(reader->id, QStringLiteral("R8VN35"));
 
     rewardPolicy = {{"enabled", true},
                     {"events",
