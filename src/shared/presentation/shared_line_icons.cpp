@@ -17,6 +17,29 @@ namespace inkvale {
 
 namespace {
 
+QPainterPath sharedLineIconCloud() {
+    QPainterPath cloud;
+    cloud.moveTo(7, 18.5);
+    cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
+    cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
+    cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
+    cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
+    cloud.closeSubpath();
+    return cloud;
+}
+
+QPainterPath sharedLineIconFolder() {
+    QPainterPath folder;
+    folder.moveTo(3.5, 18.5);
+    folder.lineTo(3.5, 6.5);
+    folder.lineTo(9, 6.5);
+    folder.lineTo(11, 8.5);
+    folder.lineTo(20.5, 8.5);
+    folder.lineTo(20.5, 18.5);
+    folder.closeSubpath();
+    return folder;
+}
+
 void sharedLineIconPerson(QPainter &painter, double x, double scale) {
     painter.drawEllipse(QPointF(x, 8), 3.5 * scale, 3.5 * scale);
     QPainterPath body;
@@ -419,14 +442,7 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
             painter.drawPoint(QPointF(7, y + 2.25));
         }
     } else if (name == QLatin1String("cloud")) {
-        QPainterPath cloud;
-        cloud.moveTo(7, 18.5);
-        cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
-        cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
-        cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
-        cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
-        cloud.closeSubpath();
-        painter.drawPath(cloud);
+        painter.drawPath(sharedLineIconCloud());
     } else if (name == QLatin1String("devices")) {
         painter.drawRoundedRect(QRectF(3, 5, 14, 10), 1.5, 1.5);
         painter.drawLine(QPointF(6, 18.5), QPointF(14, 18.5));
@@ -552,15 +568,7 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
     } else if (name == QLatin1String("remove")) {
         painter.drawLine(QPointF(5, 12), QPointF(19, 12));
     } else if (name == QLatin1String("folderOff")) {
-        QPainterPath folder;
-        folder.moveTo(3.5, 18.5);
-        folder.lineTo(3.5, 6.5);
-        folder.lineTo(9, 6.5);
-        folder.lineTo(11, 8.5);
-        folder.lineTo(20.5, 8.5);
-        folder.lineTo(20.5, 18.5);
-        folder.closeSubpath();
-        painter.drawPath(folder);
+        painter.drawPath(sharedLineIconFolder());
         painter.drawLine(QPointF(3, 3), QPointF(21, 21));
     } else if (name == QLatin1String("sweep")) {
         // A broom over a small heap: the whole trash goes.
@@ -678,14 +686,7 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool fi
     } else if (name == QLatin1String("moreVertical")) {
         for (const double y : {5.5, 12.0, 18.5}) painter.drawEllipse(QPointF(12, y), 1.2, 1.2);
     } else if (name == QLatin1String("backup") || name == QLatin1String("cloudOff")) {
-        QPainterPath cloud;
-        cloud.moveTo(7, 18.5);
-        cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
-        cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
-        cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
-        cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
-        cloud.closeSubpath();
-        painter.drawPath(cloud);
+        painter.drawPath(sharedLineIconCloud());
         if (name == QLatin1String("backup")) {
             // An arrow going up into the cloud.
             painter.drawLine(QPointF(12, 17), QPointF(12, 11.5));
@@ -711,15 +712,7 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool fi
         painter.drawLine(QPointF(9.5, 11), QPointF(14.5, 16.5));
         painter.drawLine(QPointF(14.5, 11), QPointF(9.5, 16.5));
     } else if (name == QLatin1String("folder")) {
-        QPainterPath folder;
-        folder.moveTo(3.5, 18.5);
-        folder.lineTo(3.5, 6.5);
-        folder.lineTo(9, 6.5);
-        folder.lineTo(11, 8.5);
-        folder.lineTo(20.5, 8.5);
-        folder.lineTo(20.5, 18.5);
-        folder.closeSubpath();
-        painter.drawPath(folder);
+        painter.drawPath(sharedLineIconFolder());
     } else if (name == QLatin1String("upload")) {
         painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
         painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));

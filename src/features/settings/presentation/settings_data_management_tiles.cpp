@@ -210,10 +210,7 @@ QCoro::Task<> SettingsDataManagementFlows::backupWorks() {
     }
     if (!self || !self->_page) co_return;
     if (failure) {
-        if (toast) {
-            toast->showError(dmText(MessageKeys::settingsDataBackupFailureTitle),
-                             describeDataActionFailure(failure, dmText(MessageKeys::settingsDataBackupFailureDescription)));
-        }
+        _showBackupFailure(failure);
         co_return;
     }
     _showBackupSuccess(*result);
@@ -242,10 +239,7 @@ QCoro::Task<> SettingsDataManagementFlows::_shareBackupPackage() {
     }
     if (!self || !self->_page) co_return;
     if (failure) {
-        if (toast) {
-            toast->showError(dmText(MessageKeys::settingsDataBackupFailureTitle),
-                             describeDataActionFailure(failure, dmText(MessageKeys::settingsDataBackupFailureDescription)));
-        }
+        _showBackupFailure(failure);
         co_return;
     }
     if (shared == ShareResult::dismissed) {
@@ -253,6 +247,12 @@ QCoro::Task<> SettingsDataManagementFlows::_shareBackupPackage() {
         co_return;
     }
     _showBackupSuccess(*result);
+}
+
+void SettingsDataManagementFlows::_showBackupFailure(const std::exception_ptr &failure) {
+    if (!_services.toast) return;
+    _services.toast->showError(dmText(MessageKeys::settingsDataBackupFailureTitle),
+                               describeDataActionFailure(failure, dmText(MessageKeys::settingsDataBackupFailureDescription)));
 }
 
 void SettingsDataManagementFlows::_showBackupSuccess(const DataBackupResult &result) {

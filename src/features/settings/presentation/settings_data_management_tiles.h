@@ -82,6 +82,7 @@ private:
 
     QCoro::Task<> _shareBackupPackage();
     void _showBackupSuccess(const DataBackupResult &result);
+    void _showBackupFailure(const std::exception_ptr &failure);
     QCoro::Task<bool> _showRestorePreviewSheet(DataRestorePreview preview);
     QCoro::Task<> _restoreWorks(QString path);
     QCoro::Task<bool> _confirmWipe();
