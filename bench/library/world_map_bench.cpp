@@ -61,7 +61,7 @@ struct Hosted {
     WorldSettingsWorkspace *workspace;
 
     explicit Hosted(const WorldData &world, std::optional<TreeOrientation> orientation = std::nullopt) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.resize(1280, 800);
         WorldSettingsWorkspaceParams params;

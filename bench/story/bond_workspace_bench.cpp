@@ -70,7 +70,7 @@ struct Hosted {
     BondRelationshipWorkspace *workspace;
 
     explicit Hosted(int count = 500) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.resize(1280, 800);
         BondRelationshipWorkspaceParams params;

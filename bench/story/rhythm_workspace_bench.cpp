@@ -111,7 +111,7 @@ struct Hosted {
     RhythmData data;
 
     Hosted(int stages, int beats, int chapters) : data(rhythmData(stages, beats, chapters)) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.resize(1280, 800);
         RhythmTreeWorkspaceParams params;

@@ -114,7 +114,7 @@ void BM_ZoomFrame(benchmark::State &state) {
     QCoreApplication::processEvents();
     int step = 0;
     for (auto _ : state) {
-        canvas->_applyScaleDelta(step++ % 2 ? 1.02 : 1 / 1.02);
+        canvas->zoomBy(step++ % 2 ? 1.02 : 1 / 1.02);
         QCoreApplication::processEvents();
     }
     state.SetLabel(state.range(0) == 100 ? "zoom 1" : "zoom 0.56");
@@ -128,11 +128,8 @@ void BM_PanZoomFrame(benchmark::State &state) {
     canvas->transformation()->setValue(QTransform::fromTranslate(-1800, -1800));
     StoryGraphCanvas *shown = canvas.get();
     bench::runCanvasFrames(state, shown->viewport(),
-                           {[shown](QPointF delta) {
-                                const QTransform &value = shown->transformation()->value();
-                                shown->transformation()->setValue(value * QTransform::fromTranslate(delta.x(), delta.y()));
-                            },
-                            [shown](QPointF, double factor) { shown->_applyScaleDelta(factor); }},
+                           {[shown](QPointF delta) { shown->panBy(delta); },
+                            [shown](QPointF point, double factor) { shown->zoomAbout(point, factor); }},
                            state.range(1) != 0, int(shown->cardList().size()));
 }
 BENCHMARK(BM_PanZoomFrame)->ArgsProduct({{1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);

@@ -67,7 +67,7 @@ BENCHMARK(BM_Layout<BuchheimWalkerTreeLayout, false>)->Arg(100)->Arg(1000)->Arg(
 BENCHMARK(BM_Layout<BuchheimWalkerTreeLayout, true>)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 std::unique_ptr<TreeGraphView> builtView(int count, TreeOrientation orientation, TreeEdgeStyle style) {
-    TreeGraphViewController::animationsEnabled = false;
+    CanvasViewController::animationsEnabled = false;
     auto view = std::make_unique<TreeGraphView>();
     view->resize(1280, 800);
     const TreeGraph graph = outlineTree(count);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QImage>
+#include <QCoreApplication>
 #include <QPointF>
 #include <QWidget>
 
@@ -12,8 +12,8 @@ namespace inkvale::bench {
 
 // The pan and zoom frames every map is held to: from the view the author sees, one pan step
 // (or one zoom step about the middle of the viewport, in and out by turns) and the whole
-// viewport painted again. Target on this machine class: 16 ms at 5,000 cards, at most 6 times
-// the 1,000-card frame.
+// viewport painted again, as the window paints it. Target on this machine class: 16 ms at
+// 5,000 cards, at most 6 times the 1,000-card frame.
 struct CanvasFrameSteps {
     std::function<void(QPointF delta)> pan;
     std::function<void(QPointF viewportPoint, double factor)> zoom;
@@ -21,15 +21,16 @@ struct CanvasFrameSteps {
 
 inline void runCanvasFrames(benchmark::State &state, QWidget *viewport, const CanvasFrameSteps &steps, bool zoom,
                             int cards) {
-    QImage frame(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-    viewport->render(&frame);
+    // A repaint paints into the window's backing store as a real frame does; rendering into an
+    // image would also lay out the whole window first, every time.
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    viewport->repaint();
     const QPointF middle(viewport->width() / 2.0, viewport->height() / 2.0);
     int step = 0;
     for (auto _ : state) {
         if (zoom) steps.zoom(middle, step++ % 2 ? 1.1 : 1 / 1.1);
         else steps.pan(QPointF(step++ % 2 ? 13 : -13, 7));
-        viewport->render(&frame);
-        benchmark::DoNotOptimize(frame.bits());
+        viewport->repaint();
     }
     state.counters["cards"] = cards;
     state.SetLabel(zoom ? "zoom" : "pan");

@@ -374,7 +374,7 @@ struct Host {
     bool readOnly = false;
 
     explicit Host(int width = 1100, const QString &locale = QStringLiteral("en")) : texts(locale) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         window.resize(width, 760);

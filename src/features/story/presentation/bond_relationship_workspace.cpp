@@ -157,7 +157,7 @@ void BondRelationshipWorkspace::_loadAvatar(const QString &uri, const QString &t
         if (!self || loader->shown() != StoryCharacterAvatar::Shown::picture) return;
         self->_avatarPictures->insert(uri, loader->grab());
         if (TreeGraphView *view = self->canvas()) {
-            for (TreeCardItem *card : view->cardList()) card->update();
+            for (TreeCardItem *card : view->cardList()) card->refreshLook();
         }
     };
     if (loader->isSettled()) take();
