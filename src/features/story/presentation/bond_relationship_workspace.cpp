@@ -112,7 +112,7 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
                                   Qt::RoundCap, Qt::RoundJoin));
     }
     const QFont cardFont = font();
-    QHash<QString, std::shared_ptr<const BondMapNodeCard>> faces;
+    QHash<QString, std::shared_ptr<const TreeMapCard>> faces;
     const std::function<void(const BondOutlineNode &, int)> add = [&](const BondOutlineNode &node, int parent) {
         const int index = visible.graph.addNode(node.id);
         if (parent >= 0) visible.graph.addEdge(parent, index);
@@ -123,11 +123,9 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
         content.hasToggle = !node.children.isEmpty();
         content.collapsed = folded;
         // Measuring a face shapes its text: an unchanged node keeps the one it had.
-        const BondMapNodeCard::Lines lines = _cardLines(node);
-        std::shared_ptr<const BondMapNodeCard> face = _faces.value(node.id);
-        if (!face || !face->shows(node, lines, cardFont, 1.0)) {
-            face = std::make_shared<const BondMapNodeCard>(node, lines, cardFont, 1.0, _avatarPictures);
-        }
+        const TreeMapCardContent look = BondMapNodeCard::contentOf(node, _cardLines(node), cardFont, 1.0);
+        std::shared_ptr<const TreeMapCard> face = _faces.value(node.id);
+        if (!face || !face->shows(look)) face = std::make_shared<const TreeMapCard>(look, _avatarPictures);
         faces.insert(node.id, face);
         content.face = face;
         content.accessibleDescription = bondNodeAccessibleDescription(this, node);

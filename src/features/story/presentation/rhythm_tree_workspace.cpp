@@ -385,7 +385,7 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
 
     const double textScale = ThemeService::instance()->textScale();
     const bool summaries = viewSettings().showSummary;
-    QHash<QString, std::shared_ptr<const RhythmMapNodeCard>> faces;
+    QHash<QString, std::shared_ptr<const TreeMapCard>> faces;
     for (const Entry &entry : std::as_const(entries)) {
         const int index = visible.graph.addNode(entry.node.id());
         const int parent = entry.parentId.isEmpty() ? -1 : visible.graph.indexOf(entry.parentId);
@@ -400,10 +400,9 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
         content.collapsed = entry.collapsed;
         const QString rangeLine = node.level == RhythmTreeOutlineLevel::book ? QString() : _rangeLine(node);
         // Measuring a face lays out its text: an unchanged node keeps the one it had.
-        std::shared_ptr<const RhythmMapNodeCard> &face = _faces[node.id()];
-        if (!face || !face->shows(node.level, node.title, rangeLine, summary, textScale)) {
-            face = std::make_shared<const RhythmMapNodeCard>(node.level, node.title, rangeLine, summary, textScale);
-        }
+        const TreeMapCardContent look = RhythmMapNodeCard::contentOf(node.level, node.title, rangeLine, summary, textScale);
+        std::shared_ptr<const TreeMapCard> &face = _faces[node.id()];
+        if (!face || !face->shows(look)) face = std::make_shared<const TreeMapCard>(look);
         faces.insert(node.id(), face);
         content.face = face;
         const RhythmMapNodeCard::Colors card = RhythmMapNodeCard::colorsOf(node.level);

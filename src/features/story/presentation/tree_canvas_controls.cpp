@@ -56,7 +56,8 @@ qreal TreeNodeCollapseToggle::_screenScale() const {
 qreal TreeNodeCollapseToggle::side() const { return _transformation ? hitSide / _screenScale() : hitSide; }
 
 QRectF TreeNodeCollapseToggle::boundingRect() const {
-    const qreal s = _scaling == Scaling::whole && _transformation ? 2 * hitSide / _indexedScale : side();
+    // From the zoom the index was told of: the box may change only after prepareGeometryChange.
+    const qreal s = !_transformation ? hitSide : (_scaling == Scaling::whole ? 2 : 1) * hitSide / _indexedScale;
     return QRectF(-s / 2, -s / 2, s, s);
 }
 

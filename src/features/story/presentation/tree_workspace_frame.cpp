@@ -134,6 +134,10 @@ TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceCont
     _mountCanvas();
     _buildCanvasControls();
     connectRetranslate(this, [this] { _retranslate(); });
+    // Cards, toggles and edges take the theme's colours when they are built.
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
+        if (_initialized) refresh();
+    });
 }
 
 TreeWorkspaceFrame::~TreeWorkspaceFrame() {
