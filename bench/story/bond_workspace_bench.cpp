@@ -117,10 +117,7 @@ void BM_PanZoomFrame(benchmark::State &state) {
     Hosted hosted(int(state.range(0)));
     hosted.workspace->_recenter();
     TreeGraphView *view = hosted.workspace->canvas();
-    bench::runCanvasFrames(state, view->viewport(),
-                           {[view](QPointF delta) { view->panBy(delta); },
-                            [view](QPointF point, double factor) { view->zoomAbout(point, factor); }},
-                           state.range(1) != 0, view->graph().nodeCount());
+    bench::runCanvasFrames(state, view, state.range(1) != 0, view->graph().nodeCount());
 }
 BENCHMARK(BM_PanZoomFrame)->ArgsProduct({{1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);
 

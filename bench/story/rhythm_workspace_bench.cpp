@@ -170,10 +170,7 @@ void BM_PanZoomFrame(benchmark::State &state) {
     Hosted hosted(int(state.range(0)), int(state.range(1)), int(state.range(0)) * int(state.range(1)) * 4);
     hosted.workspace->_recenter();
     TreeGraphView *view = hosted.workspace->canvas();
-    bench::runCanvasFrames(state, view->viewport(),
-                           {[view](QPointF delta) { view->panBy(delta); },
-                            [view](QPointF point, double factor) { view->zoomAbout(point, factor); }},
-                           state.range(2) != 0, view->graph().nodeCount());
+    bench::runCanvasFrames(state, view, state.range(2) != 0, view->graph().nodeCount());
 }
 BENCHMARK(BM_PanZoomFrame)->ArgsProduct({{50}, {20}, {0, 1}})->ArgsProduct({{100}, {50}, {0, 1}})->Unit(benchmark::kMillisecond);
 

@@ -108,10 +108,7 @@ void BM_PanZoomFrame(benchmark::State &state) {
     auto view = builtView(int(state.range(0)), TreeOrientation::rightDown, TreeEdgeStyle::curve);
     view->controller()->fit();
     TreeGraphView *shown = view.get();
-    bench::runCanvasFrames(state, shown->viewport(),
-                           {[shown](QPointF delta) { shown->panBy(delta); },
-                            [shown](QPointF point, double factor) { shown->zoomAbout(point, factor); }},
-                           state.range(1) != 0, int(shown->cardList().size()));
+    bench::runCanvasFrames(state, shown, state.range(1) != 0, int(shown->cardList().size()));
 }
 BENCHMARK(BM_PanZoomFrame)->ArgsProduct({{1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);
 

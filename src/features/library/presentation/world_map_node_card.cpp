@@ -8,41 +8,16 @@ namespace inkvale {
 namespace {
 
 constexpr qreal worldLineGap = 4;
-constexpr qreal worldRootLineHeight = 1.25;
 
 } // namespace
 
 TreeMapCardContent WorldMapNodeCard::contentOf(const WorldOutlineNode &node, const QString &countLine,
                                                bool countIsAccent, const QString &summary, const QFont &font,
                                                qreal textScale) {
+    if (node.level == WorldNodeLevel::root) return rootSquare(node.title, font, textScale, TreeMapCardContent::Shadow::none);
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
-    TreeMapCardContent content;
-    content.title = node.title;
-    content.titleFont = font;
-    content.titleFont.setBold(true);
-    if (node.level == WorldNodeLevel::root) {
-        content.shape = TreeMapCardContent::Shape::square;
-        content.fill = colors.primary;
-        content.border = colors.primary;
-        content.text = colors.onPrimary;
-        content.radius = rootRadius;
-        content.titleFont.setWeight(QFont::ExtraBold);
-        const qreal pixelSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4.0 / 3.0;
-        content.titleLines = rootLineCount(pixelSize, worldRootLineHeight, textScale);
-        content.squareSide = rootSide;
-        content.squarePadding = rootPadding;
-        return content;
-    }
-    const bool category = node.level == WorldNodeLevel::category;
     const QColor accent = worldCategoryColor(node.category);
-    content.fill = category ? colors.primaryContainer : colors.surface;
-    content.border = category ? colors.outline : colors.outlineVariant;
-    content.text = category ? colors.onPrimaryContainer : colors.onSurface;
-    content.radius = cardRadius;
-    content.minimumWidth = minimumWidth;
-    content.maximumWidth = maximumWidth;
-    content.paddingAcross = padding;
-    content.paddingDown = padding;
+    TreeMapCardContent content = mapCard(node.title, font, node.level == WorldNodeLevel::category, minimumWidth, maximumWidth);
     content.lead = TreeMapCardContent::Lead{TreeMapCardContent::Lead::Kind::badge, badgeSide, badgeGap, accent, {}, {},
                                             badgeIconName(node)};
     const QFont small = rowFont(font);

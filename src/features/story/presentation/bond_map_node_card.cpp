@@ -9,41 +9,17 @@ namespace inkvale {
 namespace {
 
 constexpr qreal bondLineGap = 4;
-constexpr qreal bondProtagonistLineHeight = 1.25;
-constexpr qreal bondProtagonistPadding = 12;
 
 } // namespace
 
 TreeMapCardContent BondMapNodeCard::contentOf(const BondOutlineNode &node, const Lines &lines, const QFont &font,
                                               qreal textScale) {
-    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
-    TreeMapCardContent content;
-    content.title = node.title;
-    content.titleFont = font;
-    content.titleFont.setBold(true);
     if (node.level == BondOutlineLevel::protagonist) {
-        content.shape = TreeMapCardContent::Shape::square;
-        content.fill = colors.primary;
-        content.border = colors.primary;
-        content.text = colors.onPrimary;
-        content.radius = protagonistRadius;
-        content.shadow = TreeMapCardContent::Shadow::drop;
-        content.titleFont.setWeight(QFont::ExtraBold);
-        const qreal pixelSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4.0 / 3.0;
-        content.titleLines = protagonistLineCount(pixelSize, textScale);
-        content.squareSide = protagonistSide;
-        content.squarePadding = bondProtagonistPadding;
-        return content;
+        return rootSquare(node.title, font, textScale, TreeMapCardContent::Shadow::drop);
     }
-    const bool relationship = node.level == BondOutlineLevel::relationship;
-    content.fill = relationship ? colors.primaryContainer : colors.surface;
-    content.border = relationship ? colors.outline : colors.outlineVariant;
-    content.text = relationship ? colors.onPrimaryContainer : colors.onSurface;
-    content.radius = cardRadius;
-    content.minimumWidth = minimumWidth;
-    content.maximumWidth = maximumWidth;
-    content.paddingAcross = padding;
-    content.paddingDown = padding;
+    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+    TreeMapCardContent content =
+        mapCard(node.title, font, node.level == BondOutlineLevel::relationship, minimumWidth, maximumWidth);
     content.lead = TreeMapCardContent::Lead{TreeMapCardContent::Lead::Kind::avatar, avatarSide, avatarGap,
                                             avatarColor(node), avatarInitial(node.title),
                                             TextRules::trim(node.avatarUri.value_or(QString())), {}};
@@ -62,7 +38,7 @@ TreeMapCardContent BondMapNodeCard::contentOf(const BondOutlineNode &node, const
 }
 
 int BondMapNodeCard::protagonistLineCount(qreal fontPixelSize, qreal textScale) {
-    return squareLineCount(protagonistSide, bondProtagonistPadding, fontPixelSize, bondProtagonistLineHeight, textScale);
+    return squareLineCount(protagonistSide, 12, fontPixelSize, 1.25, textScale);
 }
 
 QString BondMapNodeCard::avatarInitial(const QString &title) {

@@ -1,5 +1,6 @@
 #include "features/story/presentation/tree_map_card.h"
 
+#include "app/theme_service.h"
 #include "features/story/presentation/tree_card_text.h"
 #include "shared/presentation/shared_line_icons.h"
 
@@ -78,6 +79,44 @@ int TreeMapCard::squareLineCount(qreal side, qreal padding, qreal fontPixelSize,
     const qreal spacing = lineSpacing > 0 ? lineSpacing : 1.25;
     const int lines = int(std::floor((side - 2 * padding) / (size * spacing * std::max(textScale, 0.1))));
     return std::clamp(lines, 1, 3);
+}
+
+TreeMapCardContent TreeMapCard::rootSquare(const QString &title, const QFont &cardFont, qreal textScale,
+                                           TreeMapCardContent::Shadow shadow) {
+    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+    TreeMapCardContent content;
+    content.shape = TreeMapCardContent::Shape::square;
+    content.fill = colors.primary;
+    content.border = colors.primary;
+    content.text = colors.onPrimary;
+    content.radius = 14;
+    content.shadow = shadow;
+    content.title = title;
+    content.titleFont = cardFont;
+    content.titleFont.setWeight(QFont::ExtraBold);
+    const qreal pixelSize = cardFont.pixelSize() > 0 ? cardFont.pixelSize() : cardFont.pointSizeF() * 4.0 / 3.0;
+    content.squareSide = 96;
+    content.squarePadding = 12;
+    content.titleLines = squareLineCount(content.squareSide, content.squarePadding, pixelSize, 1.25, textScale);
+    return content;
+}
+
+TreeMapCardContent TreeMapCard::mapCard(const QString &title, const QFont &cardFont, bool container,
+                                        qreal minimumWidth, qreal maximumWidth) {
+    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+    TreeMapCardContent content;
+    content.fill = container ? colors.primaryContainer : colors.surface;
+    content.border = container ? colors.outline : colors.outlineVariant;
+    content.text = container ? colors.onPrimaryContainer : colors.onSurface;
+    content.radius = 10;
+    content.title = title;
+    content.titleFont = cardFont;
+    content.titleFont.setBold(true);
+    content.minimumWidth = minimumWidth;
+    content.maximumWidth = maximumWidth;
+    content.paddingAcross = 10;
+    content.paddingDown = 10;
+    return content;
 }
 
 QFont TreeMapCard::rowFont(const QFont &cardFont) {
