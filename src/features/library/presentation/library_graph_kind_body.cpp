@@ -79,16 +79,18 @@ QList<std::shared_ptr<const StoryGraphViewContribution>> libraryGraphViewContrib
         else if (view->kind == QLatin1String("faction")) body = std::make_shared<FactionGraphKindBody>();
         views << (body ? withBody(view, body) : view);
     }
-    // The relationship graph has a body and no layout on the generic canvas.
-    auto bond = std::make_shared<StoryGraphViewContribution>();
-    bond->kind = QStringLiteral("bond");
-    bond->body = std::make_shared<BondGraphKindBody>();
-    views << bond;
     return views;
 }
 
 std::shared_ptr<const StoryGraphViewRegistry> libraryGraphViewRegistry() {
-    static const auto registry = std::make_shared<const StoryGraphViewRegistry>(libraryGraphViewContributions());
+    static const auto registry = [] {
+        // The relationship graph has a body of its own and no view on the generic canvas, so the
+        // hosts' registries leave it out.
+        auto bond = std::make_shared<StoryGraphViewContribution>();
+        bond->kind = QStringLiteral("bond");
+        bond->body = std::make_shared<BondGraphKindBody>();
+        return std::make_shared<const StoryGraphViewRegistry>(libraryGraphViewContributions() << bond);
+    }();
     return registry;
 }
 

@@ -31,10 +31,11 @@ public:
 // The body of a kind that the registry holds, or none.
 const LibraryGraphKindBody *libraryGraphKindBody(const StoryGraphViewRegistry *registry, const QString &kind);
 
-// The library's graph views: the built-in contributions with the bodies of the outline,
-// relationship, world, power and faction kinds.
+// The library's graph views for the hosts' registries: the built-in contributions with the
+// bodies of the outline, world, power and faction kinds.
 QList<std::shared_ptr<const StoryGraphViewContribution>> libraryGraphViewContributions();
-// Those views in a registry of their own, for a page whose host gave none.
+// Those views and the relationship graph's body in a registry of the library's own, which the
+// page asks for a kind its host's registry has no body for.
 std::shared_ptr<const StoryGraphViewRegistry> libraryGraphViewRegistry();
 
 } // namespace inkvale
