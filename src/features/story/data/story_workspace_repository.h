@@ -94,6 +94,8 @@ public:
     const std::shared_ptr<StoryRepository> &sharedStoryRepository() const { return _storyRepository; }
     // None on platforms without cover files; screens test it before asking for images.
     CoverStorage *coverStorage() const { return _coverStorage.get(); }
+    // The same for holders that outlive a call, such as the backup repository.
+    const std::shared_ptr<CoverStorage> &sharedCoverStorage() const { return _coverStorage; }
     const DevSeedConfig &devSeedConfig() const { return _devSeedConfig; }
     WritingStatProvider &writingStatProvider() const { return *_writingStatProvider; }
 
