@@ -49,11 +49,7 @@ private:
 class BondOutlinePanel : public TreeOutlinePanel {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const QString &)> select;
-        std::function<void(const QString &)> open;
-        std::function<void(const QString &, bool expanded)> toggle;
-    };
+    using Actions = TreeOutlineActions;
 
     BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspaceFrame *workspace, Actions actions,
                      QWidget *parent = nullptr);

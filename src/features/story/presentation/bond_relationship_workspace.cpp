@@ -381,26 +381,10 @@ void BondRelationshipWorkspace::_buildNodeToolbar() {
 
 QWidget *BondRelationshipWorkspace::_buildOutlinePanel(QWidget *parent) {
     const QPointer<BondRelationshipWorkspace> self(this);
-    BondOutlinePanel::Actions actions;
-    actions.select = [self](const QString &id) {
-        if (self) self->_selectNode(id);
-    };
-    actions.open = [self](const QString &id) {
-        if (self) detachTask(self->_openNodeReader(id), bondWorkspaceSource);
-    };
-    actions.toggle = [self](const QString &id, bool expanded) {
-        if (!self) return;
-        if (expanded) {
-            self->_expandNode(id);
-        } else {
-            TreeIdSet collapsed = self->collapsedIds();
-            collapsed.insert(id);
-            self->_setCollapsedIds(collapsed);
-        }
-        self->refresh();
-        self->_persistOutlineState();
-    };
-    return new BondOutlinePanel(_outline, this, actions, parent);
+    return new BondOutlinePanel(_outline, this, _outlineActions([self](const QString &id) {
+                                    if (self) detachTask(self->_openNodeReader(id), bondWorkspaceSource);
+                                }),
+                                parent);
 }
 
 bool BondRelationshipWorkspace::_refreshOutlinePanel(QWidget *panel) {

@@ -65,12 +65,7 @@ private:
 class RhythmOutlinePanel : public TreeOutlinePanel {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const QString &)> select;
-        std::function<void(const QString &)> open;
-        std::function<void(const QString &chapterId)> openChapter;
-        std::function<void(const QString &, bool expanded)> toggle;
-    };
+    using Actions = TreeOutlineActions;
 
     // `followsMap`: rebuilt whenever the workspace rebuilds its map (for the drawer, which outlives builds).
     RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, bool followsMap = false,

@@ -836,30 +836,18 @@ QCoro::Task<> RhythmTreeWorkspace::_openProseGeneration(QString chapterId) {
 
 QWidget *RhythmTreeWorkspace::_buildOutlinePanel(QWidget *parent) {
     const QPointer<RhythmTreeWorkspace> self(this);
-    RhythmOutlinePanel::Actions actions;
-    actions.select = [self](const QString &id) {
-        if (self) self->_selectNode(id);
-    };
-    actions.open = [self](const QString &id) {
-        if (!self) return;
+    TreeOutlineActions actions = _outlineActions([self](const QString &id) {
         const RhythmTreeOutlineNode *node = self->_nodeById(id);
         if (node && self->nodeReaderOpener && id != RhythmOutlineChapters::unassignedGroupId) self->nodeReaderOpener(*node);
-    };
+    });
     actions.openChapter = [self](const QString &chapterId) {
         if (self) detachTask(self->_openChapterDetail(chapterId), rhythmWorkspaceSource);
     };
-    actions.toggle = [self](const QString &id, bool expanded) {
+    // The keyboard stays on the row it folded.
+    actions.toggle = [self, fold = actions.toggle](const QString &id, bool expanded) {
         if (!self) return;
         self->_outlineFocusId = id;
-        if (expanded) {
-            self->_expandNode(id);
-        } else {
-            TreeIdSet collapsed = self->collapsedIds();
-            collapsed.insert(id);
-            self->_setCollapsedIds(collapsed);
-        }
-        self->refresh();
-        self->_persistOutlineState();
+        fold(id, expanded);
     };
     // The side panel is refreshed with the map; the drawer's panel follows the map instead.
     return new RhythmOutlinePanel(this, actions, parent == nullptr, parent);

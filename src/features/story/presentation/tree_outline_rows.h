@@ -20,6 +20,15 @@ namespace inkvale {
 
 class TreeSelectionHolder;
 
+// What an outline panel's rows ask of their workspace: select a node, read it, fold or unfold
+// it, and (the outline's chapter rows) open a chapter.
+struct TreeOutlineActions {
+    std::function<void(const QString &nodeId)> select;
+    std::function<void(const QString &nodeId)> open;
+    std::function<void(const QString &nodeId, bool expanded)> toggle;
+    std::function<void(const QString &chapterId)> openChapter;
+};
+
 // The fold arrow of an outline row (pointing down when unfolded), drawn on a `side` square.
 QIcon treeOutlineArrowIcon(bool expanded, const QColor &color, int side, qreal stroke);
 // The small tree glyph in front of an outline panel's title.

@@ -769,6 +769,30 @@ QToolButton *TreeWorkspaceFrame::_makeToolbarButton(QWidget *bar, const QString 
     return control;
 }
 
+TreeOutlineActions TreeWorkspaceFrame::_outlineActions(std::function<void(const QString &)> open) {
+    const QPointer<TreeWorkspaceFrame> self(this);
+    TreeOutlineActions actions;
+    actions.select = [self](const QString &id) {
+        if (self) self->_selectNode(id);
+    };
+    actions.open = [self, open = std::move(open)](const QString &id) {
+        if (self && open) open(id);
+    };
+    actions.toggle = [self](const QString &id, bool expanded) {
+        if (self) self->_foldFromOutline(id, expanded);
+    };
+    return actions;
+}
+
+void TreeWorkspaceFrame::_foldFromOutline(const QString &nodeId, bool expanded) {
+    const TreeIdSet before = _collapsed;
+    if (expanded) _expandNode(nodeId);
+    else _collapsed.insert(nodeId);
+    if (_collapsed == before) return;
+    refresh();
+    _persistOutlineState();
+}
+
 void TreeWorkspaceFrame::_notePress(const QString &nodeId) {
     _pressed = std::make_pair(nodeId, _selectedId->value() == nodeId);
 }
