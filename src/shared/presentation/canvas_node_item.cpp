@@ -38,7 +38,9 @@ constexpr qint64 canvasNodeImageBytesLimit = 8 * 1024 * 1024;
 qreal canvasZoomStepScale(qreal deviceScale) { return std::exp2(std::ceil(std::log2(deviceScale) * 4 - 0.01) / 4); }
 
 bool canvasZoomStepFits(qreal renderedScale, qreal deviceScale) {
-    return renderedScale >= deviceScale * (1 - 1e-3) && renderedScale <= deviceScale * 1.27;
+    // Half an octave either way: a zoom that goes back and forth by a step reuses what it drew,
+    // a little soft until the zoom rests.
+    return renderedScale >= deviceScale / 1.5 && renderedScale <= deviceScale * 1.5;
 }
 
 void drawCanvasImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source, bool scaled) {

@@ -9,8 +9,8 @@ class QPainter;
 
 namespace inkvale {
 
-// While the zoom moves, cached looks are rendered in quarter-octave steps and scaled down a
-// little, so a zoom gesture renders them again only when it passes a step.
+// While the zoom moves, cached looks are rendered in quarter-octave steps and drawn scaled, so a
+// zoom gesture renders them again only when it moves half an octave away from what it drew.
 qreal canvasZoomStepScale(qreal deviceScale);
 // Whether a look rendered at one device scale may be drawn at another while the zoom moves.
 bool canvasZoomStepFits(qreal renderedScale, qreal deviceScale);
