@@ -207,6 +207,29 @@ TEST(CanvasViewTest, OneTableOfGesturesAgainstBothCanvases) {
     QGuiApplication::styleHints()->setMousePressAndHoldInterval(hold);
 }
 
+TEST(CanvasViewTest, TheZoomToolsKeepTheCentreAndStopAtTheLimits) {
+    Clients clients;
+    TreeGraphView &tree = clients.tree;
+    const QPointF middle(tree.viewport()->width() / 2.0, tree.viewport()->height() / 2.0);
+    struct Case {
+        qreal from;
+        qreal factor;
+        qreal to;
+    };
+    for (const Case &c : {Case{3.5, 1.25, 4.0}, Case{0.021, 0.8, 0.02}, Case{1, 1.25, 1.25}, Case{2, 0.8, 1.6}}) {
+        SCOPED_TRACE(c.from);
+        const QTransform current(c.from, 0, 0, c.from, 37, -12);
+        tree.transformation()->setValue(current);
+        const QPointF centreBefore = current.inverted().map(middle);
+        tree.zoomBy(c.factor);
+        const QTransform zoomed = tree.transformation()->value();
+        EXPECT_DOUBLE_EQ(zoomed.m11(), c.to);
+        const QPointF centreAfter = zoomed.inverted().map(middle);
+        EXPECT_NEAR(centreAfter.x(), centreBefore.x(), 1e-9);
+        EXPECT_NEAR(centreAfter.y(), centreBefore.y(), 1e-9);
+    }
+}
+
 TEST(CanvasViewTest, TheKeyboardWalksBothCanvasesAndTabLeavesAfterTheLastNode) {
     Clients clients;
 

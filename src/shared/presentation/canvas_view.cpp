@@ -23,23 +23,30 @@ void CanvasViewController::stop() {
     if (_animation) _animation->stop();
 }
 
-void CanvasViewController::fit(bool animated) {
-    if (!_view) return;
-    const QRectF bounds = _view->contentBounds();
-    const QSizeF area = _view->viewport()->size();
-    if (bounds.isEmpty() || area.isEmpty()) return;
-    const CanvasView::ZoomRules &rules = _view->zoomRules();
+std::optional<QTransform> CanvasViewController::fitMatrix(const QRectF &bounds, const QSizeF &area, qreal minimumScale,
+                                                          qreal maximumScale) {
+    if (!(bounds.width() > 0) || !(bounds.height() > 0)) return std::nullopt;
     const qreal share = std::min(area.width() / bounds.width(), area.height() / bounds.height()) * fitShare;
-    const qreal scale = std::clamp(std::min(share, 1.0), rules.minimumScale, rules.maximumScale);
+    const qreal scale = std::clamp(std::min(share, 1.0), minimumScale, maximumScale);
     const QPointF translation = QPointF((area.width() - bounds.width() * scale) / 2,
                                         (area.height() - bounds.height() * scale) / 2) -
                                 bounds.topLeft() * scale;
-    const QTransform target(scale, 0, 0, scale, translation.x(), translation.y());
+    return QTransform(scale, 0, 0, scale, translation.x(), translation.y());
+}
+
+void CanvasViewController::fit(bool animated) {
+    if (!_view) return;
+    const QSizeF area = _view->viewport()->size();
+    if (area.isEmpty()) return;
+    const CanvasView::ZoomRules &rules = _view->zoomRules();
+    const std::optional<QTransform> target =
+        fitMatrix(_view->contentBounds(), area, rules.minimumScale, rules.maximumScale);
+    if (!target) return;
     if (animated) {
-        animateTo(target);
+        animateTo(*target);
     } else {
         stop();
-        _view->transformation()->setValue(target);
+        _view->transformation()->setValue(*target);
     }
 }
 

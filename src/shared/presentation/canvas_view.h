@@ -10,6 +10,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <optional>
+
 class QVariantAnimation;
 
 namespace inkvale {
@@ -32,6 +34,10 @@ public:
 
     // Shows the whole drawing: 95 % of the tighter side, never above 1, centred.
     void fit(bool animated = false);
+    // That matrix for a drawing's bounds in an area, the scale kept within the bounds; nothing
+    // when the drawing has no width or no height.
+    static std::optional<QTransform> fitMatrix(const QRectF &bounds, const QSizeF &area, qreal minimumScale,
+                                               qreal maximumScale);
     void animateTo(const QTransform &target);
     void stop();
 

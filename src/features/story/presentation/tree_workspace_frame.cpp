@@ -529,13 +529,8 @@ void TreeWorkspaceFrame::_fitToViewport() {
 }
 
 void TreeWorkspaceFrame::_zoomBy(qreal factor) {
-    if (!_canvas) return;
-    const QSizeF area = _canvasArea->size();
-    if (area.isEmpty()) return;
-    const QTransform current = _canvas->transformation()->value();
-    _canvas->controller()->stop();
-    _canvas->transformation()->setValue(
-        TreeWorkspaceViewport::zoomMatrix(current, area, factor, _canvasScale(current)));
+    // The canvas fills the area: its zoom tools zoom about the area's centre.
+    if (_canvas && !_canvasArea->size().isEmpty()) _canvas->zoomBy(factor);
 }
 
 void TreeWorkspaceFrame::_buildCanvasControls() {
