@@ -36,7 +36,7 @@ QStringList groups(const QList<MessageAggregate> &aggregates) {
     QStringList out;
     for (const MessageAggregate &aggregate : aggregates) {
         QStringList ids;
-        for (const MessageItem &item : aggregate.items) ids << item.id;
+        for (const MessageItem &item : aggregate.items()) ids << item.id;
         out << ids.join(QLatin1Char('+'));
     }
     return out;
@@ -98,7 +98,7 @@ TEST(MessagePresentationTest, TitlesAndBodiesFollowTheEventThenTheSender) {
         MessageItem message = trend("m", event, refer, 1);
         message.fromName = QString::fromUtf8(from);
         message.message = QString::fromUtf8(text);
-        return MessageAggregate{{message}};
+        return MessageAggregate{message, {}};
     };
     using Body = MessageTileText::Body;
     struct Case {
@@ -110,9 +110,9 @@ TEST(MessagePresentationTest, TitlesAndBodiesFollowTheEventThenTheSender) {
         int lines;
     };
     MessageAggregate nameless = single(MessageEvent::favor, "", "liked");
-    nameless.items << nameless.items.first();
+    nameless.rest << nameless.first;
     MessageAggregate named = single(MessageEvent::favor, "沈砚", "liked");
-    named.items << single(MessageEvent::favor, "顾言", "liked").items;
+    named.rest << single(MessageEvent::favor, "顾言", "liked").first;
     const std::vector<Case> cases = {
         {"group, first sender", named, QStringLiteral("沈砚 and others (2)"), Body::message, {}, 2},
         {"group without a name", nameless, QStringLiteral("Unknown user and others (2)"), Body::message, {}, 2},

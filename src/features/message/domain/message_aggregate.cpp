@@ -18,14 +18,16 @@ QList<MessageAggregate> aggregateTrend(const QList<MessageItem> &messages) {
     QList<MessageAggregate> output;
     output.reserve(messages.size());
     // The key's current group, as an index into the output.
-    QHash<QString, qsizetype> current;
+    // Keyed by the event and the trimmed refer.
+    QHash<std::pair<int, QString>, qsizetype> current;
+    current.reserve(messages.size());
     for (const MessageItem &message : messages) {
         const QString refer = TextRules::trim(message.refer);
         if (refer.isEmpty()) {
-            output.append(MessageAggregate{{message}});
+            output.append(MessageAggregate{message, {}});
             continue;
         }
-        const QString key = messageEventName(message.event) + QLatin1Char('|') + refer;
+        const std::pair<int, QString> key{int(message.event), refer};
         const auto found = current.constFind(key);
         if (found != current.cend()) {
             MessageAggregate &group = output[*found];
@@ -34,12 +36,12 @@ QList<MessageAggregate> aggregateTrend(const QList<MessageItem> &messages) {
                                       ? quint64(message.created) - quint64(group.representative().created)
                                       : quint64(group.representative().created) - quint64(message.created);
             if (apart <= quint64(messageFoldWindowMs)) {
-                group.items.append(message);
+                group.rest.append(message);
                 continue;
             }
         }
         current.insert(key, output.size());
-        output.append(MessageAggregate{{message}});
+        output.append(MessageAggregate{message, {}});
     }
     return output;
 }

@@ -139,7 +139,7 @@ QList<MessageAggregate> MessageListTab::_aggregate(const QList<MessageItem> &mes
     if (_type == MessageType::trend) return aggregateTrend(messages);
     QList<MessageAggregate> single;
     single.reserve(messages.size());
-    for (const MessageItem &message : messages) single.append(MessageAggregate{{message}});
+    for (const MessageItem &message : messages) single.append(MessageAggregate{message, {}});
     return single;
 }
 
