@@ -2,6 +2,7 @@
 #include "app/modular/app_registry.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
+#include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "fake_back_end.h"
 #include "features/community/community_app_module.h"
@@ -131,7 +132,9 @@ protected:
         runtime->router()->push(QStringLiteral("/messages"));
         MessageCenterPage *page = nullptr;
         waitUntil([&] {
-            page = window.findChild<MessageCenterPage *>();
+            QWidget *current = runtime->router()->currentPage();
+            page = qobject_cast<MessageCenterPage *>(current);
+            if (!page && current) page = current->findChild<MessageCenterPage *>();
             return page && page->isVisible();
         });
         return page;
@@ -472,6 +475,83 @@ TEST_F(MessageCenterTest, OtherPeoplesTextIsShownAsTyped) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->titleText(), QStringLiteral("<img src=file:///etc/passwd>"));
     for (QLabel *label : shown->findChildren<QLabel *>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+} // namespace
+
+namespace {
+
+// Every state of the centre, grabbed in both themes and languages at the panel's width and at
+// the route host's 760 (INKVALE_SCREENSHOT_DIR).
+TEST_F(MessageCenterTest, LooksInBothThemesAndLanguages) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().add(serverMessage("j-1", "system", "social.community.join.requested", "u-1002", "沈砚",
+                                         QDateTime::currentMSecsSinceEpoch(), "申请加入「雾港写作会」", "c-1", false));
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        for (const char *language : {"en", "zh"}) {
+            LocaleScope scope{QLatin1String(language)};
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+                {.presetId = QLatin1String(preset), .background = AppBackgroundSpec::noBackground()}));
+            const QString look = QStringLiteral("%1-%2").arg(QLatin1String(preset), QLatin1String(language));
+            window.resize(420, 760);
+            runtime->router()->go(QStringLiteral("/home"));
+            MessageCenterPage *page = openCenter();
+            ASSERT_TRUE(page);
+            screenshot(window, QStringLiteral("message-center-prompt-") + look);
+
+            signIn();
+            ASSERT_TRUE(waitUntil([&] { return page->isSignedIn(); }));
+            MessageListTab *trend = loaded(page, MessageType::trend);
+            ASSERT_TRUE(trend);
+            ASSERT_TRUE(waitUntil([&] { return unread->state().totalCount > 0; }));
+            screenshot(window, QStringLiteral("message-center-activity-420-") + look);
+            window.resize(760, 760);
+            QTest::qWait(30);
+            screenshot(window, QStringLiteral("message-center-activity-760-") + look);
+            page->setCurrentIndex(1);
+            MessageListTab *system = loaded(page, MessageType::notification);
+            ASSERT_TRUE(system);
+            EXPECT_EQ(page->tabs()->currentWidget(), system);
+            screenshot(window, QStringLiteral("message-center-system-760-") + look);
+            window.resize(420, 760);
+            MessageTile *request = tile(system, QStringLiteral("j-1"));
+            ASSERT_TRUE(request && request->hasActions());
+            request->openActions();
+            ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("message-action-sheet")); }));
+            QTest::qWait(300);
+            screenshot(window, QStringLiteral("message-center-sheet-") + look);
+            if (auto *frame = AppSheetFrame::topmostIn(&window)) frame->reject();
+            ASSERT_TRUE(waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
+            choose(system, item(system, QStringLiteral("j-1")), QStringLiteral("message-action-delete"));
+            ASSERT_TRUE(waitUntil([&] { return window.findChild<QPushButton *>(QStringLiteral("message-delete-cancel")); }));
+            QTest::qWait(300);
+            screenshot(window, QStringLiteral("message-center-confirm-") + look);
+            ASSERT_TRUE(answerDelete(false));
+            ASSERT_TRUE(waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
+            blockingWait(session->signOut());
+            unread->setUserId(std::nullopt);
+        }
+    }
+    // Loading and empty: the second writer has no activity.
+    LocaleScope english{QStringLiteral("en")};
+    ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("reader@example.org"), QStringLiteral("inkvale-demo"))));
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), true);
+    runtime->router()->go(QStringLiteral("/home"));
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->listTab(MessageType::trend) &&
+                                       page->listTab(MessageType::trend)->findChild<QWidget *>(QStringLiteral("message-list-loading")); }));
+    screenshot(window, QStringLiteral("message-center-loading"));
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+    backEnd.server().releaseAll();
+    MessageListTab *empty = loaded(page, MessageType::trend);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->findChild<QLabel *>(QStringLiteral("message-list-empty")));
+    screenshot(window, QStringLiteral("message-center-empty"));
+    // Tiles, buttons and tabs are named for a screen reader.
+    for (QToolButton *button : page->findChildren<QToolButton *>()) {
+        if (button->isVisible()) EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+    }
 }
 
 } // namespace

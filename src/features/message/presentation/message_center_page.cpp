@@ -108,12 +108,17 @@ _UnreadTabLabel::_UnreadTabLabel(const QString &name, QWidget *parent) : QWidget
     _text->setTextFormat(Qt::PlainText);
     row->addWidget(_text);
     _dot = new MessageTabDot(this);
+    // The tab keeps its width when the dot comes and goes.
+    QSizePolicy keep = _dot->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    _dot->setSizePolicy(keep);
     _dot->hide();
     row->addWidget(_dot, 0, Qt::AlignVCenter);
 }
 
-void _UnreadTabLabel::set(const QString &text, bool unread) {
+void _UnreadTabLabel::set(const QString &text, bool unread, const QColor &ink) {
     _text->setText(text);
+    _text->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(ink)));
     _dot->setVisible(unread);
     setAccessibleName(unread ? text + QStringLiteral(", Unread") : text);
     adjustSize();
@@ -200,6 +205,8 @@ void MessageCenterPage::_buildTabs() {
     _tabs = new QTabWidget(_stack);
     _tabs->setObjectName(QStringLiteral("message-center-tabs"));
     _tabs->setDocumentMode(true);
+    _tabs->tabBar()->setDrawBase(false);
+    _tabs->tabBar()->setExpanding(true);
     _labels.clear();
     _tabs->addTab(new MessageListTab(MessageType::trend, _tabsUserId, _services, _refreshSeed,
                                      appText(MessageKeys::messageTrendEmpty)),
@@ -221,6 +228,7 @@ void MessageCenterPage::_buildTabs() {
     _tabs->setCurrentIndex(_index);
     connect(_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index >= 0) _index = index;
+        _updateDots();
     });
     _stack->addWidget(_tabs);
     _stack->setCurrentWidget(_tabs);
@@ -291,10 +299,17 @@ MessageListTab *MessageCenterPage::listTab(MessageType type) const {
 
 void MessageCenterPage::_updateDots() {
     const MessageUnreadState state = _services.unread ? _services.unread->state() : MessageUnreadState{};
+    const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+    if (_tabs) {
+        _tabs->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; padding: 10px 4px; border: none; "
+                                                      "border-bottom: 2px solid transparent; }"
+                                                      "QTabBar::tab:selected { border-bottom: 2px solid %1; }")
+                                           .arg(AppColors::css(scheme.primary)));
+    }
     for (int index = 0; index < _labels.size(); ++index) {
         const QString text = messageTabText(index);
         const bool unread = messageTabCountOf(index, state) > 0;
-        _labels.at(index)->set(text, unread);
+        _labels.at(index)->set(text, unread, index == _index ? scheme.primary : scheme.onSurfaceVariant);
         if (_tabs) _tabs->tabBar()->setAccessibleTabName(index, _labels.at(index)->accessibleName());
     }
 }
@@ -310,6 +325,7 @@ void MessageCenterPage::_retranslate() {
     _markAllRead->setIcon(messageLineIcon(QStringLiteral("doneAll"), scheme.onSurface, 20));
     _markAllRead->setIconSize(QSize(20, 20));
     _markAllRead->setVisible(_signedIn);
+    _refresh->setVisible(_signedIn);
     _updateDots();
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/message/presentation/message_list_tab.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -21,7 +22,7 @@ class _UnreadTabLabel : public QWidget {
     Q_OBJECT
 public:
     _UnreadTabLabel(const QString &name, QWidget *parent = nullptr);
-    void set(const QString &text, bool unread);
+    void set(const QString &text, bool unread, const QColor &ink);
     bool hasDot() const;
 
 private:
