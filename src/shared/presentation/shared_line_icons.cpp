@@ -588,7 +588,7 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
     return true;
 }
 
-// The invitation and wallet pages: rewards, statuses and credits.
+// The invitation, sharing and wallet pages: rewards, statuses, credits, copying.
 bool sharedLineIconCredits(QPainter &painter, const QString &name) {
     if (name == QLatin1String("speed")) {
         painter.drawArc(QRectF(3.5, 5.5, 17, 17), 0, 180 * 16);
@@ -644,6 +644,12 @@ bool sharedLineIconCredits(QPainter &painter, const QString &name) {
         painter.drawArc(QRectF(6, 5, 7, 9), 0, 180 * 16);
         painter.drawEllipse(QPointF(17.5, 16.5), 4, 4);
         painter.drawPolyline(QPolygonF({QPointF(17.5, 14.5), QPointF(17.5, 16.5), QPointF(19, 17.5)}));
+    } else if (name == QLatin1String("copy")) {
+        painter.drawRoundedRect(QRectF(8.5, 8.5, 11.5, 12.5), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 5.5), QPointF(15.5, 4), QPointF(4, 4), QPointF(4, 16.5), QPointF(5.5, 16.5)}));
+    } else if (name == QLatin1String("link")) {
+        painter.drawRoundedRect(QRectF(2.5, 8.5, 10, 7), 3.5, 3.5);
+        painter.drawRoundedRect(QRectF(11.5, 8.5, 10, 7), 3.5, 3.5);
     } else if (name == QLatin1String("receipt")) {
         painter.drawPolygon(QPolygonF({QPointF(5, 3), QPointF(19, 3), QPointF(19, 21), QPointF(16.5, 19.5), QPointF(14, 21),
                                        QPointF(12, 19.5), QPointF(10, 21), QPointF(7.5, 19.5), QPointF(5, 21)}));

@@ -30,7 +30,8 @@ namespace inkvale {
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
 // The invitation and wallet pages add "speed", "redeem", "pause", "verified", "savings",
-// "howToReg", "warning", "login", "filterOff", "wallet", "trendingDown", "lockClock" and "receipt".
+// "howToReg", "warning", "login", "filterOff", "wallet", "trendingDown", "lockClock", "receipt", "copy"
+// and "link".
 
 // A search glyph at the start of the field. Qt draws it as a button of its own, so it gets
 // the name a screen reader announces.
