@@ -531,9 +531,10 @@ void _DrawerSearchTab::_startScan() {
     const QPointer<_DrawerSearchTab> self(this);
     detachTask([](QPointer<_DrawerSearchTab> self, QList<ReaderSearchChapter> chapters, QString query,
                   std::shared_ptr<std::atomic<quint64>> current, quint64 generation) -> QCoro::Task<> {
-        QList<_SearchResult> found = co_await QtConcurrent::run([chapters, query, current, generation] {
+        QFuture<QList<_SearchResult>> scan = QtConcurrent::run([chapters, query, current, generation] {
             return readerSearchBook(chapters, query, [current, generation] { return current->load() != generation; });
         });
+        QList<_SearchResult> found = co_await scan;
         if (!self) co_return;
         --self->_running;
         // Only the latest query shows.

@@ -207,7 +207,7 @@ private:
     _ReaderTocSheet *_toc = nullptr;
     _ReaderBookmarksSheet *_bookmarks = nullptr;
     _DrawerAnnotationsTab *_annotations = nullptr;
-    _DrawerSearchTab *_search = nullptr;
+    QPointer<_DrawerSearchTab> _search;
 };
 
 } // namespace inkvale

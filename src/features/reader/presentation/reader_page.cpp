@@ -1024,7 +1024,8 @@ QCoro::Task<> ReaderPage::_loadSearchTexts(QPointer<ReaderPage> self, quint64 ge
     }
     self->_searchTextsLoading = true;
     QList<ReaderChapterSnapshot> read;
-    for (ReaderChapterSnapshot chapter : missing) {
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        ReaderChapterSnapshot chapter = missing.at(i);
         try {
             chapter.content = co_await source->loadChapterContent(chapter.id, workId);
             chapter.isContentLoaded = true;
@@ -1036,13 +1037,14 @@ QCoro::Task<> ReaderPage::_loadSearchTexts(QPointer<ReaderPage> self, quint64 ge
         if (!self || self->_loadGeneration != generation) co_return;
     }
     // Normalised off the UI thread.
-    const QHash<QString, QString> texts = co_await QtConcurrent::run([read, profile] {
+    QFuture<QHash<QString, QString>> resolving = QtConcurrent::run([read, profile] {
         QHash<QString, QString> resolved;
         for (const ReaderChapterSnapshot &chapter : read) {
             resolved.insert(chapter.id, resolveReaderChapterContent(chapter, profile).sourceText);
         }
         return resolved;
     });
+    const QHash<QString, QString> texts = co_await resolving;
     if (!self || self->_loadGeneration != generation) co_return;
     for (auto it = texts.begin(); it != texts.end(); ++it) self->_searchSourceTexts.insert(it.key(), it.value());
     self->_searchTextsLoading = false;
