@@ -659,6 +659,68 @@ TEST_F(ReaderMarksTest, TheSettingsSheetWritesEachMove) {
     }
 }
 
+// The drawer's tabs and the settings sheet as a reader sees them, light and night, English and
+// Chinese (saved as pictures when INKVALE_SCREENSHOT_DIR is set).
+TEST_F(ReaderMarksTest, TheDrawerAndTheSettingsSheetInBothThemesAndLanguages) {
+    for (const auto &[preset, themeName] : {std::pair{ReaderThemePreset::warmPaper, "warm-paper"},
+                                            std::pair{ReaderThemePreset::nightVoyage, "night-voyage"}}) {
+        for (const QString language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            LocaleScope scope(language);
+            const bool chinese = language == QStringLiteral("zh");
+            ReaderStyleState style;
+            style.themePreset = preset;
+            style.immersive = false;
+            blockingWait(state->saveStyle(style));
+            chapterIds.clear();
+            const QString text = chinese ? QStringLiteral("城墙上的灯火一盏接着一盏亮起来。\n\n他站在朱雀大街的尽头，看着远处的钟楼。")
+                                         : QStringLiteral("Lamps came on along the walls.\n\nHe stood at the end of the avenue by the tower.");
+            const PlumetWork w = work({text, text, text});
+            ReaderAnnotationSnapshot mark;
+            mark.id = QStringLiteral("m");
+            mark.workId = w.id;
+            mark.chapterId = chapterIds.at(1);
+            mark.chapterTitle = QStringLiteral("Chapter 2");
+            mark.selectedText = chinese ? QStringLiteral("朱雀大街") : QStringLiteral("the avenue");
+            mark.body = chinese ? QStringLiteral("这里要改") : QStringLiteral("Rewrite this");
+            mark.type = ReaderAnnotationType::note;
+            blockingWait(state->upsertAnnotation(mark));
+            ReaderAnnotationSnapshot gone = mark;
+            gone.id = QStringLiteral("g");
+            gone.chapterId = QStringLiteral("deleted");
+            gone.type = ReaderAnnotationType::underline;
+            gone.highlightColor = QStringLiteral("#8B6AD9");
+            blockingWait(state->upsertAnnotation(gone));
+            ReaderPageInputs inputs = local(w.id, chapterIds.at(0));
+            inputs.contentSource = std::make_shared<StoryReaderContentSource>(fixture.workspace, language);
+            open(std::move(inputs));
+            const QString suffix = QStringLiteral("%1-%2").arg(QLatin1String(themeName), language);
+            page->_openDrawer(0);
+            settle();
+            EXPECT_FALSE(screenshot(host, QStringLiteral("reader-drawer-toc-") + suffix).isNull());
+            page->drawer()->tabs()->setCurrentIndex(2);
+            settle();
+            EXPECT_FALSE(screenshot(host, QStringLiteral("reader-drawer-annotations-") + suffix).isNull());
+            page->drawer()->tabs()->setCurrentIndex(3);
+            _DrawerSearchTab *search = page->drawer()->searchTab();
+            ASSERT_TRUE(search);
+            const QString query = chinese ? QStringLiteral("钟楼") : QStringLiteral("tower");
+            search->field()->setText(query);
+            search->_search(query);
+            ASSERT_TRUE(tickUntil([&] { return page->searchTextsReady() && search->isIdle() && search->results().size() == 3; }));
+            EXPECT_FALSE(screenshot(host, QStringLiteral("reader-drawer-search-") + suffix).isNull());
+            page->drawer()->close();
+            detachTask(page->_showSettings(), QStringLiteral("test"));
+            ASSERT_TRUE(waitForSheet<_ReaderSettingsSheet>());
+            settle();
+            EXPECT_FALSE(screenshot(host, QStringLiteral("reader-settings-") + suffix).isNull());
+            AppSheetFrame::topmostIn(&host)->reject();
+            settle();
+            delete page;
+            page = nullptr;
+        }
+    }
+}
+
 // Two stores over one database writing one work at once (the reader beside the chapter
 // editor) keep both changes.
 TEST_F(ReaderMarksTest, TwoWritersOfOneWorkKeepBothMarks) {

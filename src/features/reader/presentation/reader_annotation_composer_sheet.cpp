@@ -223,6 +223,7 @@ QCoro::Task<std::optional<ReaderAnnotationComposerResult>> ReaderAnnotationCompo
     config.showHeader = false;
     config.maxWidth = maxWidth;
     config.contentKey = QStringLiteral("reader-annotation-composer");
+    if (input.readerColors) config.surfaceColor = input.readerColors->surface;
     AppSheet::Builder builder = [input, outcome](AppSheetFrame &frame) -> QWidget * {
         const QPointer<AppSheetFrame> owner(&frame);
         return new ReaderAnnotationComposerSheet(input, [owner, outcome](ReaderAnnotationComposerResult result) {

@@ -80,7 +80,10 @@ QWidget *scrollingColumn(QWidget *parent, QWidget **rows) {
     auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The panel's surface shows through.
+    scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget(scroll);
+    body->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 4, 0, 12);
     column->setSpacing(0);
@@ -147,9 +150,9 @@ void _ReaderTocSheet::setInputs(const _ReaderDrawerInputs &inputs) {
 
 void _ReaderTocSheet::_fill() {
     const _ReaderColors &c = _inputs.colors;
-    _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; }"
-                                        "QListWidget::item { padding-left: 16px; }")
-                             .arg(drawerCss(c.text)));
+    _list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; padding-left: 12px; }"
+                                        "QListWidget::item:selected, QListWidget::item:hover { background: %2; }")
+                             .arg(drawerCss(c.text), drawerCss(AppColors::atAlpha(c.accent, 0.10))));
     const int count = int(_inputs.book.chapters.size());
     if (_list->count() != count) {
         _list->clear();
@@ -163,7 +166,7 @@ void _ReaderTocSheet::_fill() {
         item->setText(current ? text + QStringLiteral("  ✓") : text);
         item->setSizeHint(QSize(0, rowHeight));
         item->setForeground(current ? c.accent : c.text);
-        item->setSelected(current);
+        if (current) _list->setCurrentRow(i, QItemSelectionModel::NoUpdate);
         item->setData(Qt::AccessibleTextRole, text);
     }
     _scheduleAlignCurrentChapter();
@@ -360,7 +363,10 @@ _DrawerSearchTab::_DrawerSearchTab(const _ReaderDrawerInputs &inputs, QWidget *p
     _resultList->setTextElideMode(Qt::ElideRight);
     for (QListWidget *list : {_historyList, _resultList}) {
         list->setFrameShape(QFrame::NoFrame);
-        list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; }").arg(drawerCss(c.text)));
+        list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: %1; border: none; }"
+                                           "QListWidget::item { padding: 6px 4px; }"
+                                           "QListWidget::item:selected, QListWidget::item:hover { background: %2; color: %1; }")
+                                .arg(drawerCss(c.text), drawerCss(AppColors::atAlpha(c.accent, 0.10))));
     }
     _notFound = new QLabel(_stack);
     _notFound->setObjectName(QStringLiteral("reader-search-not-found"));
@@ -611,8 +617,6 @@ int _ReaderDrawer::panelWidth(int hostWidth) { return std::min(int(std::lround(0
 void _ReaderDrawer::setInputs(_ReaderDrawerInputs inputs) {
     _inputs = std::move(inputs);
     _readerSurfaceTheme(_panel, _inputs.colors);
-    _panel->setStyleSheet(_panel->styleSheet() +
-                          QStringLiteral("#reader-drawer-panel { background: %1; }").arg(drawerCss(_inputs.colors.surface)));
     const int requested = std::clamp(_inputs.requestedTab, 0, 3);
     if (_builtTab != requested) {
         _buildTabs();

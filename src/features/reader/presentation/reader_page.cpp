@@ -1113,9 +1113,11 @@ _ReaderDrawerInputs ReaderPage::_buildReaderDrawer() {
 
 QCoro::Task<> ReaderPage::_showSettings() {
     QPointer<ReaderPage> self(this);
-    co_await _ReaderSettingsSheet::show(this, _styleController, _surfaceColors(), [self] {
+    // Held in a local: a temporary converted inside the awaited call is destroyed twice.
+    const std::function<void()> onChanged = [self] {
         if (self) self->_onSettingsChanged();
-    });
+    };
+    co_await _ReaderSettingsSheet::show(this, _styleController, _surfaceColors(), onChanged);
 }
 
 void ReaderPage::_onSettingsChanged() {

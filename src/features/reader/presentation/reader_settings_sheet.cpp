@@ -31,12 +31,19 @@ QFrame *thinDivider(const QColor &color, QWidget *parent) {
     return line;
 }
 
-QCheckBox *switchRow(const QString &label, bool value, const std::function<void(bool)> &onChanged, QWidget *parent) {
-    auto *toggle = new QCheckBox(label, parent);
+// The label on the left, the switch at the right end; the switch carries the label's name.
+QCheckBox *switchRow(const QString &label, bool value, const std::function<void(bool)> &onChanged, QWidget *parent,
+                     QVBoxLayout *column) {
+    auto *row = new QHBoxLayout;
+    auto *text = new QLabel(label, parent);
+    text->setMinimumHeight(40);
+    row->addWidget(text, 1);
+    auto *toggle = new QCheckBox(parent);
     toggle->setChecked(value);
     toggle->setAccessibleName(label);
-    toggle->setLayoutDirection(Qt::RightToLeft);
-    toggle->setMinimumHeight(40);
+    text->setBuddy(toggle);
+    row->addWidget(toggle);
+    column->addLayout(row);
     QObject::connect(toggle, &QCheckBox::toggled, toggle, [onChanged](bool on) {
         if (onChanged) onChanged(on);
     });
@@ -66,17 +73,21 @@ void _readerSurfaceTheme(QWidget *content, const _ReaderColors &colors) {
     palette.setColor(QPalette::Mid, colors.divider);
     content->setPalette(palette);
     content->setAutoFillBackground(true);
+    if (content->objectName().isEmpty()) content->setObjectName(QStringLiteral("reader-surface"));
     QColor fieldFill = colors.divider;
     fieldFill.setAlphaF(std::min(1.0, fieldFill.alphaF() * 0.35));
     content->setStyleSheet(
-        QStringLiteral("QWidget { color: %1; }"
+        QStringLiteral("#%5 { background: %6; }"
+                       "QWidget { color: %1; }"
+                       "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
                        "QLineEdit, QPlainTextEdit { background: %2; border: 1px solid transparent; border-radius: 10px;"
                        " padding: 6px 10px; color: %1; }"
                        "QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid %3; }"
                        "QTabBar::tab { color: %4; background: transparent; padding: 8px 12px; border: none; }"
                        "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; }"
                        "QScrollArea, QListWidget { background: transparent; border: none; }")
-            .arg(sheetCss(colors.text), sheetCss(fieldFill), sheetCss(colors.accent), sheetCss(colors.secondaryText)));
+            .arg(sheetCss(colors.text), sheetCss(fieldFill), sheetCss(colors.accent), sheetCss(colors.secondaryText),
+                 content->objectName(), sheetCss(colors.surface)));
 }
 
 // ---------------------------------------------------------------- slider
@@ -200,14 +211,11 @@ _ReaderTypesetSettings::_ReaderTypesetSettings(const _ReaderColors &colors, cons
     auto *readingColumn = new QVBoxLayout(reading);
     readingColumn->setContentsMargins(0, 0, 0, 0);
     readingColumn->setSpacing(4);
-    _immersive = switchRow(ReaderCopy::immersive(), style.immersive, _callbacks.immersive, reading);
-    _header = switchRow(ReaderCopy::pageHeader(), style.showHeader, _callbacks.showHeader, reading);
-    _footer = switchRow(ReaderCopy::pageFooter(), style.showFooter, _callbacks.showFooter, reading);
-    readingColumn->addWidget(_immersive);
+    _immersive = switchRow(ReaderCopy::immersive(), style.immersive, _callbacks.immersive, reading, readingColumn);
     readingColumn->addWidget(thinDivider(colors.divider, reading));
-    readingColumn->addWidget(_header);
+    _header = switchRow(ReaderCopy::pageHeader(), style.showHeader, _callbacks.showHeader, reading, readingColumn);
     readingColumn->addWidget(thinDivider(colors.divider, reading));
-    readingColumn->addWidget(_footer);
+    _footer = switchRow(ReaderCopy::pageFooter(), style.showFooter, _callbacks.showFooter, reading, readingColumn);
     column->addWidget(new _ReaderSectionCard(panel, ReaderCopy::readingPanel(), reading, this));
 
     const auto sliderColumn = [&](const auto &specs, QWidget *holder) {
@@ -350,11 +358,14 @@ QCoro::Task<> _ReaderSettingsSheet::show(QWidget *context, ReaderStyleController
     config.headerSpacing = 0;
     config.maxHeightFraction = 0.5;
     config.contentKey = QStringLiteral("reader-settings");
+    config.surfaceColor = colors.surface;
     const QPointer<ReaderStyleController> guarded(controller);
-    co_await AppSheet::show(context, config, [guarded, colors, onChanged](AppSheetFrame &) -> QWidget * {
+    // Held in a local: a temporary converted inside the awaited call is destroyed twice.
+    const AppSheet::Builder builder = [guarded, colors, onChanged](AppSheetFrame &) -> QWidget * {
         if (!guarded) return new QWidget;
         return new _ReaderSettingsSheet(guarded, colors, onChanged);
-    });
+    };
+    co_await AppSheet::show(context, config, builder);
 }
 
 } // namespace inkvale
