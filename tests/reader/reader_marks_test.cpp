@@ -636,6 +636,8 @@ TEST_F(ReaderMarksTest, TheSettingsSheetWritesEachMove) {
         weights << page->styleController()->state().fontWeight;
     }
     EXPECT_EQ(weights, (QList<double>{300, 400, 500, 600, 700}));
+    // However fast the moves come, the row ends with the last one.
+    EXPECT_TRUE(tickUntil([&] { return storedStyle()->fontWeight == 700 && storedStyle()->marginBottom == 200; }));
     _SettingSlider *letters = settings->slider(QStringLiteral("letterSpacing"));
     letters->slider()->setValue(0);
     EXPECT_EQ(letters->valueLabel()->text(), QStringLiteral("-0.50"));

@@ -108,7 +108,15 @@ ReaderPage::ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWi
     _tapOverlay = new _ReaderTapOverlay(_content, commands, _services.clock);
     _drawer = new _ReaderDrawer(this);
 
-    connect(_styleController, &ReaderStyleController::changed, this, [this] { _rebuild(); });
+    // A slider drag changes the style many times a frame: the page is built once for them.
+    connect(_styleController, &ReaderStyleController::changed, this, [this] {
+        if (_styleRebuildQueued) return;
+        _styleRebuildQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            _styleRebuildQueued = false;
+            _rebuild();
+        }, Qt::QueuedConnection);
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         _handleLifecycle(state);
     });
@@ -127,6 +135,10 @@ ReaderPage::ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWi
 
 ReaderPage::~ReaderPage() {
     disconnect(qApp, nullptr, this, nullptr);
+    // A style asked for while a write ran is written after it, page or no page.
+    if (_styleSaveAgain && _inputs.stateRepository) {
+        detachTask(_inputs.stateRepository->saveStyle(_styleController->state()), readerTaskSource);
+    }
     _progressTimer.reset();
     // Everything the saves need is taken now; they finish after the page is gone.
     detachTask(_flushPendingReadingSessionState(), readerTaskSource);
@@ -737,9 +749,39 @@ QCoro::Task<> ReaderPage::_flushPendingReadingSessionState() {
 }
 
 QCoro::Task<> ReaderPage::_persistReaderStyle() {
+    // A slider drag asks for a save per position. One write runs at a time, the newest style
+    // follows it, and while a drag goes on the row is written at most every 100 ms, so the
+    // drag never holds the database away from a chapter save. The last style is always written.
+    if (_styleSaveRunning) {
+        _styleSaveAgain = true;
+        co_return;
+    }
+    _styleSaveRunning = true;
     const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
-    const ReaderStyleState style = _styleController->state();
-    co_await state->saveStyle(style);
+    const std::shared_ptr<AppClock> clock = _services.clock;
+    QPointer<ReaderPage> self(this);
+    while (true) {
+        if (self->_lastStyleSaveStartMs) {
+            const qint64 waitMs = styleSaveSpacingMs - (clock->monotonicMs() - *self->_lastStyleSaveStartMs);
+            if (waitMs > 0) {
+                self->_styleSaveAgain = true;
+                co_await AppClock::sleep(clock, waitMs);
+                // Gone meanwhile: its destructor wrote the newest style.
+                if (!self) co_return;
+            }
+        }
+        self->_styleSaveAgain = false;
+        self->_lastStyleSaveStartMs = clock->monotonicMs();
+        const ReaderStyleState style = self->_styleController->state();
+        try {
+            co_await state->saveStyle(style);
+        } catch (...) {
+            if (self) self->_styleSaveRunning = false;
+            throw;
+        }
+        if (!self || !self->_styleSaveAgain) break;
+    }
+    if (self) self->_styleSaveRunning = false;
 }
 
 void ReaderPage::_handleLifecycle(Qt::ApplicationState state) {

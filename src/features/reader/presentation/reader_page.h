@@ -87,6 +87,7 @@ class ReaderPage : public QWidget {
 public:
     static constexpr int progressDelayMs = 180;
     static constexpr int tapSuppressionMs = 450;
+    static constexpr int styleSaveSpacingMs = 100;
 
     ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWidget *parent = nullptr);
     ~ReaderPage() override;
@@ -240,6 +241,10 @@ private:
     bool _wakeLockHeld = false;
     std::unique_ptr<AppTimerHandle> _progressTimer;
     bool _exitInProgress = false;
+    bool _styleSaveRunning = false;
+    bool _styleSaveAgain = false;
+    std::optional<qint64> _lastStyleSaveStartMs;
+    bool _styleRebuildQueued = false;
     std::unique_ptr<ReadingSessionClock> _readingSessionClock;
     std::shared_ptr<ReadingStatProvider> _readingStatProvider;
 
