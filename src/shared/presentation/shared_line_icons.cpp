@@ -580,6 +580,72 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
     return true;
 }
 
+// The invitation and wallet pages: rewards, statuses and credits.
+bool sharedLineIconCredits(QPainter &painter, const QString &name) {
+    if (name == QLatin1String("speed")) {
+        painter.drawArc(QRectF(3.5, 5.5, 17, 17), 0, 180 * 16);
+        painter.drawLine(QPointF(12, 14), QPointF(16.5, 9));
+        painter.drawLine(QPointF(3.5, 14), QPointF(5.5, 14));
+        painter.drawLine(QPointF(18.5, 14), QPointF(20.5, 14));
+    } else if (name == QLatin1String("redeem")) {
+        painter.drawRoundedRect(QRectF(3, 8, 18, 12), 2, 2);
+        painter.drawLine(QPointF(3, 12.5), QPointF(21, 12.5));
+        painter.drawLine(QPointF(9, 8), QPointF(9, 20));
+        painter.drawEllipse(QRectF(5, 4.5, 4, 3.5));
+        painter.drawEllipse(QRectF(9, 4.5, 4, 3.5));
+    } else if (name == QLatin1String("pause")) {
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawLine(QPointF(10, 8.5), QPointF(10, 15.5));
+        painter.drawLine(QPointF(14, 8.5), QPointF(14, 15.5));
+    } else if (name == QLatin1String("verified")) {
+        QPainterPath shield;
+        shield.moveTo(12, 3);
+        shield.lineTo(19.5, 6);
+        shield.cubicTo(19.5, 13, 16.5, 18, 12, 21);
+        shield.cubicTo(7.5, 18, 4.5, 13, 4.5, 6);
+        shield.closeSubpath();
+        painter.drawPath(shield);
+        painter.drawPolyline(QPolygonF({QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)}));
+    } else if (name == QLatin1String("savings")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        painter.drawEllipse(QPointF(12, 12), 4.5, 4.5);
+    } else if (name == QLatin1String("howToReg")) {
+        sharedLineIconPerson(painter, 9.5, 1);
+        painter.drawPolyline(QPolygonF({QPointF(14.5, 12.5), QPointF(17, 15), QPointF(21, 10)}));
+    } else if (name == QLatin1String("warning")) {
+        painter.drawPolygon(QPolygonF({QPointF(12, 3.5), QPointF(21, 19.5), QPointF(3, 19.5)}));
+        painter.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        painter.drawPoint(QPointF(12, 16.8));
+    } else if (name == QLatin1String("login")) {
+        painter.drawPolyline(QPolygonF({QPointF(13.5, 4), QPointF(19.5, 4), QPointF(19.5, 20), QPointF(13.5, 20)}));
+        painter.drawLine(QPointF(3.5, 12), QPointF(14.5, 12));
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 8), QPointF(14.5, 12), QPointF(10.5, 16)}));
+    } else if (name == QLatin1String("filterOff")) {
+        painter.drawPolygon(QPolygonF({QPointF(4, 5), QPointF(20, 5), QPointF(14, 12), QPointF(14, 19), QPointF(10, 17),
+                                       QPointF(10, 12)}));
+        painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+    } else if (name == QLatin1String("wallet")) {
+        painter.drawRoundedRect(QRectF(3, 6.5, 18, 13), 2.5, 2.5);
+        painter.drawRoundedRect(QRectF(14, 10.5, 7, 5), 1.5, 1.5);
+        painter.drawLine(QPointF(5, 6.5), QPointF(16, 3.5));
+    } else if (name == QLatin1String("trendingDown")) {
+        painter.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(9.5, 13.5), QPointF(13.5, 9.5), QPointF(21, 17)}));
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 17), QPointF(21, 17), QPointF(21, 11.5)}));
+    } else if (name == QLatin1String("lockClock")) {
+        painter.drawRoundedRect(QRectF(4, 10, 11, 9), 1.5, 1.5);
+        painter.drawArc(QRectF(6, 5, 7, 9), 0, 180 * 16);
+        painter.drawEllipse(QPointF(17.5, 16.5), 4, 4);
+        painter.drawPolyline(QPolygonF({QPointF(17.5, 14.5), QPointF(17.5, 16.5), QPointF(19, 17.5)}));
+    } else if (name == QLatin1String("receipt")) {
+        painter.drawPolygon(QPolygonF({QPointF(5, 3), QPointF(19, 3), QPointF(19, 21), QPointF(16.5, 19.5), QPointF(14, 21),
+                                       QPointF(12, 19.5), QPointF(10, 21), QPointF(7.5, 19.5), QPointF(5, 21)}));
+        for (const double y : {8.0, 12.0, 16.0}) painter.drawLine(QPointF(8.5, y), QPointF(15.5, y));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool filled) {
@@ -615,7 +681,7 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool fi
         painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
         painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
         painter.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
-    } else if (!sharedLineIconShelf(painter, name, color, filled)) {
+    } else if (!sharedLineIconShelf(painter, name, color, filled) && !sharedLineIconCredits(painter, name)) {
         sharedLineIconMore(painter, name, color);
     }
     painter.end();
