@@ -5,6 +5,10 @@
 #include "app/desktop/desktop_open_work_closer.h"
 #include "app/desktop/desktop_work_route_cache.h"
 #include "app/desktop/desktop_workspace_commands.h"
+#include "app/desktop/desktop_work_actions.h"
+#include "features/cloud_backup/application/cloud_backup_coordinator.h"
+#include "features/cloud_backup/data/cloud_backup_remote_repository.h"
+#include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_location.h"
@@ -127,6 +131,16 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
                                        std::function<void()> onClose) -> QWidget * {
                     return buildDesktopWorkPage(*services, genre, std::move(workId), std::move(onDone), std::move(onClose));
                 });
+        }
+        // The sync action backs the work up on the engine before a hand-off.
+        if (_services->contains<CloudBackupCoordinator>() && _services->contains<CloudBackupStateStore>() &&
+            _services->contains<CloudBackupRemoteRepository>()) {
+            DesktopHandoffServices handoff;
+            handoff.backupCoordinator =
+                std::make_shared<DesktopCoordinatorHandoffBackup>(_services->get<CloudBackupCoordinator>());
+            handoff.backupStateStore = _services->get<CloudBackupStateStore>();
+            handoff.backupRemoteRepository = _services->get<CloudBackupRemoteRepository>();
+            _workspace->commands()->setHandoffServices(std::move(handoff));
         }
         // A work leaving the library closes its tab first.
         _services->registerSingleton<LibraryOpenWorkCloser>(std::make_shared<DesktopOpenWorkCloser>(_workspace));
