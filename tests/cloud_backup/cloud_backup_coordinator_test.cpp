@@ -1,10 +1,13 @@
+#include "app/desktop/desktop_work_actions.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/domain/cloud_backup_snapshot.h"
 
 #include "cloud_backup_engine_rig.h"
 #include "portable_backup_test_support.h"
+#include "shared_kit_test_support.h"
 
+#include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -393,6 +396,34 @@ TEST(CloudBackupCoordinatorTest, AJobEndingAfterDisposalTouchesNothingFreed) {
     EXPECT_FALSE(a->state(engineWork)->revisionToken);
     test::waitUntil([&] { return weak.expired(); }, 2000);
     EXPECT_TRUE(weak.expired());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CloudBackupCoordinatorTest, TheShellsHandOffRunsOnTheEngineAndShowsTheVerifiedBackup) {
+    const test::LocaleScope english(QStringLiteral("en"));
+    FakeBackEnd backEnd;
+    EngineHalf a(backEnd, QStringLiteral("device-a"));
+    a.device.seedFixtureWork(engineWork);
+    DesktopHandoffPrepareSteps steps;
+    steps.session = a.session;
+    steps.backup = std::make_shared<DesktopCoordinatorHandoffBackup>(a.coordinator);
+    const WritingHandoffSnapshot snapshot = a.drive(prepareDesktopHandoff(steps, engineWork, engineChapter));
+    EXPECT_EQ(snapshot.revisionToken, QStringLiteral("r-1"));
+    EXPECT_EQ(snapshot.chapterId, engineChapter);
+
+    // Without a link builder the dialog ends with the verified backup.
+    DesktopWritingHandoffDialog::Prepare prepare = [&a]() -> QCoro::Task<WritingHandoffSnapshot> {
+        DesktopHandoffPrepareSteps again;
+        again.session = a.session;
+        again.backup = std::make_shared<DesktopCoordinatorHandoffBackup>(a.coordinator);
+        co_return co_await prepareDesktopHandoff(again, engineWork, engineChapter);
+    };
+    DesktopWritingHandoffDialog dialog(prepare, {}, QStringLiteral("港湾"), QStringLiteral("第2章"));
+    a.drive(dialog.run());
+    EXPECT_EQ(dialog.statusLabel()->text(), QStringLiteral("Cloud backup verified. QR handoff is not yet available."));
 }
 
 } // namespace
