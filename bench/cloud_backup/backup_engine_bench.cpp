@@ -73,11 +73,23 @@ struct EngineBench {
         runtime->start();
         settle();
     }
-    // Lets the runtime finish what story writes started.
+    // Lets the runtime finish what story writes started; a write noticed during a recheck is
+    // taken up by the next one, as the 15-s timer would.
     void settle() {
-        do {
+        for (;;) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        } while (runtime && (runtime->isRunning() || runtime->isDirty()));
+            if (!runtime || runtime->isRunning()) {
+                if (!runtime) return;
+                continue;
+            }
+            if (!runtime->isDirty()) return;
+            blockingWait(runtime->recheck());
+        }
+    }
+    // Moves the clock without letting its ticks start rechecks of their own.
+    void pause(qint64 ms) {
+        clock->advance(ms);
+        settle();
     }
     QString firstChapterOf(const QString &workId) {
         return blockingWait(store.repository->listChapters(workId)).first().id;
@@ -92,34 +104,51 @@ void BM_RecheckAfterOneEditAmongTwentyWorks(benchmark::State &state) {
         made->startRuntime();
         return made;
     }();
-    const QString edited = engine->firstChapterOf(engine->works[0]);
+    const QString work = engine->works[0];
+    const QString edited = engine->firstChapterOf(work);
     double captures = 0;
     double requests = 0;
+    double uploads = 0;
     double idleMs = 0;
     int round = 0;
+    // One capture of the edited work alone, to set the recheck's time beside.
+    QElapsedTimer captureTimer;
+    captureTimer.start();
+    blockingWait(engine->archives->capture(work));
+    const double captureMs = double(captureTimer.nsecsElapsed()) / 1e6;
     for (auto _ : state) {
+        // The edited work's last backup lies 30 minutes back, so its edit is due after the
+        // pause; the others were backed up since and stay untouched.
+        CloudBackupWorkState old = *blockingWait(engine->states->read(QStringLiteral("bench-user"), work));
+        CloudBackupWorkState::Changes changes;
+        changes.lastSuccessfulAt = QDateTime::fromMSecsSinceEpoch(engine->clock->nowMs() - 31 * 60 * 1000, Qt::UTC);
+        blockingWait(engine->states->write(old.copyWith(changes)));
         blockingWait(engine->store.repository->saveChapterMarkdown(edited, QStringLiteral("改了一句。%1").arg(++round)));
         engine->settle();
-        engine->clock->advance(31 * 60 * 1000);
+        // The timer's recheck after the pause does the work.
         engine->archives->captures = 0;
         engine->remote->requests = 0;
+        engine->remote->uploadsSent = 0;
         QElapsedTimer timer;
         timer.start();
-        blockingWait(engine->runtime->recheck());
+        engine->pause(61 * 1000);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         captures = engine->archives->captures;
         requests = engine->remote->requests;
+        uploads = engine->remote->uploadsSent;
+        if (engine->archives->captures != 1) state.SkipWithError("the edited work alone should be captured");
         // Then a recheck with nothing due.
-        engine->clock->advance(61 * 1000);
         engine->archives->captures = 0;
         timer.restart();
-        blockingWait(engine->runtime->recheck());
+        engine->pause(15 * 1000);
         idleMs = std::max(idleMs, double(timer.nsecsElapsed()) / 1e6);
         if (engine->archives->captures != 0) state.SkipWithError("an unchanged work was captured");
     }
     state.counters["captures"] = captures;
     state.counters["requests"] = requests;
+    state.counters["uploads"] = uploads;
     state.counters["idle_recheck_ms"] = idleMs;
+    state.counters["capture_ms"] = captureMs;
 }
 BENCHMARK(BM_RecheckAfterOneEditAmongTwentyWorks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -173,7 +202,7 @@ void BM_RecheckManyWorks(benchmark::State &state) {
     blockingWait(engine->store.database->batch(statements));
     engine->startRuntime();
     for (auto _ : state) {
-        engine->clock->advance(61 * 1000);
+        engine->pause(61 * 1000);
         QElapsedTimer timer;
         timer.start();
         blockingWait(engine->runtime->recheck());

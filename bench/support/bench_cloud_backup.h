@@ -61,7 +61,9 @@ public:
         work.digests = upload.second;
         work.record.revisionToken = QStringLiteral("r-%1").arg(++revisions);
         work.record.committedAt = QDateTime::currentDateTimeUtc();
-        co_return work.record.revisionToken;
+        // A copy: co_return of a non-const lvalue moves from it.
+        const std::optional<QString> token = work.record.revisionToken;
+        co_return token;
     }
     QCoro::Task<std::optional<CloudBackupRemoteWork>> getWork(QString workId) override {
         co_await _answer();

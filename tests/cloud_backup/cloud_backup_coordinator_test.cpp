@@ -287,6 +287,50 @@ TEST(CloudBackupCoordinatorTest, TheDueRuleAndTheNetworkGateFollowTheirTables) {
     EXPECT_EQ(a.state(engineWork)->revisionToken, QStringLiteral("r-1"));
 }
 
+TEST(CloudBackupCoordinatorTest, ARecheckListsTheStatesOnceAndReadsAgainOnlyWhatItActsOn) {
+    FakeBackEnd backEnd;
+    EngineHalf a(backEnd, QStringLiteral("device-a"));
+    const QString second = QStringLiteral("w-second");
+    a.device.seedFixtureWork(engineWork);
+    a.device.seedFixtureWork(second);
+    a.drive(a.coordinator->enable(engineWork));
+    a.drive(a.coordinator->enable(second));
+    ASSERT_EQ(a.state(second)->revisionToken, QStringLiteral("r-2"));
+
+    // Nothing due: one query for both works.
+    const quint64 before = a.device.database->executedStatementCount();
+    a.drive(a.coordinator->recheckDueWork(QStringList{engineWork, second}));
+    EXPECT_EQ(a.device.database->executedStatementCount() - before, 1u);
+
+    // A passing network failure is cleared and the due work backed up; the other stays.
+    const QDateTime now = a.clock->nowUtc();
+    CloudBackupWorkState::Changes failed;
+    failed.pausedReason = QStringLiteral("network_failed");
+    failed.lastSuccessfulAt = now.addSecs(-31 * 60);
+    failed.lastEditedAt = now.addSecs(-120);
+    blockingWait(a.states->write(a.state(second)->copyWith(failed)));
+    a.device.writeChapter(second + QStringLiteral("-ch-2"), QStringLiteral("Written while offline."));
+    a.device.writeChapter(engineChapter, QStringLiteral("Edited, not yet noticed."));
+    a.drive(a.coordinator->recheckDueWork(QStringList{engineWork, second}));
+    EXPECT_EQ(reasonOf(a.state(second)), "none");
+    EXPECT_EQ(a.state(second)->revisionToken, QStringLiteral("r-3"));
+    EXPECT_EQ(a.state(engineWork)->revisionToken, QStringLiteral("r-1"));
+
+    // A row the list cannot read: every work is read on its own, the due one still runs and
+    // the call fails after all have run.
+    blockingWait(a.device.database->batch(
+        {SqlStatement{QStringLiteral("INSERT INTO app_settings_entries (key, value_json, updated_at) VALUES (?, ?, 1)"),
+                      {SqlValue(BrindleCloudBackupStateStore::workKey(a.accountId(), QStringLiteral("w-broken"))),
+                       SqlValue(QStringLiteral("{not json"))},
+                      {}}}));
+    CloudBackupWorkState::Changes due;
+    due.lastSuccessfulAt = now.addSecs(-31 * 60);
+    due.lastEditedAt = now.addSecs(-120);
+    blockingWait(a.states->write(a.state(engineWork)->copyWith(due)));
+    EXPECT_ANY_THROW(a.drive(a.coordinator->recheckDueWork(QStringList{QStringLiteral("w-broken"), engineWork})));
+    EXPECT_EQ(a.state(engineWork)->revisionToken, QStringLiteral("r-4"));
+}
+
 TEST(CloudBackupCoordinatorTest, WorksRunInRequestOrderAndAnUploadStopsWhenItIsNoLongerWanted) {
     FakeBackEnd backEnd;
     EngineHalf a(backEnd, QStringLiteral("device-a"));

@@ -42,6 +42,16 @@ TEST(CloudBackupRuntimeTest, OnlyTheBackedUpWorksOfTheAccountAreTakenUp) {
         row(QStringLiteral("u1"), QStringLiteral("w7"), "false"),
     };
     EXPECT_EQ(CloudBackupRuntime::_backedUpWorks(rows, sources, QStringLiteral("u1")), QStringList{QStringLiteral("w1")});
+
+    // Rows read before are taken from the memo only while their text is unchanged.
+    CloudBackupRuntime::StateRowMemo memo;
+    EXPECT_EQ(CloudBackupRuntime::_backedUpWorks(rows, sources, QStringLiteral("u1"), &memo), QStringList{QStringLiteral("w1")});
+    QList<std::pair<QString, QString>> changed = rows;
+    changed[0] = row(QStringLiteral("u1"), QStringLiteral("w1"), "false");
+    changed[4] = row(QStringLiteral("u1"), QStringLiteral("w5"), "true");
+    EXPECT_EQ(CloudBackupRuntime::_backedUpWorks(changed, sources, QStringLiteral("u1"), &memo),
+              QStringList{QStringLiteral("w5")});
+    EXPECT_EQ(memo.size(), changed.size() - 1);
 }
 
 TEST(CloudBackupRuntimeTest, AStoryWriteMarksOnlyTheWorkWhoseRowsChanged) {

@@ -1,6 +1,7 @@
 // Runs the fake back end alone, so the application can be tried against it:
 //
-//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9] &
+//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9]
+//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001), the legacy
@@ -37,8 +38,16 @@ int main(int argc, char **argv) {
         QStringLiteral("release-version"),
         QStringLiteral("The newest release \"/version\" and \"/changelog\" announce (0.0.0: no update)."),
         QStringLiteral("version"), QStringLiteral("0.0.0"));
+    const QCommandLineOption cloudQuotaOption(
+        QStringLiteral("cloud-quota-bytes"),
+        QStringLiteral("Every account's cloud backup space, in bytes (a prepare over it is refused with 507)."),
+        QStringLiteral("bytes"));
+    const QCommandLineOption cloudExpireOption(
+        QStringLiteral("cloud-expire-after-uploads"),
+        QStringLiteral("A cloud backup upload expires after this many objects (\"cloud_backup_session_expired\")."),
+        QStringLiteral("objects"));
     parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
-                       releaseVersionOption});
+                       releaseVersionOption, cloudQuotaOption, cloudExpireOption});
     parser.process(app);
 
     bool ok = false;
@@ -52,6 +61,22 @@ int main(int argc, char **argv) {
         QTextStream(stderr) << "invalid delay: " << parser.value(analysisDelayOption) << '\n';
         return 2;
     }
+    std::optional<qint64> cloudQuota;
+    if (parser.isSet(cloudQuotaOption)) {
+        cloudQuota = parser.value(cloudQuotaOption).toLongLong(&ok);
+        if (!ok || *cloudQuota < 0) {
+            QTextStream(stderr) << "invalid quota: " << parser.value(cloudQuotaOption) << '\n';
+            return 2;
+        }
+    }
+    std::optional<int> cloudExpire;
+    if (parser.isSet(cloudExpireOption)) {
+        cloudExpire = parser.value(cloudExpireOption).toInt(&ok);
+        if (!ok || *cloudExpire < 0) {
+            QTextStream(stderr) << "invalid upload count: " << parser.value(cloudExpireOption) << '\n';
+            return 2;
+        }
+    }
     inkvale::test::FakeBackEnd backEnd(static_cast<quint16>(port));
     if (backEnd.port() == 0) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << '\n';
@@ -64,6 +89,8 @@ int main(int argc, char **argv) {
     backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);
     backEnd.ai().analysisDelayMs = analysisDelay;
     backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
+    if (cloudQuota) backEnd.cloudBackup().defaultQuotaBytes = *cloudQuota;
+    backEnd.cloudBackup().expireUploadsAfter = cloudExpire;
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";

@@ -11,6 +11,7 @@
 #include "features/user/application/user_session_controller.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 #include <QUuid>
 
 namespace inkvale {
@@ -695,14 +696,44 @@ QCoro::Task<> CloudBackupCoordinator::recheckDueWork(std::optional<QStringList> 
         for (const CloudBackupWorkState &state : states) _rememberWork(account, state.workId);
         works = _knownWorks.value(account);
     }
-    // Every job is queued at once, in order; the call waits for all of them.
+    // Every job is queued at once, in order; the call waits for all of them. The first job
+    // to run reads the account's states in one query; a work that this read shows with
+    // nothing to do (backup off, paused for a decision, not due) ends there, the others are
+    // read again on their own before anything is decided. Only a job of this call changes
+    // a state between the two reads, and only its own work's, which is then read again.
+    struct Preread {
+        bool done = false;
+        std::optional<QHash<QString, CloudBackupWorkState>> states;
+        QSet<QString> touched;
+    };
+    const auto preread = std::make_shared<Preread>();
     std::vector<QCoro::Task<bool>> jobs;
     for (const QString &workId : std::as_const(works)) {
-        const std::function<QCoro::Task<>()> job = [self, account, workId]() -> QCoro::Task<> {
+        const std::function<QCoro::Task<>()> job = [self, account, workId, preread]() -> QCoro::Task<> {
             if (self->_accountId != account) co_return;
-            const std::optional<CloudBackupWorkState> state = co_await self->_states->read(account, workId);
             static const QStringList transient = {QStringLiteral("network_failed"), coordinatorRetryExhausted,
                                                   QStringLiteral("cloud_backup_session_expired")};
+            if (!preread->done) {
+                preread->done = true;
+                try {
+                    QHash<QString, CloudBackupWorkState> byWork;
+                    for (const CloudBackupWorkState &state : co_await self->_states->listForAccount(account)) {
+                        byWork.insert(state.workId, state);
+                    }
+                    preread->states = std::move(byWork);
+                } catch (...) {
+                    // A row the list cannot read: every job reads its own.
+                }
+                if (self->_accountId != account) co_return;
+            }
+            if (preread->states && !preread->touched.contains(workId)) {
+                const auto known = preread->states->constFind(workId);
+                const bool idle = known == preread->states->constEnd() || !known->enabled ||
+                                  (known->pausedReason ? !transient.contains(*known->pausedReason) : !self->_isDue(*known));
+                if (idle) co_return;
+            }
+            preread->touched.insert(workId);
+            const std::optional<CloudBackupWorkState> state = co_await self->_states->read(account, workId);
             if (state && state->enabled && state->pausedReason && transient.contains(*state->pausedReason) &&
                 self->_platform && self->_platform->isForeground() &&
                 self->networkAccess() == CloudBackupNetworkAccess::unmetered) {

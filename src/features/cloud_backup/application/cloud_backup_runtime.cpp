@@ -8,6 +8,8 @@
 #include "features/user/application/user_session_controller.h"
 #include "shared/data/json_support.h"
 
+#include <QSet>
+
 namespace inkvale {
 
 namespace {
@@ -99,29 +101,50 @@ QCoro::Task<> CloudBackupRuntime::recheck() {
     self->_running = false;
 }
 
+namespace {
+std::optional<CloudBackupRuntime::StateRow> runtimeStateRow(const QString &value) {
+    const std::optional<Json> parsed = json::tryParse(value);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    CloudBackupRuntime::StateRow row;
+    const auto account = parsed->find("accountId");
+    const auto enabled = parsed->find("enabled");
+    const auto workId = parsed->find("workId");
+    if (account != parsed->end() && account->is_string()) row.accountId = json::toQString(account->get<std::string>());
+    if (workId != parsed->end() && workId->is_string()) row.workId = json::toQString(workId->get<std::string>());
+    row.enabled = enabled != parsed->end() && enabled->is_boolean() && enabled->get<bool>();
+    return row;
+}
+} // namespace
+
 QStringList CloudBackupRuntime::_backedUpWorks(const QList<std::pair<QString, QString>> &stateRows,
-                                               const QHash<QString, QString> &sourceTypes, const QString &accountId) {
+                                               const QHash<QString, QString> &sourceTypes, const QString &accountId,
+                                               StateRowMemo *memo) {
     QStringList works;
+    QSet<QString> seen;
+    StateRowMemo read;
     for (const auto &[key, value] : stateRows) {
         if (!key.startsWith(BrindleCloudBackupStateStore::workKeyPrefix)) continue;
-        const std::optional<Json> parsed = json::tryParse(value);
-        if (!parsed || !parsed->is_object()) continue;
-        const auto account = parsed->find("accountId");
-        const auto enabled = parsed->find("enabled");
-        const auto workId = parsed->find("workId");
-        if (account == parsed->end() || !account->is_string() || json::toQString(account->get<std::string>()) != accountId) {
-            continue;
+        std::optional<StateRow> row;
+        const auto known = memo ? memo->constFind(key) : StateRowMemo::const_iterator();
+        if (memo && known != memo->constEnd() && known->first == value) {
+            row = known->second;
+        } else {
+            row = runtimeStateRow(value);
         }
-        if (enabled == parsed->end() || !enabled->is_boolean() || !enabled->get<bool>()) continue;
-        if (workId == parsed->end() || !workId->is_string()) continue;
-        const QString id = json::toQString(workId->get<std::string>());
+        if (memo) read.insert(key, {value, row});
+        if (!row || row->accountId != accountId || !row->enabled || !row->workId) continue;
+        const QString &id = *row->workId;
         const auto source = sourceTypes.constFind(id);
         // Sample and seed works are never backed up; a work without a row is none.
         if (source == sourceTypes.constEnd() || *source == QLatin1String("model_essay") || *source == QLatin1String("seed")) {
             continue;
         }
-        if (!works.contains(id)) works << id;
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            works << id;
+        }
     }
+    if (memo) *memo = std::move(read);
     return works;
 }
 
@@ -160,7 +183,7 @@ QCoro::Task<> CloudBackupRuntime::_recheck(QString accountId, bool dirty) {
         sourceTypes.insert(id, works.at(row, 1).text());
         workMarkers.insert(id, QStringLiteral("%1:%2").arg(works.at(row, 2).integer()).arg(works.at(row, 3).integer()));
     }
-    const QStringList backedUp = _backedUpWorks(stateRows, sourceTypes, accountId);
+    const QStringList backedUp = _backedUpWorks(stateRows, sourceTypes, accountId, &_stateRows);
     const auto stillThisAccount = [&] { return !self->_disposed && self->_accountId() == accountId; };
     if (!stillThisAccount()) co_return;
     _backedUp = backedUp;

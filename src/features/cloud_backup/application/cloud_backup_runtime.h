@@ -57,8 +57,17 @@ public:
     static const QStringList &watchedTables();
     // From the settings rows ("cloud_backup.v1.work." keys with their JSON values) and the work
     // rows (id and source type): the works backed up for the account, in row order.
+    // What a settings row says, when it is an object: none for a row that does not parse.
+    struct StateRow {
+        std::optional<QString> accountId;
+        std::optional<QString> workId;
+        bool enabled = false;
+    };
+    // Rows already read, by key with the text they were read from.
+    using StateRowMemo = QHash<QString, std::pair<QString, std::optional<StateRow>>>;
     static QStringList _backedUpWorks(const QList<std::pair<QString, QString>> &stateRows,
-                                      const QHash<QString, QString> &sourceTypes, const QString &accountId);
+                                      const QHash<QString, QString> &sourceTypes, const QString &accountId,
+                                      StateRowMemo *memo = nullptr);
 
 private:
     QCoro::Task<> _recheck(QString accountId, bool dirty);
@@ -80,6 +89,7 @@ private:
     bool _markersRead = false;
     qint64 _lastFullMarkMs = 0;
     QStringList _backedUp;
+    StateRowMemo _stateRows;
 };
 
 } // namespace inkvale
