@@ -377,6 +377,31 @@ TEST(CloudBackupCoordinatorTest, WorksRunInRequestOrderAndAnUploadStopsWhenItIsN
     }
 }
 
+TEST(CloudBackupCoordinatorTest, KeepingTheLocalCopyOfAWorkWithBackupOffUploadsItAndLeavesBackupOff) {
+    FakeBackEnd backEnd;
+    EngineHalf a(backEnd, QStringLiteral("device-a"));
+    EngineHalf b(backEnd, QStringLiteral("device-b"));
+    a.device.seedFixtureWork(engineWork);
+    a.drive(a.coordinator->enable(engineWork));
+    b.device.seedFixtureWork(engineWork);
+    b.device.writeChapter(engineChapter, QStringLiteral("Only on B."));
+
+    // B, backup off, looks at the server's copy and keeps its own.
+    b.drive(b.coordinator->inspectForRestore(engineWork));
+    ASSERT_TRUE(b.coordinator->conflictFor(engineWork));
+    b.drive(b.coordinator->useLocal(engineWork, false, QStringLiteral("r-1")));
+    const auto kept = b.state(engineWork);
+    EXPECT_EQ(kept->revisionToken, QStringLiteral("r-2")) << reasonOf(kept);
+    EXPECT_FALSE(kept->enabled);
+    EXPECT_FALSE(b.coordinator->conflictFor(engineWork));
+    EXPECT_EQ(backEnd.cloudBackup().account(b.accountId()).works[engineWork].revisionToken, QStringLiteral("r-2"));
+    // Automatic backup stays off: an edit is never sent by itself.
+    b.device.writeChapter(engineChapter, QStringLiteral("Later on B."));
+    b.clock->advance(31 * 60 * 1000);
+    b.drive(b.coordinator->recheckDueWork(QStringList{engineWork}));
+    EXPECT_EQ(backEnd.cloudBackup().account(b.accountId()).works[engineWork].revisionToken, QStringLiteral("r-2"));
+}
+
 TEST(CloudBackupCoordinatorTest, AHandOffBackupOfAWorkWithBackupOffTurnsItOffAgain) {
     FakeBackEnd backEnd;
     EngineHalf a(backEnd, QStringLiteral("device-a"));
