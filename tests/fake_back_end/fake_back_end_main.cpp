@@ -4,7 +4,8 @@
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
-// It holds the demo account writer@example.org / inkvale-demo (phone 13800000001), the legacy
+// It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
+// messages, a second writer reader@example.org / inkvale-demo to write to, the legacy
 // account old@example.org / legacy-pass and the avatar catalogue, and answers the AI gateway
 // under the same base URL (canned JSON, streamed text and cover images for a signed-in user).
 // Everything lives in memory.
@@ -13,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 int main(int argc, char **argv) {
@@ -46,8 +48,11 @@ int main(int argc, char **argv) {
         QStringLiteral("cloud-expire-after-uploads"),
         QStringLiteral("A cloud backup upload expires after this many objects (\"cloud_backup_session_expired\")."),
         QStringLiteral("objects"));
+    const QCommandLineOption noConversationsOption(
+        QStringLiteral("no-conversation-list"),
+        QStringLiteral("\"/message/conversations\" answers 404, as a server without conversation lists does."));
     parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
-                       releaseVersionOption, cloudQuotaOption, cloudExpireOption});
+                       releaseVersionOption, noConversationsOption, cloudQuotaOption, cloudExpireOption});
     parser.process(app);
 
     bool ok = false;
@@ -89,11 +94,14 @@ int main(int argc, char **argv) {
     backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);
     backEnd.ai().analysisDelayMs = analysisDelay;
     backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     if (cloudQuota) backEnd.cloudBackup().defaultQuotaBytes = *cloudQuota;
     backEnd.cloudBackup().expireUploadsAfter = cloudExpire;
 
     QTextStream out(stdout);
-    out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";
+    out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"
+        << "second account: reader@example.org / inkvale-demo\n";
     out.flush();
     return app.exec();
 }

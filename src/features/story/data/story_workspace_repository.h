@@ -56,6 +56,9 @@ struct WorkCoverSave {
     QByteArray thumbnailPng;
     // Written key by key over the metadata already stored.
     Json metadata = Json::object();
+    // A cover made for the author (the automatic one) lands only while the work has none:
+    // a cover the author stored in the meantime stays, decided inside the save's transaction.
+    bool onlyIfAbsent = false;
 };
 
 // The work under which writing statistics are recorded.
