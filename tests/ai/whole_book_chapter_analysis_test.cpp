@@ -134,13 +134,20 @@ TEST_F(WholeBookChapterAnalysisTest, WhatIsNotRetried) {
     }
 }
 
-TEST_F(WholeBookChapterAnalysisTest, APauseDuringTheFirstWaitLetsTheNextAttemptRunButNoFurther) {
-    backEnd.script(QStringLiteral("POST"), fakeai::jsonPath,
-                   {gatewayError(503, "upstream_timeout"), gatewayError(503, "upstream_timeout")});
+TEST_F(WholeBookChapterAnalysisTest, APauseDuringTheFirstWaitSendsNoFurtherAttempt) {
+    backEnd.script(QStringLiteral("POST"), fakeai::jsonPath, {gatewayError(503, "upstream_timeout")});
     onRecord = [this](const WholeBookAnalysisProgress &) { runner->pause(); };
     const auto done = analyse(2);
     ASSERT_TRUE(done->error);
-    EXPECT_EQ(analysisRequests().size(), 2);
+    bool interrupted = false;
+    try {
+        std::rethrow_exception(done->error);
+    } catch (const WholeBookAnalysisRunner::ChapterInterrupted &) {
+        interrupted = true;
+    } catch (...) {
+    }
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(analysisRequests().size(), 1);
     EXPECT_EQ(done->waits, QList<qint64>{2000});
 }
 

@@ -325,6 +325,9 @@ QCoro::Task<> WholeBookAnalysisRunner::_processChapter(std::shared_ptr<Execution
             chapter, previousSummary, state->qualityTier, state->run, state->run.workId, counters, index,
             state->onProgress);
         co_await _chapterSucceeded(state, index, std::move(result));
+    } catch (const ChapterInterrupted &) {
+        // Paused or cancelled during a retry's wait: the resume point stays before it.
+        co_return;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -85,6 +85,10 @@ public:
         qint64 doneAtStart = 0;
     };
 
+    // A chapter whose retry was stopped by a pause or cancel during its wait: neither done nor
+    // failed, it is taken up again by the resume.
+    struct ChapterInterrupted {};
+
     static inline const QString analyzeAction = QStringLiteral("analyzeChapter");
     // Above 0 it is sent as the request's output limit; the recipe sets none.
     static constexpr qint64 analysisOutputTokenLimit = 0;
@@ -106,12 +110,13 @@ public:
     // Goes on with a stored run after its last finished chapter, with a preflight built now.
     QCoro::Task<WholeBookAnalysisRunResult> resume(ProgressCallback onProgress, WholeBookAnalysisPreflight preflight,
                                                    AiAnalysisRun run);
-    // Take effect between chapters and after a failed attempt.
+    // Take effect between chapters, after a failed attempt and after a retry's wait.
     void pause() { _paused = true; }
     void cancel() { _cancelled = true; }
 
     // Up to two retries of transient errors, 2 and 6 seconds apart, each announced first; the
-    // flags are read only after a failed attempt.
+    // flags are read after a failed attempt and again after the wait, which then throws
+    // ChapterInterrupted instead of asking again.
     QCoro::Task<ChapterWriteResult> _analyzeChapterWithRetry(StoryChapter chapter, QString previousSummary,
                                                              QString qualityTier, AiAnalysisRun run, QString workId,
                                                              const Counters &counters, qint64 index,

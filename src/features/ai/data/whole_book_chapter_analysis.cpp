@@ -60,6 +60,9 @@ WholeBookAnalysisRunner::_analyzeChapterWithRetry(StoryChapter chapter, QString 
             onProgress(_progress(counters, WholeBookAnalysisPhase::chapterAnalysis, index, chapter.title, message));
         }
         co_await AppClock::sleep(_clock, waitMs);
+        // The author may have paused or cancelled meanwhile: no further request is sent, and
+        // the chapter is left for the resume rather than counted as failed.
+        if (_cancelled || _paused) throw ChapterInterrupted();
     }
 }
 
