@@ -236,7 +236,7 @@ TEST_F(WholeBookFlowTest, ARefusedRollbackSaysSoAndKeepsTheSheetForAnotherTry) {
     rollback->click();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
     EXPECT_TRUE(snack().contains(QStringLiteral("items rolled back"))) << snack().toStdString();
-    EXPECT_EQ(row(stored.first().id).status, QStringLiteral("cancelled"));
+    EXPECT_EQ(row(stored.first().id).status, QStringLiteral("rolledBack"));
 }
 
 // The window closes while chapters are being analysed: the run stops after the current one

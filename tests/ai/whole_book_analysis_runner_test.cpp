@@ -114,7 +114,12 @@ TEST_F(WholeBookAnalysisRunnerTest, AResumePassesOverFinishedChaptersAndCarriesT
     EXPECT_EQ(done->value->metrics.failedChapters, 1);
     EXPECT_EQ(done->value->metrics.skippedChapters, 1);
     EXPECT_EQ(done->value->metrics.inputTokens, 100 + 17 * 812);
-    EXPECT_GE(done->value->metrics.charactersCreated, 7);
+    // What was written is counted from the run's items, not carried as a bare number.
+    const qint64 characterItems = blockingWait(story.database->select(
+        QStringLiteral("SELECT COUNT(*) FROM ai_analysis_run_items WHERE run_id = ? AND kind = 'character' AND action = 'create'"),
+        {SqlValue(stored.id)})).at(0, 0).integer();
+    EXPECT_GT(characterItems, 0);
+    EXPECT_EQ(done->value->metrics.charactersCreated, characterItems);
     EXPECT_EQ(row(stored.id).status, QStringLiteral("completed"));
     // The first announcement is chapter 9's.
     EXPECT_EQ(records.first().message, QStringLiteral("正在建立人物、关系与世界图谱（第 9 章）"));

@@ -191,7 +191,10 @@ TEST_F(WholeBookChapterAnalysisTest, AFilledSummaryIsRecordedOnceWithItsChangeAn
     EXPECT_EQ(first->value->inputTokens, 0);
     EXPECT_EQ(first->value->outputTokens, 0);
     EXPECT_EQ(summaryItems(), QStringList{chapters.at(0)});
-    const AiAnalysisRunItem item = items(run.id).first();
+    AiAnalysisRunItem item;
+    for (const AiAnalysisRunItem &candidate : items(run.id)) {
+        if (candidate.kind == QLatin1String("chapter_summary")) item = candidate;
+    }
     EXPECT_EQ(item.action, QStringLiteral("update"));
     EXPECT_EQ(item.after()["summary"], "林舟在雨夜推开木门。");
     EXPECT_EQ(item.after()["summarySource"], "ai");

@@ -80,6 +80,8 @@ public:
         WholeBookAnalysisMetrics metrics;
         qint64 regionCalls = 0;
         qint64 startMonotonicMs = 0;
+        // Running time of the executions before this one: a run's duration spans its pauses.
+        qint64 earlierElapsedMs = 0;
         qint64 totalChapters = 0;
         // Chapters a resumed run had done before this execution: its clock starts now.
         qint64 doneAtStart = 0;
@@ -125,6 +127,12 @@ public:
     QCoro::Task<ChapterWriteResult> _analyzeChapter(StoryChapter chapter, QString previousSummary, QString qualityTier,
                                                     AiAnalysisRun run, QString workId, QString operationId);
 
+    // The kept whole-book suggestions of the chapter's current text to adopt instead of a new
+    // analysis, or nothing when there are none; fails when another analysis of the text is kept.
+    QCoro::Task<std::optional<QStringList>> _reusableAnalysis(StoryChapter chapter, QString workId);
+    // A "projection" item holding the chapter's stored projections before the analysis writes one.
+    QCoro::Task<> _recordProjectionIntent(QString runId, QString chapterId);
+
     // "【MVP_ANALYZER:…】\n整书增量分析：第<n>章；已带前章摘要|无前章摘要".
     static QString chapterPromptNote(qint64 chapterNumber, const QString &previousSummary);
     // A progress record of the loop with the run's counters; remaining time from the chapters.
@@ -143,6 +151,8 @@ private:
     QCoro::Task<> _afterLoop(std::shared_ptr<Execution> state);
     QCoro::Task<QString> _regionNavigation(std::shared_ptr<Execution> state, QSet<int> *boundaries);
     QCoro::Task<QString> _readChapterSummary(QString chapterId);
+    // The written counters from the run's items.
+    QCoro::Task<> _recountWritten(std::shared_ptr<Execution> state);
     QCoro::Task<> _failRun(std::shared_ptr<Execution> state, std::exception_ptr error);
 
     qint64 _elapsedMs(const Counters &counters) const;
