@@ -119,6 +119,8 @@ QCoro::Task<RollbackReport> BookAnalysisAutoAdopter::rollbackRun(QString runId) 
         const AiAnalysisRun run = co_await _repository->database().aiAnalysisRuns().getRunOrThrow(tx, runId);
         const bool again = run.status == memberName(WholeBookAnalysisRunStatus::rolledBack);
         QSet<QString> keptSuggestions;
+        // Several items of one entry the author changed are one entry kept.
+        QSet<QString> keptTargets;
         for (const AiAnalysisRunItem &item : items) {
             co_await tx.execute(QStringLiteral("SAVEPOINT run_rollback_item"));
             std::exception_ptr failure;
@@ -141,12 +143,13 @@ QCoro::Task<RollbackReport> BookAnalysisAutoAdopter::rollbackRun(QString runId) 
             case Undo::undone: ++report->rolledBack; break;
             case Undo::kept:
                 ++report->skipped;
-                if (!again) ++report->kept;
+                if (!again) keptTargets.insert(item.kind + QLatin1Char(':') + item.targetId.value_or(item.chapterId.value_or(item.id)));
                 if (item.suggestionId) keptSuggestions.insert(*item.suggestionId);
                 break;
             case Undo::nothing: ++report->skipped; break;
             }
         }
+        report->kept = keptTargets.size();
         co_await _supersedeRunSuggestions(tx, runId, keptSuggestions);
         co_await _runs->markStatus(tx, runId, WholeBookAnalysisRunStatus::rolledBack);
     };
@@ -235,6 +238,14 @@ QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoChapter
         const StoryChapter chapter = co_await _repository->getChapterOrThrow(tx, *item.chapterId);
         co_return chapter.summary == summary && chapter.summarySource == source ? Undo::nothing : Undo::kept;
     }
+    const auto stamp = before.find("summaryUpdatedAt");
+    if (stamp != before.end() && stamp->is_null()) {
+        // A summary never written before has no time of writing either.
+        StoryChaptersCompanion change;
+        change.summaryUpdatedAt = ColumnValue<qint64>::null();
+        const SqlValue key(*item.chapterId);
+        co_await _repository->database().storyChapters().updateByKey(tx, change, key);
+    }
     // The card the same apply rewrote goes back with the summary.
     if (before.contains("card") && after.contains("card")) {
         co_await _undoChapterCard(tx, *item.chapterId, before["card"], after["card"]);
@@ -278,11 +289,12 @@ QCoro::Task<> BookAnalysisAutoAdopter::_undoProjections(DatabaseExecutor &tx, co
     const QString where = QStringLiteral("\"chapter_id\" = ? AND \"kind\" = 'chapter_context'");
     const SqlArgs args{SqlValue(*item.chapterId)};
     const QList<StoryProjection> current = co_await database.storyProjections().selectWhere(tx, where, args);
+    const qint64 since = integer(before, "since").value_or(item.createdAt);
     QSet<QString> present;
     for (const StoryProjection &row : current) {
         present.insert(row.id);
         // What the analysis stored from the moment it announced itself; older rows predate it.
-        if (!was.contains(row.id) && row.generatedAt >= item.createdAt) {
+        if (!was.contains(row.id) && row.generatedAt >= since) {
             const SqlValue key(row.id);
             co_await database.storyProjections().deleteByKey(tx, key);
         }

@@ -184,6 +184,8 @@ QCoro::Task<> WholeBookAnalysisRunner::_recordProjectionIntent(QString runId, QS
     for (const StoryProjection &row : rows) kept.push_back(row.toJson());
     Json before = Json::object();
     before["rows"] = std::move(kept);
+    // On the clock the projections are stamped with.
+    before["since"] = _repository->clock()->nowMicros() / 1000;
     const QString kind = QStringLiteral("projection");
     const QString action = QStringLiteral("update");
     co_await _runs->addItem(runId, kind, chapterId, action, Json::object(), before);

@@ -57,7 +57,8 @@ struct RollbackReport {
     qint64 rolledBack = 0;
     qint64 skipped = 0;
     qint64 failed = 0;
-    // Of the skipped, those left because the author changed them since.
+    // Entries (blocks, lanes, chapter summaries) whose items were left because the author
+    // changed them since; several items of one entry count once.
     qint64 kept = 0;
 
     bool operator==(const RollbackReport &) const = default;
