@@ -53,7 +53,11 @@ bool DesktopWorkspaceShell::_hasTray() const { return _hasTrayIcon ? *_hasTrayIc
 QCoro::Task<MethodResult> DesktopWorkspaceShell::_handleMacLifecycleCall(MethodCall call) {
     const QString &method = call.method;
     if (method == QLatin1String("requestQuit")) {
-        const bool saved = co_await _flushOpenWorkEditorsForExit();
+        // The process ends: a book analysis under way is paused where it stands.
+        const QPointer<DesktopWorkspaceShell> self(this);
+        co_await _stopAnalysesForExit();
+        if (!self) co_return MethodResult::success(false);
+        const bool saved = co_await self->_flushOpenWorkEditorsForExit();
         co_return MethodResult::success(saved);
     }
     if (method == QLatin1String("openBookshelf")) {

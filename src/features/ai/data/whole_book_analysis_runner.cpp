@@ -242,12 +242,35 @@ QCoro::Task<WholeBookAnalysisRunResult> WholeBookAnalysisRunner::_executeLoaded(
         std::rethrow_exception(startFailure);
     }
 
+    // When the program ends, the run stops where it stands and is recorded as paused at once:
+    // the chapter under analysis is not waited for.
+    const auto stopForExit = [this, state]() -> QCoro::Task<> {
+        _paused = true;
+        _stopped = true;
+        const QString runId = state->run.id;
+        const WholeBookAnalysisMetrics metrics = _metrics(*state);
+        const std::shared_ptr<WholeBookAnalysisRepository> runs = _runs;
+        const std::optional<QString> error = QStringLiteral("运行已暂停");
+        co_await runs->markStatus(runId, WholeBookAnalysisRunStatus::paused, error, metrics);
+    };
+    const AnalysisLiveRuns::StopRegistration stop = _repository->liveAnalysisRuns().onStopForExit(stopForExit);
+
     std::exception_ptr runFailure;
     try {
         co_await _chapterLoop(state);
         if (!_paused && !_cancelled) co_await _afterLoop(state);
     } catch (...) {
         runFailure = std::current_exception();
+    }
+    if (_stopped) {
+        // The stop recorded the run; whatever came back since (an error of a closing database
+        // or network, a late answer already adopted and recorded) changes nothing of it.
+        WholeBookAnalysisRunResult result;
+        result.runId = state->run.id;
+        result.status = WholeBookAnalysisRunStatus::paused;
+        result.metrics = _metrics(*state);
+        result.failures = state->failures;
+        co_return result;
     }
     if (runFailure) {
         co_await _failRun(state, runFailure);
@@ -335,14 +358,15 @@ QCoro::Task<> WholeBookAnalysisRunner::_processChapter(std::shared_ptr<Execution
         ChapterWriteResult result = co_await _analyzeChapterWithRetry(
             chapter, previousSummary, state->qualityTier, state->run, state->run.workId, counters, index,
             state->onProgress);
-        co_await _chapterSucceeded(state, index, std::move(result));
+        if (!_stopped) co_await _chapterSucceeded(state, index, std::move(result));
     } catch (const ChapterInterrupted &) {
         // Paused or cancelled during a retry's wait: the resume point stays before it.
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
+    // Stopped for the program's end: the chapter is left as it stands for the resume.
+    if (!failure || _stopped) co_return;
     if (isWholeBookRunFatalError(failure)) std::rethrow_exception(failure);
     co_await _chapterFailed(state, index, failure);
 }

@@ -172,6 +172,9 @@ private:
 
     bool _paused = false;
     bool _cancelled = false;
+    // The program is ending: the run was recorded as paused by the stop itself, and nothing
+    // more is counted or written for it.
+    bool _stopped = false;
 };
 
 } // namespace inkvale

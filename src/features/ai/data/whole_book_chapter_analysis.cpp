@@ -50,6 +50,8 @@ WholeBookAnalysisRunner::_analyzeChapterWithRetry(StoryChapter chapter, QString 
         } catch (...) {
             failure = std::current_exception();
         }
+        // An attempt cut off by the program's end is no failure of the chapter.
+        if (_stopped) throw ChapterInterrupted();
         if (isWholeBookRunFatalError(failure) || _cancelled || _paused || !isTransientAiError(failure) ||
             retry >= maxRetries) {
             std::rethrow_exception(failure);
