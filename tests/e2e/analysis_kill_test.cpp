@@ -77,7 +77,10 @@ TEST(AnalysisKillChild, DrivesTheBookAnalysisFromItsPage) {
 
     if (mode == QLatin1String("rollback-history")) {
         // A finished run rolled back from the workbench's history, killed once it is asked.
-        e2e::click(e2e::waitNamed(window.get(), QStringLiteral("AI workbench")));
+        // The workbench may come back open from the last start.
+        if (!e2e::waitObject(window.get(), QStringLiteral("analysis-history-selection-toggle"), 2000)) {
+            e2e::click(e2e::waitNamed(window.get(), QStringLiteral("AI workbench")));
+        }
         e2e::click(e2e::waitObject(window.get(), QStringLiteral("analysis-history-selection-toggle")));
         QWidget *check = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
@@ -86,7 +89,7 @@ TEST(AnalysisKillChild, DrivesTheBookAnalysisFromItsPage) {
                     check = each;
             }
             return check != nullptr;
-        })) << "the history lists no completed run";
+        })) << (e2e::waitNamed(window.get(), QStringLiteral("(a completed run)"), 0), "the history lists no completed run");
         e2e::click(check);
         e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Roll back selected")));
         QWidget *confirm = e2e::waitObject(window.get(), QStringLiteral("analysis-history-confirm-accept"));
@@ -362,7 +365,8 @@ TEST(AnalysisKillTest, AKilledRollbackHasEitherNotBegunOrFinished) {
 
         child.write("go\n");
         child.waitForBytesWritten(5000);
-        const int delay = std::uniform_int_distribution<int>(0, 600)(random);
+        // Before, during and after the one transaction of the rollback.
+        const int delay = std::uniform_int_distribution<int>(0, 2500)(random);
         test::waitUntil([] { return false; }, delay);
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(30000));

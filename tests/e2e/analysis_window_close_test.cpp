@@ -102,8 +102,12 @@ TEST(AnalysisWindowCloseTest, ClosingTheWindowDuringARunPausesItAndQuits) {
         QTimer::singleShot(0, window.get(), [&] {
             QTest::mouseClick(topmost, Qt::LeftButton, {}, topmost->mapFrom(window.get(), at));
         });
-        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(7); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+        watchdog.start(10000);
         const int code = QCoreApplication::exec();
+        watchdog.stop();
         ASSERT_EQ(code, 0) << "closing the window did not quit";
         // The chapter under analysis is not waited for.
         EXPECT_LT(clock.elapsed(), 10000);
