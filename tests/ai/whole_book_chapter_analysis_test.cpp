@@ -220,7 +220,9 @@ TEST_F(WholeBookChapterAnalysisTest, OptionalContextIsCutToTheRecipesBudget) {
     const auto done = analyse(2);
     ASSERT_FALSE(done->error) << describeException(done->error).toStdString();
     QList<ChatMessage> sent;
-    for (const Json &message : analysisRequests().last().json->at("messages")) {
+    // Held here: a loop over a member of a temporary list would read freed memory.
+    const QList<FakeRequest> requests = analysisRequests();
+    for (const Json &message : requests.last().json->at("messages")) {
         sent.append(ChatMessage{json::toQString(message.value("role", std::string())),
                                 json::toQString(message.value("content", std::string()))});
     }
