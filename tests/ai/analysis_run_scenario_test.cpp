@@ -1,4 +1,3 @@
-#include "shared_kit_test_support.h"
 #include "whole_book_run_fixture.h"
 
 #include "app/platform/app_tasks.h"
@@ -7,9 +6,6 @@
 #include "features/ai/data/book_analysis_auto_adopter.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/analysis_history_page.h"
-#include "features/ai/presentation/whole_book_analysis_flow.h"
-#include "features/story/data/story_workspace_repository.h"
-#include "l10n/localization_runtime.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,22 +17,11 @@ namespace {
 
 // A run, its rollback and a run again on one real database, with the result sheet, the
 // history card and the history detail of the run read side by side.
-class AnalysisRunScenarioTest : public WholeBookRunFixture {
+class AnalysisRunScenarioTest : public WholeBookFlowFixture {
 protected:
-    AnalysisRunScenarioTest() {
-        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-        AiPromptConfigStore::installBackendUrlResolver([url = backEnd.baseUrl()] { return url; });
-        workspace = std::make_shared<StoryWorkspaceRepository>(story.database, story.repository);
-        adopter = std::make_shared<BookAnalysisAutoAdopter>(story.repository, runs);
-        history = std::make_shared<AnalysisHistoryService>(runs, adopter, story.repository);
-        window.resize(1200, 900);
-        context = new QWidget(&window);
-        window.show();
-    }
-    ~AnalysisRunScenarioTest() override {
-        AiPromptConfigStore::installBackendUrlResolver({});
-        AppLanguage::setOverride(std::nullopt);
-    }
+    AnalysisRunScenarioTest()
+        : adopter(std::make_shared<BookAnalysisAutoAdopter>(story.repository, runs)),
+          history(std::make_shared<AnalysisHistoryService>(runs, adopter, story.repository)) {}
 
     // The book has no outline and no world graph yet: the run brings both proposals and the
     // world's seeded rules with its first world entry.
@@ -78,12 +63,8 @@ protected:
                            QStringLiteral("SELECT node_type, label FROM story_graph_nodes ORDER BY node_type, label")});
     }
 
-    std::shared_ptr<StoryWorkspaceRepository> workspace;
     std::shared_ptr<BookAnalysisAutoAdopter> adopter;
     std::shared_ptr<AnalysisHistoryService> history;
-    LocaleScope english{QStringLiteral("en")};
-    QWidget window;
-    QWidget *context = nullptr;
 };
 
 TEST_F(AnalysisRunScenarioTest, ARollbackLeavesTheBookAsBeforeAndTheSameRunAgainWritesTheSameAndCountsAgree) {
@@ -119,11 +100,9 @@ TEST_F(AnalysisRunScenarioTest, ARollbackLeavesTheBookAsBeforeAndTheSameRunAgain
     // Run again through the flow, as the author would: every chapter analysed and billed once,
     // and the same writes as the first time.
     backEnd.clearLog();
-    auto done = startDetached(showWholeBookAnalysisFlow(
-        [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); }, context, workspace,
-        work));
-    QPushButton *start = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (start = window.findChild<QPushButton *>(QStringLiteral("whole-book-preflight-start"))); }));
+    auto done = open();
+    QPushButton *start = waitFor(QStringLiteral("whole-book-preflight-start"));
+    ASSERT_TRUE(start);
     start->click();
     QPushButton *close = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (close = window.findChild<QPushButton *>(QStringLiteral("whole-book-result-close"))); },

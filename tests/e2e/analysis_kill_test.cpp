@@ -154,6 +154,28 @@ QString analysisChapterBody(int number) {
     return body;
 }
 
+// The number of kills a test makes (from `countVariable`, else `fallback`) and the seed of its
+// moments (INKVALE_KILL_SEED, else a random one), both told on the error output.
+std::pair<int, quint32> killPlan(const char *countVariable, int fallback, const char *what) {
+    const int count = qEnvironmentVariableIsSet(countVariable) ? qEnvironmentVariableIntValue(countVariable) : fallback;
+    const quint32 seed = qEnvironmentVariableIsSet("INKVALE_KILL_SEED")
+                             ? quint32(qEnvironmentVariable("INKVALE_KILL_SEED").toUInt())
+                             : QRandomGenerator::global()->generate();
+    std::fprintf(stderr, "%s: INKVALE_KILL_SEED=%u, %d kills\n", what, seed, count);
+    return {count, seed};
+}
+
+// This program again, as the child of the given mode on the parent's data folder and back end.
+bool startAnalysisChild(QProcess &child, const QString &root, const QString &baseUrl, const QString &mode) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(analysisChildVariable), QStringList{root, baseUrl, mode}.join(QLatin1Char('\n')));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AnalysisKillChild.DrivesTheBookAnalysisFromItsPage")});
+    return child.waitForStarted();
+}
+
 struct AnalysisChild {
     QByteArray out;
     QStringList lines;
@@ -182,14 +204,8 @@ struct AnalysisChild {
 // characters, relationships and summaries as they were before it.
 // INKVALE_ANALYSIS_KILL_COUNT sets the number of kills, INKVALE_KILL_SEED repeats a run.
 TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheStoryBefore) {
-    const int count = qEnvironmentVariableIsSet("INKVALE_ANALYSIS_KILL_COUNT")
-                          ? qEnvironmentVariableIntValue("INKVALE_ANALYSIS_KILL_COUNT")
-                          : 10;
-    const quint32 seed = qEnvironmentVariableIsSet("INKVALE_KILL_SEED")
-                             ? quint32(qEnvironmentVariable("INKVALE_KILL_SEED").toUInt())
-                             : QRandomGenerator::global()->generate();
+    const auto [count, seed] = killPlan("INKVALE_ANALYSIS_KILL_COUNT", 10, "analysis kill test");
     SCOPED_TRACE(QStringLiteral("INKVALE_KILL_SEED=%1").arg(seed).toStdString());
-    std::fprintf(stderr, "analysis kill test: INKVALE_KILL_SEED=%u, %d kills\n", seed, count);
     std::mt19937 random(seed);
 
     test::ContextStory story;
@@ -233,14 +249,7 @@ TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheS
     const QString before = story.rollbackRows();
 
     const auto startChild = [&](QProcess &child, const QString &mode) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(analysisChildVariable),
-                           QStringList{story.root.path(), backEnd.baseUrl(), mode}.join(QLatin1Char('\n')));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=AnalysisKillChild.DrivesTheBookAnalysisFromItsPage")});
-        return child.waitForStarted();
+        return startAnalysisChild(child, story.root.path(), backEnd.baseUrl(), mode);
     };
     const auto unfinishedRuns = [&] {
         return blockingWait(story.database->select(
@@ -305,14 +314,8 @@ TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheS
 // place, or rolled back, with the story as before it; never half of each.
 // INKVALE_ROLLBACK_KILL_COUNT sets the number of kills, INKVALE_KILL_SEED repeats a run.
 TEST(AnalysisKillTest, AKilledRollbackHasEitherNotBegunOrFinished) {
-    const int count = qEnvironmentVariableIsSet("INKVALE_ROLLBACK_KILL_COUNT")
-                          ? qEnvironmentVariableIntValue("INKVALE_ROLLBACK_KILL_COUNT")
-                          : 6;
-    const quint32 seed = qEnvironmentVariableIsSet("INKVALE_KILL_SEED")
-                             ? quint32(qEnvironmentVariable("INKVALE_KILL_SEED").toUInt())
-                             : QRandomGenerator::global()->generate();
+    const auto [count, seed] = killPlan("INKVALE_ROLLBACK_KILL_COUNT", 6, "rollback kill test");
     SCOPED_TRACE(QStringLiteral("INKVALE_KILL_SEED=%1").arg(seed).toStdString());
-    std::fprintf(stderr, "rollback kill test: INKVALE_KILL_SEED=%u, %d kills\n", seed, count);
     std::mt19937 random(seed);
 
     test::ContextStory story;
@@ -342,16 +345,8 @@ TEST(AnalysisKillTest, AKilledRollbackHasEitherNotBegunOrFinished) {
         const bool fromHistory = last && last->second == QLatin1String("completed");
         QProcess child;
         AnalysisChild lines;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(analysisChildVariable),
-                           QStringList{story.root.path(), backEnd.baseUrl(),
-                                       fromHistory ? QStringLiteral("rollback-history") : QStringLiteral("rollback-sheet")}
-                               .join(QLatin1Char('\n')));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=AnalysisKillChild.DrivesTheBookAnalysisFromItsPage")});
-        ASSERT_TRUE(child.waitForStarted());
+        const QString mode = fromHistory ? QStringLiteral("rollback-history") : QStringLiteral("rollback-sheet");
+        ASSERT_TRUE(startAnalysisChild(child, story.root.path(), backEnd.baseUrl(), mode));
         ASSERT_TRUE(test::waitUntil([&] {
             lines.read(child);
             return lines.has(QStringLiteral("ready")) || child.state() == QProcess::NotRunning;
