@@ -4,6 +4,7 @@
 #include "app/shell/app_sheet.h"
 #include "data/database/story_published_revisions_table.h"
 #include "features/cover/data/cover_file_storage.h"
+#include "features/cover/application/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_long_text_view.h"
 #include "features/library/presentation/library_work_chapter_list.h"
@@ -161,7 +162,7 @@ void BM_PublishedRevisionExportDialog(benchmark::State &state) {
     auto *layout = new QVBoxLayout(&window);
     LibraryWorkPageServices services;
     services.repository = setup.workspace;
-    services.covers = std::make_shared<PlainWorkCoverDraftFacade>();
+    services.covers = std::make_shared<CoverDesignerWorkCoverDraftFacade>();
     auto *page = new LibraryWorkPage(services, setup.work.id, QStringLiteral("read"));
     layout->addWidget(page);
     window.show();

@@ -1,6 +1,6 @@
 // Runs the fake back end alone, so the application can be tried against it:
 //
-//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] &
+//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001), the legacy
@@ -33,7 +33,12 @@ int main(int argc, char **argv) {
         QStringLiteral("Chapter analyses, child batches, chapter plans and ladder summaries are answered "
                        "after this many ms."),
         QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption});
+    const QCommandLineOption releaseVersionOption(
+        QStringLiteral("release-version"),
+        QStringLiteral("The newest release \"/version\" and \"/changelog\" announce (0.0.0: no update)."),
+        QStringLiteral("version"), QStringLiteral("0.0.0"));
+    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
+                       releaseVersionOption});
     parser.process(app);
 
     bool ok = false;
@@ -58,6 +63,7 @@ int main(int argc, char **argv) {
     backEnd.accounts().sendDebugCodes = !parser.isSet(quietCodesOption);
     backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);
     backEnd.ai().analysisDelayMs = analysisDelay;
+    backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";

@@ -202,6 +202,20 @@ TEST(ChapterContentHistory, ImportMakesEveryLineAParagraph) {
     EXPECT_EQ(f.body(id), QStringLiteral("First  line\n\nSecond line\n\n#雨夜，#码头\n"));
 }
 
+// An imported line reading "placeholder" is the author's, not a leftover of an older file:
+// it stays, is saved, and opens again as typed; so does a line that reads like its escape.
+TEST(ChapterContentHistory, ImportKeepsTheAuthorsPlaceholderLines) {
+    ChapterContentFixture f;
+    const QString id = f.addChapter(QStringLiteral("One"), QStringLiteral("Before."));
+    auto content = f.openLoaded(id, historyOptions());
+    const QStringList lines{QStringLiteral("Dawn."), QStringLiteral("placeholder"), QStringLiteral("&#112;laceholder"),
+                            QStringLiteral("  Placeholder")};
+    blockingWait(content->importText(lines.join(QLatin1Char('\n'))));
+    EXPECT_EQ(ChapterContentFixture::blockTexts(*content), lines);
+    content.reset();
+    EXPECT_EQ(ChapterContentFixture::blockTexts(*f.openLoaded(id, historyOptions())), lines);
+}
+
 // A restore or import waits for a save in flight; when another chapter is opened meanwhile it
 // stops there: no safety snapshot, no replaced document, nothing saved, and the caller learns
 // it was cancelled. The chapter now open keeps its body and its history.

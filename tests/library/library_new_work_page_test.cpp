@@ -12,6 +12,7 @@
 #include "features/cover/data/cover_file_storage.h"
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
+#include "features/cover/application/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/presentation/library_new_work_page.h"
@@ -309,7 +310,7 @@ TEST_F(LibraryNewWorkTest, CreatingStoresTheWorkWithItsTagsAndOpensIt) {
     QStringList completed;
     LibraryNewWorkPage::Services dialogServices;
     dialogServices.repository = services().get<StoryWorkspaceRepository>();
-    dialogServices.covers = std::make_shared<PlainWorkCoverDraftFacade>();
+    dialogServices.covers = std::make_shared<CoverDesignerWorkCoverDraftFacade>();
     LibraryNewWorkPage embedded(dialogServices, PlumetGenre::mediumShort, std::nullopt,
                                 [&](const QString &id) { completed << id; }, true);
     blockingWait(embedded.whenLoaded());
@@ -374,10 +375,10 @@ TEST_F(LibraryNewWorkTest, EditingUsesTheStoredGenreUnlessOneIsGiven) {
 }
 
 TEST_F(LibraryNewWorkTest, EditingRetitlesTheStoredCoverOnlyWhereItCan) {
-    const PlainWorkCoverDraftFacade covers;
+    const CoverDesignerWorkCoverDraftFacade covers;
     const QString textTitle = covers.toDesignJson(covers.defaultDraft(QStringLiteral("旧题"), QStringLiteral("某人"), QString()));
     QString imageTitle = textTitle;
-    imageTitle.replace(QStringLiteral("\"id\":\"title\",\"type\":\"text\""), QStringLiteral("\"id\":\"title\",\"type\":\"image\""));
+    imageTitle.replace(QStringLiteral("\"text\":\"旧题\"}"), QStringLiteral("\"image\":\"\"}"));
     ASSERT_NE(imageTitle, textTitle);
     struct Case {
         const char *name;
@@ -687,7 +688,8 @@ TEST_F(LibraryNewWorkTest, EpubCoversAreCheckedBeforeTheyAreKept) {
         const QString workId = router().currentState().pathParameters.value(QStringLiteral("workId"));
         EXPECT_EQ(blockingWait(works().listChapters(workId)).size(), 2) << c.name;
         const QString design = blockingWait(works().readWorkCoverDesignJson(workId)).value_or(QString());
-        EXPECT_EQ(design.contains(QStringLiteral("\"image\"")), c.background) << c.name;
+        // The book's picture is kept as the background file of the cover.
+        EXPECT_EQ(design.contains(QStringLiteral("_bg.png")), c.background) << c.name;
         EXPECT_EQ(design.contains(title), c.titled) << c.name;
         const std::optional<QByteArray> image = blockingWait(works().readWorkCoverImageBytes(workId));
         const std::optional<QByteArray> thumbnail = blockingWait(works().readWorkCoverThumbnailBytes(workId));

@@ -4,6 +4,7 @@
 #include "app/platform/app_asset_bundle.h"
 #include "app/platform/app_tasks.h"
 #include "features/cover/data/cover_legacy_catalog.h"
+#include "features/cover/application/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_work_cover.h"
@@ -265,8 +266,48 @@ TEST(LibraryWorkCoverTemplates, TheShippedNovelLayoutsGiveTheAutomaticCoverAnIma
         EXPECT_FALSE(bundle->load(*item.previewAssetPath).isEmpty()) << item.previewAssetPath->toStdString();
     }
     ASSERT_FALSE(images.isEmpty());
-    PlainWorkCoverDraftFacade covers(catalog);
+    CoverDesignerWorkCoverDraftFacade covers(catalog);
     const WorkCoverDraft draft = blockingWait(covers.randomImageTemplateDraft(QStringLiteral("The Salt Road"), QString()));
-    ASSERT_TRUE(draft.design.contains("templateId"));
-    EXPECT_TRUE(images.contains(json::toQString(draft.design["templateId"].get<std::string>())));
+    // The picked template's picture is the cover's background, under the title.
+    QStringList pictures;
+    for (const CoverLegacyCatalogItem &item : layouts) {
+        if (images.contains(item.id)) pictures << *item.previewAssetPath;
+    }
+    const Json &page = draft.design["currentCover"];
+    EXPECT_TRUE(pictures.contains(json::toQString(page["background"]["style"]["image"]["image"].get<std::string>())));
+    EXPECT_EQ(page["title"]["text"], Json("The Salt Road"));
+}
+
+// Covers saved in the earlier plain format keep their picture, texts and sizes, now as a
+// cover document that retitles like any other.
+TEST(LibraryWorkCoverTemplates, PlainFormatCoversAreConvertedWithTheirPictureAndTexts) {
+    CoverDesignerWorkCoverDraftFacade covers;
+    const QString plain = QStringLiteral(
+        R"({"format":"inkvale-plain-cover","version":1,"width":300,"height":400,"currentPage":0,"pages":[{"background":)"
+        R"({"colors":["#123456","#abcdef"],"image":"/covers/w1/c1_bg.png"},"layers":[{"id":"title","type":"text","text":"旧题",)"
+        R"("style":{"fontSize":30}},{"id":"author","type":"text","text":"某人","style":{"fontSize":14}}]}]})");
+    const WorkCoverDraft draft = covers.fromDesignJson(plain);
+    const Json &page = draft.design["currentCover"];
+    EXPECT_EQ(page["title"]["text"], Json("旧题"));
+    EXPECT_EQ(page["title"]["style"]["fontSize"], Json(30.0));
+    EXPECT_EQ(page["title"]["style"]["fill"], Json("#FFFFFF"));
+    EXPECT_EQ(page["author"]["text"], Json("某人"));
+    EXPECT_EQ(page["background"]["style"]["image"]["image"], Json("/covers/w1/c1_bg.png"));
+    EXPECT_FALSE(covers.toDesignJson(draft).contains(QStringLiteral("inkvale-plain-cover")));
+    const std::optional<WorkCoverDraft> renamed = covers.withTitle(draft, QStringLiteral("新的题目"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->design["currentCover"]["title"]["text"], Json("新的题目"));
+
+    QString colours = plain;
+    colours.replace(QStringLiteral(R"(,"image":"/covers/w1/c1_bg.png")"), QString());
+    const Json gradient = covers.fromDesignJson(colours).design["currentCover"]["background"]["style"];
+    EXPECT_EQ(json::dump(gradient["gradientLayers"]),
+              QStringLiteral(R"([{"gradientType":"linear","colors":["#123456","#abcdef"],"angle":45.0}])"));
+    EXPECT_FALSE(gradient.contains("color"));
+    try {
+        covers.fromDesignJson(QStringLiteral("{\"layers\": \"from a newer"));
+        ADD_FAILURE() << "unreadable text read";
+    } catch (const AppException &error) {
+        EXPECT_EQ(error.code(), QStringLiteral("cover_design_unreadable"));
+    }
 }

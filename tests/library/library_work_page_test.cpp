@@ -18,6 +18,7 @@
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/application/library_work_cover_actions.h"
+#include "features/cover/application/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_inbox_page.h"
@@ -108,11 +109,11 @@ public:
     }
 };
 
-// Plain covers whose picture cannot be painted, counting the attempts.
+// Covers whose picture cannot be painted, counting the attempts.
 class FailingCovers final : public WorkCoverDraftFacade {
 public:
     int renders = 0;
-    PlainWorkCoverDraftFacade plain;
+    CoverDesignerWorkCoverDraftFacade plain;
     WorkCoverDraft defaultDraft(const QString &title, const QString &author, const QString &fallback) const override {
         return plain.defaultDraft(title, author, fallback);
     }
@@ -127,9 +128,10 @@ public:
     WorkCoverDraft withBackgroundImage(const WorkCoverDraft &draft, const QString &path) const override {
         return plain.withBackgroundImage(draft, path);
     }
-    QByteArray renderPng(const WorkCoverDraft &) const override {
-        ++const_cast<FailingCovers *>(this)->renders;
+    QCoro::Task<QByteArray> renderPng(WorkCoverDraft) override {
+        ++renders;
         throw AppException(QStringLiteral("cover_render_failed"), QStringLiteral("no painter"));
+        co_return QByteArray();
     }
 };
 

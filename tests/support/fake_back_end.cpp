@@ -24,6 +24,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeAccountEndpoints(*this);
     installFakeAiGatewayEndpoints(*this, _ai);
     installFakeInviteEndpoints(*this, _invites);
+    installFakeReleaseEndpoints(*this, _releases);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

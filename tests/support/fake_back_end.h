@@ -2,6 +2,7 @@
 
 #include "fake_account_model.h"
 #include "fake_invite_model.h"
+#include "fake_release_model.h"
 #include "loopback_http_server.h"
 
 #include <QHash>
@@ -80,6 +81,7 @@ public:
     FakeAccountModel &accounts() { return _accounts; }
     FakeAiGatewayModel &ai() { return _ai; }
     FakeInviteModel &invites() { return _invites; }
+    FakeReleaseModel &releases() { return _releases; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -106,6 +108,7 @@ private:
     FakeAccountModel _accounts;
     FakeAiGatewayModel _ai;
     FakeInviteModel _invites;
+    FakeReleaseModel _releases;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -114,5 +117,7 @@ void installFakeAccountEndpoints(FakeBackEnd &backEnd);
 void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model);
 // Invitations, rewards and first-launch attribution over the invite model.
 void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
+// The release check and the release notes over the release model.
+void installFakeReleaseEndpoints(FakeBackEnd &backEnd, FakeReleaseModel &model);
 
 } // namespace inkvale::test

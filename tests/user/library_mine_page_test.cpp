@@ -36,6 +36,7 @@ public:
     QCoro::Task<> init(QString, std::shared_ptr<SettingsUpdateService>, std::shared_ptr<AppSecureStore>) override { co_return; }
     QCoro::Task<> checkOnStartup() override { co_return; }
     QCoro::Task<> markSeen() override { co_return; }
+    void applyManualResult(const std::optional<SettingsUpdateInfo> &) override {}
     QCoro::Task<> showUpdateDialog(QWidget *, std::shared_ptr<AppUrlLauncher>) override { co_return; }
     void set(AppUpdateState next) {
         value = std::move(next);

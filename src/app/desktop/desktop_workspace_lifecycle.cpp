@@ -58,6 +58,8 @@ QCoro::Task<MethodResult> DesktopWorkspaceShell::_handleMacLifecycleCall(MethodC
         co_await _stopAnalysesForExit();
         if (!self) co_return MethodResult::success(false);
         const bool saved = co_await self->_flushOpenWorkEditorsForExit();
+        // The host ends the program on this answer: the editors take no more keys.
+        if (saved && self) self->_parkEditorInputHold();
         co_return MethodResult::success(saved);
     }
     if (method == QLatin1String("openBookshelf")) {

@@ -5,6 +5,7 @@
 #include "data/database/database_connection.h"
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/cover/data/cover_storage.h"
+#include "features/cover/application/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"
@@ -65,7 +66,7 @@ QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
     workspaceRepository->startStartupMaintenance();
     // Plain cover designs until the cover designer registers its own.
     if (!registry.contains<WorkCoverDraftFacade>()) {
-        registry.registerSingleton<WorkCoverDraftFacade>(std::make_shared<PlainWorkCoverDraftFacade>());
+        registry.registerSingleton<WorkCoverDraftFacade>(std::make_shared<CoverDesignerWorkCoverDraftFacade>());
     }
     _ensureGraphRegistry(registry);
     // The editor's AI actions open the panel sheet. The launcher lives in the registry, so

@@ -13,10 +13,12 @@ public:
     // opens it, opens it (seed first) and registers it with a disposer that closes it.
     QCoro::Task<> prepareServices(AppServiceRegistry &registry) override;
     // AppSettingsRepository: the settings rows of the database (replacing an earlier one);
-    // AppSettingsNotifier: the settings value the root view seeds and every screen watches.
+    // SettingsUpdateService: the back end's update check, when a server configuration is
+    // registered and no update service is; AppSettingsNotifier: the settings value the root
+    // view seeds and every screen watches; AppUpdateNotifier: the update state of the run.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
     // The settings page, alone or opened at one group, the AI settings page and the about
-    // pages' addresses.
+    // pages (the feedback desk's two keep their addresses for now).
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
     // The AI settings entry among the modules.
     QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;

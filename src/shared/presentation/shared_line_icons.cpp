@@ -335,6 +335,57 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
     } else if (name == QLatin1String("clock")) {
         painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         painter.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+    } else if (name == QLatin1String("mail")) {
+        painter.drawRoundedRect(QRectF(3.5, 5.5, 17, 13), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(4.5, 7), QPointF(12, 12.5), QPointF(19.5, 7)}));
+    } else if (name == QLatin1String("openInNew")) {
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 4.5), QPointF(4.5, 4.5), QPointF(4.5, 19.5), QPointF(19.5, 19.5),
+                                        QPointF(19.5, 13.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(14, 4.5), QPointF(19.5, 4.5), QPointF(19.5, 10)}));
+        painter.drawLine(QPointF(19.5, 4.5), QPointF(11, 13));
+    } else if (name == QLatin1String("share")) {
+        painter.drawEllipse(QPointF(17.5, 5.5), 2.5, 2.5);
+        painter.drawEllipse(QPointF(6.5, 12), 2.5, 2.5);
+        painter.drawEllipse(QPointF(17.5, 18.5), 2.5, 2.5);
+        painter.drawLine(QPointF(8.7, 10.7), QPointF(15.3, 6.8));
+        painter.drawLine(QPointF(8.7, 13.3), QPointF(15.3, 17.2));
+    } else if (name == QLatin1String("systemUpdate")) {
+        painter.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2, 2);
+        painter.drawLine(QPointF(12, 7), QPointF(12, 14.5));
+        painter.drawPolyline(QPolygonF({QPointF(9, 11.5), QPointF(12, 14.5), QPointF(15, 11.5)}));
+    } else if (name == QLatin1String("newReleases")) {
+        QPolygonF star;
+        for (int i = 0; i < 16; ++i) {
+            const double angle = i * M_PI / 8 - M_PI / 2;
+            const double radius = i % 2 == 0 ? 9.0 : 7.0;
+            star << QPointF(12 + radius * std::cos(angle), 12 + radius * std::sin(angle));
+        }
+        painter.drawPolygon(star);
+        painter.drawLine(QPointF(12, 8), QPointF(12, 13));
+        painter.drawPoint(QPointF(12, 16));
+    } else if (name == QLatin1String("widgets")) {
+        painter.drawRect(QRectF(4, 12.5, 7.5, 7.5));
+        painter.drawRect(QRectF(12.5, 12.5, 7.5, 7.5));
+        painter.drawRect(QRectF(4, 4, 7.5, 7.5));
+        painter.drawPolygon(QPolygonF({QPointF(16.25, 3), QPointF(20.5, 7.75), QPointF(16.25, 12), QPointF(12, 7.75)}));
+    } else if (name == QLatin1String("video")) {
+        painter.drawRoundedRect(QRectF(3, 6, 13, 12), 2, 2);
+        painter.drawPolygon(QPolygonF({QPointF(16, 10.5), QPointF(21, 7.5), QPointF(21, 16.5), QPointF(16, 13.5)}));
+    } else if (name == QLatin1String("privacy")) {
+        QPainterPath shield;
+        shield.moveTo(12, 3);
+        shield.lineTo(19, 6);
+        shield.lineTo(19, 11.5);
+        shield.cubicTo(19, 16, 16, 19.5, 12, 21);
+        shield.cubicTo(8, 19.5, 5, 16, 5, 11.5);
+        shield.lineTo(5, 6);
+        shield.closeSubpath();
+        painter.drawPath(shield);
+        painter.drawPolyline(QPolygonF({QPointF(9, 12), QPointF(11.2, 14.2), QPointF(15.2, 10)}));
+    } else if (name == QLatin1String("apps")) {
+        for (const double x : {6.0, 12.0, 18.0}) {
+            for (const double y : {6.0, 12.0, 18.0}) painter.drawRect(QRectF(x - 1.6, y - 1.6, 3.2, 3.2));
+        }
     } else if (name == QLatin1String("password")) {
         painter.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 2.5, 2.5);
         for (const double x : {7.5, 12.0, 16.5}) {

@@ -11,6 +11,7 @@
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/domain/cover_prompt_inputs.h"
 #include "features/cover/data/cover_image_picker.h"
+#include "features/cover/domain/cover_metadata.h"
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -19,7 +20,6 @@
 #include "l10n/message_keys.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QDebug>
 #include <QImage>
 #include <QImageReader>
@@ -149,11 +149,7 @@ QCoro::Task<> CoverActionCoordinator::_saveFlatCover(QByteArray bytes, QString s
     save.designJson = QStringLiteral("{}");
     save.imagePng = cover;
     save.thumbnailPng = thumbnail;
-    const QString updatedAt = QDateTime::fromMSecsSinceEpoch(_services.clock->nowMs()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    save.metadata = Json::object();
-    save.metadata["coverSource"] = source.toStdString();
-    save.metadata["source"] = source.toStdString();
-    save.metadata["updatedAt"] = updatedAt.toStdString();
+    save.metadata = coverMetadata(source, source, _services.clock);
     co_await repository->saveWorkCover(save);
 }
 

@@ -1,7 +1,9 @@
 #include "features/cover/application/cover_font_service.h"
 
 #include "shared/data/app_font_catalog.h"
-#include "shared/data/runtime_font_loader.h"
+#include "app/platform/app_tasks.h"
+
+#include <qcoro/qcorosignal.h>
 
 namespace inkvale {
 
@@ -15,6 +17,9 @@ std::optional<QString> coverFontOptionalText(const QString &text) {
 
 CoverFontService::CoverFontService(AppFontCatalog *catalog, RuntimeFontLoader *loader, QObject *parent)
     : QObject(parent), _catalog(catalog), _loader(loader) {}
+
+// Callers still waiting on a load keep its shared state; the load ends them when it finishes.
+CoverFontService::~CoverFontService() = default;
 
 std::shared_ptr<CoverFontService> CoverFontService::shared() {
     static const std::shared_ptr<CoverFontService> service = std::make_shared<CoverFontService>();
@@ -58,6 +63,15 @@ QCoro::Task<> CoverFontService::initialize() {
     self->_initialized = true;
 }
 
+std::optional<CoverFontItem> CoverFontService::getFont(const QString &fontId) const {
+    const std::optional<QString> id = AppFontCatalog::normalizeFontId(fontId);
+    if (!id) return std::nullopt;
+    for (const CoverFontItem &item : _fonts) {
+        if (item.id == *id) return item;
+    }
+    return std::nullopt;
+}
+
 std::optional<CoverFontItem> CoverFontService::getFontByCode(const QString &family) const {
     const std::optional<QString> normalized = AppFontCatalog::normalizeFontFamily(family);
     for (const CoverFontItem &item : _fonts) {
@@ -66,44 +80,70 @@ std::optional<CoverFontItem> CoverFontService::getFontByCode(const QString &fami
     return std::nullopt;
 }
 
-CoverFontItem *CoverFontService::_find(const QString &id) {
+void CoverFontService::_updateFontState(const QString &fontId, CoverFontLoadState state,
+                                        const std::optional<QString> &loadedFamily, std::optional<bool> cached) {
     for (CoverFontItem &item : _fonts) {
-        if (item.id == id) return &item;
+        if (item.id != fontId) continue;
+        CoverFontItem changed = item;
+        changed.loadState = state;
+        if (loadedFamily) changed.loadedFamily = loadedFamily;
+        if (cached) changed.cached = *cached;
+        item = changed;
+        emit fontsChanged();
+        return;
     }
-    return nullptr;
 }
 
 QCoro::Task<std::optional<QString>> CoverFontService::getOrLoadFontFamily(QString fontId) {
-    QPointer<CoverFontService> self(this);
-    CoverFontItem *item = _find(fontId);
+    const std::optional<CoverFontItem> item = getFont(fontId);
     if (!item) co_return std::nullopt;
     if (item->isSystem) {
-        item->loadState = CoverFontLoadState::loaded;
-        item->cached = true;
+        _updateFontState(item->id, CoverFontLoadState::loaded, std::nullopt, true);
         co_return std::nullopt;
     }
     if (item->loadState == CoverFontLoadState::loaded && item->loadedFamily) co_return item->loadedFamily;
-    item->loadState = CoverFontLoadState::loading;
-    QPointer<RuntimeFontLoader> loader = _loader ? _loader : QPointer<RuntimeFontLoader>(RuntimeFontLoader::instance());
-    if (item->loadedFamily && !item->assetPath) co_return item->loadedFamily;
+    std::shared_ptr<detail::PendingFontLoad> pending = _pending.value(item->id);
+    if (!pending) {
+        pending = std::make_shared<detail::PendingFontLoad>();
+        _pending.insert(item->id, pending);
+        _updateFontState(item->id, CoverFontLoadState::loading);
+        QPointer<RuntimeFontLoader> loader = _loader ? _loader : QPointer<RuntimeFontLoader>(RuntimeFontLoader::instance());
+        detachTask(_load(QPointer<CoverFontService>(this), loader, item->id, pending), QStringLiteral("cover"));
+    }
+    if (!pending->done) co_await qCoro(pending.get(), &detail::PendingFontLoad::finished);
+    std::optional<QString> family = pending->family;
+    co_return family;
+}
+
+QCoro::Task<> CoverFontService::_load(QPointer<CoverFontService> self, QPointer<RuntimeFontLoader> loader, QString id,
+                                      std::shared_ptr<detail::PendingFontLoad> pending) {
     std::optional<QString> family;
     if (loader) {
         try {
-            const std::optional<QString> request = fontId;
-            family = co_await loader->ensureFamily(request);
+            family = co_await loader->ensureFamily(std::optional<QString>(id));
         } catch (...) {
+            // A font that cannot be loaded falls back to the default face; nothing is shown.
             family.reset();
         }
     }
-    if (!self) co_return family;
-    if (CoverFontItem *current = self->_find(fontId)) {
-        current->loadState = family ? CoverFontLoadState::loaded : CoverFontLoadState::failed;
+    if (family && family->isEmpty()) family.reset();
+    if (self) {
+        self->_pending.remove(id);
         if (family) {
-            current->cached = true;
-            current->loadedFamily = family;
+            self->_updateFontState(id, CoverFontLoadState::loaded, family, true);
+        } else {
+            self->_updateFontState(id, CoverFontLoadState::failed);
         }
     }
-    co_return family;
+    pending->family = family;
+    pending->done = true;
+    emit pending->finished();
+}
+
+QCoro::Task<std::optional<QString>> CoverFontService::getOrLoadFontFamilyByCode(QString code) {
+    const std::optional<CoverFontItem> item = getFontByCode(code);
+    if (!item) co_return std::nullopt;
+    co_return co_await getOrLoadFontFamily(item->id);
 }
 
 } // namespace inkvale

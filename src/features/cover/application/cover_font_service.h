@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shared/data/runtime_font_loader.h"
+
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,7 +16,6 @@
 namespace inkvale {
 
 class AppFontCatalog;
-class RuntimeFontLoader;
 
 enum class CoverFontSource { builtIn, other };
 enum class CoverFontLoadState { idle, loading, loaded, failed };
@@ -41,12 +43,14 @@ struct CoverFontItem {
 };
 
 // The catalogue fonts, read once, and their loading on demand through the runtime font
-// loader. One shared instance serves the whole application.
+// loader. One shared instance serves the whole application. Concurrent requests for one font
+// share one load; a state change replaces the item and fires fontsChanged() once.
 class CoverFontService : public QObject {
     Q_OBJECT
 public:
     explicit CoverFontService(AppFontCatalog *catalog = nullptr, RuntimeFontLoader *loader = nullptr,
                               QObject *parent = nullptr);
+    ~CoverFontService() override;
 
     static std::shared_ptr<CoverFontService> shared();
 
@@ -54,20 +58,35 @@ public:
     // list empty and is tried again by the next call.
     QCoro::Task<> initialize();
     QList<CoverFontItem> fonts() const { return _fonts; }
+    // The font of an id, through the catalogue's aliases; none before initialize.
+    std::optional<CoverFontItem> getFont(const QString &fontId) const;
     // The font a stored family text stands for: a system family gives the first system
     // font, otherwise the first font of that family.
     std::optional<CoverFontItem> getFontByCode(const QString &family) const;
-    // The family to draw a font with, loading its file when needed; none for unknown ids,
-    // system fonts and fonts that failed to load.
+    // The family to draw a font with, loading its file once when needed; none for unknown
+    // ids, system fonts and fonts that failed to load.
     QCoro::Task<std::optional<QString>> getOrLoadFontFamily(QString fontId);
+    QCoro::Task<std::optional<QString>> getOrLoadFontFamilyByCode(QString code);
+
+    // Replaces the item of that id with the new state (and, where given, family and cache
+    // flag), then fires fontsChanged() once; an unknown id changes nothing.
+    void _updateFontState(const QString &fontId, CoverFontLoadState state,
+                          const std::optional<QString> &loadedFamily = std::nullopt,
+                          std::optional<bool> cached = std::nullopt);
+
+signals:
+    void fontsChanged();
 
 private:
-    CoverFontItem *_find(const QString &id);
+    static QCoro::Task<> _load(QPointer<CoverFontService> self, QPointer<RuntimeFontLoader> loader, QString id,
+                               std::shared_ptr<detail::PendingFontLoad> pending);
 
     AppFontCatalog *_catalog;
     QPointer<RuntimeFontLoader> _loader;
     QList<CoverFontItem> _fonts;
     bool _initialized = false;
+    // Loads in flight by font id; each is shared by every caller asking meanwhile.
+    QHash<QString, std::shared_ptr<detail::PendingFontLoad>> _pending;
 };
 
 } // namespace inkvale

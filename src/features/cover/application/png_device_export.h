@@ -18,6 +18,10 @@ using PngSavePathPicker = std::function<QCoro::Task<std::optional<QString>>(QStr
 // and an older file as it was. False when the author cancelled; a failed write throws.
 QCoro::Task<bool> exportPngToDeviceImpl(QByteArray bytes, QString fileName, PngSavePathPicker pickPath);
 
+// The name suggested for a picture: trimmed, "cover.png" when blank, and "/", backslash and control
+// characters replaced by "_".
+QString exportPngFileName(const QString &fileName);
+
 // The suggested path of a file name: inside the Pictures folder, else the home folder.
 QString suggestedPicturePath(const QString &fileName);
 

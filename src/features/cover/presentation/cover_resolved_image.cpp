@@ -109,8 +109,9 @@ void CoverResolvedImage::setOpacity(double opacity) {
     update();
 }
 
-QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation) {
+QCoro::Task<QImage> resolveCoverImage(QString source) {
     QImage image;
+    if (source.isEmpty()) co_return image;
     if (const auto asset = CoverAssetResolver::resolveBundledPath(source)) {
         try {
             QFuture<QImage> picture = coverBundledPicture(*asset);
@@ -130,6 +131,11 @@ QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QS
     } else {
         image = co_await NetworkImageLoader::shared().load(source);
     }
+    co_return image;
+}
+
+QCoro::Task<> CoverResolvedImage::_resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation) {
+    const QImage image = co_await resolveCoverImage(source);
     if (self) {
         self->_setPicture(image, generation, true);
     }

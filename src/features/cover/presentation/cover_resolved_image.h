@@ -10,6 +10,13 @@
 
 namespace inkvale {
 
+// The picture a source string names, in the one order every cover view uses: a bundled asset
+// (older catalogue paths included), bytes in the session image cache, a local file (read once
+// per process, then kept in that cache), else an http(s) address through the network image
+// loader (so only https, with its size and time caps). A null image when there is none or it
+// cannot be decoded.
+QCoro::Task<QImage> resolveCoverImage(QString source);
+
 // Shows a picture named by a source string: an asset of the cover assets (older catalogue
 // paths included), bytes in the session image cache, an http(s) address (through the
 // network image loader, so only https), or a local file (read once per process, then served
@@ -46,6 +53,7 @@ protected:
 
 private:
     static QCoro::Task<> _resolve(QPointer<CoverResolvedImage> self, QString source, quint64 generation);
+
     void _setPicture(const QImage &picture, quint64 generation, bool finished);
     void _layoutFallback();
 

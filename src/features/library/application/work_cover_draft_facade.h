@@ -12,8 +12,6 @@
 
 namespace inkvale {
 
-class CoverLegacyCatalog;
-
 // A cover design as the work pages pass it around; only the facade reads inside it.
 struct WorkCoverDraft {
     Json design = Json::object();
@@ -23,8 +21,8 @@ struct WorkCoverDraft {
 
 // What the work pages need of cover designs: a default design for a title, one laid out
 // after a random image template, the stored design text both ways, the title swapped in,
-// a background image put behind, and the 300 by 400 picture saved with the design. The
-// library registers the plain designs below until the cover designer provides its own.
+// a background image put behind, and the 300 by 400 picture saved with the design. The cover
+// designer provides it.
 class WorkCoverDraftFacade {
 public:
     static constexpr int coverWidth = 300;
@@ -46,35 +44,9 @@ public:
     // the current page has no text layer "title" (the design is then kept as it is).
     virtual std::optional<WorkCoverDraft> withTitle(const WorkCoverDraft &draft, const QString &title) const = 0;
     virtual WorkCoverDraft withBackgroundImage(const WorkCoverDraft &draft, const QString &imagePath) const = 0;
-    // Painted at 300 by 400, pixel ratio 1, as PNG.
-    virtual QByteArray renderPng(const WorkCoverDraft &draft) const = 0;
-};
-
-// Plain covers: a two-colour gradient or a background image, the title in the upper half and
-// the author at the foot.
-class PlainWorkCoverDraftFacade final : public WorkCoverDraftFacade {
-public:
-    static inline const QString designFormat = QStringLiteral("inkvale-plain-cover");
-
-    // The shared catalogue when none is given.
-    explicit PlainWorkCoverDraftFacade(std::shared_ptr<CoverLegacyCatalog> catalog = nullptr);
-
-    WorkCoverDraft defaultDraft(const QString &title, const QString &author,
-                                const QString &fallbackAuthorName) const override;
-    QCoro::Task<WorkCoverDraft> randomImageTemplateDraft(QString title, QString fallbackAuthorName) override;
-    QString toDesignJson(const WorkCoverDraft &draft) const override;
-    WorkCoverDraft fromDesignJson(const QString &designJson) const override;
-    std::optional<WorkCoverDraft> withTitle(const WorkCoverDraft &draft, const QString &title) const override;
-    WorkCoverDraft withBackgroundImage(const WorkCoverDraft &draft, const QString &imagePath) const override;
-    QByteArray renderPng(const WorkCoverDraft &draft) const override;
-
-    // The largest size, from the current one (36 without) down to 16, at which the title
-    // fits the cover's width in at most three lines.
-    static double fitTitleFontSize(const QString &title, std::optional<double> currentSize, int width,
-                                   double lineHeight);
-
-private:
-    std::shared_ptr<CoverLegacyCatalog> _catalog;
+    // Painted at 300 by 400, pixel ratio 1, as PNG, once its pictures are there (or their
+    // bounded wait ran out).
+    virtual QCoro::Task<QByteArray> renderPng(WorkCoverDraft draft) = 0;
 };
 
 } // namespace inkvale

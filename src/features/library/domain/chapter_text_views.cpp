@@ -115,7 +115,8 @@ QString ChapterTextViews::_previewDialoguePlainText(const QString &text) {
     return line;
 }
 
-QString ChapterTextViews::_sanitizeEditorMarkdown(const QString &text, const QSet<QString> &chapterTitleCandidates) {
+QString ChapterTextViews::_sanitizeEditorMarkdown(const QString &text, const QSet<QString> &chapterTitleCandidates,
+                                                  PlaceholderLineOwner placeholders) {
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -125,7 +126,10 @@ QString ChapterTextViews::_sanitizeEditorMarkdown(const QString &text, const QSe
     QStringList lines;
     lines.reserve(all.size());
     for (qsizetype k = 0; k < all.size(); ++k) {
-        if (code[static_cast<size_t>(k)] || !PlaceholderLines::isPlaceholderLine(all.at(k))) lines.append(all.at(k));
+        if (placeholders == PlaceholderLineOwner::author || code[static_cast<size_t>(k)] ||
+            !PlaceholderLines::isPlaceholderLine(all.at(k))) {
+            lines.append(all.at(k));
+        }
     }
     if (!lines.isEmpty()) {
         const QRegularExpressionMatch heading = chapterTextViewsHeadingLine().match(TextRules::trim(lines.first()));
@@ -166,8 +170,8 @@ QString ChapterTextViews::_stripLeadingChapterSummaryFromMarkdown(const std::opt
     return stripped.isEmpty() ? _sanitizeEditorMarkdown(text) : stripped;
 }
 
-QString ChapterTextViews::_preprocessImportContent(const QString &text) {
-    const QStringList lines = _sanitizeEditorMarkdown(text).split(QLatin1Char('\n'));
+QString ChapterTextViews::_preprocessImportContent(const QString &text, PlaceholderLineOwner placeholders) {
+    const QStringList lines = _sanitizeEditorMarkdown(text, {}, placeholders).split(QLatin1Char('\n'));
     QString out;
     bool started = false;
     bool lastWrittenBlank = false;

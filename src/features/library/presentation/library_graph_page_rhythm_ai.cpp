@@ -2,6 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/presentation/ai_sheet_services.h"
 #include "features/ai/presentation/rhythm_chapter_generation_flow.h"
 #include "features/ai/presentation/rhythm_node_summary_flow.h"
 #include "features/ai/presentation/rhythm_outline_generation_flow.h"

@@ -3,6 +3,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
 #include "data/database/app_database.h"
+#include "features/ai/presentation/ai_sheet_services.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_summary_sync_runner.h"
 #include "features/library/presentation/library_summary_sync_sheets.h"

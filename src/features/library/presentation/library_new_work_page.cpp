@@ -13,6 +13,7 @@
 #include "features/community/data/community_category_catalog.h"
 #include "features/community/data/community_category_repository.h"
 #include "features/library/application/library_open_work_closer.h"
+#include "features/cover/application/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_new_work_widgets.h"
@@ -56,7 +57,7 @@ LibraryNewWorkPage::Services LibraryNewWorkPage::Services::fromRegistry(AppServi
     if (registry.contains<CommunityCategoryRepository>()) services.categories = registry.get<CommunityCategoryRepository>();
     if (registry.contains<CommunityCategoryCatalog>()) services.catalog = registry.get<CommunityCategoryCatalog>();
     services.covers = registry.contains<WorkCoverDraftFacade>() ? registry.get<WorkCoverDraftFacade>()
-                                                                : std::make_shared<PlainWorkCoverDraftFacade>();
+                                                                : std::make_shared<CoverDesignerWorkCoverDraftFacade>();
     if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
     if (registry.contains<LibraryOpenWorkCloser>()) services.closer = registry.get<LibraryOpenWorkCloser>();
     return services;
@@ -677,7 +678,7 @@ QCoro::Task<std::optional<QString>> LibraryNewWorkPage::_generateCover(QString w
     if (!self || !draft) co_return std::nullopt;
     std::optional<QString> failure;
     try {
-        const QByteArray png = covers->renderPng(*draft);
+        const QByteArray png = co_await covers->renderPng(*draft);
         WorkCoverSave save;
         save.workId = workId;
         save.designJson = covers->toDesignJson(*draft);

@@ -23,6 +23,7 @@
 #include "data/database/story_published_units_table.h"
 #include "features/editor/presentation/editor_rename_field.h"
 #include "features/library/application/library_open_work_closer.h"
+#include "features/cover/application/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_confirm_dialog.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -157,7 +158,7 @@ LibraryWorkPageServices LibraryWorkPageServices::fromRegistry(AppServiceRegistry
     if (registry.contains<AppSettingsNotifier>()) services.settings = registry.get<AppSettingsNotifier>();
     if (registry.contains<LibraryOpenWorkCloser>()) services.closer = registry.get<LibraryOpenWorkCloser>();
     services.covers = registry.contains<WorkCoverDraftFacade>() ? registry.get<WorkCoverDraftFacade>()
-                                                                : std::make_shared<PlainWorkCoverDraftFacade>();
+                                                                : std::make_shared<CoverDesignerWorkCoverDraftFacade>();
     if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
     if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
     if (registry.contains<CloudBackupStateStore>()) services.cloudStates = registry.get<CloudBackupStateStore>();
@@ -919,17 +920,17 @@ QCoro::Task<> LibraryWorkPage::ensureAutomaticCover() {
         const QString anonymous = workPageText(MessageKeys::userAnonymousDisplayName);
         const WorkCoverDraft draft = co_await covers->randomImageTemplateDraft(work->title, anonymous);
         if (!self) co_return;
-        const QByteArray png = covers->renderPng(draft);
-        // A cover the author stored meanwhile stays.
-        if (co_await repository->getWorkCoverIndex(workId)) co_return;
+        const QByteArray png = co_await covers->renderPng(draft);
         WorkCoverSave save;
         save.workId = workId;
         save.coverId = workId + QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
         save.designJson = covers->toDesignJson(draft);
         save.imagePng = png;
         save.thumbnailPng = png;
-        co_await repository->saveWorkCover(save);
-        saved = true;
+        // A cover the author stored meanwhile stays.
+        save.onlyIfAbsent = true;
+        const StoryWorkCover stored = co_await repository->saveWorkCover(save);
+        saved = stored.coverId == save.coverId;
     } catch (const std::exception &error) {
         AppDiagnostics::log(QStringLiteral("LibraryWorkPage: 自动生成封面失败 ") + describeException(error));
     }

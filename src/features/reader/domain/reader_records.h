@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/comments/domain/comment_models.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -141,7 +142,7 @@ struct ReaderChapterSnapshot {
     bool operator==(const ReaderChapterSnapshot &) const = default;
 };
 
-// A loaded book. The comment target of store books is added with the comment model.
+// A loaded book.
 struct ReaderBookSnapshot {
     // The reader-state work id progress, bookmarks and annotations are stored under.
     QString workId;
@@ -163,6 +164,9 @@ struct ReaderBookSnapshot {
     qint64 favoriteCount = 0;
     bool isCollected = false;
     bool isAuthorFollowed = false;
+    // What comments on the book attach to; none for published previews and for store books
+    // without a community.
+    std::optional<CommentTarget> commentTarget;
 
     // What the reader shows when loading failed.
     static ReaderBookSnapshot empty(const QString &workId);

@@ -4,11 +4,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 

@@ -1,0 +1,54 @@
+#include "features/cover/presentation/cover_static_preview.h"
+
+#include "app/platform/app_tasks.h"
+#include "features/cover/presentation/cover_page_painter.h"
+#include "features/cover/presentation/cover_resolved_image.h"
+
+#include <QPainter>
+
+namespace inkvale {
+
+CoverStaticPreview::CoverStaticPreview(CoverDesignDraft draft, QWidget *parent) : QWidget(parent), _draft(std::move(draft)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CoverStaticPreview::setDraft(CoverDesignDraft draft) {
+    _draft = std::move(draft);
+    update();
+}
+
+QRectF CoverStaticPreview::pageRect() const {
+    if (!coverCurrentPage(_draft)) return {};
+    const QSizeF page = coverPageSize(_draft);
+    const double scale = std::min(width() / page.width(), height() / page.height());
+    const QSizeF shown(page.width() * scale, page.height() * scale);
+    return {QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown};
+}
+
+void CoverStaticPreview::paintEvent(QPaintEvent *) {
+    const QRectF target = pageRect();
+    if (target.isEmpty()) return;
+    QPainter painter(this);
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / coverPageSize(_draft).width(), target.height() / coverPageSize(_draft).height());
+    CoverPagePainter::paint(painter, _draft);
+    _startMissingLoads();
+}
+
+void CoverStaticPreview::_startMissingLoads() {
+    for (const QString &source : CoverPagePainter::missingImages(_draft)) {
+        if (_loading.contains(source)) continue;
+        _loading.insert(source);
+        detachTask(_load(QPointer<CoverStaticPreview>(this), source), QStringLiteral("cover"));
+    }
+}
+
+QCoro::Task<> CoverStaticPreview::_load(QPointer<CoverStaticPreview> self, QString source) {
+    const QImage image = co_await resolveCoverImage(source);
+    CoverPageImages::put(source, image);
+    if (!self || image.isNull()) co_return;
+    self->update();
+    emit self->imageArrived();
+}
+
+} // namespace inkvale
