@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -127,6 +128,38 @@ TEST(SettingsDialogTest, AboutUsChecksForANewReleaseInsideTheDialog) {
     e2e::click(waitObject(dialog, QStringLiteral("settings-about-back")));
     EXPECT_TRUE(waitObject(dialog, QStringLiteral("app-settings-overview")));
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/version")).size(), 1);
+}
+
+// Report an issue, inside the dialog: the resolved tickets, the add button, the composer; a
+// guest's send leads to sign-in.
+TEST(SettingsDialogTest, ReportAnIssueListsTicketsAndAsksAGuestToSignIn) {
+    test::TempDataRoot root;
+    test::FakeBackEnd backEnd;
+    qputenv("INKVALE_API_BASE_URL", backEnd.baseUrl().toUtf8());
+    AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    AppDelegate delegate;
+    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+    qunsetenv("INKVALE_API_BASE_URL");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("New work")));
+    e2e::click(waitObject(window.get(), QStringLiteral("desktop-top-settings")));
+    QWidget *dialog = waitObject(window.get(), QStringLiteral("desktop-utility-dialog-settings"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->geometry().right() < window->width(); }));
+    e2e::click(waitObject(dialog, QStringLiteral("settings-about-tile-settings-about-feedback")));
+    ASSERT_TRUE(waitObject(dialog, QStringLiteral("settings-feedback-ticket")));
+    QWidget *add = waitObject(dialog, QStringLiteral("settings-feedback-add"));
+    ASSERT_TRUE(add);
+    EXPECT_EQ(e2e::accessibleName(add), QStringLiteral("Report an issue"));
+    e2e::click(add);
+    auto *title = waitObject<QLineEdit>(window.get(), QStringLiteral("settings-feedback-title"));
+    ASSERT_TRUE(title);
+    test::windowWithSheets(*window, QStringLiteral("e2e-feedback-composer"));
+    title->setText(QStringLiteral("Froze"));
+    e2e::click(waitObject(window.get(), QStringLiteral("settings-feedback-send")));
+    EXPECT_TRUE(test::waitUntil([&] { return window->findChild<QLineEdit *>(QStringLiteral("settings-feedback-title")) == nullptr; }));
+    EXPECT_TRUE(e2e::waitNamed(dialog, QStringLiteral("Sign in")));
+    EXPECT_TRUE(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/feedback")).isEmpty());
 }
 
 } // namespace

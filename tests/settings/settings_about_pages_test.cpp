@@ -20,7 +20,7 @@
 #include "l10n/localization_runtime.h"
 #include "manual_clock.h"
 #include "recording_toasts.h"
-#include "settings_test_support.h"
+#include "settings_about_fixture.h"
 #include "shared/domain/ledger_timestamp.h"
 #include "shared/presentation/app_help_icon_button.h"
 #include "shared_kit_test_support.h"
@@ -43,96 +43,7 @@ namespace {
 
 using Reply = LoopbackHttpServer::Reply;
 
-class NoFilePicker final : public AppFilePicker {
-public:
-    QCoro::Task<std::optional<FilePickResult>> pickSingleFile() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType, bool, QStringList) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> pickDirectoryPath() override { co_return std::nullopt; }
-    bool supportsDirectoryPicker() const override { return true; }
-};
-
-// The about pages in a router of their own over the settings module's routes, as the desktop
-// settings dialog holds them, against the fake back end.
-class SettingsAboutPagesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        registry = std::make_shared<AppServiceRegistry>();
-        registry->registerSingleton<PlatformProfile>(std::make_shared<PlatformProfile>(settingsPlatform(QStringLiteral("linux"))));
-        registry->registerSingleton<AppPackageInfo>(std::make_shared<AppPackageInfo>(
-            AppPackageInfo{QStringLiteral("ai.app.inkvale"), QStringLiteral("1.0.0"), QStringLiteral("7"), std::nullopt}));
-        registry->registerSingleton<AppToastService>(toasts);
-        registry->registerSingleton<AppUrlLauncher>(launcher);
-        registry->registerSingleton<AppDeviceInfoService>(AppDeviceInfoService::fallback(settingsPlatform(QStringLiteral("linux"))));
-        registry->registerSingleton<AppFilePicker>(std::make_shared<NoFilePicker>());
-        registry->registerSingleton<AppUpdateNotifier>(notifier);
-        blockingWait(notifier->init(QStringLiteral("1.0.0"), updateService, secureStore));
-    }
-    void TearDown() override {
-        if (AppSheetFrame *open = AppSheetFrame::topmostIn(&host)) open->reject();
-        QCoreApplication::processEvents();
-        blockingWait(registry->dispose());
-    }
-
-    void withUpdateService() { registry->registerSingleton<SettingsUpdateService>(updateService); }
-
-    // Shows the router at that location (the dialog's width), the page on top.
-    AppRouter *open(const QString &location) {
-        host.resize(420, 760);
-        DesktopUtilityDialogScope::mark(&host);
-        AppRouterConfig config;
-        SettingsAppModule module;
-        for (const AppRouteSpec &spec : module.buildRoutes(*registry)) config.rootRoutes << spec.toRouterRoute(registry, false);
-        config.rootRoutes << AppRouteSpec{QStringLiteral("invite-share"), QStringLiteral("/invite/share"),
-                                          [](QWidget *, AppServiceRegistry &, const AppRouterState &) -> QWidget * {
-                                              return new QLabel(QStringLiteral("share page"));
-                                          }}
-                                 .toRouterRoute(registry, false);
-        const QString initial = QStringLiteral("/settings/about/help");
-        config.initialLocation = initial;
-        config.services = registry;
-        router = new AppRouter(std::move(config), &host);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(router->view());
-        host.show();
-        if (location != initial) router->push(location);
-        EXPECT_TRUE(waitUntil([&] { return router->currentLocation() == location && page(); }));
-        return router;
-    }
-    QWidget *page() const {
-        QWidget *current = router ? router->currentPage() : nullptr;
-        if (!current) return nullptr;
-        if (current->inherits("inkvale::AppSettingsAboutPage") || current->inherits("inkvale::AppRouteStandInPage")) return current;
-        if (auto *about = current->findChild<AppSettingsAboutPage *>()) return about;
-        return current->findChild<AppRouteStandInPage *>();
-    }
-    AppSettingsAboutPage *aboutPage() const { return qobject_cast<AppSettingsAboutPage *>(page()); }
-    template <typename T = QWidget>
-    T *named(const QString &name) const {
-        return page() ? page()->findChild<T *>(name) : nullptr;
-    }
-    // Clicks a tile as the author does, once its page is laid out.
-    static void tap(QWidget *tile) {
-        ASSERT_TRUE(tile);
-        QCoreApplication::processEvents();
-        ASSERT_GT(tile->height(), 12);
-        QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(12, 12));
-    }
-
-    LocaleScope locale{QStringLiteral("en")};
-    FakeBackEnd backEnd;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<AppServiceRegistry> registry;
-    std::shared_ptr<RecordingToasts> toasts = std::make_shared<RecordingToasts>();
-    std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
-    std::shared_ptr<MemoryAppSecureStore> secureStore = std::make_shared<MemoryAppSecureStore>();
-    std::shared_ptr<InkvaleSettingsUpdateService> updateService = std::make_shared<InkvaleSettingsUpdateService>(
-        fakeBackEndConfig(backEnd), settingsPlatform(QStringLiteral("linux")), clock);
-    std::shared_ptr<SettingsAppUpdateNotifier> notifier = std::make_shared<SettingsAppUpdateNotifier>();
-    QWidget host;
-    AppRouter *router = nullptr;
-};
+class SettingsAboutPagesTest : public SettingsAboutHost {};
 
 TEST(SettingsAboutBlocksTest, FileSizesAndLinksOfEachLanguage) {
     const std::vector<std::pair<qint64, const char *>> sizes = {
@@ -163,13 +74,14 @@ TEST(SettingsAboutBlocksTest, FileSizesAndLinksOfEachLanguage) {
     }
 }
 
-TEST_F(SettingsAboutPagesTest, EveryAboutRouteShowsItsTitleAndTheFeedbackDeskWaits) {
+TEST_F(SettingsAboutPagesTest, EveryAboutRouteShowsItsTitleAndLeadsBack) {
     withUpdateService();
     open(QStringLiteral("/settings/about/help"));
     const std::vector<std::pair<const char *, const char *>> titled = {
         {"/settings/about/share", "settingsShareWithFriends"},   {"/settings/about/creative-tools", "settingsCreativeTools"},
         {"/settings/about/contact", "settingsContactUs"},        {"/settings/about/terms", "settingsTerms"},
         {"/settings/about/changelog", "settingsWhatsNew"},       {"/settings/about/about-us", "settingsAboutUs"},
+        {"/settings/about/feedback", "settingsReportIssue"},     {"/settings/about/feedback-reward", "settingsFeedbackReward"},
     };
     EXPECT_EQ(named<QLabel>(QStringLiteral("settings-about-title"))->text(), appText(QStringLiteral("settingsHelpCenter")));
     // The first page has nothing to go back to.
@@ -183,11 +95,8 @@ TEST_F(SettingsAboutPagesTest, EveryAboutRouteShowsItsTitleAndTheFeedbackDeskWai
         ASSERT_TRUE(back && back->isVisible());
         EXPECT_EQ(back->accessibleName(), QStringLiteral("Back"));
     }
-    for (const char *waiting : {"/settings/about/feedback", "/settings/about/feedback-reward"}) {
-        router->push(QString::fromLatin1(waiting));
-        ASSERT_TRUE(waitUntil([&] { return router->currentLocation() == QLatin1String(waiting); }));
-        EXPECT_TRUE(qobject_cast<AppRouteStandInPage *>(page())) << waiting;
-    }
+    // Only the feedback page has the floating add button.
+    EXPECT_FALSE(aboutPage()->addFeedbackButton());
     // Back goes where the page came from.
     router->maybePop();
     router->maybePop();

@@ -2,6 +2,7 @@
 
 #include "app/shell/app_url_launcher.h"
 #include "fake_back_end.h"
+#include "features/user/application/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 
 #include <QLocale>
@@ -26,6 +27,31 @@ public:
     bool inAppOpens = false;
     bool externalOpens = true;
     QStringList calls;
+};
+
+// A session the test signs in and out; the token is a real one of the fake back end.
+class FeedbackSession final : public UserSessionController {
+public:
+    UserSessionState state() const override { return current; }
+    bool startBackgroundRestore() override { return false; }
+    void applyTokenRefresh(const QString &, const Json &) override {}
+    QCoro::Task<> expireSession() override { co_return; }
+
+    void signIn(const QString &jwt, const QString &email = QStringLiteral("writer@example.org")) {
+        UserIdentity identity;
+        identity.kind = UserIdentityKind::authenticated;
+        identity.id = QStringLiteral("u-writer");
+        identity.displayName = QStringLiteral("Writer");
+        if (!email.isEmpty()) identity.email = email;
+        current = {UserSessionStatus::authenticated, identity, jwt, std::nullopt};
+        emit stateChanged();
+    }
+    void signOut() {
+        current = {UserSessionStatus::anonymous, std::nullopt, std::nullopt, std::nullopt};
+        emit stateChanged();
+    }
+
+    UserSessionState current{UserSessionStatus::anonymous, std::nullopt, std::nullopt, std::nullopt};
 };
 
 // The server configuration of the fake back end.

@@ -25,6 +25,8 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeAiGatewayEndpoints(*this, _ai);
     installFakeInviteEndpoints(*this, _invites);
     installFakeReleaseEndpoints(*this, _releases);
+    installFakeCloudBackupEndpoints(*this, _cloudBackup);
+    installFakeFeedbackEndpoints(*this, _feedback);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "fake_account_model.h"
+#include "fake_cloud_backup_model.h"
+#include "fake_feedback_model.h"
 #include "fake_invite_model.h"
 #include "fake_release_model.h"
 #include "loopback_http_server.h"
@@ -82,6 +84,8 @@ public:
     FakeAiGatewayModel &ai() { return _ai; }
     FakeInviteModel &invites() { return _invites; }
     FakeReleaseModel &releases() { return _releases; }
+    FakeCloudBackupModel &cloudBackup() { return _cloudBackup; }
+    FakeFeedbackModel &feedback() { return _feedback; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -109,6 +113,8 @@ private:
     FakeAiGatewayModel _ai;
     FakeInviteModel _invites;
     FakeReleaseModel _releases;
+    FakeCloudBackupModel _cloudBackup;
+    FakeFeedbackModel _feedback;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -119,5 +125,10 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
 void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
 // The release check and the release notes over the release model.
 void installFakeReleaseEndpoints(FakeBackEnd &backEnd, FakeReleaseModel &model);
+// The cloud backup service (prepare, upload, commit, list, read, download, delete) over the
+// cloud backup model.
+void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel &model);
+// The feedback desk over the feedback model: filing, the author's tickets, the resolved ones.
+void installFakeFeedbackEndpoints(FakeBackEnd &backEnd, FakeFeedbackModel &model);
 
 } // namespace inkvale::test

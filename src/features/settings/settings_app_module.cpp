@@ -1,7 +1,6 @@
 #include "features/settings/settings_app_module.h"
 
 #include "app/modular/app_service_registry.h"
-#include "app/navigation/app_route_stand_in_page.h"
 #include "data/database/app_database.h"
 #include "data/database/database_connection.h"
 #include "features/ai/data/ai_prompt_config_store.h"
@@ -15,6 +14,7 @@
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/application/settings_app_update_notifier.h"
 #include "features/settings/data/database_app_settings_repository.h"
+#include "features/settings/data/inkvale_settings_feedback_service.h"
 #include "features/settings/data/inkvale_settings_update_service.h"
 #include "features/settings/presentation/app_settings_about_page.h"
 #include "features/settings/presentation/app_settings_page.h"
@@ -37,6 +37,11 @@ QCoro::Task<> SettingsAppModule::prepareServices(AppServiceRegistry &registry) {
 QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) {
     const auto database = co_await obtainRegisteredAppDatabase(registry);
     registry.registerSingleton<AppSettingsRepository>(std::make_shared<DatabaseAppSettingsRepository>(database));
+    if (!registry.contains<SettingsFeedbackService>() && registry.contains<UserAuthFeatureConfig>() &&
+        registry.contains<UserSessionController>()) {
+        registry.registerSingleton<SettingsFeedbackService>(std::make_shared<InkvaleSettingsFeedbackService>(
+            registry.get<UserAuthFeatureConfig>(), registry.get<UserSessionController>()));
+    }
     if (!registry.contains<SettingsUpdateService>() && registry.contains<UserAuthFeatureConfig>()) {
         const PlatformProfile platform =
             registry.contains<PlatformProfile>() ? *registry.get<PlatformProfile>() : PlatformProfile::current();
@@ -64,6 +69,7 @@ AppSettingsAboutPage *settingsBuildAboutPage(AppServiceRegistry &registry, Setti
     services.deviceInfoService = registry.get<AppDeviceInfoService>();
     services.filePicker = registry.get<AppFilePicker>();
     if (registry.contains<RemoteStorageRepository>()) services.uploadRepository = registry.get<RemoteStorageRepository>();
+    if (registry.contains<SettingsFeedbackService>()) services.feedbackService = registry.get<SettingsFeedbackService>();
     if (registry.contains<SettingsUpdateService>()) services.updateService = registry.get<SettingsUpdateService>();
     if (registry.contains<UserSessionController>()) services.sessionController = registry.get<UserSessionController>();
     if (registry.contains<AppUpdateNotifier>()) services.updateNotifier = registry.get<AppUpdateNotifier>();
@@ -93,28 +99,22 @@ QList<AppRouteSpec> SettingsAppModule::buildRoutes(AppServiceRegistry &) {
     struct About {
         const char *name;
         const char *path;
-        // Nothing: the page comes with the feedback desk; its address is in place already.
-        std::optional<SettingsAboutPageKind> kind;
+        SettingsAboutPageKind kind;
     };
     static const QList<About> about = {
         {"settings-about-help", "/settings/about/help", SettingsAboutPageKind::help},
         {"settings-about-share", "/settings/about/share", SettingsAboutPageKind::share},
-        {"settings-about-feedback-reward", "/settings/about/feedback-reward", std::nullopt},
+        {"settings-about-feedback-reward", "/settings/about/feedback-reward", SettingsAboutPageKind::feedbackReward},
         {"settings-about-creative-tools", "/settings/about/creative-tools", SettingsAboutPageKind::creativeTools},
-        {"settings-about-feedback", "/settings/about/feedback", std::nullopt},
+        {"settings-about-feedback", "/settings/about/feedback", SettingsAboutPageKind::feedback},
         {"settings-about-contact", "/settings/about/contact", SettingsAboutPageKind::contact},
         {"settings-about-terms", "/settings/about/terms", SettingsAboutPageKind::terms},
         {"settings-about-changelog", "/settings/about/changelog", SettingsAboutPageKind::changelog},
         {"settings-about-us", "/settings/about/about-us", SettingsAboutPageKind::aboutUs},
     };
     for (const About &page : about) {
-        const QString name = QString::fromLatin1(page.name);
-        const QString path = QString::fromLatin1(page.path);
-        if (!page.kind) {
-            routes << AppRouteStandInPage::route(name, path);
-            continue;
-        }
-        routes << AppRouteSpec{name, path, [kind = *page.kind](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+        routes << AppRouteSpec{QString::fromLatin1(page.name), QString::fromLatin1(page.path),
+                               [kind = page.kind](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
                                    return settingsBuildAboutPage(registry, kind);
                                }};
     }

@@ -386,6 +386,59 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
         for (const double x : {6.0, 12.0, 18.0}) {
             for (const double y : {6.0, 12.0, 18.0}) painter.drawRect(QRectF(x - 1.6, y - 1.6, 3.2, 3.2));
         }
+    } else if (name == QLatin1String("send")) {
+        painter.drawPolygon(QPolygonF({QPointF(3.5, 4), QPointF(21, 12), QPointF(3.5, 20), QPointF(6.5, 12)}));
+        painter.drawLine(QPointF(6.5, 12), QPointF(13, 12));
+    } else if (name == QLatin1String("star")) {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double angle = i * M_PI / 5 - M_PI / 2;
+            const double radius = i % 2 == 0 ? 9.0 : 4.0;
+            star << QPointF(12 + radius * std::cos(angle), 12.8 + radius * std::sin(angle));
+        }
+        painter.drawPolygon(star);
+    } else if (name == QLatin1String("gift")) {
+        painter.drawRect(QRectF(4, 9, 16, 4));
+        painter.drawRect(QRectF(5.5, 13, 13, 7.5));
+        painter.drawLine(QPointF(12, 9), QPointF(12, 20.5));
+        painter.drawEllipse(QRectF(7.5, 5, 4.5, 4));
+        painter.drawEllipse(QRectF(12, 5, 4.5, 4));
+    } else if (name == QLatin1String("hourglass")) {
+        painter.drawLine(QPointF(6, 3.5), QPointF(18, 3.5));
+        painter.drawLine(QPointF(6, 20.5), QPointF(18, 20.5));
+        painter.drawPolyline(QPolygonF({QPointF(7, 3.5), QPointF(7, 7), QPointF(12, 12), QPointF(7, 17), QPointF(7, 20.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(17, 3.5), QPointF(17, 7), QPointF(12, 12), QPointF(17, 17), QPointF(17, 20.5)}));
+    } else if (name == QLatin1String("info") || name == QLatin1String("error")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        const bool info = name == QLatin1String("info");
+        painter.drawLine(QPointF(12, info ? 11 : 7.5), QPointF(12, info ? 16.5 : 13));
+        painter.drawPoint(QPointF(12, info ? 7.8 : 16.3));
+    } else if (name == QLatin1String("storage")) {
+        for (const double y : {4.5, 10.0, 15.5}) {
+            painter.drawRoundedRect(QRectF(4, y, 16, 4.5), 1.2, 1.2);
+            painter.drawPoint(QPointF(7, y + 2.25));
+        }
+    } else if (name == QLatin1String("cloud")) {
+        QPainterPath cloud;
+        cloud.moveTo(7, 18.5);
+        cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
+        cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
+        cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
+        cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
+        cloud.closeSubpath();
+        painter.drawPath(cloud);
+    } else if (name == QLatin1String("devices")) {
+        painter.drawRoundedRect(QRectF(3, 5, 14, 10), 1.5, 1.5);
+        painter.drawLine(QPointF(6, 18.5), QPointF(14, 18.5));
+        painter.drawLine(QPointF(10, 15), QPointF(10, 18.5));
+        painter.drawRoundedRect(QRectF(16, 9, 5, 10), 1.2, 1.2);
+    } else if (name == QLatin1String("addComment")) {
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(3.5, 4.5, 17, 12), 3, 3);
+        painter.drawPath(bubble);
+        painter.drawPolyline(QPolygonF({QPointF(8, 16.5), QPointF(7, 20.5), QPointF(12, 16.5)}));
+        painter.drawLine(QPointF(12, 7.5), QPointF(12, 13.5));
+        painter.drawLine(QPointF(9, 10.5), QPointF(15, 10.5));
     } else if (name == QLatin1String("password")) {
         painter.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 2.5, 2.5);
         for (const double x : {7.5, 12.0, 16.5}) {

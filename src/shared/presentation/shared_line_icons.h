@@ -23,7 +23,9 @@ namespace inkvale {
 // "verticalCenter", "save", "addNote", "reader", "publish" and "qrCode", and for the chapter
 // page's menus "bookmarkAdd", "bookmarkRemove", "palette", "textFields", "download", "document",
 // "history" and "historyOff", and for the about pages "mail", "openInNew", "share",
-// "systemUpdate", "newReleases", "widgets", "video", "privacy" and "apps". Filled draws the solid form where there is one (home, archive,
+// "systemUpdate", "newReleases", "widgets", "video", "privacy" and "apps", and for the feedback
+// pages "send", "star", "gift", "hourglass", "info", "error", "storage", "cloud", "devices" and
+// "addComment". Filled draws the solid form where there is one (home, archive,
 // delete). An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 

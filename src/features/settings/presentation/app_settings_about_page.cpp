@@ -10,7 +10,11 @@
 #include "features/settings/data/settings_product_links.h"
 #include "features/settings/presentation/settings_about_blocks.h"
 #include "features/settings/presentation/settings_about_update_tile.h"
+#include "features/settings/data/platform_app_review_launcher.h"
 #include "features/settings/presentation/settings_changelog_section.h"
+#include "features/settings/presentation/settings_feedback_center_section.h"
+#include "features/settings/presentation/settings_feedback_reward_section.h"
+#include "features/user/application/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/app_help_icon_button.h"
@@ -76,8 +80,26 @@ AppSettingsAboutPage::AppSettingsAboutPage(SettingsAboutPageKind kind, Services 
     holder->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
+    if (_kind == SettingsAboutPageKind::feedback) {
+        _addFeedback = new QPushButton(this);
+        _addFeedback->setObjectName(QStringLiteral("settings-feedback-add"));
+        _addFeedback->setProperty("appButton", QStringLiteral("filled"));
+        _addFeedback->setCursor(Qt::PointingHandCursor);
+        sharedBindLineIcon(_addFeedback, QStringLiteral("addComment"), [add = _addFeedback] { return SharedSchemeColors::of(add).onPrimary; }, 20);
+        connect(_addFeedback, &QPushButton::clicked, this, [this] {
+            // Nothing while the center is not built.
+            if (_feedbackCenterKey) detachTask(_feedbackCenterKey->_openComposer());
+        });
+        _addFeedback->raise();
+    }
     connectRetranslate(this, [this] {
         _titleLabel->setText(_title());
+        if (_addFeedback) {
+            _addFeedback->setText(appText(QStringLiteral("settingsFeedbackAddAction")));
+            _addFeedback->setAccessibleName(_addFeedback->text());
+            _addFeedback->adjustSize();
+            _addFeedback->move(width() - _addFeedback->width() - 24, height() - _addFeedback->height() - 24);
+        }
         _rebuild();
     });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _rebuild(); });
@@ -300,9 +322,31 @@ QList<QWidget *> AppSettingsAboutPage::_buildSections() {
               << _pageTile(QStringLiteral("mail"), QStringLiteral("settingsContactUs"), {}, QStringLiteral("settings-about-contact"));
         return {card(QStringLiteral("settingsAboutUs"), QStringLiteral("settingsAboutPageDescription"), tiles)};
     }
-    case SettingsAboutPageKind::feedbackReward:
     case SettingsAboutPageKind::feedback:
-        return {};
+        if (!_feedbackSection) {
+            auto *center = new _FeedbackCenterSection({_services.packageInfo, _services.deviceInfoService, _services.filePicker,
+                                                       _services.toastService, _services.uploadRepository,
+                                                       _services.feedbackService, _services.sessionController});
+            _feedbackCenterKey = center;
+            _feedbackSection = center;
+        }
+        return {_feedbackSection.data()};
+    case SettingsAboutPageKind::feedbackReward:
+        if (!_feedbackSection) {
+            SettingsFeedbackRewardSection::Inputs inputs;
+            inputs.feedbackService = _services.feedbackService;
+            inputs.uploadRepository = _services.uploadRepository;
+            inputs.filePicker = _services.filePicker;
+            inputs.toast = _services.toastService;
+            inputs.reviewLauncher = std::make_shared<PlatformAppReviewLauncher>(_services.platformProfile, _services.packageInfo,
+                                                                                _services.urlLauncher);
+            // As the session was when the page was built.
+            inputs.isAuthenticated = _services.sessionController && _services.sessionController->state().isAuthenticated();
+            inputs.packageInfo = _services.packageInfo;
+            inputs.platform = _services.platformProfile;
+            _feedbackSection = new SettingsFeedbackRewardSection(std::move(inputs));
+        }
+        return {_feedbackSection.data()};
     }
     return {};
 }
@@ -322,11 +366,12 @@ void AppSettingsAboutPage::showEvent(QShowEvent *event) {
 
 void AppSettingsAboutPage::_rebuild() {
     // The sections with state of their own are taken out before the old ones go.
-    for (QWidget *kept : {static_cast<QWidget *>(_changelog.data()), static_cast<QWidget *>(_updateTile.data())}) {
-        if (kept) kept->setParent(nullptr);
+    const QList<QWidget *> kept = {_changelog.data(), _updateTile.data(), _feedbackSection.data()};
+    for (QWidget *widget : kept) {
+        if (widget) widget->setParent(nullptr);
     }
     for (const QPointer<QWidget> &section : std::as_const(_sections)) {
-        if (!section || section == _changelog.data()) continue;
+        if (!section || kept.contains(section.data())) continue;
         _column->removeWidget(section);
         delete section.data();
     }
@@ -337,8 +382,18 @@ void AppSettingsAboutPage::_rebuild() {
         _sections << section;
     }
     _column->addStretch(1);
-    if (_changelog) _changelog->show();
-    if (_updateTile) _updateTile->show();
+    for (QWidget *widget : kept) {
+        if (widget) widget->show();
+    }
+    if (_addFeedback) _addFeedback->raise();
+}
+
+void AppSettingsAboutPage::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (!_addFeedback) return;
+    _addFeedback->adjustSize();
+    _addFeedback->move(width() - _addFeedback->width() - 24, height() - _addFeedback->height() - 24);
+    _addFeedback->raise();
 }
 
 } // namespace inkvale

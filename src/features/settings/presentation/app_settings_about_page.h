@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -25,9 +26,11 @@ class AppUpdateNotifier;
 class AppUrlLauncher;
 class RemoteStorageRepository;
 class SettingsChangelogSection;
+class SettingsFeedbackService;
 class SettingsUpdateService;
 class UserSessionController;
 class _AboutUpdateTile;
+class _FeedbackCenterSection;
 
 enum class SettingsAboutPageKind { help, share, feedbackReward, creativeTools, feedback, contact, terms, changelog, aboutUs };
 
@@ -46,6 +49,7 @@ public:
         std::shared_ptr<AppDeviceInfoService> deviceInfoService;
         std::shared_ptr<AppFilePicker> filePicker;
         std::shared_ptr<RemoteStorageRepository> uploadRepository;
+        std::shared_ptr<SettingsFeedbackService> feedbackService;
         std::shared_ptr<SettingsUpdateService> updateService;
         std::shared_ptr<UserSessionController> sessionController;
         // The update state the about-us page's update tile shows.
@@ -55,6 +59,8 @@ public:
     AppSettingsAboutPage(SettingsAboutPageKind kind, Services services, QWidget *parent = nullptr);
 
     SettingsAboutPageKind kind() const { return _kind; }
+    // The feedback page's floating add button; nothing on the other pages.
+    QPushButton *addFeedbackButton() const { return _addFeedback; }
     QString _title() const;
 
     // The help center of that language with a relative path below it.
@@ -72,6 +78,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _rebuild();
@@ -93,6 +100,10 @@ private:
     // Sections with state of their own outlive a redraw.
     QPointer<SettingsChangelogSection> _changelog;
     QPointer<_AboutUpdateTile> _updateTile;
+    QPointer<QWidget> _feedbackSection;
+    // The feedback center the add button reaches, while it exists.
+    QPointer<_FeedbackCenterSection> _feedbackCenterKey;
+    QPushButton *_addFeedback = nullptr;
 };
 
 } // namespace inkvale

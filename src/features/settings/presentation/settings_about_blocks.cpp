@@ -1,5 +1,6 @@
 #include "features/settings/presentation/settings_about_blocks.h"
 
+#include "app/theme_service.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
@@ -36,6 +37,11 @@ _AboutActionTile::_AboutActionTile(const QString &symbol, const QString &title, 
 QLabel *_AboutActionTile::openInNewMark() { return aboutIcon(QStringLiteral("openInNew"), false); }
 
 QLabel *_AboutActionTile::chevronMark() { return aboutIcon(QStringLiteral("chevronRight"), false); }
+
+QColor settingsErrorColor() {
+    const QColor error = ThemeService::instance() ? ThemeService::instance()->theme().scheme.error : QColor();
+    return error.isValid() ? error : QColor(0xB3, 0x26, 0x1E);
+}
 
 QString _formatFileSize(qint64 bytes) {
     if (bytes < 1) return QStringLiteral("0 B");

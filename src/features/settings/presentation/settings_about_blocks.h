@@ -2,6 +2,7 @@
 
 #include "shared/presentation/shared_feature_page.h"
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,9 @@ public:
     static QLabel *openInNewMark();
     static QLabel *chevronMark();
 };
+
+// The theme's error colour, for error texts and the rejected claim.
+QColor settingsErrorColor();
 
 // "0 B", "1023 B", "1.5 KB", "100 KB", "5.1 MB": one decimal below 100, none from 100 on,
 // megabytes the largest unit.
