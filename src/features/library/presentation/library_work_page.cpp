@@ -542,7 +542,16 @@ void LibraryWorkPage::_rebuildBody() {
         config.chapterNumberStyle = _chapterNumberStyle;
         config.descending = _services.settings && _services.settings->value().preferDescendingSort;
         config.onOpenChapter = [self](const QString &chapterId) {
-            if (self) detachTask(self->openChapter(chapterId), workPageSource);
+            if (!self) return;
+            // In the read section a chapter opens in the reader; elsewhere for writing.
+            if (libraryWorkNormalizeSection(self->_currentSection, self->_genre) == LibraryWorkSection::read) {
+                if (AppRouter *router = AppRouter::of(self)) {
+                    router->pushNamed(QStringLiteral("reader-chapter"),
+                                      {{QStringLiteral("workId"), self->_workId}, {QStringLiteral("chapterId"), chapterId}});
+                }
+                return;
+            }
+            detachTask(self->openChapter(chapterId), workPageSource);
         };
         if (!readOnly) {
             config.onAddChapter = [self] {

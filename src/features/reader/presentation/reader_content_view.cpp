@@ -30,6 +30,10 @@ ReaderContentView::ReaderContentView(QWidget *parent) : QWidget(parent) {
 
 ReaderContentView::~ReaderContentView() = default;
 
+ReaderPagedChapterView *ReaderContentView::pagedView() const { return _paged.data(); }
+
+ReaderDocumentView *ReaderContentView::documentView() const { return _document.data(); }
+
 void ReaderContentView::configure(ReaderContentViewConfig config) {
     const ReaderContentViewConfig old = _config;
     _config = std::move(config);

@@ -27,8 +27,8 @@ public:
 
     void configure(ReaderContentViewConfig config);
 
-    ReaderPagedChapterView *pagedView() const { return _paged; }
-    ReaderDocumentView *documentView() const { return _document; }
+    ReaderPagedChapterView *pagedView() const;
+    ReaderDocumentView *documentView() const;
     const ReaderPaginationCache &paginationCache() const { return _cache; }
     // True while a pagination is being computed.
     bool isPaginating() const { return _pendingKey.has_value(); }
