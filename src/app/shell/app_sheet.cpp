@@ -6,6 +6,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_view_work.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -324,12 +325,41 @@ void AppSheetFrame::resizeEvent(QResizeEvent *event) {
     _placeSurface();
 }
 
+namespace {
+const char *const windowControlProperty = "appSheetWindowControl";
+} // namespace
+
+void AppSheetFrame::markWindowControl(QAbstractButton *control) {
+    if (control) control->setProperty(windowControlProperty, true);
+}
+
+QList<std::pair<QAbstractButton *, QRect>> AppSheetFrame::_windowControls() const {
+    QList<std::pair<QAbstractButton *, QRect>> controls;
+    if (!_host) return controls;
+    for (QAbstractButton *button : _host->findChildren<QAbstractButton *>()) {
+        if (!button->property(windowControlProperty).toBool() || !button->isVisible()) continue;
+        controls.append({button, QRect(button->mapTo(_host, QPoint(0, 0)), button->size())});
+    }
+    return controls;
+}
+
 void AppSheetFrame::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    QRegion scrim(rect());
+    for (const auto &[button, area] : _windowControls()) scrim -= area;
+    painter.setClipRegion(scrim);
     painter.fillRect(rect(), ThemeService::instance()->tokens().scrim);
 }
 
 void AppSheetFrame::mousePressEvent(QMouseEvent *event) {
+    const QPoint at = event->position().toPoint();
+    for (const auto &[button, area] : _windowControls()) {
+        if (area.contains(at) && button->isEnabled()) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
     if (_dismissible && _surface && !_surface->geometry().contains(event->position().toPoint())) {
         reject();
         return;
