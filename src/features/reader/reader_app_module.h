@@ -11,6 +11,7 @@ public:
     AppManifest manifest() const override;
     int shellBranch() const override { return 2; }
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
+    QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
 };
 
 } // namespace inkvale

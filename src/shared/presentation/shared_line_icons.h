@@ -22,7 +22,8 @@ namespace inkvale {
 // "bookmarks", and for the workspace commands "keyboard", "fullscreen", "closeFullscreen", "focus",
 // "verticalCenter", "save", "addNote", "reader", "publish" and "qrCode", and for the chapter
 // page's menus "bookmarkAdd", "bookmarkRemove", "palette", "textFields", "download", "document",
-// "history" and "historyOff". Filled draws the solid form where there is one (home, archive,
+// "history" and "historyOff", and for the work overview "visibility", "rule", "map",
+// "inventory", "trendingUp", "info" and "error". Filled draws the solid form where there is one (home, archive,
 // delete). An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
