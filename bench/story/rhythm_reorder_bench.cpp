@@ -1,6 +1,6 @@
-// Moving a stage with its chapters, redistributing numbers over empty beats, and seeding a
+// Moving a stage among its siblings, laying beats end to end in a new sequence, and seeding a
 // tree from the default template. Targets on the development machine: the move under 1 s
-// at 10,000 chapters, growing linearly; redistribute under 200 ms at 100,000 planned
+// at 10,000 chapters, growing linearly; the layout under 200 ms at 100,000 planned
 // chapters; a seed under 300 ms.
 #include "support/bench_story_store.h"
 
@@ -86,23 +86,19 @@ void BM_MoveFirstStageToTheEnd(benchmark::State &state) {
 BENCHMARK(BM_MoveFirstStageToTheEnd)->ArgName("chapters")->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->UseRealTime()->Iterations(5);
 
-void BM_RedistributeEmptyBeats(benchmark::State &state) {
+void BM_LayBeatsInSequence(benchmark::State &state) {
     const qint64 planned = state.range(0);
     const QList<RhythmTreeChapterRange> ranges =
         allocateRhythmChapterRanges(1, planned, QList<qint64>(benchStages * benchBeatsPerStage, 1));
-    QList<RhythmBeatSlot> beats;
+    QList<RhythmChapterNumberRange> sequence;
     // The sequence after moving the first stage's beats to the end.
     for (qsizetype i = 0; i < ranges.size(); ++i) {
         const qsizetype from = (i + benchBeatsPerStage) % ranges.size();
-        beats << RhythmBeatSlot{QStringLiteral("b%1").arg(from), from % benchBeatsPerStage,
-                                {ranges[from].startChapter, ranges[from].endChapter}, {}};
+        sequence << RhythmChapterNumberRange{ranges[from].startChapter, ranges[from].endChapter};
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            RhythmChapterRangePolicy::redistribute({}, RhythmChapterNumberRange{1, planned}, beats));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(RhythmChapterRangePolicy::laySiblingsInSequence(1, sequence));
 }
-BENCHMARK(BM_RedistributeEmptyBeats)->ArgName("planned")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayBeatsInSequence)->ArgName("planned")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SeedDefaultTemplate(benchmark::State &state) {
     bench::BenchStoryStore store(QDir::currentPath() + QStringLiteral("/rhythm-seed-bench-XXXXXX"));

@@ -14,7 +14,7 @@ const QStringList manifestOrder = {
     "currentChapter", "currentChapterFulltext", "outlineTargets", "unresolvedForeshadowing", "workInfo",
     "chapterSummaries", "chapterFulltext", "prevChapterTail", "nextChapterSummary", "chapterPrompt",
     "character", "rhythm", "rhythmNeighbors", "bondEvent", "faction", "powerStage", "worldRule",
-    "writingNorms", "selection", "userInput",
+    "writingNorms", "selectedText", "nearbyText", "userInput",
 };
 
 const AiContextManifestEntry &entryOf(const AiContextManifest &manifest, const QString &key) {
@@ -39,23 +39,28 @@ protected:
 TEST_P(AiContextManifestTest, WithoutBlocksEveryEntryIsOutWithItsFallbackLabel) {
     const AiContextManifest manifest =
         AiContextManifestBuilder::build({}, ContinuePromptConfig{}, std::nullopt, AiFunctionType::continueWriting, QString());
-    ASSERT_EQ(manifest.entries.size(), 20);
+    ASSERT_EQ(manifest.entries.size(), 21);
     EXPECT_TRUE(manifest.includedEntries().isEmpty());
     EXPECT_EQ(manifest.excludedEntries(), manifest.entries);
     EXPECT_EQ(manifest.includedTokenEstimate(), 0);
 
     QStringList labels;
-    for (const AiContextManifestEntry &entry : manifest.entries) labels << entry.label;
+    QStringList keys;
+    for (const AiContextManifestEntry &entry : manifest.entries) {
+        labels << entry.label;
+        keys << entry.key;
+    }
+    EXPECT_EQ(keys, manifestOrder);
     EXPECT_EQ(labels.join(QLatin1Char('|')),
               QStringLiteral("当前章节|本章全文|已关联大纲节点|未回收伏笔|作品信息|前章摘要|前章全文|前章末尾|后章概要|"
-                             "图谱创作约束|角色|节奏|相邻节奏|情感/关系|势力|能力成长|世界规则|写作规范|选中文本|用户补充要求"));
+                             "图谱创作约束|角色|节奏|相邻节奏|情感/关系|势力|能力成长|世界规则|写作规范|选中文本|选区前后文|用户补充要求"));
     EXPECT_EQ(entryOf(manifest, "currentChapter").reason, appText("aiManifestReasonChapterAnchorMissing"));
     EXPECT_EQ(entryOf(manifest, "outlineTargets").reason, appText("aiManifestReasonRequiredEmpty"));
     EXPECT_EQ(entryOf(manifest, "workInfo").reason, appText("aiManifestReasonNoContent"));
     // Switched off in the default settings, and smart-filtered there.
     EXPECT_EQ(entryOf(manifest, "writingNorms").reason, appText("aiManifestReasonDisabled"));
     EXPECT_TRUE(entryOf(manifest, "character").smartFiltered);
-    EXPECT_EQ(entryOf(manifest, "selection").reason, appText("aiManifestReasonSelectionUnused"));
+    EXPECT_EQ(entryOf(manifest, "selectedText").reason, appText("aiManifestReasonSelectionUnused"));
     EXPECT_EQ(entryOf(manifest, "userInput").reason, appText("aiManifestReasonUserInputMissing"));
 }
 
@@ -98,7 +103,7 @@ TEST_P(AiContextManifestTest, EachSourceReportsWhyItIsInOrOut) {
         // Dropped by the budget: the setting is on but there is nothing.
         {"powerStage", false, "aiManifestReasonNoContent", 0, 0, true},
         {"faction", false, "aiManifestReasonNoContent", 0, 4, true},
-        {"selection", true, "aiManifestReasonSelection", 4, 1, false},
+        {"selectedText", true, "aiManifestReasonSelection", 4, 1, false},
         {"userInput", true, "aiManifestReasonUserInput", 3, 1, false},
     };
     for (const Row &row : rows) {
@@ -117,18 +122,18 @@ TEST_P(AiContextManifestTest, EachSourceReportsWhyItIsInOrOut) {
     EXPECT_EQ(entryOf(manifest, "workInfo").label, QStringLiteral("标签·workInfo")) << "the later block wins";
     EXPECT_EQ(entryOf(manifest, "currentChapter").preview, QString(120, QChar(u'潮')));
     EXPECT_EQ(entryOf(manifest, "workInfo").preview, long121.left(120) + QStringLiteral("..."));
-    EXPECT_EQ(entryOf(manifest, "selection").preview, QStringLiteral("他推开门。"));
+    EXPECT_EQ(entryOf(manifest, "selectedText").preview, QStringLiteral("他推开门。"));
     EXPECT_EQ(entryOf(manifest, "userInput").preview, QStringLiteral("多写声音"));
     EXPECT_EQ(manifest.includedTokenEstimate(), 84 + 85 + 0 + 2 + 3 + 4 + 3);
-    EXPECT_EQ(manifest.includedEntries().size() + manifest.excludedEntries().size(), 20);
+    EXPECT_EQ(manifest.includedEntries().size() + manifest.excludedEntries().size(), 21);
 }
 
 TEST_P(AiContextManifestTest, ASelectionOfSpacesCountsAsNone) {
     const std::optional<QString> spaces = QStringLiteral("   ");
     const auto reasonFor = [&](AiFunctionType function) {
         const AiContextManifest manifest = AiContextManifestBuilder::build({}, ContinuePromptConfig{}, spaces, function, QString());
-        EXPECT_FALSE(entryOf(manifest, "selection").included);
-        return entryOf(manifest, "selection").reason;
+        EXPECT_FALSE(entryOf(manifest, "selectedText").included);
+        return entryOf(manifest, "selectedText").reason;
     };
     EXPECT_EQ(reasonFor(AiFunctionType::expand), appText("aiManifestReasonSelectionMissing"));
     EXPECT_EQ(reasonFor(AiFunctionType::polish), appText("aiManifestReasonSelectionMissing"));

@@ -8,12 +8,16 @@
 #include "features/ai/presentation/ai_chapter_analysis_result_view.h"
 #include "features/ai/presentation/ai_context_preview.h"
 #include "features/ai/presentation/ai_panel_sheet.h"
+#include "features/ai/presentation/ai_panel_sheet_launcher.h"
+#include "app/modular/app_service_registry.h"
+#include "features/user/application/user_session_controller.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
 #include "l10n/localization_runtime.h"
 #include "shared_kit_test_support.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -386,6 +390,77 @@ TEST_F(AiPanelSheetTest, SignedOutStartSaysToSignIn) {
     EXPECT_TRUE(find(QStringLiteral("aiPanelStart"))->isEnabled());
 }
 
+// A session as the account screens read it; ending it signs the author out.
+class PanelSession final : public UserSessionController {
+public:
+    PanelSession() {
+        value.status = UserSessionStatus::authenticated;
+        value.identity = UserIdentity{UserIdentityKind::authenticated, QStringLiteral("u-1"), QStringLiteral("Ann")};
+        value.jwt = QStringLiteral("stale-token");
+    }
+    UserSessionState state() const override { return value; }
+    bool startBackgroundRestore() override { return false; }
+    void applyTokenRefresh(const QString &, const Json &) override {}
+    QCoro::Task<> expireSession() override {
+        value = UserSessionState{UserSessionStatus::anonymous, std::nullopt, std::nullopt, std::nullopt};
+        emit stateChanged();
+        co_return;
+    }
+    UserSessionState value;
+};
+
+// The gateway refuses a sign-in it no longer takes: the session ends (so the account reads
+// signed out everywhere) and the panel offers the way to sign in.
+TEST_F(AiPanelSheetTest, ARefusedSignInEndsTheSessionAndTheBannerOffersSignIn) {
+    AppServiceRegistry registry;
+    const auto session = std::make_shared<PanelSession>();
+    registry.registerSingleton<UserSessionController>(session);
+    AiPanelOptions o = options();
+    o.services.serviceOptions = AiPanelSheetLauncher::servicesFrom(registry).serviceOptions;
+    o.services.accessTokenReader = [session]() -> QCoro::Task<std::optional<QString>> { co_return session->state().jwt; };
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath,
+                   {test::FakeBackEnd::error(401, QStringLiteral("unauthorized"))});
+    auto result = openReady(AiFunctionType::continueWriting, o);
+    click(QStringLiteral("aiPanelStart"));
+    ASSERT_TRUE(waitUntil([&] { return bannerText() == panelMsg("aiErrorUnauthorized"); }));
+    EXPECT_FALSE(session->state().isAuthenticated()) << "the stale sign-in still reads as signed in";
+    auto *banner = find<AiStatusBanner>(QStringLiteral("aiPanelError"));
+    ASSERT_TRUE(banner && banner->actionButton());
+    EXPECT_EQ(banner->actionButton()->text(), panelMsg("userGoToLogin"));
+    if (const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        host.grab().save(QDir(folder).filePath(QStringLiteral("ai-panel-sign-in-banner.png")));
+    }
+    banner->actionButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); })) << "the panel gives way to the sign-in";
+    EXPECT_EQ(**result, std::nullopt);
+}
+
+// The panel reads the chapter's language from its text: an English chapter's request is
+// written in English and asks for English.
+TEST_F(AiPanelSheetTest, AnEnglishChapterIsContinuedInEnglish) {
+    const QString english = story.addChapter(workId, QStringLiteral("Harbour Rain"),
+                                             QStringLiteral("Rain fell on the harbour all night. The watchmen kept to their huts."));
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({QStringLiteral("The wind dropped.")})});
+    AiPanelOptions o = options();
+    o.selectionLocalContext = AiSelectionLocalContext{QStringLiteral("The watchmen kept to their huts."), QString()};
+    auto result = startDetached(showAiPanel(english, &host, story.repository, AiFunctionType::continueWriting, workId, o));
+    ASSERT_TRUE(waitPhase(AiSessionPhase::ready));
+    startAndReview();
+    const FakeRequest request = backEnd.last(QStringLiteral("POST"), fakeai::streamPath);
+    const QString system = json::toQString((*request.json)["messages"][0]["content"].get<std::string>());
+    EXPECT_TRUE(system.contains(QStringLiteral("write in English"))) << system.toStdString();
+    EXPECT_FALSE(system.contains(QStringLiteral("中文")));
+    body()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    // The Chinese chapter of the same work keeps the Chinese prompt.
+    backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("风停了。")})});
+    auto chinese = openReady(AiFunctionType::continueWriting, options());
+    startAndReview();
+    const FakeRequest second = backEnd.last(QStringLiteral("POST"), fakeai::streamPath);
+    EXPECT_TRUE(json::toQString((*second.json)["messages"][0]["content"].get<std::string>())
+                    .startsWith(utf8("你是中文长篇网络小说写作者。")));
+}
+
 TEST_F(AiPanelSheetTest, MarkupInTheReplyIsShownLiterally) {
     const QString hostile = QStringLiteral("<b>粗</b><img src=\"file:///etc/hostname\">");
     backEnd.script(QStringLiteral("POST"), fakeai::streamPath, {panelStream({utf8("【候选 1】\n") + hostile})});
@@ -480,6 +555,40 @@ TEST_F(AiPanelSheetTest, ChoosingTheSelectedScopeChipTellsTheEditorAgain) {
     QCoreApplication::processEvents();
     auto single = openReady(AiFunctionType::polish, options(selection(utf8("她说。"))));
     EXPECT_FALSE(body()->sectionNames().contains(QStringLiteral("aiPanelScope")));
+}
+
+// The panel says what a rewrite works on and what its accept button will do: a paragraph is
+// replaced in place, the whole chapter only comes back as a draft.
+TEST_F(AiPanelSheetTest, TheAcceptButtonAndTheSourceCardSayWhatTheRewriteDoes) {
+    const QString paragraph = utf8("屋里的炉火还没有熄。");
+    const struct {
+        AiPanelInputScope scope;
+        const char *what;
+        const char *accept;
+    } cases[] = {
+        {AiPanelInputScope::selection, "aiPanelSelectedText", "aiWritingReplaceOriginal"},
+        {AiPanelInputScope::paragraph, "aiExpandScopeParagraph", "aiWritingReplaceOriginal"},
+        {AiPanelInputScope::chapter, "aiExpandScopeChapter", "aiWritingShowChapterDraft"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.scope));
+        backEnd.script(QStringLiteral("POST"), fakeai::streamPath,
+                       {panelStream({utf8("【候选 1】\n炉火仍旧亮着。\n"), utf8("【候选 2】\n炉火没熄。")})});
+        auto result = openReady(AiFunctionType::polish, options({{c.scope, paragraph, {}}}));
+        auto *header = find<QWidget>(QStringLiteral("aiPanelSelectedTextCard-header"));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->accessibleName(),
+                  panelMsg("aiPanelSelectedTextCount", {{"label", panelMsg(c.what)}, {"count", "10"}}));
+        startAndReview();
+        EXPECT_EQ(find(QStringLiteral("aiResultAccept"))->text(), panelMsg(c.accept));
+        if (const QString folder = qEnvironmentVariable("INKVALE_SCREENSHOT_DIR");
+            !folder.isEmpty() && c.scope == AiPanelInputScope::chapter) {
+            host.grab().save(QDir(folder).filePath(QStringLiteral("ai-panel-chapter-draft-accept.png")));
+        }
+        body()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+        QCoreApplication::processEvents();
+    }
 }
 
 // Every control of the panel can be named by a screen reader.

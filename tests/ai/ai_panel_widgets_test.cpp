@@ -1,6 +1,7 @@
 // The AI sheet kit, the context preview and the pure parts of the writing controls, on the
 // offscreen platform in English.
 #include "ai_test_support.h"
+#include "features/ai/domain/ai_context_manifest.h"
 #include "features/ai/presentation/ai_context_preview.h"
 #include "features/ai/presentation/ai_panel_writing_controls.h"
 #include "features/ai/presentation/ai_sheet_widgets.h"
@@ -10,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
@@ -26,7 +28,7 @@ QString kitMsg(const char *key, const QHash<QString, QString> &named = {}) { ret
 ContextBlock kitBlock(const QString &label, bool enabled, qint64 tokens, const QString &content = {}, qint64 loaded = 0,
                    bool smart = false) {
     ContextBlock b;
-    b.key = label;
+    b.key = QStringLiteral("kit.") + label;
     b.label = label;
     b.enabled = enabled;
     b.tokens = tokens;
@@ -123,6 +125,49 @@ TEST_F(AiPanelWidgetsTest, ManifestPreviewGroupsEntriesAndShowsBareLabelsWithout
                                QStringLiteral("\nreason of In\n第一章"),
                            QStringLiteral("Zero\nreason of Zero"), kitMsg("aiContextExcludedTitle"),
                            QStringLiteral("Out\nreason of Out")}));
+}
+
+// What the preview lists is what the request carries, each source under its name in the
+// interface's language: the text around the caret too, and never a source's key.
+TEST_F(AiPanelWidgetsTest, ThePreviewNamesEverySourceSentAndNoKey) {
+    const auto block = [](const char *key, const QString &label, const QString &content) {
+        ContextBlock b;
+        b.key = QString::fromLatin1(key);
+        b.label = label;
+        b.content = content;
+        b.enabled = !content.isEmpty();
+        b.loaded = content.isEmpty() ? 0 : 1;
+        b.tokens = content.size();
+        return b;
+    };
+    // As the assembler leaves them: empty sources labelled with their keys, filled ones in Chinese.
+    const QList<ContextBlock> blocks = {
+        block("currentChapter", QStringLiteral("当前章节"), QStringLiteral("第三章 灯塔")),
+        block("chapterSummaries", QStringLiteral("chapterSummaries"), QString()),
+        block("chapterFulltext", QStringLiteral("chapterFulltext"), QString()),
+        block("character", QStringLiteral("角色"), QStringLiteral("Mara: a sailor")),
+    };
+    const AiSelectionLocalContext around{QStringLiteral("The fog thickened over the harbour."), QString()};
+    const AiContextManifest manifest = AiContextManifestBuilder::build(
+        blocks, ContinuePromptConfig{}, std::nullopt, AiFunctionType::continueWriting, QString(), around);
+    const QString shown = kitRows(AiContextPreview(blocks, manifest, true)).join(QLatin1Char('\n')) +
+                          kitRows(AiContextPreview(blocks, std::nullopt, true)).join(QLatin1Char('\n'));
+    for (const AiContextManifestEntry &entry : manifest.entries) {
+        SCOPED_TRACE(entry.key.toStdString());
+        EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\b") + entry.key + QStringLiteral("\\b"))))
+            << "a raw key is shown";
+        EXPECT_TRUE(shown.contains(AiContextPreview::sourceName(entry.key, entry.label)));
+    }
+    EXPECT_TRUE(shown.contains(kitMsg("aiPromptSourceChapterSummaries")));
+    EXPECT_TRUE(shown.contains(kitMsg("aiPromptSourceCharacter")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("角色"))) << "an English preview names sources in English";
+    // The text before the caret goes out with the request: it is listed, with what it holds.
+    const auto nearby = std::find_if(manifest.entries.begin(), manifest.entries.end(),
+                                     [](const AiContextManifestEntry &entry) { return entry.key == QLatin1String("nearbyText"); });
+    ASSERT_NE(nearby, manifest.entries.end());
+    EXPECT_TRUE(nearby->included);
+    EXPECT_TRUE(shown.contains(kitMsg("aiPromptSourceNearbyText") + kitMsg("aiContextLoadedCount", {{"count", "1"}})));
+    EXPECT_TRUE(shown.contains(QStringLiteral("The fog thickened over the harbour.")));
 }
 
 TEST_F(AiPanelWidgetsTest, OnlyExcludedEntriesStartWithTheExcludedHeadingAndEmbeddedHasNoHeader) {

@@ -2,6 +2,7 @@
 #include "features/ai/prompt/anti_ai_rules.h"
 #include "features/ai/prompt/prompt_composer.h"
 #include "prompt_test_blocks.h"
+#include "shared/domain/text_rules.h"
 
 #include <QFile>
 
@@ -61,6 +62,78 @@ TEST(PromptComposerTest, EveryFunctionComposesItsGoldenPrompt) {
         ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << golden.fileName().toStdString();
         EXPECT_EQ(promptText(messages), QString::fromUtf8(golden.readAll()));
     }
+}
+
+// Chinese when at least half of the text's word units (a CJK character each, a word of other
+// letters each) are CJK; a text without letters keeps the built-in Chinese.
+TEST(PromptComposerTest, TheChaptersLanguageIsReadFromItsText) {
+    const struct {
+        const char *name;
+        QString text;
+        PromptLanguage language;
+    } cases[] = {
+        {"Chinese prose", QStringLiteral("林舟推开灯塔的门，雾更浓了。"), PromptLanguage::chinese},
+        {"English prose", QStringLiteral("Mara walked the salt road at dawn."), PromptLanguage::english},
+        {"English with a Chinese name", QStringLiteral("Lin said that 林舟 would come back to the harbour at dusk."),
+         PromptLanguage::english},
+        {"Chinese with an English word", QStringLiteral("他拿出iPhone看了一眼时间，已经很晚了。"), PromptLanguage::chinese},
+        {"half and half", QStringLiteral("雾港 fog harbour"), PromptLanguage::chinese},
+        {"just under half", QStringLiteral("雾 fog harbour"), PromptLanguage::english},
+        {"French is no Chinese", QStringLiteral("Elle marchait le long du quai, sous la pluie."), PromptLanguage::english},
+        {"no letters", QStringLiteral("123 — !!"), PromptLanguage::chinese},
+        {"empty", QString(), PromptLanguage::chinese},
+    };
+    for (const auto &c : cases) EXPECT_EQ(promptLanguageOf(c.text), c.language) << c.name;
+}
+
+// An English chapter's writing prompt is English and names English where the Chinese one
+// names Chinese, and asks for one length only; the Chinese prompt is the one the golden files
+// hold.
+TEST(PromptComposerTest, AnEnglishChapterGetsAnEnglishPromptWithOneLength) {
+    const PromptComposer composer;
+    for (const AiFunctionType function : allAiFunctionTypes) {
+        SCOPED_TRACE(memberName(function).toStdString());
+        PromptRequestInputs chinese = fullInputs(function);
+        PromptRequestInputs english = chinese;
+        english.language = PromptLanguage::english;
+        const QList<ChatMessage> zh = composer.compose(test::fixedPromptBlocks(), true, function, chinese, true);
+        const QList<ChatMessage> en = composer.compose(test::fixedPromptBlocks(), true, function, english, true);
+        if (!isWritingFunction(function)) {
+            EXPECT_EQ(en, zh) << "analysis prompts name no language";
+            continue;
+        }
+        const QString system = en[0].content;
+        const QString user = en[1].content;
+        EXPECT_TRUE(system.contains(QStringLiteral("write in English"))) << system.toStdString();
+        for (const char *chinese : {"中文", "简体", "【禁止事项】", "【鼓励做法】"}) {
+            EXPECT_FALSE(system.contains(QString::fromUtf8(chinese))) << chinese;
+        }
+        // Only the story material itself and the machine-read markers stay as they are.
+        QString instructions = user;
+        for (const ContextBlock &block : test::fixedPromptBlocks()) instructions.remove(block.content);
+        for (const char *marker : {"【候选 1】", "【候选 2】", "【候选 N】", "【AI_OUTPUT_CONTRACT】", "【MULTI_CANDIDATE_OUTPUT】"}) {
+            instructions.remove(QString::fromUtf8(marker));
+        }
+        for (const QString &piece : {chinese.selectedText.value_or(QString()), chinese.localContext->before,
+                                     chinese.localContext->after, TextRules::trim(chinese.userInput)}) {
+            instructions.remove(piece);
+        }
+        for (const QChar c : instructions) EXPECT_FALSE(TextRules::isCjkCharacter(c.unicode())) << instructions.toStdString();
+    }
+    // The continuation asks for the length the author chose, and for no other.
+    PromptRequestInputs continuation = fullInputs(AiFunctionType::continueWriting);
+    continuation.language = PromptLanguage::english;
+    const QString user = composer.compose(test::fixedPromptBlocks(), true, AiFunctionType::continueWriting, continuation, true)[1].content;
+    EXPECT_EQ(user.count(QStringLiteral("about 500 characters"), Qt::CaseInsensitive), 2) << user.toStdString();
+    EXPECT_FALSE(user.contains(QStringLiteral("900-1200")));
+    // The built-in writing rules name the chapter's language instead of Simplified Chinese.
+    QList<ContextBlock> withDefaultRules = test::fixedPromptBlocks();
+    for (ContextBlock &block : withDefaultRules) {
+        if (block.key == QLatin1String("writingNorms")) block.content = QStringLiteral("【写作规范】\n使用简体中文，长短句交错。");
+    }
+    const QString system = composer.compose(withDefaultRules, true, AiFunctionType::continueWriting, continuation, true)[0].content;
+    EXPECT_FALSE(system.contains(QStringLiteral("简体中文")));
+    EXPECT_TRUE(system.contains(QStringLiteral("使用英文")));
 }
 
 TEST(PromptComposerTest, OnlyWhatTheRequestAllowsIsWritten) {

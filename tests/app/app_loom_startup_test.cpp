@@ -14,6 +14,7 @@
 #include "features/settings/data/settings_update_service.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/localization_runtime.h"
+#include "manual_loom_timers.h"
 #include "test_support.h"
 
 #include <QLabel>
@@ -87,7 +88,21 @@ public:
     UserSessionState current;
 };
 
-class LoomMessageRepository : public MessageRepository {};
+class LoomMessageRepository : public MessageRepository {
+public:
+    QCoro::Task<MessagePage> fetchMessages(MessageQuery) override { co_return MessagePage{}; }
+    QCoro::Task<MessagePage> fetchPrivateConversation(QString, qint64) override { co_return MessagePage{}; }
+    QCoro::Task<qint64> fetchUnreadCount(QString) override { co_return 0; }
+    QCoro::Task<qint64> fetchUnreadCountByType(MessageType, QString) override { co_return 0; }
+    QCoro::Task<bool> markAsRead(QString, QString) override { co_return false; }
+    QCoro::Task<qint64> markAllRead(MessageType, QString) override { co_return 0; }
+    QCoro::Task<bool> markConversationRead(QString, QString) override { co_return false; }
+    QCoro::Task<MessageConversationPage> fetchPrivateConversations(qint64, qint64) override {
+        co_return MessageConversationPage{};
+    }
+    QCoro::Task<MessageItem> sendPrivateMessage(QString, QString, QString) override { co_return MessageItem{}; }
+    QCoro::Task<> deleteMessage(QString) override { co_return; }
+};
 
 class LoomUnreadNotifier : public MessageUnreadNotifier {
 public:
@@ -99,7 +114,9 @@ public:
     void setUserId(std::optional<QString> userId) override {
         *events << QStringLiteral("unread:user=") + userId.value_or(QStringLiteral("-"));
     }
-    int totalUnread() const override { return 0; }
+    MessageUnreadState state() const override { return {}; }
+    QCoro::Task<> refresh() override { co_return; }
+    QCoro::Task<> markAllRead(MessageType) override { co_return; }
     LoomEvents events;
 };
 
@@ -169,7 +186,11 @@ public:
     LoomEvents events;
 };
 
-class LoomUpdateService : public SettingsUpdateService {};
+class LoomUpdateService : public SettingsUpdateService {
+public:
+    QCoro::Task<std::optional<SettingsUpdateInfo>> checkForUpdate(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<QList<SettingsReleaseNote>> fetchReleaseNotes(QString) override { co_return {}; }
+};
 
 class LoomUpdateNotifier : public AppUpdateNotifier {
 public:
@@ -190,6 +211,7 @@ public:
         current.dismissedVersion = current.version;
         co_return;
     }
+    void applyManualResult(const std::optional<SettingsUpdateInfo> &) override {}
     QCoro::Task<> showUpdateDialog(QWidget *, std::shared_ptr<AppUrlLauncher>) override {
         *events << QStringLiteral("update:dialog");
         co_return;
@@ -238,35 +260,7 @@ private:
     LoomServices *_services;
 };
 
-// A clock that fires its timers only when told to.
-struct LoomClock {
-    struct Pending {
-        std::chrono::milliseconds delay;
-        QPointer<QObject> handle;
-        std::function<void()> fire;
-    };
-    QList<Pending> pending;
-
-    AppLoom::TimerFactory factory() {
-        return [this](std::chrono::milliseconds delay, QObject *owner, std::function<void()> fire) -> QObject * {
-            auto *handle = new QObject(owner);
-            pending.append({delay, handle, std::move(fire)});
-            return handle;
-        };
-    }
-    void advance(std::chrono::milliseconds by) {
-        const QList<Pending> due = pending;
-        pending.clear();
-        for (const Pending &timer : due) {
-            if (!timer.handle) continue;
-            if (timer.delay <= by) {
-                timer.fire();
-            } else {
-                pending.append({timer.delay - by, timer.handle, timer.fire});
-            }
-        }
-    }
-};
+using LoomClock = test::ManualLoomTimers;
 
 AppRegistry loomRegistry(LoomServices *services) {
     AppRegistry registry({std::make_shared<LoomModule>(services)}, QStringLiteral("library"));

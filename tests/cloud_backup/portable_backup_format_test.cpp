@@ -216,6 +216,14 @@ TEST(PortableWorkBackupArchiveTest, VerifyMatchesEveryListedObjectAndNothingElse
     EXPECT_EQ(verify({{pathA, a}}), "format:portable_backup_object_integrity_invalid");
     EXPECT_EQ(verify({{pathA, a + "d"}, {pathB, b}}), "format:portable_backup_object_integrity_invalid");
     EXPECT_EQ(verify({{pathA, QByteArrayLiteral("abd")}, {pathB, b}}), "format:portable_backup_object_integrity_invalid");
+    // Bytes described a moment before are checked for presence, size and listing all the same.
+    const auto described = [&](PortableBackupObjectBytes objects) {
+        return test::outcomeOf([&] { PortableWorkBackupArchive::fromDescribedBytes(manifest, objects); });
+    };
+    EXPECT_EQ(described({{pathA, a}, {pathB, b}}), "ok");
+    EXPECT_EQ(described({{pathA, a}}), "format:portable_backup_object_integrity_invalid");
+    EXPECT_EQ(described({{pathA, a + "d"}, {pathB, b}}), "format:portable_backup_object_integrity_invalid");
+    EXPECT_EQ(described({{pathA, a}, {pathB, b}, {QStringLiteral("extra"), a}}), "format:portable_backup_object_unlisted");
 }
 
 TEST(PortableWorkBackupArchiveTest, ReadGivesACopyInInsertionOrderOrTheStateError) {

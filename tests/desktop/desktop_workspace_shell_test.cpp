@@ -374,11 +374,12 @@ TEST_F(DesktopWorkspaceShellTest, ClosingTheWindowFlushesEveryWorkInOrderOnceThe
     EXPECT_EQ(QString::fromUtf8(readFile(recovery)), *joined);
 }
 
-// Keys typed into a real chapter editor while the window closes or the program quits land
-// just as a save ends, before the flush waiting for it goes on. They are saved with the rest,
-// never reported as a failed save; an author who keeps typing through every save is held off
-// after a few rounds, and the file holds what the editor took.
-TEST_F(DesktopWorkspaceShellTest, KeysTypedWhileClosingOrQuittingAreSaved) {
+// From the moment the window closes or the program quits, a real chapter editor takes no
+// keys: one typed as the close starts is saved, the ones sent as each save ends are refused,
+// nothing is reported as a failed save, and the file holds what the editor took. The editor
+// takes keys again once the window is back (from the tray, or activated after a quit that
+// did not end the program).
+TEST_F(DesktopWorkspaceShellTest, KeysTypedWhileClosingOrQuittingAreRefusedAndWhatCameBeforeIsSaved) {
     DesktopSaveRecovery::setFlushLimit(std::chrono::milliseconds(60000));
     DesktopWorkspaceShell *shell = f.shell();
     const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{QStringLiteral("One"), PlumetChapterKind::chapter}});
@@ -394,32 +395,35 @@ TEST_F(DesktopWorkspaceShellTest, KeysTypedWhileClosingOrQuittingAreSaved) {
     BlockEditorView *view = page->editorShell()->editorView();
     int quits = 0;
     shell->setQuitApplication([&] { ++quits; });
-    shell->setHasTrayIcon(false);
     content->editorState()->updateSelection(TextSelection::caret(NodePath{0}, 0));
 
     const struct {
         const char *name;
-        int keys;
+        bool tray;
         bool quit;
     } rows[] = {
-        {"close, two keys", 2, false},
-        {"quit, two keys", 2, true},
-        {"close, typing through every save", 1000, false},
+        {"close, hidden to the tray", true, false},
+        {"close, the program quits", false, false},
+        {"quit", false, true},
     };
+    QString expected;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
+        shell->setHasTrayIcon(row.tray);
         const int quitsBefore = quits;
         int typed = 0;
         bool dialogSeen = false;
+        bool closing = true;
         const QMetaObject::Connection connection =
             QObject::connect(content, &ChapterEditorContent::saveStateChanged, view, [&](bool saving, bool pending) {
                 dialogSeen = dialogSeen || recoveryDialog(f.window);
-                if (saving || pending || typed >= row.keys || quits != quitsBefore) return;
+                if (!closing || saving || pending || typed >= 3) return;
                 ++typed;
                 QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier,
                                                                 QStringLiteral("a")));
             });
         QTest::keyClick(view, Qt::Key_B);
+        expected.prepend(QLatin1Char('b'));
         std::shared_ptr<std::optional<MethodResult>> answer;
         if (row.quit) {
             answer = test::startDetached(shell->_handleMacLifecycleCall({QStringLiteral("requestQuit"), {}}));
@@ -428,27 +432,34 @@ TEST_F(DesktopWorkspaceShellTest, KeysTypedWhileClosingOrQuittingAreSaved) {
         }
         const bool finished = waitUntil([&] {
             dialogSeen = dialogSeen || recoveryDialog(f.window);
-            return row.quit ? answer->has_value() : quits > quitsBefore;
+            if (row.quit) return answer->has_value();
+            return row.tray ? !f.window.isVisible() : quits > quitsBefore;
         }, 20000);
-        QObject::disconnect(connection);
+        closing = false;
         ASSERT_TRUE(finished);
+        QObject::disconnect(connection);
+        EXPECT_GE(typed, 1);
         EXPECT_FALSE(dialogSeen);
         EXPECT_EQ(f.message(), QString());
         if (row.quit) {
             EXPECT_EQ(**answer, MethodResult::success(true));
         }
+        test::waitUntil([] { return false; }, 50);
         EXPECT_EQ(f.registry()->saveStatus(work.id), clean);
-        if (row.keys < ChapterEditorContent::flushRounds) {
-            EXPECT_EQ(typed, row.keys);
-        } else {
-            EXPECT_GE(typed, ChapterEditorContent::flushRounds);
-        }
         const QString text = content->editorState()->document().nodeAt(NodePath{0})->plainText();
+        EXPECT_EQ(text, expected);
         const std::optional<QString> stored = blockingWait(f.repository()->getChapterMarkdownDocument(chapterId));
         ASSERT_TRUE(stored);
         EXPECT_EQ(TextRules::trim(*stored), text);
-        EXPECT_TRUE(content->editorState()->isEditable());
-        f.window.show();
+        if (row.tray) {
+            f.window.show();
+        } else {
+            EXPECT_FALSE(content->editorState()->isEditable());
+            QEvent activate(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(&f.window, &activate);
+        }
+        EXPECT_TRUE(waitUntil([&] { return content->editorState()->isEditable(); }, 5000));
+        content->editorState()->updateSelection(TextSelection::caret(NodePath{0}, 0));
     }
 }
 

@@ -37,10 +37,12 @@ QCoro::Task<> ScriptedEditor::_flush() {
     status = CloudBackupEditorSaveStatus::clean;
 }
 
-DesktopWorkspaceFixture::DesktopWorkspaceFixture() {
+DesktopWorkspaceFixture::DesktopWorkspaceFixture(QList<std::shared_ptr<AppModule>> extraModules) {
     WritingSessionStore::resetForTesting();
     DesktopSaveRecovery::setFlushLimit(std::chrono::milliseconds(60));
-    runtime = bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<CloudBackupAppModule>()});
+    runtime = bootstrapModules(QList<std::shared_ptr<AppModule>>{std::make_shared<LibraryAppModule>(),
+                                                                 std::make_shared<CloudBackupAppModule>()} +
+                               extraModules);
     window.setCentralWidget(runtime->router()->view());
     window.resize(1280, 820);
     window.show();

@@ -70,7 +70,8 @@ public:
 // with the router in a main window of 1280 by 820, in English.
 class DesktopWorkspaceFixture {
 public:
-    DesktopWorkspaceFixture();
+    // The library and cloud backup modules, then the extra ones.
+    explicit DesktopWorkspaceFixture(QList<std::shared_ptr<AppModule>> extraModules = {});
     ~DesktopWorkspaceFixture();
 
     DesktopWorkspaceShell *shell() const;

@@ -325,6 +325,30 @@ void dumpCanvases(QWidget *window) {
     }
 }
 
+bool chooseChapterMoreAction(QWidget *window, ReaderEditorMoreAction action) {
+    QWidget *more = waitObject(window, QStringLiteral("desktop-rail-more-actions"));
+    if (!more) return false;
+    click(more);
+    ReaderEditorMoreMenu *menu = nullptr;
+    test::waitUntil([&] {
+        for (auto *candidate : window->findChildren<ReaderEditorMoreMenu *>()) {
+            if (candidate->isVisible()) menu = candidate;
+        }
+        return menu != nullptr;
+    });
+    QAction *entry = menu ? menu->actionFor(action) : nullptr;
+    if (!entry || !entry->isEnabled()) {
+        ADD_FAILURE() << (menu ? "the more menu lacks the entry" : "the more menu did not open");
+        return false;
+    }
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    // The offscreen platform does not give the window its activation back.
+    window->activateWindow();
+    if (QTest::qWaitForWindowActive(window)) return true;
+    ADD_FAILURE() << "the window is not active again";
+    return false;
+}
+
 QImage windowPicture(QWidget &window, const QString &name) {
     // Animations of the real window get a moment to land first.
     QTest::qWait(30);

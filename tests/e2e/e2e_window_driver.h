@@ -4,6 +4,10 @@
 
 #include "e2e_controls.h"
 
+#include "app/shell/app_sheet.h"
+#include "features/library/presentation/reader_editor_more_menu.h"
+#include "test_support.h"
+
 #include <QList>
 #include <QString>
 
@@ -81,6 +85,24 @@ QAccessibleInterface *waitCanvasNode(QWidget *window, const QString &namePrefix,
 bool clickCanvasNode(QWidget *window, const QString &namePrefix, int timeoutMs = 5000);
 // Lists the shown canvases and their nodes on the error output.
 void dumpCanvases(QWidget *window);
+
+// From the chapter's more menu on the workspace rail, the entry for this action, as a pointer
+// picks it; the window then has its activation back, as the window system gives it when a
+// menu closes. False (after a test failure) when the menu or its entry is missing.
+bool chooseChapterMoreAction(QWidget *window, ReaderEditorMoreAction action);
+
+// The content of this class in the window's topmost sheet once `ready` holds for it, waiting
+// for it; null when it never comes.
+template <typename Content>
+Content *waitTopSheetContent(QWidget *window, const std::function<bool(Content *)> &ready = {}) {
+    Content *content = nullptr;
+    test::waitUntil([&] {
+        AppSheetFrame *frame = AppSheetFrame::topmostIn(window);
+        content = frame ? frame->findChild<Content *>() : nullptr;
+        return content && (!ready || ready(content));
+    });
+    return content;
+}
 
 // The window with any sheet layer drawn over it, as the author sees it; saved as
 // "<name>.png" in INKVALE_SCREENSHOT_DIR when that is set.

@@ -12,6 +12,7 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QDir>
 #include <QGraphicsView>
 #include <QGuiApplication>
@@ -24,6 +25,8 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace inkvale;
 
@@ -103,6 +106,51 @@ bool clickOutlineNode(QWidget *window, const QString &title) {
     return true;
 }
 
+// The outline's ranges as stored fit the book after each step: the book covers its planned
+// chapters, every act lies inside it and every beat inside its act, the children of one parent
+// end to end over it; and no written chapter changed its number.
+void expectOutlineFits(test::ContextStory &story, qint64 bookEnd, const QString &chapterNumbers, const char *step) {
+    SCOPED_TRACE(step);
+    struct Range {
+        QString kind;
+        QString parent;
+        qint64 start = 0;
+        qint64 end = 0;
+        qint64 order = 0;
+    };
+    QHash<QString, Range> byId;
+    const QString rows = story.rows({QStringLiteral(
+        "SELECT id, kind, COALESCE(json_extract(payload_json, '$.parentBlockId'), ''), "
+        "json_extract(payload_json, '$.startChapter'), json_extract(payload_json, '$.endChapter'), "
+        "COALESCE(json_extract(payload_json, '$.order'), 0) FROM story_blocks WHERE kind LIKE 'rhythm_%'")});
+    QString book;
+    for (const QString &line : rows.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList cells = line.split(QLatin1Char('|'));
+        ASSERT_EQ(cells.size(), 6) << line.toStdString();
+        byId.insert(cells[0], Range{cells[1], cells[2], cells[3].toLongLong(), cells[4].toLongLong(), cells[5].toLongLong()});
+        if (cells[1] == QLatin1String("rhythm_book")) book = cells[0];
+    }
+    ASSERT_FALSE(book.isEmpty());
+    EXPECT_EQ(byId[book].start, 1);
+    EXPECT_EQ(byId[book].end, bookEnd);
+    for (auto parent = byId.cbegin(); parent != byId.cend(); ++parent) {
+        QList<Range> children;
+        for (const Range &child : std::as_const(byId)) {
+            if (child.parent == parent.key()) children << child;
+        }
+        if (children.isEmpty()) continue;
+        std::sort(children.begin(), children.end(), [](const Range &a, const Range &b) { return a.order < b.order; });
+        EXPECT_EQ(children.first().start, parent->start) << parent->kind.toStdString();
+        EXPECT_EQ(children.last().end, parent->end) << parent->kind.toStdString();
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            EXPECT_LE(children[i].start, children[i].end);
+            if (i > 0) EXPECT_EQ(children[i].start, children[i - 1].end + 1) << parent->kind.toStdString();
+        }
+    }
+    EXPECT_EQ(story.rows({QStringLiteral("SELECT title, sort_order FROM story_chapters ORDER BY sort_order")}), chapterNumbers)
+        << "a written chapter was renumbered";
+}
+
 // A sheet's secondary action is flat or styled by its role, never the platform's grey box.
 bool quietOrStyled(QWidget *root, const QString &objectName) {
     auto *button = qobject_cast<QPushButton *>(e2e::waitObject(root, objectName));
@@ -135,6 +183,12 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
                          t("Lin reaches door %1.", "林舟推开第%1扇门。").arg(n));
     }
 
+    // Planned longer than it is written: the outline covers the plan, and the written chapters
+    // keep their numbers whatever is done to it.
+    story.exec(QStringLiteral("UPDATE story_works SET planned_chapter_count = 10 WHERE id = ?"), {SqlValue(work)});
+    const qint64 planned = 10;
+    const QString numbers = story.rows({QStringLiteral("SELECT title, sort_order FROM story_chapters ORDER BY sort_order")});
+
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
@@ -149,6 +203,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
     e2e::click(create);
     const QString bookName = t("Lantern Harbour", "雾港夜航");
     ASSERT_TRUE(outlineNode(window, bookName, nullptr, 20000)) << (e2e::dumpCanvases(window), "no book node");
+    expectOutlineFits(story, planned, numbers, "created");
     picture(*window, shots + "02-created");
 
     // An act under the book, from the book's toolbar.
@@ -161,6 +216,8 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
     picture(*window, shots + "03-add-act");
     e2e::click(e2e::waitObject(window, QStringLiteral("rhythm-node-submit")));
     ASSERT_TRUE(outlineNode(window, t("Act one", "第一幕"))) << (e2e::dumpCanvases(window), "no act");
+    ASSERT_TRUE(test::waitUntil([&] { return story.count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE kind = 'rhythm_major'")) == 1; }));
+    expectOutlineFits(story, planned, numbers, "an act");
 
     // Three beats under the act.
     const QStringList beats{t("Beat one", "第一拍"), t("Beat two", "第二拍"), t("Beat three", "第三拍")};
@@ -176,6 +233,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
         // The sheet is gone once the beat is stored.
         ASSERT_TRUE(test::waitUntil([&] { return !AppSheetFrame::topmostIn(window); }))
             << (picture(*window, shots + "failed-beat"), "a sheet stays open after adding the beat");
+        expectOutlineFits(story, planned, numbers, "a beat");
     }
     picture(*window, shots + "05-beats");
 
@@ -189,6 +247,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
     e2e::click(remove);
     ASSERT_TRUE(test::waitUntil([&] { return !outlineNode(window, beats[2], nullptr, 50); }))
         << "the deleted beat is still shown";
+    expectOutlineFits(story, planned, numbers, "a beat deleted");
 
     // The second beat dragged before the first: the move asks first.
     {
@@ -225,6 +284,7 @@ TEST_P(OutlineSummaryFlowLookTest, FromTheRailToTheBook) {
             "SELECT title FROM story_blocks WHERE kind = 'rhythm_minor' ORDER BY json_extract(payload_json, '$.order')")});
         return order.indexOf(beats[1]) >= 0 && order.indexOf(beats[1]) < order.indexOf(beats[0]);
     })) << "the beats kept their order";
+    expectOutlineFits(story, planned, numbers, "a beat moved");
 
     // The first beat's summary rewritten from the toolbar's Edit: the impact names the levels above.
     ASSERT_TRUE(clickOutlineNode(window, beats[0]));

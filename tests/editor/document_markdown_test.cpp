@@ -36,7 +36,7 @@ TEST(DocumentMarkdownTest, DecodesTheStandardBlocks) {
         {QStringLiteral("> quoted\n> line\n>\n> more\n"),
          QStringLiteral("page\n  quote |quoted\\nline|\n    paragraph |more|")},
         {QStringLiteral("text ![alt](img.png) after\n\n![](/abs/p.jpg)\n"),
-         QStringLiteral("page\n  paragraph |text |\n  image url=img.png\n  paragraph | after|\n  image url=/abs/p.jpg")},
+         QStringLiteral("page\n  paragraph |text |\n  image alt=alt url=img.png\n  paragraph | after|\n  image url=/abs/p.jpg")},
         {QStringLiteral("```cpp\nint x;\n```\n\n---\n"),
          QStringLiteral("page\n  code language=cpp |int x;|\n  divider")},
         {QStringLiteral("a  \nb\\\nc\nd"), QStringLiteral("page\n  paragraph |a\\nb\\nc\\nd|")},
@@ -406,23 +406,29 @@ TEST(DocumentMarkdownTest, CodeAndAddressesKeepTheirLineAndCell) {
 }
 
 // Words and pictures of a heading or a table cell survive: the text stays where it was and
-// each picture becomes an image block right after the heading or the table.
+// each picture, with its alternative text, becomes an image block right after the heading or
+// the table.
 TEST(DocumentMarkdownTest, ImagesInHeadingsAndCellsKeepTheirTextAndFollowAsBlocks) {
     const struct {
         QString markdown;
         QString document;
     } cases[] = {
         {QStringLiteral("# Chapter One ![logo](logo.png) Begins\n\nText\n"),
-         QStringLiteral("page\n  heading level=1 |Chapter One  Begins|\n  image url=logo.png\n  paragraph |Text|")},
+         QStringLiteral("page\n  heading level=1 |Chapter One  Begins|\n  image alt=logo url=logo.png\n  paragraph |Text|")},
         {QStringLiteral("## ![a](a.png)**Bold** ![b](b.png)\n"),
-         QStringLiteral("page\n  heading level=2 |{bold:Bold} |\n  image url=a.png\n  image url=b.png")},
+         QStringLiteral("page\n  heading level=2 |{bold:Bold} |\n  image alt=a url=a.png\n  image alt=b url=b.png")},
         {QStringLiteral("| a ![i](x.png) b | c |\n| --- | --- |\n| d | ![j](y.png) |\n"),
          QStringLiteral("page\n  table colsLen=2 rowsLen=2\n"
                         "    table/cell colPosition=0 rowPosition=0\n      paragraph |a  b|\n"
                         "    table/cell colPosition=0 rowPosition=1\n      paragraph |d|\n"
                         "    table/cell colPosition=1 rowPosition=0\n      paragraph |c|\n"
                         "    table/cell colPosition=1 rowPosition=1\n      paragraph ||\n"
-                        "  image url=x.png\n  image url=y.png")},
+                        "  image alt=i url=x.png\n  image alt=j url=y.png")},
+        // Alternative text is plain words on one line, whatever marks or breaks it held.
+        {QStringLiteral("| ![a *bold*\\\\ [x] \\| & y](z.png) |\n| --- |\n"),
+         QStringLiteral("page\n  table colsLen=1 rowsLen=1\n"
+                        "    table/cell colPosition=0 rowPosition=0\n      paragraph ||\n"
+                        "  image alt=a bold\\ [x] | & y url=z.png")},
     };
     for (const auto &c : cases) {
         const EditorDocument document = decodeEditorDocumentFromMarkdown(c.markdown, EditorProfile::document);

@@ -610,3 +610,43 @@ TEST(DocumentView, BackspaceAtABlockStartUndoesTheKindOrRemovesATable) {
     EXPECT_TRUE(shown.view()->checkDrift());
     EXPECT_TRUE(shown.drifts.isEmpty());
 }
+
+// A picture or a rule right after a table stands under it at the text's edge and takes its
+// room, also after an edit elsewhere; the caret goes down out of the table past it, and the
+// view stays in step with the model.
+TEST(DocumentView, ABlockWithoutTextAfterATableIsLaidOutUnderIt) {
+    for (const QString &after : {QStringLiteral("![crest](https://example.org/crest.png)"), QStringLiteral("---")}) {
+        SCOPED_TRACE(after.toStdString());
+        const QString markdown = QStringLiteral("Notes.\n\n| Berth | Crest |\n| --- | --- |\n| North | South |\n\n") +
+                                 after + QStringLiteral("\n\nLow tide.");
+        DocumentShell shown(decodeEditorDocumentFromMarkdown(markdown, EditorProfile::document));
+        BlockEditorView *view = shown.view();
+        const auto rectOf = [&](const NodePath &path) {
+            QApplication::processEvents();
+            const int position = *view->projector().documentPosition({path, 0});
+            return view->document()->documentLayout()->blockBoundingRect(view->document()->findBlock(position));
+        };
+        const auto expectUnderTheTable = [&](const char *when) {
+            SCOPED_TRACE(when);
+            const QRectF table = rectOf(shown.find(QString(BlockTypes::paragraph), QStringLiteral("North")));
+            const QRectF block = rectOf({2});
+            const QRectF next = rectOf({3});
+            EXPECT_GE(block.top(), table.bottom());
+            EXPECT_NEAR(block.left(), rectOf({0}).left(), 1);
+            EXPECT_GE(next.top(), block.bottom());
+        };
+        expectUnderTheTable("shown");
+        shown.caret({0}, 6);
+        shown.type(QStringLiteral(" More"));
+        expectUnderTheTable("after typing above");
+        EXPECT_EQ(shown.node({0}).plainText(), QStringLiteral("Notes. More"));
+
+        shown.caret(shown.find(QString(BlockTypes::paragraph), QStringLiteral("South")), 5);
+        shown.key(Qt::Key_Down);
+        ASSERT_TRUE(shown.state.selection());
+        EXPECT_EQ(shown.state.selection()->start.path, NodePath{3});
+        shown.type(QStringLiteral("x"));
+        EXPECT_EQ(shown.node({3}).plainText(), QStringLiteral("xLow tide."));
+        EXPECT_TRUE(shown.drifts.isEmpty()) << shown.drifts.first().problems.join(QLatin1Char(';')).toStdString();
+    }
+}

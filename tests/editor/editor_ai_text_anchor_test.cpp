@@ -180,6 +180,49 @@ TEST(EditorAiTextAnchor, InlineInsertionJoinsLinesAndChecksTheCaretFirst) {
     EXPECT_EQ(anchor->insertInline(anchorChapter, state, QStringLiteral("  ")).message, caretUnsafe);
 }
 
+// A sentence put in after spaced writing gets the space a typist would have typed; CJK text
+// on either side takes none, and a sentence that begins with a mark keeps to it.
+TEST(EditorAiTextAnchor, InlineInsertionSpacesLatinTextAndLeavesCjkAlone) {
+    const struct {
+        const char *name;
+        QString paragraph;
+        int offset;
+        QString result;
+        QString expected;
+    } cases[] = {
+        {"after a full stop", QStringLiteral("The ship left the sea."), 22, QStringLiteral("She waved."),
+         QStringLiteral("The ship left the sea. She waved.")},
+        {"after a space already", QStringLiteral("The ship left the sea. "), 23, QStringLiteral("She waved."),
+         QStringLiteral("The ship left the sea. She waved.")},
+        {"an opening quote", QStringLiteral("He stopped."), 11, QStringLiteral("\u201cWait,\u201d she said."),
+         QStringLiteral("He stopped. \u201cWait,\u201d she said.")},
+        {"a comma goes on at once", QStringLiteral("He stopped"), 10, QStringLiteral(", then ran."),
+         QStringLiteral("He stopped, then ran.")},
+        {"before more text", QStringLiteral("Rain.Then sun."), 5, QStringLiteral("Wind."),
+         QStringLiteral("Rain. Wind. Then sun.")},
+        {"Chinese before", QStringLiteral("他说完了。"), 5, QStringLiteral("She waved."), QStringLiteral("他说完了。She waved.")},
+        {"Chinese inserted", QStringLiteral("He stopped."), 11, QStringLiteral("她笑了。"), QStringLiteral("He stopped.她笑了。")},
+        {"Chinese on both sides", QStringLiteral("他说完了。雨停了。"), 5, QStringLiteral("她笑了。"),
+         QStringLiteral("他说完了。她笑了。雨停了。")},
+        {"at the start", QStringLiteral("Rain."), 0, QStringLiteral("Wind."), QStringLiteral("Wind. Rain.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorState state(anchorProse({c.paragraph}));
+        state.updateSelection(TextSelection::caret({0}, c.offset));
+        const auto anchor = EditorAiTextAnchor::captureCaret(anchorChapter, state);
+        ASSERT_TRUE(anchor);
+        ASSERT_TRUE(anchor->insertInline(anchorChapter, state, c.result).applied);
+        EXPECT_EQ(anchorTexts(state), QStringList{c.expected});
+    }
+    // A continuation always starts paragraphs of its own: nothing runs together.
+    EditorState state(anchorProse({QStringLiteral("The ship left the sea.")}));
+    state.updateSelection(TextSelection::caret({0}, 22));
+    const auto anchor = EditorAiTextAnchor::captureCaret(anchorChapter, state);
+    ASSERT_TRUE(anchor && anchor->insertParagraph(anchorChapter, state, QStringLiteral("She waved.")).applied);
+    EXPECT_EQ(anchorTexts(state), (QStringList{QStringLiteral("The ship left the sea."), QStringLiteral("She waved.")}));
+}
+
 TEST(EditorAiTextAnchor, ParagraphInsertionAroundTheCaret) {
     const struct {
         QStringList document;

@@ -139,6 +139,49 @@ TEST(NovelAiMenu, RewritesWorkOnTheSelectionTheParagraphOrShowTheChapterDraft) {
     }
 }
 
+// A triple-click selects a paragraph with its break, up to the start of the next one: that is
+// the paragraph, rewritten in place, never the whole chapter.
+TEST(NovelAiMenu, ATripleClickedParagraphIsThatParagraph) {
+    const LocaleScope locale(QStringLiteral("en"));
+    const struct {
+        const char *name;
+        TextSelection selection;
+        QString source;
+        QStringList after;
+    } cases[] = {
+        {"a middle paragraph with its break", TextSelection{{{1}, 0}, {{2}, 0}}, QStringLiteral("The lamp went out."),
+         {QStringLiteral("The door opened."), QStringLiteral("Darkness fell."), QStringLiteral("She waited.")}},
+        {"selected backwards", TextSelection{{{2}, 0}, {{1}, 0}}, QStringLiteral("The lamp went out."),
+         {QStringLiteral("The door opened."), QStringLiteral("Darkness fell."), QStringLiteral("She waited.")}},
+        {"the end of one and its break", TextSelection{{{0}, 4}, {{1}, 0}}, QStringLiteral("door opened."),
+         {QStringLiteral("The Darkness fell."), QStringLiteral("The lamp went out."), QStringLiteral("She waited.")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AiMenuRig rig(aiProse({QStringLiteral("The door opened."), QStringLiteral("The lamp went out."),
+                               QStringLiteral("She waited.")}));
+        rig.state.updateSelection(c.selection);
+        rig.panel->answer = QStringLiteral("Darkness fell.");
+        EXPECT_FALSE(rig.run(AiFunctionType::polish)) << "shown as a chapter draft";
+        ASSERT_EQ(rig.panel->requests.size(), 1);
+        const AiPanelRequest &request = rig.panel->requests.first();
+        EXPECT_EQ(request.selectedText, c.source);
+        ASSERT_FALSE(request.inputTargets.isEmpty());
+        EXPECT_NE(request.inputTargets.first().scope, AiPanelInputScope::chapter);
+        EXPECT_EQ(rig.texts(), c.after);
+    }
+    // A whole paragraph selected with its break offers the paragraph once, not as a second choice.
+    AiMenuRig rig(aiProse({QStringLiteral("The door opened."), QStringLiteral("The lamp went out.")}));
+    rig.state.updateSelection(TextSelection{{{0}, 0}, {{1}, 0}});
+    rig.panel->answer = QStringLiteral("It creaked.");
+    rig.run(AiFunctionType::polish);
+    ASSERT_EQ(rig.panel->requests.size(), 1);
+    QList<AiPanelInputScope> scopes;
+    for (const AiPanelInputTarget &target : rig.panel->requests.first().inputTargets) scopes << target.scope;
+    EXPECT_EQ(scopes, (QList<AiPanelInputScope>{AiPanelInputScope::paragraph, AiPanelInputScope::chapter}));
+    EXPECT_EQ(rig.texts(), (QStringList{QStringLiteral("It creaked."), QStringLiteral("The lamp went out.")}));
+}
+
 TEST(NovelAiMenu, NothingToWorkOnSaysSoWithoutOpeningThePanel) {
     const LocaleScope locale(QStringLiteral("en"));
     const struct {

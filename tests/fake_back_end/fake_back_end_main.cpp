@@ -1,9 +1,11 @@
 // Runs the fake back end alone, so the application can be tried against it:
 //
-//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] &
+//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9]
+//                                   [--invitees 45] [--invite-rewards-pending] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
-// It holds the demo account writer@example.org / inkvale-demo (phone 13800000001), the legacy
+// It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
+// messages, a second writer reader@example.org / inkvale-demo to write to, the legacy
 // account old@example.org / legacy-pass and the avatar catalogue, and answers the AI gateway
 // under the same base URL (canned JSON, streamed text and cover images for a signed-in user).
 // Everything lives in memory.
@@ -12,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
 
 int main(int argc, char **argv) {
@@ -33,7 +36,20 @@ int main(int argc, char **argv) {
         QStringLiteral("Chapter analyses, child batches, chapter plans and ladder summaries are answered "
                        "after this many ms."),
         QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption});
+    const QCommandLineOption releaseVersionOption(
+        QStringLiteral("release-version"),
+        QStringLiteral("The newest release \"/version\" and \"/changelog\" announce (0.0.0: no update)."),
+        QStringLiteral("version"), QStringLiteral("0.0.0"));
+    const QCommandLineOption inviteesOption(QStringLiteral("invitees"),
+                                            QStringLiteral("The writer has this many more invited friends, for paging."),
+                                            QStringLiteral("count"), QStringLiteral("0"));
+    const QCommandLineOption rewardsPendingOption(QStringLiteral("invite-rewards-pending"),
+                                                  QStringLiteral("Inviter bindings and reward retries answer \"pending\"."));
+    const QCommandLineOption noConversationsOption(
+        QStringLiteral("no-conversation-list"),
+        QStringLiteral("\"/message/conversations\" answers 404, as a server without conversation lists does."));
+    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
+                       releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption});
     parser.process(app);
 
     bool ok = false;
@@ -47,6 +63,11 @@ int main(int argc, char **argv) {
         QTextStream(stderr) << "invalid delay: " << parser.value(analysisDelayOption) << '\n';
         return 2;
     }
+    const int invitees = parser.value(inviteesOption).toInt(&ok);
+    if (!ok || invitees < 0 || invitees > 100000) {
+        QTextStream(stderr) << "invalid invitee count: " << parser.value(inviteesOption) << '\n';
+        return 2;
+    }
     inkvale::test::FakeBackEnd backEnd(static_cast<quint16>(port));
     if (backEnd.port() == 0) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << '\n';
@@ -58,9 +79,17 @@ int main(int argc, char **argv) {
     backEnd.accounts().sendDebugCodes = !parser.isSet(quietCodesOption);
     backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);
     backEnd.ai().analysisDelayMs = analysisDelay;
+    backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
+    // After the accounts: the reader's code goes to the reader account seeded there.
+    backEnd.invites().seedDemo(backEnd.accounts());
+    backEnd.invites().addDemoInvitees(invitees);
+    if (parser.isSet(rewardsPendingOption)) backEnd.invites().settlementStatus = QStringLiteral("pending");
 
     QTextStream out(stdout);
-    out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n";
+    out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"
+        << "second account: reader@example.org / inkvale-demo\n";
     out.flush();
     return app.exec();
 }

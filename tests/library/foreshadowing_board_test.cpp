@@ -23,7 +23,6 @@
 #include "features/story/data/story_workspace_repository.h"
 
 #include <QComboBox>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -412,9 +411,7 @@ TEST_F(ForeshadowingBoardTest, AFailedChapterReadShowsTheErrorWithItsRefresh) {
     thread(QStringLiteral("The bell"), chapters.at(0).id, QStringLiteral("bell"));
     // The chapter's body cannot be read: a folder stands where its file was.
     const QString folder = root.file(QStringLiteral("plumet_workspace/works/") + work.id + QStringLiteral("/chapters"));
-    QDirIterator it(folder, QDir::Files);
-    ASSERT_TRUE(it.hasNext());
-    const QString body = it.next();
+    const QString body = folder + QLatin1Char('/') + chapters.at(0).id + QStringLiteral(".md");
     ASSERT_TRUE(QFile::remove(body));
     ASSERT_TRUE(QDir().mkpath(body));
     ForeshadowingBoardPage *page = open();

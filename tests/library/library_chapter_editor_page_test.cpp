@@ -233,8 +233,9 @@ TEST(LibraryChapterEditorPage, ChapterAndWorkSwitches) {
     EXPECT_EQ(rig.page->content()->setup().profile(), EditorProfile::document);
 }
 
-// A NUL pasted into the real view never reaches the file, and a chapter file that already
-// holds one still opens, editable, with its title and text.
+// A NUL pasted into the real view never reaches the file, a vertical tab or a form feed
+// (a line or page break of another program) keeps the words apart as a space, and a chapter
+// file that already holds a NUL still opens, editable, with its title and text.
 TEST(LibraryChapterEditorPage, APastedOrStoredNulNeverLocksTheChapter) {
     const LocaleScope locale(QStringLiteral("en"));
     ChapterContentFixture fixture;
@@ -245,15 +246,15 @@ TEST(LibraryChapterEditorPage, APastedOrStoredNulNeverLocksTheChapter) {
         ASSERT_TRUE(rig.waitForEditor());
         BlockEditorView *view = rig.page->editorShell()->editorView();
         rig.page->content()->editorState()->updateSelection(TextSelection::caret(NodePath{0}, 5));
-        const QString pasted = QStringLiteral(" PASTED") + QChar(0) + QStringLiteral("NUL");
+        const QString pasted = QStringLiteral(" PASTED") + QChar(0) + QStringLiteral("NUL\vat\fdawn");
         QGuiApplication::clipboard()->setText(pasted);
         ASSERT_EQ(QGuiApplication::clipboard()->text(), pasted);
         QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
         ASSERT_TRUE(ChapterContentFixture::settle(
-            [&] { return view->document()->toPlainText() == QStringLiteral("Dawn. PASTEDNUL"); }))
+            [&] { return view->document()->toPlainText() == QStringLiteral("Dawn. PASTEDNUL at dawn"); }))
             << view->document()->toPlainText().toStdString();
         EXPECT_EQ(errorCodeOf(rig.registry->waitForQuiescence(rig.workId())), QString());
-        EXPECT_EQ(fixture.body(chapterId), QStringLiteral("Dawn. PASTEDNUL\n"));
+        EXPECT_EQ(fixture.body(chapterId), QStringLiteral("Dawn. PASTEDNUL at dawn\n"));
     }
     fixture.writeBody(chapterId, QByteArray("Dawn.\0 Planted.", 15));
     PageRig rig(fixture, chapterId);

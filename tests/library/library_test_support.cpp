@@ -28,7 +28,9 @@ void showRouter(QWidget &window, AppRuntime &runtime, const QSize &size) {
 QWidget *currentRoutePage(AppRuntime &runtime) {
     AppRouter *router = runtime.router();
     const QString workId = router->currentState().pathParameters.value(QStringLiteral("workId"));
-    if (!workId.isEmpty() && runtime.services().contains<DesktopWorkRouteCache>()) {
+    // Only the work's own pages live in the cache; other routes naming a work (the reader) do not.
+    const bool cached = router->currentState().path.startsWith(QLatin1String("/library/work/"));
+    if (cached && !workId.isEmpty() && runtime.services().contains<DesktopWorkRouteCache>()) {
         const auto entries = runtime.services().get<DesktopWorkRouteCache>()->entriesOf(workId);
         if (!entries.isEmpty() && entries.last().page) return entries.last().page;
     }

@@ -12,7 +12,6 @@
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graphs_table.h"
-#include "features/community/community_app_module.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/bond_relationship_preview.h"
@@ -46,9 +45,8 @@ class WorkOverviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WritingSessionStore::resetForTesting();
-        // The reader and the community stand in for the hero's read and publish.
-        runtime = test::bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<ReaderAppModule>(),
-                                          std::make_shared<CommunityAppModule>()});
+        // The reader takes the hero's read.
+        runtime = test::bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<ReaderAppModule>()});
         test::showRouter(window, *runtime, QSize(1100, 900));
     }
     void TearDown() override {
@@ -189,9 +187,6 @@ TEST_F(WorkOverviewTest, ContinueWritingOpensTheStoredChapterWhileItIsListedElse
     page = open(empty.id, QStringLiteral("plot"));
     blockingWait(page->openReaderFromWork());
     EXPECT_EQ(snack(), QStringLiteral("No chapters yet"));
-    page->openSubmitWorkPage();
-    EXPECT_EQ(router().currentState().name, QStringLiteral("social-submit-work"));
-    EXPECT_EQ(router().currentState().pathParameters.value(QStringLiteral("workId")), empty.id);
 }
 
 TEST_F(WorkOverviewTest, ThePlotSectionFollowsTheGenre) {

@@ -13,6 +13,7 @@
 #include "app/theme_service.h"
 #include "l10n/localization_runtime.h"
 #include "shared_kit_test_support.h"
+#include "settings_test_support.h"
 #include "test_support.h"
 #include "recording_toasts.h"
 
@@ -137,6 +138,7 @@ protected:
     void SetUp() override {
         registry->registerSingleton<OnboardingStore>(store);
         registry->registerSingleton<AppToastService>(toasts);
+        registry->registerSingleton<AppUrlLauncher>(launcher);
         auto guards = std::make_shared<AppRouteGuardRegistry>();
         guards->guards = OnboardingAppModule().buildRouteGuards();
         registry->registerSingleton<AppRouteGuardRegistry>(guards);
@@ -187,6 +189,7 @@ protected:
     std::shared_ptr<FlakyPreferences> preferences = std::make_shared<FlakyPreferences>();
     std::shared_ptr<OnboardingStore> store = std::make_shared<OnboardingStore>(preferences);
     std::shared_ptr<test::RecordingToasts> toasts = std::make_shared<test::RecordingToasts>();
+    std::shared_ptr<test::RecordingLauncher> launcher = std::make_shared<test::RecordingLauncher>();
     std::shared_ptr<AppServiceRegistry> registry = std::make_shared<AppServiceRegistry>();
     QWidget window;
     AppRouter *router = nullptr;
@@ -226,6 +229,18 @@ TEST_F(OnboardingFlowTest, TheSlidesLeadToTheConsentPageAndItsButtonFollowsTheBo
     }
     EXPECT_FALSE(terms->accessibleName().isEmpty());
     EXPECT_FALSE(start->accessibleName().isEmpty());
+}
+
+TEST_F(OnboardingFlowTest, TheTermsAndPrivacyOpenInTheSystemBrowser) {
+    page->skipFeatureSlides();
+    const QString site = OnboardingPage::websiteBase();
+    control<QPushButton>(QStringLiteral("onboarding-terms-link"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return launcher->calls.size() == 2; }));
+    // This desktop has no in-app view: the system browser takes the page.
+    EXPECT_EQ(launcher->calls, QStringList({"inApp " + site + "/terms.html", "external " + site + "/terms.html"}));
+    control<QPushButton>(QStringLiteral("onboarding-privacy-link"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return launcher->calls.size() == 4; }));
+    EXPECT_EQ(launcher->calls.last(), "external " + site + "/privacy.html");
 }
 
 TEST_F(OnboardingFlowTest, CompletingStoresTheAnswerThenTheFlagAndGoesHome) {

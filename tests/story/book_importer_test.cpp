@@ -119,16 +119,46 @@ TEST(BookImporterTxtTest, HeadingTable) {
     }
 }
 
+// A heading starts a chapter only at the start of a line, after blanks; the same words in a
+// sentence are text.
+TEST(BookImporterTxtTest, HeadingsStartLinesAndNeverCutASentence) {
+    const struct {
+        const char *name;
+        QString text;
+        QStringList titles;
+        QString firstContent;
+    } cases[] = {
+        {"mid-sentence mention", QStringLiteral("第一章 雨\n他说，正如第3章里那样。\n第二章 晴\n晴"),
+         {QStringLiteral("第一章"), QStringLiteral("第二章")}, QStringLiteral("第一章 雨\n他说，正如第3章里那样。")},
+        {"a round, not a chapter", QStringLiteral("第一章\n比赛打到第十回合，他倒下了。\n第二章\n醒来"),
+         {QStringLiteral("第一章"), QStringLiteral("第二章")}, QStringLiteral("第一章\n比赛打到第十回合，他倒下了。")},
+        {"English in a sentence", QStringLiteral("Chapter 1\nAs Chapter 7 said, it rained.\nChapter 2\nSun"),
+         {QStringLiteral("Chapter 1"), QStringLiteral("Chapter 2")}, QStringLiteral("Chapter 1\nAs Chapter 7 said, it rained.")},
+        {"leading blanks, full-width too", QStringLiteral("  第一章\n甲\n\u3000\u3000第二章\n乙\n\t第三章\n丙"),
+         {QStringLiteral("第一章"), QStringLiteral("第二章"), QStringLiteral("第三章")}, QStringLiteral("第一章\n甲")},
+        {"carriage returns end lines", QStringLiteral("第一章\r\n甲\r\n第二章\r\n乙"),
+         {QStringLiteral("第一章"), QStringLiteral("第二章")}, QStringLiteral("第一章\r\n甲")},
+        {"only mentions: one body", QStringLiteral("序\n见第1章与第2章。"), {QStringLiteral("正文")},
+         QStringLiteral("序\n见第1章与第2章。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportedBook book = BookImporterService::parseTxt(QStringLiteral("书"), c.text);
+        EXPECT_EQ(importerTestTitles(book), c.titles);
+        ASSERT_FALSE(book.chapters.isEmpty());
+        EXPECT_EQ(book.chapters.first().content, c.firstContent);
+    }
+}
+
 TEST(BookImporterTxtTest, ChaptersFrontMatterAndTheSingleBody) {
     // Two headings: the front matter is dropped, each chapter starts with its heading and
-    // is trimmed; a heading inside a sentence counts too.
+    // is trimmed; a heading inside a sentence is part of the text.
     const ImportedBook split = BookImporterService::parseTxt(
         QStringLiteral("  书名  "), QStringLiteral("序言一行\n第一章 开端\n正文甲\n\n第二章 继续\n正文乙，如第3章所述。\n  "));
     EXPECT_EQ(split.title, QStringLiteral("书名"));
-    EXPECT_EQ(importerTestTitles(split), (QStringList{QStringLiteral("第一章"), QStringLiteral("第二章"), QStringLiteral("第3章")}));
+    EXPECT_EQ(importerTestTitles(split), (QStringList{QStringLiteral("第一章"), QStringLiteral("第二章")}));
     EXPECT_EQ(split.chapters.at(0).content, QStringLiteral("第一章 开端\n正文甲"));
-    EXPECT_EQ(split.chapters.at(1).content, QStringLiteral("第二章 继续\n正文乙，如"));
-    EXPECT_EQ(split.chapters.at(2).content, QStringLiteral("第3章所述。"));
+    EXPECT_EQ(split.chapters.at(1).content, QStringLiteral("第二章 继续\n正文乙，如第3章所述。"));
     EXPECT_FALSE(split.author.has_value());
     EXPECT_FALSE(split.coverBytes.has_value());
 

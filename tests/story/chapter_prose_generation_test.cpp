@@ -45,6 +45,15 @@ TEST(ChapterProseRulesTest, TargetsWindowsAndPrompt) {
     EXPECT_EQ(prompt.user, QStringLiteral("【本次写作参数】\n目标长度：约 2000 字（1700-2300 字）。\n叙事人称：第一人称“我”。\n\n"
                                           "【创作资料】\n\n〈角色〉\n林舟：旧友\n\n【作者补充要求】\n多写雨\n\n请直接输出本章正文。"));
     EXPECT_THROW(buildChapterProsePrompt({}, prefs, {}), StateError);
+
+    // A book written in English: the rules name English where they name Chinese.
+    ContextBlock tail;
+    tail.label = QStringLiteral("前章末尾");
+    tail.content = QStringLiteral("【前章末尾】\nMara closed the door behind her and listened to the rain on the roof.");
+    const ChapterProsePrompt english = buildChapterProsePrompt({tail}, prefs, QString());
+    EXPECT_FALSE(english.system.contains(QStringLiteral("中文")));
+    EXPECT_TRUE(english.system.contains(QStringLiteral("write the whole chapter in English")));
+    EXPECT_EQ(buildChapterProsePrompt({character}, prefs, QString()).system, chapterProseSystemText());
 }
 
 TEST(ChapterProseRulesTest, ChecksFindLeaksAndUnknownNames) {

@@ -412,6 +412,8 @@ TEST(RhythmNodeDetailActionsTest, RulesTellWhatMayRunAndWhyNot) {
 
 struct AiCalls {
     QStringList calls;
+    // The summary each chapter generation was given for its beat.
+    QStringList beatSummaries;
     std::optional<QString> summary = QStringLiteral("Fresh summary");
     std::function<void()> throwing;
     std::chrono::milliseconds delay{0};
@@ -432,6 +434,7 @@ struct AiCalls {
         };
         r.generateChapters = [this](RhythmTreeOutlineNode beat, RhythmTreeOutlineNode stage) -> QCoro::Task<bool> {
             calls << QStringLiteral("chapters ") + beat.id() + QLatin1Char('/') + stage.id();
+            beatSummaries << beat.summary;
             co_return true;
         };
         return r;
@@ -736,6 +739,35 @@ TEST(RhythmNodeReaderHostTest, EditSavesThroughTheMutationServiceAndUpdatesChipA
     EXPECT_EQ(labelTexts(reader, QStringLiteral("rhythm-reader-crumb")).last(), QStringLiteral("Opening"));
     const StoryBlock stored = rhythmBlock(*host.repo, host.work.id, QStringLiteral("Opening"));
     EXPECT_EQ(stored.summary, QStringLiteral("Who arrives"));
+}
+
+// A summary written in the sheet is what the sheet then shows and what Generate goes by: the
+// beat that had none can be generated from at once.
+TEST(RhythmNodeReaderHostTest, AfterEditTheSheetShowsTheNewSummaryAndGenerateUsesIt) {
+    PageHost host;
+    host.open();
+    RhythmNodeReaderSheet *reader = host.openReader(QStringLiteral("B2"));
+    ASSERT_TRUE(reader);
+    QTest::mouseClick(host.button(QStringLiteral("rhythm-detail-generate")), Qt::LeftButton);
+    drain();
+    EXPECT_EQ(snackIn(&host.window), QStringLiteral("Write a summary for this node first."));
+    EXPECT_TRUE(host.ai.calls.isEmpty());
+
+    QTest::mouseClick(host.button(QStringLiteral("rhythm-detail-edit")), Qt::LeftButton);
+    RhythmNodeEditSheetBody *edit = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (edit = host.window.findChild<RhythmNodeEditSheetBody *>()); }));
+    edit->summaryField()->setPlainText(QStringLiteral("The rain starts"));
+    QTest::mouseClick(edit->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return reader->workingNode().summary == QStringLiteral("The rain starts"); }));
+    ASSERT_TRUE(waitUntil([&] { return !reader->isEditSaving(); }));
+    drain();
+    EXPECT_TRUE(labelTexts(reader, QStringLiteral("rhythm-reader-section-text")).contains(QStringLiteral("The rain starts")));
+
+    QTest::mouseClick(host.button(QStringLiteral("rhythm-detail-generate")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !host.ai.calls.isEmpty(); }));
+    EXPECT_EQ(host.ai.calls, QStringList{QStringLiteral("chapters %1/%2").arg(host.tree.nodeIds.value(QStringLiteral("B2")),
+                                                                              host.tree.nodeIds.value(QStringLiteral("S1")))});
+    EXPECT_EQ(host.ai.beatSummaries, QStringList{QStringLiteral("The rain starts")});
 }
 
 TEST(RhythmNodeReaderHostTest, AiRunsAreOfferedOnlyWhileAiIsOnAndRefuseOnceItIsOff) {

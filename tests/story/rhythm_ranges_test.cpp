@@ -42,19 +42,18 @@ TEST(RhythmChapterRangePolicyTest, RangeOperations) {
 }
 
 TEST(RhythmChapterRangePolicyTest, PlansListOnlyChangedRangesBeatStageBook) {
-    const RhythmBeatSlot last{QStringLiteral("b3"), 2, {8, 10}, {}};
+    const RhythmBeatSlot last{QStringLiteral("b3"), 2, {8, 10}};
     const RhythmRangeOwner stage{QStringLiteral("s"), {1, 10}};
     const RhythmRangeOwner book{QStringLiteral("k"), {1, 12}};
     const RhythmChapterRangePlan append = RhythmChapterRangePolicy::extendForAppend(book, last, stage, 11);
     EXPECT_EQ(append.rangeUpdates, (QList<RhythmBeatRangeUpdate>{{QStringLiteral("b3"), {8, 11}},
                                                                   {QStringLiteral("s"), {1, 11}}}));
-    EXPECT_TRUE(append.chapterUpdates.isEmpty());
     EXPECT_TRUE(RhythmChapterRangePolicy::extendForAppend(book, last, stage, 9).rangeUpdates.isEmpty());
     EXPECT_EQ(RhythmChapterRangePolicy::extendForAppend(std::nullopt, last, std::nullopt, 11).rangeUpdates.size(), 1);
 
-    const QList<RhythmBeatSlot> beats = {{QStringLiteral("b1"), 0, {1, 4}, {}},
-                                         {QStringLiteral("b2"), 1, {5, 8}, {}},
-                                         {QStringLiteral("b3"), 2, {9, 12}, {}}};
+    const QList<RhythmBeatSlot> beats = {{QStringLiteral("b1"), 0, {1, 4}},
+                                         {QStringLiteral("b2"), 1, {5, 8}},
+                                         {QStringLiteral("b3"), 2, {9, 12}}};
     const RhythmChapterRangePlan insert =
         RhythmChapterRangePolicy::shiftForInsert(beats, RhythmRangeOwner{QStringLiteral("k"), {1, 12}},
                                                  RhythmRangeOwner{QStringLiteral("s"), {1, 12}}, 5);

@@ -19,24 +19,22 @@ namespace {
 using Policy = RhythmChapterRangePolicy;
 using R = RhythmChapterNumberRange;
 
-TEST(RhythmChapterRangePolicyMoveTest, RedistributeSkipsABeatThePoolCannotServe) {
-    // The empty beat wants five numbers where only one is left: it keeps its range, and the
-    // beat after it still gets served.
-    const QHash<QString, qint64> numbers{{"a", 1}, {"b", 2}, {"c", 3}};
-    const QList<RhythmBeatSlot> beats{{"X", 0, {1, 2}, {"b", "a"}}, {"E", 1, {1, 5}, {}}, {"Y", 2, {3, 3}, {"c"}}};
-    const RhythmChapterRangePlan plan = Policy::redistribute(numbers, R{1, 3}, beats);
-    EXPECT_EQ(plan.rangeUpdates, (QList<RhythmBeatRangeUpdate>{{"X", {1, 2}}, {"E", {1, 5}}, {"Y", {3, 3}}}));
-    EXPECT_EQ(plan.chapterUpdates, (QList<RhythmChapterNumberUpdate>{{"a", 1}, {"b", 2}, {"c", 3}}));
-}
-
-TEST(RhythmChapterRangePolicyMoveTest, AssignChaptersByRangeThenOrder) {
-    const QList<Policy::RhythmChapterSlot> chapters{
-        {"p", "preface", 1}, {"c2", "chapter", 2}, {"c3", "chapter", 3}, {"c4", "chapter", 4}, {"c9", "chapter", 9}};
-    // The later beat in the sequence has the smaller order: it owns the shared chapter.
-    const QList<RhythmBeatSlot> beats{{"X", 1, {1, 3}, {"stale"}}, {"Y", 0, {3, 4}, {}}};
-    const QList<RhythmBeatSlot> owned = Policy::assignChapters(beats, chapters);
-    EXPECT_EQ(owned[0].chapters, QStringList{"c2"});
-    EXPECT_EQ(owned[1].chapters, (QStringList{"c3", "c4"}));
+TEST(RhythmChapterRangePolicyMoveTest, SiblingsAreLaidEndToEndKeepingTheirSpans) {
+    const struct {
+        const char *name;
+        qint64 first;
+        QList<R> ranges;
+        QList<R> laid;
+    } cases[] = {
+        {"swapped", 1, {R{4, 5}, R{1, 3}}, {R{1, 2}, R{3, 5}}},
+        {"from the parent's first chapter", 11, {R{16, 20}, R{11, 15}}, {R{11, 15}, R{16, 20}}},
+        {"an empty range takes one chapter", 1, {R{3, 2}, R{1, 2}}, {R{1, 1}, R{2, 3}}},
+        {"nothing to lay", 1, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Policy::laySiblingsInSequence(c.first, c.ranges), c.laid);
+    }
 }
 
 class RhythmSiblingReorderTest : public ::testing::Test {
@@ -111,13 +109,14 @@ protected:
     test::RhythmTreeWritten tree;
 };
 
-TEST_F(RhythmSiblingReorderTest, AStageTakesItsBeatsAndChaptersToTheFront) {
+TEST_F(RhythmSiblingReorderTest, AStageTakesItsBeatsToTheFrontAndTheChaptersStay) {
     chapters(QStringLiteral("cccccccc"));
     write(QStringLiteral(R"(book 1-8 { stage "A" 1-4 { beat "A1" 1-2; beat "A2" 3-4 };
                                       stage "B" 5-8 { beat "B1" 5-6; beat "B2" 7-8 } })"));
+    const QStringList written = chapterOrder();
     const StoryGraphNode moved = blockingWait(service->moveSiblingToIndex(node("B"), 0));
     EXPECT_EQ(moved.id, node("B"));
-    EXPECT_EQ(chapterOrder(), (QStringList{"T4@0", "T5@1", "T6@2", "T7@3", "T0@4", "T1@5", "T2@6", "T3@7"}));
+    EXPECT_EQ(chapterOrder(), written);
     EXPECT_EQ(blocks(), (QStringList{"Book 1-8 #0", "A 5-8 #1", "A1 5-6 #0", "A2 7-8 #1", "B 1-4 #0", "B1 1-2 #0",
                                      "B2 3-4 #1"}));
 }
@@ -129,30 +128,33 @@ TEST_F(RhythmSiblingReorderTest, BeatMoves) {
         const char *tree;
         const char *moved;
         qint64 index;
-        QStringList chapters;
         QStringList blocks;
     };
     const Case cases[] = {
         {"three and two chapters swapped", "ccccc", R"(book 1-5 { stage "S" 1-5 { beat "X" 1-3; beat "Y" 4-5 } })", "Y",
-         0, {"T3@0", "T4@1", "T0@2", "T1@3", "T2@4"}, {"Book 1-5 #0", "S 1-5 #0", "X 3-5 #1", "Y 1-2 #0"}},
+         0, {"Book 1-5 #0", "S 1-5 #0", "X 3-5 #1", "Y 1-2 #0"}},
         {"an empty beat keeps its span at its new place", "cc---c",
          R"(book 1-6 { stage "S" 1-6 { beat "X" 1-2; beat "E" 3-5; beat "Y" 6-6 } })", "E", 0,
-         {"T0@3", "T1@4", "T5@5"}, {"Book 1-6 #0", "S 1-6 #0", "X 4-5 #1", "E 1-3 #0", "Y 6-6 #2"}},
-        {"a chapter in two ranges belongs to the smaller order", "cccc",
-         R"(book 1-4 { stage "S" 1-4 { beat "X" 1-3; beat "Y" 3-4 } })", "Y", 0, {"T3@0", "T0@1", "T1@2", "T2@3"},
-         {"Book 1-4 #0", "S 1-4 #0", "X 2-4 #1", "Y 1-1 #0"}},
+         {"Book 1-6 #0", "S 1-6 #0", "X 4-5 #1", "E 1-3 #0", "Y 6-6 #2"}},
         {"prefaces and appendices stay", "pcccca", R"(book 2-5 { stage "S" 2-5 { beat "X" 2-3; beat "Y" 4-5 } })", "Y",
-         -1, {"T0@0", "T3@1", "T4@2", "T1@3", "T2@4", "T5@5"}, {"Book 2-5 #0", "S 2-5 #0", "X 4-5 #1", "Y 2-3 #0"}},
+         -1, {"Book 2-5 #0", "S 2-5 #0", "X 4-5 #1", "Y 2-3 #0"}},
         {"an index past the end", "ccc", R"(book 1-3 { stage "S" 1-3 { beat "X" 1-1; beat "Y" 2-2; beat "Z" 3-3 } })",
-         "X", 99, {"T1@0", "T2@1", "T0@2"}, {"Book 1-3 #0", "S 1-3 #0", "X 3-3 #2", "Y 1-1 #0", "Z 2-2 #1"}},
+         "X", 99, {"Book 1-3 #0", "S 1-3 #0", "X 3-3 #2", "Y 1-1 #0", "Z 2-2 #1"}},
+        {"a beat holding a preface's number", "pcccc", R"(book 1-5 { stage "S" 1-5 { beat "A" 1-1; beat "B" 2-5 } })",
+         "B", 0, {"Book 1-5 #0", "S 1-5 #0", "A 5-5 #1", "B 1-4 #0"}},
+        {"a tree planned past what is written", "cccccc",
+         R"(book 1-250 { stage "S" 1-250 { beat "X" 1-248; beat "Y" 249-249; beat "Z" 250-250 } })", "Z", 0,
+         {"Book 1-250 #0", "S 1-250 #0", "X 2-249 #1", "Y 250-250 #2", "Z 1-1 #0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fresh();
         chapters(QString::fromLatin1(c.layout));
         write(QString::fromUtf8(c.tree));
+        const QStringList written = chapterOrder();
         blockingWait(service->moveSiblingToIndex(node(QString::fromLatin1(c.moved)), c.index));
-        EXPECT_EQ(chapterOrder(), c.chapters);
+        // A move rearranges the outline; the chapters stay where they were written.
+        EXPECT_EQ(chapterOrder(), written);
         EXPECT_EQ(blocks(), c.blocks);
     }
 }
@@ -167,12 +169,11 @@ TEST_F(RhythmSiblingReorderTest, MovesThatWriteNothing) {
     blockingWait(service->moveSiblingToIndex(node("S"), 3));
     EXPECT_EQ(rows(), before);
 
-    // Stages without a beat: nothing to carry, nothing written, orders included.
+    // Stages without a beat move all the same.
     fresh();
     write(QStringLiteral(R"(book 1-4 { stage "P" 1-2; stage "Q" 3-4 })"));
-    const QList<SqlRows> bare = rows();
     blockingWait(service->moveSiblingToIndex(node("Q"), 0));
-    EXPECT_EQ(rows(), bare);
+    EXPECT_EQ(blocks(), (QStringList{"Book 1-4 #0", "P 3-4 #1", "Q 1-2 #0"}));
 }
 
 TEST_F(RhythmSiblingReorderTest, Refusals) {
@@ -187,30 +188,12 @@ TEST_F(RhythmSiblingReorderTest, Refusals) {
     EXPECT_EQ(rows(), before);
 }
 
-TEST_F(RhythmSiblingReorderTest, AMoveThatWouldShareAChapterNumberIsRefusedWhole) {
-    // A preface holds number 1 and an empty beat claims it: moving B first would give B's
-    // first chapter the preface's place.
-    chapters(QStringLiteral("pcccc"));
-    write(QStringLiteral(R"(book 1-5 { stage "S" 1-5 { beat "A" 1-1; beat "B" 2-5 } })"));
-    QList<SqlRows> before = rows();
-    EXPECT_EQ(refusal(service->moveSiblingToIndex(node("B"), 0)), QStringLiteral("移动会造成章节编号冲突，已取消。"));
-    EXPECT_EQ(rows(), before);
-
-    // An empty stage moved before the written chapters pushes them onto the appendix.
-    fresh();
-    chapters(QStringLiteral("cca"));
-    write(QStringLiteral(R"(book 1-4 { stage "S1" 1-2 { beat "A1" 1-2 }; stage "S2" 3-4 { beat "B1" 3-4 } })"));
-    before = rows();
-    EXPECT_EQ(refusal(service->moveSiblingToIndex(node("S2"), 0)), QStringLiteral("移动会造成章节编号冲突，已取消。"));
-    EXPECT_EQ(rows(), before);
-}
-
-TEST_F(RhythmSiblingReorderTest, AFailureAfterTheRenumberingRollsEverythingBack) {
+TEST_F(RhythmSiblingReorderTest, AFailurePartWayRollsEverythingBack) {
     chapters(QStringLiteral("cccccccc"));
     write(QStringLiteral(R"(book 1-8 { stage "A" 1-4 { beat "A1" 1-2; beat "A2" 3-4 };
                                       stage "B" 5-8 { beat "B1" 5-6; beat "B2" 7-8 } })"));
     const QList<SqlRows> before = rows();
-    // Stage A's span is derived last, after the chapters, beat ranges and orders are written.
+    // Stage A's range is written after B's and before the orders.
     fx().exec(QStringLiteral("CREATE TRIGGER fail_span BEFORE UPDATE ON story_blocks WHEN OLD.id = '%1' "
                              "AND json_extract(NEW.payload_json, '$.startChapter') = 5 "
                              "BEGIN SELECT RAISE(ABORT, 'span failed'); END")

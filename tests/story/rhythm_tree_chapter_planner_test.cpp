@@ -467,6 +467,25 @@ TEST(RhythmTreeChapterPlannerTest, NoChapterNeedingASummaryEndsBeforeAnything) {
     EXPECT_TRUE(rig.asked.isEmpty());
 }
 
+// A beat without a summary has nothing to draft chapters from: the planner says so before it
+// asks for consent or sends anything.
+TEST(RhythmTreeChapterPlannerTest, ABeatWithoutASummarySaysWhyNothingIsDrafted) {
+    for (const QString &summary : {QString(), QStringLiteral("  \u3000 ")}) {
+        Rig rig;
+        rig.addChapters(2);
+        RhythmTreeMinorBeatSelection beat = Rig::beat(1, 2, rig.blockId(summary));
+        beat.summary = summary;
+        auto *drawer = rig.open(beat);
+        rig.aiReply = QStringLiteral("1｜甲。\n2｜乙。");
+        blockingWait(drawer->_proposeChapterOutlines());
+        EXPECT_EQ(rig.snack(), drawerText("aiOutlineNeedsSummary"));
+        EXPECT_NE(rig.snack(), drawerText("aiOutlineFailed"));
+        EXPECT_TRUE(rig.asked.isEmpty()) << "no consent asked";
+        EXPECT_TRUE(rig.prompts.isEmpty()) << "no request sent";
+        EXPECT_EQ(rig.summaries(), (QStringList{QString(), QString()}));
+    }
+}
+
 // ---------------------------------------------------------------- summary from the text
 
 TEST(RhythmTreeChapterPlannerTest, SummaryFromTheText) {

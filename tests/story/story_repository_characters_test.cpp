@@ -6,6 +6,7 @@
 #include "data/database/sql_value.h"
 #include "data/database/story_graphs_table.h"
 #include "features/story/data/story_block_draft.h"
+#include "features/story/data/story_chapter_draft.h"
 #include "features/story/domain/story_character_profile.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,51 @@ TEST_F(StoryCharactersTest, RefusalsLeaveTheTablesUnchanged) {
     const StoryBlock free = character(QStringLiteral("free"));
     blockingWait(fx.repository->deleteCharacter(free.id));
     EXPECT_EQ(tables(), before);
+}
+
+// The counts the repository stores are written by nobody on a save: what refuses a delete is
+// an "@name" in a chapter body as it is on disk when the delete is asked for.
+TEST_F(StoryCharactersTest, AnAtMentionInAnyChapterKeepsTheCharacter) {
+    StoryChapterDraft first;
+    first.title = QStringLiteral("One");
+    const StoryChapter one = blockingWait(fx.repository->addChapter(first, work.id));
+    StoryChapterDraft second;
+    second.title = QStringLiteral("Two");
+    const StoryChapter two = blockingWait(fx.repository->addChapter(second, work.id));
+    blockingWait(fx.repository->saveChapterMarkdown(one.id, QStringLiteral("The tide came in.")));
+    const struct {
+        const char *name;
+        QString body;
+        bool refused;
+    } cases[] = {
+        {"inserted by the menu", QStringLiteral("Rain. @Mara walked on."), true},
+        {"at the end of the text", QStringLiteral("Then came @Mara"), true},
+        {"before punctuation", QStringLiteral("\u201c@Mara,\u201d he said."), true},
+        {"in a later paragraph", QStringLiteral("Rain.\n\n@Mara \n"), true},
+        {"Chinese text", QStringLiteral("雨停了，@Mara 走出门。"), true},
+        {"the bare name", QStringLiteral("Mara walked on."), false},
+        {"a longer name", QStringLiteral("@Marana walked on."), false},
+        {"no mention", QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoryBlock mara = character(QStringLiteral("Mara"), Tier::lead);
+        blockingWait(fx.repository->saveChapterMarkdown(two.id, c.body));
+        try {
+            blockingWait(fx.repository->deleteCharacter(mara.id));
+            EXPECT_FALSE(c.refused) << "deleted";
+        } catch (const StateError &error) {
+            EXPECT_TRUE(c.refused) << error.message().toStdString();
+            EXPECT_EQ(error.message(), QStringLiteral("Character is still referenced by chapter mentions"));
+        }
+        EXPECT_EQ(blockingWait(fx.repository->getBlock(mara.id)).has_value(), c.refused);
+        if (c.refused) {
+            // Once the mention is gone from the text, the character can go.
+            blockingWait(fx.repository->saveChapterMarkdown(two.id, QStringLiteral("Rain.")));
+            blockingWait(fx.repository->deleteCharacter(mara.id));
+            EXPECT_FALSE(blockingWait(fx.repository->getBlock(mara.id)).has_value());
+        }
+    }
 }
 
 TEST_F(StoryCharactersTest, PromoteKeepsTheCharacterAndMarksIt) {

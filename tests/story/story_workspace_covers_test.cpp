@@ -142,6 +142,26 @@ TEST(StoryWorkspaceCoversTest, AFailedSaveRemovesItsNewFiles) {
     EXPECT_EQ(f.rows(QStringLiteral("story_work_covers")), 1);
 }
 
+// A cover made for the author lands only on a work without one: a cover stored between its
+// check and its save stays, and the made one leaves no files.
+TEST(StoryWorkspaceCoversTest, ACoverMadeOnlyIfAbsentNeverReplacesOneStoredMeanwhile) {
+    WorkspaceFixture f;
+    const PlumetWork work = f.createWork(QStringLiteral("W"));
+    WorkCoverSave automatic = coversTestSave(work.id, QStringLiteral("auto"));
+    automatic.onlyIfAbsent = true;
+    const StoryWorkCover uploaded = blockingWait(f.ws().saveWorkCover(coversTestSave(work.id, QStringLiteral("upload"))));
+    const StoryWorkCover kept = blockingWait(f.ws().saveWorkCover(automatic));
+    EXPECT_EQ(kept.coverId, QStringLiteral("upload"));
+    EXPECT_EQ(blockingWait(f.ws().readWorkCoverImageBytes(work.id)), QByteArrayLiteral("image-upload"));
+    EXPECT_EQ(f.work(work.id).coverUri, f.workspaceRoot() + QStringLiteral("/") + *uploaded.thumbnailPath);
+    EXPECT_EQ(QDir(f.workspaceRoot() + QStringLiteral("/covers/") + work.id).entryList(QDir::Files).size(), 3);
+
+    // On a work without a cover it is stored as any other.
+    const PlumetWork bare = f.createWork(QStringLiteral("B"));
+    automatic.workId = bare.id;
+    EXPECT_EQ(blockingWait(f.ws().saveWorkCover(automatic)).coverId, QStringLiteral("auto"));
+}
+
 TEST(StoryWorkspaceCoversTest, WithoutACoverStorageSavesFailAndReadsGiveNothing) {
     WorkspaceFixture f(false);
     const PlumetWork work = f.createWork(QStringLiteral("W"));

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "fake_account_model.h"
+#include "fake_cloud_backup_model.h"
+#include "fake_feedback_model.h"
 #include "fake_invite_model.h"
+#include "fake_message_model.h"
+#include "fake_release_model.h"
 #include "loopback_http_server.h"
 
 #include <QHash>
@@ -80,6 +84,10 @@ public:
     FakeAccountModel &accounts() { return _accounts; }
     FakeAiGatewayModel &ai() { return _ai; }
     FakeInviteModel &invites() { return _invites; }
+    FakeMessageModel &messages() { return _messages; }
+    FakeReleaseModel &releases() { return _releases; }
+    FakeCloudBackupModel &cloudBackup() { return _cloudBackup; }
+    FakeFeedbackModel &feedback() { return _feedback; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -106,6 +114,10 @@ private:
     FakeAccountModel _accounts;
     FakeAiGatewayModel _ai;
     FakeInviteModel _invites;
+    FakeMessageModel _messages;
+    FakeReleaseModel _releases;
+    FakeCloudBackupModel _cloudBackup;
+    FakeFeedbackModel _feedback;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -114,5 +126,14 @@ void installFakeAccountEndpoints(FakeBackEnd &backEnd);
 void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model);
 // Invitations, rewards and first-launch attribution over the invite model.
 void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
+// Messages, conversations and the push status over the message model.
+void installFakeMessageEndpoints(FakeBackEnd &backEnd, FakeMessageModel &model);
+// The release check and the release notes over the release model.
+void installFakeReleaseEndpoints(FakeBackEnd &backEnd, FakeReleaseModel &model);
+// The cloud backup service (prepare, upload, commit, list, read, download, delete) over the
+// cloud backup model.
+void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel &model);
+// The feedback desk over the feedback model: filing, the author's tickets, the resolved ones.
+void installFakeFeedbackEndpoints(FakeBackEnd &backEnd, FakeFeedbackModel &model);
 
 } // namespace inkvale::test

@@ -6,13 +6,20 @@
 
 namespace inkvale::test {
 
-// A toast service that keeps the titles it was asked to show.
+// A toast service that keeps the titles it was asked to show, with their styles and
+// descriptions.
 class RecordingToasts : public AppToastService {
 public:
     QStringList shown;
+    QList<AppToastStyle> styles;
+    QList<std::optional<QString>> descriptions;
 
 protected:
-    void show(AppToastStyle, const QString &title, const std::optional<QString> &) override { shown << title; }
+    void show(AppToastStyle style, const QString &title, const std::optional<QString> &description) override {
+        shown << title;
+        styles << style;
+        descriptions << description;
+    }
 };
 
 } // namespace inkvale::test

@@ -22,7 +22,9 @@ class FakeUnread final : public MessageUnreadNotifier {
 public:
     QCoro::Task<> init(std::shared_ptr<MessageRepository>) override { co_return; }
     void setUserId(std::optional<QString>) override {}
-    int totalUnread() const override { return count; }
+    MessageUnreadState state() const override { return MessageUnreadState{count, 0, 0, 0}; }
+    QCoro::Task<> refresh() override { co_return; }
+    QCoro::Task<> markAllRead(MessageType) override { co_return; }
     void set(int value) {
         count = value;
         emit changed();
@@ -36,6 +38,7 @@ public:
     QCoro::Task<> init(QString, std::shared_ptr<SettingsUpdateService>, std::shared_ptr<AppSecureStore>) override { co_return; }
     QCoro::Task<> checkOnStartup() override { co_return; }
     QCoro::Task<> markSeen() override { co_return; }
+    void applyManualResult(const std::optional<SettingsUpdateInfo> &) override {}
     QCoro::Task<> showUpdateDialog(QWidget *, std::shared_ptr<AppUrlLauncher>) override { co_return; }
     void set(AppUpdateState next) {
         value = std::move(next);

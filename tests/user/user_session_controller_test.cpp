@@ -274,6 +274,40 @@ TEST_F(UserSessionControllerTest, DefaultAvatarAnsweredAfterSignOutDoesNotSignTh
     EXPECT_FALSE(snapshotStored());
 }
 
+// The AI gateway refused the session's token: the stored sign-in renews it once; when it cannot,
+// the session ends as an expired one, so every screen reads the author as signed out.
+TEST_F(UserSessionControllerTest, ATokenTheGatewayRefusesIsRenewedOrTheSessionEnds) {
+    for (const bool renewable : {true, false}) {
+        SCOPED_TRACE(renewable);
+        signInWriter();
+        const QString refused = *session->state().jwt;
+        if (!renewable) {
+            backEnd.script(QStringLiteral("POST"), QStringLiteral("/auth/refresh"),
+                           {Reply::json(401, {{"error", "invalid_refresh_token"}})});
+        }
+        test::PublishedStates published(*session);
+        const std::optional<QString> renewed = run(session->renewRefusedToken(refused));
+        if (renewable) {
+            ASSERT_TRUE(renewed);
+            EXPECT_EQ(published.names(), QStringList{"authenticated"});
+            EXPECT_NE(*renewed, refused);
+            EXPECT_TRUE(session->state().isAuthenticated());
+            EXPECT_EQ(session->state().jwt, renewed);
+        } else {
+            EXPECT_FALSE(renewed);
+            EXPECT_FALSE(session->state().isAuthenticated());
+            ASSERT_FALSE(published.states.isEmpty());
+            EXPECT_EQ(published.states.last().errorMessage, appText(QString(MessageKeys::authSessionExpired)));
+        }
+        // A refusal of a token the session no longer holds changes nothing.
+        const UserSessionState now = session->state();
+        run(session->renewRefusedToken(refused));
+        EXPECT_EQ(session->state().jwt, now.jwt);
+        EXPECT_EQ(session->state().isAuthenticated(), now.isAuthenticated());
+        run(session->signOut());
+    }
+}
+
 TEST_F(UserSessionControllerTest, TokenRefreshNamesTheUserWithoutTheShortIdStep) {
     const struct {
         Json user;

@@ -53,7 +53,10 @@ bool DesktopWorkspaceShell::_hasTray() const { return _hasTrayIcon ? *_hasTrayIc
 QCoro::Task<MethodResult> DesktopWorkspaceShell::_handleMacLifecycleCall(MethodCall call) {
     const QString &method = call.method;
     if (method == QLatin1String("requestQuit")) {
+        const QPointer<DesktopWorkspaceShell> self(this);
         const bool saved = co_await _flushOpenWorkEditorsForExit();
+        // The host ends the program on this answer: the editors take no more keys.
+        if (saved && self) self->_parkEditorInputHold();
         co_return MethodResult::success(saved);
     }
     if (method == QLatin1String("openBookshelf")) {

@@ -712,7 +712,7 @@ QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditors() {
         const std::shared_ptr<AppClipboardService> clipboard = self->_config.clipboard;
         bool saved = true;
         try {
-            // Keys typed into a work already flushed, while a later one was saved, are saved by
+            // A work changed again after its flush (a failed save's retry, an AI result) gets
             // another pass; the last pass is whatever it leaves.
             for (int pass = 0; pass < exitFlushPasses && saved && self; ++pass) {
                 if (registry) {
@@ -766,14 +766,24 @@ bool DesktopWorkspaceShell::_openWorksClean() const {
 QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditorsForExit() {
     const QPointer<DesktopWorkspaceShell> self(this);
     _rescuedAtExit->clear();
-    // The flush's answer comes back on a later turn of the event loop: keys typed meanwhile
-    // are saved before the window goes.
-    for (int round = 0; round < exitFlushPasses; ++round) {
-        const bool saved = co_await _flushOpenWorkEditors();
-        if (!saved || !self) co_return false;
-        if (self->_openWorksClean()) break;
+    // A key the editors took while their last save ran could be refused while a later one
+    // was taken: from here on they take none, and every key typed before is saved.
+    _holdEditorInput();
+    bool saved = true;
+    try {
+        // A save that ends in a failure's retry, or text changed by other means (an AI
+        // result), can leave a work unsaved after a pass: it gets another.
+        for (int round = 0; round < exitFlushPasses && saved && self; ++round) {
+            saved = co_await _flushOpenWorkEditors();
+            if (!saved || !self || self->_openWorksClean()) break;
+        }
+    } catch (...) {
+        if (self) self->_releaseEditorInput();
+        throw;
     }
-    co_return true;
+    if (!self) co_return false;
+    if (!saved) self->_releaseEditorInput();
+    co_return saved;
 }
 
 QCoro::Task<> DesktopWorkspaceShell::_performNativeExit() {
@@ -782,13 +792,24 @@ QCoro::Task<> DesktopWorkspaceShell::_performNativeExit() {
     try {
         const bool saved = co_await _flushOpenWorkEditorsForExit();
         if (!saved || !self) co_return;
-        if (self->_hasTray()) {
-            if (self->_window) self->_window->hide();
-        } else if (self->_config.quitApplication) {
-            // Without a tray icon a hidden window could come back only by starting again.
-            self->_config.quitApplication();
-        } else {
-            QCoreApplication::quit();
+        try {
+            if (self->_hasTray()) {
+                if (self->_window) self->_window->hide();
+                // The editors come back with the window, from the tray.
+                self->_releaseEditorInputAfterPendingEvents();
+            } else {
+                // The program ends: the editors take no more keys.
+                self->_parkEditorInputHold();
+                if (self->_config.quitApplication) {
+                    // Without a tray icon a hidden window could come back only by starting again.
+                    self->_config.quitApplication();
+                } else {
+                    QCoreApplication::quit();
+                }
+            }
+        } catch (...) {
+            self->_releaseEditorInput();
+            throw;
         }
     } catch (...) {
         failed = true;
@@ -797,6 +818,21 @@ QCoro::Task<> DesktopWorkspaceShell::_performNativeExit() {
         self->_showMessage(QStringLiteral("Unable to close the window. Please retry."), QStringLiteral("窗口关闭失败，请重试。"));
     }
 }
+
+void DesktopWorkspaceShell::_holdEditorInput() {
+    if (_editorInputHolds++ == 0 && _config.editorRegistry) _config.editorRegistry->setInputHeld(true);
+}
+
+void DesktopWorkspaceShell::_releaseEditorInput() {
+    if (_editorInputHolds == 0) return;
+    if (--_editorInputHolds == 0 && _config.editorRegistry) _config.editorRegistry->setInputHeld(false);
+}
+
+void DesktopWorkspaceShell::_releaseEditorInputAfterPendingEvents() {
+    QMetaObject::invokeMethod(this, [this] { _releaseEditorInput(); }, Qt::QueuedConnection);
+}
+
+void DesktopWorkspaceShell::_parkEditorInputHold() { ++_parkedEditorInputHolds; }
 
 std::function<QCoro::Task<>(QString)> DesktopWorkspaceShell::_recoveryDraftKeeper(const DesktopWorkTab &tab) const {
     const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
@@ -846,6 +882,11 @@ bool DesktopWorkspaceShell::eventFilter(QObject *watched, QEvent *event) {
             event->ignore();
             detachTask(_handleNativeWindowClose(), source);
             return true;
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            // A quit that was allowed but did not end the program: the editors take keys again.
+            for (; _parkedEditorInputHolds > 0; --_parkedEditorInputHolds) _releaseEditorInput();
+            break;
         case QEvent::Move:
             _persistNativeWindowPosition();
             break;

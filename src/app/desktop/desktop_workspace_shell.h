@@ -154,7 +154,9 @@ public:
     QCoro::Task<bool> _flushCurrentWork();
     // The flush of every open work before the window closes or the process quits.
     QCoro::Task<bool> _flushOpenWorkEditors();
-    // The same, again while keys typed during it left a work unsaved (a few times at most).
+    // The same with the editors' input held from its start (`_holdEditorInput`), again while
+    // a work is left unsaved (a few times at most). A failed flush gives the input back; after
+    // a successful one the caller decides when.
     QCoro::Task<bool> _flushOpenWorkEditorsForExit();
     static constexpr int exitFlushPasses = 3;
     QCoro::Task<> _handleNativeWindowClose();
@@ -197,9 +199,19 @@ private:
     void _persistNativeWindowPosition();
     void _persistNativeWindowBounds();
     void _logUnsavedAtQuit();
+    // While the program closes or quits the open editors take no input (counted: a close and
+    // a quit may overlap). A release after the window went waits for the keys already sent
+    // to be refused; a hold parked after a successful quit ends when the window is shown or
+    // activated again, should the program still be running.
+    void _holdEditorInput();
+    void _releaseEditorInput();
+    void _releaseEditorInputAfterPendingEvents();
+    void _parkEditorInputHold();
     // Dirty works the author left with their draft during this close or quit count as done.
     bool _openWorksClean() const;
     std::shared_ptr<QSet<QString>> _rescuedAtExit = std::make_shared<QSet<QString>>();
+    int _editorInputHolds = 0;
+    int _parkedEditorInputHolds = 0;
     std::function<QCoro::Task<>(QString)> _recoveryDraftKeeper(const DesktopWorkTab &tab) const;
     void _installLifecycleChannel();
     void _connectCommandBar();

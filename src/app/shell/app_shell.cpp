@@ -24,6 +24,10 @@
 #include "features/library/application/library_open_work_closer.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/message/application/message_unread_notifier.h"
+#include "features/reader/data/reader_local_state_repository.h"
+#include "features/reader/data/story_reader_content_source.h"
+#include "features/reader/presentation/reader_page.h"
+#include "features/reader/reader_app_module.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
 #include "features/story/data/character_avatar_repository.h"
@@ -126,6 +130,20 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
                                        std::function<void(const QString &)> onDone,
                                        std::function<void()> onClose) -> QWidget * {
                     return buildDesktopWorkPage(*services, genre, std::move(workId), std::move(onDone), std::move(onClose));
+                });
+        }
+        // The top bar's reader preview: the work's chapter as pages, closed by its back button.
+        if (_services->contains<StoryWorkspaceRepository>() && _services->contains<ReaderLocalStateRepository>()) {
+            _workspace->commands()->setReaderBuilder(
+                [services = _services](QString workId, QString chapterId, std::function<void()> close) -> QWidget * {
+                    ReaderPageInputs inputs;
+                    inputs.contentSource = std::make_shared<StoryReaderContentSource>(
+                        services->get<StoryWorkspaceRepository>(), AppLanguage::currentLanguageCode());
+                    inputs.stateRepository = services->get<ReaderLocalStateRepository>();
+                    inputs.workId = workId;
+                    inputs.chapterId = chapterId;
+                    inputs.onClose = std::move(close);
+                    return ReaderAppModule::buildReaderPage(*services, std::move(inputs));
                 });
         }
         // A work leaving the library closes its tab first.

@@ -31,4 +31,21 @@ QCoro::Task<bool> DesktopUrlLauncher::launchExternal(QString url) {
 
 QCoro::Task<bool> DesktopUrlLauncher::launchInAppBrowserView(QString) { co_return false; }
 
+namespace {
+QCoro::Task<bool> tryLaunch(const std::shared_ptr<AppUrlLauncher> &launcher, const QString &url, bool inApp) {
+    try {
+        if (inApp) co_return co_await launcher->launchInAppBrowserView(url);
+        co_return co_await launcher->launchExternal(url);
+    } catch (...) {
+        co_return false;
+    }
+}
+} // namespace
+
+QCoro::Task<bool> openWebLink(std::shared_ptr<AppUrlLauncher> launcher, QString url) {
+    if (!launcher) co_return false;
+    if (co_await tryLaunch(launcher, url, true)) co_return true;
+    co_return co_await tryLaunch(launcher, url, false);
+}
+
 } // namespace inkvale

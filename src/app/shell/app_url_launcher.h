@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace inkvale {
 
 class AppUrlLauncher {
@@ -27,5 +29,10 @@ public:
     // True for a parsable http, https or mailto address.
     static bool isLaunchable(const QString &url);
 };
+
+// Opens a web address in the in-app browser view and, where the view refuses it (this
+// desktop has none), in the system browser. False when neither opened it; a launcher that
+// throws counts as a refusal.
+QCoro::Task<bool> openWebLink(std::shared_ptr<AppUrlLauncher> launcher, QString url);
 
 } // namespace inkvale

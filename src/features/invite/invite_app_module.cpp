@@ -12,7 +12,9 @@
 #include "features/invite/domain/invite_session.h"
 #include "features/invite/invite_route_guard.h"
 #include "features/invite/presentation/invite_attribution_sheet.h"
+#include "features/invite/presentation/invite_center_page.h"
 #include "features/invite/presentation/invite_entry_page.h"
+#include "features/invite/presentation/invite_relations_page.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
@@ -131,8 +133,15 @@ QCoro::Task<> InviteAppModule::registerServices(AppServiceRegistry &registry) {
 
 QList<AppRouteSpec> InviteAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
-    routes << inviteStandInRoute("invite-center", "/invite", false);
-    routes << inviteStandInRoute("invite-relations", "/invite/relations", false);
+    routes << AppRouteSpec{QStringLiteral("invite-center"), QStringLiteral("/invite"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                               return new InviteCenterPage(registry.get<InviteRepository>(), registry.get<InviteSession>(),
+                                                           registry.contains<PendingPersonalInviteBinder>() ? registry.get<PendingPersonalInviteBinder>() : nullptr);
+                           }};
+    routes << AppRouteSpec{QStringLiteral("invite-relations"), QStringLiteral("/invite/relations"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                               return new InviteRelationsPage(registry.get<InviteRepository>(), registry.get<InviteSession>());
+                           }};
     routes << inviteStandInRoute("invite-share", "/invite/share", true,
                                  [](InviteRouteArguments &a, const AppRouterState &state) {
                                      a.communityId = inviteQuery(state, QStringLiteral("communityId"));

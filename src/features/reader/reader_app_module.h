@@ -2,16 +2,25 @@
 
 #include "app/modular/app_module.h"
 
+class QWidget;
+
 namespace inkvale {
 
-// Registers the reader's stored state over the application database; without a database
-// (no local works) the reader keeps no state and nothing is registered.
+class AppServiceRegistry;
+struct ReaderPageInputs;
+
+// The reader's stored state, its message link resolver and the three reading routes: a
+// chapter of a local work, a published revision of one, and (with the online store) a store
+// item. Without the works library there is nothing to read, so nothing is registered.
 class ReaderAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;
     int shellBranch() const override { return 2; }
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
+
+    // The reader page over the registry's services.
+    static QWidget *buildReaderPage(AppServiceRegistry &registry, ReaderPageInputs inputs);
 };
 
 } // namespace inkvale

@@ -1,14 +1,26 @@
 #include "features/settings/settings_app_module.h"
 
 #include "app/modular/app_service_registry.h"
-#include "app/navigation/app_route_stand_in_page.h"
 #include "data/database/app_database.h"
 #include "data/database/database_connection.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/presentation/ai_prompt_config_page.h"
+#include "app/platform/platform_profile.h"
+#include "app/shell/app_device_info_service.h"
+#include "app/shell/app_file_picker.h"
+#include "app/shell/app_package_info.h"
+#include "app/shell/app_toast_service.h"
+#include "app/shell/app_url_launcher.h"
 #include "features/settings/application/app_settings_notifier.h"
+#include "features/settings/application/settings_app_update_notifier.h"
 #include "features/settings/data/database_app_settings_repository.h"
+#include "features/settings/data/inkvale_settings_feedback_service.h"
+#include "features/settings/data/inkvale_settings_update_service.h"
+#include "features/settings/presentation/app_settings_about_page.h"
 #include "features/settings/presentation/app_settings_page.h"
+#include "features/storage_remote/domain/remote_storage_repository.h"
+#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_auth_feature_config.h"
 #include "l10n/app_localizations.h"
 
 namespace inkvale {
@@ -25,10 +37,46 @@ QCoro::Task<> SettingsAppModule::prepareServices(AppServiceRegistry &registry) {
 QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) {
     const auto database = co_await obtainRegisteredAppDatabase(registry);
     registry.registerSingleton<AppSettingsRepository>(std::make_shared<DatabaseAppSettingsRepository>(database));
+    if (!registry.contains<SettingsFeedbackService>() && registry.contains<UserAuthFeatureConfig>() &&
+        registry.contains<UserSessionController>()) {
+        registry.registerSingleton<SettingsFeedbackService>(std::make_shared<InkvaleSettingsFeedbackService>(
+            registry.get<UserAuthFeatureConfig>(), registry.get<UserSessionController>()));
+    }
+    if (!registry.contains<SettingsUpdateService>() && registry.contains<UserAuthFeatureConfig>()) {
+        const PlatformProfile platform =
+            registry.contains<PlatformProfile>() ? *registry.get<PlatformProfile>() : PlatformProfile::current();
+        registry.registerSingleton<SettingsUpdateService>(
+            std::make_shared<InkvaleSettingsUpdateService>(registry.get<UserAuthFeatureConfig>(), platform));
+    }
     if (!registry.contains<AppSettingsNotifier>()) {
         registry.registerSingleton<AppSettingsNotifier>(std::make_shared<AppSettingsNotifier>());
     }
+    if (!registry.contains<AppUpdateNotifier>()) {
+        registry.registerSingleton<AppUpdateNotifier>(std::make_shared<SettingsAppUpdateNotifier>());
+    }
 }
+
+namespace {
+
+// The about page of that kind over the registered services: the shell's are required, the
+// back end's optional (a page without one lacks that feature).
+AppSettingsAboutPage *settingsBuildAboutPage(AppServiceRegistry &registry, SettingsAboutPageKind kind) {
+    AppSettingsAboutPage::Services services;
+    services.packageInfo = *registry.get<AppPackageInfo>();
+    services.platformProfile = *registry.get<PlatformProfile>();
+    services.toastService = registry.get<AppToastService>();
+    services.urlLauncher = registry.get<AppUrlLauncher>();
+    services.deviceInfoService = registry.get<AppDeviceInfoService>();
+    services.filePicker = registry.get<AppFilePicker>();
+    if (registry.contains<RemoteStorageRepository>()) services.uploadRepository = registry.get<RemoteStorageRepository>();
+    if (registry.contains<SettingsFeedbackService>()) services.feedbackService = registry.get<SettingsFeedbackService>();
+    if (registry.contains<SettingsUpdateService>()) services.updateService = registry.get<SettingsUpdateService>();
+    if (registry.contains<UserSessionController>()) services.sessionController = registry.get<UserSessionController>();
+    if (registry.contains<AppUpdateNotifier>()) services.updateNotifier = registry.get<AppUpdateNotifier>();
+    return new AppSettingsAboutPage(kind, std::move(services));
+}
+
+} // namespace
 
 QList<AppRouteSpec> SettingsAppModule::buildRoutes(AppServiceRegistry &) {
     const auto settingsPage = [](std::optional<QString> groupId) {
@@ -48,20 +96,27 @@ QList<AppRouteSpec> SettingsAppModule::buildRoutes(AppServiceRegistry &) {
              return new AiPromptConfigPage(std::make_shared<AiPromptConfigStore>(registry.get<AppDatabase>()), 0, {});
          }},
     };
-    // The about pages come later; their addresses are in place already.
-    static const QList<std::pair<const char *, const char *>> about = {
-        {"settings-about-help", "/settings/about/help"},
-        {"settings-about-share", "/settings/about/share"},
-        {"settings-about-feedback-reward", "/settings/about/feedback-reward"},
-        {"settings-about-creative-tools", "/settings/about/creative-tools"},
-        {"settings-about-feedback", "/settings/about/feedback"},
-        {"settings-about-contact", "/settings/about/contact"},
-        {"settings-about-terms", "/settings/about/terms"},
-        {"settings-about-changelog", "/settings/about/changelog"},
-        {"settings-about-us", "/settings/about/about-us"},
+    struct About {
+        const char *name;
+        const char *path;
+        SettingsAboutPageKind kind;
     };
-    for (const auto &[name, path] : about) {
-        routes << AppRouteStandInPage::route(QString::fromLatin1(name), QString::fromLatin1(path));
+    static const QList<About> about = {
+        {"settings-about-help", "/settings/about/help", SettingsAboutPageKind::help},
+        {"settings-about-share", "/settings/about/share", SettingsAboutPageKind::share},
+        {"settings-about-feedback-reward", "/settings/about/feedback-reward", SettingsAboutPageKind::feedbackReward},
+        {"settings-about-creative-tools", "/settings/about/creative-tools", SettingsAboutPageKind::creativeTools},
+        {"settings-about-feedback", "/settings/about/feedback", SettingsAboutPageKind::feedback},
+        {"settings-about-contact", "/settings/about/contact", SettingsAboutPageKind::contact},
+        {"settings-about-terms", "/settings/about/terms", SettingsAboutPageKind::terms},
+        {"settings-about-changelog", "/settings/about/changelog", SettingsAboutPageKind::changelog},
+        {"settings-about-us", "/settings/about/about-us", SettingsAboutPageKind::aboutUs},
+    };
+    for (const About &page : about) {
+        routes << AppRouteSpec{QString::fromLatin1(page.name), QString::fromLatin1(page.path),
+                               [kind = page.kind](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                                   return settingsBuildAboutPage(registry, kind);
+                               }};
     }
     return routes;
 }

@@ -27,7 +27,7 @@ int ledgerDaysInMonth(qint64 year, int month) {
 
 } // namespace
 
-std::optional<QDateTime> parseLedgerTimestamp(const QString &text) {
+std::optional<QDateTime> parseLedgerTimestamp(const QString &text, bool *zoned) {
     static const QRegularExpression grammar(QStringLiteral(
         "^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
         "(?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
@@ -49,6 +49,7 @@ std::optional<QDateTime> parseLedgerTimestamp(const QString &text) {
         hour > 24 || (hour == 24 && (minute > 0 || second > 0 || millisecond > 0))) {
         return std::nullopt;
     }
+    if (zoned) *zoned = match.capturedLength(8) > 0;
     qint64 offsetMinutes = 0;
     if (match.capturedLength(9) > 0) {
         const int offsetHour = int(number(10));

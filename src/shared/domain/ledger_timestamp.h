@@ -13,7 +13,8 @@ namespace inkvale {
 // and then optionally a zone ("Z", "z", or a sign with two hour and optionally two minute
 // digits, colon optional, each form optionally after one space). A text without a zone is
 // read as UTC. Nothing for anything else, including dates and times that do not exist.
-std::optional<QDateTime> parseLedgerTimestamp(const QString &text);
+// `zoned`, when given, tells whether the text carried a zone.
+std::optional<QDateTime> parseLedgerTimestamp(const QString &text, bool *zoned = nullptr);
 
 // The short local date and time of ledgers, tickets and release notes: "YYYY-MM-DD HH:mm" in
 // the device's time zone. A blank text, or one that is no timestamp, comes back as given.

@@ -16,6 +16,12 @@ public:
     static QString trimLeft(const QString &text);
     static QString trimRight(const QString &text);
     static bool isBlank(const QString &text);
+    // CJK script: ideographs (U+3400–U+4DBF, U+4E00–U+9FFF, U+F900–U+FAFF), kana
+    // (U+3040–U+30FF) and hangul syllables (U+AC00–U+D7AF), as the word count knows them.
+    static bool isCjkLetter(char16_t c);
+    // CJK letters, the CJK symbols and punctuation (U+3000–U+303F) and the full-width forms
+    // (U+FF00–U+FFEF): text written without spaces between words.
+    static bool isCjkCharacter(char16_t c);
 
     // The whitespace set as the body of a PCRE2 character class (without brackets).
     static const QString &whitespaceClassBody();

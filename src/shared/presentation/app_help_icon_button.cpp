@@ -12,17 +12,6 @@
 
 namespace inkvale {
 
-namespace {
-QCoro::Task<bool> appHelpTryOpen(std::shared_ptr<AppUrlLauncher> launcher, QString url, bool inApp) {
-    try {
-        if (inApp) co_return co_await launcher->launchInAppBrowserView(url);
-        co_return co_await launcher->launchExternal(url);
-    } catch (...) {
-        co_return false;
-    }
-}
-} // namespace
-
 QString helpArticlePath(AppHelpArticle article) {
     switch (article) {
     case AppHelpArticle::aiAnalysis:
@@ -60,8 +49,7 @@ QCoro::Task<> AppHelpIconButton::openArticle() {
     const QString url = urlForLanguageCode(_article, language);
     const std::shared_ptr<AppUrlLauncher> launcher = _launcher;
     const QString failureText = _failureText;
-    bool opened = co_await appHelpTryOpen(launcher, url, true);
-    if (!opened) opened = co_await appHelpTryOpen(launcher, url, false);
+    const bool opened = co_await openWebLink(launcher, url);
     if (!opened && self) AppSnackBar::show(self, failureText);
 }
 

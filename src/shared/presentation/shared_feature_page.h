@@ -33,23 +33,32 @@ public:
 };
 
 // An action tile: leading view, title with an optional subtitle, optional trailing view;
-// with a tap callback the whole tile is clickable.
+// with a tap callback the whole tile is clickable, takes the keyboard (Enter and Space act)
+// and is a button named by its title to a screen reader.
 class SharedFeatureActionTile : public QWidget {
     Q_OBJECT
 public:
     SharedFeatureActionTile(QWidget *leading, QString title, QString subtitle, QWidget *trailing,
                             std::function<void()> onTap, QWidget *parent = nullptr);
 
+    QLabel *titleLabel() const { return _title; }
     QLabel *subtitleLabel() const { return _subtitle; }
     bool isTappable() const { return bool(_onTap); }
+    // Runs the tap callback, as a click, Enter, Space or a screen reader's press does.
+    void activate();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
+    QLabel *_title = nullptr;
     QLabel *_subtitle = nullptr;
     std::function<void()> _onTap;
     bool _hovered = false;

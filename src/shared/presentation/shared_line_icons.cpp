@@ -83,11 +83,6 @@ void sharedLineIconOverview(QPainter &painter, const QString &name) {
     } else if (name == QLatin1String("trendingUp")) {
         painter.drawPolyline(QPolygonF({QPointF(3, 17.5), QPointF(9, 11.5), QPointF(13, 15.5), QPointF(21, 7.5)}));
         painter.drawPolyline(QPolygonF({QPointF(15.5, 7.5), QPointF(21, 7.5), QPointF(21, 13)}));
-    } else if (name == QLatin1String("info") || name == QLatin1String("error")) {
-        painter.drawEllipse(QPointF(12, 12), 9, 9);
-        const bool info = name == QLatin1String("info");
-        painter.drawLine(QPointF(12, info ? 11 : 7), QPointF(12, info ? 16.5 : 12.5));
-        painter.drawPoint(QPointF(12, info ? 7.5 : 16.5));
     }
 }
 
@@ -371,6 +366,110 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
     } else if (name == QLatin1String("clock")) {
         painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         painter.drawPolyline(QPolygonF({QPointF(12, 7), QPointF(12, 12), QPointF(15.5, 14)}));
+    } else if (name == QLatin1String("mail")) {
+        painter.drawRoundedRect(QRectF(3.5, 5.5, 17, 13), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(4.5, 7), QPointF(12, 12.5), QPointF(19.5, 7)}));
+    } else if (name == QLatin1String("openInNew")) {
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 4.5), QPointF(4.5, 4.5), QPointF(4.5, 19.5), QPointF(19.5, 19.5),
+                                        QPointF(19.5, 13.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(14, 4.5), QPointF(19.5, 4.5), QPointF(19.5, 10)}));
+        painter.drawLine(QPointF(19.5, 4.5), QPointF(11, 13));
+    } else if (name == QLatin1String("share")) {
+        painter.drawEllipse(QPointF(17.5, 5.5), 2.5, 2.5);
+        painter.drawEllipse(QPointF(6.5, 12), 2.5, 2.5);
+        painter.drawEllipse(QPointF(17.5, 18.5), 2.5, 2.5);
+        painter.drawLine(QPointF(8.7, 10.7), QPointF(15.3, 6.8));
+        painter.drawLine(QPointF(8.7, 13.3), QPointF(15.3, 17.2));
+    } else if (name == QLatin1String("systemUpdate")) {
+        painter.drawRoundedRect(QRectF(6.5, 2.5, 11, 19), 2, 2);
+        painter.drawLine(QPointF(12, 7), QPointF(12, 14.5));
+        painter.drawPolyline(QPolygonF({QPointF(9, 11.5), QPointF(12, 14.5), QPointF(15, 11.5)}));
+    } else if (name == QLatin1String("newReleases")) {
+        QPolygonF star;
+        for (int i = 0; i < 16; ++i) {
+            const double angle = i * M_PI / 8 - M_PI / 2;
+            const double radius = i % 2 == 0 ? 9.0 : 7.0;
+            star << QPointF(12 + radius * std::cos(angle), 12 + radius * std::sin(angle));
+        }
+        painter.drawPolygon(star);
+        painter.drawLine(QPointF(12, 8), QPointF(12, 13));
+        painter.drawPoint(QPointF(12, 16));
+    } else if (name == QLatin1String("widgets")) {
+        painter.drawRect(QRectF(4, 12.5, 7.5, 7.5));
+        painter.drawRect(QRectF(12.5, 12.5, 7.5, 7.5));
+        painter.drawRect(QRectF(4, 4, 7.5, 7.5));
+        painter.drawPolygon(QPolygonF({QPointF(16.25, 3), QPointF(20.5, 7.75), QPointF(16.25, 12), QPointF(12, 7.75)}));
+    } else if (name == QLatin1String("video")) {
+        painter.drawRoundedRect(QRectF(3, 6, 13, 12), 2, 2);
+        painter.drawPolygon(QPolygonF({QPointF(16, 10.5), QPointF(21, 7.5), QPointF(21, 16.5), QPointF(16, 13.5)}));
+    } else if (name == QLatin1String("privacy")) {
+        QPainterPath shield;
+        shield.moveTo(12, 3);
+        shield.lineTo(19, 6);
+        shield.lineTo(19, 11.5);
+        shield.cubicTo(19, 16, 16, 19.5, 12, 21);
+        shield.cubicTo(8, 19.5, 5, 16, 5, 11.5);
+        shield.lineTo(5, 6);
+        shield.closeSubpath();
+        painter.drawPath(shield);
+        painter.drawPolyline(QPolygonF({QPointF(9, 12), QPointF(11.2, 14.2), QPointF(15.2, 10)}));
+    } else if (name == QLatin1String("apps")) {
+        for (const double x : {6.0, 12.0, 18.0}) {
+            for (const double y : {6.0, 12.0, 18.0}) painter.drawRect(QRectF(x - 1.6, y - 1.6, 3.2, 3.2));
+        }
+    } else if (name == QLatin1String("send")) {
+        painter.drawPolygon(QPolygonF({QPointF(3.5, 4), QPointF(21, 12), QPointF(3.5, 20), QPointF(6.5, 12)}));
+        painter.drawLine(QPointF(6.5, 12), QPointF(13, 12));
+    } else if (name == QLatin1String("star")) {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double angle = i * M_PI / 5 - M_PI / 2;
+            const double radius = i % 2 == 0 ? 9.0 : 4.0;
+            star << QPointF(12 + radius * std::cos(angle), 12.8 + radius * std::sin(angle));
+        }
+        painter.drawPolygon(star);
+    } else if (name == QLatin1String("gift")) {
+        painter.drawRect(QRectF(4, 9, 16, 4));
+        painter.drawRect(QRectF(5.5, 13, 13, 7.5));
+        painter.drawLine(QPointF(12, 9), QPointF(12, 20.5));
+        painter.drawEllipse(QRectF(7.5, 5, 4.5, 4));
+        painter.drawEllipse(QRectF(12, 5, 4.5, 4));
+    } else if (name == QLatin1String("hourglass")) {
+        painter.drawLine(QPointF(6, 3.5), QPointF(18, 3.5));
+        painter.drawLine(QPointF(6, 20.5), QPointF(18, 20.5));
+        painter.drawPolyline(QPolygonF({QPointF(7, 3.5), QPointF(7, 7), QPointF(12, 12), QPointF(7, 17), QPointF(7, 20.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(17, 3.5), QPointF(17, 7), QPointF(12, 12), QPointF(17, 17), QPointF(17, 20.5)}));
+    } else if (name == QLatin1String("info") || name == QLatin1String("error")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        const bool info = name == QLatin1String("info");
+        painter.drawLine(QPointF(12, info ? 11 : 7.5), QPointF(12, info ? 16.5 : 13));
+        painter.drawPoint(QPointF(12, info ? 7.8 : 16.3));
+    } else if (name == QLatin1String("storage")) {
+        for (const double y : {4.5, 10.0, 15.5}) {
+            painter.drawRoundedRect(QRectF(4, y, 16, 4.5), 1.2, 1.2);
+            painter.drawPoint(QPointF(7, y + 2.25));
+        }
+    } else if (name == QLatin1String("cloud")) {
+        QPainterPath cloud;
+        cloud.moveTo(7, 18.5);
+        cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
+        cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
+        cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
+        cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
+        cloud.closeSubpath();
+        painter.drawPath(cloud);
+    } else if (name == QLatin1String("devices")) {
+        painter.drawRoundedRect(QRectF(3, 5, 14, 10), 1.5, 1.5);
+        painter.drawLine(QPointF(6, 18.5), QPointF(14, 18.5));
+        painter.drawLine(QPointF(10, 15), QPointF(10, 18.5));
+        painter.drawRoundedRect(QRectF(16, 9, 5, 10), 1.2, 1.2);
+    } else if (name == QLatin1String("addComment")) {
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(3.5, 4.5, 17, 12), 3, 3);
+        painter.drawPath(bubble);
+        painter.drawPolyline(QPolygonF({QPointF(8, 16.5), QPointF(7, 20.5), QPointF(12, 16.5)}));
+        painter.drawLine(QPointF(12, 7.5), QPointF(12, 13.5));
+        painter.drawLine(QPointF(9, 10.5), QPointF(15, 10.5));
     } else if (name == QLatin1String("password")) {
         painter.drawRoundedRect(QRectF(2.5, 6.5, 19, 11), 2.5, 2.5);
         for (const double x : {7.5, 12.0, 16.5}) {
@@ -512,6 +611,72 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
     return true;
 }
 
+// The invitation and wallet pages: rewards, statuses and credits.
+bool sharedLineIconCredits(QPainter &painter, const QString &name) {
+    if (name == QLatin1String("speed")) {
+        painter.drawArc(QRectF(3.5, 5.5, 17, 17), 0, 180 * 16);
+        painter.drawLine(QPointF(12, 14), QPointF(16.5, 9));
+        painter.drawLine(QPointF(3.5, 14), QPointF(5.5, 14));
+        painter.drawLine(QPointF(18.5, 14), QPointF(20.5, 14));
+    } else if (name == QLatin1String("redeem")) {
+        painter.drawRoundedRect(QRectF(3, 8, 18, 12), 2, 2);
+        painter.drawLine(QPointF(3, 12.5), QPointF(21, 12.5));
+        painter.drawLine(QPointF(9, 8), QPointF(9, 20));
+        painter.drawEllipse(QRectF(5, 4.5, 4, 3.5));
+        painter.drawEllipse(QRectF(9, 4.5, 4, 3.5));
+    } else if (name == QLatin1String("pause")) {
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawLine(QPointF(10, 8.5), QPointF(10, 15.5));
+        painter.drawLine(QPointF(14, 8.5), QPointF(14, 15.5));
+    } else if (name == QLatin1String("verified")) {
+        QPainterPath shield;
+        shield.moveTo(12, 3);
+        shield.lineTo(19.5, 6);
+        shield.cubicTo(19.5, 13, 16.5, 18, 12, 21);
+        shield.cubicTo(7.5, 18, 4.5, 13, 4.5, 6);
+        shield.closeSubpath();
+        painter.drawPath(shield);
+        painter.drawPolyline(QPolygonF({QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)}));
+    } else if (name == QLatin1String("savings")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        painter.drawEllipse(QPointF(12, 12), 4.5, 4.5);
+    } else if (name == QLatin1String("howToReg")) {
+        sharedLineIconPerson(painter, 9.5, 1);
+        painter.drawPolyline(QPolygonF({QPointF(14.5, 12.5), QPointF(17, 15), QPointF(21, 10)}));
+    } else if (name == QLatin1String("warning")) {
+        painter.drawPolygon(QPolygonF({QPointF(12, 3.5), QPointF(21, 19.5), QPointF(3, 19.5)}));
+        painter.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        painter.drawPoint(QPointF(12, 16.8));
+    } else if (name == QLatin1String("login")) {
+        painter.drawPolyline(QPolygonF({QPointF(13.5, 4), QPointF(19.5, 4), QPointF(19.5, 20), QPointF(13.5, 20)}));
+        painter.drawLine(QPointF(3.5, 12), QPointF(14.5, 12));
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 8), QPointF(14.5, 12), QPointF(10.5, 16)}));
+    } else if (name == QLatin1String("filterOff")) {
+        painter.drawPolygon(QPolygonF({QPointF(4, 5), QPointF(20, 5), QPointF(14, 12), QPointF(14, 19), QPointF(10, 17),
+                                       QPointF(10, 12)}));
+        painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+    } else if (name == QLatin1String("wallet")) {
+        painter.drawRoundedRect(QRectF(3, 6.5, 18, 13), 2.5, 2.5);
+        painter.drawRoundedRect(QRectF(14, 10.5, 7, 5), 1.5, 1.5);
+        painter.drawLine(QPointF(5, 6.5), QPointF(16, 3.5));
+    } else if (name == QLatin1String("trendingDown")) {
+        painter.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(9.5, 13.5), QPointF(13.5, 9.5), QPointF(21, 17)}));
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 17), QPointF(21, 17), QPointF(21, 11.5)}));
+    } else if (name == QLatin1String("lockClock")) {
+        painter.drawRoundedRect(QRectF(4, 10, 11, 9), 1.5, 1.5);
+        painter.drawArc(QRectF(6, 5, 7, 9), 0, 180 * 16);
+        painter.drawEllipse(QPointF(17.5, 16.5), 4, 4);
+        painter.drawPolyline(QPolygonF({QPointF(17.5, 14.5), QPointF(17.5, 16.5), QPointF(19, 17.5)}));
+    } else if (name == QLatin1String("receipt")) {
+        painter.drawPolygon(QPolygonF({QPointF(5, 3), QPointF(19, 3), QPointF(19, 21), QPointF(16.5, 19.5), QPointF(14, 21),
+                                       QPointF(12, 19.5), QPointF(10, 21), QPointF(7.5, 19.5), QPointF(5, 21)}));
+        for (const double y : {8.0, 12.0, 16.0}) painter.drawLine(QPointF(8.5, y), QPointF(15.5, y));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool filled) {
@@ -547,7 +712,7 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool fi
         painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
         painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
         painter.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
-    } else if (!sharedLineIconShelf(painter, name, color, filled)) {
+    } else if (!sharedLineIconShelf(painter, name, color, filled) && !sharedLineIconCredits(painter, name)) {
         sharedLineIconMore(painter, name, color);
     }
     painter.end();

@@ -43,9 +43,10 @@ QString manifestFallbackLabel(const QString &key) {
 bool manifestHasContent(const ContextBlock *block) { return block && !block->content.isEmpty(); }
 
 // Rules A and B: an anchor or required source is in exactly when its block has content.
-AiContextManifestEntry anchoredManifestEntry(const ContextBlock *block, const QString &fallbackLabel,
+AiContextManifestEntry anchoredManifestEntry(const QString &key, const ContextBlock *block, const QString &fallbackLabel,
                                              QLatin1StringView includedReason, QLatin1StringView missingReason) {
     AiContextManifestEntry entry;
+    entry.key = key;
     entry.label = block ? block->label : fallbackLabel;
     entry.included = manifestHasContent(block);
     entry.reason = manifestReason(entry.included ? includedReason : missingReason);
@@ -62,6 +63,7 @@ AiContextManifestEntry anchoredManifestEntry(const ContextBlock *block, const QS
 AiContextManifestEntry configuredManifestEntry(const QString &key, const ContextBlock *block,
                                                const ContextBlockConfig &setting) {
     AiContextManifestEntry entry;
+    entry.key = key;
     entry.label = block ? block->label : manifestFallbackLabel(key);
     if (!setting.enabled) {
         entry.reason = manifestReason(MessageKeys::aiManifestReasonDisabled);
@@ -85,10 +87,11 @@ AiContextManifestEntry configuredManifestEntry(const QString &key, const Context
 }
 
 // Rules D and E: a text of the author's, in when it is not blank.
-AiContextManifestEntry authorTextManifestEntry(const QString &label, const QString &rawText, QLatin1StringView includedReason,
-                                               QLatin1StringView missingReason) {
+AiContextManifestEntry authorTextManifestEntry(const QString &key, const QString &label, const QString &rawText,
+                                               QLatin1StringView includedReason, QLatin1StringView missingReason) {
     const QString text = TextRules::trim(rawText);
     AiContextManifestEntry entry;
+    entry.key = key;
     entry.label = label;
     entry.included = !text.isEmpty();
     entry.reason = manifestReason(entry.included ? includedReason : missingReason);
@@ -128,19 +131,21 @@ qint64 AiContextManifest::includedTokenEstimate() const {
 
 AiContextManifest AiContextManifestBuilder::build(const QList<ContextBlock> &blocks, const ContinuePromptConfig &config,
                                                   const std::optional<QString> &selectedText, AiFunctionType function,
-                                                  const QString &userInput) {
+                                                  const QString &userInput,
+                                                  const std::optional<AiSelectionLocalContext> &localContext) {
     // A later block of the same key wins.
     QHash<QString, const ContextBlock *> byKey;
     for (const ContextBlock &block : blocks) byKey.insert(block.key, &block);
     const auto blockOf = [&](const QString &key) { return byKey.value(key, nullptr); };
 
     AiContextManifest manifest;
-    manifest.entries << anchoredManifestEntry(blockOf(QStringLiteral("currentChapter")), QStringLiteral("当前章节"),
+    manifest.entries << anchoredManifestEntry(QStringLiteral("currentChapter"), blockOf(QStringLiteral("currentChapter")),
+                                              QStringLiteral("当前章节"),
                                               MessageKeys::aiManifestReasonChapterAnchor,
                                               MessageKeys::aiManifestReasonChapterAnchorMissing);
     for (const char *key : {"currentChapterFulltext", "outlineTargets", "unresolvedForeshadowing"}) {
         const QString sourceKey = QString::fromLatin1(key);
-        manifest.entries << anchoredManifestEntry(blockOf(sourceKey), manifestFallbackLabel(sourceKey),
+        manifest.entries << anchoredManifestEntry(sourceKey, blockOf(sourceKey), manifestFallbackLabel(sourceKey),
                                                   MessageKeys::aiManifestReasonRequired,
                                                   MessageKeys::aiManifestReasonRequiredEmpty);
     }
@@ -152,11 +157,18 @@ AiContextManifest AiContextManifestBuilder::build(const QList<ContextBlock> &blo
     }
     const bool rewritesSelection = function == AiFunctionType::expand || function == AiFunctionType::condense ||
                                    function == AiFunctionType::polish;
-    manifest.entries << authorTextManifestEntry(QStringLiteral("选中文本"), selectedText.value_or(QString()),
-                                                MessageKeys::aiManifestReasonSelection,
+    manifest.entries << authorTextManifestEntry(QStringLiteral("selectedText"), QStringLiteral("选中文本"),
+                                                selectedText.value_or(QString()), MessageKeys::aiManifestReasonSelection,
                                                 rewritesSelection ? MessageKeys::aiManifestReasonSelectionMissing
                                                                   : MessageKeys::aiManifestReasonSelectionUnused);
-    manifest.entries << authorTextManifestEntry(QStringLiteral("用户补充要求"), userInput,
+    // The prompt carries the text around the caret or selection as well; so does the account.
+    const AiSelectionLocalContext around = localContext.value_or(AiSelectionLocalContext{});
+    const QString nearby = around.before.isEmpty() || around.after.isEmpty() ? around.before + around.after
+                                                                              : around.before + QLatin1Char('\n') + around.after;
+    manifest.entries << authorTextManifestEntry(QStringLiteral("nearbyText"), QStringLiteral("选区前后文"), nearby,
+                                                MessageKeys::aiManifestReasonNearbyText,
+                                                MessageKeys::aiManifestReasonNearbyTextMissing);
+    manifest.entries << authorTextManifestEntry(QStringLiteral("userInput"), QStringLiteral("用户补充要求"), userInput,
                                                 MessageKeys::aiManifestReasonUserInput,
                                                 MessageKeys::aiManifestReasonUserInputMissing);
     return manifest;

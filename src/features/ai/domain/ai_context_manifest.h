@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/ai/domain/ai_function_type.h"
+#include "features/ai/domain/ai_panel_input.h"
 #include "features/ai/domain/context_block.h"
 #include "features/ai/domain/continue_prompt_config.h"
 
@@ -13,6 +14,8 @@ namespace inkvale {
 
 // One context source of a request, and why it is in or out.
 struct AiContextManifestEntry {
+    // The source's key ("workInfo", "selectedText", "nearbyText" ...): screens name it by it.
+    QString key;
     QString label;
     bool included = false;
     // Localized when the manifest was built.
@@ -31,7 +34,7 @@ struct AiContextManifestEntry {
 // The account shown before a request starts of which context it carries. It only reports;
 // it never changes what is sent.
 struct AiContextManifest {
-    // Always the twenty entries of the build, in build order.
+    // Always the twenty-one entries of the build, in build order.
     QList<AiContextManifestEntry> entries;
 
     QList<AiContextManifestEntry> includedEntries() const;
@@ -44,10 +47,12 @@ struct AiContextManifest {
 class AiContextManifestBuilder {
 public:
     // `blocks` as they will be sent (after the budget); the reasons are looked up in the
-    // current language.
+    // current language. `localContext` is the text around the caret or selection that the
+    // prompt carries beside the blocks.
     static AiContextManifest build(const QList<ContextBlock> &blocks, const ContinuePromptConfig &config,
                                    const std::optional<QString> &selectedText, AiFunctionType function,
-                                   const QString &userInput);
+                                   const QString &userInput,
+                                   const std::optional<AiSelectionLocalContext> &localContext = std::nullopt);
 };
 
 } // namespace inkvale

@@ -109,7 +109,131 @@ QStringList renderGenericLines(const AiWritingRequestOptions &options, qint64 so
     lines << QStringLiteral("作者补充要求不得覆盖正文已发生事实或图谱硬约束。");
     return lines;
 }
+// ---- The same paragraphs in English, for chapters not written in Chinese.
+
+QStringList englishCondenseLines(double ratio, qint64 sourceLength) {
+    const double target = std::round(static_cast<double>(sourceLength) * ratio);
+    return {QStringLiteral("[Condensing target]"),
+            QStringLiteral("The original has about ") + renderCount(sourceLength) + QStringLiteral(" characters; keep ") +
+                renderRounded(ratio * 100) + QStringLiteral("%, an output of about ") +
+                renderCount(static_cast<qint64>(std::floor(0.9 * target))) + QLatin1Char('-') +
+                renderCount(static_cast<qint64>(std::ceil(target * 1.1))) + QStringLiteral(" characters."),
+            QStringLiteral("Keep the key events, cause and effect, the characters' positions, necessary dialogue and "
+                           "proper names."),
+            QStringLiteral("You may remove repeated expressions, modifiers that do not move the story, repeated inner "
+                           "thoughts and redundant description of the surroundings."),
+            QStringLiteral("Do not turn it into a summary, and add no facts.")};
+}
+
+QStringList englishPolishLines(const AiWritingRequestOptions &options) {
+    const QString mode = renderSingleFocusId(options);
+    QString label = QStringLiteral("Natural and fluent");
+    if (mode == QLatin1String("concise")) label = QStringLiteral("More concise");
+    else if (mode == QLatin1String("vivid")) label = QStringLiteral("More vivid");
+    else if (mode == QLatin1String("emotional")) label = QStringLiteral("Finer in feeling");
+    return {QStringLiteral("[Polishing style]"), label + QLatin1Char('.'),
+            QStringLiteral("Keep the meaning, the facts, the point of view, the way characters speak and the paragraph "
+                           "structure."),
+            QStringLiteral("Keep about the original's length; do not expand the plot or add characters or settings.")};
+}
+
+QStringList englishContinueLines(const AiWritingRequestOptions &options, qint64 chars) {
+    const QString direction = renderSingleFocusId(options);
+    QString label = QStringLiteral("follow on naturally");
+    if (direction == QLatin1String("plot")) label = QStringLiteral("move the plot forward");
+    else if (direction == QLatin1String("dialogue")) label = QStringLiteral("move on through dialogue");
+    else if (direction == QLatin1String("atmosphere")) label = QStringLiteral("atmosphere and inner life");
+    const double n = static_cast<double>(chars);
+    return {QStringLiteral("[Continuation settings]"),
+            QStringLiteral("Start with the new text right after the caret; aim for about ") + renderCount(chars) +
+                QStringLiteral(" characters (") + renderRounded(0.8 * n) + QLatin1Char('-') + renderRounded(n * 1.2) +
+                QStringLiteral(")."),
+            QStringLiteral("Direction: ") + label + QLatin1Char('.'),
+            QStringLiteral("Do not repeat the existing text; keep the current time, place, characters' states and point "
+                           "of view."),
+            QStringLiteral("End with a complete sentence; you may stop naturally at a small change, a choice or a moment "
+                           "of suspense.")};
+}
+
+QStringList englishNextHintLines(const AiWritingRequestOptions &options) {
+    const auto *intent = std::get_if<AiWritingCandidateCountIntent>(&options.length);
+    const qint64 candidates =
+        intent ? intent->count
+               : static_cast<qint64>(AiWritingActionSpec::forAction(AiFunctionType::nextHint).defaultLengthValue);
+    return {QStringLiteral("[Next-sentence request]"),
+            QStringLiteral("Give ") + renderCount(candidates) +
+                QStringLiteral(" candidate next sentences that join the text as they stand."),
+            QStringLiteral("One sentence per candidate, each on its own line starting with \"- \"."),
+            QStringLiteral("Lean one candidate each towards: following on naturally, action or dialogue, feeling or "
+                           "atmosphere."),
+            QStringLiteral("No explanations, and no major new facts.")};
+}
+
+QString englishScopeLabel(const std::optional<AiPanelInputScope> &scope) {
+    if (!scope) return QStringLiteral("the caret");
+    switch (*scope) {
+    case AiPanelInputScope::selection: return QStringLiteral("the selected text");
+    case AiPanelInputScope::paragraph: return QStringLiteral("the current paragraph");
+    case AiPanelInputScope::chapter: return QStringLiteral("this chapter's draft");
+    }
+    return {};
+}
+
+QString englishLengthText(const AiWritingLengthIntent &length, qint64 sourceLength) {
+    if (const auto *ratio = std::get_if<AiWritingRatioIntent>(&length)) {
+        return QStringLiteral("about ") + renderRounded(ratio->ratio * 100) + QStringLiteral("% of the original's ") +
+               renderCount(sourceLength) + QStringLiteral(" characters");
+    }
+    if (const auto *chars = std::get_if<AiWritingApproximateCharsIntent>(&length)) {
+        return QStringLiteral("about ") + renderCount(chars->chars) + QStringLiteral(" characters");
+    }
+    if (const auto *candidates = std::get_if<AiWritingCandidateCountIntent>(&length)) {
+        return renderCount(candidates->count) + QStringLiteral(" short candidates");
+    }
+    return QStringLiteral("about the original's length");
+}
+
+QStringList englishGenericLines(const AiWritingRequestOptions &options, qint64 sourceLength) {
+    QStringList lines = {QStringLiteral("[Request settings]"),
+                         QStringLiteral("Action: ") + actionId(options.function) + QLatin1Char('.'),
+                         QStringLiteral("Input: ") + englishScopeLabel(options.scope) + QLatin1Char('.'),
+                         QStringLiteral("Target: ") + englishLengthText(options.length, sourceLength) + QLatin1Char('.')};
+    QStringList focus;
+    for (const QString &id : options.focusIds) {
+        if (!TextRules::isBlank(id)) focus << id;
+    }
+    if (!focus.isEmpty()) lines << QStringLiteral("Focus: ") + focus.join(QStringLiteral(", ")) + QLatin1Char('.');
+    lines << QStringLiteral("The author's extra request must not override facts already in the text or the graphs' "
+                            "hard constraints.");
+    return lines;
+}
+
 } // namespace
+
+std::optional<qint64> AiWritingRequestParameterRenderer::continuationChars(const AiWritingRequestOptions &options) {
+    const auto *chars = std::get_if<AiWritingApproximateCharsIntent>(&options.length);
+    if (options.function != AiFunctionType::continueWriting || !chars) return std::nullopt;
+    return chars->chars;
+}
+
+QString AiWritingRequestParameterRenderer::renderIn(PromptLanguage language, const AiWritingRequestOptions &options,
+                                                    qint64 sourceLength) {
+    if (language == PromptLanguage::chinese) return render(options, sourceLength);
+    const auto *ratio = std::get_if<AiWritingRatioIntent>(&options.length);
+    QStringList lines;
+    if (options.function == AiFunctionType::condense && ratio) {
+        lines = englishCondenseLines(ratio->ratio, sourceLength);
+    } else if (options.function == AiFunctionType::polish) {
+        lines = englishPolishLines(options);
+    } else if (const std::optional<qint64> chars = continuationChars(options)) {
+        lines = englishContinueLines(options, *chars);
+    } else if (options.function == AiFunctionType::nextHint) {
+        lines = englishNextHintLines(options);
+    } else {
+        lines = englishGenericLines(options, sourceLength);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 QString AiWritingRequestParameterRenderer::render(const AiWritingRequestOptions &options, qint64 sourceLength) {
     const auto *ratio = std::get_if<AiWritingRatioIntent>(&options.length);

@@ -148,7 +148,24 @@ ChapterProsePrompt buildChapterProsePrompt(const QList<ContextBlock> &blocks,
     const QString wish = TextRules::trim(instruction);
     if (!wish.isEmpty()) lines << QString() << QStringLiteral("【作者补充要求】") << wish;
     lines << QString() << QStringLiteral("请直接输出本章正文。");
-    return ChapterProsePrompt{chapterProseSystemText(), TextRules::trim(lines.join(QLatin1Char('\n')))};
+    return ChapterProsePrompt{chapterProseSystemText(proseLanguageOf(blocks)), TextRules::trim(lines.join(QLatin1Char('\n')))};
+}
+
+PromptLanguage proseLanguageOf(const QList<ContextBlock> &blocks) {
+    QString sample;
+    for (const ContextBlock &block : blocks) sample += block.content + QLatin1Char('\n');
+    return promptLanguageOf(sample);
+}
+
+QString chapterProseSystemText(PromptLanguage language) {
+    if (language == PromptLanguage::chinese) return chapterProseSystemText();
+    // The book is written in English: the rules name its language instead of Chinese.
+    QString text = chapterProseSystemText();
+    text.replace(QStringLiteral("你是中文长篇网络小说的撰写者。"), QStringLiteral("你是英文长篇小说的撰写者。"));
+    text.replace(QStringLiteral("使用中文全角标点。"), QStringLiteral("使用英文标点。"));
+    text += QStringLiteral("\n【语言】本书正文是英文：全文用英文写作，目标长度按英文字符计。\n"
+                           "[Language] This book is written in English: write the whole chapter in English.");
+    return text;
 }
 
 ChapterProseChecks ChapterProseChecks::evaluate(const QString &chapterSummary, const QStringList &knownNames,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/ai/domain/context_block.h"
+#include "features/ai/domain/prompt_language.h"
 
 #include <QList>
 #include <QString>
@@ -78,6 +79,11 @@ struct ChapterProsePrompt {
 
 // The fixed writing rules of every chapter draft.
 const QString &chapterProseSystemText();
+// The rules for a book in that language: Chinese is the text above, English names English
+// where the rules name Chinese.
+QString chapterProseSystemText(PromptLanguage language);
+// The language of a draft's material, read from the blocks' text.
+PromptLanguage proseLanguageOf(const QList<ContextBlock> &blocks);
 
 // Fails with a StateError when there is no context block at all.
 ChapterProsePrompt buildChapterProsePrompt(const QList<ContextBlock> &blocks,

@@ -80,6 +80,16 @@ QString AiContextPreview::cutContent(const QString &content) {
     return content.left(50) + QStringLiteral("...");
 }
 
+QString AiContextPreview::sourceName(const QString &key, const QString &label) {
+    if (!key.isEmpty()) {
+        const QString messageKey = QStringLiteral("aiPromptSource") + key.left(1).toUpper() + key.mid(1);
+        const QString name = appText(messageKey);
+        if (name != messageKey) return name;
+    }
+    if (label.isEmpty() || label == key) return appText(MessageKeys::aiPromptSourceOther);
+    return label;
+}
+
 QString AiContextPreview::summaryFor(const QList<ContextBlock> &blocks,
                                      const std::optional<AiContextManifest> &manifest) {
     if (manifest) {
@@ -160,7 +170,7 @@ QWidget *AiContextPreview::_blockBody() {
     column->setSpacing(4);
     const AppColorScheme &colors = previewScheme();
     for (const ContextBlock &block : _blocks) {
-        QString markup = previewSpan(block.label, colors.onSurface, 0, true);
+        QString markup = previewSpan(sourceName(block.key, block.label), colors.onSurface, 0, true);
         if (block.smartFiltered) markup += previewSpan(appText(MessageKeys::aiContextSmartFilterLabel), colors.primary);
         if (block.loaded > 0) {
             markup += previewSpan(appText(MessageKeys::aiContextLoadedCount, {{QStringLiteral("count"), previewNumber(block.loaded)}}),
@@ -181,7 +191,7 @@ QWidget *AiContextPreview::_manifestBody() {
     const AppColorScheme &colors = previewScheme();
     const auto entryRow = [&](const AiContextManifestEntry &entry) {
         const QColor text = entry.included ? colors.onSurface : colors.onSurfaceVariant;
-        QString first = entry.label;
+        QString first = sourceName(entry.key, entry.label);
         if (entry.loaded >= 1) {
             first += appText(MessageKeys::aiContextLoadedCount, {{QStringLiteral("count"), previewNumber(entry.loaded)}});
         }

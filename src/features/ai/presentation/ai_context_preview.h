@@ -34,6 +34,9 @@ public:
     static QString markerFor(bool included);
     // The first 50 UTF-16 units and "..." when longer.
     static QString cutContent(const QString &content);
+    // The name of a context source in the current language, by its key; a source without a
+    // name of its own keeps its label, unless that is only its key.
+    static QString sourceName(const QString &key, const QString &label);
     // The header summary of blocks or a manifest, as the advanced-context card uses it too.
     static QString summaryFor(const QList<ContextBlock> &blocks, const std::optional<AiContextManifest> &manifest);
 

@@ -157,7 +157,8 @@ bool AiPanelSessionController::canStart() {
 
 AiContextManifest AiPanelSessionController::_buildManifest(const QString &instruction,
                                                            const QList<ContextBlock> &blocks) const {
-    return AiContextManifestBuilder::build(blocks, _effectiveConfig(), _sourceText(), _params.functionType, instruction);
+    return AiContextManifestBuilder::build(blocks, _effectiveConfig(), _sourceText(), _params.functionType, instruction,
+                                           _boundedLocalContext());
 }
 
 // ---- Snapshot changes
@@ -330,6 +331,16 @@ void AiPanelSessionController::selectCandidate(int index) {
 
 // ---- Start
 
+PromptLanguage AiPanelSessionController::_chapterLanguage(const PromptRequestInputs &inputs) const {
+    // What the action works on and what surrounds it, then the chapter's own text.
+    QString sample = inputs.selectedText.value_or(QString());
+    if (inputs.localContext) sample += QLatin1Char('\n') + inputs.localContext->before + QLatin1Char('\n') + inputs.localContext->after;
+    for (const ContextBlock &block : _snapshot.blocks) {
+        if (block.key == QLatin1String("currentChapterFulltext")) sample += QLatin1Char('\n') + block.content.left(4000);
+    }
+    return promptLanguageOf(sample);
+}
+
 AiSessionInvocationDraft AiPanelSessionController::_buildDraft(const QString &instruction) {
     const ContinuePromptConfig config = _effectiveConfig();
     PromptRequestInputs inputs;
@@ -338,6 +349,7 @@ AiSessionInvocationDraft AiPanelSessionController::_buildDraft(const QString &in
     inputs.localContext = _boundedLocalContext();
     inputs.expandRequest = writingRatioRequest();
     inputs.writingOptions = _writingOptions;
+    inputs.language = _chapterLanguage(inputs);
     const PromptBudgetResult kept =
         PromptBudgetEnforcer().enforce(_snapshot.blocks, config.tokenBudget, _params.functionType, inputs, &_composer);
     if (config.tokenBudget > 0 && kept.promptTokens > config.tokenBudget) throw StateError(budgetExceeded);

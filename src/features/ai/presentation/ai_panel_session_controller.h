@@ -9,6 +9,7 @@
 #include "features/ai/domain/ai_writing_preferences.h"
 #include "features/ai/domain/ai_writing_request_options.h"
 #include "features/ai/domain/continue_prompt_config.h"
+#include "features/ai/domain/prompt_language.h"
 #include "features/ai/presentation/ai_panel_session.h"
 #include "features/ai/prompt/ai_suggestion_mapper.h"
 #include "features/ai/prompt/prompt_composer.h"
@@ -111,6 +112,8 @@ private:
     std::optional<QString> _sourceText() const;
     std::optional<AiSelectionLocalContext> _localContext() const;
     std::optional<AiSelectionLocalContext> _boundedLocalContext() const;
+    // The language the chapter is written in, from the request's text and the chapter's.
+    PromptLanguage _chapterLanguage(const PromptRequestInputs &inputs) const;
     ContinuePromptConfig _effectiveConfig() const;
     AiContextManifest _buildManifest(const QString &instruction, const QList<ContextBlock> &blocks) const;
     AiSessionInvocationDraft _buildDraft(const QString &instruction);

@@ -2,11 +2,13 @@
 
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
+#include "app/navigation/app_auth_navigation.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/ai/data/ai_error_feedback.h"
+#include "features/ai/data/ai_exceptions.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/domain/ai_writing_action_definition.h"
 #include "features/ai/presentation/ai_chapter_analysis_result_view.h"
@@ -115,7 +117,13 @@ QString panelRetryKey(const std::optional<AiWritingActionSpec> &spec) {
     return MessageKeys::aiWritingTryAgain;
 }
 
-QString panelAcceptKey(const std::optional<AiWritingActionSpec> &spec) {
+// What the accept button does, in its own words: a rewrite of the whole chapter replaces
+// nothing, it is shown as a draft to copy from.
+QString panelAcceptKey(const std::optional<AiWritingActionSpec> &spec, const std::optional<AiPanelInputTarget> &target) {
+    if (spec && spec->applyMode == AiWritingApplyMode::replaceRange && target &&
+        target->scope == AiPanelInputScope::chapter) {
+        return MessageKeys::aiWritingShowChapterDraft;
+    }
     if (spec && spec->resultCopy == AiWritingResultCopy::expand) return MessageKeys::aiExpandApply;
     if (spec && spec->applyMode == AiWritingApplyMode::insertParagraph) return MessageKeys::aiWritingInsertContinuation;
     if (spec && spec->applyMode == AiWritingApplyMode::insertInline) return MessageKeys::aiWritingInsertSentence;
@@ -407,7 +415,18 @@ QWidget *AiPanelBody::_buildSections() {
     };
 
     if (snapshot.error && phase != AiSessionPhase::applied) {
-        add(new AiStatusBanner(panelErrorText(*snapshot.error), AiStatusTone::warning), QStringLiteral("aiPanelError"));
+        // Signed out, or a sign-in the server no longer takes: the way to sign in is offered here.
+        std::optional<QString> action;
+        std::function<void()> onAction;
+        if (*snapshot.error == AiClientCodes::unauthorized) {
+            action = appText(MessageKeys::userGoToLogin);
+            const QPointer<AiPanelBody> self(this);
+            onAction = [self] {
+                if (self) self->_goToSignIn();
+            };
+        }
+        add(new AiStatusBanner(panelErrorText(*snapshot.error), AiStatusTone::warning, 0, action, onAction),
+            QStringLiteral("aiPanelError"));
     }
     if (phase == AiSessionPhase::ready && spec && spec->sourceMode == AiWritingSourceMode::rewriteRange &&
         _controller->inputTargets().size() >= 2) {
@@ -417,8 +436,12 @@ QWidget *AiPanelBody::_buildSections() {
                                                                     : _controller->selectedText();
     if (_controller->selectedTarget() && _controller->selectedTarget()->text.isEmpty()) selected = _controller->selectedText();
     if (selected && !selected->isEmpty()) {
+        // The card says what the action works on: a paragraph or the whole chapter is no selection.
+        const std::optional<AiPanelInputTarget> &target = _controller->selectedTarget();
+        const QString what = target && target->scope != AiPanelInputScope::selection ? writingScopeLabel(target->scope)
+                                                                                     : appText(MessageKeys::aiPanelSelectedText);
         const QString title = appText(MessageKeys::aiPanelSelectedTextCount,
-                                      {{QStringLiteral("label"), appText(MessageKeys::aiPanelSelectedText)},
+                                      {{QStringLiteral("label"), what},
                                        {QStringLiteral("count"), panelCount(selected->size())}});
         QLabel *text = panelLabel(*selected, nullptr, "bodySmall");
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -660,7 +683,7 @@ QWidget *AiPanelBody::_buildFooter() {
             [self] {
                 if (self) detachTask(self->retry(), panelTaskSource);
             },
-            panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec));
+            panelRejectKey(spec), panelRetryKey(spec), panelAcceptKey(spec, _controller->selectedTarget()));
         break;
     }
     case AiSessionPhase::idle:
@@ -755,6 +778,12 @@ QCoro::Task<> AiPanelBody::_onChapterAnalysisApplied(QString workId, QString cha
 }
 
 void AiPanelBody::dismiss() { _close(std::nullopt); }
+
+void AiPanelBody::_goToSignIn() {
+    const QPointer<QWidget> opener = _frame && _frame->parentWidget() ? _frame->parentWidget() : parentWidget();
+    dismiss();
+    if (opener) AppAuthNavigation::pushLoginRequired(opener);
+}
 
 void AiPanelBody::_close(std::optional<QString> result) {
     if (_closed) return;

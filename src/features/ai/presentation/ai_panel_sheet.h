@@ -97,6 +97,8 @@ public:
     void toggleFocus(_WritingFocus focus, bool selected);
     // Closes the sheet without a result.
     void dismiss();
+    // Closes the panel and opens the sign-in page over the screen it was opened from.
+    void _goToSignIn();
 
     // Refreshes the outline above a chapter after its analysis was applied.
     QCoro::Task<> _onChapterAnalysisApplied(QString workId, QString chapterId);

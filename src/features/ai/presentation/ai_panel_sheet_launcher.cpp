@@ -31,6 +31,15 @@ AiPanelServices AiPanelSheetLauncher::servicesFrom(AppServiceRegistry &registry)
         const std::shared_ptr<UserSessionController> current = session.lock();
         return current ? current->state() : UserSessionState();
     });
+    // A token the gateway refuses is renewed once, or the session ends: the account then
+    // reads signed out everywhere, not only in the panel's message.
+    services.serviceOptions.refreshToken = [session]() -> QCoro::Task<std::optional<QString>> {
+        const std::shared_ptr<UserSessionController> current = session.lock();
+        if (!current) co_return std::nullopt;
+        const std::optional<QString> refused = current->state().jwt;
+        if (!refused) co_return std::nullopt;
+        co_return co_await current->renewRefusedToken(*refused);
+    };
     if (registry.contains<AiBillingSettlementNotifier>()) {
         services.billingNotifier = registry.get<AiBillingSettlementNotifier>().get();
     }

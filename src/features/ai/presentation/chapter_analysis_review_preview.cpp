@@ -137,6 +137,33 @@ _AnalysisSuggestionPreview reviewNotePreview(const Json &payload, const _DialogS
     return preview;
 }
 
+// A faction or a level of the power system, as the world entry it would add: its name and its
+// text, with what places it.
+_AnalysisSuggestionPreview worldEntryPreview(const QString &mode, const Json &payload, const _DialogStrings &s) {
+    const bool faction = mode == QLatin1String("faction_create");
+    const QString kindLabel = faction ? s.pick("势力", "Faction") : s.pick("成长体系", "Power Stage");
+    _AnalysisSuggestionPreview preview;
+    preview.heading = s.blockTitle(kindLabel, field(payload, "title"));
+    preview.tags = {s.pick("新增", "Create"), kindLabel};
+    preview.proposedTitle = field(payload, "title");
+    preview.proposedSummary = field(payload, "summary");
+    const auto detail = [&](const char *zh, const char *en, const char *key) {
+        const QString value = _displayValue(member(payload, key));
+        if (!value.isEmpty()) preview.details << _PreviewDetail{s.pick(zh, en), value};
+    };
+    if (faction) {
+        detail("所属地域", "Region", "regionName");
+        detail("影响力", "Influence", "influence");
+    } else {
+        detail("下一级", "Below", "belowName");
+        detail("上一级", "Above", "aboveName");
+        detail("战力值", "Power Value", "powerValue");
+    }
+    const Json evidence = nested(payload, "evidence");
+    if (!evidence.empty()) preview.details << _PreviewDetail{s.pick("正文证据", "Source Evidence"), field(evidence, "excerptSummary")};
+    return preview;
+}
+
 _AnalysisSuggestionPreview otherPreview(const QString &mode, const Json &payload, const _DialogStrings &s) {
     _AnalysisSuggestionPreview preview;
     preview.heading = s.pick("分析结果", "Analysis Result");
@@ -295,6 +322,9 @@ QCoro::Task<_AnalysisSuggestionPreview> _buildPreview(std::shared_ptr<StoryRepos
     if (mode == QLatin1String("relationship_review")) co_return relationshipPreview(payload, strings);
     if (mode == QLatin1String("rhythm_assessment")) co_return rhythmPreview(payload, strings);
     if (mode == QLatin1String("chapter_analysis_review_note")) co_return reviewNotePreview(payload, strings);
+    if (mode == QLatin1String("faction_create") || mode == QLatin1String("power_stage_create")) {
+        co_return worldEntryPreview(mode, payload, strings);
+    }
     co_return otherPreview(mode, payload, strings);
 }
 

@@ -71,9 +71,28 @@ QString promptContractBlock(const AiPromptRecipe &recipe) {
     return lines.join(QLatin1Char('\n'));
 }
 
-QString promptCandidateBlock(AiFunctionType function, const AiPromptRecipe &recipe) {
+QString promptCandidateBlock(AiFunctionType function, const AiPromptRecipe &recipe, bool english) {
     const qint64 count = recipe.outputContract.candidateCount;
     if (!isWritingFunction(function) || function == AiFunctionType::nextHint || count <= 1) return {};
+    if (english) {
+        return QStringList({
+                               QStringLiteral("【MULTI_CANDIDATE_OUTPUT】"),
+                               QStringLiteral("Give 1 to ") + QString::number(count) +
+                                   QStringLiteral(" candidates in the format below; each starts with its marker **on a "
+                                                  "line of its own**:"),
+                               QStringLiteral("【候选 1】"),
+                               QStringLiteral("(the candidate's text)"),
+                               QString(),
+                               QStringLiteral("【候选 2】"),
+                               QStringLiteral("(the candidate's text)"),
+                               QString(),
+                               QStringLiteral("Besides the marker lines write only the candidates' text: no JSON, code "
+                                              "blocks, explanations or anything before or after."),
+                               QStringLiteral("Each candidate takes a clearly different direction of rewriting and keeps "
+                                              "to the same constraints of fact and context above."),
+                           })
+            .join(QLatin1Char('\n'));
+    }
     return QStringList({
                            QStringLiteral("【MULTI_CANDIDATE_OUTPUT】"),
                            QStringLiteral("按下面格式给出 1 到 ") + QString::number(count) +
@@ -86,6 +105,27 @@ QString promptCandidateBlock(AiFunctionType function, const AiPromptRecipe &reci
                            QString(),
                            QStringLiteral("标记行之外只出现候选正文：不要输出 JSON、代码块、解释或任何前缀后缀。"),
                            QStringLiteral("每个候选必须代表一个明确不同的改写方向，并同样遵守上面的事实与上下文约束。"),
+                       })
+        .join(QLatin1Char('\n'));
+}
+
+// The length rule of an English prompt: one target, the request's own when it sets one, so
+// the prompt never asks for two lengths at once.
+QString englishPromptLengthBlock(AiFunctionType function, const AiPromptRecipe &recipe,
+                                 const PromptRequestInputs &inputs) {
+    const std::optional<qint64> chars =
+        inputs.writingOptions ? AiWritingRequestParameterRenderer::continuationChars(*inputs.writingOptions) : std::nullopt;
+    const QString instruction = prompt_texts::english::lengthInstruction(function, chars);
+    if (instruction.isEmpty()) return {};
+    const bool single = recipe.outputContract.candidateCount <= 1 || function == AiFunctionType::nextHint;
+    return QStringList({
+                           QStringLiteral("[Output length (hard limit)]"),
+                           instruction,
+                           QStringLiteral("Anything past the length is thrown away, so keep it tight rather than long."),
+                           single ? QStringLiteral("Write complete sentences: never stop mid-sentence; the last character "
+                                                   "must end a sentence.")
+                                  : QStringLiteral("Every candidate is complete sentences: never stop mid-sentence; each "
+                                                   "candidate ends with a sentence's final punctuation."),
                        })
         .join(QLatin1Char('\n'));
 }
@@ -128,6 +168,24 @@ bool isStoryPromptBlock(const ContextBlock &block) {
            block.key != QLatin1String("userInput");
 }
 
+// The writing rules of an English chapter: the built-in rules' own "use Simplified Chinese"
+// names the chapter's language instead.
+QString englishWritingNorms(QString norms) {
+    norms.replace(QStringLiteral("使用简体中文"), QStringLiteral("使用英文（本章正文的语言）"));
+    return norms;
+}
+
+QString composeEnglishSystemMessage(AiFunctionType function, const ContextBlock *worldRule,
+                                    const ContextBlock *writingNorms) {
+    QString text = prompt_texts::english::roleText(function) + QLatin1Char('\n') +
+                   prompt_texts::english::languageLine() + QLatin1Char('\n');
+    if (worldRule) text += QStringLiteral("\n[World constraints]\n") + worldRule->content + QLatin1Char('\n');
+    if (writingNorms) text += QStringLiteral("\n[Writing rules]\n") + englishWritingNorms(writingNorms->content) + QLatin1Char('\n');
+    text += QLatin1Char('\n') + prompt_texts::english::antiAiRules() + QLatin1Char('\n');
+    trimPromptEnd(text);
+    return text;
+}
+
 QString composeSystemMessage(AiFunctionType function, const ContextBlock *worldRule, const ContextBlock *writingNorms) {
     QString text = prompt_texts::roleText(function) + QLatin1Char('\n');
     if (function == AiFunctionType::analyzeChapter) {
@@ -159,32 +217,42 @@ QString composeUserMessage(const QList<ContextBlock> &usable, AiFunctionType fun
     QString text;
     text.reserve(storySize + selected.size() + local.before.size() + local.after.size() + inputs.userInput.size() + 8192);
 
+    const bool english = inputs.language == PromptLanguage::english && isWritingFunction(function);
     const bool rewritesSelection = function == AiFunctionType::expand || function == AiFunctionType::condense ||
                                    function == AiFunctionType::polish;
     if (rewritesSelection && !selected.isEmpty()) {
-        text += QStringLiteral("【待处理文本】\n");
+        text += english ? QStringLiteral("[Text to work on]\n") : QStringLiteral("【待处理文本】\n");
         text += selected;
         text += QStringLiteral("\n\n");
     }
     if (local.isNotEmpty()) {
-        text += QStringLiteral("【选区局部上下文】\n");
+        text += english ? QStringLiteral("[Text around the selection]\n") : QStringLiteral("【选区局部上下文】\n");
         if (!local.before.isEmpty()) {
-            text += QStringLiteral("前文：");
+            text += english ? QStringLiteral("Before: ") : QStringLiteral("前文：");
             text += local.before;
             text += QLatin1Char('\n');
         }
         if (!local.after.isEmpty()) {
-            text += QStringLiteral("后文：");
+            text += english ? QStringLiteral("After: ") : QStringLiteral("后文：");
             text += local.after;
             text += QLatin1Char('\n');
         }
         text += QLatin1Char('\n');
     }
     if (inputs.writingOptions) {
-        text += AiWritingRequestParameterRenderer::render(*inputs.writingOptions, selected.size());
+        text += AiWritingRequestParameterRenderer::renderIn(english ? PromptLanguage::english : PromptLanguage::chinese,
+                                                            *inputs.writingOptions, selected.size());
         text += QStringLiteral("\n\n");
     }
-    if (function == AiFunctionType::expand && inputs.expandRequest) {
+    if (function == AiFunctionType::expand && inputs.expandRequest && english) {
+        const AiExpandRequest &request = *inputs.expandRequest;
+        text += QStringLiteral("[Expansion target]\nThe original has ") + QString::number(request.sourceChars) +
+                QStringLiteral(" characters; the author chose ") + promptRatioText(request.ratio) +
+                QStringLiteral("x, an effective target of ") + QString::number(request.minChars) + QLatin1Char('-') +
+                QString::number(request.maxChars) + QStringLiteral(" characters.\n") +
+                QStringLiteral("Keep the narrative's start and end points and add no event that would change the later "
+                               "plot; enlarge only action, the senses, inner life, dialogue and the surroundings.\n\n");
+    } else if (function == AiFunctionType::expand && inputs.expandRequest) {
         const AiExpandRequest &request = *inputs.expandRequest;
         text += QStringLiteral("【扩写长度目标】\n原文 ") + QString::number(request.sourceChars) + QStringLiteral(" 字；作者选择 ") +
                 promptRatioText(request.ratio) + QStringLiteral(" 倍，实际有效目标（") + QString::number(request.minChars) +
@@ -192,7 +260,7 @@ QString composeUserMessage(const QList<ContextBlock> &usable, AiFunctionType fun
                 QStringLiteral("保持原叙事起止节点，不新增会改变后续剧情的事件；仅放大动作、感官、心理、对话和环境细节。\n\n");
     }
     if (hasStory) {
-        text += QStringLiteral("【创作上下文】\n");
+        text += english ? QStringLiteral("[Creative context]\n") : QStringLiteral("【创作上下文】\n");
         for (const ContextBlock &block : usable) {
             if (!isStoryPromptBlock(block)) continue;
             text += block.content;
@@ -201,21 +269,26 @@ QString composeUserMessage(const QList<ContextBlock> &usable, AiFunctionType fun
     }
     const QString request = TextRules::trim(inputs.userInput);
     if (!request.isEmpty()) {
-        text += QStringLiteral("【作者补充要求】\n");
+        text += english ? QStringLiteral("[The author's request]\n") : QStringLiteral("【作者补充要求】\n");
         text += request;
         text += QStringLiteral("\n\n");
     }
 
     text += promptContractBlock(recipe) + QLatin1Char('\n');
-    const QString candidates = promptCandidateBlock(function, recipe);
+    const QString candidates = promptCandidateBlock(function, recipe, english);
     if (!candidates.isEmpty()) text += QLatin1Char('\n') + candidates + QLatin1Char('\n');
-    const QString length = promptLengthBlock(function, recipe);
+    const QString length = english ? englishPromptLengthBlock(function, recipe, inputs) : promptLengthBlock(function, recipe);
     if (!length.isEmpty()) text += QLatin1Char('\n') + length + QLatin1Char('\n');
     text += QLatin1Char('\n');
 
     const bool multiCandidate = isWritingFunction(function) && function != AiFunctionType::nextHint &&
                                 recipe.outputContract.candidateCount > 1;
-    text += multiCandidate ? prompt_texts::multiCandidateFinalInstruction() : prompt_texts::finalInstruction(function);
+    if (english) {
+        text += multiCandidate ? prompt_texts::english::multiCandidateFinalInstruction()
+                               : prompt_texts::english::finalInstruction(function);
+    } else {
+        text += multiCandidate ? prompt_texts::multiCandidateFinalInstruction() : prompt_texts::finalInstruction(function);
+    }
     trimPromptEnd(text);
     return text;
 }
@@ -233,8 +306,10 @@ QList<ChatMessage> PromptComposer::compose(const QList<ContextBlock> &blocks, bo
     const ContextBlock *worldRule = includeWorldRules ? firstUsablePromptBlock(usable, QLatin1String("worldRule")) : nullptr;
     const ContextBlock *writingNorms =
         includeWritingNorms ? firstUsablePromptBlock(usable, QLatin1String("writingNorms")) : nullptr;
+    const bool english = inputs.language == PromptLanguage::english && isWritingFunction(function);
     return {
-        ChatMessage{QStringLiteral("system"), composeSystemMessage(function, worldRule, writingNorms)},
+        ChatMessage{QStringLiteral("system"), english ? composeEnglishSystemMessage(function, worldRule, writingNorms)
+                                                      : composeSystemMessage(function, worldRule, writingNorms)},
         ChatMessage{QStringLiteral("user"), composeUserMessage(usable, function, recipe, inputs)},
     };
 }

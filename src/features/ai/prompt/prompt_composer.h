@@ -6,6 +6,7 @@
 #include "features/ai/domain/ai_panel_input.h"
 #include "features/ai/domain/ai_writing_request_options.h"
 #include "features/ai/domain/context_block.h"
+#include "features/ai/domain/prompt_language.h"
 
 #include <QList>
 #include <QString>
@@ -22,6 +23,9 @@ struct PromptRequestInputs {
     std::optional<AiSelectionLocalContext> localContext;
     std::optional<AiExpandRequest> expandRequest;
     std::optional<AiWritingRequestOptions> writingOptions;
+    // The chapter's language: a writing prompt for a chapter in English is written in English
+    // and names it; analysis prompts stay as they are.
+    PromptLanguage language = PromptLanguage::chinese;
 };
 
 // Turns a request's context blocks, its function and the author's inputs into the system and

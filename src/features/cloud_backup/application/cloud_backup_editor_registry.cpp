@@ -129,6 +129,12 @@ QCoro::Task<> CloudBackupEditorRegistry::restoreClosedWork(QString workId, Resto
     if (failure) std::rethrow_exception(failure);
 }
 
+void CloudBackupEditorRegistry::setInputHeld(bool held) {
+    if (_inputHeld == held) return;
+    _inputHeld = held;
+    _announce();
+}
+
 QCoro::Task<> CloudBackupEditorRegistry::dispose() {
     _disposed = true;
     co_return;

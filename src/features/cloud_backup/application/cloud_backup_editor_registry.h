@@ -84,6 +84,11 @@ public:
     // or another restore of it runs; the action then does not run.
     QCoro::Task<> restoreClosedWork(QString workId, RestoreAction action);
 
+    // While the program's close or quit saves the open works, their editors take no input: a
+    // key that comes then is refused, never taken after one that was. Announced as a change.
+    void setInputHeld(bool held);
+    bool isInputHeld() const { return _inputHeld; }
+
     // Closes the change events: registrations still work, but nothing is announced.
     QCoro::Task<> dispose();
     bool isDisposed() const { return _disposed; }
@@ -106,6 +111,7 @@ private:
 
     QHash<QString, std::vector<Registration>> _editors;
     QSet<QString> _restoring;
+    bool _inputHeld = false;
     bool _disposed = false;
 };
 

@@ -16,6 +16,7 @@
 #include "features/story/data/story_repository.h"
 #include "shared/data/path_segment.h"
 
+#include <QSet>
 #include <QUuid>
 
 namespace inkvale {
@@ -43,6 +44,13 @@ QList<Companion> readPortableRecords(const Json &payload, const char *key, Read 
     for (const Json &record : records) rows.append(read(record));
     return rows;
 }
+// Awaits a deletion whose failure changes nothing for the caller.
+QCoro::Task<> deletePortableFileQuietly(QCoro::Task<> deletion) {
+    try {
+        co_await std::move(deletion);
+    } catch (const std::exception &) {
+    }
+}
 } // namespace
 
 PortableWorkBackupRepository::PortableWorkBackupRepository(std::shared_ptr<StoryRepository> storyRepository,
@@ -51,10 +59,40 @@ PortableWorkBackupRepository::PortableWorkBackupRepository(std::shared_ptr<Story
     : _storyRepository(std::move(storyRepository)), _coverStorage(std::move(coverStorage)),
       _uuidGenerator(uuidGenerator ? std::move(uuidGenerator) : std::function<QString()>(randomPortableUuid)) {}
 
-QCoro::Task<> PortableWorkBackupRepository::_replaceWorkRows(std::function<void()> stillCurrent,
+PortableWorkBackupRepository::~PortableWorkBackupRepository() = default;
+
+std::shared_ptr<_PortableWorkMutex> PortableWorkBackupRepository::_mutexFor(const QString &workId) {
+    std::shared_ptr<_PortableWorkMutex> &mutex = _mutexes[workId];
+    if (!mutex) mutex = std::make_shared<_PortableWorkMutex>();
+    return mutex;
+}
+
+QCoro::Task<PortableWorkBackupArchive> PortableWorkBackupRepository::createBackup(QString workId) {
+    const std::shared_ptr<_PortableWorkMutex> mutex = _mutexFor(workId);
+    const std::function<QCoro::Task<PortableWorkBackupArchive>()> action = [this, workId] {
+        return _createBackupUnlocked(workId);
+    };
+    co_return co_await mutex->protect(action);
+}
+
+QCoro::Task<PortableWorkBackupArchive> PortableWorkBackupRepository::_createBackupUnlocked(QString workId) {
+    co_return co_await _capture(workId, CaptureMode::strict);
+}
+
+QCoro::Task<> PortableWorkBackupRepository::restoreBackup(PortableWorkBackupArchive archive, StillCurrent stillCurrent,
+                                                          QString workId) {
+    const std::shared_ptr<_PortableWorkMutex> mutex = _mutexFor(workId);
+    const std::function<QCoro::Task<>()> action = [this, archive, stillCurrent, workId] {
+        return _restoreUnlocked(archive, stillCurrent, workId);
+    };
+    co_await mutex->protect(action);
+}
+
+QCoro::Task<> PortableWorkBackupRepository::_replaceWorkRows(StillCurrent stillCurrent,
                                                              QHash<QString, ChapterDocumentRef> stagedDocuments,
                                                              std::optional<_RestoredCover> restoredCover, Json payload,
-                                                             QString workId) {
+                                                             QString workId, QStringList replacedAssets) {
+    namespace rows = portable_work_payload;
     const auto workRecord = payload.find("work");
     if (workRecord == payload.end() || !workRecord->is_object()) throwPortablePayloadInvalid();
     if (portable_payload::requiredText(*workRecord, "id") != workId) {
@@ -66,14 +104,17 @@ QCoro::Task<> PortableWorkBackupRepository::_replaceWorkRows(std::function<void(
     const auto chapters = payload.find("chapters");
     if (chapters != payload.end() && chapters->is_array()) {
         for (const Json &record : *chapters) {
-            if (record.is_object()) portableChapterFileId(record, portable_work_payload::chapterFormat(record));
+            if (record.is_object()) portableChapterFileId(record, rows::chapterFormat(record));
         }
     }
 
     AppDatabase &database = _storyRepository->database();
     QList<StoryContentSnapshot> removedSnapshots;
+    QList<StoryChapter> removedChapters;
+    std::optional<StoryWorkCover> removedCover;
+    // The chapter documents the new rows read, as "<documentId><extension>".
+    QSet<QString> readDocuments;
     co_await database.transaction([&](DatabaseTransaction &tx) -> QCoro::Task<> {
-        namespace rows = portable_work_payload;
         // Arguments live in named locals: temporaries inside a co_await expression are not safe
         // with every compiler this builds on.
         const SqlArgs workArgs{SqlValue(workId)};
@@ -103,7 +144,9 @@ QCoro::Task<> PortableWorkBackupRepository::_replaceWorkRows(std::function<void(
         co_await database.storyBlocks().deleteWhere(tx, byWork, workArgs);
         removedSnapshots = co_await database.storyContentSnapshots().selectWhere(tx, byWork, workArgs);
         co_await database.storyContentSnapshots().deleteWhere(tx, byWork, workArgs);
+        removedChapters = co_await database.storyChapters().selectWhere(tx, byWork, workArgs);
         co_await database.storyChapters().deleteWhere(tx, byWork, workArgs);
+        removedCover = co_await database.storyWorkCovers().findByKey(tx, workKey);
         co_await database.storyWorkCovers().deleteWhere(tx, byWork, workArgs);
 
         const std::optional<QString> coverUri =
@@ -114,11 +157,17 @@ QCoro::Task<> PortableWorkBackupRepository::_replaceWorkRows(std::function<void(
             co_await database.storyWorks().insert(tx, work);
         }
 
+        readDocuments.clear();
         const auto chapterRows = readPortableRecords<StoryChaptersCompanion>(payload, "chapters", [&](const Json &record) {
-            const auto staged = stagedDocuments.constFind(portable_payload::requiredText(record, "id"));
-            return rows::chapterRow(record, workId,
-                                    staged == stagedDocuments.constEnd() ? std::nullopt
-                                                                         : std::optional<QString>(staged->relativePath));
+            const QString id = portable_payload::requiredText(record, "id");
+            const auto staged = stagedDocuments.constFind(id);
+            const std::optional<QString> contentPath =
+                staged == stagedDocuments.constEnd() ? std::nullopt : std::optional<QString>(staged->relativePath);
+            StoryChaptersCompanion row = rows::chapterRow(record, workId, contentPath);
+            const ChapterContentFormat format = rows::chapterFormat(record);
+            readDocuments.insert(ChapterDocumentStore::chapterDocumentIdForRead(id, contentPath, format) +
+                                 extensionOf(format));
+            return row;
         });
         co_await database.storyChapters().insertAll(tx, chapterRows);
         const auto cardRows = readPortableRecords<StoryChapterCardsCompanion>(
@@ -145,16 +194,32 @@ QCoro::Task<> PortableWorkBackupRepository::_replaceWorkRows(std::function<void(
         if (stillCurrent) stillCurrent();
     });
 
-    // The snapshots' documents belonged to the replaced bodies; the rows naming them are gone.
+    // Committed: the files only the replaced rows named go. Their bytes stay in the safety
+    // backup; a file left behind harms nothing, so failures are ignored.
     ChapterDocumentStore &documents = _storyRepository->documentStore();
     for (const StoryContentSnapshot &snapshot : std::as_const(removedSnapshots)) {
         if (!isValidPathSegment(snapshot.chapterId) || !isValidPathSegment(snapshot.id)) continue;
-        try {
-            const QString documentId = snapshot.chapterId + QStringLiteral(".snapshot.") + snapshot.id;
-            co_await documents.deleteChapterFile(documentId, workId, ChapterContentFormat::markdown);
-        } catch (const std::exception &) {
-            // The rows are replaced already; a snapshot file left behind harms nothing.
-        }
+        const QString documentId = snapshot.chapterId + QStringLiteral(".snapshot.") + snapshot.id;
+        QCoro::Task<> deletion = documents.deleteChapterFile(documentId, workId, ChapterContentFormat::markdown);
+        co_await deletePortableFileQuietly(std::move(deletion));
+    }
+    for (const StoryChapter &chapter : std::as_const(removedChapters)) {
+        const ChapterContentFormat format =
+            tryParseChapterContentFormat(chapter.contentFormat).value_or(ChapterContentFormat::markdown);
+        const QString documentId =
+            ChapterDocumentStore::chapterDocumentIdForRead(chapter.id, chapter.contentPath, format);
+        if (readDocuments.contains(documentId + extensionOf(format)) || !isValidPathSegment(documentId)) continue;
+        QCoro::Task<> deletion = documents.deleteChapterFile(documentId, workId, format);
+        co_await deletePortableFileQuietly(std::move(deletion));
+    }
+    if (removedCover && _coverStorage && (!restoredCover || restoredCover->coverId != removedCover->coverId) &&
+        isValidPathSegment(removedCover->coverId)) {
+        QCoro::Task<> deletion = _coverStorage->deleteCover(workId, removedCover->coverId);
+        co_await deletePortableFileQuietly(std::move(deletion));
+    }
+    for (const QString &asset : std::as_const(replacedAssets)) {
+        QCoro::Task<> deletion = documents.deleteWorkAsset(asset, workId);
+        co_await deletePortableFileQuietly(std::move(deletion));
     }
 }
 

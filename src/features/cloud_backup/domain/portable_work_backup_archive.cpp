@@ -8,7 +8,7 @@ namespace inkvale {
 
 PortableWorkBackupArchive::PortableWorkBackupArchive(PortableWorkBackupManifest manifest,
                                                      const PortableBackupObjectBytes &objects) {
-    auto data = std::make_shared<Data>(Data{std::move(manifest), {}, {}});
+    auto data = std::make_shared<Data>(std::move(manifest));
     data->paths.reserve(objects.size());
     data->bytes.reserve(objects.size());
     for (const auto &[path, bytes] : objects) {
@@ -24,14 +24,24 @@ QByteArray PortableWorkBackupArchive::read(const QString &logicalPath) const {
     return *found;
 }
 
-void PortableWorkBackupArchive::verify() const {
+void PortableWorkBackupArchive::verify() const { _verify(true); }
+
+PortableWorkBackupArchive PortableWorkBackupArchive::fromDescribedBytes(PortableWorkBackupManifest manifest,
+                                                                        const PortableBackupObjectBytes &objects) {
+    PortableWorkBackupArchive archive(std::move(manifest), objects);
+    archive._verify(false);
+    return archive;
+}
+
+void PortableWorkBackupArchive::_verify(bool hashObjects) const {
+    if (_data->verified.load()) return;
     QSet<QString> listed;
     for (const PortableBackupObject &descriptor : _data->manifest.objects()) {
         descriptor.validate();
         listed.insert(descriptor.logicalPath);
         const auto found = _data->bytes.constFind(descriptor.logicalPath);
         if (found == _data->bytes.constEnd() || found->size() != descriptor.sizeBytes ||
-            portableSha256Hex(*found) != descriptor.sha256) {
+            (hashObjects && portableSha256Hex(*found) != descriptor.sha256)) {
             throw PortableBackupFormatError(QStringLiteral("portable_backup_object_integrity_invalid"));
         }
     }
@@ -41,6 +51,7 @@ void PortableWorkBackupArchive::verify() const {
     for (const QString &path : _data->paths) {
         if (!listed.contains(path)) throw PortableBackupFormatError(QStringLiteral("portable_backup_object_unlisted"));
     }
+    _data->verified.store(true);
 }
 
 } // namespace inkvale

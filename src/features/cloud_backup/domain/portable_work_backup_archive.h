@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -33,14 +34,24 @@ public:
     // Each listed object held with its size and digest ("portable_backup_object_integrity_invalid",
     // after the descriptor's own checks), and nothing held that is not listed
     // ("portable_backup_object_unlisted").
+    // An archive never changes, so a verified one is not hashed again.
     void verify() const;
+
+    // An archive whose descriptors were made from these very bytes a moment before (by
+    // portableBackupObjectForBytes, as a capture does): verified like any other, except that
+    // each object's digest is not computed a second time.
+    static PortableWorkBackupArchive fromDescribedBytes(PortableWorkBackupManifest manifest,
+                                                        const PortableBackupObjectBytes &objects);
 
 private:
     struct Data {
+        explicit Data(PortableWorkBackupManifest manifest) : manifest(std::move(manifest)) {}
         PortableWorkBackupManifest manifest;
         QStringList paths;
         QHash<QString, QByteArray> bytes;
+        mutable std::atomic<bool> verified{false};
     };
+    void _verify(bool hashObjects) const;
     std::shared_ptr<const Data> _data;
 };
 

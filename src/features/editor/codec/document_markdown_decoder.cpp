@@ -16,8 +16,28 @@ namespace {
 struct DocumentMarkdownSegment {
     TextDelta delta;
     QString imageUrl;
+    QString imageAlt;
     bool isImage = false;
 };
+
+// An image block; its alternative text on one line, blanks collapsed.
+DocumentNode documentMarkdownImage(const DocumentMarkdownSegment &segment) {
+    DocumentNode image(BlockTypes::image);
+    image.attributes.insert(BlockAttributes::url, segment.imageUrl);
+    QString alt;
+    bool blank = false;
+    for (const QChar c : segment.imageAlt) {
+        if (TextRules::isWhitespace(c.unicode())) {
+            blank = !alt.isEmpty();
+            continue;
+        }
+        if (blank) alt += QLatin1Char(' ');
+        blank = false;
+        alt += c;
+    }
+    if (!alt.isEmpty()) image.attributes.insert(BlockAttributes::alt, alt);
+    return image;
+}
 
 // The text being read for one leaf block.
 struct DocumentMarkdownCollector {
@@ -280,9 +300,7 @@ private:
     static void _joinAroundImages(DocumentMarkdownCollector collector, TextDelta &text, std::vector<DocumentNode> &images) {
         for (DocumentMarkdownSegment &segment : collector.segments) {
             if (segment.isImage) {
-                DocumentNode image(BlockTypes::image);
-                image.attributes.insert(BlockAttributes::url, segment.imageUrl);
-                images.push_back(std::move(image));
+                images.push_back(documentMarkdownImage(segment));
             } else {
                 text.append(segment.delta);
             }
@@ -336,7 +354,11 @@ private:
     }
 
     void _add(const QString &text) {
-        if (_image > 0) return; // the alternative text of an image
+        if (_image > 0) {
+            // The alternative text of the image being read: plain text, whatever marks it.
+            if (_collector && !_collector->segments.empty()) _collector->segments.back().imageAlt += text;
+            return;
+        }
         if (_math > 0) {
             _mathText += text;
             return;
@@ -417,9 +439,7 @@ private:
         collector.segments.push_back(std::move(tail));
         for (DocumentMarkdownSegment &segment : collector.segments) {
             if (segment.isImage) {
-                DocumentNode image(BlockTypes::image);
-                image.attributes.insert(BlockAttributes::url, segment.imageUrl);
-                _deliver(std::move(image), false);
+                _deliver(documentMarkdownImage(segment), false);
             } else if (!TextRules::isBlank(segment.delta.toPlainText())) {
                 _deliver(DocumentNode::textBlock(BlockTypes::paragraph, segment.delta), true);
             }

@@ -169,7 +169,11 @@ public:
     void encode(const DocumentNode &node, const MarkdownEncoder &, const MarkdownBlockContext &,
                 MarkdownWriter &out) const override {
         const QString url = node.attributes.value(BlockAttributes::url).toString();
-        out.write(QStringLiteral("![](") + MarkdownInlineEncoder::destination(url) + QStringLiteral(")\n"));
+        // One line, escaped as a cell's text is: it reads back as the same words.
+        const QString alt = MarkdownInlineEncoder::escaped(
+            TextDelta(node.attributes.value(BlockAttributes::alt).toString()), MarkdownInlineEncoder::Scope::tableCell);
+        out.write(QStringLiteral("![") + alt + QStringLiteral("](") + MarkdownInlineEncoder::destination(url) +
+                  QStringLiteral(")\n"));
     }
 };
 

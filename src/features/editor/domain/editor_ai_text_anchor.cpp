@@ -25,10 +25,21 @@ void hashUnit(quint32 &hash, char16_t unit) {
     hash *= fnvPrime;
 }
 
-// The selection in document order: a selection made backwards is the same range.
+// The selection in document order: a selection made backwards is the same range. One that
+// runs to the start of the next block only takes the first block's break with it (a
+// triple-click selects a paragraph so): it is a selection within that block, to its end.
 std::optional<TextSelection> orderedSelection(const EditorState &state) {
     if (!state.selection()) return std::nullopt;
-    return state.selection()->normalized();
+    TextSelection selection = state.selection()->normalized();
+    const NodePath &from = selection.start.path;
+    const NodePath &to = selection.end.path;
+    if (from != to && selection.end.offset == 0 && !from.isEmpty() && from.size() == to.size() &&
+        from.mid(0, from.size() - 1) == to.mid(0, to.size() - 1) && to.last() == from.last() + 1) {
+        if (const DocumentNode *node = state.document().nodeAt(from); node && node->hasText()) {
+            selection.end = TextPosition{from, int(node->plainText().size())};
+        }
+    }
+    return selection;
 }
 
 QString earlierParagraphsText(const EditorDocument &document, const NodePath &path) {
@@ -52,6 +63,33 @@ QStringList normalizedParagraphs(const QString &result) {
         if (!trimmed.isEmpty()) paragraphs << trimmed;
     }
     return paragraphs;
+}
+
+// Spaced writing: Latin and most other scripts put a space between words; CJK text does not.
+bool spacedCharacter(QChar c) { return !TextRules::isWhitespace(c.unicode()) && !TextRules::isCjkCharacter(c.unicode()); }
+
+// Whether a text of spaced writing may start right here after a space: a word, a number or an
+// opening quote or bracket; never a comma, full stop or closing mark.
+bool startsSpacedWord(QChar c) {
+    if (!spacedCharacter(c)) return false;
+    if (c.isLetterOrNumber()) return true;
+    const QChar::Category category = c.category();
+    return category == QChar::Punctuation_Open || category == QChar::Punctuation_InitialQuote ||
+           c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+// The inserted sentence with the spaces that join it to spaced text around the caret: "sea."
+// and "She ran." become "sea. She ran."; CJK text on either side takes none.
+QString spacedForCaret(const QString &inserted, const QString &before, const QString &after) {
+    QString text = inserted;
+    if (!before.isEmpty() && spacedCharacter(before.back()) && startsSpacedWord(text.front())) {
+        text.prepend(QLatin1Char(' '));
+    }
+    if (!after.isEmpty() && after.front().isLetterOrNumber() && spacedCharacter(after.front()) &&
+        spacedCharacter(text.back())) {
+        text.append(QLatin1Char(' '));
+    }
+    return text;
 }
 
 } // namespace
@@ -188,9 +226,10 @@ EditorAiApplyResult EditorAiTextAnchor::insertInline(const QString &chapterId, E
     const QString normalized = TextRules::trim(QString(result).remove(lineBreaks));
     if (!_validateCaret(chapterId, state)) return EditorAiApplyResult::failure(caretUnsafe);
     if (normalized.isEmpty()) return EditorAiApplyResult::failure(inlineEmpty);
+    const QString inserted = spacedForCaret(normalized, textBefore, textAfter);
     EditorTransaction transaction;
-    transaction.insertText(path, startOffset, normalized);
-    transaction.setSelectionAfter(TextSelection::caret(path, startOffset + int(normalized.size())));
+    transaction.insertText(path, startOffset, inserted);
+    transaction.setSelectionAfter(TextSelection::caret(path, startOffset + int(inserted.size())));
     if (!state.apply(std::move(transaction))) return EditorAiApplyResult::failure(caretUnsafe);
     return EditorAiApplyResult::success();
 }

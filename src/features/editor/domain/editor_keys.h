@@ -46,6 +46,8 @@ inline constexpr QLatin1String level{"level"};
 inline constexpr QLatin1String checked{"checked"};
 inline constexpr QLatin1String language{"language"};
 inline constexpr QLatin1String url{"url"};
+// An image's alternative text.
+inline constexpr QLatin1String alt{"alt"};
 inline constexpr QLatin1String width{"width"};
 inline constexpr QLatin1String height{"height"};
 inline constexpr QLatin1String columnCount{"colsLen"};

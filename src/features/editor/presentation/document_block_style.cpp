@@ -21,8 +21,9 @@ bool documentIsListType(const QString &type) {
     return type == BlockTypes::bulletedList || type == BlockTypes::numberedList || type == BlockTypes::todoList;
 }
 
-// Room the ancestors of `path` take on the left.
-double documentAncestorIndent(const EditorDocument *document, const NodePath &path) {
+// Room the ancestors of `path` take on the left; `inGrid` when the block is inside a table
+// shown as a grid.
+double documentAncestorIndent(const EditorDocument *document, const NodePath &path, bool inGrid) {
     if (!document) return std::max<qsizetype>(0, path.size() - 1) * DocumentBlockStyle::nestingIndent;
     double indent = 0;
     NodePath ancestor;
@@ -35,9 +36,9 @@ double documentAncestorIndent(const EditorDocument *document, const NodePath &pa
         } else if (node->type == BlockTypes::quote) {
             indent += DocumentBlockStyle::quoteIndent;
         } else if (node->type == BlockTypes::tableCell) {
-            // A grid cell is a column of its own: its blocks start at its left edge.
-            const DocumentNode *table = document->nodeAt(NodePaths::parent(ancestor));
-            indent = table && DocumentProjector::isGridTable(*table) ? 0 : indent + DocumentBlockStyle::tableCellIndent;
+            // A grid cell is a column of its own: its blocks start at its left edge. A grid
+            // holds no tables, so this cell is the grid's.
+            indent = inGrid ? 0 : indent + DocumentBlockStyle::tableCellIndent;
         } else if (node->type != BlockTypes::table) {
             indent += DocumentBlockStyle::nestingIndent;
         }
@@ -63,10 +64,9 @@ bool DocumentBlockStyle::isTableCellText(const EditorDocument &document, const N
     return parent && parent->type == BlockTypes::tableCell;
 }
 
-bool DocumentBlockStyle::isGridCellText(const EditorDocument &document, const NodePath &path) {
-    if (!isTableCellText(document, path)) return false;
-    const DocumentNode *table = document.nodeAt(NodePaths::parent(NodePaths::parent(path)));
-    return table && DocumentProjector::isGridTable(*table);
+bool DocumentBlockStyle::isGridCellText(const EditorDocument &document, const NodePath &path,
+                                        const QTextBlockFormat &handed) {
+    return DocumentProjector::isInGrid(handed) && isTableCellText(document, path);
 }
 
 QList<QTextLayout::FormatRange> DocumentBlockStyle::textFormats(const DocumentNode &node, double basePixelSize) {
@@ -118,7 +118,7 @@ QList<QTextLayout::FormatRange> DocumentBlockStyle::textFormats(const DocumentNo
 void DocumentBlockStyle::BlockFormat::operator()(const DocumentNode &node, const NodePath &path,
                                                 QTextBlockFormat &format) const {
     const EditorDocument *model = document ? document() : nullptr;
-    double left = documentAncestorIndent(model, path);
+    double left = documentAncestorIndent(model, path, DocumentProjector::isInGrid(format));
     const QString &type = node.type;
     if (documentIsListType(type)) {
         left += nestingIndent;
@@ -141,7 +141,9 @@ void DocumentBlockStyle::BlockFormat::operator()(const DocumentNode &node, const
     }
     if (left > 0) format.setLeftMargin(left);
     // Text in a grid cell keeps close lines, so a row is as tall as its text.
-    if (model && node.delta && isGridCellText(*model, path)) format.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
+    if (model && node.delta && isGridCellText(*model, path, format)) {
+        format.setLineHeight(125, QTextBlockFormat::ProportionalHeight);
+    }
 }
 
 QList<QTextLayout::FormatRange> DocumentBlockStyle::LayoutFormats::operator()(const DocumentNode &node,

@@ -49,8 +49,9 @@ QList<QTextLayout::FormatRange> textFormats(const DocumentNode &node, double bas
 
 // True for a paragraph (or other text block) directly inside a "table/cell".
 bool isTableCellText(const EditorDocument &document, const NodePath &path);
-// The same, for a cell of a table shown as a grid.
-bool isGridCellText(const EditorDocument &document, const NodePath &path);
+// The same, for a cell of a table shown as a grid; `handed` is the format the projector hands
+// a block formatter, which marks the blocks inside a grid.
+bool isGridCellText(const EditorDocument &document, const NodePath &path, const QTextBlockFormat &handed);
 
 } // namespace DocumentBlockStyle
 

@@ -136,7 +136,7 @@ void DocumentProjector::_collect(const DocumentNode &node, const NodePath &path,
 void DocumentProjector::_recomputeStarts(size_t from) {
     _starts.resize(_entries.size());
     for (size_t k = from; k < _entries.size(); ++k) {
-        _starts[k] = k == 0 ? 0 : _starts[k - 1] + _entries[k - 1].length + 1;
+        _starts[k] = k == 0 ? 0 : _starts[k - 1] + _entries[k - 1].length + 1 + (_entries[k].afterTable ? 1 : 0);
     }
 }
 
@@ -150,6 +150,12 @@ std::pair<int, int> DocumentProjector::locate(int documentPosition) const {
     if (_entries.empty()) return {-1, 0};
     const auto it = std::upper_bound(_starts.begin(), _starts.end(), documentPosition);
     const int index = std::max(0, static_cast<int>(it - _starts.begin()) - 1);
+    // The empty view block before a block that follows a table belongs to that block: a caret
+    // moving down out of the table goes on to it.
+    const size_t next = size_t(index) + 1;
+    if (next < _entries.size() && _entries[next].afterTable && documentPosition == _starts[next] - 1) {
+        return {int(next), 0};
+    }
     const int offset = std::clamp(documentPosition - _starts[size_t(index)], 0, _entries[size_t(index)].length);
     return {index, offset};
 }
@@ -193,15 +199,17 @@ void DocumentProjector::projectAll(const EditorDocument &model) {
     };
     _trailingBlock = false;
     for (size_t k = 0; k < _entries.size(); ++k) {
-        const Entry &entry = _entries[k];
+        Entry &entry = _entries[k];
         bool separated = k > 0;
         if (open && int(k) == open->end) {
             flush();
             cursor.setPosition(open->table->lastPosition() + 1);
             open.reset();
-            separated = false;
+            entry.afterTable = !entry.hasText;
+            separated = entry.afterTable;
         }
         if (open) {
+            entry.inGrid = true;
             const auto column = std::find(open->columnStarts.begin(), open->columnStarts.end(), int(k));
             if (column != open->columnStarts.end()) {
                 flush();
@@ -235,11 +243,13 @@ void DocumentProjector::projectAll(const EditorDocument &model) {
             next += projectorSubtreeSize(cell);
         }
         table.end = next;
+        entry.inGrid = true;
         open = table;
     }
     flush();
     _trailingBlock = open.has_value();
     cursor.endEditBlock();
+    _recomputeStarts();
     _applyAllFormats(model);
     _finishWrite();
     _scheduleTableAlignment();
@@ -264,6 +274,11 @@ void DocumentProjector::alignTableRows() {
     const bool was = _projecting;
     _projecting = true;
     bool wrote = false;
+    // One edit for every table, laid out once: laid out again for each row (or each table),
+    // a long table costs the square of its size. A row's heights come from its own table's
+    // cells only, so the layout left behind by the tables before it does not change them.
+    QTextCursor cursor(_document);
+    cursor.beginEditBlock();
     for (QTextFrame *frame : _document->rootFrame()->childFrames()) {
         auto *table = qobject_cast<QTextTable *>(frame);
         if (!table) continue;
@@ -314,7 +329,6 @@ void DocumentProjector::alignTableRows() {
                 reach[row] = std::max(reach[row], used[column][row] + spare[column][row] + 1);
             }
         }
-        QTextCursor cursor(_document);
         for (size_t column = 0; column < heads.size(); ++column) {
             for (size_t row = 0; row < rows; ++row) {
                 const qreal height =
@@ -336,6 +350,7 @@ void DocumentProjector::alignTableRows() {
             wrote = true;
         }
     }
+    cursor.endEditBlock();
     _projecting = was;
     if (!was && wrote) _finishWrite();
 }
@@ -618,6 +633,7 @@ void DocumentProjector::_applyFormats(const EditorDocument &model, int entry, st
     const DocumentNode *node = model.nodeAt(target.path);
     if (!node) return;
     QTextBlockFormat wanted;
+    if (target.inGrid) wanted.setProperty(inGridProperty, true);
     if (_blockFormatter) _blockFormatter(*node, target.path, wanted);
     const QList<QTextLayout::FormatRange> ranges =
         _layoutFormatter ? _layoutFormatter(*node, target.path) : QList<QTextLayout::FormatRange>();

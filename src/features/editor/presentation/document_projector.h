@@ -29,6 +29,11 @@ public:
         bool hasText = false;
         Role role = Role::block;
         bool inTable = false; // a table, a cell or anything inside one
+        // A block without text right after a grid table: the text document lays the empty
+        // block that follows a table out beside it, taking no room, so such a block gets an
+        // empty view block of its own before it (and starts one position later).
+        bool afterTable = false;
+        bool inGrid = false; // a table shown as a grid, a cell of it or anything inside one
     };
 
     // Tables whose cells come column by column, each column holding its rows in order, are
@@ -37,6 +42,11 @@ public:
     // order and offsets stay as they are. The empty blocks of a row's cells are made as tall
     // as needed to line the rows up (`alignTableRows`); `tableRowGap` is the room between rows.
     static bool isGridTable(const DocumentNode &table);
+    // Set on the format a block formatter is handed for a block inside a grid table, so a
+    // formatter need not work out the table's shape again for every cell (a table of a
+    // thousand rows would cost a million steps).
+    static constexpr int inGridProperty = QTextFormat::UserProperty + 0x2b1;
+    static bool isInGrid(const QTextBlockFormat &format) { return format.boolProperty(inGridProperty); }
     static constexpr qreal tableRowGap = 13;
     static constexpr qreal tableCellPadding = 6;
 

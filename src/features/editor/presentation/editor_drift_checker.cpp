@@ -11,16 +11,14 @@ EditorDriftChecker::Result EditorDriftChecker::compare(const EditorDocument &mod
                                                        const DocumentProjector &projector, const QTextDocument &view,
                                                        const QTextCursor &viewCursor) {
     Result result;
-    QStringList expected;
     std::vector<DocumentProjector::Entry> entries;
+    QList<QStringList> lines;
     model.walk([&](const DocumentNode &node, const NodePath &path) {
         if (path.isEmpty()) return true;
         entries.push_back({path, static_cast<int>(node.textLength()), node.delta.has_value()});
-        expected.append(DocumentProjector::viewLines(node));
+        lines.append(DocumentProjector::viewLines(node));
         return true;
     });
-    const bool emptyModel = expected.isEmpty();
-    if (emptyModel || projector.hasTrailingBlock()) expected.append(QString());
 
     const auto &indexed = projector.entries();
     bool indexMatches = indexed.size() == entries.size();
@@ -29,6 +27,15 @@ EditorDriftChecker::Result EditorDriftChecker::compare(const EditorDocument &mod
                        indexed[k].hasText == entries[k].hasText;
     }
     if (!indexMatches) result.problems.append(QStringLiteral("the projector's block index differs from the model"));
+
+    QStringList expected;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        // The empty view block the projector puts before a block that follows a table.
+        if (indexMatches && indexed[size_t(k)].afterTable) expected.append(QString());
+        expected.append(lines[k]);
+    }
+    const bool emptyModel = expected.isEmpty();
+    if (emptyModel || projector.hasTrailingBlock()) expected.append(QString());
 
     if (view.blockCount() != expected.size()) {
         result.problems.append(QStringLiteral("%1 view blocks for %2 model lines").arg(view.blockCount()).arg(expected.size()));

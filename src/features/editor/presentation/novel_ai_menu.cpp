@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace inkvale {
@@ -89,9 +91,20 @@ QCoro::Task<> NovelAiMenu::runAction(NovelAiMenuSetup setup, QPointer<QWidget> c
                 ranges->append({scope, *anchor});
             }
         }
+        // A selection of one whole paragraph is that paragraph: one choice, not two alike.
+        const auto sameRange = [](const EditorAiTextAnchor &a, const EditorAiTextAnchor &b) {
+            return a.path == b.path && a.startOffset == b.startOffset && a.endOffset == b.endOffset;
+        };
+        if (ranges->size() >= 2 && ranges->at(0).scope == AiPanelInputScope::selection &&
+            ranges->at(1).scope == AiPanelInputScope::paragraph && sameRange(ranges->at(0).anchor, ranges->at(1).anchor)) {
+            ranges->removeFirst();
+        }
         const auto &selection = state->selection();
-        const AiPanelInputScope preferred = selection && !selection->isCollapsed() ? AiPanelInputScope::selection
-                                                                                    : AiPanelInputScope::paragraph;
+        const bool selects = selection && !selection->isCollapsed() &&
+                             std::any_of(ranges->cbegin(), ranges->cend(), [](const CapturedRange &range) {
+                                 return range.scope == AiPanelInputScope::selection;
+                             });
+        const AiPanelInputScope preferred = selects ? AiPanelInputScope::selection : AiPanelInputScope::paragraph;
         for (const CapturedRange &range : std::as_const(*ranges)) {
             if (range.scope == preferred) initial = range.anchor;
         }

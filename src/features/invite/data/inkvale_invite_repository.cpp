@@ -2,27 +2,12 @@
 
 #include "features/invite/domain/invite_api_exception.h"
 #include "features/social_core/domain/server_error_codes.h"
-#include "shared/data/capped_reply_body.h"
+#include "features/social_core/domain/social_api_exception.h"
 #include "shared/domain/text_rules.h"
-
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QNetworkRequest>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace inkvale {
 
 namespace {
-
-// Only an encrypted connection, or one that never leaves the machine, may carry the token.
-bool inviteMayCarryToken(const QUrl &url) {
-    if (url.scheme() == QLatin1String("https")) return true;
-    const QHostAddress host(url.host());
-    return host == QHostAddress(QHostAddress::LocalHost) || host == QHostAddress(QHostAddress::LocalHostIPv6);
-}
 
 InviteApiException inviteMissing(const QString &text) {
     return InviteApiException(ServerErrorCodes::malformedResponse, text);
@@ -34,10 +19,7 @@ QString inviteNormalizedCode(const QString &code) { return TextRules::trim(code)
 
 InkvaleInviteRepository::InkvaleInviteRepository(std::shared_ptr<InviteAuthConfig> config,
                                                  std::shared_ptr<AppClock> clock, qint64 timeoutMs)
-    : _config(std::move(config)),
-      _clock(std::move(clock)),
-      _timeoutMs(timeoutMs),
-      _network(std::make_unique<QNetworkAccessManager>()) {}
+    : _config(std::move(config)), _client(std::move(clock), timeoutMs) {}
 
 InkvaleInviteRepository::~InkvaleInviteRepository() = default;
 
@@ -64,32 +46,21 @@ QCoro::Task<InkvaleInviteRepository::RawAnswer> InkvaleInviteRepository::_send(Q
     const std::optional<QString> base = _config ? _config->apiBaseUrl() : std::nullopt;
     if (!base || TextRules::isBlank(*base)) throw InviteApiException::backendNotConfigured();
     const QUrl url = path.resolve(*base);
-    QNetworkRequest request(url);
-    // A redirect could carry the token elsewhere; a 3xx answer fails instead.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (body) request.setRawHeader("Content-Type", "application/json");
-    if (token && !token->isEmpty() && inviteMayCarryToken(url)) request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
-
-    QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    CappedReplyBody answer(reply);
-    bool timedOut = false;
-    {
-        const std::unique_ptr<AppTimerHandle> limit = _clock->schedule(_timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
-            timedOut = true;
-            // The reply goes with its network manager when the application closes first.
-            if (guard) guard->abort();
-        });
-        co_await reply;
+    // A named value: GCC frees a temporary of a conditional passed to a coroutine twice.
+    const QByteArray contentType = body ? QByteArrayLiteral("application/json") : QByteArray();
+    PlainApiClient::Answer answer;
+    std::optional<QString> failure;
+    try {
+        answer = co_await _client.send(std::move(verb), url, payload, contentType, std::move(token));
+    } catch (const SocialApiException &error) {
+        failure = error.code();
     }
-    if (answer.exceeded()) throw InviteApiException::responseTooLarge();
-    if (timedOut) throw InviteApiException::networkTimeout();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw InviteApiException::networkUnavailable();
-    QByteArray bytes = answer.take();
-    if (answer.exceeded()) throw InviteApiException::responseTooLarge();
-    co_return RawAnswer{status.toInt(), std::move(bytes)};
+    // The invite calls report the same failures as their own.
+    if (failure == ServerErrorCodes::networkTimeout) throw InviteApiException::networkTimeout();
+    if (failure == ServerErrorCodes::responseTooLarge) throw InviteApiException::responseTooLarge();
+    if (failure) throw InviteApiException::networkUnavailable();
+    co_return RawAnswer{answer.status, std::move(answer.body)};
 }
 
 QCoro::Task<Json> InkvaleInviteRepository::_sendStrict(QByteArray verb, ApiPath path, std::optional<Json> body,

@@ -4,12 +4,11 @@
 #include "features/invite/data/invite_repository.h"
 #include "features/invite/domain/invite_session.h"
 #include "features/social_core/data/api_path.h"
+#include "features/social_core/data/plain_api_client.h"
 
 #include <QByteArray>
 
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -18,7 +17,7 @@ namespace inkvale {
 // bearer token goes only to https or loopback servers, and redirects are not followed.
 class InkvaleInviteRepository final : public InviteRepository {
 public:
-    static constexpr qint64 defaultTimeoutMs = 30'000;
+    static constexpr qint64 defaultTimeoutMs = PlainApiClient::defaultTimeoutMs;
     static constexpr int relationsPageSize = 20;
 
     explicit InkvaleInviteRepository(std::shared_ptr<InviteAuthConfig> config,
@@ -55,9 +54,7 @@ private:
                                   std::optional<QString> token);
 
     std::shared_ptr<InviteAuthConfig> _config;
-    std::shared_ptr<AppClock> _clock;
-    qint64 _timeoutMs;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    PlainApiClient _client;
 };
 
 } // namespace inkvale

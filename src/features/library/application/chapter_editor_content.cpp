@@ -19,6 +19,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+
 namespace inkvale {
 
 // ---- Flights
@@ -417,7 +419,7 @@ QCoro::Task<EditorDocument> ChapterEditorContent::_decodeDocumentMarkdownWithRet
 void ChapterEditorContent::_ensureEditorState(const EditorDocument &document) {
     if (_editorState) return;
     auto state = std::make_shared<EditorState>(ChapterTextViews::_normalizeDocument(document, _setup.profile()));
-    state->setEditable(!_setup.readOnly());
+    state->setEditable(!_setup.readOnly() && !_inputHeld);
     _editorState = state;
     _editorConnections.append(
         connect(state.get(), &EditorState::selectionChanged, this, [this] { _onSelectionChanged(); }));
@@ -549,13 +551,13 @@ void ChapterEditorContent::_log(const QString &line) { AppDiagnostics::debugCons
 
 QString ChapterEditorContent::_withoutControlCharacters(const QString &text, const QString &chapterId,
                                                         const QString &origin) {
-    const QString kept = ControlCharacters::removed(text);
-    if (kept.size() != text.size()) {
-        AppDiagnostics::log(QStringLiteral("[LibraryChapterEditor] control characters removed chapterId=%1 from=%2 count=%3")
-                                .arg(chapterId, origin)
-                                .arg(text.size() - kept.size()));
-    }
-    return kept;
+    if (!ControlCharacters::contains(text)) return text;
+    const auto count = std::count_if(text.cbegin(), text.cend(),
+                                     [](QChar c) { return ControlCharacters::isDisallowed(c.unicode()); });
+    AppDiagnostics::log(QStringLiteral("[LibraryChapterEditor] control characters removed chapterId=%1 from=%2 count=%3")
+                            .arg(chapterId, origin)
+                            .arg(count));
+    return ControlCharacters::removed(text);
 }
 
 void ChapterEditorContent::_logFailure(const QString &line, std::exception_ptr error) {

@@ -193,6 +193,10 @@ public:
     // write's error, or with "chapter_save_incomplete" when changes remain without one (the
     // content has no editor state to save from).
     QCoro::Task<> flushPendingSave();
+    // While held (the program is closing), the chapter takes no input at all: every key is
+    // refused, so none is taken after one that was. A read-only chapter stays read-only.
+    void setInputHeld(bool held);
+    bool isInputHeld() const { return _inputHeld; }
     // The Markdown the content would save now, under a "# " title line; none without an
     // editor state.
     std::optional<QString> currentDraftMarkdown() const;
@@ -438,6 +442,9 @@ private:
     bool _loadStarted = false;
     int _generation = 0;
     bool _disposed = false;
+    bool _inputHeld = false;
+    // The last round of a flush refuses input until it is written.
+    bool _flushHoldsInput = false;
     std::optional<StoryChapter> _chapter;
     int _chapterSortOrder = 0;
     std::optional<QString> _localTitle;

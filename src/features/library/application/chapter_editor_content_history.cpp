@@ -142,9 +142,14 @@ QCoro::Task<> ChapterEditorContent::importText(QString text) {
     _ensureReplaceTargetCurrent(self, target);
     text = _withoutControlCharacters(text, target.chapterId, QStringLiteral("import"));
     const bool novel = self->_setup.profile() == EditorProfile::novel;
-    const QString source = novel ? QString() : ChapterTextViews::_sanitizeEditorMarkdown(text);
-    EditorDocument document = novel ? novelPlainTextToDocument(ChapterTextViews::_preprocessImportContent(text))
-                                    : decodeEditorDocumentFromMarkdown(source, EditorProfile::document);
+    // Its lines reading "placeholder" are the author's; in novel text, one that already reads
+    // as the stored escape of such a line is escaped once more, so each comes back as typed.
+    constexpr auto authored = ChapterTextViews::PlaceholderLineOwner::author;
+    const QString source = novel ? QString() : ChapterTextViews::_sanitizeEditorMarkdown(text, {}, authored);
+    EditorDocument document =
+        novel ? novelPlainTextToDocument(
+                    PlaceholderLines::escapeNovelLines(ChapterTextViews::_preprocessImportContent(text, authored)))
+              : decodeEditorDocumentFromMarkdown(source, EditorProfile::document);
     // In an open, editable editor the import is one undo step, so the author can take it
     // back at once; the save follows without waiting for the debounce.
     const std::shared_ptr<EditorState> state = self->_editorState;
@@ -246,6 +251,13 @@ QCoro::Task<> ChapterEditorContent::_replaceDocumentFromImport(EditorDocument do
     _releaseEditorState();
     const bool wasClean = !_dirty && !_saving;
     _ensureEditorState(document);
+    // A new state has no caret, and keys without one go nowhere: the author who types at
+    // once writes at the end, until the writing position (if it still fits) moves the caret.
+    if (const std::optional<TextPosition> end = _editorState->document().lastTextPosition()) {
+        _editorState->updateSelection(TextSelection::collapsed(*end), SelectionUpdateReason::searchHighlight,
+                                      SelectionExtras::quiet());
+    }
+    if (!_viewport || _viewport->isActiveSurface()) emit focusRequested();
     _loadState = LoadState::loaded;
     _dirty = true;
     if (_saving) _changedDuringSave = true;

@@ -79,17 +79,28 @@ QCoro::Task<> ChapterEditorContent::flushPendingSave() {
     // Then the chapter takes no input until its last round is written.
     const std::shared_ptr<EditorState> state = self->_editorState;
     const bool held = state && state->isEditable();
-    if (held) state->setEditable(false);
+    if (held) {
+        state->setEditable(false);
+        self->_flushHoldsInput = true;
+    }
     std::exception_ptr failure;
     try {
         co_await self->_saveDocument();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (held && !state->isDisposed()) state->setEditable(true);
+    if (held && self) self->_flushHoldsInput = false;
+    // A close that began meanwhile keeps the input held.
+    if (held && !state->isDisposed()) state->setEditable(!self || !self->_inputHeld);
     if (failure) std::rethrow_exception(failure);
     if (!self) co_return;
     if (self->_saving || self->_dirty) throw StateError(QStringLiteral("chapter_save_incomplete"));
+}
+
+void ChapterEditorContent::setInputHeld(bool held) {
+    if (_inputHeld == held) return;
+    _inputHeld = held;
+    if (_editorState && !_setup.readOnly() && !_flushHoldsInput) _editorState->setEditable(!held);
 }
 
 std::optional<QString> ChapterEditorContent::currentDraftMarkdown() const {

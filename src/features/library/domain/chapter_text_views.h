@@ -2,6 +2,7 @@
 
 #include "features/editor/domain/editor_document.h"
 #include "features/editor/domain/editor_profile.h"
+#include "features/library/domain/plumet_types.h"
 
 #include <QSet>
 #include <QString>
@@ -25,10 +26,15 @@ public:
     static QString _previewNovelPlainText(const QString &text);
     static QString _previewDialoguePlainText(const QString &text);
 
-    // Line endings made "\n", lines reading "placeholder" dropped (not inside fenced code), a
-    // first heading line whose text is one of the candidates removed with the blank lines
-    // after it; trimmed.
-    static QString _sanitizeEditorMarkdown(const QString &text, const QSet<QString> &chapterTitleCandidates = {});
+    // Whose lines reading "placeholder" a text holds: a stored text's are leftovers of older
+    // files, an imported text's are the author's own.
+    enum class PlaceholderLineOwner { olderFiles, author };
+
+    // Line endings made "\n", lines reading "placeholder" dropped (not inside fenced code) unless
+    // they are the author's, a first heading line whose text is one of the candidates removed
+    // with the blank lines after it; trimmed.
+    static QString _sanitizeEditorMarkdown(const QString &text, const QSet<QString> &chapterTitleCandidates = {},
+                                           PlaceholderLineOwner placeholders = PlaceholderLineOwner::olderFiles);
 
     // Drops a first paragraph (or a first heading line) that equals the chapter summary up to
     // whitespace, unless nothing else would be left. Without a summary, or when it does not
@@ -38,7 +44,13 @@ public:
     // Imported text for the novel profile: sanitised, tabs as two spaces, trailing
     // whitespace removed, every non-blank line a paragraph of its own separated by exactly
     // one blank line; trimmed.
-    static QString _preprocessImportContent(const QString &text);
+    static QString _preprocessImportContent(const QString &text,
+                                            PlaceholderLineOwner placeholders = PlaceholderLineOwner::olderFiles);
+
+    // A book chapter's text as it is stored on import: the author's lines reading "placeholder"
+    // are written in the stored escape (for the document profile a character reference outside
+    // fenced code), so the first open keeps them. Nothing else changes.
+    static QString storedImportedBody(const QString &content, PlumetGenre genre);
 
     // A document as an editor state takes it: without blocks, one empty paragraph; in the
     // novel profile matching paragraphs become scene and dialogue blocks.

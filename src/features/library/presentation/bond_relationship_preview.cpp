@@ -165,25 +165,13 @@ void BondRelationshipPreview::_rebuild() {
     for (const StoryGraphNode &lane : _visibleLanes()) laneRows << _buildLaneRow(lane, lane.id == selected->id);
     QScrollArea *left = libraryPreviewScroll(laneRows);
 
-    auto *right = new QWidget;
-    right->setObjectName(QStringLiteral("bond-preview-events"));
-    auto *column = new QVBoxLayout(right);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
     const QList<StoryGraphNode> events = _eventsForLane(*selected);
-    column->addWidget(libraryPreviewHeader(
-        selected->label, bondPreviewText("bondMvp.eventCount", "{count} events", u"{count} 事件",
-                                         {{QStringLiteral("count"), QString::number(events.size())}})));
-    if (events.isEmpty()) {
-        column->addWidget(libraryPreviewNote(bondPreviewText("bondPreviewNoEvents", "No events for this relationship",
-                                                             u"该关系还没有事件"),
-                                             true),
-                          1);
-    } else {
-        QList<QWidget *> eventRows;
-        for (const StoryGraphNode &event : events) eventRows << _buildEventRow(event);
-        column->addWidget(libraryPreviewScroll(eventRows), 1);
-    }
+    QList<QWidget *> eventRows;
+    for (const StoryGraphNode &event : events) eventRows << _buildEventRow(event);
+    QWidget *right = libraryPreviewDetailPane(
+        QStringLiteral("bond-preview-events"), selected->label,
+        bondPreviewText("bondMvp.eventCount", "{count} events", u"{count} 事件", {{QStringLiteral("count"), QString::number(events.size())}}),
+        eventRows, bondPreviewText("bondPreviewNoEvents", "No events for this relationship", u"该关系还没有事件"));
     _content = libraryPreviewSplit(QStringLiteral("bond-relationship-preview"), boxHeight, left, right, this);
     _column->addWidget(_content);
 }

@@ -203,7 +203,7 @@ EditorBlockComponentBuilders buildDocumentBlockComponentBuilders(const BlockBuil
                                                                         QTextBlockFormat &format) {
             laidOut(node, path, format);
             const EditorDocument *model = document ? document() : nullptr;
-            if (model && DocumentBlockStyle::isGridCellText(*model, path)) {
+            if (model && DocumentBlockStyle::isGridCellText(*model, path, format)) {
                 format.setTopMargin(0);
                 format.setBottomMargin(0);
             }

@@ -310,6 +310,7 @@ QCoro::Task<> LibraryChapterEditorPage::_flushForCloudBackup() {
 void LibraryChapterEditorPage::_onRegistryChanged() {
     const std::shared_ptr<CloudBackupEditorRegistry> registry = _registeredRegistry;
     if (!registry) return;
+    if (_content) _content->setInputHeld(registry->isInputHeld());
     if (registry->isRestoring(_arguments.workId)) {
         if (_bodyState == BodyState::restoring) return;
         _dropContent();
@@ -405,6 +406,7 @@ void LibraryChapterEditorPage::_createContent() {
     auto *content = new ChapterEditorContent(_editorRepository, *_setup, _arguments.chapterId, _contentOptions(),
                                              _clock, this);
     _content = content;
+    if (_registeredRegistry) content->setInputHeld(_registeredRegistry->isInputHeld());
     _connectContent(content);
     _setBodyState(BodyState::loading);
     detachTask(_loadContent(QPointer<LibraryChapterEditorPage>(this), QPointer<ChapterEditorContent>(content)),

@@ -205,4 +205,20 @@ void LibraryPreviewDotRow::paintEvent(QPaintEvent *) {
     painter.drawEllipse(QRectF(0, _title->geometry().top() + 4, 6, 6));
 }
 
+QWidget *libraryPreviewDetailPane(const QString &key, const QString &title, const QString &trailing,
+                                  const QList<QWidget *> &rows, const QString &emptyNote) {
+    auto *pane = new QWidget;
+    pane->setObjectName(key);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(libraryPreviewHeader(title, trailing));
+    if (rows.isEmpty()) {
+        column->addWidget(libraryPreviewNote(emptyNote, true), 1);
+    } else {
+        column->addWidget(libraryPreviewScroll(rows), 1);
+    }
+    return pane;
+}
+
 } // namespace inkvale

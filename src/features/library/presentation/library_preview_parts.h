@@ -22,6 +22,9 @@ QWidget *libraryPreviewSplit(const QString &key, int height, QWidget *left, QWid
 QScrollArea *libraryPreviewScroll(const QList<QWidget *> &rows, QWidget *after = nullptr);
 // A header line: the title (large label, one line) and, at the right, a small muted text.
 QWidget *libraryPreviewHeader(const QString &title, const QString &trailing);
+// The right pane: the header, 8 below it the rows scrolling, or the centred note without rows.
+QWidget *libraryPreviewDetailPane(const QString &key, const QString &title, const QString &trailing,
+                                  const QList<QWidget *> &rows, const QString &emptyNote);
 // Small muted body text; centred in its pane when asked.
 QLabel *libraryPreviewNote(const QString &text, bool centred);
 // The text shown in place of a preview that has nothing: body text in the muted colour with

@@ -347,12 +347,13 @@ QCoro::Task<> LibraryWorkPage::_load() {
         _loadState = LoadState::missing;
         _work.reset();
     } else {
-        _loadState = LoadState::loaded;
-        _work = work;
         AppDatabase &database = repository->database();
         const SqlValue key(workId);
         const std::optional<StoryWork> row = co_await database.storyWorks().findByKey(database, key);
         if (!self) co_return;
+        // Loaded only together with what is shown of it.
+        _loadState = LoadState::loaded;
+        _work = work;
         _status = row && row->status == QLatin1String("trash")      ? WorkStatus::trashed
                   : row && row->status == QLatin1String("archived") ? WorkStatus::archived
                                                                     : WorkStatus::active;
@@ -518,7 +519,16 @@ void LibraryWorkPage::_rebuildBody() {
         config.chapterNumberStyle = _chapterNumberStyle;
         config.descending = _services.settings && _services.settings->value().preferDescendingSort;
         config.onOpenChapter = [self](const QString &chapterId) {
-            if (self) detachTask(self->openChapter(chapterId), workPageSource);
+            if (!self) return;
+            // In the read section a chapter opens in the reader; elsewhere for writing.
+            if (libraryWorkNormalizeSection(self->_currentSection, self->_genre) == LibraryWorkSection::read) {
+                if (AppRouter *router = AppRouter::of(self)) {
+                    router->pushNamed(QStringLiteral("reader-chapter"),
+                                      {{QStringLiteral("workId"), self->_workId}, {QStringLiteral("chapterId"), chapterId}});
+                }
+                return;
+            }
+            detachTask(self->openChapter(chapterId), workPageSource);
         };
         if (!readOnly) {
             config.onAddChapter = [self] {
@@ -897,16 +907,16 @@ QCoro::Task<> LibraryWorkPage::ensureAutomaticCover() {
         const WorkCoverDraft draft = co_await covers->randomImageTemplateDraft(work->title, anonymous);
         if (!self) co_return;
         const QByteArray png = co_await covers->renderPng(draft);
-        // A cover the author stored meanwhile stays.
-        if (co_await repository->getWorkCoverIndex(workId)) co_return;
         WorkCoverSave save;
         save.workId = workId;
         save.coverId = workId + QLatin1Char('_') + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
         save.designJson = covers->toDesignJson(draft);
         save.imagePng = png;
         save.thumbnailPng = png;
-        co_await repository->saveWorkCover(save);
-        saved = true;
+        // A cover the author stored meanwhile stays.
+        save.onlyIfAbsent = true;
+        const StoryWorkCover stored = co_await repository->saveWorkCover(save);
+        saved = stored.coverId == save.coverId;
     } catch (const std::exception &error) {
         AppDiagnostics::log(QStringLiteral("LibraryWorkPage: 自动生成封面失败 ") + describeException(error));
     }

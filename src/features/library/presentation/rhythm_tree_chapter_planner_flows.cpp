@@ -153,6 +153,12 @@ QCoro::Task<> RhythmTreeChapterPlannerDrawer::_proposeChapterOutlines() {
         co_return;
     }
     const RhythmTreeMinorBeatSelection kept = _params.selection;
+    // The chapters are drafted from the beat's own summary: without one there is nothing to
+    // ask for, and the author learns what to write before any request.
+    if (TextRules::isBlank(kept.summary) || TextRules::isBlank(kept.title)) {
+        AppSnackBar::show(this, flowText("aiOutlineNeedsSummary"));
+        co_return;
+    }
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     std::optional<StoryBlock> block;
     try {

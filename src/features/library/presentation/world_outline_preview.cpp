@@ -137,26 +137,14 @@ void WorldOutlinePreview::_rebuild() {
     }
     QScrollArea *left = libraryPreviewScroll(categoryRows);
 
-    auto *right = new QWidget;
-    right->setObjectName(QStringLiteral("world-preview-rules"));
-    auto *column = new QVBoxLayout(right);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
     const QList<StoryGraphNode> selected = groups.value(int(_selectedCategory));
-    column->addWidget(libraryPreviewHeader(
-        _categoryLabel(_selectedCategory),
+    QList<QWidget *> ruleRows;
+    for (const StoryGraphNode &rule : selected) ruleRows << _buildRuleRow(rule);
+    QWidget *right = libraryPreviewDetailPane(
+        QStringLiteral("world-preview-rules"), _categoryLabel(_selectedCategory),
         worldPreviewText("workWorldRulesCount", "Rules: {count}", u"共 {count} 条",
-                         {{QStringLiteral("count"), QString::number(selected.size())}})));
-    if (selected.isEmpty()) {
-        column->addWidget(libraryPreviewNote(worldPreviewText("workWorldNoCategoryRules", "No rules in this category",
-                                                              u"该分类暂无规则"),
-                                             true),
-                          1);
-    } else {
-        QList<QWidget *> ruleRows;
-        for (const StoryGraphNode &rule : selected) ruleRows << _buildRuleRow(rule);
-        column->addWidget(libraryPreviewScroll(ruleRows), 1);
-    }
+                         {{QStringLiteral("count"), QString::number(selected.size())}}),
+        ruleRows, worldPreviewText("workWorldNoCategoryRules", "No rules in this category", u"该分类暂无规则"));
     _content = libraryPreviewSplit(QStringLiteral("world-outline-preview"), boxHeight, left, right, this);
     _column->addWidget(_content);
 }

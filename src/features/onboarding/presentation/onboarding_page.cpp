@@ -518,14 +518,12 @@ QCoro::Task<> OnboardingPage::complete() {
 
 QCoro::Task<> OnboardingPage::openTerms() {
     const std::shared_ptr<AppUrlLauncher> launcher = _services.urlLauncher;
-    QString url = websiteBase() + QStringLiteral("/terms.html");
-    if (launcher) co_await launcher->launchInAppBrowserView(std::move(url));
+    co_await openWebLink(launcher, websiteBase() + QStringLiteral("/terms.html"));
 }
 
 QCoro::Task<> OnboardingPage::openPrivacy() {
     const std::shared_ptr<AppUrlLauncher> launcher = _services.urlLauncher;
-    QString url = websiteBase() + QStringLiteral("/privacy.html");
-    if (launcher) co_await launcher->launchInAppBrowserView(std::move(url));
+    co_await openWebLink(launcher, websiteBase() + QStringLiteral("/privacy.html"));
 }
 
 QRect OnboardingPage::dialogGeometry() const {

@@ -2,6 +2,8 @@
 
 #include "shared/data/app_font_catalog.h"
 
+#include <QHashFunctions>
+
 #include <array>
 #include <cmath>
 
@@ -131,6 +133,28 @@ ReaderStyleState ReaderStyleState::copyWith(const ReaderStyleChanges &c) const {
     if (c.ttsVoiceName) s.ttsVoiceName = *c.ttsVoiceName;
     if (c.wordSpacing) s.wordSpacing = *c.wordSpacing;
     return s;
+}
+
+std::size_t ReaderStyleState::paginationSignature() const {
+    const ReaderStyleState &s = *this;
+    QtPrivate::QHashCombine combine;
+    std::size_t seed = 0;
+    seed = combine(seed, int(s.fontFamilyPreset));
+    seed = combine(seed, s.customFontFamily.value_or(QString()));
+    seed = combine(seed, bool(s.customFontFamily));
+    for (const double value : {s.fontSize, s.lineHeight, s.paragraphSpacing, s.marginTop, s.marginBottom, s.marginLeft,
+                               s.marginRight, s.letterSpacing, s.wordSpacing, s.fontWeight}) {
+        seed = combine(seed, value);
+    }
+    seed = combine(seed, int(s.textAlign));
+    seed = combine(seed, s.textIndent);
+    seed = combine(seed, s.textIndentEnabled);
+    seed = combine(seed, s.maxColumnCount);
+    seed = combine(seed, s.showHeader);
+    seed = combine(seed, s.showFooter);
+    seed = combine(seed, s.headerFontSize);
+    seed = combine(seed, s.footerFontSize);
+    return seed;
 }
 
 } // namespace inkvale

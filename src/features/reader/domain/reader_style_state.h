@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace inkvale {
@@ -83,6 +84,9 @@ struct ReaderStyleState {
     double resolveParagraphSpacingPixels() const {
         return resolveReaderParagraphSpacingPixelsFromValues(fontSize, paragraphSpacing);
     }
+    // A hash of exactly the values pagination depends on (fonts, sizes, spacing, margins,
+    // alignment, indent, columns, header and footer); compared only within one run.
+    std::size_t paginationSignature() const;
 
     bool operator==(const ReaderStyleState &) const = default;
 };

@@ -17,6 +17,12 @@ QString ReaderCopy::formatHours(int hours, int minutes) {
                    {{QStringLiteral("hours"), QString::number(hours)}, {QStringLiteral("minutes"), QString::number(minutes)}});
 }
 
+QString ReaderCopy::pageAccessibleName(const QString &title, int page, int count) {
+    return appText(QStringLiteral("readerPageAccessibleName"), {{QStringLiteral("title"), title},
+                                                                {QStringLiteral("page"), QString::number(page)},
+                                                                {QStringLiteral("count"), QString::number(count)}});
+}
+
 QString ReaderCopy::revisionLabel(int number) {
     return appText(QStringLiteral("readerRevisionLabel"), {{QStringLiteral("number"), QString::number(number)}});
 }

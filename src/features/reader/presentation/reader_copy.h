@@ -16,6 +16,8 @@ public:
     static QString formatMinutes(int minutes);
     static QString formatHours(int hours, int minutes);
     static QString revisionLabel(int number);
+    // What a screen reader says for a page: "<title>, page 3 of 12".
+    static QString pageAccessibleName(const QString &title, int page, int count);
     static QString themeName(ReaderThemePreset preset);
 
     static QString settings();

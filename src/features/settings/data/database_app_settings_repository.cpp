@@ -12,7 +12,11 @@ DatabaseAppSettingsRepository::DatabaseAppSettingsRepository(std::shared_ptr<App
 
 QCoro::Task<AppSettingsState> DatabaseAppSettingsRepository::load() {
     const auto database = _database;
-    const QList<AppSettingsEntry> entries = co_await database->appSettingsEntries().getAll(*database);
+    // Only the rows the settings decode: other subsystems keep large rows in the same table
+    // (a work's safety backup holds every file of the work).
+    QStringList keys = AppSettingsRows::keys();
+    keys << AppSettingsRows::legacyThemeModeKey;
+    const QList<AppSettingsEntry> entries = co_await database->appSettingsEntries().getByKeys(*database, keys);
     QHash<QString, QString> rows;
     rows.reserve(entries.size());
     for (const auto &entry : entries) {

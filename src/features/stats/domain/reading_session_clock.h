@@ -21,6 +21,8 @@ public:
     // The whole seconds since the mark, moving the mark to now; nothing (and the mark
     // stays, so the time keeps adding up) when fewer than 5 seconds have passed.
     std::optional<qint64> consumeElapsedSeconds();
+    // Starts counting again from now: time away from the screen is no reading time.
+    void restartMark() { _lastMark = _now(); }
     const QDateTime &lastMark() const { return _lastMark; }
 
 private:

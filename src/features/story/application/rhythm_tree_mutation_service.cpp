@@ -90,6 +90,29 @@ qsizetype indexOfNode(const QList<Record> &records, const QString &nodeId) {
     return -1;
 }
 
+// The fewest chapters a node may cover: a stage one for each of its beats, anything else one.
+qint64 leastChaptersOf(const Record &node, const QList<Record> &records) {
+    if (node.block.kind != majorKind) return 1;
+    qint64 beats = 0;
+    for (const Record &record : records) {
+        if (record.block.kind == minorKind && record.parentBlockId() == node.block.id) ++beats;
+    }
+    return std::max<qint64>(1, beats);
+}
+
+qint64 leastChaptersOf(const QList<Record> &nodes, const QList<Record> &records) {
+    qint64 total = 0;
+    for (const Record &node : nodes) total += leastChaptersOf(node, records);
+    return total;
+}
+
+QList<qint64> leastChaptersEach(const QList<Record> &nodes, const QList<Record> &records) {
+    QList<qint64> least;
+    least.reserve(nodes.size());
+    for (const Record &node : nodes) least << leastChaptersOf(node, records);
+    return least;
+}
+
 QString sourceRefs(const QString &first, const QString &second) {
     return json::dump(Json::array({json::toStd(first), json::toStd(second)}));
 }
@@ -326,6 +349,13 @@ QCoro::Task<> RhythmTreeMutationService::_rebalanceMinors(DatabaseExecutor &exec
                                                           QString parentBlockId, std::optional<QString> addedNodeId) {
     // Listed afresh, so ranges written just before are what is split.
     QList<Record> records = co_await _listRecords(executor, graphId);
+    const Record *parent = findByBlockId(records, parentBlockId);
+    if (parent && parent->block.kind == majorKind && parent->chapterCount() < leastChaptersOf(*parent, records)) {
+        // More beats than the stage has chapters: the stages make room first, or the beats
+        // would run on into the next stage.
+        co_await _rebalanceMajors(executor, graphId, addedNodeId);
+        co_return;
+    }
     co_await _refitMinors(executor, records, parentBlockId, addedNodeId);
 }
 
@@ -334,8 +364,14 @@ QCoro::Task<> RhythmTreeMutationService::_rebalanceMajors(DatabaseExecutor &exec
     QList<Record> records = co_await _listRecords(executor, graphId);
     const Record book = firstBook(records);
     const QList<Record> stages = _majorChildren(book.block.id, records, addedNodeId);
-    const QList<RhythmTreeChapterRange> ranges =
-        _allocateRanges(book.startChapter(), book.chapterCount(), chapterCounts(stages));
+    // Each stage keeps a chapter for each of its beats; when the book is too short for that,
+    // it grows at its end, so no stage or beat ever lies outside it.
+    const QList<RhythmTreeChapterRange> ranges = allocateRhythmChapterRangesWithMinimums(
+        book.startChapter(), book.chapterCount(), chapterCounts(stages), leastChaptersEach(stages, records));
+    if (!ranges.isEmpty() && ranges.last().endChapter > book.endChapter()) {
+        const RhythmTreeChapterRange grown{book.startChapter(), ranges.last().endChapter};
+        co_await _writeListed(executor, records, book, book.order(), _copyPayload(book.payload, grown, book.wordsPerChapter()));
+    }
     for (qsizetype i = 0; i < stages.size(); ++i) {
         const Record &stage = stages[i];
         const Json payload = _copyPayload(stage.payload, ranges[i], stage.wordsPerChapter());
@@ -481,17 +517,25 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(DatabaseExecut
         if (k < 0) throw StateError(QStringLiteral("未找到当前节奏节点。"));
         const qint64 s = startChapter.value_or(record.startChapter());
         const qint64 e = endChapter.value_or(record.endChapter());
-        if (e < s) throw StateError(QStringLiteral("结束章节不能小于起始章节。"));
-        if (s < parent.startChapter + k) throw StateError(QStringLiteral("起始章节过小，无法给前面的节奏保留空间。"));
-        if (e > parent.endChapter - (n - k - 1)) {
-            throw StateError(QStringLiteral("结束章节过大，无法给后面的节奏保留空间。"));
-        }
-
         const QList<Record> earlier = siblings.mid(0, k);
         const QList<Record> later = siblings.mid(k + 1);
+        // A stage keeps a chapter for each of its beats, so its neighbours need that much room.
+        if (e < s) throw StateError(QStringLiteral("结束章节不能小于起始章节。"));
+        if (s < parent.startChapter + leastChaptersOf(earlier, records)) {
+            throw StateError(QStringLiteral("起始章节过小，无法给前面的节奏保留空间。"));
+        }
+        if (e > parent.endChapter - leastChaptersOf(later, records)) {
+            throw StateError(QStringLiteral("结束章节过大，无法给后面的节奏保留空间。"));
+        }
+        if (e - s + 1 < leastChaptersOf(record, records)) {
+            throw StateError(QStringLiteral("章节范围太小，放不下这个大节奏的全部小节奏。"));
+        }
+
         const QList<RhythmTreeChapterRange> before =
-            _allocateRanges(parent.startChapter, s - parent.startChapter, chapterCounts(earlier));
-        const QList<RhythmTreeChapterRange> after = _allocateRanges(e + 1, parent.endChapter - e, chapterCounts(later));
+            allocateRhythmChapterRangesWithMinimums(parent.startChapter, s - parent.startChapter, chapterCounts(earlier),
+                                                    leastChaptersEach(earlier, records));
+        const QList<RhythmTreeChapterRange> after = allocateRhythmChapterRangesWithMinimums(
+            e + 1, parent.endChapter - e, chapterCounts(later), leastChaptersEach(later, records));
         const std::optional<QString> noneAdded;
         for (qsizetype i = 0; i < earlier.size(); ++i) {
             const Record &sibling = earlier[i];

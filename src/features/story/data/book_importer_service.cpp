@@ -18,10 +18,14 @@ namespace inkvale {
 namespace {
 
 // 零 is among the numerals: without it "第一百零一章" would be no heading and chapter 101
-// would vanish into chapter 100.
+// would vanish into chapter 100. A heading starts its line (after blanks, full-width ones
+// included): novels say "如第3章所述" or "第十回合" in the middle of sentences all the time.
+// The heading itself is group 1.
 const QRegularExpression &bookImporterHeadingPattern() {
     static const QRegularExpression pattern(TextRules::scriptPattern(QStringLiteral(
-        "(?:\\u7b2c\\s*[0-9\\u96f6\\u4e00\\u4e8c\\u4e09\\u56db\\u4e94\\u516d\\u4e03\\u516b\\u4e5d\\u5341\\u767e\\u5343\\u4e07]+"
+        "(?:^|(?<=[\\n\\r\\u2028\\u2029]))"
+        "[ \\t\\f\\v\\u00a0\\u1680\\u2000-\\u200a\\u202f\\u205f\\u3000\\ufeff]*"
+        "(\\u7b2c\\s*[0-9\\u96f6\\u4e00\\u4e8c\\u4e09\\u56db\\u4e94\\u516d\\u4e03\\u516b\\u4e5d\\u5341\\u767e\\u5343\\u4e07]+"
         "[\\u7ae0\\u8282\\u56de\\u96c6]|Chapter\\s*[0-9]+|CHAPTER\\s*[0-9]+)")));
     return pattern;
 }
@@ -232,7 +236,7 @@ ImportedBook BookImporterService::parseTxt(const QString &titleSource, const QSt
     auto matches = bookImporterHeadingPattern().globalMatch(text);
     while (matches.hasNext()) {
         const auto match = matches.next();
-        headings.append(Heading{match.capturedStart(), match.captured()});
+        headings.append(Heading{match.capturedStart(1), match.captured(1)});
     }
     if (headings.size() < 2) {
         book.chapters.append(ImportedChapter{singleBodyTitle, text});

@@ -311,8 +311,10 @@ public:
     // character of the work are skipped. No query when no id is left.
     QCoro::Task<QList<StoryCharacterProfile>> listCharacterProfilesByIds(QStringList blockIds, QString workId);
     // Refused while chapter mentions or a relationship lane refer to the character; a missing
-    // id is nothing.
+    // id is nothing. Mentions are the stored counts and an "@name" in any chapter body as it
+    // is on disk at the time of the delete.
     QCoro::Task<> deleteCharacter(QString characterBlockId);
+    QCoro::Task<bool> _isCharacterMentionedInChapters(QString workId, QString name);
     // All drafts in one transaction: a failure saves none of them.
     QCoro::Task<QList<StoryBlock>> batchSaveCharacters(QList<StoryCharacterDraft> drafts, QString workId);
     static Json _buildCharacterPayload(const StoryCharacterDraft &draft);
@@ -637,8 +639,14 @@ public:
     QCoro::Task<> _createRhythmBookNode(DatabaseExecutor &executor, StoryGraph graph, StoryWork work,
                                         _RhythmTreePlan plan);
     static qint64 _minimumTemplateLeafCount(const RhythmTreeTemplate &rhythmTemplate);
+    // The plan of a new outline. `lastWrittenChapter` is the number of the work's last body
+    // chapter (0 when there is none): an outline always covers what is written, and a work
+    // written without a plan of words or chapters gets an outline of its written chapters,
+    // not of the 250 an empty plan would give.
     static _RhythmTreePlan _resolveRhythmTreePlan(qint64 minimumChapterCount, std::optional<qint64> requestedChapterCount,
-                                                  const StoryWork &work);
+                                                  const StoryWork &work, qint64 lastWrittenChapter = 0);
+    // The number (sort order + 1) of the work's last body chapter; 0 without one.
+    QCoro::Task<qint64> _lastBodyChapterNumber(DatabaseExecutor &executor, QString workId);
     QCoro::Task<> _writeWorkPlanningValues(DatabaseExecutor &executor, _RhythmTreePlan plan, QString workId);
     // Moves a stage's or beat's siblings into this order (named first, the rest after); the
     // body chapters follow their beats, and chapter numbers, beat, stage and book ranges and

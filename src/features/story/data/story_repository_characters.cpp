@@ -4,6 +4,7 @@
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
 #include "features/story/data/story_block_draft.h"
+#include "features/story/domain/chapter_mention_service.h"
 #include "features/story/domain/story_character_profile.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
@@ -304,7 +305,27 @@ QCoro::Task<QList<StoryCharacterProfile>> StoryRepository::listCharacterProfiles
     co_return profiles;
 }
 
+QCoro::Task<bool> StoryRepository::_isCharacterMentionedInChapters(QString workId, QString name) {
+    const QList<StoryChapter> chapters = co_await listChapters(workId);
+    for (const StoryChapter &chapter : chapters) {
+        const ChapterContentFormat format = _resolveChapterContentFormatForMarkdownRead(chapter);
+        const QString documentId = ChapterDocumentStore::chapterDocumentIdForRead(chapter.id, chapter.contentPath, format);
+        const std::optional<QString> body = co_await _documentStore->readChapterContent(documentId, chapter.workId, format);
+        if (body && ChapterMentionService::mentionsCharacter(*body, name)) co_return true;
+    }
+    co_return false;
+}
+
 QCoro::Task<> StoryRepository::deleteCharacter(QString characterBlockId) {
+    // The stored counts are only as current as whoever last wrote them; the chapters are read
+    // as they stand now, before the delete, so a name the author put in since still counts.
+    {
+        const std::optional<StoryBlock> stored = co_await getBlock(characterBlockId);
+        if (stored && stored->kind == characterKind &&
+            co_await _isCharacterMentionedInChapters(stored->workId, characterProfileOf(*stored).characterName)) {
+            throw StateError(QStringLiteral("Character is still referenced by chapter mentions"));
+        }
+    }
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue key(characterBlockId);
         const std::optional<StoryBlock> stored = co_await _database->storyBlocks().findByKey(tx, key);

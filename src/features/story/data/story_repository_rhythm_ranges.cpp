@@ -179,7 +179,7 @@ QCoro::Task<> StoryRepository::_syncRhythmRangeAfterChapterAppend(DatabaseExecut
         }
     }
     if (!stage && !tree->majors.isEmpty()) stage = tree->majors.last();
-    const RhythmBeatSlot slot{lastBeat.id, beat.order, beat.range, {}};
+    const RhythmBeatSlot slot{lastBeat.id, beat.order, beat.range};
     const RhythmChapterRangePlan plan =
         RhythmChapterRangePolicy::extendForAppend(ownerIn(*tree, tree->book), slot, ownerIn(*tree, stage), chapterNumber);
     co_await _applyRhythmRangePlan(executor, graph->id, plan, tree);
@@ -193,7 +193,7 @@ QCoro::Task<> StoryRepository::_syncRhythmRangeAfterChapterInsert(DatabaseExecut
     QList<RhythmBeatSlot> beatSlots;
     for (const StoryBlock &beat : tree->minors) {
         const RhythmTreeBlocks::Facts facts = tree->factsOf(beat);
-        beatSlots << RhythmBeatSlot{beat.id, facts.order, facts.range, {}};
+        beatSlots << RhythmBeatSlot{beat.id, facts.order, facts.range};
     }
     const std::optional<StoryBlock> lastStage =
         tree->majors.isEmpty() ? std::nullopt : std::optional<StoryBlock>(tree->majors.last());

@@ -21,34 +21,6 @@ using ChapterSlot = RhythmChapterRangePolicy::RhythmChapterSlot;
 
 const QString reorderMinorKind = QStringLiteral("rhythm_minor");
 
-// After a move every chapter keeps a number of its own, prefaces stay in front of the body
-// and appendices behind it; anything else means the move handed out a number that belonged
-// to a chapter it did not move.
-void requireDistinctChapterNumbers(const QList<ChapterSlot> &chapters) {
-    QSet<qint64> seen;
-    qint64 lastPreface = std::numeric_limits<qint64>::min();
-    qint64 firstBody = std::numeric_limits<qint64>::max();
-    qint64 lastBody = std::numeric_limits<qint64>::min();
-    qint64 firstAppendix = std::numeric_limits<qint64>::max();
-    bool clash = false;
-    for (const ChapterSlot &chapter : chapters) {
-        if (seen.contains(chapter.number)) clash = true;
-        seen.insert(chapter.number);
-        if (chapter.kind == QLatin1String("preface")) {
-            lastPreface = std::max(lastPreface, chapter.number);
-        } else if (chapter.kind == QLatin1String("appendix")) {
-            firstAppendix = std::min(firstAppendix, chapter.number);
-        } else if (chapter.kind == QLatin1String("chapter")) {
-            firstBody = std::min(firstBody, chapter.number);
-            lastBody = std::max(lastBody, chapter.number);
-        }
-    }
-    const bool hasBody = lastBody != std::numeric_limits<qint64>::min();
-    if (clash || (hasBody && (firstBody < lastPreface || lastBody > firstAppendix))) {
-        throw StateError(QStringLiteral("移动会造成章节编号冲突，已取消。"));
-    }
-}
-
 std::optional<QString> reorderNonEmptyText(const Json &payload, const char *key) {
     const auto it = payload.find(key);
     if (it == payload.end() || !it->is_string()) return std::nullopt;
@@ -108,13 +80,12 @@ QCoro::Task<> StoryRepository::_writeRhythmOrder(DatabaseExecutor &executor, QSt
 
 QCoro::Task<> StoryRepository::reorderRhythmSiblings(QString graphId, QStringList orderedBlockIds,
                                                      QString parentBlockId) {
-    // Reads, renumbering, ranges, orders and the derived spans in one transaction: the
-    // move lands whole or not at all.
+    // Ranges, orders and the derived spans in one transaction: the move lands whole or not at
+    // all. Chapters keep their numbers: the outline is rearranged around what is written.
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue graphKey(graphId);
-        const StoryGraph graph = co_await _database->storyGraphs().getByKeyOrThrow(tx, graphKey);
+        co_await _database->storyGraphs().getByKeyOrThrow(tx, graphKey);
         const RhythmTreeBlocks tree = co_await _rhythmBlocks(tx, graphId);
-        const QList<ChapterSlot> chapters = co_await listBodyChapterSlots(tx, graph.workId);
 
         QSet<QString> stageIds;
         for (const StoryBlock &stage : tree.majors) stageIds.insert(stage.id);
@@ -136,52 +107,25 @@ QCoro::Task<> StoryRepository::reorderRhythmSiblings(QString graphId, QStringLis
         for (const StoryBlock &sibling : siblings) {
             if (!placed.contains(sibling.id)) sequence << sibling;
         }
+        if (sequence.isEmpty()) co_return;
 
-        QList<StoryBlock> leaves;
-        if (stageMode) {
-            for (const StoryBlock &stage : std::as_const(sequence)) leaves << _minorBlocksOf(tree, stage.id);
-        } else {
-            leaves = sequence;
+        QList<RhythmChapterNumberRange> current;
+        qint64 first = std::numeric_limits<qint64>::max();
+        for (const StoryBlock &sibling : std::as_const(sequence)) {
+            current << tree.factsOf(sibling).range;
+            first = std::min(first, current.last().startChapter);
         }
-        if (leaves.isEmpty()) co_return;
-
-        QList<RhythmBeatSlot> beatSlots;
-        beatSlots.reserve(leaves.size());
-        for (const StoryBlock &leaf : std::as_const(leaves)) {
-            const RhythmTreeBlocks::Facts facts = tree.factsOf(leaf);
-            beatSlots << RhythmBeatSlot{leaf.id, facts.order, facts.range, {}};
-        }
-        beatSlots = RhythmChapterRangePolicy::assignChapters(beatSlots, chapters);
-        QHash<QString, qint64> numbers;
-        numbers.reserve(chapters.size());
-        for (const ChapterSlot &chapter : chapters) numbers.insert(chapter.chapterId, chapter.number);
-
-        std::optional<RhythmChapterNumberRange> parentRange;
-        if (stageMode) {
-            if (tree.book) parentRange = tree.factsOf(*tree.book).range;
-        } else if (!tree.majors.isEmpty()) {
-            parentRange = tree.factsOf(tree.majors.first()).range;
-            for (const StoryBlock &stage : tree.majors) {
-                if (stage.id == parentBlockId) parentRange = tree.factsOf(stage).range;
+        const QList<RhythmChapterNumberRange> laid = RhythmChapterRangePolicy::laySiblingsInSequence(first, current);
+        for (qsizetype i = 0; i < sequence.size(); ++i) {
+            if (laid[i] != current[i]) co_await _writeRhythmRange(tx, sequence[i].id, laid[i]);
+            if (!stageMode) continue;
+            // A stage's beats move with it, each keeping its span.
+            const qint64 shift = laid[i].startChapter - current[i].startChapter;
+            if (shift == 0) continue;
+            for (const StoryBlock &beat : _minorBlocksOf(tree, sequence[i].id)) {
+                const RhythmChapterNumberRange range = tree.factsOf(beat).range;
+                co_await _writeRhythmRange(tx, beat.id, {range.startChapter + shift, range.endChapter + shift});
             }
-        }
-        const RhythmChapterRangePlan plan = RhythmChapterRangePolicy::redistribute(numbers, parentRange, beatSlots);
-
-        const qint64 now = _now();
-        if (!plan.chapterUpdates.isEmpty()) {
-            QList<SqlStatement> statements;
-            statements.reserve(plan.chapterUpdates.size());
-            const QString sql =
-                QStringLiteral("UPDATE \"story_chapters\" SET \"sort_order\" = ?, \"updated_at\" = ? WHERE \"id\" = ?");
-            const TableUpdates updates{TableUpdate::updated(QStringLiteral("story_chapters"))};
-            for (const RhythmChapterNumberUpdate &update : plan.chapterUpdates) {
-                statements << SqlStatement{sql, {SqlValue(update.number - 1), SqlValue(now), SqlValue(update.chapterId)},
-                                           updates};
-            }
-            co_await tx.batch(statements);
-        }
-        for (const RhythmBeatRangeUpdate &update : plan.rangeUpdates) {
-            co_await _writeRhythmRange(tx, update.blockId, update.range);
         }
         if (stageMode) {
             // Only stages are renumbered here: an id of another kind in the list keeps its order.
@@ -189,9 +133,8 @@ QCoro::Task<> StoryRepository::reorderRhythmSiblings(QString graphId, QStringLis
                 if (stageIds.contains(orderedBlockIds[i])) co_await _writeRhythmOrder(tx, orderedBlockIds[i], i);
             }
         } else {
-            for (qsizetype i = 0; i < leaves.size(); ++i) co_await _writeRhythmOrder(tx, leaves[i].id, i);
+            for (qsizetype i = 0; i < sequence.size(); ++i) co_await _writeRhythmOrder(tx, sequence[i].id, i);
         }
-        if (!plan.chapterUpdates.isEmpty()) requireDistinctChapterNumbers(co_await listBodyChapterSlots(tx, graph.workId));
         co_await _recomputeDerivedRhythmRanges(tx, graphId);
     };
     co_await _database->transaction(body);
@@ -222,7 +165,7 @@ QCoro::Task<> StoryRepository::rebalanceRhythmBeatChapterRange(QString beatBlock
         QList<RhythmBeatSlot> beatSlots;
         for (const StoryBlock &sibling : siblings) {
             const RhythmTreeBlocks::Facts facts = tree->factsOf(sibling);
-            beatSlots << RhythmBeatSlot{sibling.id, facts.order, facts.range, {}};
+            beatSlots << RhythmBeatSlot{sibling.id, facts.order, facts.range};
         }
         const RhythmChapterRangePlan plan = RhythmChapterRangePolicy::absorbSiblings(
             endChapter, reorderPayloadRange(_decodeRhythmPayload(*parent)), beatSlots, startChapter, beatBlockId);

@@ -8,6 +8,7 @@
 #include "data/database/story_works_table.h"
 #include "features/story/data/story_block_draft.h"
 #include "features/story/data/story_graph_bundle.h"
+#include "features/story/domain/rhythm_range_allocation.h"
 #include "features/story/domain/rhythm_tree_templates.h"
 #include "shared/domain/app_exception.h"
 
@@ -58,17 +59,30 @@ qint64 StoryRepository::_minimumTemplateLeafCount(const RhythmTreeTemplate &rhyt
 
 StoryRepository::_RhythmTreePlan StoryRepository::_resolveRhythmTreePlan(qint64 minimumChapterCount,
                                                                          std::optional<qint64> requestedChapterCount,
-                                                                         const StoryWork &work) {
+                                                                         const StoryWork &work,
+                                                                         qint64 lastWrittenChapter) {
     _RhythmTreePlan plan;
     plan.plannedWordCount = seedPositive(work.plannedWordCount).value_or(seedDefaultWordCount);
     plan.plannedWordsPerChapter = seedPositive(work.plannedWordsPerChapter).value_or(seedDefaultWordsPerChapter);
     const qint64 derived = (plan.plannedWordCount + plan.plannedWordsPerChapter - 1) / plan.plannedWordsPerChapter;
+    // Without a planned word count the derived count is the default book's, which no author
+    // chose: a written book is planned as long as it is.
+    const std::optional<qint64> planned =
+        seedPositive(work.plannedWordCount) || lastWrittenChapter < 1 ? std::optional(derived) : lastWrittenChapter;
     const qint64 candidate = seedPositive(requestedChapterCount)
                                  .value_or(seedPositive(work.plannedChapterCount)
-                                               .value_or(seedPositive(derived).value_or(minimumChapterCount)));
-    plan.plannedChapterCount =
-        std::max(std::min(std::max(candidate, minimumChapterCount), largestSeedChapterCount), minimumChapterCount);
+                                               .value_or(seedPositive(planned).value_or(minimumChapterCount)));
+    const qint64 least = std::max(minimumChapterCount, std::min(lastWrittenChapter, largestSeedChapterCount));
+    plan.plannedChapterCount = std::max(std::min(std::max(candidate, least), largestSeedChapterCount), least);
     return plan;
+}
+
+QCoro::Task<qint64> StoryRepository::_lastBodyChapterNumber(DatabaseExecutor &executor, QString workId) {
+    qint64 last = 0;
+    for (const RhythmChapterRangePolicy::RhythmChapterSlot &chapter : co_await listBodyChapterSlots(executor, workId)) {
+        if (chapter.kind == QLatin1String("chapter")) last = std::max(last, chapter.number);
+    }
+    co_return last;
 }
 
 QCoro::Task<> StoryRepository::_writeWorkPlanningValues(DatabaseExecutor &executor, _RhythmTreePlan plan,
@@ -88,7 +102,9 @@ QCoro::Task<StoryGraph> StoryRepository::createRhythmGraphSeed(QString templateI
                                                                std::optional<qint64> plannedChapterCount) {
     const StoryWork work = co_await getWorkOrThrow(workId);
     const RhythmTreeTemplate &chosen = findRhythmTreeTemplateOrDefault(templateId);
-    const _RhythmTreePlan plan = _resolveRhythmTreePlan(_minimumTemplateLeafCount(chosen), plannedChapterCount, work);
+    const qint64 written = co_await _lastBodyChapterNumber(*_database, workId);
+    const _RhythmTreePlan plan =
+        _resolveRhythmTreePlan(_minimumTemplateLeafCount(chosen), plannedChapterCount, work, written);
     const qint64 total = plan.plannedChapterCount;
     const qint64 perChapter = plan.plannedWordsPerChapter;
     const Json templateKey = json::string(chosen.templateId);
@@ -222,7 +238,8 @@ QCoro::Task<> StoryRepository::_createRhythmBookNode(DatabaseExecutor &executor,
 
 QCoro::Task<StoryGraph> StoryRepository::createEmptyRhythmGraph(QString workId) {
     const StoryWork work = co_await getWorkOrThrow(workId);
-    const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work);
+    const qint64 written = co_await _lastBodyChapterNumber(*_database, workId);
+    const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work, written);
     const StoryTransactionBody<StoryGraph> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryGraph> {
         co_await _writeWorkPlanningValues(tx, plan, workId);
         StoryGraphDraft graphDraft;
@@ -261,7 +278,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::ensureRhythmBookNode(DatabaseExecut
         if (node.nodeType == QLatin1String("rhythm_book")) co_return node;
     }
     const StoryWork work = co_await getWorkOrThrow(tx, graph.workId);
-    const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work);
+    const _RhythmTreePlan plan = _resolveRhythmTreePlan(1, std::nullopt, work, co_await _lastBodyChapterNumber(tx, work.id));
     co_await _writeWorkPlanningValues(tx, plan, work.id);
     co_await _createRhythmBookNode(tx, graph, work, plan);
     const QList<StoryGraphNode> written = co_await _database->storyGraphNodes().listByGraph(tx, graphId);

@@ -56,6 +56,9 @@ struct WorkCoverSave {
     QByteArray thumbnailPng;
     // Written key by key over the metadata already stored.
     Json metadata = Json::object();
+    // A cover made for the author (the automatic one) lands only while the work has none:
+    // a cover the author stored in the meantime stays, decided inside the save's transaction.
+    bool onlyIfAbsent = false;
 };
 
 // The work under which writing statistics are recorded.
@@ -94,6 +97,8 @@ public:
     const std::shared_ptr<StoryRepository> &sharedStoryRepository() const { return _storyRepository; }
     // None on platforms without cover files; screens test it before asking for images.
     CoverStorage *coverStorage() const { return _coverStorage.get(); }
+    // The same for holders that outlive a call, such as the backup repository.
+    const std::shared_ptr<CoverStorage> &sharedCoverStorage() const { return _coverStorage; }
     const DevSeedConfig &devSeedConfig() const { return _devSeedConfig; }
     WritingStatProvider &writingStatProvider() const { return *_writingStatProvider; }
 

@@ -36,6 +36,7 @@ QCoro::Task<StoryWorkCover> StoryWorkspaceRepository::saveWorkCover(WorkCoverSav
     // however often a cover is saved.
     if (current && current->coverId == coverId) coverId = _freshCoverId(save.workId, current->coverId);
     std::optional<QString> superseded;
+    bool skipped = false;
     const CoverStorageBundle bundle =
         co_await storage->saveCoverBundle(save.workId, coverId, save.designJson, save.imagePng, save.thumbnailPng);
     const qint64 now = _nowMs();
@@ -48,6 +49,10 @@ QCoro::Task<StoryWorkCover> StoryWorkspaceRepository::saveWorkCover(WorkCoverSav
         // A cover row of no work would be an orphan.
         co_await _database->storyWorks().getByKeyOrThrow(tx, key);
         const std::optional<StoryWorkCover> row = co_await _database->storyWorkCovers().findByKey(tx, key);
+        if (row && save.onlyIfAbsent) {
+            skipped = true;
+            co_return;
+        }
         if (row && row->coverId != coverId) superseded = row->coverId;
         Json metadata = row ? row->metadata() : Json::object();
         workspaceCoverMerge(metadata, save.metadata);
@@ -78,7 +83,7 @@ QCoro::Task<StoryWorkCover> StoryWorkspaceRepository::saveWorkCover(WorkCoverSav
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (failure || skipped) {
         // Nothing refers to the new files: remove them again and report the first failure.
         std::exception_ptr cleanup;
         try {
@@ -87,7 +92,7 @@ QCoro::Task<StoryWorkCover> StoryWorkspaceRepository::saveWorkCover(WorkCoverSav
             cleanup = std::current_exception();
         }
         _logCleanupFailure(cleanup);
-        std::rethrow_exception(failure);
+        if (failure) std::rethrow_exception(failure);
     }
     if (superseded) co_await _deleteSupersededCover(storage, save.workId, *superseded, save.designJson);
     const SqlValue key(save.workId);

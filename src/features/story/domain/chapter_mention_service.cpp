@@ -63,6 +63,16 @@ void ChapterMentionService::scanText(const QString &text) {
     while (tags.hasNext()) _tagCounts.add(tags.next().captured(1));
 }
 
+bool ChapterMentionService::mentionsCharacter(const QString &text, const QString &name) {
+    const QString needle = QLatin1Char('@') + TextRules::trim(name);
+    if (needle.size() == 1) return false;
+    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
+        const qsizetype after = at + needle.size();
+        if (after >= text.size() || !text.at(after).isLetterOrNumber()) return true;
+    }
+    return false;
+}
+
 void ChapterMentionService::replaceExistingCharacterNames(const QSet<QString> &names) {
     _existingCharacterNames = names;
 }

@@ -37,6 +37,10 @@ public:
     // Counts the mentions and tags of one text into the current counts.
     void scanText(const QString &text);
     void replaceExistingCharacterNames(const QSet<QString> &names);
+    // Whether the text mentions the name as "@name" (what the character menu inserts): the
+    // mention ends at the end of the text or at anything but a letter or digit, so "@Ann"
+    // does not stand for "@Anna". A blank name is mentioned nowhere.
+    static bool mentionsCharacter(const QString &text, const QString &name);
 
     const QSet<QString> &existingCharacterNames() const { return _existingCharacterNames; }
     const OrderedTextCounts &characterMentionCounts() const { return _characterMentionCounts; }

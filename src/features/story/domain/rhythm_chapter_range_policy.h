@@ -31,8 +31,6 @@ struct RhythmBeatSlot {
     QString id;
     qint64 order = 0;
     RhythmChapterNumberRange range;
-    // The beat's chapters; only the workspace's redistribution fills them.
-    QStringList chapters;
 
     bool operator==(const RhythmBeatSlot &) const = default;
 };
@@ -44,18 +42,9 @@ struct RhythmBeatRangeUpdate {
     bool operator==(const RhythmBeatRangeUpdate &) const = default;
 };
 
-struct RhythmChapterNumberUpdate {
-    QString chapterId;
-    qint64 number = 0;
-
-    bool operator==(const RhythmChapterNumberUpdate &) const = default;
-};
-
-// Range writes in the order they are applied, and chapter renumberings (the sibling reorder
-// only).
+// Range writes in the order they are applied.
 struct RhythmChapterRangePlan {
     QList<RhythmBeatRangeUpdate> rangeUpdates;
-    QList<RhythmChapterNumberUpdate> chapterUpdates;
 
     bool operator==(const RhythmChapterRangePlan &) const = default;
 };
@@ -78,8 +67,7 @@ public:
                                                  const std::optional<RhythmRangeOwner> &lastStage,
                                                  qint64 chapterNumber);
 
-    // ---- Moving beats with their chapters and fitting one beat's range
-    // (rhythm_chapter_range_reorder.cpp)
+    // ---- Moving siblings and fitting one beat's range (rhythm_chapter_range_reorder.cpp)
     // One chapter of the work as the policy sees it: "chapter" is a body chapter; its number
     // is its sort order + 1.
     struct RhythmChapterSlot {
@@ -89,16 +77,11 @@ public:
 
         bool operator==(const RhythmChapterSlot &) const = default;
     };
-    // Each body chapter goes to the beat of smallest order whose range holds it (the earlier
-    // one on equal orders); other chapters and those in no range go nowhere.
-    static QList<RhythmBeatSlot> assignChapters(const QList<RhythmBeatSlot> &beats,
-                                                const QList<RhythmChapterSlot> &chapters);
-    // New consecutive numbers for the beats in their new sequence: each beat's chapters (or,
-    // without chapters, its span) take the next numbers of the pool; a beat the pool cannot
-    // serve keeps its range. One range update per beat.
-    static RhythmChapterRangePlan redistribute(const QHash<QString, qint64> &chapterNumbers,
-                                               const std::optional<RhythmChapterNumberRange> &parentRange,
-                                               const QList<RhythmBeatSlot> &beats);
+    // The ranges of siblings in their new sequence, laid end to end from `firstChapter`, each
+    // keeping its span (one chapter when its range is empty). No chapter changes its number: a
+    // move rearranges the outline around the chapters the author has written.
+    static QList<RhythmChapterNumberRange> laySiblingsInSequence(qint64 firstChapter,
+                                                                 const QList<RhythmChapterNumberRange> &ranges);
     // The target's new range, clamped into the parent, with its previous and next siblings
     // meeting it; only changed ranges are listed. Refused with a StateError when a sibling
     // would keep fewer than one chapter.

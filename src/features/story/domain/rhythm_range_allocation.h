@@ -14,4 +14,11 @@ namespace inkvale {
 QList<RhythmTreeChapterRange> allocateRhythmChapterRanges(qint64 firstChapter, qint64 chapterTotal,
                                                           const QList<qint64> &weights);
 
+// Splits `chapterTotal` chapters from `firstChapter` on over the weights as the shared
+// allocation does, except that part i gets at least minimums[i] chapters (and at least one):
+// with minimums of one each, the two agree. The total used is at least the minimums' sum.
+QList<RhythmTreeChapterRange> allocateRhythmChapterRangesWithMinimums(qint64 firstChapter, qint64 chapterTotal,
+                                                                      const QList<qint64> &weights,
+                                                                      const QList<qint64> &minimums);
+
 } // namespace inkvale

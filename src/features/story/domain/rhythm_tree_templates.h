@@ -51,11 +51,5 @@ const RhythmTreeTemplate &findRhythmTreeTemplateOrDefault(const QString &templat
 // beat and at least one, so no beat shares a chapter or runs past its stage.
 qint64 rhythmTemplateMinimumChapters(const RhythmTreeTemplate &rhythmTemplate);
 
-// Splits `chapterTotal` chapters from `firstChapter` on over the weights as the shared
-// allocation does, except that part i gets at least minimums[i] chapters (and at least one):
-// with minimums of one each, the two agree. The total used is at least the minimums' sum.
-QList<RhythmTreeChapterRange> allocateRhythmChapterRangesWithMinimums(qint64 firstChapter, qint64 chapterTotal,
-                                                                      const QList<qint64> &weights,
-                                                                      const QList<qint64> &minimums);
 
 } // namespace inkvale

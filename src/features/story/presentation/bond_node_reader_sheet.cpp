@@ -14,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>

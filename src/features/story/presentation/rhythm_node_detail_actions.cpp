@@ -123,6 +123,10 @@ QCoro::Task<> openRhythmNodeReader(RhythmTreeWorkspace *workspace, RhythmTreeOut
         const QList<StoryBlock> blocks = params.blocks ? *params.blocks : QList<StoryBlock>();
         inputs.actions = RhythmNodeDetailRules::build(node, inputs.parent, runners,
                                                       RhythmNodeDetailRules::_resolveNodeDetailStatus(blocks, node));
+        const RhythmTreeOutlineNode parent = inputs.parent;
+        inputs.actionsFor = [runners, parent](const RhythmTreeOutlineNode &current, RhythmNodeDetailStatusView status) {
+            return RhythmNodeDetailRules::build(current, parent, runners, status);
+        };
     }
     // The workspace may be rebuilt or gone by the time the author saves: bind its current actions.
     const StoryGraphNode graphNode = node.node;

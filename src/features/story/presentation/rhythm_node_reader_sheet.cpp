@@ -457,6 +457,11 @@ void RhythmNodeReaderSheet::_syncPathNode() {
     }
 }
 
+void RhythmNodeReaderSheet::_refreshActions() {
+    if (!_inputs.actions || !_inputs.actionsFor) return;
+    _inputs.actions = _inputs.actionsFor(_node, _status);
+}
+
 void RhythmNodeReaderSheet::_failed(const char *what, std::exception_ptr error) {
     qWarning().noquote() << "[rhythm]" << what << "failed:" << rhythmReaderFailureCode(error);
     _showNotice(rhythmReaderFailureText(error));
@@ -534,6 +539,7 @@ QCoro::Task<> RhythmNodeReaderSheet::_handleSummarize(std::function<QCoro::Task<
         self->_node = self->_node.copyWith(*summary);
         self->_syncPathNode();
         self->_status = {RhythmNodeDetailStatus::derivedFresh};
+        self->_refreshActions();
         self->_rebuildStatus();
         self->_rebuildBody();
     }
@@ -573,6 +579,7 @@ QCoro::Task<> RhythmNodeReaderSheet::_openEditSheet() {
         self->setAccessibleName(title);
         self->_syncPathNode();
         self->_status = {RhythmNodeDetailStatus::manualLocked};
+        self->_refreshActions();
         self->_rebuildStatus();
         self->_rebuildBody();
     }

@@ -37,6 +37,9 @@ struct RhythmNodeReaderInputs {
     // An error text, or none once the range is stored.
     std::function<QCoro::Task<std::optional<QString>>(qint64 start, qint64 end)> onSubmitRange;
     std::optional<RhythmNodeDetailActions> actions;
+    // The actions for the node as it stands after an edit or a summary in the sheet, so what
+    // they offer and what they send follow the new summary; without it the actions stay.
+    std::function<RhythmNodeDetailActions(const RhythmTreeOutlineNode &, RhythmNodeDetailStatusView)> actionsFor;
 };
 
 // The reader's one text lookup: the catalogue's message, else the inline text of the language.
@@ -83,6 +86,8 @@ public:
 
     void _showNotice(const QString &text);
     void _syncPathNode();
+    // Rebuilds the actions for the working node, when the inputs say how.
+    void _refreshActions();
     void _pressGenerate();
     void _pressSummarize();
     QCoro::Task<> _handleGenerate(std::function<QCoro::Task<>()> action);

@@ -394,6 +394,30 @@ QCoro::Task<> InkvaleUserSessionController::expireSession() {
     co_await _fallBackToGuest(appText(QString(MessageKeys::authSessionExpired)));
 }
 
+QCoro::Task<std::optional<QString>> InkvaleUserSessionController::renewRefusedToken(QString refusedToken) {
+    // A refusal of a token this session no longer holds (renewed or signed out meanwhile)
+    // changes nothing; the current token, if any, is the answer.
+    if (!_state.isAuthenticated() || _state.jwt != refusedToken) {
+        const std::optional<QString> current = _state.isAuthenticated() ? _state.jwt : std::nullopt;
+        co_return current;
+    }
+    QPointer<InkvaleUserSessionController> self(this);
+    const quint64 generation = ++_generation;
+    std::optional<UserSessionState> renewed;
+    try {
+        renewed = co_await _repository->restoreSession(_attempt(generation));
+    } catch (...) {
+    }
+    if (!self || generation != _generation) co_return std::nullopt;
+    if (renewed && renewed->isAuthenticated() && renewed->jwt != refusedToken) {
+        _publish(*renewed);
+        const std::optional<QString> token = _state.jwt;
+        co_return token;
+    }
+    co_await expireSession();
+    co_return std::nullopt;
+}
+
 QCoro::Task<> InkvaleUserSessionController::signOut() {
     _explicitlySignedOut = true;
     _signOutMarker->mark();

@@ -109,6 +109,7 @@ public:
     quint64 sessionGeneration() const override { return _generation; }
     void applyTokenRefresh(const QString &jwt, const Json &user) override;
     QCoro::Task<> expireSession() override;
+    QCoro::Task<std::optional<QString>> renewRefusedToken(QString refusedToken) override;
     // Ends as the guest whatever the server says; a failure of the logout is rethrown after.
     QCoro::Task<> signOut();
 

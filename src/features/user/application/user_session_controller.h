@@ -4,6 +4,9 @@
 #include "shared/data/json_support.h"
 
 #include <QObject>
+#include <QString>
+
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -32,6 +35,14 @@ public:
     // The server refused the stored refresh token: the session has ended and the author is
     // told to sign in again.
     virtual QCoro::Task<> expireSession() = 0;
+    // Another client of the back end (the AI gateway) refused the session's access token: the
+    // session is renewed from its stored sign-in when it can be, and its new token returned;
+    // otherwise it ends as expireSession ends it, so no screen goes on showing the author
+    // signed in with a token the server no longer takes.
+    virtual QCoro::Task<std::optional<QString>> renewRefusedToken(QString refusedToken) {
+        if (state().jwt == refusedToken) co_await expireSession();
+        co_return std::nullopt;
+    }
 
 signals:
     void stateChanged();

@@ -1,0 +1,29 @@
+#include "features/reader/presentation/reader_colors.h"
+
+#include "app/theme_service.h"
+
+namespace inkvale {
+
+namespace {
+
+AppColorScheme schemeOrApplication(const std::optional<AppColorScheme> &scheme) {
+    return scheme ? *scheme : ThemeService::instance()->theme().scheme;
+}
+
+} // namespace
+
+_ReaderColors _ReaderColors::fromPreset(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme) {
+    return _fromPalette(ReaderThemePalette::fromPreset(preset, schemeOrApplication(scheme)));
+}
+
+_ReaderColors _ReaderColors::fromReaderTheme(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme) {
+    return _fromPalette(ReaderThemePalette::fromReaderTheme(preset, schemeOrApplication(scheme)));
+}
+
+_ReaderColors _ReaderColors::_fromPalette(const ReaderThemePalette &palette) {
+    _ReaderColors colors;
+    static_cast<ReaderThemePalette &>(colors) = palette;
+    return colors;
+}
+
+} // namespace inkvale

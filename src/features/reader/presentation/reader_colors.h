@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/app_theme_tokens.h"
+#include "features/reader/domain/reader_theme_palette.h"
+
+#include <QColor>
+
+#include <optional>
+
+namespace inkvale {
+
+// The reader's six colours of a theme: page background, page surface (bars, menus, drawer),
+// body text, secondary text, accent and divider.
+struct _ReaderColors : ReaderThemePalette {
+    // The preset's fixed palette; followApp takes the scheme (the application's when none
+    // is given). The page, chrome, header, footer and annotation sheet use this set.
+    static _ReaderColors fromPreset(ReaderThemePreset preset, const std::optional<AppColorScheme> &scheme = std::nullopt);
+    // Blended onto the application's surface and raised for contrast: the drawer's set.
+    static _ReaderColors fromReaderTheme(ReaderThemePreset preset,
+                                         const std::optional<AppColorScheme> &scheme = std::nullopt);
+    static _ReaderColors _fromPalette(const ReaderThemePalette &palette);
+
+    bool operator==(const _ReaderColors &) const = default;
+};
+
+} // namespace inkvale

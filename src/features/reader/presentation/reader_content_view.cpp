@@ -1,0 +1,162 @@
+#include "features/reader/presentation/reader_content_view.h"
+
+#include "app/platform/app_clock.h"
+#include "app/platform/app_tasks.h"
+#include "features/reader/presentation/reader_body_text.h"
+#include "features/reader/presentation/reader_document_view.h"
+#include "features/reader/presentation/reader_paged_chapter_view.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace inkvale {
+
+namespace {
+
+QCoro::Task<> paginateOffThread(QPointer<ReaderContentView> self, std::function<void(QList<_ReaderMeasuredPage>)> done,
+                                _ReaderColors colors, QStringList paragraphs, ReaderStyleState style, QSizeF size) {
+    const auto work = [colors, paragraphs, style, size] { return _paginateChapter(colors, paragraphs, style, size); };
+    QFuture<QList<_ReaderMeasuredPage>> future = QtConcurrent::run(work);
+    QList<_ReaderMeasuredPage> pages = co_await future;
+    if (self) done(std::move(pages));
+}
+
+} // namespace
+
+ReaderContentView::ReaderContentView(QWidget *parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("reader-content-view"));
+}
+
+ReaderContentView::~ReaderContentView() = default;
+
+ReaderPagedChapterView *ReaderContentView::pagedView() const { return _paged.data(); }
+
+ReaderDocumentView *ReaderContentView::documentView() const { return _document.data(); }
+
+void ReaderContentView::configure(ReaderContentViewConfig config) {
+    const ReaderContentViewConfig old = _config;
+    _config = std::move(config);
+    if (!_config.clock) _config.clock = AppClock::system();
+    if (!_config.style) _config.style = std::make_shared<const ReaderStyleState>();
+    const bool document = _config.book.profile == ReaderProfile::document && _config.documentBlocks.has_value();
+    const QString key = (document ? QStringLiteral("reader-document-markdown-") : QStringLiteral("reader-pages-")) +
+                        _config.chapter.id + QLatin1Char('-') + QString::number(quintptr(_config.style.get())) +
+                        QLatin1Char('-') + QString::number(_config.annotationSignature);
+    const bool sameReading = _configured && old.chapter.id == _config.chapter.id &&
+                             old.chapterNavigationSerial == _config.chapterNavigationSerial;
+    if (!_configured || key != _viewKey) {
+        // A view made again for the same chapter and navigation opens where the last one was.
+        const bool keepPlace = sameReading && _lastAnchor && _lastAnchorChapter == _config.chapter.id &&
+                               _lastAnchorSerial == _config.chapterNavigationSerial;
+        _openAt = keepPlace ? _lastAnchor : _config.initialSourceOffset;
+        _viewKey = key;
+        _clearChild();
+        if (document) {
+            _document = new ReaderDocumentView(this);
+            _document->setGeometry(rect());
+            _document->show();
+        } else {
+            _paged = new ReaderPagedChapterView(this);
+            _paged->setGeometry(rect());
+            setFocusProxy(_paged);
+        }
+    } else if (!sameReading || old.initialSourceOffset != _config.initialSourceOffset) {
+        _openAt = _config.initialSourceOffset;
+    }
+    _configured = true;
+    _rebuild();
+}
+
+void ReaderContentView::_clearChild() {
+    setFocusProxy(nullptr);
+    delete _paged.data();
+    delete _document.data();
+    ++_paginationGeneration;
+    _pendingKey.reset();
+}
+
+ReaderContentViewConfig ReaderContentView::_childConfig() {
+    ReaderContentViewConfig child = _config;
+    QPointer<ReaderContentView> self(this);
+    const ReaderPageChangedHandler report = _config.onPageChanged;
+    const QString chapterId = _config.chapter.id;
+    const int serial = _config.chapterNavigationSerial;
+    child.onPageChanged = [self, report, chapterId, serial](int pageIndex, int pageCount, qint64 anchor) {
+        if (self) {
+            self->_lastAnchor = anchor;
+            self->_lastAnchorChapter = chapterId;
+            self->_lastAnchorSerial = serial;
+        }
+        if (report) report(pageIndex, pageCount, anchor);
+    };
+    return child;
+}
+
+void ReaderContentView::_rebuild() {
+    if (_document) {
+        _document->configure(_childConfig(), _openAt);
+        return;
+    }
+    _resolvePagination();
+}
+
+_ReaderPaginationCacheKey ReaderContentView::_paginationKey() const {
+    _ReaderPaginationCacheKey key;
+    key.chapterId = _config.chapter.id;
+    key.contentHash = const_cast<ReaderPaginationCache &>(_cache).contentHash(_config.chapter.id, _config.chapter.content);
+    key.maxWidth = width();
+    key.maxHeight = height();
+    key.styleSignature = _config.style->paginationSignature();
+    key.textColor = _config.colors.text.rgba();
+    return key;
+}
+
+void ReaderContentView::_resolvePagination() {
+    if (!_paged) return;
+    const _ReaderPaginationCacheKey key = _paginationKey();
+    if (std::optional<QList<_ReaderMeasuredPage>> hit = _cache.take(key)) {
+        _pendingKey.reset();
+        ++_paginationGeneration;
+        _showPages(std::move(*hit));
+        return;
+    }
+    if (_pendingKey == key) return;
+    _pendingKey = key;
+    const quint64 generation = ++_paginationGeneration;
+    // The background shows until the pages arrive.
+    _paged->hide();
+    QPointer<ReaderContentView> self(this);
+    const std::function<void(QList<_ReaderMeasuredPage>)> done = [self, key, generation](QList<_ReaderMeasuredPage> pages) {
+        self->_cache.put(key, pages);
+        // Only the latest request shows.
+        if (generation != self->_paginationGeneration) return;
+        self->_pendingKey.reset();
+        self->_showPages(std::move(pages));
+    };
+    detachTask(paginateOffThread(self, done, _config.colors, _config.paragraphs, *_config.style, size()),
+               QStringLiteral("Reader"));
+}
+
+void ReaderContentView::_showPages(QList<_ReaderMeasuredPage> pages) {
+    if (!_paged) return;
+    // New pages of the same reading (another size, say) open where the reader was.
+    if (!_paged->pages().isEmpty() && pages != _paged->pages() && _lastAnchor &&
+        _lastAnchorChapter == _config.chapter.id && _lastAnchorSerial == _config.chapterNavigationSerial) {
+        _openAt = _lastAnchor;
+    }
+    _paged->configure(_childConfig(), std::move(pages), _openAt);
+    _paged->setGeometry(rect());
+    _paged->show();
+}
+
+void ReaderContentView::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (_document) _document->setGeometry(rect());
+    if (_paged) {
+        _paged->setGeometry(rect());
+        if (_configured) _resolvePagination();
+    }
+}
+
+} // namespace inkvale

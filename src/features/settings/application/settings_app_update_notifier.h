@@ -1,0 +1,36 @@
+#pragma once
+
+#include "features/settings/application/app_update_notifier.h"
+
+namespace inkvale {
+
+// The update state of the run. The seen version is kept in the secure store under
+// "release.dismissed_version"; the start-up check runs at most once per run, and a failed
+// one is silent.
+class SettingsAppUpdateNotifier final : public AppUpdateNotifier {
+    Q_OBJECT
+public:
+    static inline const QString dismissedVersionKey = QStringLiteral("release.dismissed_version");
+
+    using AppUpdateNotifier::AppUpdateNotifier;
+
+    AppUpdateState state() const override { return _state; }
+    QCoro::Task<> init(QString currentVersion, std::shared_ptr<SettingsUpdateService> service,
+                       std::shared_ptr<AppSecureStore> secureStore) override;
+    QCoro::Task<> checkOnStartup() override;
+    QCoro::Task<> markSeen() override;
+    void applyManualResult(const std::optional<SettingsUpdateInfo> &result) override;
+    QCoro::Task<> showUpdateDialog(QWidget *context, std::shared_ptr<AppUrlLauncher> launcher) override;
+
+private:
+    QCoro::Task<> _runCheck();
+    void _set(const AppUpdateState &next);
+
+    AppUpdateState _state;
+    std::shared_ptr<SettingsUpdateService> _service;
+    std::shared_ptr<AppSecureStore> _secureStore;
+    QString _currentVersion;
+    bool _startupCheckStarted = false;
+};
+
+} // namespace inkvale

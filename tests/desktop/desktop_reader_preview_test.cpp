@@ -1,0 +1,79 @@
+#include "app/desktop/desktop_bookmark_bar.h"
+#include "app/desktop/desktop_workspace_shell.h"
+#include "app/platform/app_tasks.h"
+#include "features/reader/presentation/reader_chrome.h"
+#include "features/reader/presentation/reader_page.h"
+#include "features/reader/reader_app_module.h"
+#include "features/story/data/story_workspace_repository.h"
+
+#include "desktop_workspace_test_support.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace inkvale::test {
+namespace {
+
+ReaderPage *openPreview(DesktopWorkspaceFixture &f) {
+    ReaderPage *page = nullptr;
+    waitUntil([&] {
+        page = f.window.findChild<ReaderPage *>();
+        return page && page->isVisible() && page->isLoaded();
+    }, 10000);
+    return page;
+}
+
+// With the reader, a chapter of a work tab opens in the phone-shaped preview at that
+// chapter; its back button closes it.
+TEST(DesktopReaderPreviewTest, TheTopBarBookOpensThisChapterInThePreview) {
+    DesktopWorkspaceFixture f({std::make_shared<ReaderAppModule>()});
+    const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter}, {"Two", PlumetChapterKind::chapter}});
+    const QString chapter = f.chapterId(work.id, 1);
+    blockingWait(f.repository()->saveChapterMarkdownDocument(chapter, QStringLiteral("第二章的正文")));
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    const QString location = chapterLocation(work.id, chapter);
+    f.runtime->router()->go(location);
+    ASSERT_TRUE(f.waitForLocation(location));
+    // The chapter's text has the keyboard before the preview opens.
+    QPointer<QWidget> before;
+    ASSERT_TRUE(waitUntil([&] {
+        before = QApplication::focusWidget();
+        return before && before->window() == &f.window && before->isVisible();
+    }, 5000));
+    QToolButton *read = f.shell()->bar()->actionButton(QStringLiteral("desktop-top-read"));
+    ASSERT_TRUE(waitUntil([&] { return read->isVisible() && read->isEnabled(); }, 5000));
+    EXPECT_EQ(read->accessibleName(), QStringLiteral("Reader preview"));
+    QTest::mouseClick(read, Qt::LeftButton);
+    ReaderPage *page = openPreview(f);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->book()->chapters.at(page->chapterIndex()).id, chapter);
+    EXPECT_FALSE(page->inputs().restoreProgress);
+    QPointer<ReaderPage> guarded(page);
+    page->chrome()->setInputs([&] {
+        _ReaderChromeInputs inputs = page->chrome()->inputs();
+        inputs.visible = true;
+        return inputs;
+    }());
+    page->chrome()->button(QStringLiteral("reader-chrome-back"))->click();
+    EXPECT_TRUE(waitUntil([&] { return !guarded || !guarded->isVisible(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return before && QApplication::focusWidget() == before; }, 5000))
+        << "the keyboard is not back where it was";
+}
+
+TEST(DesktopReaderPreviewTest, WithoutTheReaderTheBookStaysOff) {
+    DesktopWorkspaceFixture f;
+    const PlumetWork work = f.makeWork(QStringLiteral("Alpha"), {{"One", PlumetChapterKind::chapter}});
+    const QString location = chapterLocation(work.id, f.chapterId(work.id, 0));
+    f.runtime->router()->go(location);
+    ASSERT_TRUE(f.waitForLocation(location));
+    QToolButton *read = f.shell()->bar()->actionButton(QStringLiteral("desktop-top-read"));
+    QTest::qWait(200);
+    EXPECT_FALSE(read->isVisible() && read->isEnabled());
+}
+
+} // namespace
+} // namespace inkvale::test
