@@ -116,7 +116,7 @@ public:
     QString statusText() const;
     bool isShowingProgress() const;
 
-    // Part 23.120.
+    // Moving between chapters and pages, taps and the bars.
     void _goToChapter(int index, std::optional<qint64> sourceOffset = std::nullopt,
                       std::optional<ReaderTextLocator> searchHighlightLocator = std::nullopt,
                       bool preserveSearchHighlight = false);
@@ -133,7 +133,7 @@ public:
     ReaderResolvedChapterContent _resolveChapterContent(const ReaderChapterSnapshot &chapter);
     static QString _readerDisplayChapterTitle(const ReaderChapterSnapshot &chapter);
 
-    // Part 23.124.
+    // Saving the reading position and time.
     void _schedulePersistReadingProgress();
     std::optional<ReaderProgressSnapshot> _buildCurrentReadingProgressSnapshot();
     std::optional<ReaderTextLocator> _buildChapterPositionLocator(const ReaderChapterSnapshot &chapter, qint64 offset);
