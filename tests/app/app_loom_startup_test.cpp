@@ -88,7 +88,21 @@ public:
     UserSessionState current;
 };
 
-class LoomMessageRepository : public MessageRepository {};
+class LoomMessageRepository : public MessageRepository {
+public:
+    QCoro::Task<MessagePage> fetchMessages(MessageQuery) override { co_return MessagePage{}; }
+    QCoro::Task<MessagePage> fetchPrivateConversation(QString, qint64) override { co_return MessagePage{}; }
+    QCoro::Task<qint64> fetchUnreadCount(QString) override { co_return 0; }
+    QCoro::Task<qint64> fetchUnreadCountByType(MessageType, QString) override { co_return 0; }
+    QCoro::Task<bool> markAsRead(QString, QString) override { co_return false; }
+    QCoro::Task<qint64> markAllRead(MessageType, QString) override { co_return 0; }
+    QCoro::Task<bool> markConversationRead(QString, QString) override { co_return false; }
+    QCoro::Task<MessageConversationPage> fetchPrivateConversations(qint64, qint64) override {
+        co_return MessageConversationPage{};
+    }
+    QCoro::Task<MessageItem> sendPrivateMessage(QString, QString, QString) override { co_return MessageItem{}; }
+    QCoro::Task<> deleteMessage(QString) override { co_return; }
+};
 
 class LoomUnreadNotifier : public MessageUnreadNotifier {
 public:
@@ -100,7 +114,9 @@ public:
     void setUserId(std::optional<QString> userId) override {
         *events << QStringLiteral("unread:user=") + userId.value_or(QStringLiteral("-"));
     }
-    int totalUnread() const override { return 0; }
+    MessageUnreadState state() const override { return {}; }
+    QCoro::Task<> refresh() override { co_return; }
+    QCoro::Task<> markAllRead(MessageType) override { co_return; }
     LoomEvents events;
 };
 

@@ -329,8 +329,8 @@ TEST_F(SettingsFeedbackPagesTest, TheRewardClaimFollowsTheFirstClaimTicket) {
     settle();
     EXPECT_FALSE(addChip());
     section->findChildren<QToolButton *>(QStringLiteral("settings-feedback-reward-chip-remove")).first()->click();
-    settle();
-    EXPECT_TRUE(addChip());
+    // The chips rebuild after the removed one is gone, which can take more than one pass.
+    ASSERT_TRUE(waitUntil([&] { return addChip() != nullptr; }));
     picker->picks = {FilePickResult{{shot(QStringLiteral("d.png"))}}};
     static_cast<QPushButton *>(addChip())->click();
     ASSERT_TRUE(waitUntil([&] { return section->screenshots().size() == 2; }));

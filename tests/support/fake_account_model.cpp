@@ -35,6 +35,16 @@ void FakeAccountModel::seedDemo() {
     writer.socialProviders = {QStringLiteral("wechat")};
     addUser(writer);
 
+    // A second writer to exchange messages with.
+    FakeUser reader;
+    reader.id = QStringLiteral("u-1002");
+    reader.email = QStringLiteral("reader@example.org");
+    reader.password = QStringLiteral("inkvale-demo");
+    reader.nickname = QStringLiteral("沈砚");
+    reader.shortId = QStringLiteral("p3w8n5c1");
+    reader.inkvaleNumericId = QStringLiteral("1002");
+    addUser(reader);
+
     legacyAccounts.append(FakeLegacyAccount{42, QStringLiteral("old@example.org"), QStringLiteral("legacy-pass"),
                                             QStringLiteral("qq-uid-42"), QStringLiteral("qq-token-42"),
                                             QStringLiteral("wx-code-42")});

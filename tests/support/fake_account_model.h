@@ -101,8 +101,9 @@ public:
     // Desktop sign-in codes: code to (provider, user id).
     QHash<QString, std::pair<QString, QString>> desktopCodes;
 
-    // An account with e-mail and password, a phone and a WeChat binding, a linked-free legacy
-    // account, and an avatar catalogue whose cartoon category is titled "Carton".
+    // An account with e-mail and password, a phone and a WeChat binding, a second writer
+    // (reader@example.org / inkvale-demo, "沈砚", u-1002), a linked-free legacy account, and an
+    // avatar catalogue whose cartoon category is titled "Carton".
     void seedDemo();
     // Adds the category "画廊" / "Gallery" (id 9) of 120 small pictures, every fifth an SVG,
     // which the fake serves under "/avatars/files/<name>".

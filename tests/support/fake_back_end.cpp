@@ -24,6 +24,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeAccountEndpoints(*this);
     installFakeAiGatewayEndpoints(*this, _ai);
     installFakeInviteEndpoints(*this, _invites);
+    installFakeMessageEndpoints(*this, _messages);
     installFakeReleaseEndpoints(*this, _releases);
     installFakeCloudBackupEndpoints(*this, _cloudBackup);
     installFakeFeedbackEndpoints(*this, _feedback);

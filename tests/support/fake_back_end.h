@@ -4,6 +4,7 @@
 #include "fake_cloud_backup_model.h"
 #include "fake_feedback_model.h"
 #include "fake_invite_model.h"
+#include "fake_message_model.h"
 #include "fake_release_model.h"
 #include "loopback_http_server.h"
 
@@ -83,6 +84,7 @@ public:
     FakeAccountModel &accounts() { return _accounts; }
     FakeAiGatewayModel &ai() { return _ai; }
     FakeInviteModel &invites() { return _invites; }
+    FakeMessageModel &messages() { return _messages; }
     FakeReleaseModel &releases() { return _releases; }
     FakeCloudBackupModel &cloudBackup() { return _cloudBackup; }
     FakeFeedbackModel &feedback() { return _feedback; }
@@ -112,6 +114,7 @@ private:
     FakeAccountModel _accounts;
     FakeAiGatewayModel _ai;
     FakeInviteModel _invites;
+    FakeMessageModel _messages;
     FakeReleaseModel _releases;
     FakeCloudBackupModel _cloudBackup;
     FakeFeedbackModel _feedback;
@@ -123,6 +126,8 @@ void installFakeAccountEndpoints(FakeBackEnd &backEnd);
 void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model);
 // Invitations, rewards and first-launch attribution over the invite model.
 void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
+// Messages, conversations and the push status over the message model.
+void installFakeMessageEndpoints(FakeBackEnd &backEnd, FakeMessageModel &model);
 // The release check and the release notes over the release model.
 void installFakeReleaseEndpoints(FakeBackEnd &backEnd, FakeReleaseModel &model);
 // The cloud backup service (prepare, upload, commit, list, read, download, delete) over the

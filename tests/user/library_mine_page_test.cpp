@@ -22,7 +22,9 @@ class FakeUnread final : public MessageUnreadNotifier {
 public:
     QCoro::Task<> init(std::shared_ptr<MessageRepository>) override { co_return; }
     void setUserId(std::optional<QString>) override {}
-    int totalUnread() const override { return count; }
+    MessageUnreadState state() const override { return MessageUnreadState{count, 0, 0, 0}; }
+    QCoro::Task<> refresh() override { co_return; }
+    QCoro::Task<> markAllRead(MessageType) override { co_return; }
     void set(int value) {
         count = value;
         emit changed();

@@ -246,7 +246,7 @@ TEST_F(AccountSecurityPageTest, DeletingAsksFirstAndReportsAFailureAtTheFoot) {
     answerDialog(true);
     ASSERT_TRUE(waitUntil([&] { return _router->currentLocation() == QStringLiteral("/home"); }));
     EXPECT_FALSE(notifier->state().isAuthenticated());
-    EXPECT_TRUE(backEnd.accounts().users.isEmpty());
+    EXPECT_EQ(backEnd.accounts().userById(QStringLiteral("u-1001")), nullptr);
     EXPECT_EQ(snackBars(), QStringList{appText(QStringLiteral("userSecurityDeleteSuccess"))});
 }
 

@@ -79,7 +79,8 @@ QWidget *buildSheetHeader(AppSheetFrame &frame, const QString &title) {
 // on a bottom sheet. It paints itself, so a grab of the surface shows what the user sees.
 class AppSheetSurface : public QWidget {
 public:
-    AppSheetSurface(AppSheetForm form, QWidget *parent = nullptr) : QWidget(parent), _form(form) {
+    AppSheetSurface(AppSheetForm form, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr)
+        : QWidget(parent), _form(form), _color(std::move(color)) {
         connect(ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
     }
 
@@ -99,11 +100,12 @@ protected:
                 return clip;
             }());
         }
-        painter.fillPath(path, ThemeService::instance()->theme().scheme.surface);
+        painter.fillPath(path, _color.value_or(ThemeService::instance()->theme().scheme.surface));
     }
 
 private:
     AppSheetForm _form;
+    std::optional<QColor> _color;
 };
 
 namespace {
@@ -456,7 +458,7 @@ QCoro::Task<std::optional<QVariant>> AppSheet::show(QWidget *context, AppSheetCo
     const AppSheetForm form = formFor(context ? context : window);
     auto *frame = new AppSheetFrame(window, form, config.dismissible);
 
-    auto *surface = new AppSheetSurface(form);
+    auto *surface = new AppSheetSurface(form, config.surfaceColor);
     if (!config.contentKey.isEmpty()) surface->setObjectName(config.contentKey);
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 #include <QPointer>
@@ -26,6 +27,8 @@ struct AppSheetConfig {
     bool dismissible = true;
     bool dragEnabled = true;
     int headerSpacing = 12;
+    // The panel's colour in place of the theme's surface (sheets in a screen's own palette).
+    std::optional<QColor> surfaceColor;
 };
 
 struct AppPopoverConfig {

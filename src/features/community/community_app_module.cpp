@@ -1,12 +1,30 @@
 #include "features/community/community_app_module.h"
 
+#include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_stand_in_page.h"
+#include "features/social_core/data/inkvale_social_client.h"
+#include "features/user/application/user_session_controller.h"
+#include "features/user/data/user_token_store.h"
+#include "features/user/domain/user_auth_feature_config.h"
 
 namespace inkvale {
 
 AppManifest CommunityAppModule::manifest() const {
     return {QStringLiteral("community"), QStringLiteral("Community"), QStringLiteral("/community-home"),
             QStringLiteral("Community shell and social core entry for plumet migration.")};
+}
+
+QCoro::Task<> CommunityAppModule::registerServices(AppServiceRegistry &registry) {
+    auto client = std::make_shared<InkvaleSocialClient>(registry.get<UserAuthFeatureConfig>(),
+                                                        registry.get<UserSessionController>(),
+                                                        registry.get<UserTokenStore>());
+    registry.registerSingleton<InkvaleSocialClient>(
+        client, std::function<QCoro::Task<>(std::shared_ptr<InkvaleSocialClient>)>(
+                    [](std::shared_ptr<InkvaleSocialClient> social) -> QCoro::Task<> {
+                        social->close();
+                        co_return;
+                    }));
+    co_return;
 }
 
 QList<AppRouteSpec> CommunityAppModule::buildRoutes(AppServiceRegistry &) {

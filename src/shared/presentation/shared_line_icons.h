@@ -29,6 +29,10 @@ namespace inkvale {
 // delete). An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
+// The invitation and wallet pages add "speed", "redeem", "pause", "verified", "savings",
+// "howToReg", "warning", "login", "filterOff", "wallet", "trendingDown", "lockClock", "receipt", "copy"
+// and "link".
+
 // A search glyph at the start of the field. Qt draws it as a button of its own, so it gets
 // the name a screen reader announces.
 void sharedAddSearchGlyph(QLineEdit *field, const QColor &color, int size, const QString &accessibleName);

@@ -9,6 +9,7 @@ namespace inkvale {
 class ReaderMessageRouteResolver final : public MessageRouteResolver {
 public:
     std::optional<MessageRouteTarget> resolve(const MessageItem &message) const override;
+    QStringList routeNames() const override { return {QStringLiteral("reader-online-revision")}; }
 };
 
 } // namespace inkvale

@@ -1,0 +1,151 @@
+#include "features/message/presentation/message_line_icons.h"
+
+#include "shared/presentation/shared_line_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace inkvale {
+
+namespace {
+
+void messageIconBell(QPainter &painter) {
+    QPainterPath bell;
+    bell.moveTo(6, 16.5);
+    bell.lineTo(6, 11);
+    bell.cubicTo(6, 7.5, 8.5, 5, 12, 5);
+    bell.cubicTo(15.5, 5, 18, 7.5, 18, 11);
+    bell.lineTo(18, 16.5);
+    bell.lineTo(19.5, 18);
+    bell.lineTo(4.5, 18);
+    bell.closeSubpath();
+    painter.drawPath(bell);
+    painter.drawLine(QPointF(12, 3.2), QPointF(12, 5));
+    QPainterPath clapper;
+    clapper.moveTo(10, 20.5);
+    clapper.cubicTo(10.5, 21.5, 13.5, 21.5, 14, 20.5);
+    painter.drawPath(clapper);
+}
+
+void messageIconEnvelope(QPainter &painter) {
+    painter.drawRoundedRect(QRectF(3.5, 5.5, 17, 13), 2, 2);
+    painter.drawPolyline(QPolygonF({QPointF(4, 6.5), QPointF(12, 12.5), QPointF(20, 6.5)}));
+}
+
+void messageIconDraw(QPainter &painter, const QString &name) {
+    if (name == QLatin1String("bell")) {
+        messageIconBell(painter);
+    } else if (name == QLatin1String("bellActive")) {
+        messageIconBell(painter);
+        painter.drawArc(QRectF(1.5, 3, 5, 8), 110 * 16, 70 * 16);
+        painter.drawArc(QRectF(17.5, 3, 5, 8), 0, 70 * 16);
+    } else if (name == QLatin1String("phone")) {
+        painter.drawRoundedRect(QRectF(7, 2.5, 10, 19), 2, 2);
+        painter.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+    } else if (name == QLatin1String("refresh")) {
+        painter.drawArc(QRectF(4.5, 4.5, 15, 15), 40 * 16, 280 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(18.5, 3.5), QPointF(18.5, 8), QPointF(14, 8)}));
+    } else if (name == QLatin1String("assignment")) {
+        painter.drawRoundedRect(QRectF(5, 4.5, 14, 16), 1.5, 1.5);
+        painter.drawRoundedRect(QRectF(9, 2.8, 6, 3.4), 1, 1);
+        for (const double y : {10.0, 13.5, 17.0}) painter.drawLine(QPointF(8.5, y), QPointF(y == 17.0 ? 12.5 : 15.5, y));
+    } else if (name == QLatin1String("group")) {
+        painter.drawEllipse(QPointF(9, 8.5), 3, 3);
+        painter.drawEllipse(QPointF(16.5, 9), 2.3, 2.3);
+        QPainterPath front;
+        front.moveTo(3, 19);
+        front.cubicTo(3, 14, 15, 14, 15, 19);
+        painter.drawPath(front);
+        QPainterPath back;
+        back.moveTo(16, 14.2);
+        back.cubicTo(19, 14.2, 21, 15.5, 21, 19);
+        painter.drawPath(back);
+    } else if (name == QLatin1String("storefront")) {
+        painter.drawPolyline(QPolygonF({QPointF(4, 9), QPointF(5.5, 4.5), QPointF(18.5, 4.5), QPointF(20, 9)}));
+        QPainterPath awning;
+        awning.moveTo(4, 9);
+        for (int i = 0; i < 4; ++i) awning.quadTo(6 + i * 4, 12.5, 8 + i * 4, 9);
+        painter.drawPath(awning);
+        painter.drawPolyline(QPolygonF({QPointF(5.5, 11.5), QPointF(5.5, 19.5), QPointF(18.5, 19.5), QPointF(18.5, 11.5)}));
+        painter.drawRect(QRectF(10, 14.5, 4, 5));
+    } else if (name == QLatin1String("savings")) {
+        painter.drawEllipse(QRectF(4, 7, 15, 11));
+        painter.drawLine(QPointF(8, 17.2), QPointF(8, 20));
+        painter.drawLine(QPointF(15, 17.2), QPointF(15, 20));
+        painter.drawLine(QPointF(10, 6.2), QPointF(13.5, 6.2));
+        painter.drawLine(QPointF(19, 11.5), QPointF(21, 11.5));
+        painter.drawPoint(QPointF(15.5, 10.5));
+    } else if (name == QLatin1String("verified")) {
+        QPainterPath badge;
+        const QPointF centre(12, 12);
+        for (int i = 0; i <= 16; ++i) {
+            const double angle = i * 3.14159265358979 / 8;
+            const double radius = i % 2 ? 7.2 : 9;
+            const QPointF point(centre.x() + radius * std::sin(angle), centre.y() - radius * std::cos(angle));
+            if (i == 0) badge.moveTo(point); else badge.lineTo(point);
+        }
+        painter.drawPath(badge);
+        painter.drawPolyline(QPolygonF({QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)}));
+    } else if (name == QLatin1String("currencyExchange")) {
+        painter.drawArc(QRectF(4, 4, 16, 16), 30 * 16, 150 * 16);
+        painter.drawArc(QRectF(4, 4, 16, 16), 210 * 16, 150 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(20, 5.5), QPointF(19, 9), QPointF(15.5, 8)}));
+        painter.drawPolyline(QPolygonF({QPointF(4, 18.5), QPointF(5, 15), QPointF(8.5, 16)}));
+        painter.drawLine(QPointF(12, 8.5), QPointF(12, 15.5));
+    } else if (name == QLatin1String("doneAll")) {
+        painter.drawPolyline(QPolygonF({QPointF(2.5, 12.5), QPointF(7, 17), QPointF(15.5, 7.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(11, 16), QPointF(12, 17), QPointF(21, 7.5)}));
+    } else if (name == QLatin1String("markRead")) {
+        messageIconEnvelope(painter);
+        painter.setPen(QPen(painter.pen().color(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(13.5, 17), QPointF(16, 19.5), QPointF(21.5, 14)}));
+    } else if (name == QLatin1String("copy")) {
+        painter.drawRoundedRect(QRectF(8.5, 8, 11, 13), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 4.5), QPointF(6.5, 4.5), QPointF(4.5, 6.5), QPointF(4.5, 17)}));
+    } else if (name == QLatin1String("approve")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        painter.drawPolyline(QPolygonF({QPointF(8, 12.2), QPointF(11, 15), QPointF(16.2, 9.3)}));
+    } else if (name == QLatin1String("reject")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        painter.drawLine(QPointF(9, 9), QPointF(15, 15));
+        painter.drawLine(QPointF(15, 9), QPointF(9, 15));
+    } else if (name == QLatin1String("login")) {
+        painter.drawPolyline(QPolygonF({QPointF(13, 4), QPointF(19.5, 4), QPointF(19.5, 20), QPointF(13, 20)}));
+        painter.drawLine(QPointF(4, 12), QPointF(14.5, 12));
+        painter.drawPolyline(QPolygonF({QPointF(11, 8.5), QPointF(14.5, 12), QPointF(11, 15.5)}));
+    }
+}
+
+bool messageIconIsOwn(const QString &name) {
+    static const QStringList own = {QStringLiteral("bell"),      QStringLiteral("bellActive"),  QStringLiteral("phone"),
+                                    QStringLiteral("refresh"),   QStringLiteral("assignment"),  QStringLiteral("group"),
+                                    QStringLiteral("storefront"), QStringLiteral("savings"),    QStringLiteral("verified"),
+                                    QStringLiteral("currencyExchange"), QStringLiteral("doneAll"), QStringLiteral("markRead"),
+                                    QStringLiteral("copy"),      QStringLiteral("approve"),     QStringLiteral("reject"),
+                                    QStringLiteral("login")};
+    return own.contains(name);
+}
+
+} // namespace
+
+QIcon messageLineIcon(const QString &name, const QColor &color, int size) {
+    if (!messageIconIsOwn(name)) return sharedLineIcon(name, color, size);
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 24.0, size / 24.0);
+    QPen pen(color, 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    messageIconDraw(painter, name);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace inkvale

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/modular/app_module.h"
+#include "features/notifications/data/notification_repository.h"
+#include "features/notifications/data/local_notification_service.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace inkvale {
+
+class AppToastService;
+class SharedProgressRing;
+
+// What the test page shows: the permission and the back end's push configuration, or why the
+// latter could not be read.
+struct _NotificationDebugSnapshot {
+    NotificationPermissionStatus permission = NotificationPermissionStatus::unsupported;
+    std::optional<NotificationBackendStatus> backendStatus;
+    // Set exactly when there is no backend status.
+    std::optional<QString> backendError;
+};
+
+// A development page at "/dev/notifications": the notification permission, the back end's
+// push configuration and a local test notification. On this desktop it shows the fallbacks of
+// a host without a native handler.
+class NotificationDevTestPage : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString routeName = QStringLiteral("notification-dev-test");
+    static inline const QString routePath = QStringLiteral("/dev/notifications");
+
+    NotificationDevTestPage(std::shared_ptr<LocalNotificationService> notifications,
+                            std::shared_ptr<NotificationRepository> repository, std::shared_ptr<AppToastService> toasts,
+                            QWidget *parent = nullptr);
+
+    // The page's route; only builds with development pages register it.
+    static std::optional<AppRouteSpec> routeSpec(bool developmentPages);
+
+    bool isBusy() const { return _busy; }
+    // Loads the snapshot again, as the retry button and every finished action do.
+    void _refresh();
+
+private:
+    enum class LoadState { loading, failed, loaded };
+
+    QCoro::Task<> _loadSnapshot(quint64 generation);
+    // The permission request and the local test, each followed by its toast; the busy flag is
+    // cleared whatever happens.
+    enum class Action { requestPermission, sendLocalTest };
+    QCoro::Task<> _runAction(Action action);
+    void _render();
+    void _updateBusy();
+    void _back();
+    QWidget *_buildContent();
+
+    std::shared_ptr<LocalNotificationService> _notifications;
+    std::shared_ptr<NotificationRepository> _repository;
+    std::shared_ptr<AppToastService> _toasts;
+    LoadState _loadState = LoadState::loading;
+    _NotificationDebugSnapshot _snapshot;
+    QString _loadError;
+    quint64 _generation = 0;
+    bool _busy = false;
+
+    QLabel *_title = nullptr;
+    QStackedWidget *_stack = nullptr;
+    SharedProgressRing *_spinner = nullptr;
+    QLabel *_errorText = nullptr;
+    QPushButton *_retry = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QPushButton *_requestButton = nullptr;
+    QPushButton *_registerButton = nullptr;
+    QPushButton *_localButton = nullptr;
+};
+
+} // namespace inkvale
