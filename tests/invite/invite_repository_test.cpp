@@ -1,4 +1,5 @@
 #include "invite_test_support.h"
+#include "shared_kit_test_support.h"
 
 #include <QUrlQuery>
 
@@ -280,6 +281,25 @@ TEST_F(InviteRepositoryTest, HungAnswersTimeOut) {
     EXPECT_TRUE(validation->value->networkFailure);
     EXPECT_EQ(*probe->value, std::nullopt);
     EXPECT_EQ(backEnd.requests().size(), 3) << "no retries";
+}
+
+// The network failures' texts reach the screen as they are, so they follow the language.
+TEST(InviteApiExceptionTest, NetworkFailuresSpeakTheInterfaceLanguage) {
+    const struct {
+        const char *locale;
+        const char *timeout;
+        const char *unavailable;
+    } cases[] = {
+        {"en", "The request timed out. Check your connection and try again.",
+         "No connection to the server. Check your network and try again."},
+        {"zh", "请求超时，请检查网络后重试。", "网络不可用，请检查连接后重试。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        LocaleScope locale{QString::fromUtf8(c.locale)};
+        EXPECT_EQ(InviteApiException::networkTimeout().message(), QString::fromUtf8(c.timeout));
+        EXPECT_EQ(InviteApiException::networkUnavailable().message(), QString::fromUtf8(c.unavailable));
+    }
 }
 
 // A call still waiting when the application closes leaves its time limit behind; when that
