@@ -708,18 +708,6 @@ TEST_F(InviteRelationsTest, FiltersBadgesAndTheEmptyAndSignedOutForms) {
         EXPECT_EQ(InviteRelationsPage::_keeps(QStringLiteral("pending"), item), !c.effective);
         EXPECT_TRUE(InviteRelationsPage::_keeps(QStringLiteral("all"), item));
     }
-    {
-        LocaleScope chinese(QStringLiteral("zh"));
-        InviteRelationItem item;
-        item.status = QStringLiteral("pending");
-        item.inviteeAccountStatus = QStringLiteral("active");
-        item.targetType = QStringLiteral("community");
-        item.createdAt = QDateTime(QDate(2026, 3, 4), QTime(23, 30), QTimeZone(8 * 3600));
-        EXPECT_EQ(InviteRelationsPage::_badgeOf(item).text, QStringLiteral("待结算 · 奖励处理中"));
-        EXPECT_EQ(InviteRelationsPage::_relationDescription(item), QStringLiteral("来自书院邀请\n2026-03-04"));
-        item.targetTitle = QStringLiteral(" 夜航书院 ");
-        EXPECT_EQ(InviteRelationsPage::_relationDescription(item), QStringLiteral("来自书院《夜航书院》\n2026-03-04"));
-    }
     InviteRelationItem item;
     item.targetType = QStringLiteral("community");
     item.targetTitle = QStringLiteral("Night Owls");
@@ -762,6 +750,20 @@ TEST_F(InviteRelationsTest, FiltersBadgesAndTheEmptyAndSignedOutForms) {
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("invite-relations-sign-in")) != nullptr; }));
     shown<QPushButton>(QStringLiteral("invite-relations-sign-in"))->click();
     EXPECT_EQ(location(), QStringLiteral("/login?from=%2Finvite"));
+
+    // In Chinese (last, as a scope leaves no language behind when it ends).
+    {
+        LocaleScope chinese(QStringLiteral("zh"));
+        InviteRelationItem item;
+        item.status = QStringLiteral("pending");
+        item.inviteeAccountStatus = QStringLiteral("active");
+        item.targetType = QStringLiteral("community");
+        item.createdAt = QDateTime(QDate(2026, 3, 4), QTime(23, 30), QTimeZone(8 * 3600));
+        EXPECT_EQ(InviteRelationsPage::_badgeOf(item).text, QStringLiteral("待结算 · 奖励处理中"));
+        EXPECT_EQ(InviteRelationsPage::_relationDescription(item), QStringLiteral("来自书院邀请\n2026-03-04"));
+        item.targetTitle = QStringLiteral(" 夜航书院 ");
+        EXPECT_EQ(InviteRelationsPage::_relationDescription(item), QStringLiteral("来自书院《夜航书院》\n2026-03-04"));
+    }
 }
 
 // The reward rules sheet.
