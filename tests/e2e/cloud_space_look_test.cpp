@@ -1,0 +1,74 @@
+// The cloud space in the running program, signed in against the fake back end: from the
+// person button's panel through the Mine page's row to the page, a work's backup switched on
+// there and its tile showing the cloud copy.
+#include "e2e_demo_session.h"
+#include "context_story_fixture.h"
+#include "e2e_window_driver.h"
+#include "fake_back_end.h"
+#include "main_loom_window.h"
+
+#include "features/cloud_backup/presentation/cloud_space_page.h"
+#include "test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace cloud_space_look_test {
+
+struct Look {
+    const char *preset;
+    bool chinese;
+};
+
+class CloudSpaceLookTest : public ::testing::TestWithParam<Look> {};
+
+TEST_P(CloudSpaceLookTest, TheMinePageLeadsToTheWorksBackupAndItIsSwitchedOnThere) {
+    const Look look = GetParam();
+    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
+    test::ContextStory story;
+    test::FakeBackEnd backEnd;
+    const QString work = story.newWork(t("Lantern Harbour", "雾港夜航"));
+    story.addChapter(work, t("The Letter", "旧信"), t("She opened the letter by the lamp.", "她在灯下拆开了那封旧信。"));
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    demo.applyLook(look.preset, look.chinese);
+
+    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-top-user")));
+    QWidget *panel = e2e::waitObject(window, QStringLiteral("desktop-utility-dialog-user"));
+    ASSERT_TRUE(panel);
+    e2e::click(e2e::waitObject(panel, QStringLiteral("mine-cloud-space-entry")));
+    auto *page = qobject_cast<CloudSpacePage *>(e2e::waitObject(panel, QStringLiteral("cloud-space-page")));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading(); }, 20000));
+    ASSERT_FALSE(page->error()) << page->error()->toStdString();
+    ASSERT_EQ(page->rows().size(), 1);
+    e2e::windowPicture(*window, QStringLiteral("cloud-space-") + tag + QStringLiteral("-local"));
+
+    auto *enable = qobject_cast<QPushButton *>(e2e::waitObject(page, QStringLiteral("cloud-space-action-enable")));
+    ASSERT_TRUE(enable);
+    EXPECT_EQ(enable->text(), t("Turn on backup", "开启备份"));
+    e2e::click(enable);
+    ASSERT_TRUE(test::waitUntil([&] { return page->rows().size() == 1 && page->rows().first().remote && !page->isBusy(); }, 30000));
+    const QLabel *details = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        details = page->findChild<QLabel *>(QStringLiteral("cloud-space-tile-details"));
+        return details && details->isVisible();
+    }));
+    EXPECT_TRUE(details->text().contains(QStringLiteral("app-loom"))) << details->text().toStdString();
+    e2e::windowPicture(*window, QStringLiteral("cloud-space-") + tag + QStringLiteral("-backed-up"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, CloudSpaceLookTest,
+                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
+                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
+                         [](const ::testing::TestParamInfo<Look> &info) {
+                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
+                         });
+
+} // namespace cloud_space_look_test
