@@ -94,6 +94,18 @@ QString cloudSpaceActionName(CloudSpaceAction action) {
     return {};
 }
 
+// A question whose title is also its confirm button; parts named "cloud-space-<name>-…".
+SharedConfirmSheet cloudSpaceConfirmSheet(const QString &titleKey, const QString &bodyKey, const QString &name) {
+    SharedConfirmSheet sheet;
+    sheet.title = appText(titleKey);
+    sheet.body = appText(bodyKey);
+    sheet.cancelText = appText(MessageKeys::cancel);
+    sheet.confirmText = sheet.title;
+    sheet.objectPrefix = QStringLiteral("cloud-space-") + name;
+    sheet.confirmName = name;
+    return sheet;
+}
+
 // The conflict summary's three lines (kept out of the coroutine: its braced lists).
 QString cloudSpaceConflictLines(const std::optional<QDateTime> &localTime, int localChapters, qint64 localWords,
                                 const std::optional<CloudBackupRemoteWork> &record, int cloudChapters, qint64 cloudWords,
@@ -357,13 +369,8 @@ QCoro::Task<> CloudSpacePage::_enableOrDisable(CloudWorkRow row) {
 
 QCoro::Task<> CloudSpacePage::_delete(CloudWorkRow row) {
     const std::shared_ptr<bool> alive = _alive;
-    SharedConfirmSheet sheet;
-    sheet.title = appText(MessageKeys::cloudSpaceDelete);
-    sheet.body = appText(MessageKeys::cloudSpaceDeleteConfirm);
-    sheet.cancelText = appText(MessageKeys::cancel);
-    sheet.confirmText = appText(MessageKeys::cloudSpaceDelete);
-    sheet.objectPrefix = QStringLiteral("cloud-space-delete");
-    sheet.confirmName = QStringLiteral("delete");
+    SharedConfirmSheet sheet = cloudSpaceConfirmSheet(MessageKeys::cloudSpaceDelete, MessageKeys::cloudSpaceDeleteConfirm,
+                                                      QStringLiteral("delete"));
     sheet.cancelIsDefault = true;
     const bool accepted = co_await showSharedConfirmSheet(this, sheet);
     if (!accepted || !*alive) co_return;
@@ -376,13 +383,8 @@ QCoro::Task<> CloudSpacePage::_delete(CloudWorkRow row) {
 
 QCoro::Task<> CloudSpacePage::_recreate(CloudWorkRow row) {
     const std::shared_ptr<bool> alive = _alive;
-    SharedConfirmSheet sheet;
-    sheet.title = appText(MessageKeys::cloudSpaceRecreate);
-    sheet.body = appText(MessageKeys::cloudSpaceRecreateConfirm);
-    sheet.cancelText = appText(MessageKeys::cancel);
-    sheet.confirmText = appText(MessageKeys::cloudSpaceRecreate);
-    sheet.objectPrefix = QStringLiteral("cloud-space-recreate");
-    sheet.confirmName = QStringLiteral("recreate");
+    const SharedConfirmSheet sheet = cloudSpaceConfirmSheet(
+        MessageKeys::cloudSpaceRecreate, MessageKeys::cloudSpaceRecreateConfirm, QStringLiteral("recreate"));
     const bool accepted = co_await showSharedConfirmSheet(this, sheet);
     if (!accepted || !*alive) co_return;
     const std::optional<bool> consent = co_await _networkConsent();
