@@ -41,7 +41,7 @@ struct HostedMap {
     int rebuilt = 0;
 
     HostedMap() {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.resize(1280, 800);
         workspace = new BondRelationshipWorkspace(params(blockingWait(setup.repository->getGraphBundle(setup.graph.id))), &window);

@@ -5,6 +5,7 @@
 #include "features/library/presentation/world_settings_outline.h"
 #include "features/library/presentation/world_settings_workspace.h"
 #include "features/story/presentation/tree_graph_view.h"
+#include "support/canvas_frames.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -60,7 +61,7 @@ struct Hosted {
     WorldSettingsWorkspace *workspace;
 
     explicit Hosted(const WorldData &world, std::optional<TreeOrientation> orientation = std::nullopt) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.resize(1280, 800);
         WorldSettingsWorkspaceParams params;
@@ -127,6 +128,15 @@ void BM_WorldPanOrZoomFrame(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_WorldPanOrZoomFrame)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The world map of 1,000 and 5,000 entries, fitted, then a pan or a zoom step.
+void BM_WorldPanZoomFrame(benchmark::State &state) {
+    Hosted hosted(worldOf(int(state.range(0))));
+    hosted.workspace->_recenter();
+    TreeGraphView *view = hosted.workspace->canvas();
+    bench::runCanvasFrames(state, view, state.range(1) != 0, view->graph().nodeCount());
+}
+BENCHMARK(BM_WorldPanZoomFrame)->ArgsProduct({{1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A tap on another entry: focus, toolbar and the host told with the same inputs.
 void BM_WorldSelectionChange(benchmark::State &state) {

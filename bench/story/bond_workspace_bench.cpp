@@ -2,6 +2,7 @@
 #include "features/story/presentation/bond_outline_panel.h"
 #include "features/story/presentation/bond_relationship_workspace.h"
 #include "features/story/presentation/tree_drag_reorder.h"
+#include "support/canvas_frames.h"
 
 #include <QImage>
 #include <QVBoxLayout>
@@ -12,9 +13,10 @@ using namespace inkvale;
 
 namespace {
 
-// A bond graph of 500 nodes: the protagonist, 20 lanes and their events (24 each, the last 23),
-// one "has_event" edge per event and one edge per lane: 499 edges, a tree.
-StoryGraphBundle bondBundle() {
+// A bond graph of `count` nodes: the protagonist, 20 lanes (one per 50 nodes beyond 1,000) and
+// their events spread evenly (for 500: 24 each, the last 23), one "has_event" edge per event and
+// one edge per lane: a tree.
+StoryGraphBundle bondBundle(int count = 500) {
     StoryGraphBundle bundle;
     bundle.graph.id = QStringLiteral("bond");
     bundle.graph.workId = QStringLiteral("work");
@@ -41,12 +43,14 @@ StoryGraphBundle bondBundle() {
         bundle.edges << made;
     };
     node(QStringLiteral("hero"), "bond_protagonist", QStringLiteral("Lin Zhou"), 0, QStringLiteral("{}"));
-    for (int lane = 0; lane < 20; ++lane) {
+    const int lanes = count > 1000 ? count / 50 : 20;
+    const int eventNodes = count - 1 - lanes;
+    for (int lane = 0; lane < lanes; ++lane) {
         const QString laneId = QStringLiteral("lane%1").arg(lane);
         node(laneId, "bond_character", QStringLiteral("Character %1").arg(lane), lane + 1,
              QStringLiteral(R"({"relationshipType":"friend","currentState":"close","relationshipSummary":"Grew up together"})"));
         edge(QStringLiteral("hero"), laneId, "has_relation");
-        const int events = lane == 19 ? 23 : 24;
+        const int events = eventNodes / lanes + (lane < eventNodes % lanes ? 1 : 0);
         for (int e = 0; e < events; ++e) {
             const QString eventId = laneId + QStringLiteral("e%1").arg(e);
             node(eventId, "bond_event", QStringLiteral("Event %1 of the lane").arg(e), e,
@@ -65,12 +69,12 @@ struct Hosted {
     QWidget window;
     BondRelationshipWorkspace *workspace;
 
-    Hosted() {
-        TreeGraphViewController::animationsEnabled = false;
+    explicit Hosted(int count = 500) {
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.resize(1280, 800);
         BondRelationshipWorkspaceParams params;
-        params.bundle = bondBundle();
+        params.bundle = bondBundle(count);
         params.workTitle = QStringLiteral("Lantern");
         workspace = new BondRelationshipWorkspace(params, &window);
         window.layout()->addWidget(workspace);
@@ -107,6 +111,15 @@ void BM_Frame(benchmark::State &state) {
     state.SetLabel(state.range(0) == 0 ? "pan" : "zoom");
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The relationship map of 1,000 and 5,000 cards, fitted, then a pan or a zoom step.
+void BM_PanZoomFrame(benchmark::State &state) {
+    Hosted hosted(int(state.range(0)));
+    hosted.workspace->_recenter();
+    TreeGraphView *view = hosted.workspace->canvas();
+    bench::runCanvasFrames(state, view, state.range(1) != 0, view->graph().nodeCount());
+}
+BENCHMARK(BM_PanZoomFrame)->ArgsProduct({{1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A selection moving between two lanes: no relayout, the toolbar and the panel rows follow.
 void BM_SelectionChange(benchmark::State &state) {

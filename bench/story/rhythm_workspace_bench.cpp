@@ -1,6 +1,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/story/presentation/rhythm_outline_chapter_nodes.h"
 #include "features/story/presentation/rhythm_tree_workspace.h"
+#include "support/canvas_frames.h"
 
 #include <QVBoxLayout>
 
@@ -110,7 +111,7 @@ struct Hosted {
     RhythmData data;
 
     Hosted(int stages, int beats, int chapters) : data(rhythmData(stages, beats, chapters)) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.resize(1280, 800);
         RhythmTreeWorkspaceParams params;
@@ -159,5 +160,18 @@ void BM_StageToggleInLargeMap(benchmark::State &state) {
     for (auto _ : state) hosted.workspace->_toggleCollapse(QStringLiteral("s5"));
 }
 BENCHMARK(BM_StageToggleInLargeMap)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// The outline map of about 1,000 and 5,000 cards, fitted, then a pan or a zoom step.
+void BM_PanZoomFrame(benchmark::State &state) {
+    Hosted hosted(int(state.range(0)), int(state.range(1)), int(state.range(0)) * int(state.range(1)) * 4);
+    hosted.workspace->_recenter();
+    TreeGraphView *view = hosted.workspace->canvas();
+    bench::runCanvasFrames(state, view, state.range(2) != 0, view->graph().nodeCount());
+}
+BENCHMARK(BM_PanZoomFrame)->ArgsProduct({{50}, {20}, {0, 1}})->ArgsProduct({{100}, {50}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace

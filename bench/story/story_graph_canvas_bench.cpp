@@ -1,6 +1,7 @@
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/graph/story_graph_node_overlay.h"
 #include "features/story/presentation/tree_canvas_controls.h"
+#include "support/canvas_frames.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -13,12 +14,11 @@ using namespace inkvale;
 
 namespace {
 
-constexpr int nodeCount = 500;
-constexpr int edgeCount = 2000;
 constexpr int columns = 25;
 
-// 500 cards spread over a 5,000 × 5,000 surface and 2,000 edges between them.
-StoryGraphBundle largeBundle() {
+// Cards 25 to a row (500 of them over a 5,000 × 5,000 surface) and four edges a card between them.
+StoryGraphBundle largeBundle(int nodeCount = 500) {
+    const int edgeCount = 4 * nodeCount;
     QRandomGenerator random(11);
     StoryGraphBundle bundle;
     bundle.graph.title = QStringLiteral("Factions");
@@ -114,11 +114,21 @@ void BM_ZoomFrame(benchmark::State &state) {
     QCoreApplication::processEvents();
     int step = 0;
     for (auto _ : state) {
-        canvas->_applyScaleDelta(step++ % 2 ? 1.02 : 1 / 1.02);
+        canvas->zoomBy(step++ % 2 ? 1.02 : 1 / 1.02);
         QCoreApplication::processEvents();
     }
     state.SetLabel(state.range(0) == 100 ? "zoom 1" : "zoom 0.56");
 }
 BENCHMARK(BM_ZoomFrame)->Arg(100)->Arg(56)->Unit(benchmark::kMillisecond);
+
+// The free canvas of 1,000 and 5,000 cards at zoom 1 in the middle of the surface, then a pan or
+// a zoom step.
+void BM_PanZoomFrame(benchmark::State &state) {
+    auto canvas = shownCanvas(largeBundle(int(state.range(0))));
+    canvas->transformation()->setValue(QTransform::fromTranslate(-1800, -1800));
+    StoryGraphCanvas *shown = canvas.get();
+    bench::runCanvasFrames(state, shown, state.range(1) != 0, int(shown->cardList().size()));
+}
+BENCHMARK(BM_PanZoomFrame)->ArgsProduct({{1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "features/story/presentation/tree_drag_reorder.h"
 #include "features/story/presentation/tree_graph_view.h"
 #include "features/story/presentation/tree_layouts.h"
+#include "support/canvas_frames.h"
 
 #include <QImage>
 #include <QPainter>
@@ -66,7 +67,7 @@ BENCHMARK(BM_Layout<BuchheimWalkerTreeLayout, false>)->Arg(100)->Arg(1000)->Arg(
 BENCHMARK(BM_Layout<BuchheimWalkerTreeLayout, true>)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 std::unique_ptr<TreeGraphView> builtView(int count, TreeOrientation orientation, TreeEdgeStyle style) {
-    TreeGraphViewController::animationsEnabled = false;
+    CanvasViewController::animationsEnabled = false;
     auto view = std::make_unique<TreeGraphView>();
     view->resize(1280, 800);
     const TreeGraph graph = outlineTree(count);
@@ -101,6 +102,15 @@ void BM_Frame(benchmark::State &state) {
     state.SetLabel(fitted ? "fitted" : "zoom 1");
 }
 BENCHMARK(BM_Frame)->Args({5000, 0})->Args({1000, 1})->Args({5000, 1})->Unit(benchmark::kMillisecond);
+
+// The author's first view of the outline map: the whole tree fitted.
+void BM_PanZoomFrame(benchmark::State &state) {
+    auto view = builtView(int(state.range(0)), TreeOrientation::rightDown, TreeEdgeStyle::curve);
+    view->controller()->fit();
+    TreeGraphView *shown = view.get();
+    bench::runCanvasFrames(state, shown, state.range(1) != 0, int(shown->cardList().size()));
+}
+BENCHMARK(BM_PanZoomFrame)->ArgsProduct({{1000, 5000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A thousand edges of one style alone.
 void BM_Edges(benchmark::State &state) {

@@ -10,6 +10,7 @@
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/presentation/tree_graph_view.h"
+#include "features/story/presentation/tree_workspace_frame.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
@@ -265,12 +266,26 @@ QString workIdOfTab(QWidget *window, const QString &title) {
     return {};
 }
 
+namespace {
+
+// A tree map has settled once its workspace applied the outline state stored for its graph:
+// until then a tap's selection is replaced by the stored one, as the workspace means it to be.
+bool outlineStateApplied(const QGraphicsView *view) {
+    for (const QWidget *widget = view->parentWidget(); widget; widget = widget->parentWidget()) {
+        if (const auto *workspace = qobject_cast<const TreeWorkspaceFrame *>(widget)) {
+            return workspace->outlineStateReady() && workspace->outlineStateGraphId() == workspace->graphId();
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QList<QGraphicsView *> storyCanvases(QWidget *window) {
     QList<QGraphicsView *> found;
     for (QGraphicsView *view : window->findChildren<QGraphicsView *>()) {
-        if (view->isVisible() && (qobject_cast<TreeGraphView *>(view) || qobject_cast<StoryGraphCanvas *>(view))) {
-            found << view;
-        }
+        if (!view->isVisible() || !outlineStateApplied(view)) continue;
+        if (qobject_cast<TreeGraphView *>(view) || qobject_cast<StoryGraphCanvas *>(view)) found << view;
     }
     return found;
 }

@@ -72,7 +72,8 @@ bool quitThroughTheHost(AppDelegate &delegate, MainLoomWindow &window);
 // The id of the work whose bookmark tab carries this title; empty when there is none.
 QString workIdOfTab(QWidget *window, const QString &title);
 
-// The story canvases shown: the outline, relationship and world trees and the free graph canvas.
+// The story canvases shown: the outline, relationship and world trees (once their workspace has
+// applied its stored outline state) and the free graph canvas.
 QList<QGraphicsView *> storyCanvases(QWidget *window);
 // The nodes of a canvas as a screen reader lists them (its own tool widgets left out).
 QList<QAccessibleInterface *> canvasNodes(QGraphicsView *canvas);

@@ -1,6 +1,7 @@
 // Runs the fake back end alone, so the application can be tried against it:
 //
 //   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9]
+//                                   [--invitees 45] [--invite-rewards-pending]
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
@@ -40,6 +41,11 @@ int main(int argc, char **argv) {
         QStringLiteral("release-version"),
         QStringLiteral("The newest release \"/version\" and \"/changelog\" announce (0.0.0: no update)."),
         QStringLiteral("version"), QStringLiteral("0.0.0"));
+    const QCommandLineOption inviteesOption(QStringLiteral("invitees"),
+                                            QStringLiteral("The writer has this many more invited friends, for paging."),
+                                            QStringLiteral("count"), QStringLiteral("0"));
+    const QCommandLineOption rewardsPendingOption(QStringLiteral("invite-rewards-pending"),
+                                                  QStringLiteral("Inviter bindings and reward retries answer \"pending\"."));
     const QCommandLineOption cloudQuotaOption(
         QStringLiteral("cloud-quota-bytes"),
         QStringLiteral("Every account's cloud backup space, in bytes (a prepare over it is refused with 507)."),
@@ -52,7 +58,8 @@ int main(int argc, char **argv) {
         QStringLiteral("no-conversation-list"),
         QStringLiteral("\"/message/conversations\" answers 404, as a server without conversation lists does."));
     parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
-                       releaseVersionOption, noConversationsOption, cloudQuotaOption, cloudExpireOption});
+                       releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
+                       cloudQuotaOption, cloudExpireOption});
     parser.process(app);
 
     bool ok = false;
@@ -64,6 +71,11 @@ int main(int argc, char **argv) {
     const int analysisDelay = parser.value(analysisDelayOption).toInt(&ok);
     if (!ok || analysisDelay < 0 || analysisDelay > 600000) {
         QTextStream(stderr) << "invalid delay: " << parser.value(analysisDelayOption) << '\n';
+        return 2;
+    }
+    const int invitees = parser.value(inviteesOption).toInt(&ok);
+    if (!ok || invitees < 0 || invitees > 100000) {
+        QTextStream(stderr) << "invalid invitee count: " << parser.value(inviteesOption) << '\n';
         return 2;
     }
     std::optional<qint64> cloudQuota;
@@ -96,6 +108,10 @@ int main(int argc, char **argv) {
     backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
     backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
+    // After the accounts: the reader's code goes to the reader account seeded there.
+    backEnd.invites().seedDemo(backEnd.accounts());
+    backEnd.invites().addDemoInvitees(invitees);
+    if (parser.isSet(rewardsPendingOption)) backEnd.invites().settlementStatus = QStringLiteral("pending");
     if (cloudQuota) backEnd.cloudBackup().defaultQuotaBytes = *cloudQuota;
     backEnd.cloudBackup().expireUploadsAfter = cloudExpire;
 

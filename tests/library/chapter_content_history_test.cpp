@@ -216,6 +216,34 @@ TEST(ChapterContentHistory, ImportKeepsTheAuthorsPlaceholderLines) {
     EXPECT_EQ(ChapterContentFixture::blockTexts(*f.openLoaded(id, historyOptions())), lines);
 }
 
+// A book import stores its chapters without the editor: the author's "placeholder" lines must
+// still be there when the chapter first opens, in either profile, and nothing else changes.
+TEST(ChapterContentHistory, ABookImportsPlaceholderLinesSurviveTheFirstOpen) {
+    struct Row {
+        PlumetGenre genre;
+        QString imported;
+        QStringList shown;
+    };
+    const QList<Row> rows{
+        {PlumetGenre::longNovel, QStringLiteral("Dawn.\n\nplaceholder\n\n  Placeholder\n\n&#112;laceholder"),
+         {QStringLiteral("Dawn."), QStringLiteral("placeholder"), QStringLiteral("  Placeholder"),
+          QStringLiteral("&#112;laceholder")}},
+        // Markdown: a reference the book wrote is its text's business, and code keeps every line.
+        {PlumetGenre::article, QStringLiteral("Dawn.\n\nplaceholder\n\n&#112;laceholder\n\n```\nplaceholder\n```"),
+         {QStringLiteral("Dawn."), QStringLiteral("placeholder"), QStringLiteral("placeholder"),
+          QStringLiteral("placeholder")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(toStorage(row.genre).toStdString());
+        ChapterContentFixture f(toStorage(row.genre));
+        const QString id = f.addChapter(QStringLiteral("One"), ChapterTextViews::storedImportedBody(row.imported, row.genre));
+        EXPECT_EQ(ChapterContentFixture::blockTexts(*f.openLoaded(id, historyOptions())), row.shown);
+    }
+    // A text without the word is stored exactly as it came.
+    const QString plain = QStringLiteral("Dawn.\r\n\r\nDusk.");
+    EXPECT_EQ(ChapterTextViews::storedImportedBody(plain, PlumetGenre::article), plain);
+}
+
 // A restore or import waits for a save in flight; when another chapter is opened meanwhile it
 // stops there: no safety snapshot, no replaced document, nothing saved, and the caller learns
 // it was cancelled. The chapter now open keeps its body and its history.

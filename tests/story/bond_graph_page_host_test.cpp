@@ -84,7 +84,7 @@ struct Page {
     BondGraphPageHost *host = nullptr;
 
     explicit Page(const QString &locale = QStringLiteral("en"), int width = 1100) : texts(locale) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         character(QStringLiteral("Lin Zhou"), StoryCharacterRoleTier::lead);
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);

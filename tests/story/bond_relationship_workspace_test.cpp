@@ -66,7 +66,7 @@ struct BondHost {
     std::optional<StoryCharacterProfile> lastProfile;
 
     explicit BondHost(int width = 1000) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         window.resize(width, 700);

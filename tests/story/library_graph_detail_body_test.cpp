@@ -105,7 +105,7 @@ struct Host {
     QList<std::shared_ptr<const StoryGraphViewContribution>> extraViews;
 
     Host() {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         window.resize(1100, 760);

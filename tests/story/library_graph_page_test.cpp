@@ -61,7 +61,7 @@ struct Host {
     QStringList opened;
 
     Host() {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         window.resize(1200, 800);

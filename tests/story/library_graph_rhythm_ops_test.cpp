@@ -66,7 +66,7 @@ struct Host {
     QStringList plannerNodes;
 
     Host() {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.resize(1100, 760);
         window.show();

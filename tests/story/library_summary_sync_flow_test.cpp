@@ -80,7 +80,7 @@ struct World {
     QWidget window;
 
     World() {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         backEnd.accounts().seedDemo();
         token = backEnd.accounts().issueTokens(backEnd.accounts().users.first().id).jwt;
         const QString url = backEnd.baseUrl();

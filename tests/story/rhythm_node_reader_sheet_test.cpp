@@ -644,7 +644,7 @@ struct PageHost {
     bool aiOn = true;
 
     PageHost() {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         window.resize(1100, 760);

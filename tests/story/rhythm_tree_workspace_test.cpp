@@ -78,7 +78,7 @@ struct RhythmHost {
     int loads = 0;
 
     explicit RhythmHost(int width = 1280) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         window.resize(width, 800);

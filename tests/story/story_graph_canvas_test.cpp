@@ -207,7 +207,7 @@ TEST(StoryGraphCanvasTest, ZoomKeepsTheTopLeftAndStopsAtTheBoundsAndTheReadoutFo
     CanvasHost host(bundleOf({node(QStringLiteral("a"))}), layout);
     StoryGraphCanvas &canvas = *host.canvas;
     int changes = 0;
-    QObject::connect(canvas.transformation(), &TreeTransformationHolder::changed, [&changes] { ++changes; });
+    QObject::connect(canvas.transformation(), &CanvasTransformation::changed, [&changes] { ++changes; });
     struct Case {
         double from;
         bool zoomIn;

@@ -81,7 +81,7 @@ void save(QWidget &widget, const QString &name) {
 }
 
 TEST(TreeCanvasScreenshotTest, OrientationsStylesDragAndTogglesInBothThemesAndLanguages) {
-    TreeGraphViewController::animationsEnabled = false;
+    CanvasViewController::animationsEnabled = false;
     for (const char *preset : {"warm_paper", "night_voyage"}) {
         ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
             {.presetId = QString::fromLatin1(preset), .background = AppBackgroundSpec::noBackground()}));

@@ -173,7 +173,7 @@ struct OverlayFixture {
     TreeDragOverlay *overlay;
 
     explicit OverlayFixture(TreeOrientation orientation) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         TreeGraph graph;
         for (const char *id : {"p", "A", "B", "C"}) graph.addNode(id);
         for (int i = 1; i <= 3; ++i) graph.addEdge(0, i);

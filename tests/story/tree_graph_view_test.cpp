@@ -29,7 +29,7 @@ struct Canvas {
     QStringList toggles;
 
     explicit Canvas(TreeOrientation orientation = TreeOrientation::rightDown) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         TreeGraphViewHooks hooks;
         hooks.onClick = [this](const QString &id) { clicks.append(id); };
         hooks.onToggle = [this](const QString &id) { toggles.append(id); };
@@ -242,7 +242,7 @@ TEST(TreeGraphViewTest, ScreenReadersSeeOneTreeItemPerCard) {
 namespace tree_graph_view_test {
 
 TEST(TreeGraphViewTest, AnimationsReachTheirTargetAndEndWithTheView) {
-    TreeGraphViewController::animationsEnabled = true;
+    CanvasViewController::animationsEnabled = true;
     const QTransform target(2, 0, 0, 2, 10, -40);
     {
         TreeGraphView view;
@@ -250,19 +250,19 @@ TEST(TreeGraphViewTest, AnimationsReachTheirTargetAndEndWithTheView) {
         view.show();
         view.controller()->animateTo(target);
         EXPECT_NE(view.transformation()->value(), target);
-        QTest::qWait(TreeGraphViewController::animationMilliseconds + 150);
+        QTest::qWait(CanvasViewController::animationMilliseconds + 150);
         EXPECT_EQ(view.transformation()->value(), target);
     }
     auto *view = new TreeGraphView;
     view->resize(400, 300);
     view->show();
-    const QPointer<TreeTransformationHolder> holder = view->transformation();
+    const QPointer<CanvasTransformation> holder = view->transformation();
     view->controller()->animateTo(target);
     QTest::qWait(50);
     delete view;
-    QTest::qWait(TreeGraphViewController::animationMilliseconds);
+    QTest::qWait(CanvasViewController::animationMilliseconds);
     EXPECT_TRUE(holder.isNull());
-    TreeGraphViewController::animationsEnabled = false;
+    CanvasViewController::animationsEnabled = false;
 }
 
 } // namespace tree_graph_view_test

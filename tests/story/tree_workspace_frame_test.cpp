@@ -45,7 +45,7 @@ struct Harness {
     QPointer<SyntheticTreeWorkspace> workspace;
 
     explicit Harness(TreeWorkspaceKind kind = TreeWorkspaceKind::rhythm, int width = 1000) : kind(kind) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         if (kind == TreeWorkspaceKind::rhythm) {
             store = std::make_shared<RhythmTreeViewPreferencesStore>(preferences);
             controller = std::make_unique<RhythmTreeWorkspaceController>();
@@ -363,7 +363,7 @@ TEST(TreeWorkspaceFrameTest, ZoomControlsSitAtTheLowerRightAndZoomAboutTheCentre
     EXPECT_EQ(buttons[0]->accessibleName(), "Zoom in");
     EXPECT_EQ(buttons[1]->accessibleName(), "Zoom out");
     EXPECT_EQ(buttons[2]->accessibleName(), "Recenter");
-    TreeTransformationHolder *transformation = workspace->canvas()->transformation();
+    CanvasTransformation *transformation = workspace->canvas()->transformation();
     const QTransform fitted = transformation->value();
     const QPointF middle(area->width() / 2.0, area->height() / 2.0);
     const QPointF centre = fitted.inverted().map(middle);

@@ -35,7 +35,7 @@ void settle() {
 // The display sheet and the zoom controls on a wide window, the drawer on a narrow one, in
 // both themes and languages.
 TEST(TreeWorkspaceScreenshotTest, SheetControlsAndDrawerInBothThemesAndLanguages) {
-    TreeGraphViewController::animationsEnabled = false;
+    CanvasViewController::animationsEnabled = false;
     for (const char *preset : {"warm_paper", "night_voyage"}) {
         ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
             {.presetId = QString::fromLatin1(preset), .background = AppBackgroundSpec::noBackground()}));

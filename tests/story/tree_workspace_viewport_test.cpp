@@ -44,24 +44,7 @@ TEST(TreeWorkspaceViewportTest, FitsTheTreeAtMostAtFullSizeCentredAndWithinTheZo
     EXPECT_EQ(viewport::nodeBounds(measured), QRectF(QPointF(-20, 10), QPointF(300, 400)));
 }
 
-TEST(TreeWorkspaceViewportTest, ZoomKeepsTheCentreAndStopsAtTheLimits) {
-    const QSizeF area(1000, 800);
-    struct Case {
-        qreal from;
-        qreal factor;
-        qreal to;
-    };
-    for (const Case &c : {Case{3.5, 1.25, 4.0}, Case{0.021, 0.8, 0.02}, Case{1, 1.25, 1.25}, Case{2, 0.8, 1.6}}) {
-        SCOPED_TRACE(c.from);
-        const QTransform current(c.from, 0, 0, c.from, 37, -12);
-        const QPointF centreBefore = current.inverted().map(QPointF(500, 400));
-        const QTransform zoomed = viewport::zoomMatrix(current, area, c.factor, c.from);
-        EXPECT_DOUBLE_EQ(zoomed.m11(), c.to);
-        const QPointF centreAfter = zoomed.inverted().map(QPointF(500, 400));
-        EXPECT_NEAR(centreAfter.x(), centreBefore.x(), 1e-9);
-        EXPECT_NEAR(centreAfter.y(), centreBefore.y(), 1e-9);
-    }
-
+TEST(TreeWorkspaceViewportTest, EachCanvasReadsTheZoomFromItsOwnAxis) {
     // The rhythm canvas reads the zoom from the x axis, the bond canvas from the larger axis.
     const QTransform stretched(0.5, 0, 0, 2, 0, 0);
     EXPECT_DOUBLE_EQ(viewport::scaleOf(stretched, viewport::ScaleRule::firstColumn), 0.5);

@@ -11,6 +11,7 @@
 #include "features/story/presentation/tree_display_settings_sheet.h"
 #include "features/story/presentation/tree_drag_reorder.h"
 #include "features/story/presentation/tree_graph_view.h"
+#include "features/story/presentation/tree_map_card.h"
 #include "features/story/presentation/tree_outline_drawer.h"
 #include "l10n/localization_runtime.h"
 #include "story_test_support.h"
@@ -374,7 +375,7 @@ struct Host {
     bool readOnly = false;
 
     explicit Host(int width = 1100, const QString &locale = QStringLiteral("en")) : texts(locale) {
-        TreeGraphViewController::animationsEnabled = false;
+        CanvasViewController::animationsEnabled = false;
         new QVBoxLayout(&window);
         window.layout()->setContentsMargins(0, 0, 0, 0);
         window.resize(width, 760);
@@ -588,6 +589,25 @@ TEST(WorldSettingsWorkspaceTest, CardsSelectThenReadAndCarryTheirNames) {
     ws->toolbarNodeId()->setValue(QStringLiteral("gone"));
     drain();
     EXPECT_FALSE(ws->nodeToolbar());
+}
+
+TEST(WorldSettingsWorkspaceTest, AThemeChangeRedrawsTheCardsInTheNewColours) {
+    Host host;
+    WorldSettingsWorkspace *ws = host.open();
+    const auto fillOf = [&](const QString &id) {
+        const auto face = std::dynamic_pointer_cast<const TreeMapCard>(ws->canvas()->card(id)->content().face);
+        return face ? face->content().fill : QColor();
+    };
+    const QString category = QStringLiteral("world-category-region");
+    EXPECT_EQ(fillOf(category), ThemeService::instance()->theme().scheme.primaryContainer);
+    ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+        {.presetId = QStringLiteral("night_voyage"), .background = AppBackgroundSpec::noBackground()}));
+    drain();
+    EXPECT_EQ(fillOf(category), ThemeService::instance()->theme().scheme.primaryContainer)
+        << "the cards kept the colours of the theme they were built in";
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    drain();
+    EXPECT_EQ(fillOf(category), ThemeService::instance()->theme().scheme.primaryContainer);
 }
 
 TEST(WorldSettingsWorkspaceTest, ToolbarOffersWhatEachNodeAllows) {

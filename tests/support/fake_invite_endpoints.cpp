@@ -18,6 +18,51 @@ qint64 FakeInviteModel::invitedCount(const QString &userId) const {
     return count;
 }
 
+void FakeInviteModel::seedDemo(FakeAccountModel &accounts) {
+    const QString writer = QStringLiteral("u-1001");
+    codes.insert(writer, QStringLiteral("K7QM42"));
+    communities.append({QStringLiteral("NIGHT88"), QStringLiteral("c-night"), QStringLiteral("夜航书院"), {writer}});
+    // The second demo writer, when the accounts hold it.
+    if (const FakeUser *reader = accounts.userByEmail(QStringLiteral("reader@example.org"))) {
+        codes.insert(reader->id, QStringLiteral("R8VN35"));
+    }
+
+    rewardPolicy = {{"enabled", true},
+                    {"events",
+                     {{"register", {{"inviterAmount", 10}, {"inviteeAmount", 5}, {"inviterCap", 100}}},
+                      {"first_publish", {{"inviterAmount", 20}}}}}};
+    rewardSummary = {{"credits", {{"earned", 20}}},
+                     {"invitation", {{"effectiveInvitedCount", 2}, {"pendingInvitedCount", 3}}}};
+
+    const auto day = [](int d) { return QDateTime(QDate(2026, 2, d), QTime(9, 30), QTimeZone::utc()); };
+    const QList<std::pair<QString, FakeInviteRelation>> invitees = {
+        {QStringLiteral("u-2001"), {QStringLiteral("effective"), QStringLiteral("active"), {}, {}, day(3), QStringLiteral("苏晚")}},
+        {QStringLiteral("u-2002"),
+         {QStringLiteral("effective"), QStringLiteral("active"), QStringLiteral("community"), QStringLiteral("夜航书院"), day(9),
+          QStringLiteral("Evan Hart")}},
+        {QStringLiteral("u-2003"), {QStringLiteral("pending"), QStringLiteral("pending"), {}, {}, day(14), QStringLiteral("陆川")}},
+        {QStringLiteral("u-2004"), {QStringLiteral("pending"), QStringLiteral("active"), {}, {}, day(20), QStringLiteral("Mira Quill")}},
+        // No name: the list shows the id.
+        {QStringLiteral("u-2005"), {QStringLiteral("pending"), QStringLiteral("unknown"), {}, {}, day(26), {}}},
+    };
+    for (const auto &[id, relation] : invitees) {
+        inviters.insert(id, writer);
+        relations.insert(id, relation);
+    }
+}
+
+void FakeInviteModel::addDemoInvitees(int count) {
+    for (int i = 1; i <= count; ++i) {
+        const QString id = QStringLiteral("u-%1").arg(3000 + i);
+        inviters.insert(id, QStringLiteral("u-1001"));
+        FakeInviteRelation relation;
+        relation.status = i % 3 == 0 ? QStringLiteral("pending") : QStringLiteral("effective");
+        relation.name = QStringLiteral("Reader %1").arg(i);
+        relation.createdAt = QDateTime(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::utc()).addDays(i);
+        relations.insert(id, relation);
+    }
+}
+
 namespace {
 
 using Reply = FakeBackEnd::Reply;
@@ -150,12 +195,18 @@ void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model) {
         Json items = Json::array();
         for (qsizetype i = qsizetype(page - 1) * size; i < invitees.size() && i < qsizetype(page) * size; ++i) {
             const FakeUser *invitee = accounts.userById(invitees.at(i));
-            items.push_back({{"id", json::toStd(QStringLiteral("rel-") + invitees.at(i))},
-                             {"inviteeUserId", json::toStd(invitees.at(i))},
-                             {"createdAt", "2026-03-01T08:00:00Z"},
-                             {"status", "effective"},
-                             {"inviteeName", invitee ? Json(json::toStd(invitee->nickname)) : Json(nullptr)},
-                             {"inviteeAccountStatus", "active"}});
+            const FakeInviteRelation relation = model.relations.value(invitees.at(i));
+            const QString name = !relation.name.isEmpty() ? relation.name : invitee ? invitee->nickname : QString();
+            Json item = {{"id", json::toStd(QStringLiteral("rel-") + invitees.at(i))},
+                         {"inviteeUserId", json::toStd(invitees.at(i))},
+                         {"createdAt", json::toStd(relation.createdAt.toString(Qt::ISODate))},
+                         {"status", json::toStd(relation.status)},
+                         {"inviteeName", name.isEmpty() ? Json(nullptr) : Json(json::toStd(name))},
+                         {"inviteeAccountStatus", json::toStd(relation.accountStatus)}};
+            if (!relation.avatarUrl.isEmpty()) item["inviteeAvatarUrl"] = json::toStd(relation.avatarUrl);
+            if (!relation.targetType.isEmpty()) item["targetType"] = json::toStd(relation.targetType);
+            if (!relation.targetTitle.isEmpty()) item["targetTitle"] = json::toStd(relation.targetTitle);
+            items.push_back(std::move(item));
         }
         return FakeBackEnd::json({{"items", items}, {"total", invitees.size()}, {"page", page}, {"pageSize", size}});
     });

@@ -6,6 +6,7 @@
 #include "features/invite/data/inkvale_invite_repository.h"
 #include "features/invite/data/pending_personal_invite_store.h"
 #include "features/invite/domain/invite_session.h"
+#include "features/invite/presentation/invite_reward_sheet.h"
 #include "shared/domain/text_rules.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
@@ -590,6 +591,24 @@ TEST_F(AuthPagesTest, RegisterThroughVerificationAndOnToTheProfile) {
     EXPECT_TRUE(session->state().isAuthenticated());
     r.pop();
     EXPECT_EQ(r.currentLocation(), QStringLiteral("/home"));
+}
+
+// The invite-reward entry opens the public reward rules in the window's sheet.
+TEST_F(AuthPagesTest, RegisterInviteRewardsOpenTheRulesSheet) {
+    backEnd.invites().rewardPolicy = {{"enabled", true}, {"events", {{"register", {{"inviterAmount", 10}, {"inviteeAmount", 5}}}}}};
+    registerInputs.inviteRepository = std::make_shared<InkvaleInviteRepository>(
+        std::make_shared<FixedInviteBaseUrl>(backEnd.baseUrl()), clock);
+    router(QStringLiteral("/user/register"));
+    find<QPushButton>(QStringLiteral("user-register-invite-reward"))->click();
+    ASSERT_TRUE(waitUntil([&] { return find<InviteRewardSheetContent>(QStringLiteral("invite-reward-sheet")) != nullptr; }));
+    auto *content = find<InviteRewardSheetContent>(QStringLiteral("invite-reward-sheet"));
+    ASSERT_TRUE(waitUntil([&] { return content->state() == InviteRewardSheetContent::State::rules; }));
+    const AppLocalizations t(LocalizationRuntime::current());
+    QStringList rows;
+    for (auto *row : content->findChildren<InviteRewardRuleRow *>()) rows << row->text();
+    EXPECT_EQ(rows, (QStringList{t.inviteRewardInviterRow(t.inviteRewardEventRegister(), QStringLiteral("10")),
+                                 t.inviteRewardInviteeRow(t.inviteRewardEventRegister(), QStringLiteral("5"))}));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("user-register-invite-reward-sheet")));
 }
 
 // Back from the code keeps the form; a refused registration shows the server's code as text.

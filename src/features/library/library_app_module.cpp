@@ -9,6 +9,7 @@
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"
+#include "features/library/presentation/library_graph_kind_body.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
@@ -83,7 +84,7 @@ bool LibraryAppModule::_supportsFileWorkspace(AppServiceRegistry &registry) {
 }
 
 void LibraryAppModule::_ensureGraphRegistry(AppServiceRegistry &registry) {
-    const auto contributions = builtInStoryGraphViewContributions();
+    const auto contributions = libraryGraphViewContributions();
     if (registry.contains<StoryGraphViewRegistry>()) {
         const auto views = registry.get<StoryGraphViewRegistry>();
         for (const auto &contribution : contributions) views->registerContribution(contribution);

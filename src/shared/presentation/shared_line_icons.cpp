@@ -17,6 +17,29 @@ namespace inkvale {
 
 namespace {
 
+QPainterPath sharedLineIconCloud() {
+    QPainterPath cloud;
+    cloud.moveTo(7, 18.5);
+    cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
+    cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
+    cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
+    cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
+    cloud.closeSubpath();
+    return cloud;
+}
+
+QPainterPath sharedLineIconFolder() {
+    QPainterPath folder;
+    folder.moveTo(3.5, 18.5);
+    folder.lineTo(3.5, 6.5);
+    folder.lineTo(9, 6.5);
+    folder.lineTo(11, 8.5);
+    folder.lineTo(20.5, 8.5);
+    folder.lineTo(20.5, 18.5);
+    folder.closeSubpath();
+    return folder;
+}
+
 void sharedLineIconPerson(QPainter &painter, double x, double scale) {
     painter.drawEllipse(QPointF(x, 8), 3.5 * scale, 3.5 * scale);
     QPainterPath body;
@@ -55,6 +78,35 @@ void sharedLineIconBookmarkOutline(QPainter &painter) {
     mark.lineTo(6, 20.5);
     mark.closeSubpath();
     painter.drawPath(mark);
+}
+
+// The work overview's previews and the foreshadowing board.
+void sharedLineIconOverview(QPainter &painter, const QString &name) {
+    if (name == QLatin1String("visibility")) {
+        QPainterPath eye;
+        eye.moveTo(2.5, 12);
+        eye.quadTo(12, 3, 21.5, 12);
+        eye.quadTo(12, 21, 2.5, 12);
+        painter.drawPath(eye);
+        painter.drawEllipse(QPointF(12, 12), 3, 3);
+    } else if (name == QLatin1String("rule")) {
+        for (const double y : {6.5, 12.0, 17.5}) {
+            painter.drawPoint(QPointF(5, y));
+            painter.drawLine(QPointF(9, y), QPointF(20, y));
+        }
+    } else if (name == QLatin1String("map")) {
+        painter.drawPolygon(QPolygonF({QPointF(3.5, 6), QPointF(9, 4), QPointF(15, 6), QPointF(20.5, 4), QPointF(20.5, 18),
+                                       QPointF(15, 20), QPointF(9, 18), QPointF(3.5, 20)}));
+        painter.drawLine(QPointF(9, 4), QPointF(9, 18));
+        painter.drawLine(QPointF(15, 6), QPointF(15, 20));
+    } else if (name == QLatin1String("inventory")) {
+        painter.drawRect(QRectF(3.5, 4, 17, 5));
+        painter.drawRect(QRectF(5, 9, 14, 11));
+        painter.drawLine(QPointF(10, 12.5), QPointF(14, 12.5));
+    } else if (name == QLatin1String("trendingUp")) {
+        painter.drawPolyline(QPolygonF({QPointF(3, 17.5), QPointF(9, 11.5), QPointF(13, 15.5), QPointF(21, 7.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 7.5), QPointF(21, 7.5), QPointF(21, 13)}));
+    }
 }
 
 // The chapter page's menus and sheets.
@@ -102,6 +154,8 @@ void sharedLineIconPage(QPainter &painter, const QString &name) {
         painter.drawPolyline(QPolygonF({QPointF(3.5, 7.5), QPointF(5.2, 10.2), QPointF(8, 8.8)}));
         painter.drawPolyline(QPolygonF({QPointF(12, 8), QPointF(12, 12), QPointF(15, 14)}));
         if (name == QLatin1String("historyOff")) painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+    } else {
+        sharedLineIconOverview(painter, name);
     }
 }
 
@@ -418,19 +472,10 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
             painter.drawRoundedRect(QRectF(4, y, 16, 4.5), 1.2, 1.2);
             painter.drawPoint(QPointF(7, y + 2.25));
         }
-    } else if (name == QLatin1String("cloud") || name == QLatin1String("cloudDone") || name == QLatin1String("cloudOff")) {
-        QPainterPath cloud;
-        cloud.moveTo(7, 18.5);
-        cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
-        cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
-        cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
-        cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
-        cloud.closeSubpath();
-        painter.drawPath(cloud);
+    } else if (name == QLatin1String("cloud") || name == QLatin1String("cloudDone")) {
+        painter.drawPath(sharedLineIconCloud());
         if (name == QLatin1String("cloudDone")) {
             painter.drawPolyline(QPolygonF({QPointF(9, 14), QPointF(11.2, 16), QPointF(15.2, 11.8)}));
-        } else if (name == QLatin1String("cloudOff")) {
-            painter.drawLine(QPointF(4, 5), QPointF(20, 21));
         }
     } else if (name == QLatin1String("devices")) {
         painter.drawRoundedRect(QRectF(3, 5, 14, 10), 1.5, 1.5);
@@ -557,15 +602,7 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
     } else if (name == QLatin1String("remove")) {
         painter.drawLine(QPointF(5, 12), QPointF(19, 12));
     } else if (name == QLatin1String("folderOff")) {
-        QPainterPath folder;
-        folder.moveTo(3.5, 18.5);
-        folder.lineTo(3.5, 6.5);
-        folder.lineTo(9, 6.5);
-        folder.lineTo(11, 8.5);
-        folder.lineTo(20.5, 8.5);
-        folder.lineTo(20.5, 18.5);
-        folder.closeSubpath();
-        painter.drawPath(folder);
+        painter.drawPath(sharedLineIconFolder());
         painter.drawLine(QPointF(3, 3), QPointF(21, 21));
     } else if (name == QLatin1String("sweep")) {
         // A broom over a small heap: the whole trash goes.
@@ -579,6 +616,78 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
         painter.drawPath(brush);
         painter.drawLine(QPointF(17, 17), QPointF(21, 17));
         painter.drawLine(QPointF(16, 20.5), QPointF(21, 20.5));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The invitation, sharing and wallet pages: rewards, statuses, credits, copying.
+bool sharedLineIconCredits(QPainter &painter, const QString &name) {
+    if (name == QLatin1String("speed")) {
+        painter.drawArc(QRectF(3.5, 5.5, 17, 17), 0, 180 * 16);
+        painter.drawLine(QPointF(12, 14), QPointF(16.5, 9));
+        painter.drawLine(QPointF(3.5, 14), QPointF(5.5, 14));
+        painter.drawLine(QPointF(18.5, 14), QPointF(20.5, 14));
+    } else if (name == QLatin1String("redeem")) {
+        painter.drawRoundedRect(QRectF(3, 8, 18, 12), 2, 2);
+        painter.drawLine(QPointF(3, 12.5), QPointF(21, 12.5));
+        painter.drawLine(QPointF(9, 8), QPointF(9, 20));
+        painter.drawEllipse(QRectF(5, 4.5, 4, 3.5));
+        painter.drawEllipse(QRectF(9, 4.5, 4, 3.5));
+    } else if (name == QLatin1String("pause")) {
+        painter.drawEllipse(QPointF(12, 12), 9, 9);
+        painter.drawLine(QPointF(10, 8.5), QPointF(10, 15.5));
+        painter.drawLine(QPointF(14, 8.5), QPointF(14, 15.5));
+    } else if (name == QLatin1String("verified")) {
+        QPainterPath shield;
+        shield.moveTo(12, 3);
+        shield.lineTo(19.5, 6);
+        shield.cubicTo(19.5, 13, 16.5, 18, 12, 21);
+        shield.cubicTo(7.5, 18, 4.5, 13, 4.5, 6);
+        shield.closeSubpath();
+        painter.drawPath(shield);
+        painter.drawPolyline(QPolygonF({QPointF(8.5, 12), QPointF(11, 14.5), QPointF(15.5, 9.5)}));
+    } else if (name == QLatin1String("savings")) {
+        painter.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        painter.drawEllipse(QPointF(12, 12), 4.5, 4.5);
+    } else if (name == QLatin1String("howToReg")) {
+        sharedLineIconPerson(painter, 9.5, 1);
+        painter.drawPolyline(QPolygonF({QPointF(14.5, 12.5), QPointF(17, 15), QPointF(21, 10)}));
+    } else if (name == QLatin1String("warning")) {
+        painter.drawPolygon(QPolygonF({QPointF(12, 3.5), QPointF(21, 19.5), QPointF(3, 19.5)}));
+        painter.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        painter.drawPoint(QPointF(12, 16.8));
+    } else if (name == QLatin1String("login")) {
+        painter.drawPolyline(QPolygonF({QPointF(13.5, 4), QPointF(19.5, 4), QPointF(19.5, 20), QPointF(13.5, 20)}));
+        painter.drawLine(QPointF(3.5, 12), QPointF(14.5, 12));
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 8), QPointF(14.5, 12), QPointF(10.5, 16)}));
+    } else if (name == QLatin1String("filterOff")) {
+        painter.drawPolygon(QPolygonF({QPointF(4, 5), QPointF(20, 5), QPointF(14, 12), QPointF(14, 19), QPointF(10, 17),
+                                       QPointF(10, 12)}));
+        painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+    } else if (name == QLatin1String("wallet")) {
+        painter.drawRoundedRect(QRectF(3, 6.5, 18, 13), 2.5, 2.5);
+        painter.drawRoundedRect(QRectF(14, 10.5, 7, 5), 1.5, 1.5);
+        painter.drawLine(QPointF(5, 6.5), QPointF(16, 3.5));
+    } else if (name == QLatin1String("trendingDown")) {
+        painter.drawPolyline(QPolygonF({QPointF(3, 7), QPointF(9.5, 13.5), QPointF(13.5, 9.5), QPointF(21, 17)}));
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 17), QPointF(21, 17), QPointF(21, 11.5)}));
+    } else if (name == QLatin1String("lockClock")) {
+        painter.drawRoundedRect(QRectF(4, 10, 11, 9), 1.5, 1.5);
+        painter.drawArc(QRectF(6, 5, 7, 9), 0, 180 * 16);
+        painter.drawEllipse(QPointF(17.5, 16.5), 4, 4);
+        painter.drawPolyline(QPolygonF({QPointF(17.5, 14.5), QPointF(17.5, 16.5), QPointF(19, 17.5)}));
+    } else if (name == QLatin1String("copy")) {
+        painter.drawRoundedRect(QRectF(8.5, 8.5, 11.5, 12.5), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 5.5), QPointF(15.5, 4), QPointF(4, 4), QPointF(4, 16.5), QPointF(5.5, 16.5)}));
+    } else if (name == QLatin1String("link")) {
+        painter.drawRoundedRect(QRectF(2.5, 8.5, 10, 7), 3.5, 3.5);
+        painter.drawRoundedRect(QRectF(11.5, 8.5, 10, 7), 3.5, 3.5);
+    } else if (name == QLatin1String("receipt")) {
+        painter.drawPolygon(QPolygonF({QPointF(5, 3), QPointF(19, 3), QPointF(19, 21), QPointF(16.5, 19.5), QPointF(14, 21),
+                                       QPointF(12, 19.5), QPointF(10, 21), QPointF(7.5, 19.5), QPointF(5, 21)}));
+        for (const double y : {8.0, 12.0, 16.0}) painter.drawLine(QPointF(8.5, y), QPointF(15.5, y));
     } else {
         return false;
     }
@@ -616,11 +725,39 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool fi
         painter.drawLine(QPointF(15, 15), QPointF(20, 20));
     } else if (name == QLatin1String("moreVertical")) {
         for (const double y : {5.5, 12.0, 18.5}) painter.drawEllipse(QPointF(12, y), 1.2, 1.2);
+    } else if (name == QLatin1String("backup") || name == QLatin1String("cloudOff")) {
+        painter.drawPath(sharedLineIconCloud());
+        if (name == QLatin1String("backup")) {
+            // An arrow going up into the cloud.
+            painter.drawLine(QPointF(12, 17), QPointF(12, 11.5));
+            painter.drawPolyline(QPolygonF({QPointF(9.5, 14), QPointF(12, 11.5), QPointF(14.5, 14)}));
+        } else {
+            painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+        }
+    } else if (name == QLatin1String("restorePage")) {
+        // A page with a turning arrow on it.
+        QPainterPath page;
+        page.moveTo(6, 3.5);
+        page.lineTo(14, 3.5);
+        page.lineTo(18.5, 8);
+        page.lineTo(18.5, 20.5);
+        page.lineTo(6, 20.5);
+        page.closeSubpath();
+        painter.drawPath(page);
+        painter.drawArc(QRectF(8.5, 10, 7.5, 7.5), 90 * 16, 270 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 8.8), QPointF(12.3, 10), QPointF(11, 11.7)}));
+    } else if (name == QLatin1String("deleteForever")) {
+        sharedLineIconBinLid(painter);
+        painter.drawPath(sharedLineIconBin());
+        painter.drawLine(QPointF(9.5, 11), QPointF(14.5, 16.5));
+        painter.drawLine(QPointF(14.5, 11), QPointF(9.5, 16.5));
+    } else if (name == QLatin1String("folder")) {
+        painter.drawPath(sharedLineIconFolder());
     } else if (name == QLatin1String("upload")) {
         painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
         painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));
         painter.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
-    } else if (!sharedLineIconShelf(painter, name, color, filled)) {
+    } else if (!sharedLineIconShelf(painter, name, color, filled) && !sharedLineIconCredits(painter, name)) {
         sharedLineIconMore(painter, name, color);
     }
     painter.end();

@@ -8,7 +8,10 @@
 #include "shared/presentation/shared_text.h"
 #include "shared/presentation/user_avatar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -36,6 +39,37 @@ QLabel *personCardsIcon(const QString &name, const QColor &color, int size, QWid
 void personCardsFollowTheme(SharedRoundedBox *box, std::function<void(SharedRoundedBox *)> restyle) {
     restyle(box);
     QObject::connect(ThemeService::instance(), &ThemeService::changed, box, [box, restyle] { restyle(box); });
+}
+
+// A profile card that opens is a button with a press action; an inert one is only its text.
+class SharedAuthorProfileCardAccessible : public QAccessibleWidget {
+public:
+    explicit SharedAuthorProfileCardAccessible(QWidget *card, bool tappable)
+        : QAccessibleWidget(card, tappable ? QAccessible::Button : QAccessible::StaticText), _tappable(tappable) {}
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (_tappable) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString &actionName) override {
+        if (actionName == pressAction() && _tappable) {
+            static_cast<SharedAuthorProfileCard *>(widget())->activate();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    bool _tappable;
+};
+
+QAccessibleInterface *sharedAuthorProfileCardAccessibleFactory(const QString &className, QObject *object) {
+    if (className != QLatin1String("inkvale::SharedAuthorProfileCard") || !object || !object->isWidgetType()) {
+        return nullptr;
+    }
+    auto *card = static_cast<SharedAuthorProfileCard *>(object);
+    return new SharedAuthorProfileCardAccessible(card, card->isTappable());
 }
 
 } // namespace
@@ -92,14 +126,23 @@ SharedUserGridCell::SharedUserGridCell(const QString &displayName, const std::op
 SharedAuthorProfileCard::SharedAuthorProfileCard(const QString &displayName, const std::optional<QString> &imageUrl,
                                                  const QString &subtitle, const QString &statusText,
                                                  const QIcon &statusIcon, std::function<void()> onTap, QWidget *parent)
-    : SharedInkBox(parent) {
+    : SharedInkBox(parent), _onTap(std::move(onTap)) {
     setObjectName(QStringLiteral("sharedAuthorProfileCard"));
-    personCardsFollowTheme(this, [](SharedRoundedBox *box) {
-        const SharedSchemeColors colors = SharedSchemeColors::current();
-        box->setLook(colors.surfaceContainerLow, Qt::transparent, 12);
-    });
-    setTappable(bool(onTap));
-    if (onTap) connect(this, &SharedInkBox::tapped, this, onTap);
+    _restyle();
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _restyle(); });
+    setTappable(bool(_onTap));
+    if (_onTap) {
+        connect(this, &SharedInkBox::tapped, this, [this] { _onTap(); });
+        // A card that opens is a button to the keyboard and to a screen reader.
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    setAccessibleName(statusText.isEmpty() ? displayName : displayName + QStringLiteral(", ") + statusText);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(sharedAuthorProfileCardAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(0);
@@ -135,6 +178,35 @@ SharedAuthorProfileCard::SharedAuthorProfileCard(const QString &displayName, con
     row->addSpacing(8);
     row->addWidget(personCardsIcon(QStringLiteral("chevronRight"), SharedSchemeColors::current().onSurfaceVariant, 24, this),
                    0, Qt::AlignVCenter);
+}
+
+void SharedAuthorProfileCard::activate() {
+    if (_onTap) _onTap();
+}
+
+void SharedAuthorProfileCard::_restyle() {
+    const SharedSchemeColors colors = SharedSchemeColors::current();
+    // The keyboard's place shows as the primary colour's outline.
+    setLook(colors.surfaceContainerLow, hasFocus() && _onTap ? colors.primary : QColor(Qt::transparent), 12);
+}
+
+void SharedAuthorProfileCard::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if (_onTap && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+        activate();
+        return;
+    }
+    SharedInkBox::keyPressEvent(event);
+}
+
+void SharedAuthorProfileCard::focusInEvent(QFocusEvent *event) {
+    _restyle();
+    SharedInkBox::focusInEvent(event);
+}
+
+void SharedAuthorProfileCard::focusOutEvent(QFocusEvent *event) {
+    _restyle();
+    SharedInkBox::focusOutEvent(event);
 }
 
 SharedMetricCard::Geometry SharedMetricCard::geometryFor(const Options &options) {

@@ -51,6 +51,19 @@ public:
     SharedAuthorProfileCard(const QString &displayName, const std::optional<QString> &imageUrl, const QString &subtitle,
                             const QString &statusText, const QIcon &statusIcon, std::function<void()> onTap,
                             QWidget *parent = nullptr);
+
+    // Runs the tap, as a click, Enter, Space or a screen reader's press does.
+    void activate();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void _restyle();
+
+    std::function<void()> _onTap;
 };
 
 struct SharedMetricCardOptions {

@@ -1,5 +1,6 @@
 #include "features/invite/domain/invite_api_exception.h"
 
+#include "app/platform/platform_profile.h"
 #include "features/social_core/domain/server_error_codes.h"
 
 namespace inkvale {
@@ -9,12 +10,17 @@ InviteApiException::InviteApiException(QString clientCode, QString message, std:
     : AppException(std::move(clientCode), std::move(message), httpStatus), _serverError(std::move(serverError)) {}
 
 InviteApiException InviteApiException::networkTimeout() {
-    return InviteApiException(ServerErrorCodes::networkTimeout, QStringLiteral("请求超时，请检查网络后重试。"),
+    // Screens may show the text itself, so it follows the language.
+    return InviteApiException(ServerErrorCodes::networkTimeout,
+                              AppLanguage::isChinese() ? QStringLiteral("请求超时，请检查网络后重试。")
+                                                       : QStringLiteral("The request timed out. Check your connection and try again."),
                               ServerErrorCodes::networkTimeout);
 }
 
 InviteApiException InviteApiException::networkUnavailable() {
-    return InviteApiException(ServerErrorCodes::networkUnavailable, QStringLiteral("网络不可用，请检查连接后重试。"),
+    return InviteApiException(ServerErrorCodes::networkUnavailable,
+                              AppLanguage::isChinese() ? QStringLiteral("网络不可用，请检查连接后重试。")
+                                                       : QStringLiteral("No connection to the server. Check your network and try again."),
                               ServerErrorCodes::networkUnavailable);
 }
 

@@ -84,6 +84,8 @@ InviteCodeField::InviteCodeField(QLineEdit *lineEdit, Options options, QWidget *
     column->addLayout(row);
     _error = new QLabel(this);
     _error->setObjectName(QStringLiteral("inviteCodeFieldError"));
+    // A refusal may carry the server's own words: shown as written, never as markup.
+    _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     column->addWidget(_error);
 
@@ -109,7 +111,7 @@ void InviteCodeField::setErrorText(const std::optional<QString> &text) {
 
 void InviteCodeField::setFieldEnabled(bool enabled) {
     _options.enabled = enabled;
-    _edit->setEnabled(enabled);
+    if (_holdsEdit()) _edit->setEnabled(enabled);
     if (_scan) _scan->setEnabled(enabled);
 }
 
@@ -117,7 +119,7 @@ void InviteCodeField::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (_options.autofocus && !_focusedOnce) {
         _focusedOnce = true;
-        _edit->setFocus(Qt::OtherFocusReason);
+        if (_holdsEdit()) _edit->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -126,7 +128,7 @@ void InviteCodeField::_applyTheme() {
     const bool hasError = _options.errorText && !_options.errorText->isEmpty();
     const QColor error = theme.scheme.error;
     _error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(error.name()));
-    _edit->setStyleSheet(hasError ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; }")
+    if (_holdsEdit()) _edit->setStyleSheet(hasError ? QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; }")
                                         .arg(error.name())
                                   : QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 10px; }")
                                         .arg(theme.scheme.outline.name()));
@@ -136,8 +138,10 @@ void InviteCodeField::_applyTheme() {
 void InviteCodeField::_retranslate() {
     _label->setText(_options.labelText.value_or(QString()));
     _label->setVisible(_options.labelText && !_options.labelText->isEmpty());
-    _edit->setPlaceholderText(_options.hintText.value_or(QString()));
-    _edit->setAccessibleName(_options.labelText.value_or(_options.hintText.value_or(QString())));
+    if (_holdsEdit()) {
+        _edit->setPlaceholderText(_options.hintText.value_or(QString()));
+        _edit->setAccessibleName(_options.labelText.value_or(_options.hintText.value_or(QString())));
+    }
     if (_scan) {
         _scan->setToolTip(appText(QString(MessageKeys::inviteScanAction)));
         _scan->setAccessibleName(_scan->toolTip());

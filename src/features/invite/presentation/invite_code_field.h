@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -44,7 +46,9 @@ private:
     void _retranslate();
     void _applyTheme();
 
-    QLineEdit *_edit;
+    // The caller's text holder may move on to a newer field: this one then leaves it alone.
+    QPointer<QLineEdit> _edit;
+    bool _holdsEdit() const { return _edit && _edit->parent() == this; }
     Options _options;
     QLabel *_label = nullptr;
     QLabel *_error = nullptr;

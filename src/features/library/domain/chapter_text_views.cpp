@@ -115,6 +115,25 @@ QString ChapterTextViews::_previewDialoguePlainText(const QString &text) {
     return line;
 }
 
+QString ChapterTextViews::storedImportedBody(const QString &content, PlumetGenre genre) {
+    if (!content.contains(QLatin1String("laceholder"), Qt::CaseInsensitive)) return content;
+    if (PlumetGenreCapabilities::of(genre).novelEditorBlocks) return PlaceholderLines::escapeNovelLines(content);
+    QString normalized = content;
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = normalized.split(QLatin1Char('\n'));
+    const std::vector<bool> code = DocumentParseIntegrity::fencedCodeLines(lines);
+    // Markdown already decodes references, so only the bare word needs one.
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        QString &line = lines[k];
+        if (code[static_cast<size_t>(k)] || !PlaceholderLines::isPlaceholderLine(line)) continue;
+        qsizetype first = 0;
+        while (TextRules::isWhitespace(line.at(first).unicode())) ++first;
+        line.replace(first, 1, QStringLiteral("&#%1;").arg(line.at(first).unicode()));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString ChapterTextViews::_sanitizeEditorMarkdown(const QString &text, const QSet<QString> &chapterTitleCandidates,
                                                   PlaceholderLineOwner placeholders) {
     QString normalized = text;

@@ -2,6 +2,7 @@
 
 #include "features/editor/domain/editor_document.h"
 #include "features/editor/domain/editor_profile.h"
+#include "features/library/domain/plumet_types.h"
 
 #include <QSet>
 #include <QString>
@@ -45,6 +46,11 @@ public:
     // one blank line; trimmed.
     static QString _preprocessImportContent(const QString &text,
                                             PlaceholderLineOwner placeholders = PlaceholderLineOwner::olderFiles);
+
+    // A book chapter's text as it is stored on import: the author's lines reading "placeholder"
+    // are written in the stored escape (for the document profile a character reference outside
+    // fenced code), so the first open keeps them. Nothing else changes.
+    static QString storedImportedBody(const QString &content, PlumetGenre genre);
 
     // A document as an editor state takes it: without blocks, one empty paragraph; in the
     // novel profile matching paragraphs become scene and dialogue blocks.

@@ -4,6 +4,7 @@
 #include "app/shell/app_snack_bar.h"
 #include "features/library/presentation/design_faction_graph_view.h"
 #include "features/library/presentation/design_power_graph_view.h"
+#include "features/library/presentation/library_graph_kind_body.h"
 #include "features/library/presentation/library_graph_page_chrome.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_widgets.h"
@@ -223,17 +224,15 @@ void LibraryGraphDetailBody::_rebuild() {
         return;
     }
     const QString kind = _graphMeta->kind;
-    const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(kind);
-    // Power and faction graphs have views of their own. Any other kind the registry holds a
-    // contribution for gets the free canvas, with or without a descriptor: the catalogue has
-    // descriptors only for kinds with dedicated views, so requiring one would leave no kind
-    // for the canvas.
-    const bool ownView = isOneOf(kind, {"power", "faction"});
-    const bool gate = (descriptor && isOneOf(kind, {"bond", "rhythm_tree", "world"})) || ownView ||
-                      (_params.registry && _params.registry->contributionFor(kind));
-    if (!gate) {
+    const LibraryGraphKindBody *kindBody = _kindBody();
+    // A kind with a body of its own shows its view; any other kind the registry holds a view
+    // for gets the generic canvas, with or without a descriptor: the catalogue has descriptors
+    // only for kinds with views of their own, so requiring one would leave no kind for the canvas.
+    const std::shared_ptr<const StoryGraphViewContribution> view =
+        _params.registry ? _params.registry->contributionFor(kind) : nullptr;
+    if (!kindBody && !(view && view->layout)) {
         if (_shown != Shown::placeholder) {
-            _showContent(Shown::placeholder, new _GraphDetailPlaceholder(descriptor, kind));
+            _showContent(Shown::placeholder, new _GraphDetailPlaceholder(findStoryDesignGraphDescriptor(kind), kind));
         }
         return;
     }
@@ -245,24 +244,23 @@ void LibraryGraphDetailBody::_rebuild() {
         }
         return;
     }
-    if (kind == QLatin1String("rhythm_tree")) {
-        if (!_rhythmSnapshot) {
-            if (!_snapshotStarted) detachTask(_readRhythmSnapshot(), bodyTaskSource);
-            if (_shown != Shown::loading) _showContent(Shown::loading, loadingIndicator());
-            return;
-        }
-        _buildRhythmCanvas();
-    } else if (kind == QLatin1String("bond")) {
-        _buildBondCanvas();
-    } else if (kind == QLatin1String("world")) {
-        _buildWorldCanvas();
-    } else if (kind == QLatin1String("power")) {
-        _buildPowerCanvas();
-    } else if (kind == QLatin1String("faction")) {
-        _buildFactionCanvas();
-    } else {
+    if (!kindBody) {
         _buildFreeCanvas();
+        return;
     }
+    if (kindBody->needsOutlineSnapshot() && !_rhythmSnapshot) {
+        if (!_snapshotStarted) detachTask(_readRhythmSnapshot(), bodyTaskSource);
+        if (_shown != Shown::loading) _showContent(Shown::loading, loadingIndicator());
+        return;
+    }
+    kindBody->build(*this);
+}
+
+const LibraryGraphKindBody *LibraryGraphDetailBody::_kindBody() const {
+    const QString kind = graphKind();
+    if (kind.isEmpty()) return nullptr;
+    if (const LibraryGraphKindBody *own = libraryGraphKindBody(_params.registry.get(), kind)) return own;
+    return libraryGraphKindBody(libraryGraphViewRegistry().get(), kind);
 }
 
 void LibraryGraphDetailBody::_showContent(Shown shown, QWidget *content) {
@@ -355,48 +353,43 @@ void LibraryGraphDetailBody::_notifyBondToolbarStateChanged() {
 void LibraryGraphDetailBody::_setSelectedNodeId(const std::optional<QString> &id) {
     if (id == _selectedNodeId) return;
     _selectedNodeId = id;
-    const QString kind = graphKind();
-    if (kind == QLatin1String("bond")) {
-        _notifyBondToolbarStateChanged();
-    } else if (kind == QLatin1String("rhythm_tree")) {
-        if (!id && _rhythmMinorPlannerNodeId) {
-            _rhythmMinorPlannerNodeId.reset();
-            _notifyRhythmMinorPlannerChanged();
-        }
-        _notifyRhythmToolbarStateChanged();
-    } else {
-        if (_powerView) _powerView->setSelectedNodeId(id);
-        if (_factionView) _factionView->setSelectedNodeId(id);
-        if (_params.onSelectionChanged) _params.onSelectionChanged();
+    if (const LibraryGraphKindBody *kindBody = _kindBody()) kindBody->selectionChanged(*this);
+    else _announceSelection();
+}
+
+void LibraryGraphDetailBody::_announceSelection() {
+    if (_powerView) _powerView->setSelectedNodeId(_selectedNodeId);
+    if (_factionView) _factionView->setSelectedNodeId(_selectedNodeId);
+    if (_params.onSelectionChanged) _params.onSelectionChanged();
+}
+
+void LibraryGraphDetailBody::_bondSelectionChanged() { _notifyBondToolbarStateChanged(); }
+
+void LibraryGraphDetailBody::_rhythmSelectionChanged() {
+    if (!_selectedNodeId && _rhythmMinorPlannerNodeId) {
+        _rhythmMinorPlannerNodeId.reset();
+        _notifyRhythmMinorPlannerChanged();
     }
+    _notifyRhythmToolbarStateChanged();
 }
 
 // ---------------------------------------------------------------- dispatch
 
 QCoro::Task<> LibraryGraphDetailBody::addNode() {
     if (_readOnly) co_return;
-    const QString kind = graphKind();
-    if (kind == QLatin1String("bond")) {
-        co_await _addBondNode();
-    } else if (kind == QLatin1String("rhythm_tree")) {
-        co_await addChildNode();
-    } else if (kind == QLatin1String("world")) {
-        co_await _runGuarded(_addWorldRule());
-    } else if (kind == QLatin1String("power")) {
-        co_await _runGuarded(_addPowerStage());
-    } else if (kind == QLatin1String("faction")) {
-        co_await _runGuarded(_addFactionNode());
-    } else {
-        co_await _genericAdd();
-    }
+    const LibraryGraphKindBody *kindBody = _kindBody();
+    if (kindBody) co_await kindBody->addNode(*this);
+    else co_await _genericAdd();
 }
 
 QCoro::Task<> LibraryGraphDetailBody::addChildNode() {
     if (_readOnly) co_return;
-    if (!isRhythmTreeGraph()) {
-        co_await addNode();
-        co_return;
-    }
+    const LibraryGraphKindBody *kindBody = _kindBody();
+    if (kindBody) co_await kindBody->addChildNode(*this);
+    else co_await _genericAdd();
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_addRhythmChildOfSelection() {
     const std::optional<StoryGraphNode> node = _findSelectedNode();
     if (!node) {
         _showSelectNodeHint();
@@ -413,25 +406,23 @@ QCoro::Task<> LibraryGraphDetailBody::editSelectedNode() {
     }
     const std::optional<StoryGraphNode> node = _findSelectedNode();
     if (!node) co_return;
-    if (isRhythmTreeGraph()) {
-        co_await _editRhythmNode(*node);
-        co_return;
-    }
-    co_await _editSelectedNode(*node);
+    const LibraryGraphKindBody *kindBody = _kindBody();
+    if (kindBody) co_await kindBody->editNode(*this, *node);
+    else co_await _editSelectedNode(*node);
 }
 
 QCoro::Task<> LibraryGraphDetailBody::deleteSelectedNode() {
     if (_readOnly) co_return;
-    if (isBondGraph()) {
-        co_await _deleteSelectedBondNode();
-    } else if (isRhythmTreeGraph()) {
-        const std::optional<StoryGraphNode> node = _findSelectedNode();
-        if (!node) {
-            _showSelectNodeHint();
-            co_return;
-        }
-        co_await _confirmDeleteRhythmNode(*node);
+    if (const LibraryGraphKindBody *kindBody = _kindBody()) co_await kindBody->deleteSelected(*this);
+}
+
+QCoro::Task<> LibraryGraphDetailBody::_deleteSelectedRhythmNode() {
+    const std::optional<StoryGraphNode> node = _findSelectedNode();
+    if (!node) {
+        _showSelectNodeHint();
+        co_return;
     }
+    co_await _confirmDeleteRhythmNode(*node);
 }
 
 QCoro::Task<> LibraryGraphDetailBody::_genericAdd() {

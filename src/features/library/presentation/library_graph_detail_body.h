@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace inkvale {
 
 class AppShareService;
+class LibraryGraphKindBody;
 class BondRelationshipWorkspace;
 class DesignFactionGraphView;
 class DesignPowerGraphView;
@@ -244,6 +245,17 @@ public:
     QSet<QString> _bondSelectedCharacterBlockIds() const;
     void _setSelectedNodeId(const std::optional<QString> &id);
     std::optional<StoryGraphNode> _findSelectedNode() const;
+    // The views of the kinds and what a new selection does on each (the kinds' bodies call them).
+    void _buildRhythmCanvas();
+    void _buildBondCanvas();
+    void _buildWorldCanvas();
+    void _buildPowerCanvas();
+    void _buildFactionCanvas();
+    void _announceSelection();
+    void _rhythmSelectionChanged();
+    void _bondSelectionChanged();
+    QCoro::Task<> _addRhythmChildOfSelection();
+    QCoro::Task<> _deleteSelectedRhythmNode();
     // Two times the boundary's logical size, as PNG; nothing when no canvas is shown.
     std::optional<QByteArray> _captureCanvasPngBytes() const;
     QString _buildGraphPngFileName() const;
@@ -296,12 +308,9 @@ private:
     void _rebuild();
     void _showContent(Shown shown, QWidget *content);
     QWidget *_wrapInBoundary(QWidget *canvas);
-    void _buildRhythmCanvas();
-    void _buildBondCanvas();
-    void _buildWorldCanvas();
     void _buildFreeCanvas();
-    void _buildPowerCanvas();
-    void _buildFactionCanvas();
+    // The body of the graph's kind: the host's registry's, else the library's own.
+    const LibraryGraphKindBody *_kindBody() const;
     // The editors of world entries, regions, factions and power stages.
     QCoro::Task<> _editWorldGraphNode(StoryGraphNode node);
     QCoro::Task<bool> _confirmDeletion(QString title, QString body, QString confirmText);

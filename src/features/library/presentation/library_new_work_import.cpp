@@ -7,6 +7,7 @@
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_sheet.h"
 #include "features/library/application/library_open_work_closer.h"
+#include "features/library/domain/chapter_text_views.h"
 #include "features/library/presentation/library_new_work_widgets.h"
 #include "features/story/application/book_import_coordinator.h"
 #include "features/story/data/book_importer_service.h"
@@ -161,7 +162,9 @@ QCoro::Task<> LibraryNewWorkPage::importFromFile() {
         _setImportProgress(creatingText, 0, total);
         QList<StoryChapterImport> imports;
         imports.reserve(chapters.size());
-        for (ImportedChapter &chapter : chapters) imports << StoryChapterImport{chapter.title, chapter.content};
+        for (ImportedChapter &chapter : chapters) {
+            imports << StoryChapterImport{chapter.title, ChapterTextViews::storedImportedBody(chapter.content, genre)};
+        }
         PlumetWorkDraft draft;
         draft.title = book.title;
         draft.genre = genre;

@@ -22,7 +22,7 @@ namespace inkvale {
 
 namespace {
 
-const QString syncTaskSource = QStringLiteral("summary-sync");
+const QString summarySheetsTaskSource = QStringLiteral("summary-sync");
 
 QLabel *plainLabel(const QString &text, QWidget *parent, bool selectable = false) {
     auto *label = new QLabel(text, parent);
@@ -372,7 +372,7 @@ void SummarySyncResultsView::_rebuild() {
         row->setEnabled(!accepted && !kept);
         const QPointer<SummarySyncResultsView> self(this);
         connect(row, &QPushButton::clicked, this, [self, change] {
-            if (self) detachTask(self->_review(change), syncTaskSource);
+            if (self) detachTask(self->_review(change), summarySheetsTaskSource);
         });
         _rows->addWidget(row);
     }

@@ -1,4 +1,5 @@
 #include "features/library/presentation/library_work_page.h"
+#include "features/library/domain/chapter_text_views.h"
 #include "features/library/presentation/library_theme.h"
 
 #include "app/app_theme_tokens.h"
@@ -158,11 +159,12 @@ QCoro::Task<> LibraryWorkPage::importDraft() {
     QList<std::pair<QString, QString>> chapters;
     if (PlumetGenreCapabilities::of(_genre).multipleChapters) {
         for (int i = 0; i < book->chapters.size(); ++i) {
-            chapters << std::pair{importedChapterTitle(book->chapters.at(i).title, i + 1), book->chapters.at(i).content};
+            chapters << std::pair{importedChapterTitle(book->chapters.at(i).title, i + 1),
+                                  ChapterTextViews::storedImportedBody(book->chapters.at(i).content, _genre)};
         }
     } else {
         const ImportedChapter merged = BookImporterService::mergeChaptersToSingleBody(book->chapters);
-        chapters << std::pair{importedChapterTitle(merged.title, 1), merged.content};
+        chapters << std::pair{importedChapterTitle(merged.title, 1), ChapterTextViews::storedImportedBody(merged.content, _genre)};
     }
     const qsizetype count = book->chapters.size();
     bool stored = false;
@@ -289,7 +291,7 @@ QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &rev
     auto *submit = workEntryButton(workImportText(MessageKeys::communityActionSubmit),
                                    QStringLiteral("submit-published-reader-") + revisionId, QStringLiteral("outlined"), card);
     connect(submit, &QPushButton::clicked, this, [self, workId] {
-        if (self) self->_pushRoute(QStringLiteral("social-submit-work"), {}, {{QStringLiteral("workId"), workId}});
+        if (self) self->_pushRoute(QStringLiteral("social-submit-work"), {{QStringLiteral("workId"), workId}});
     });
     auto *exportButton = workEntryButton(workImportText(MessageKeys::markdownExport),
                                          QStringLiteral("export-published-reader-") + revisionId, QStringLiteral("outlined"), card);

@@ -134,153 +134,90 @@ std::optional<QString> WorldEntryFormSheet::_validate(const QString &name, const
 }
 
 WorldEntryFormSheet::WorldEntryFormSheet(WorldEntryFormParams params, QWidget *parent)
-    : QWidget(parent), _params(std::move(params)), _name(new QLineEdit), _content(new QPlainTextEdit),
-      _nameCounter(nullptr), _contentCounter(nullptr), _restore(new QPushButton(this)), _cancel(new QPushButton(this)),
-      _submitButton(new QPushButton(this)) {
-    setObjectName(QStringLiteral("world-entry-form-sheet"));
+    : StoryGraphSheetBody(QStringLiteral("world-entry-form-sheet"), QMargins(24, 8, 24, 8), true, parent),
+      _params(std::move(params)) {
     if (!_params.initialPayload.is_object()) _params.initialPayload = Json::object();
     const CategoryTexts &t = textsOf(_params.category);
     const bool growth = _params.category == WorldEntryCategory::growth;
     const bool faction = _params.category == WorldEntryCategory::faction;
+    QWidget *host = fieldHost();
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *fields = new QWidget;
-    auto *column = new QVBoxLayout(fields);
-    column->setContentsMargins(24, 8, 24, 8);
-    column->setSpacing(6);
-    scroll->setWidget(fields);
-
-    _name->setParent(fields);
-    _name->setObjectName(QStringLiteral("world-entry-form-title"));
-    _name->setPlaceholderText(text(t.nameHintKey, t.nameHintEn, t.nameHintZh));
-    _nameCounter = noteLabel(fields);
+    _name = addLineField(QStringLiteral("world-entry-form-title"), text(t.nameKey, t.nameEn, t.nameZh), QString(), 0,
+                         text(t.nameHintKey, t.nameHintEn, t.nameHintZh));
+    _nameCounter = noteLabel(host);
     _nameCounter->setObjectName(QStringLiteral("world-entry-form-title-counter"));
-    column->addWidget(StoryGraphSheetSupport::fieldLabel(text(t.nameKey, t.nameEn, t.nameZh), _name, fields));
-    column->addWidget(_name);
-    column->addWidget(_nameCounter, 0, Qt::AlignRight);
-
-    _content->setParent(fields);
-    _content->setObjectName(QStringLiteral("world-entry-form-content"));
-    _content->setPlaceholderText(text(t.contentHintKey, t.contentHintEn, t.contentHintZh));
-    _content->setTabChangesFocus(true);
-    const int line = _content->fontMetrics().lineSpacing();
-    _content->setMinimumHeight(line * 5 + 16);
-    _content->setMaximumHeight(line * 10 + 16);
-    _contentCounter = noteLabel(fields);
+    fields()->addWidget(_nameCounter, 0, Qt::AlignRight);
+    _content = addTextField(QStringLiteral("world-entry-form-content"), text(t.contentKey, t.contentEn, t.contentZh),
+                            QString(), 0, text(t.contentHintKey, t.contentHintEn, t.contentHintZh), 5, 10);
+    _contentCounter = noteLabel(host);
     _contentCounter->setObjectName(QStringLiteral("world-entry-form-content-counter"));
-    column->addWidget(StoryGraphSheetSupport::fieldLabel(text(t.contentKey, t.contentEn, t.contentZh), _content, fields));
-    column->addWidget(_content);
-    column->addWidget(_contentCounter, 0, Qt::AlignRight);
+    fields()->addWidget(_contentCounter, 0, Qt::AlignRight);
     connect(_name, &QLineEdit::textChanged, this, [this] { _redraw(); });
-    connect(_name, &QLineEdit::returnPressed, _content, [this] { _content->setFocus(Qt::TabFocusReason); });
+    chainReturn(_name, _content);
     connect(_content, &QPlainTextEdit::textChanged, this, [this] { _redraw(); });
 
     if (growth) {
-        _power = new QLineEdit(fields);
-        _power->setObjectName(QStringLiteral("world-entry-form-power-value"));
+        fields()->addSpacing(6);
+        _power = addLineField(QStringLiteral("world-entry-form-power-value"),
+                              text("worldEntryFormPowerLabel", "Power value", "战力值"), QString());
         _power->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), _power));
         _power->setInputMethodHints(Qt::ImhDigitsOnly);
-        column->addSpacing(6);
-        column->addWidget(StoryGraphSheetSupport::fieldLabel(
-            text("worldEntryFormPowerLabel", "Power value", "战力值"), _power, fields));
-        column->addWidget(_power);
-        QLabel *helper = noteLabel(fields);
+        QLabel *helper = noteLabel(host);
         helper->setText(text("worldEntryFormPowerHelper", "The ladder is sorted by this value", "成长阶梯按战力值从小到大排序"));
-        column->addWidget(helper);
+        fields()->addWidget(helper);
     }
     if (faction) {
-        _title = new QLineEdit(fields);
-        _title->setObjectName(QStringLiteral("world-entry-form-faction-title"));
-        _title->setMaxLength(factionTitleLimit);
-        _title->setPlaceholderText(
-            text("worldEntryFormFactionTitleHint", "e.g. The North’s finest sword sect", "例如：北境第一剑宗"));
-        column->addSpacing(6);
-        column->addWidget(StoryGraphSheetSupport::fieldLabel(
-            text("worldEntryFormFactionTitleLabel", "Title / blurb", "称号 / 简介"), _title, fields));
-        column->addWidget(_title);
-
-        _alignmentField = new QComboBox(fields);
-        _alignmentField->setObjectName(QStringLiteral("world-entry-form-alignment"));
-        _alignmentField->addItem(text("worldEntryFormAlignmentRighteous", "Righteous", "正派"),
-                                 factionAlignmentStoredText(FactionAlignment::righteous));
-        _alignmentField->addItem(text("worldEntryFormAlignmentNeutral", "Neutral", "中立"),
-                                 factionAlignmentStoredText(FactionAlignment::neutral));
-        _alignmentField->addItem(text("worldEntryFormAlignmentEvil", "Evil", "反派"),
-                                 factionAlignmentStoredText(FactionAlignment::evil));
+        fields()->addSpacing(6);
+        _title = addLineField(QStringLiteral("world-entry-form-faction-title"),
+                              text("worldEntryFormFactionTitleLabel", "Title / blurb", "称号 / 简介"), QString(),
+                              factionTitleLimit,
+                              text("worldEntryFormFactionTitleHint", "e.g. The North’s finest sword sect", "例如：北境第一剑宗"));
+        fields()->addSpacing(6);
+        const Choices alignments{
+            {text("worldEntryFormAlignmentRighteous", "Righteous", "正派"), factionAlignmentStoredText(FactionAlignment::righteous)},
+            {text("worldEntryFormAlignmentNeutral", "Neutral", "中立"), factionAlignmentStoredText(FactionAlignment::neutral)},
+            {text("worldEntryFormAlignmentEvil", "Evil", "反派"), factionAlignmentStoredText(FactionAlignment::evil)}};
+        _alignmentField = addChoiceField(QStringLiteral("world-entry-form-alignment"),
+                                         text("worldEntryFormAlignmentLabel", "Alignment", "阵营"), alignments,
+                                         alignments.first().second);
         connect(_alignmentField, &QComboBox::currentIndexChanged, this, [this](int index) {
             if (index >= 0) _alignment = factionAlignmentFromStored(_alignmentField->itemData(index).toString());
         });
-        column->addSpacing(6);
-        column->addWidget(StoryGraphSheetSupport::fieldLabel(text("worldEntryFormAlignmentLabel", "Alignment", "阵营"),
-                                                             _alignmentField, fields));
-        column->addWidget(_alignmentField);
-
         if (!_params.regionOptions.isEmpty()) {
-            _regionField = new QComboBox(fields);
-            _regionField->setObjectName(QStringLiteral("world-entry-form-region"));
-            _regionField->addItem(text("worldEntryFormRegionUnassigned", "Unassigned", "未归属"), QString());
-            for (const WorldEntryRegionOption &option : _params.regionOptions) {
-                _regionField->addItem(option.title, option.nodeId);
-            }
+            Choices regions{{text("worldEntryFormRegionUnassigned", "Unassigned", "未归属"), QString()}};
+            for (const WorldEntryRegionOption &option : _params.regionOptions) regions.append({option.title, option.nodeId});
+            fields()->addSpacing(6);
+            _regionField = addChoiceField(QStringLiteral("world-entry-form-region"),
+                                          text("worldEntryFormRegionLabel", "Region", "所属地域"), regions, QString());
             connect(_regionField, &QComboBox::currentIndexChanged, this, [this](int index) {
                 if (index >= 0) _regionId = _regionField->itemData(index).toString();
             });
-            column->addSpacing(6);
-            column->addWidget(StoryGraphSheetSupport::fieldLabel(text("worldEntryFormRegionLabel", "Region", "所属地域"),
-                                                                 _regionField, fields));
-            column->addWidget(_regionField);
         }
-
-        _influenceLabel = noteLabel(fields);
-        _influenceLabel->setObjectName(QStringLiteral("world-entry-form-influence-label"));
-        _influenceLabel->setFont(sharedTextFont(SharedTextRole::bodyMedium));
-        _slider = new QSlider(Qt::Horizontal, fields);
-        _slider->setObjectName(QStringLiteral("world-entry-form-influence"));
-        _slider->setRange(1, 100);
-        _slider->setSingleStep(1);
+        fields()->addSpacing(6);
+        _slider = addScaleField(QStringLiteral("world-entry-form-influence"), QStringLiteral("world-entry-form-influence-label"),
+                                50, &_influenceLabel);
+        _influenceLabel->setProperty("appText", QStringLiteral("bodySmall"));
         connect(_slider, &QSlider::valueChanged, this, [this](int value) {
             _influence = value;
             _redraw();
         });
-        column->addSpacing(6);
-        column->addWidget(_influenceLabel);
-        column->addWidget(_slider);
     }
-    column->addStretch(1);
+    fields()->addStretch(1);
 
-    _restore->setObjectName(QStringLiteral("world-entry-form-restore"));
-    _restore->setText(text("rhythmTree.view.restoreDraft", "Restore", "复原"));
-    _cancel->setObjectName(QStringLiteral("world-entry-form-cancel"));
-    _cancel->setText(text("worldEntryFormCancel", "Cancel", "取消"));
-    _submitButton->setObjectName(QStringLiteral("world-entry-form-submit"));
-    _submitButton->setText(text("worldEntryFormSubmit", "Save", "提交"));
-    _submitButton->setProperty("appButton", QStringLiteral("filled"));
-    _submitButton->setDefault(true);
-    for (QPushButton *button : {_restore, _cancel, _submitButton}) button->setAccessibleName(button->text());
-    connect(_restore, &QPushButton::clicked, this, [this] { _restoreInitialValues(); });
-    connect(_cancel, &QPushButton::clicked, this,
-            [this] { StoryGraphSheetSupport::closeEnclosingSheet(this, QVariant()); });
-    connect(_submitButton, &QPushButton::clicked, this, [this] {
+    _restore = addButton(QStringLiteral("world-entry-form-restore"), text("rhythmTree.view.restoreDraft", "Restore", "复原"),
+                         [this] { _restoreInitialValues(); });
+    buttonRow()->addStretch(1);
+    _cancel = addButton(QStringLiteral("world-entry-form-cancel"), text("worldEntryFormCancel", "Cancel", "取消"),
+                        [this] { StoryGraphSheetSupport::closeEnclosingSheet(this, QVariant()); });
+    _submitButton = addButton(QStringLiteral("world-entry-form-submit"), text("worldEntryFormSubmit", "Save", "提交"), [this] {
         std::optional<WorldEntryFormResult> result = _submit();
         if (!result) return;
         const QPointer<WorldEntryFormSheet> self(this);
         if (_params.onSubmit) _params.onSubmit(std::move(*result));
         if (self) StoryGraphSheetSupport::closeEnclosingSheet(self, true);
     });
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(24, 8, 24, 16);
-    buttons->addWidget(_restore);
-    buttons->addStretch(1);
-    buttons->addWidget(_cancel);
-    buttons->addWidget(_submitButton);
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(scroll, 1);
-    outer->addLayout(buttons);
+    _submitButton->setProperty("appButton", QStringLiteral("filled"));
+    _submitButton->setDefault(true);
 
     _setFieldsFromInitial();
     setFocusProxy(_name);
@@ -323,6 +260,7 @@ void WorldEntryFormSheet::setInfluence(double influence) {
 }
 
 void WorldEntryFormSheet::_redraw() {
+    if (!_nameCounter || !_contentCounter) return;
     _nameCounter->setText(QStringLiteral("%1 / %2").arg(StoryTextLength::count(_name->text())).arg(nameUnitLimit));
     _contentCounter->setText(
         QStringLiteral("%1 / %2").arg(StoryTextLength::count(_content->toPlainText())).arg(contentUnitLimit));
@@ -353,7 +291,7 @@ std::optional<WorldEntryFormResult> WorldEntryFormSheet::_submit() {
     const QString name = TextRules::trim(_name->text());
     const QString content = TextRules::trim(_content->toPlainText());
     if (const std::optional<QString> message = _validate(name, content)) {
-        AppSnackBar::show(this, *message);
+        showRefusal(*message);
         return std::nullopt;
     }
     WorldEntryFormResult result;

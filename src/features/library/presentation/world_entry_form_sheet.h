@@ -2,6 +2,7 @@
 
 #include "features/story/domain/faction_graph.h"
 #include "features/story/domain/world_graph.h"
+#include "features/story/graph/story_graph_sheet_body.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -51,7 +52,7 @@ struct WorldEntryFormParams {
 
 // The form of one world entry: name, content and the extra fields of its category. It checks
 // the input and hands back what was entered; it writes nothing.
-class WorldEntryFormSheet : public QWidget {
+class WorldEntryFormSheet : public StoryGraphSheetBody {
     Q_OBJECT
 public:
     static constexpr int nameUnitLimit = 20;
@@ -94,28 +95,30 @@ public:
     void setInfluence(double influence);
     const QString &regionId() const { return _regionId; }
 
+protected:
+    void _redraw() override;
+
 private:
     void _setFieldsFromInitial();
-    void _redraw();
 
     WorldEntryFormParams _params;
     FactionAlignment _alignment = FactionAlignment::neutral;
     double _influence = 50;
     QString _regionId;
 
-    QLineEdit *_name;
-    QPlainTextEdit *_content;
-    QLabel *_nameCounter;
-    QLabel *_contentCounter;
+    QLineEdit *_name = nullptr;
+    QPlainTextEdit *_content = nullptr;
+    QLabel *_nameCounter = nullptr;
+    QLabel *_contentCounter = nullptr;
     QLineEdit *_power = nullptr;
     QLineEdit *_title = nullptr;
     QComboBox *_alignmentField = nullptr;
     QComboBox *_regionField = nullptr;
     QLabel *_influenceLabel = nullptr;
     QSlider *_slider = nullptr;
-    QPushButton *_restore;
-    QPushButton *_cancel;
-    QPushButton *_submitButton;
+    QPushButton *_restore = nullptr;
+    QPushButton *_cancel = nullptr;
+    QPushButton *_submitButton = nullptr;
 };
 
 // Shows the form; the result, or nothing when it was cancelled or dismissed.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/library/presentation/world_settings_outline.h"
+#include "features/story/presentation/tree_outline_rows.h"
 #include "features/story/presentation/tree_view_preferences.h"
 
 #include <QPointer>
@@ -26,11 +27,7 @@ class WorldOutlinePanel : public QWidget {
 public:
     enum Role { idRole = Qt::UserRole + 1, levelRole, keyRole, secondLineRole };
 
-    struct Actions {
-        std::function<void(const QString &)> select;
-        std::function<void(const QString &)> open;
-        std::function<void(const QString &, bool expanded)> toggle;
-    };
+    using Actions = TreeOutlineActions;
 
     WorldOutlinePanel(const WorldOutlineNode &root, qsizetype totalEntries, TreeSelectionHolder *focused,
                       const TreeIdSet &collapsed, Actions actions, QWidget *parent = nullptr);

@@ -286,22 +286,9 @@ void WorldSettingsWorkspace::_buildNodeToolbar() {
 
 QWidget *WorldSettingsWorkspace::_buildOutlinePanel(QWidget *parent) {
     const QPointer<WorldSettingsWorkspace> self(this);
-    WorldOutlinePanel::Actions actions;
-    actions.select = [self](const QString &id) {
-        if (self) self->_selectNode(id);
-    };
-    actions.open = [self](const QString &id) {
+    const TreeOutlineActions actions = _outlineActions([self](const QString &id) {
         if (self) detachTask(self->_openNodeReader(id), worldWorkspaceSource);
-    };
-    actions.toggle = [self](const QString &id, bool expanded) {
-        if (!self) return;
-        TreeIdSet collapsed = self->collapsedIds();
-        if (expanded) collapsed.remove(id);
-        else collapsed.insert(id);
-        if (collapsed == self->collapsedIds()) return;
-        self->_setCollapsedIds(collapsed);
-        self->refresh();
-    };
+    });
     return new WorldOutlinePanel(_outline, _totalEntryCount, selectedId(), collapsedIds(), actions, parent);
 }
 

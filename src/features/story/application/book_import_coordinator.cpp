@@ -1,6 +1,7 @@
 #include "features/story/application/book_import_coordinator.h"
 
 #include "data/database/story_works_table.h"
+#include "features/library/domain/chapter_text_views.h"
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_work_draft.h"
@@ -108,7 +109,7 @@ QCoro::Task<StoryWork> BookImportCoordinator::storeBook(ImportedBook book, Plume
     QList<StoryChapterImport> imports;
     imports.reserve(chapters.size());
     for (ImportedChapter &chapter : chapters) {
-        imports.append(StoryChapterImport{std::move(chapter.title), std::move(chapter.content)});
+        imports.append(StoryChapterImport{std::move(chapter.title), ChapterTextViews::storedImportedBody(chapter.content, genre)});
     }
     StoryWorkDraft draft;
     draft.title = book.title;

@@ -49,14 +49,6 @@ std::optional<QString> payloadText(const Json &payload, const char *key) {
 
 Json optionalJson(const std::optional<QString> &value) { return value ? json::string(*value) : Json(nullptr); }
 
-QLabel *eventFieldLabel(const QString &text, QWidget *buddy, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(text);
-    return label;
-}
-
 bool chineseLanguage() { return AppLanguage::languageCodeOf(AppLanguage::current().name()) == QLatin1String("zh"); }
 
 constexpr int minorIndent = 18;
@@ -122,70 +114,38 @@ public:
 
 BondEventInspectorSheet::BondEventInspectorSheet(std::shared_ptr<StoryRepository> repository, StoryGraphNode node,
                                                  std::function<void()> onSaved, bool showSaveButton, QWidget *parent)
-    : QWidget(parent), _repository(std::move(repository)), _node(std::move(node)), _onSaved(std::move(onSaved)),
-      _title(new QLineEdit(this)), _titleError(new QLabel(appText(QStringLiteral("bondMvp.requiredField")), this)),
-      _description(new QPlainTextEdit(this)), _change(new QLineEdit(this)), _chapter(new QComboBox(this)),
-      _rhythm(new QToolButton(this)), _location(new QLineEdit(this)) {
-    setObjectName(QStringLiteral("bond-event-inspector-sheet"));
+    : StoryGraphSheetBody(QStringLiteral("bond-event-inspector-sheet"), std::nullopt, false, parent),
+      _repository(std::move(repository)), _node(std::move(node)), _onSaved(std::move(onSaved)) {
     _payload = _decodePayloadJson(_node.payloadJson);
-    _title->setText(_node.label);
-    _description->setPlainText(payloadText(_payload, "description").value_or(QString()));
-    _change->setText(payloadText(_payload, "relationshipChange").value_or(QString()));
-    _location->setText(payloadText(_payload, "location").value_or(QString()));
     _sourceChapterId = payloadText(_payload, "sourceChapterId");
     _rhythmNodeId = payloadText(_payload, "rhythmNodeId");
     _rhythmPoint = payloadText(_payload, "rhythmPoint");
     _rhythmChapterLabel = payloadText(_payload, "rhythmChapterLabel");
 
-    _title->setObjectName(QStringLiteral("bond-event-title"));
-    _description->setObjectName(QStringLiteral("bond-event-description"));
-    _change->setObjectName(QStringLiteral("bond-event-change"));
-    _chapter->setObjectName(QStringLiteral("bond-event-chapter"));
+    _title = addLineField(QStringLiteral("bond-event-title"), appText(QStringLiteral("bondInspectorLabelTitle")), _node.label);
+    _titleError = addRequiredNote(_title);
+    _description = addTextField(QStringLiteral("bond-event-description"),
+                                appText(QStringLiteral("bondInspectorLabelDescription")),
+                                payloadText(_payload, "description").value_or(QString()), 0, QString(), 3, 6);
+    _change = addLineField(QStringLiteral("bond-event-change"), appText(QStringLiteral("bondMvp.relationshipChange")),
+                           payloadText(_payload, "relationshipChange").value_or(QString()));
+    _chapter = addChoiceField(QStringLiteral("bond-event-chapter"),
+                              appText(QStringLiteral("bondMvp.linkedChapter"), {{QStringLiteral("label"), QString()}}), {},
+                              QString());
+    _rhythm = new QToolButton(this);
     _rhythm->setObjectName(QStringLiteral("bond-event-rhythm"));
-    _location->setObjectName(QStringLiteral("bond-event-location"));
-    _titleError->setTextFormat(Qt::PlainText);
-    QPalette errorPalette = _titleError->palette();
-    errorPalette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
-    _titleError->setPalette(errorPalette);
-    _description->setTabChangesFocus(true);
-    const int line = _description->fontMetrics().lineSpacing();
-    _description->setMinimumHeight(line * 3 + 16);
-    _description->setMaximumHeight(line * 6 + 16);
-    _location->setPlaceholderText(appText(QStringLiteral("bondInspectorLocationHint")));
     _rhythm->setToolButtonStyle(Qt::ToolButtonTextOnly);
     _rhythm->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(6);
-    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondInspectorLabelTitle")), _title, this));
-    column->addWidget(_title);
-    column->addWidget(_titleError);
-    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondInspectorLabelDescription")), _description, this));
-    column->addWidget(_description);
-    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondMvp.relationshipChange")), _change, this));
-    column->addWidget(_change);
-    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondMvp.linkedChapter"), {{QStringLiteral("label"), QString()}}),
-                                      _chapter, this));
-    column->addWidget(_chapter);
-    const QString rhythmLabel = appText(QStringLiteral("bondInspectorLabelRhythmPoint"));
-    column->addWidget(eventFieldLabel(rhythmLabel, _rhythm, this));
-    column->addWidget(_rhythm);
-    column->addWidget(eventFieldLabel(appText(QStringLiteral("bondInspectorLabelLocation")), _location, this));
-    column->addWidget(_location);
+    addLabel(appText(QStringLiteral("bondInspectorLabelRhythmPoint")), _rhythm);
+    fields()->addWidget(_rhythm);
+    _location = addLineField(QStringLiteral("bond-event-location"), appText(QStringLiteral("bondInspectorLabelLocation")),
+                             payloadText(_payload, "location").value_or(QString()), 0,
+                             appText(QStringLiteral("bondInspectorLocationHint")));
     if (showSaveButton) {
-        _saveButton = new QPushButton(appText(QStringLiteral("bondInspectorSave")), this);
-        _saveButton->setObjectName(QStringLiteral("bond-event-save"));
-        _saveButton->setAccessibleName(_saveButton->text());
-        _saveButton->setDefault(true);
-        column->addWidget(_saveButton);
-        connect(_saveButton, &QPushButton::clicked, this, [this] {
-            auto run = [](QPointer<BondEventInspectorSheet> self) -> QCoro::Task<> {
-                if (self) co_await self->save();
-            };
-            detachTask(run(this), bondEventSource);
-        });
+        _saveButton = addSaveButton(QStringLiteral("bond-event-save"), appText(QStringLiteral("bondInspectorSave")),
+                                    [this] { return unanswered(save()); });
     }
-    column->addStretch(1);
+    fields()->addStretch(1);
 
     connect(_title, &QLineEdit::textEdited, this, [this] {
         if (!_titleMissing) return;
@@ -260,11 +220,11 @@ QCoro::Task<> BondEventInspectorSheet::_loadChapters() {
 }
 
 void BondEventInspectorSheet::_redraw() {
-    _titleError->setVisible(_titleMissing);
-    _title->setAccessibleDescription(_titleMissing ? _titleError->text() : QString());
+    if (!_rhythm) return;
+    showRequiredNote(_titleError, _title, _titleMissing);
     if (_saveButton) {
-        _saveButton->setEnabled(!_saving);
-        _saveButton->setText(_saving ? QStringLiteral("…") : appText(QStringLiteral("bondInspectorSave")));
+        _saveButton->setEnabled(!saving());
+        _saveButton->setText(saving() ? QStringLiteral("…") : appText(QStringLiteral("bondInspectorSave")));
     }
     QString shown;
     QPalette palette = _rhythm->palette();
@@ -432,9 +392,7 @@ QCoro::Task<bool> BondEventInspectorSheet::save() {
         _redraw();
         co_return false;
     }
-    if (_saving) co_return false;
-    _saving = true;
-    _redraw();
+    if (saving()) co_return false;
     const QString description = TextRules::trim(_description->toPlainText());
     Json payload = _payload;
     payload["description"] = json::string(description);
@@ -447,30 +405,17 @@ QCoro::Task<bool> BondEventInspectorSheet::save() {
     payload["sourceChapterId"] = optionalJson(_sourceChapterId);
     const QPointer<BondEventInspectorSheet> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
-    std::exception_ptr failure;
-    try {
-        co_await repository->updateBondEvent(description, _node.id, payload, title);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return !failure;
-    self->_saving = false;
-    self->_redraw();
-    if (failure) {
-        AppSnackBar::show(self, appText(QStringLiteral("bondMvp.saveFailed"), {{QStringLiteral("error"), describeException(failure)}}));
-        co_return false;
-    }
-    self->_payload = payload;
-    if (self->_onSaved) self->_onSaved();
-    if (self) {
-        for (QWidget *widget = self->parentWidget(); widget; widget = widget->parentWidget()) {
-            if (auto *frame = qobject_cast<AppSheetFrame *>(widget)) {
-                frame->pop(true);
-                break;
-            }
-        }
-    }
-    co_return true;
+    const QString nodeId = _node.id;
+    // Named, not a temporary of the awaited call: GCC destroys such arguments twice.
+    QCoro::Task<bool> saved = runSave(
+        [repository, description, nodeId, payload, title] {
+            return repository->updateBondEvent(description, nodeId, payload, title);
+        },
+        [self, payload] {
+            if (self) self->_payload = payload;
+        },
+        _onSaved);
+    co_return co_await std::move(saved);
 }
 
 QCoro::Task<std::optional<QString>> showRhythmNodePickerSheet(QWidget *context, QList<RhythmNodePickerGroup> groups,

@@ -3,6 +3,7 @@
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/data/story_graph_bundle.h"
+#include "features/story/graph/story_graph_sheet_body.h"
 #include "shared/data/json_support.h"
 
 #include <QPointer>
@@ -37,7 +38,7 @@ struct RhythmNodePickerGroup {
 // The editor of one relationship event: title, description, the change it brings, its chapter,
 // the rhythm beat it belongs to and its location. Keys of the event it does not edit pass
 // through a save unchanged.
-class BondEventInspectorSheet : public QWidget {
+class BondEventInspectorSheet : public StoryGraphSheetBody {
     Q_OBJECT
 public:
     // The picker's first row: it removes the link.
@@ -66,7 +67,6 @@ public:
     QToolButton *rhythmField() const { return _rhythm; }
     QPushButton *saveButton() const { return _saveButton; }
     QLabel *titleError() const { return _titleError; }
-    bool saving() const { return _saving; }
     bool chaptersLoaded() const { return _chaptersLoaded; }
     const std::optional<QString> &sourceChapterId() const { return _sourceChapterId; }
     const std::optional<QString> &rhythmNodeId() const { return _rhythmNodeId; }
@@ -76,9 +76,11 @@ public:
 signals:
     void chaptersSettled();
 
+protected:
+    void _redraw() override;
+
 private:
     QCoro::Task<> _loadChapters();
-    void _redraw();
     void _fillChapters(const QList<StoryChapter> &chapters);
 
     std::shared_ptr<StoryRepository> _repository;
@@ -89,18 +91,17 @@ private:
     std::optional<QString> _rhythmNodeId;
     std::optional<QString> _rhythmPoint;
     std::optional<QString> _rhythmChapterLabel;
-    bool _saving = false;
     bool _titleMissing = false;
     bool _chaptersLoaded = false;
     bool _filling = false;
 
-    QLineEdit *_title;
-    QLabel *_titleError;
-    QPlainTextEdit *_description;
-    QLineEdit *_change;
-    QComboBox *_chapter;
-    QToolButton *_rhythm;
-    QLineEdit *_location;
+    QLineEdit *_title = nullptr;
+    QLabel *_titleError = nullptr;
+    QPlainTextEdit *_description = nullptr;
+    QLineEdit *_change = nullptr;
+    QComboBox *_chapter = nullptr;
+    QToolButton *_rhythm = nullptr;
+    QLineEdit *_location = nullptr;
     QPushButton *_saveButton = nullptr;
 };
 

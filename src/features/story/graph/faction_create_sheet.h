@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/story/domain/faction_graph.h"
+#include "features/story/graph/story_graph_sheet_body.h"
 
 #include <QString>
 #include <QWidget>
@@ -44,7 +45,7 @@ struct FactionCreateSheetParams {
 
 // The sheet that names a new region or faction of a faction graph: name and description, and
 // for a faction its alignment and influence.
-class FactionCreateSheet : public QWidget {
+class FactionCreateSheet : public StoryGraphSheetBody {
     Q_OBJECT
 public:
     static constexpr int nameLimit = 20;
@@ -68,22 +69,21 @@ public:
     FactionAlignment alignment() const { return _alignment; }
     double influence() const { return _influence; }
     void setInfluence(double influence);
-    bool saving() const { return _saving; }
+
+protected:
+    void _redraw() override;
 
 private:
-    void _redraw();
-
     FactionCreateSheetParams _params;
     FactionAlignment _alignment = FactionAlignment::neutral;
     double _influence = 50.0;
-    bool _saving = false;
 
     QLineEdit *_name;
     QPlainTextEdit *_description;
     QComboBox *_alignmentField = nullptr;
     QLabel *_influenceLabel = nullptr;
     QSlider *_slider = nullptr;
-    QPushButton *_submit;
+    QPushButton *_submit = nullptr;
 };
 
 // Shows the sheet; true after a save, nothing when dismissed.

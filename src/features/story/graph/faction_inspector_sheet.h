@@ -3,6 +3,7 @@
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/domain/faction_graph.h"
 #include "features/story/domain/story_character_profile.h"
+#include "features/story/graph/story_graph_sheet_body.h"
 #include "shared/data/json_support.h"
 
 #include <QList>
@@ -50,13 +51,10 @@ struct FactionInspectorSheetParams {
     bool readOnly = false;
 };
 
-// Opens the character picker with the selection; the confirmed ids, or nothing.
-using StoryGraphCharacterPicker = std::function<QCoro::Task<std::optional<QStringList>>(QWidget *context, QStringList selected)>;
-
 // The editor of one faction: name, description, alignment, influence, its characters and,
 // where the host offers regions, its region. Node and block are saved together; a changed
 // region is reported to the host after that save has landed.
-class FactionInspectorSheet : public QWidget {
+class FactionInspectorSheet : public StoryGraphSheetBody {
     Q_OBJECT
 public:
     static constexpr int nameLimit = 20;
@@ -66,11 +64,6 @@ public:
 
     static Json _decodePayload(const QString &payloadJson);
     QCoro::Task<bool> _save();
-    QCoro::Task<> _pickCharacters();
-    QCoro::Task<> _loadSelectedCharacters();
-    void _removeCharacter(const QString &blockId);
-    // Replaceable for tests; by default the work's formal characters in a sheet.
-    StoryGraphCharacterPicker picker;
 
     QLineEdit *nameField() const { return _name; }
     QPlainTextEdit *descriptionField() const { return _description; }
@@ -79,48 +72,38 @@ public:
     QComboBox *regionField() const { return _regionField; }
     QSlider *influenceSlider() const { return _slider; }
     QLabel *influenceLabel() const { return _influenceLabel; }
-    StoryGraphCharactersField *charactersField() const { return _charactersField; }
     QPushButton *saveButton() const { return _saveButton; }
 
     FactionAlignment alignment() const { return _alignment; }
     double influence() const { return _influence; }
     void setInfluence(double influence);
-    const QStringList &characterIds() const { return _characterIds; }
-    const QList<StoryCharacterProfile> &characters() const { return _characters; }
     const QString &regionId() const { return _regionId; }
-    bool saving() const { return _saving; }
-    // False until the first load of the characters has returned.
-    bool charactersLoaded() const { return _loaded; }
     // A world entry keeps its text in "content" and "summary".
     bool isWorldEntry() const;
 
-signals:
-    void charactersSettled();
+protected:
+    void _redraw() override;
+    bool _readOnly() const override { return _params.readOnly; }
 
 private:
-    void _redraw();
-
     FactionInspectorSheetParams _params;
     Json _payload = Json::object();
     FactionAlignment _alignment = FactionAlignment::neutral;
     double _influence = 50;
     QString _regionId;
-    QStringList _characterIds;
-    QList<StoryCharacterProfile> _characters;
-    bool _saving = false;
-    bool _loaded = false;
-    // Loads in flight: while one runs the shown characters may not match the ids.
-    int _loading = 0;
 
     QLineEdit *_name;
     QPlainTextEdit *_description;
     QComboBox *_alignmentField;
     QComboBox *_regionField = nullptr;
-    QLabel *_influenceLabel;
+    QLabel *_influenceLabel = nullptr;
     QSlider *_slider;
-    StoryGraphCharactersField *_charactersField;
     QPushButton *_saveButton;
 };
+
+// The three alignments as choices, named by the message keys of a sheet ("factionInspector" or
+// "factionCreate" followed by "AlignmentRighteous" and the others).
+QList<QPair<QString, QString>> factionAlignmentChoices(const char *keyPrefix);
 
 // The formal-scope picker in a sheet: the confirmed ids, or nothing when dismissed.
 QCoro::Task<std::optional<QStringList>> pickStoryGraphCharacters(QWidget *context,

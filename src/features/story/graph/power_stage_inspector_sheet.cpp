@@ -24,12 +24,6 @@
 
 namespace inkvale {
 
-namespace {
-
-const QString powerStageSource = QStringLiteral("power-stage-inspector-sheet");
-
-} // namespace
-
 Json PowerStageInspectorSheet::_decodePayload(const QString &payloadJson) {
     return StoryGraphSheetSupport::decodePayload(payloadJson);
 }
@@ -59,55 +53,39 @@ qint64 PowerStageInspectorSheet::_parsePowerText(const QString &text) {
 }
 
 PowerStageInspectorSheet::PowerStageInspectorSheet(PowerStageInspectorSheetParams params, QWidget *parent)
-    : QWidget(parent), _params(std::move(params)), _name(new QLineEdit(this)), _power(new QLineEdit(this)),
-      _saveButton(new QPushButton(appText(QStringLiteral("powerStageInspectorSave")), this)) {
-    setObjectName(QStringLiteral("power-stage-inspector-sheet"));
+    : StoryGraphSheetBody(QStringLiteral("power-stage-inspector-sheet"), QMargins(24, 16, 24, 24), false, parent),
+      _params(std::move(params)) {
     _payload = _decodePayload(_params.node.payloadJson);
-    _name->setObjectName(QStringLiteral("power-stage-name"));
-    _name->setMaxLength(nameLimit);
-    _name->setText(_params.node.label);
-    _name->setPlaceholderText(appText(QStringLiteral("powerStageInspectorNameHint")));
+    _name = addLineField(QStringLiteral("power-stage-name"), appText(QStringLiteral("powerStageInspectorNameLabel")),
+                         _params.node.label, nameLimit, appText(QStringLiteral("powerStageInspectorNameHint")));
+    fields()->addSpacing(6);
+    _power = new QLineEdit(this);
     _power->setObjectName(QStringLiteral("power-stage-power"));
     _power->setMaxLength(powerLimit);
     _power->setText(QString::number(_currentPowerValue()));
     _power->setPlaceholderText(QStringLiteral("1-100"));
     _power->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(_name, &QLineEdit::returnPressed, _power, [this] { _power->setFocus(Qt::TabFocusReason); });
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 24, 24);
-    column->setSpacing(6);
-    column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("powerStageInspectorNameLabel")), _name, this));
-    column->addWidget(_name);
-    column->addSpacing(6);
-    column->addWidget(StoryGraphSheetSupport::fieldLabel(appText(QStringLiteral("worldEntryFormPowerLabel")), _power, this));
+    chainReturn(_name, _power);
+    addLabel(appText(QStringLiteral("worldEntryFormPowerLabel")), _power);
     auto *powerRow = new QHBoxLayout();
     powerRow->addWidget(_power, 1);
     auto *suffix = new QLabel(QStringLiteral("/100"), this);
     suffix->setTextFormat(Qt::PlainText);
     powerRow->addWidget(suffix);
-    column->addLayout(powerRow);
-    const StoryCharacterStrings strings = StoryCharacterStrings::of(this);
-    _charactersField = new StoryGraphCharactersField(
-        strings.isZh() ? QStringLiteral("关联角色") : QStringLiteral("Linked Characters"),
-        strings.isZh() ? QStringLiteral("点击选择角色") : QStringLiteral("Tap to pick characters"),
-        [this] { detachTask(_pickCharacters(), powerStageSource); },
-        [this](const QString &blockId) { _removeCharacter(blockId); }, this);
-    column->addSpacing(10);
-    column->addWidget(_charactersField);
-    column->addSpacing(14);
-    _saveButton->setObjectName(QStringLiteral("power-stage-save"));
-    _saveButton->setAccessibleName(_saveButton->text());
-    _saveButton->setDefault(true);
-    connect(_saveButton, &QPushButton::clicked, this, [this] {
-        auto run = [](QPointer<PowerStageInspectorSheet> self) -> QCoro::Task<> {
-            if (self) co_await self->_save();
-        };
-        detachTask(run(this), powerStageSource);
+    fields()->addLayout(powerRow);
+    fields()->addSpacing(10);
+    const std::shared_ptr<StoryRepository> repository = _params.repository;
+    const QString nodeId = _params.node.id;
+    const QString workId = _params.workId;
+    addCharactersField([repository, nodeId, workId](std::optional<QStringList> ids) {
+        return ids ? repository->listCharacterProfilesByIds(*ids, workId)
+                   : repository->listCharacterProfilesForPowerStage(nodeId, workId);
     });
-    column->addWidget(_saveButton);
+    fields()->addSpacing(14);
+    _saveButton = addSaveButton(QStringLiteral("power-stage-save"), appText(QStringLiteral("powerStageInspectorSave")),
+                                [this] { return unanswered(_save()); });
 
-    picker = [repository = _params.repository, workId = _params.workId](QWidget *context, QStringList selected) {
+    picker = [repository, workId](QWidget *context, QStringList selected) {
         return pickStoryGraphCharacters(context, repository, workId, selected);
     };
     if (_params.readOnly) {
@@ -115,101 +93,44 @@ PowerStageInspectorSheet::PowerStageInspectorSheet(PowerStageInspectorSheetParam
         _power->setReadOnly(true);
     }
     _redraw();
-    detachTask(_loadCharacters(), powerStageSource);
+    loadCharacters();
 }
 
 void PowerStageInspectorSheet::_redraw() {
+    if (!_saveButton) return;
     // Until the stage's characters are known a save would take the stage from all of them.
-    const bool settled = _loaded && _loading == 0;
-    _saveButton->setEnabled(!_saving && settled && !_params.readOnly);
-    _charactersField->setEnabled(settled && !_saving && !_params.readOnly);
-}
-
-QCoro::Task<> PowerStageInspectorSheet::_loadCharacters() { co_await _load(std::nullopt); }
-
-QCoro::Task<> PowerStageInspectorSheet::_load(std::optional<QStringList> ids) {
-    const QPointer<PowerStageInspectorSheet> self(this);
-    const std::shared_ptr<StoryRepository> repository = _params.repository;
-    const QString nodeId = _params.node.id;
-    const QString workId = _params.workId;
-    ++_loading;
-    _redraw();
-    QList<StoryCharacterProfile> loaded;
-    std::exception_ptr failure;
-    try {
-        if (ids) loaded = co_await repository->listCharacterProfilesByIds(*ids, workId);
-        else loaded = co_await repository->listCharacterProfilesForPowerStage(nodeId, workId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    --self->_loading;
-    if (failure) {
-        AppSnackBar::show(self, appText(QStringLiteral("communityRetryTitle")));
-    } else {
-        self->_characters = loaded;
-        self->_loaded = true;
-        self->_charactersField->setCharacters(self->_characters);
-    }
-    self->_redraw();
-    emit self->charactersSettled();
-}
-
-QCoro::Task<> PowerStageInspectorSheet::_pickCharacters() {
-    if (!_loaded || _loading > 0 || _saving || _params.readOnly) co_return;
-    const QPointer<PowerStageInspectorSheet> self(this);
-    const StoryGraphCharacterPicker open = picker;
-    QStringList selected;
-    for (const StoryCharacterProfile &profile : std::as_const(_characters)) selected << profile.characterBlockId;
-    QWidget *context = this;
-    const std::optional<QStringList> chosen = co_await open(context, selected);
-    if (!self || !chosen) co_return;
-    co_await self->_load(*chosen);
-}
-
-void PowerStageInspectorSheet::_removeCharacter(const QString &blockId) {
-    if (_saving || _params.readOnly) return;
-    _characters.removeIf([&blockId](const StoryCharacterProfile &profile) { return profile.characterBlockId == blockId; });
-    _charactersField->setCharacters(_characters);
-    _redraw();
+    const bool settled = charactersSettledNow();
+    _saveButton->setEnabled(!saving() && settled && !_params.readOnly);
+    charactersField()->setEnabled(settled && !saving() && !_params.readOnly);
 }
 
 QCoro::Task<bool> PowerStageInspectorSheet::_save() {
-    if (_saving || !_loaded || _loading > 0 || _params.readOnly) co_return false;
+    if (saving() || !charactersSettledNow() || _params.readOnly) co_return false;
     const QString name = TextRules::trim(_name->text());
     if (name.isEmpty()) {
-        AppSnackBar::show(this, appText(QStringLiteral("powerStageInspectorNameRequired")));
+        showRefusal(appText(QStringLiteral("powerStageInspectorNameRequired")));
         co_return false;
     }
     const qint64 power = _parsePowerText(_power->text());
     Json payload = _payload;
     Json names = Json::array();
-    QStringList ids;
-    for (const StoryCharacterProfile &profile : std::as_const(_characters)) {
-        names.push_back(json::string(profile.characterName));
-        ids << profile.characterBlockId;
-    }
+    for (const StoryCharacterProfile &profile : characters()) names.push_back(json::string(profile.characterName));
     payload["powerValue"] = power;
-    payload["characterCount"] = qint64(_characters.size());
+    payload["characterCount"] = qint64(characters().size());
     payload["characterNames"] = names;
-    _saving = true;
-    _redraw();
-
     const QPointer<PowerStageInspectorSheet> self(this);
     const PowerStageInspectorSheetParams params = _params;
-    std::exception_ptr failure;
-    try {
-        co_await params.repository->savePowerStageDetails(params.node.id, name, payload, ids, params.workId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    const auto settle = [self] {
-        if (!self) return;
-        self->_saving = false;
-        self->_redraw();
-    };
-    const auto keep = [self, payload] { self->_payload = payload; };
-    co_return StoryGraphSheetSupport::finishSave(self, failure, settle, keep, params.onSaved);
+    const QStringList ids = characterIds();
+    // Named, not a temporary of the awaited call: GCC destroys such arguments twice.
+    QCoro::Task<bool> saved = runSave(
+        [params, name, payload, ids] {
+            return params.repository->savePowerStageDetails(params.node.id, name, payload, ids, params.workId);
+        },
+        [self, payload] {
+            if (self) self->_payload = payload;
+        },
+        params.onSaved);
+    co_return co_await std::move(saved);
 }
 
 QCoro::Task<std::optional<bool>> showPowerStageInspectorSheet(QWidget *context, PowerStageInspectorSheetParams params) {

@@ -35,7 +35,7 @@ struct PowerStageInspectorSheetParams {
 
 // The editor of one power stage: its name, its power from 1 to 100 and the characters standing
 // on it. Node, block and the characters' stage are saved together.
-class PowerStageInspectorSheet : public QWidget {
+class PowerStageInspectorSheet : public StoryGraphSheetBody {
     Q_OBJECT
 public:
     static constexpr int nameLimit = 20;
@@ -49,39 +49,23 @@ public:
     // An optional sign and decimal digits, or the "0x" hexadecimal form; anything else 0.
     // Then kept within 1..100.
     static qint64 _parsePowerText(const QString &text);
-    QCoro::Task<> _loadCharacters();
-    QCoro::Task<> _pickCharacters();
-    void _removeCharacter(const QString &blockId);
     QCoro::Task<bool> _save();
-    // Replaceable for tests; by default the work's formal characters in a sheet.
-    StoryGraphCharacterPicker picker;
 
     QLineEdit *nameField() const { return _name; }
     QLineEdit *powerField() const { return _power; }
-    StoryGraphCharactersField *charactersField() const { return _charactersField; }
     QPushButton *saveButton() const { return _saveButton; }
-    const QList<StoryCharacterProfile> &characters() const { return _characters; }
-    bool saving() const { return _saving; }
-    bool charactersLoaded() const { return _loaded; }
 
-signals:
-    void charactersSettled();
+protected:
+    void _redraw() override;
+    bool _readOnly() const override { return _params.readOnly; }
 
 private:
-    void _redraw();
-    QCoro::Task<> _load(std::optional<QStringList> ids);
-
     PowerStageInspectorSheetParams _params;
     Json _payload = Json::object();
-    QList<StoryCharacterProfile> _characters;
-    bool _saving = false;
-    bool _loaded = false;
-    int _loading = 0;
 
     QLineEdit *_name;
     QLineEdit *_power;
-    StoryGraphCharactersField *_charactersField;
-    QPushButton *_saveButton;
+    QPushButton *_saveButton = nullptr;
 };
 
 // Shows the sheet; true after a save, nothing when dismissed.

@@ -3,24 +3,14 @@
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
 #include "features/story/graph/story_graph_node_overlay.h"
-#include "features/story/presentation/tree_canvas_controls.h"
+#include "shared/presentation/canvas_tiled_layer.h"
 
-#include <QAccessible>
-#include <QCache>
 #include <QContextMenuEvent>
-#include <QGraphicsItem>
 #include <QGraphicsScene>
-#include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
-#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
-#include <QStyleHints>
-#include <QStyleOptionGraphicsItem>
-#include <QTimerEvent>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +19,6 @@ namespace inkvale {
 
 namespace {
 
-constexpr double canvasSceneExtent = 4.0e6;
 const QString canvasTaskSource = QStringLiteral("story-graph-canvas");
 
 const AppColorScheme &canvasScheme() { return ThemeService::instance()->theme().scheme; }
@@ -44,12 +33,10 @@ QPointF frameCentre(const StoryGraphNodeFrame &frame) {
 // nodes' frames with a dot at its end. One item instead of thousands keeps a new bundle cheap
 // (no scene index to rebuild) and a repaint walks only the edges under the exposed area.
 //
-// Stroking the curves under the view costs more than a frame, so the edges are drawn once,
-// quiet, into tiles at the view's zoom, and the tiles are drawn until the zoom step changes.
-// An edge that moves leaves the tiles and is stroked live from then on; the selected node's
-// edges are stroked over the tiles, wider and opaque, so they hide their quiet copies and a
-// selection redraws no tile.
-class StoryGraphEdgeLayer : public QGraphicsItem {
+// The quiet edges are drawn from tiles. An edge that moves leaves the tiles and is stroked live
+// from then on; the selected node's edges are stroked over the tiles, wider and opaque, so they
+// hide their quiet copies and a selection redraws no tile.
+class StoryGraphEdgeLayer : public CanvasTiledLayer {
 public:
     struct Edge {
         QString fromId;
@@ -66,29 +53,24 @@ public:
         QPainterPath curve;
     };
 
-    StoryGraphEdgeLayer() {
-        setAcceptedMouseButtons(Qt::NoButton);
-        setFlag(QGraphicsItem::ItemUsesExtendedStyleOption);
-        setZValue(0.5);
-    }
+    StoryGraphEdgeLayer() { setZValue(0.5); }
 
     const QList<Edge> &edges() const { return _edges; }
 
     // Starts a rebuild: edges appended again between the same nodes keep their curves, so a new
     // bundle recomputes only the curves whose ends moved.
     void clear() {
-        prepareGeometryChange();
         _previous.clear();
         for (Edge &edge : _edges) _previous.insert(_key(edge.fromId, edge.toId), std::move(edge));
         _edges.clear();
-        _bounds = QRectF();
+        setBounds(QRectF());
         _liveCount = 0;
     }
 
     // Ends a rebuild: curves of edges that did not come back are let go.
     void dropPrevious() {
         for (const Edge &edge : std::as_const(_previous)) {
-            if (!edge.live) _dropTiles(edge.bounds);
+            if (!edge.live) dropTiles(edge.bounds);
         }
         _previous.clear();
     }
@@ -96,7 +78,7 @@ public:
     qsizetype append(const QString &fromId, const QString &toId) {
         const auto kept = _previous.find(_key(fromId, toId));
         if (kept != _previous.end()) {
-            _bounds = _bounds.isNull() ? kept->bounds : _bounds.united(kept->bounds);
+            _grow(kept->bounds);
             if (kept->live) ++_liveCount;
             _edges.append(std::move(*kept));
             _previous.erase(kept);
@@ -128,50 +110,41 @@ public:
             edge.curve.cubicTo(first, second, to);
             if (!edge.live) {
                 // Its old place leaves the tiles once; from now on it is stroked live.
-                _dropTiles(old);
+                dropTiles(old);
                 edge.live = true;
                 ++_liveCount;
             }
         }
         // A cubic stays inside the hull of its control points.
         edge.bounds = QPolygonF({from, first, second, to}).boundingRect().adjusted(-6, -6, 6, 6);
-        if (!_bounds.contains(edge.bounds)) {
-            if (repaint) prepareGeometryChange();
-            _bounds = _bounds.isNull() ? edge.bounds : _bounds.united(edge.bounds);
-        }
+        _grow(edge.bounds);
         if (!repaint) return;
         if (!old.isNull()) update(old);
         update(edge.bounds);
     }
 
-    QRectF boundingRect() const override { return _bounds; }
-
-    // While the zoom moves, edges are drawn without smoothing, from tiles of the nearest zoom
-    // step; once it rests they are drawn smooth at the exact zoom again.
-    void setRough(bool rough) {
-        if (rough == _rough) return;
-        _rough = rough;
-        update();
-    }
-
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override {
-        const QRectF area = (option ? option->exposedRect : _bounds).intersected(_bounds);
-        if (area.isEmpty()) return;
-        const bool smooth = painter->testRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::Antialiasing, !_rough);
-        // Without a view (a capture of the canvas) everything is stroked straight.
-        const bool tiled = widget && _paintTiles(*painter, area);
-        _paintEdges(*painter, area, tiled ? Stroke::liveQuiet : Stroke::quiet);
+protected:
+    // Tiles hold every edge not live in quiet colours, the highlighted ones too.
+    void paintStill(QPainter &painter, const QRectF &area) const override { _paintEdges(painter, area, Stroke::tiled); }
+    void paintLive(QPainter &painter, const QRectF &area) const override {
+        _paintEdges(painter, area, Stroke::liveQuiet);
         // The selected node's edges last, over the others.
-        _paintEdges(*painter, area, Stroke::highlighted);
-        painter->setRenderHint(QPainter::Antialiasing, smooth);
+        _paintEdges(painter, area, Stroke::highlighted);
+    }
+    bool stillWithin(const QRectF &cell) const override {
+        return std::any_of(_edges.cbegin(), _edges.cend(),
+                           [&cell](const Edge &edge) { return !edge.live && edge.bounds.intersects(cell); });
+    }
+    quint64 stillKey() const override { return _quietColor(canvasScheme()).rgba(); }
+    // Too many live edges cost more than drawing the tiles again.
+    bool tilesWorn() const override { return _liveCount > liveLimit; }
+    void tilesRestarted() override {
+        for (Edge &edge : _edges) edge.live = false;
+        _liveCount = 0;
     }
 
 private:
-    static constexpr int tilePixels = 256;
     static constexpr qsizetype liveLimit = 64;
-    // In KiB, as the cache counts.
-    static constexpr int tileCost = tilePixels * tilePixels * 4 / 1024;
 
     static QColor _quietColor(const AppColorScheme &scheme) {
         QColor quiet = scheme.outline;
@@ -179,12 +152,15 @@ private:
         return quiet;
     }
 
-    enum class Stroke { quiet, liveQuiet, tiled, highlighted };
+    void _grow(const QRectF &bounds) {
+        const QRectF current = boundingRect();
+        if (!current.contains(bounds)) setBounds(current.isNull() ? bounds : current.united(bounds));
+    }
+
+    enum class Stroke { liveQuiet, tiled, highlighted };
     static bool _strokes(const Edge &edge, Stroke which) {
         switch (which) {
-        case Stroke::quiet: return !edge.highlighted;
         case Stroke::liveQuiet: return edge.live && !edge.highlighted;
-        // Tiles hold every edge not live in quiet colours, the highlighted ones too.
         case Stroke::tiled: return !edge.live;
         case Stroke::highlighted: return edge.highlighted;
         }
@@ -208,157 +184,59 @@ private:
         }
     }
 
-    static quint64 _tileKey(qint64 column, qint64 row) { return (quint64(quint32(column)) << 32) | quint32(row); }
-
-    // The tiles under an area in scene units, by column and row.
-    std::pair<QPoint, QPoint> _tileRange(const QRectF &area) const {
-        const qreal side = tilePixels / _tileScale;
-        return {QPoint(int(std::floor(area.left() / side)), int(std::floor(area.top() / side))),
-                QPoint(int(std::floor(area.right() / side)), int(std::floor(area.bottom() / side)))};
-    }
-
-    void _dropTiles(const QRectF &area) {
-        if (_tileScale <= 0 || _tiles.isEmpty()) return;
-        const auto [low, high] = _tileRange(area);
-        for (int column = low.x(); column <= high.x(); ++column) {
-            for (int row = low.y(); row <= high.y(); ++row) _tiles.remove(_tileKey(column, row));
-        }
-    }
-
-    // The quiet edges under the area from tiles; false when a tile cannot be kept.
-    bool _paintTiles(QPainter &painter, const QRectF &area) {
-        const QTransform &world = painter.worldTransform();
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const qreal exact = QStyleOptionGraphicsItem::levelOfDetailFromTransform(world) * ratio;
-        if (exact <= 0 || world.isRotating()) return false;
-        const QRgb quiet = _quietColor(canvasScheme()).rgba();
-        const bool fits = _tileQuiet == quiet && _tileSmooth == !_rough &&
-                          (_rough ? storyGraphZoomStepFits(_tileScale, exact) : std::abs(_tileScale / exact - 1) < 1e-3);
-        // Too many live edges cost more than drawing the tiles again.
-        if (!fits || _liveCount > liveLimit) {
-            _tiles.clear();
-            for (Edge &edge : _edges) edge.live = false;
-            _liveCount = 0;
-            _tileScale = _rough ? storyGraphZoomStepScale(exact) : exact;
-            _tileQuiet = quiet;
-            _tileSmooth = !_rough;
-        }
-        const qreal side = tilePixels / _tileScale;
-        const bool scaled = std::abs(_tileScale / exact - 1) >= 1e-3;
-        const auto [low, high] = _tileRange(area);
-        // A view too large for the cache is stroked straight.
-        const qint64 tileCount = qint64(high.x() - low.x() + 1) * (high.y() - low.y() + 1);
-        if (tileCount * tileCost > _tiles.maxCost() / 2) return false;
-        _renderMissingTiles(low, high);
-        for (int column = low.x(); column <= high.x(); ++column) {
-            for (int row = low.y(); row <= high.y(); ++row) {
-                const QImage *tile = _tiles.object(_tileKey(column, row));
-                if (!tile) return false;
-                if (tile->isNull()) continue;
-                const QRectF cell(column * side, row * side, side, side);
-                const QRectF part = cell.intersected(area);
-                const QRectF source((part.topLeft() - cell.topLeft()) * _tileScale, part.size() * _tileScale);
-                drawStoryGraphImage(painter, part, *tile, source, scaled);
-            }
-        }
-        return true;
-    }
-
-    // The missing tiles of a range in one pass, then cut apart: a long curve crosses many
-    // tiles, and stroking it once per tile would cost as many strokes.
-    void _renderMissingTiles(QPoint low, QPoint high) {
-        const qreal side = tilePixels / _tileScale;
-        QRect missing;
-        for (int column = low.x(); column <= high.x(); ++column) {
-            for (int row = low.y(); row <= high.y(); ++row) {
-                if (!_tiles.contains(_tileKey(column, row))) missing |= QRect(column, row, 1, 1);
-            }
-        }
-        if (missing.isEmpty()) return;
-        const QRectF region(missing.left() * side, missing.top() * side, missing.width() * side, missing.height() * side);
-        QImage sheet(missing.width() * tilePixels, missing.height() * tilePixels, QImage::Format_ARGB32_Premultiplied);
-        if (sheet.isNull()) return;
-        sheet.fill(Qt::transparent);
-        QPainter sheetPainter(&sheet);
-        sheetPainter.setRenderHint(QPainter::Antialiasing, _tileSmooth);
-        sheetPainter.scale(_tileScale, _tileScale);
-        sheetPainter.translate(-region.topLeft());
-        _paintEdges(sheetPainter, region, Stroke::tiled);
-        sheetPainter.end();
-        for (int column = missing.left(); column <= missing.right(); ++column) {
-            for (int row = missing.top(); row <= missing.bottom(); ++row) {
-                const quint64 key = _tileKey(column, row);
-                if (_tiles.contains(key)) continue;
-                const QRectF cell(column * side, row * side, side, side);
-                const bool crossed = std::any_of(_edges.cbegin(), _edges.cend(), [&cell](const Edge &edge) {
-                    return !edge.live && edge.bounds.intersects(cell);
-                });
-                auto *tile = new QImage;
-                if (crossed) {
-                    *tile = sheet.copy((column - missing.left()) * tilePixels, (row - missing.top()) * tilePixels,
-                                       tilePixels, tilePixels);
-                }
-                _tiles.insert(key, tile, crossed ? tileCost : 1);
-            }
-        }
-    }
-
     static QString _key(const QString &fromId, const QString &toId) { return fromId + QChar(0) + toId; }
 
     QList<Edge> _edges;
     QMultiHash<QString, Edge> _previous;
-    QRectF _bounds;
-    bool _rough = false;
     qsizetype _liveCount = 0;
-    // Tiles of the quiet edges, all at one device scale, smoothed or not, in one colour.
-    QCache<quint64, QImage> _tiles{64 * 1024};
-    qreal _tileScale = 0;
-    bool _tileSmooth = true;
-    QRgb _tileQuiet = 0;
 };
 
 StoryGraphCanvas::StoryGraphCanvas(StoryGraphBundle bundle, std::shared_ptr<const StoryGraphViewContribution> contribution,
                                    NodeMoved onNodeMoved, NodeSelected onNodeSelected, bool readOnly, QWidget *parent)
-    : QGraphicsView(parent), _bundle(std::move(bundle)), _contribution(std::move(contribution)),
-      _onNodeMoved(std::move(onNodeMoved)), _onNodeSelected(std::move(onNodeSelected)), _readOnly(readOnly),
-      _transformation(new TreeTransformationHolder(this)) {
-    installStoryGraphCanvasAccessibility();
+    : CanvasView({minimumScale, maximumScale, zoomInFactor, zoomInFactor, zoomOutFactor}, parent),
+      _bundle(std::move(bundle)), _contribution(std::move(contribution)), _onNodeMoved(std::move(onNodeMoved)),
+      _onNodeSelected(std::move(onNodeSelected)), _readOnly(readOnly) {
     setObjectName(QStringLiteral("story-graph-canvas"));
     setAccessibleName(_bundle.graph.title);
-    auto *surface = new QGraphicsScene(this);
-    surface->setSceneRect(-canvasSceneExtent, -canvasSceneExtent, 2 * canvasSceneExtent, 2 * canvasSceneExtent);
-    // Thousands of edges: a repaint finds the few under the exposed area through the index.
-    surface->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
-    setScene(surface);
+    // The keyboard's node is the selected one: focus alone selects nothing.
+    setFocusTakesFirstNode(false);
     _edgeLayer = new StoryGraphEdgeLayer;
-    surface->addItem(_edgeLayer);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTransformationAnchor(QGraphicsView::NoAnchor);
-    setResizeAnchor(QGraphicsView::NoAnchor);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setFrameShape(QFrame::NoFrame);
-    setRenderHint(QPainter::Antialiasing);
-    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
-    setOptimizationFlag(QGraphicsView::DontSavePainterState);
-    setFocusPolicy(Qt::StrongFocus);
-    _tools = new StoryGraphCanvasTools([this] { _zoomOut(); }, [this] { _resetView(); }, [this] { _zoomIn(); }, this);
-    connect(_transformation, &TreeTransformationHolder::changed, this, &StoryGraphCanvas::_handleTransformChanged);
-    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
-        for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->refreshTheme();
-        resetCachedContent();
-        scene()->update();
-        viewport()->update();
-    });
-    _applyTransformation();
+    scene()->addItem(_edgeLayer);
+    addTiledLayer(_edgeLayer);
+    _tools = new StoryGraphCanvasTools([this] { zoomOut(); }, [this] { showHome(); }, [this] { zoomIn(); }, this);
+    _configureGestures();
     _build();
     _placeTools();
 }
 
-StoryGraphCanvas::~StoryGraphCanvas() {
-    _longPress.stop();
-    _zoomSettle.stop();
-    disconnect(_transformation, nullptr, this, nullptr);
+StoryGraphCanvas::~StoryGraphCanvas() = default;
+
+void StoryGraphCanvas::_configureGestures() {
+    CanvasGestureController::Handlers handlers;
+    handlers.tapped = [this](const QString &nodeId) {
+        if (const std::optional<StoryGraphNode> node = _findNode(nodeId)) _selectNode(*node);
+    };
+    // A hold opens the menu; the node moves only when the pointer moves on.
+    handlers.held = [this](const QString &nodeId, QPointF) {
+        if (const std::optional<StoryGraphNode> node = _findNode(nodeId)) _openRadialMenu(*node);
+        return false;
+    };
+    handlers.draggable = [this](const QString &nodeId) { return _draggable(nodeId); };
+    // The view never pans under a dragged node, and the node follows the pointer at any zoom.
+    handlers.dragged = [this](const QString &nodeId, QPointF step, QPointF) {
+        if (const std::optional<StoryGraphNode> node = _findNode(nodeId)) {
+            _moveNode(*node, _frames.value(node->id), step / std::max(scale(), 1e-6));
+        }
+    };
+    // A gesture cut short (the canvas hidden) still reports its move.
+    handlers.ended = [this](const QString &nodeId, bool) {
+        if (const std::optional<StoryGraphNode> node = _findNode(nodeId)) _commitNodeMove(*node);
+    };
+    gestures()->setHandlers(std::move(handlers));
+}
+
+bool StoryGraphCanvas::_draggable(const QString &nodeId) const {
+    return !_readOnly && _contribution && _contribution->interactionProfile.nodesDraggable && _cards.contains(nodeId);
 }
 
 void StoryGraphCanvas::setBundle(StoryGraphBundle bundle) {
@@ -372,7 +250,7 @@ void StoryGraphCanvas::setBundle(StoryGraphBundle bundle) {
 
 void StoryGraphCanvas::setReadOnly(bool readOnly) {
     _readOnly = readOnly;
-    if (readOnly && _gesture == Gesture::nodeDrag) _gesture = Gesture::none;
+    if (readOnly && gestures()->state() == CanvasGestureController::State::drag) gestures()->abandon();
 }
 
 std::optional<StoryGraphNode> StoryGraphCanvas::_findNode(const QString &id) const {
@@ -428,7 +306,6 @@ void StoryGraphCanvas::_build() {
             card->setFrame(*frame);
         } else {
             card = new StoryGraphNodeItem(node, *frame, profile);
-            card->setExactRendering(!_zoomSettle.isActive());
             scene()->addItem(card);
         }
         card->setCardSelected(_selectedNodeId == node.id);
@@ -438,6 +315,8 @@ void StoryGraphCanvas::_build() {
     }
     for (qsizetype i = 0; i < _cardList.size(); ++i) _cardList[i]->setZValue(_cardZ(_cardList[i], i));
     qDeleteAll(previous);
+    setNodeItems(QList<CanvasNodeItem *>(_cardList.cbegin(), _cardList.cend()));
+    if (_selectedNodeId) setCurrentNode(*_selectedNodeId, false);
 
     _edgeLayer->clear();
     _edgesByNode.clear();
@@ -455,10 +334,6 @@ void StoryGraphCanvas::_build() {
     _edgeLayer->update();
     _refreshInspector();
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&event);
-    }
 }
 
 double StoryGraphCanvas::_cardZ(const StoryGraphNodeItem *card, qsizetype index) const {
@@ -515,6 +390,8 @@ void StoryGraphCanvas::_refreshSelection(const std::optional<QString> &previousS
             if (StoryGraphNodeItem *card = _cards.value(*_selectedNodeId)) card->setCardSelected(true);
             _updateEdgesOf(*_selectedNodeId);
         }
+        if (_selectedNodeId) setCurrentNode(*_selectedNodeId, false);
+        else clearCurrentNode();
     }
     _refreshInspector();
 }
@@ -539,59 +416,31 @@ void StoryGraphCanvas::_closeInspector() {
 
 // ---- zoom ----
 
-void StoryGraphCanvas::_zoomIn() { _applyScaleDelta(zoomInFactor); }
+void StoryGraphCanvas::showHome() { transformation()->setValue(QTransform()); }
 
-void StoryGraphCanvas::_zoomOut() { _applyScaleDelta(zoomOutFactor); }
-
-void StoryGraphCanvas::_applyScaleDelta(double factor) {
-    const QTransform &value = _transformation->value();
-    const double current = TreeTransformationHolder::largestScaleOf(value);
-    if (current <= 0) return;
-    const double target = std::clamp(current * factor, minimumScale, maximumScale);
-    const double ratio = target / current;
-    if (std::abs(ratio - 1) < 0.001) return;
-    // Scaling the content before the current matrix keeps the surface's top-left in place.
-    _transformation->setValue(QTransform::fromScale(ratio, ratio) * value);
+QPointF StoryGraphCanvas::zoomAnchor() const {
+    // The tools scale about the surface's top-left, wherever it is.
+    const QTransform &value = transformation()->value();
+    return QPointF(value.dx(), value.dy());
 }
 
-void StoryGraphCanvas::_resetView() { _transformation->setValue(QTransform()); }
-
-void StoryGraphCanvas::_handleTransformChanged() {
-    _applyTransformation();
-    const double s = _transformation->largestScale();
-    if (s != _renderedScale) {
-        // While the zoom moves, cards reuse their images across small steps; once it rests
-        // they are rendered sharp at the new zoom.
-        _renderedScale = s;
-        if (!_zoomSettle.isActive()) {
-            for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->setExactRendering(false);
-            _edgeLayer->setRough(true);
-        }
-        _zoomSettle.start(zoomSettleMilliseconds, this);
-    }
-    if (std::abs(s - _scale) >= 0.001) {
-        _scale = s;
+void StoryGraphCanvas::transformationChanged() {
+    const double s = scale();
+    if (std::abs(s - _shownScale) >= 0.001) {
+        _shownScale = s;
         _tools->setScale(s);
     }
     _placeTools();
 }
 
-void StoryGraphCanvas::_applyTransformation() {
-    _syncing = true;
-    _transformation->applyTo(this);
-    _syncing = false;
+void StoryGraphCanvas::themeChanged() {
+    for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->refreshTheme();
 }
 
-void StoryGraphCanvas::scrollContentsBy(int dx, int dy) {
-    QGraphicsView::scrollContentsBy(dx, dy);
-    if (_syncing) return;
-    _transformation->followScroll(this);
-}
-
-QTransform StoryGraphCanvas::_clampedPan(const QTransform &value) const {
+QTransform StoryGraphCanvas::clampPan(const QTransform &value) const {
     // The viewport stays inside the surface grown by the margin; a surface smaller than the
     // viewport may sit anywhere inside it.
-    const double scale = TreeTransformationHolder::largestScaleOf(value);
+    const double scale = CanvasTransformation::largestScaleOf(value);
     const QSizeF view = viewport()->size();
     const auto clampAxis = [scale](double offset, double extent, double viewExtent) {
         const double low = viewExtent - (extent + boundaryMargin) * scale;
@@ -601,23 +450,6 @@ QTransform StoryGraphCanvas::_clampedPan(const QTransform &value) const {
     return QTransform(value.m11(), value.m12(), value.m21(), value.m22(),
                       clampAxis(value.dx(), _canvasSize.width(), view.width()),
                       clampAxis(value.dy(), _canvasSize.height(), view.height()));
-}
-
-void StoryGraphCanvas::_panBy(QPointF delta) {
-    const QTransform &value = _transformation->value();
-    _transformation->setValue(_clampedPan(QTransform(value.m11(), value.m12(), value.m21(), value.m22(),
-                                                     value.dx() + delta.x(), value.dy() + delta.y())));
-}
-
-void StoryGraphCanvas::_zoomAbout(QPointF viewportPoint, double factor) {
-    const QTransform &value = _transformation->value();
-    const double scale = TreeTransformationHolder::largestScaleOf(value);
-    if (scale <= 0 || factor <= 0) return;
-    const double next = std::clamp(scale * factor, minimumScale, maximumScale);
-    if (std::abs(next / scale - 1) < 0.001) return;
-    const QPointF surfacePoint = (viewportPoint - QPointF(value.dx(), value.dy())) / scale;
-    const QPointF translation = viewportPoint - surfacePoint * next;
-    _transformation->setValue(_clampedPan(QTransform(next, 0, 0, next, translation.x(), translation.y())));
 }
 
 // ---- selection and moves ----
@@ -638,6 +470,17 @@ void StoryGraphCanvas::_openRadialMenu(const StoryGraphNode &node) {
     _radialNodeId = node.id;
     _refreshSelection(previousSelected, previousRadial);
     if (_onNodeSelected) _onNodeSelected(node);
+}
+
+void StoryGraphCanvas::keyboardMovedTo(const QString &nodeId) {
+    const std::optional<StoryGraphNode> node = _findNode(nodeId);
+    if (!node) return;
+    _selectNode(*node);
+    if (StoryGraphNodeItem *card = _cards.value(nodeId)) reveal(card->mapRectToScene(card->cardRect()));
+}
+
+void StoryGraphCanvas::openNode(const QString &nodeId) {
+    if (const std::optional<StoryGraphNode> node = _findNode(nodeId)) _openRadialMenu(*node);
 }
 
 void StoryGraphCanvas::_moveNode(const StoryGraphNode &node, const StoryGraphNodeFrame &frame, QPointF delta) {
@@ -716,17 +559,6 @@ void StoryGraphCanvas::drawBackground(QPainter *painter, const QRectF &rect) {
 
 // ---- input ----
 
-StoryGraphNodeItem *StoryGraphCanvas::_cardAt(QPoint viewportPoint) const {
-    const QPointF point = mapToScene(viewportPoint);
-    StoryGraphNodeItem *top = nullptr;
-    for (StoryGraphNodeItem *card : _cardList) {
-        if (card->isVisible() && card->cardRect().translated(card->pos()).contains(point)) {
-            if (!top || card->zValue() > top->zValue()) top = card;
-        }
-    }
-    return top;
-}
-
 void StoryGraphCanvas::resizeEvent(QResizeEvent *event) {
     QGraphicsView::resizeEvent(event);
     _build();
@@ -747,184 +579,41 @@ void StoryGraphCanvas::_placeTools() {
     _tools->raise();
 }
 
-void StoryGraphCanvas::wheelEvent(QWheelEvent *event) {
-    if (event->modifiers() & Qt::ControlModifier) {
-        _zoomAbout(event->position(), std::pow(1.18, event->angleDelta().y() / 120.0));
-    } else if (!event->pixelDelta().isNull()) {
-        _panBy(event->pixelDelta());
-    } else {
-        _panBy(QPointF(event->angleDelta()) / 2);
-    }
-    event->accept();
-}
-
-bool StoryGraphCanvas::viewportEvent(QEvent *event) {
-    if (event->type() == QEvent::NativeGesture) {
-        auto *gesture = static_cast<QNativeGestureEvent *>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            _zoomAbout(viewport()->mapFromGlobal(gesture->globalPosition()), 1 + gesture->value());
-            return true;
-        }
-    }
-    return QGraphicsView::viewportEvent(event);
-}
-
-void StoryGraphCanvas::mousePressEvent(QMouseEvent *event) {
-    _longPress.stop();
-    if (event->button() != Qt::LeftButton) {
-        QGraphicsView::mousePressEvent(event);
-        return;
-    }
-    _pressPoint = _lastPoint = event->position().toPoint();
-    if (dynamic_cast<StoryGraphInspectorCloseItem *>(itemAt(_pressPoint))) {
-        _gesture = Gesture::none;
-        QGraphicsView::mousePressEvent(event);
-        return;
-    }
-    if (StoryGraphNodeItem *card = _cardAt(_pressPoint)) {
-        _gesture = Gesture::press;
-        _pressedNodeId = card->node().id;
-        _longPress.start(QGuiApplication::styleHints()->mousePressAndHoldInterval(), this);
-    } else {
-        _gesture = Gesture::pan;
-    }
-    event->accept();
-}
-
-void StoryGraphCanvas::mouseMoveEvent(QMouseEvent *event) {
-    const QPoint point = event->position().toPoint();
-    const bool draggable =
-        !_readOnly && _contribution && _contribution->interactionProfile.nodesDraggable && _cards.contains(_pressedNodeId);
-    if (_gesture == Gesture::press) {
-        // Below the slop a press stays a tap; past it, the first step covers the whole way.
-        if ((point - _pressPoint).manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) return;
-        _longPress.stop();
-        _gesture = draggable ? Gesture::nodeDrag : Gesture::pan;
-    } else if (_gesture == Gesture::held && draggable) {
-        _gesture = Gesture::nodeDrag;
-    }
-    switch (_gesture) {
-    case Gesture::nodeDrag:
-        // The view never pans under a dragged node, and the node follows the pointer at any zoom.
-        if (const std::optional<StoryGraphNode> node = _findNode(_pressedNodeId)) {
-            _moveNode(*node, _frames.value(node->id), QPointF(point - _lastPoint) / std::max(_scale, 1e-6));
-        }
-        break;
-    case Gesture::pan:
-        _panBy(point - _lastPoint);
-        break;
-    case Gesture::none:
-        QGraphicsView::mouseMoveEvent(event);
-        break;
-    case Gesture::press:
-    case Gesture::held:
-        break;
-    }
-    _lastPoint = point;
-}
-
-void StoryGraphCanvas::mouseReleaseEvent(QMouseEvent *event) {
-    _longPress.stop();
-    const Gesture gesture = std::exchange(_gesture, Gesture::none);
-    const std::optional<StoryGraphNode> node =
-        gesture == Gesture::press || gesture == Gesture::held || gesture == Gesture::nodeDrag ? _findNode(_pressedNodeId)
-                                                                                              : std::nullopt;
-    if (gesture == Gesture::press && node) {
-        _selectNode(*node);
-    } else if (node) {
-        _commitNodeMove(*node);
-    } else if (gesture == Gesture::none) {
-        QGraphicsView::mouseReleaseEvent(event);
-    }
-    event->accept();
-}
-
-void StoryGraphCanvas::_endGesture() {
-    // A gesture cut short (the canvas hidden or the mouse taken) still reports its move.
-    _longPress.stop();
-    const Gesture gesture = std::exchange(_gesture, Gesture::none);
-    if (gesture != Gesture::nodeDrag) return;
-    if (const std::optional<StoryGraphNode> node = _findNode(_pressedNodeId)) _commitNodeMove(*node);
-}
-
-void StoryGraphCanvas::hideEvent(QHideEvent *event) {
-    _endGesture();
-    QGraphicsView::hideEvent(event);
-}
-
-void StoryGraphCanvas::timerEvent(QTimerEvent *event) {
-    if (event->timerId() == _zoomSettle.timerId()) {
-        _zoomSettle.stop();
-        for (StoryGraphNodeItem *card : std::as_const(_cardList)) card->setExactRendering(true);
-        _edgeLayer->setRough(false);
-        return;
-    }
-    if (event->timerId() != _longPress.timerId()) {
-        QGraphicsView::timerEvent(event);
-        return;
-    }
-    _longPress.stop();
-    if (_gesture != Gesture::press) return;
-    _gesture = Gesture::held;
-    if (const std::optional<StoryGraphNode> node = _findNode(_pressedNodeId)) _openRadialMenu(*node);
-}
-
 void StoryGraphCanvas::contextMenuEvent(QContextMenuEvent *event) {
     // A right click is the desktop's long press.
-    if (StoryGraphNodeItem *card = _cardAt(event->pos())) {
-        _openRadialMenu(card->node());
+    if (CanvasNodeItem *card = nodeAt(event->pos())) {
+        if (const std::optional<StoryGraphNode> node = _findNode(card->nodeId())) _openRadialMenu(*node);
         event->accept();
         return;
     }
-    QGraphicsView::contextMenuEvent(event);
+    CanvasView::contextMenuEvent(event);
 }
 
 void StoryGraphCanvas::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-        _zoomIn();
-        return;
-    case Qt::Key_Minus:
-        _zoomOut();
-        return;
-    case Qt::Key_0:
-        _resetView();
-        return;
     case Qt::Key_Escape:
         if (_selectedNodeId) {
             _closeInspector();
             return;
         }
         break;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        if (_cardList.isEmpty()) break;
-        qsizetype index = -1;
-        for (qsizetype i = 0; i < _cardList.size(); ++i) {
-            if (_selectedNodeId == _cardList[i]->node().id) index = i;
-        }
-        const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
-        index = index < 0 ? 0 : (index + (forward ? 1 : _cardList.size() - 1)) % _cardList.size();
-        _selectNode(_cardList[index]->node());
-        return;
-    }
     case Qt::Key_Menu:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (_selectedNodeId) {
-            if (const std::optional<StoryGraphNode> node = _findNode(*_selectedNodeId)) {
-                _openRadialMenu(*node);
-                return;
-            }
+        if (!currentNodeId().isEmpty()) {
+            openNode(currentNodeId());
+            return;
         }
         break;
     default:
         break;
     }
-    QGraphicsView::keyPressEvent(event);
+    CanvasView::keyPressEvent(event);
+}
+
+QList<QWidget *> StoryGraphCanvas::accessibleWidgets() const { return {_tools}; }
+
+QList<CanvasControlItem *> StoryGraphCanvas::accessibleControls() const {
+    if (!_inspector) return {};
+    return {_inspector->closeButton()};
 }
 
 } // namespace inkvale

@@ -2,9 +2,8 @@
 
 #include "features/story/data/story_graph_bundle.h"
 #include "features/story/presentation/story_graph_view_registry.h"
+#include "shared/presentation/canvas_view.h"
 
-#include <QBasicTimer>
-#include <QGraphicsView>
 #include <QHash>
 #include <QList>
 #include <QPointF>
@@ -23,17 +22,17 @@ class StoryGraphCanvasTools;
 class StoryGraphEdgeLayer;
 class StoryGraphInspectorItem;
 class StoryGraphNodeItem;
-class TreeTransformationHolder;
 
 // The generic pan-and-zoom canvas of one design graph whose kind has a view contribution: a
 // grid, the edges as curves, a card per placed node, the selected node's inspector at the
 // bottom of the surface and the zoom tools in the viewport's corner. It stores nothing: the
 // host hears of each selection and each moved frame and rebuilds it with fresh bundles.
 //
-// The transformation holder is the truth: its scale goes into the view's transform and its
-// translation into the scroll values of a large fixed scene, so the surface's top-left corner
-// is at the holder's translation.
-class StoryGraphCanvas : public QGraphicsView {
+// The surface's top-left corner is at the transformation's translation; the zoom tools scale
+// about it, and a pan keeps the viewport inside the surface grown by a margin. A press that
+// moves drags the node where the graph kind allows it and pans elsewhere; a hold (or a right
+// click, or Enter) opens the node's radial menu; the arrows select the next and previous node.
+class StoryGraphCanvas : public CanvasView {
     Q_OBJECT
 public:
     using NodeMoved = std::function<QCoro::Task<>(StoryGraphNode node, StoryGraphNodeFrame frame)>;
@@ -64,8 +63,6 @@ public:
 
     const StoryGraphBundle &bundle() const { return _bundle; }
     bool readOnly() const { return _readOnly; }
-    TreeTransformationHolder *transformation() const { return _transformation; }
-    double scale() const { return _scale; }
     const std::optional<QString> &selectedNodeId() const { return _selectedNodeId; }
     const std::optional<QString> &radialNodeId() const { return _radialNodeId; }
     const QHash<QString, StoryGraphNodeFrame> &movedFrames() const { return _movedFrames; }
@@ -86,11 +83,9 @@ public:
     static std::pair<QPointF, QPointF> _resolveControls(QPointF from, QPointF to, StoryGraphFlowDirection flow);
     std::optional<StoryGraphNode> _findNode(const QString &id) const;
 
-    void _zoomIn();
-    void _zoomOut();
-    // Scales about the surface's top-left within 0.55 .. 2.4; nothing at a bound.
-    void _applyScaleDelta(double factor);
-    void _resetView();
+    // The reset tool and the 0 key: zoom 1 with the surface's top-left at the viewport's.
+    void showHome() override;
+    void _resetView() { showHome(); }
     void _selectNode(const StoryGraphNode &node);
     void _openRadialMenu(const StoryGraphNode &node);
     // Moves the node by a delta in surface units, when the graph kind allows dragging.
@@ -99,34 +94,30 @@ public:
     void _commitNodeMove(const StoryGraphNode &node);
     void _closeInspector();
 
+    QList<QWidget *> accessibleWidgets() const override;
+    QList<CanvasControlItem *> accessibleControls() const override;
+
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
     void resizeEvent(QResizeEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void hideEvent(QHideEvent *event) override;
+    QTransform clampPan(const QTransform &value) const override;
+    QPointF zoomAnchor() const override;
+    void keyboardMovedTo(const QString &nodeId) override;
+    void openNode(const QString &nodeId) override;
+    void transformationChanged() override;
+    void themeChanged() override;
 
 private:
     void _build();
-    void _handleTransformChanged();
-    void _applyTransformation();
+    void _configureGestures();
     void _placeTools();
     void _refreshSelection(const std::optional<QString> &previousSelected, const std::optional<QString> &previousRadial);
     void _refreshInspector();
     double _cardZ(const StoryGraphNodeItem *card, qsizetype index = -1) const;
     void _updateEdgesOf(const QString &nodeId);
-    void _panBy(QPointF delta);
-    void _zoomAbout(QPointF viewportPoint, double factor);
-    QTransform _clampedPan(const QTransform &value) const;
-    StoryGraphNodeItem *_cardAt(QPoint viewportPoint) const;
-    void _endGesture();
+    bool _draggable(const QString &nodeId) const;
 
     StoryGraphBundle _bundle;
     std::shared_ptr<const StoryGraphViewContribution> _contribution;
@@ -137,10 +128,10 @@ private:
     QHash<QString, StoryGraphNodeFrame> _movedFrames;
     // Nodes moved since their last report.
     QSet<QString> _unreported;
-    TreeTransformationHolder *_transformation;
     std::optional<QString> _selectedNodeId;
     std::optional<QString> _radialNodeId;
-    double _scale = 1.0;
+    // The zoom the tools read out.
+    double _shownScale = 1.0;
 
     StoryGraphLayoutContext _context;
     StoryGraphFlowDirection _flow = StoryGraphFlowDirection::vertical;
@@ -153,23 +144,6 @@ private:
     QHash<QString, QList<qsizetype>> _edgesByNode;
     StoryGraphInspectorItem *_inspector = nullptr;
     StoryGraphCanvasTools *_tools;
-    bool _syncing = false;
-
-    // Pointer state: a pan of the canvas, or a press on a card that becomes a tap, a hold that
-    // opens the menu, or a drag of the node.
-    enum class Gesture { none, pan, press, held, nodeDrag };
-    Gesture _gesture = Gesture::none;
-    QPoint _pressPoint;
-    QPoint _lastPoint;
-    QString _pressedNodeId;
-    bool _gestureMoved = false;
-    QBasicTimer _longPress;
-    static constexpr int zoomSettleMilliseconds = 180;
-    QBasicTimer _zoomSettle;
-    double _renderedScale = 1.0;
 };
-
-// Screen readers see the canvas as a list of its cards and the inspector's close button.
-void installStoryGraphCanvasAccessibility();
 
 } // namespace inkvale

@@ -7,7 +7,6 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_text.h"
 
-#include <QCache>
 #include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QHBoxLayout>
@@ -70,50 +69,10 @@ void paintSoftShadow(QPainter &painter, const QRectF &box, qreal radius, QPointF
     painter.restore();
 }
 
-// Rendered cards, shared by every canvas and held by cost in KiB: a graph of hundreds of cards
-// zoomed in must not keep hundreds of large images alive.
-struct CardImage {
-    QImage image;
-    qreal scale = 0;
-    quint64 version = 0;
-};
-
-QCache<quint64, CardImage> &cardImages() {
-    static QCache<quint64, CardImage> cache(64 * 1024);
-    return cache;
-}
-
-quint64 nextCardSerial() {
-    static quint64 serial = 0;
-    return ++serial;
-}
-
-// Beyond this a card is painted straight onto the view: a huge frame at a high zoom.
-constexpr qint64 cardImageBytesLimit = 8 * 1024 * 1024;
-
 QFont labelFont() { return sharedTextFont(SharedTextRole::titleSmall, 700); }
 QFont badgeFont() { return sharedTextFont(SharedTextRole::labelSmall, 700); }
 
 } // namespace
-
-qreal storyGraphZoomStepScale(qreal deviceScale) {
-    return std::exp2(std::ceil(std::log2(deviceScale) * 4 - 0.01) / 4);
-}
-
-bool storyGraphZoomStepFits(qreal renderedScale, qreal deviceScale) {
-    return renderedScale >= deviceScale * (1 - 1e-3) && renderedScale <= deviceScale * 1.27;
-}
-
-void drawStoryGraphImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source, bool scaled) {
-    // The image's rim is transparent, so smoothing its outline adds nothing; without it the
-    // raster engine fills one span a row, and a few hundred images a frame stay cheap.
-    const QPainter::RenderHints hints = painter.renderHints();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
-    painter.drawImage(target, image, source);
-    painter.setRenderHint(QPainter::Antialiasing, hints.testFlag(QPainter::Antialiasing));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, hints.testFlag(QPainter::SmoothPixmapTransform));
-}
 
 QString storyGraphCanvasText(const QString &key, const QString &fallback, const QHash<QString, QString> &named) {
     const QString found = appText(key, named);
@@ -142,26 +101,16 @@ QColor storyGraphBadgeTextColor(const AppColorScheme &scheme, const QColor &acce
 // ---- node card ----
 
 StoryGraphNodeItem::StoryGraphNodeItem(StoryGraphNode node, StoryGraphNodeFrame frame, StoryGraphVisualProfile profile)
-    : _node(std::move(node)), _frame(frame), _profile(std::move(profile)),
-      _shownSize(std::max(0.0, frame.width), std::max(0.0, frame.height)), _serial(nextCardSerial()) {
+    : CanvasNodeItem(node.id), _node(std::move(node)), _frame(frame), _profile(std::move(profile)),
+      _shownSize(std::max(0.0, frame.width), std::max(0.0, frame.height)) {
     setPos(frame.left, frame.top);
     setData(0, QStringLiteral("story-graph-node-") + _node.id);
     setObjectName(QStringLiteral("story-graph-node-") + _node.id);
-    setAcceptedMouseButtons(Qt::NoButton);
 }
 
-StoryGraphNodeItem::~StoryGraphNodeItem() { cardImages().remove(_serial); }
+StoryGraphNodeItem::~StoryGraphNodeItem() = default;
 
-void StoryGraphNodeItem::_changed() {
-    ++_version;
-    update();
-}
-
-void StoryGraphNodeItem::setExactRendering(bool exact) {
-    if (exact == _exactRendering) return;
-    _exactRendering = exact;
-    if (exact) update();
-}
+bool StoryGraphNodeItem::paintsLive() const { return _animation && _animation->state() == QAbstractAnimation::Running; }
 
 void StoryGraphNodeItem::setNode(const StoryGraphNode &node) {
     if (node.label == _node.label && node.nodeType == _node.nodeType && node.blockId == _node.blockId) {
@@ -170,18 +119,18 @@ void StoryGraphNodeItem::setNode(const StoryGraphNode &node) {
     }
     _node = node;
     _cachedContent.reset();
-    _changed();
+    refreshLook();
 }
 
 void StoryGraphNodeItem::setProfile(const StoryGraphVisualProfile &profile) {
     if (profile == _profile) return;
     _profile = profile;
-    _changed();
+    refreshLook();
 }
 
 void StoryGraphNodeItem::refreshTheme() {
     _cachedContent.reset();
-    _changed();
+    refreshLook();
 }
 
 void StoryGraphNodeItem::setFrame(const StoryGraphNodeFrame &frame) {
@@ -204,7 +153,7 @@ void StoryGraphNodeItem::setMenuOpen(bool open) {
     if (open == _menuOpen) return;
     prepareGeometryChange();
     _menuOpen = open;
-    _changed();
+    refreshLook();
 }
 
 void StoryGraphNodeItem::_animateTo(QSizeF size, qreal selection) {
@@ -215,7 +164,7 @@ void StoryGraphNodeItem::_animateTo(QSizeF size, qreal selection) {
         prepareGeometryChange();
         _shownSize = size;
         _shownSelection = selection;
-        _changed();
+        refreshLook();
         return;
     }
     auto *animation = new QVariantAnimation(this);
@@ -229,7 +178,7 @@ void StoryGraphNodeItem::_animateTo(QSizeF size, qreal selection) {
         _shownSize = QSizeF(fromSize.width() + (size.width() - fromSize.width()) * t,
                             fromSize.height() + (size.height() - fromSize.height()) * t);
         _shownSelection = fromSelection + (selection - fromSelection) * t;
-        _changed();
+        refreshLook();
     });
     _animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -310,50 +259,7 @@ QRectF StoryGraphNodeItem::boundingRect() const {
     return box.adjusted(-shadowReach, -shadowReach, shadowReach, shadowReach);
 }
 
-void StoryGraphNodeItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *) {
-    const qreal detail = option ? option->levelOfDetailFromTransform(painter->worldTransform()) : 1.0;
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const qreal exact = detail * ratio;
-    const QRectF bounds = boundingRect();
-    const bool moving = _animation && _animation->state() == QAbstractAnimation::Running;
-    if (exact <= 0 || bounds.isEmpty() || moving) {
-        _paintCard(*painter, detail);
-        return;
-    }
-    // Shadows, gradients and text cost too much to paint for every card on every frame: a card
-    // is drawn once into an image and the image is drawn until the card or the zoom step changes.
-    QCache<quint64, CardImage> &images = cardImages();
-    CardImage *cached = images.object(_serial);
-    const bool fits = cached && cached->version == _version &&
-                      (_exactRendering ? std::abs(cached->scale / exact - 1) < 1e-3
-                                       : storyGraphZoomStepFits(cached->scale, exact));
-    if (!fits) {
-        const qreal scale = _exactRendering ? exact : storyGraphZoomStepScale(exact);
-        const QSize pixels(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
-        const qint64 bytes = qint64(pixels.width()) * pixels.height() * 4;
-        if (bytes > cardImageBytesLimit) {
-            _paintCard(*painter, detail);
-            return;
-        }
-        auto *made = new CardImage{QImage(pixels, QImage::Format_ARGB32_Premultiplied), scale, _version};
-        made->image.fill(Qt::transparent);
-        QPainter imagePainter(&made->image);
-        imagePainter.scale(scale, scale);
-        imagePainter.translate(-bounds.topLeft());
-        _paintCard(imagePainter, scale / ratio);
-        imagePainter.end();
-        // A refused image is deleted by the cache; the card is then painted straight.
-        if (!images.insert(_serial, made, std::max<qint64>(1, bytes / 1024)) || !(cached = images.object(_serial))) {
-            _paintCard(*painter, detail);
-            return;
-        }
-    }
-    const QRectF target(bounds.topLeft(), QSizeF(cached->image.size()) / cached->scale);
-    drawStoryGraphImage(*painter, target, cached->image, QRectF(QPointF(0, 0), cached->image.size()),
-                        std::abs(cached->scale / exact - 1) >= 1e-3);
-}
-
-void StoryGraphNodeItem::_paintCard(QPainter &painterRef, qreal detail) const {
+void StoryGraphNodeItem::paintNode(QPainter &painterRef, qreal detail) const {
     QPainter *painter = &painterRef;
     const AppColorScheme &scheme = overlayScheme();
     const QColor accentColor = accent();
@@ -431,7 +337,7 @@ void StoryGraphNodeItem::_paintMenu(QPainter &painter, const QColor &accentColor
 // ---- inspector ----
 
 StoryGraphInspectorCloseItem::StoryGraphInspectorCloseItem(std::function<void()> onClose, QGraphicsItem *parent)
-    : QGraphicsObject(parent), _onClose(std::move(onClose)) {
+    : CanvasControlItem(parent), _onClose(std::move(onClose)) {
     setObjectName(QStringLiteral("story-graph-inspector-close"));
     setToolTip(sharedPlainToolTip(name()));
     setAcceptedMouseButtons(Qt::LeftButton);

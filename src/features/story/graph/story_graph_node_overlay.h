@@ -3,6 +3,7 @@
 #include "app/app_theme_tokens.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/presentation/story_graph_view_registry.h"
+#include "shared/presentation/canvas_node_item.h"
 
 #include <QColor>
 #include <QFont>
@@ -30,15 +31,6 @@ class TreeCanvasControlButton;
 // A canvas text from the message tables, or the inline English one where they lack the key.
 QString storyGraphCanvasText(const QString &key, const QString &fallback, const QHash<QString, QString> &named = {});
 
-// While the zoom moves, cards and edges are rendered in quarter-octave steps and scaled down a
-// little, so a zoom gesture renders them again only when it passes a step.
-qreal storyGraphZoomStepScale(qreal deviceScale);
-// Whether an image rendered at one device scale may be drawn at another during a zoom.
-bool storyGraphZoomStepFits(qreal renderedScale, qreal deviceScale);
-
-// Draws a rendered card or edge image, scaled smoothly when `scaled`.
-void drawStoryGraphImage(QPainter &painter, const QRectF &target, const QImage &image, const QRectF &source, bool scaled);
-
 // The node's accent by its lower-cased type: chapter or beat primary, character or bond
 // secondary, world or rule tertiary, anything else primary-container.
 QColor storyGraphNodeAccent(const AppColorScheme &scheme, const QString &nodeType);
@@ -48,7 +40,7 @@ QColor storyGraphBadgeTextColor(const AppColorScheme &scheme, const QColor &acce
 // The card of one placed node: accent bar, label, type and block badges, the selection border
 // and, while the radial menu is open, the menu under it. It only paints; the canvas reads the
 // pointer and owns the selection, the menu and the frames.
-class StoryGraphNodeItem : public QGraphicsObject {
+class StoryGraphNodeItem : public CanvasNodeItem {
     Q_OBJECT
 public:
     static constexpr qreal menuReserve = 54;
@@ -75,9 +67,6 @@ public:
     void setProfile(const StoryGraphVisualProfile &profile);
     // The theme changed: fonts and text are measured again.
     void refreshTheme();
-    // Off while the zoom moves: the card's image is then reused across small zoom steps. On
-    // once it settles: the image is rendered again at the exact zoom, so the text is sharp.
-    void setExactRendering(bool exact);
 
     QColor accent() const;
     // The type badge, then the block badge when the node has a block.
@@ -93,7 +82,16 @@ public:
     QRectF cardRect() const;
 
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // A press lands on the card as drawn, not on its shadow or its menu.
+    bool hitsNode(QPointF itemPoint) const override { return cardRect().contains(itemPoint); }
+    QString accessibleName() const override { return _node.label; }
+    QString accessibleDescription() const override { return _node.nodeType; }
+    bool isNodeSelected() const override { return _selected; }
+
+protected:
+    void paintNode(QPainter &painter, qreal detail) const override;
+    // Mid-animation the card is painted straight.
+    bool paintsLive() const override;
 
 private:
     struct Content {
@@ -108,8 +106,6 @@ private:
         QFont badgeFont;
     };
     const Content &_content() const;
-    void _changed();
-    void _paintCard(QPainter &painter, qreal detail) const;
     void _animateTo(QSizeF size, qreal selection);
     void _paintMenu(QPainter &painter, const QColor &accent) const;
 
@@ -123,21 +119,18 @@ private:
     qreal _shownSelection = 0;
     QPointer<QVariantAnimation> _animation;
     mutable std::optional<Content> _cachedContent;
-    // The key of this card's image and the count of changes to what it shows.
-    const quint64 _serial;
-    quint64 _version = 0;
-    bool _exactRendering = true;
 };
 
 // The close button of the inspector: an icon whose tooltip is its name.
-class StoryGraphInspectorCloseItem : public QGraphicsObject {
+class StoryGraphInspectorCloseItem : public CanvasControlItem {
     Q_OBJECT
 public:
     static constexpr qreal side = 40;
 
     StoryGraphInspectorCloseItem(std::function<void()> onClose, QGraphicsItem *parent);
     QString name() const;
-    void press();
+    QString accessibleName() const override { return name(); }
+    void press() override;
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;

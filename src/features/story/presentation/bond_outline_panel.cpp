@@ -119,102 +119,54 @@ void BondOutlineRow::mouseDoubleClickEvent(QMouseEvent *event) {
     event->accept();
 }
 
+namespace {
+
+TreeOutlinePanel::Look bondPanelLook() {
+    TreeOutlinePanel::Look look;
+    look.margins = QMargins(12, 12, 8, 6);
+    look.spacing = 8;
+    look.glyphSide = 18;
+    look.titleFont = QFont();
+    look.titleFont.setBold(true);
+    return look;
+}
+
+} // namespace
+
 BondOutlinePanel::BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspaceFrame *workspace, Actions actions,
                                    QWidget *parent)
-    : QWidget(parent), _outline(std::move(outline)), _workspace(workspace), _actions(std::move(actions)),
-      _count(new QLabel(this)), _scroll(new QScrollArea(this)), _rowsHost(new TreeOutlineRowColumn()) {
-    setObjectName(QStringLiteral("bond-outline-panel"));
-    const AppColorScheme &colors = panelScheme();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 8, 6);
-    column->setSpacing(8);
-    auto *header = new QHBoxLayout();
-    auto *icon = new QLabel(this);
-    icon->setPixmap(treeOutlineGlyph(colors.primary, 18));
-    header->addWidget(icon);
-    const QString outlineText = bondWorkspaceText(this, QStringLiteral("bondWorkspace.outline"));
-    auto *title = new QLabel(outlineText, this);
-    title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    header->addWidget(title);
-    header->addStretch(1);
-    _count->setObjectName(QStringLiteral("bond-outline-count"));
-    _count->setTextFormat(Qt::PlainText);
-    _count->setText(bondWorkspaceText(this, QStringLiteral("bondWorkspace.relationshipCount"),
-                                      {{QStringLiteral("count"), QString::number(_outline.root.children.size())}}));
-    header->addWidget(_count);
-    column->addLayout(header);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(false);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setAccessibleName(outlineText);
-    _scroll->setWidget(_rowsHost);
-    _rowsHost->followViewport(_scroll);
-    column->addWidget(_scroll, 1);
-    _scroll->viewport()->installEventFilter(this);
-    if (_workspace) {
-        // Rows show the selection: they follow it.
-        connect(_workspace->selectedId(), &TreeSelectionHolder::changed, this, [this] { _followSelection(); },
-                Qt::QueuedConnection);
-    }
-    _rebuildRows();
+    : TreeOutlinePanel(QStringLiteral("bond-outline-panel"), bondWorkspaceText(parent, QStringLiteral("bondWorkspace.outline")),
+                       QStringLiteral("bond-outline-count"), bondPanelLook(), parent),
+      _outline(std::move(outline)), _workspace(workspace), _actions(std::move(actions)) {
+    // Rows show the selection: they follow it.
+    if (_workspace) followSelection(_workspace->selectedId(), true);
+    _showCount();
+    refreshRows();
 }
 
-bool BondOutlinePanel::eventFilter(QObject *watched, QEvent *event) {
-    // Rows take the list's width, which is known only once the list itself is laid out.
-    if (watched == _scroll->viewport() && event->type() == QEvent::Resize &&
-        BondOutlineRow::widthFor(_scroll->viewport()->width()) != _builtWidth) {
-        _rebuildRows();
-    }
-    return QWidget::eventFilter(watched, event);
+void BondOutlinePanel::_showCount() {
+    countLabel()->setText(bondWorkspaceText(this, QStringLiteral("bondWorkspace.relationshipCount"),
+                                            {{QStringLiteral("count"), QString::number(_outline.root.children.size())}}));
 }
 
-QList<BondOutlineRow *> BondOutlinePanel::rows() const {
-    QList<BondOutlineRow *> list;
-    list.reserve(_rowsHost->rows().size());
-    for (TreeOutlineRow *row : _rowsHost->rows()) list << static_cast<BondOutlineRow *>(row);
-    return list;
-}
-
-BondOutlineRow *BondOutlinePanel::row(const QString &nodeId) const {
-    return static_cast<BondOutlineRow *>(_rowsHost->row(nodeId));
-}
+int BondOutlinePanel::_rowWidth() const { return BondOutlineRow::widthFor(scroll()->viewport()->width()); }
 
 void BondOutlinePanel::setOutline(BondRelationshipOutline outline) {
     _outline = std::move(outline);
-    _count->setText(bondWorkspaceText(this, QStringLiteral("bondWorkspace.relationshipCount"),
-                                      {{QStringLiteral("count"), QString::number(_outline.root.children.size())}}));
-    _rebuildRows();
+    _showCount();
+    refreshRows();
 }
 
-void BondOutlinePanel::_followSelection() {
-    const std::optional<QString> selected = _workspace ? _workspace->selectedId()->value() : std::nullopt;
-    if (selected == _shownSelection) return;
-    if (_shownSelection) {
-        if (BondOutlineRow *row = this->row(*_shownSelection)) row->setSelected(false);
-    }
-    if (selected) {
-        if (BondOutlineRow *row = this->row(*selected)) row->setSelected(true);
-    }
-    _shownSelection = selected;
-}
-
-void BondOutlinePanel::_rebuildRows() {
-    const int width = BondOutlineRow::widthFor(_scroll->viewport()->width());
-    _builtWidth = width;
+void BondOutlinePanel::_fillRows(int width) {
     const double textScale = ThemeService::instance()->textScale();
     const TreeIdSet collapsed = _workspace ? _workspace->collapsedIds() : TreeIdSet();
-    const std::optional<QString> selected = _workspace ? _workspace->selectedId()->value() : std::nullopt;
-    _shownSelection = selected;
+    const std::optional<QString> selected = shownSelection();
     TreeOutlineRow::ArrowStyle arrowStyle;
     arrowStyle.iconSide = 16;
     arrowStyle.stroke = 1.8;
     arrowStyle.color = panelScheme().onSurfaceVariant;
     arrowStyle.expandTip = bondWorkspaceText(this, QStringLiteral("rhythmTree.view.expandNode"));
     arrowStyle.collapseTip = bondWorkspaceText(this, QStringLiteral("rhythmTree.view.collapseNode"));
-    _rowsHost->beginRows();
     const QPointer<BondOutlinePanel> self(this);
     const std::function<void(const BondOutlineNode &, int)> add = [&](const BondOutlineNode &node, int depth) {
         const bool protagonist = node.level == BondOutlineLevel::protagonist;
@@ -232,7 +184,7 @@ void BondOutlinePanel::_rebuildRows() {
         }
         const QSize size(width, BondOutlineRow::heightFor(node.level, textScale));
         bool made = false;
-        BondOutlineRow *row = _rowsHost->rowFor<BondOutlineRow>(node.id, [&](QWidget *host) {
+        BondOutlineRow *row = rowsHost()->rowFor<BondOutlineRow>(node.id, [&](QWidget *host) {
             made = true;
             return new BondOutlineRow(node, second, expanded, selected == node.id, depth, size, arrowStyle, host);
         });
@@ -248,12 +200,7 @@ void BondOutlinePanel::_rebuildRows() {
             row->onToggle = [self, id, toggled] {
                 if (!self || !toggled || !self->_actions.toggle) return;
                 const bool expand = !toggled->isExpanded();
-                // The rows change under the toggle: let the click finish first.
-                QMetaObject::invokeMethod(
-                    self.data(), [self, id, expand] {
-                        if (self) self->_actions.toggle(id, expand);
-                    },
-                    Qt::QueuedConnection);
+                self->foldLater([self, id, expand] { self->_actions.toggle(id, expand); });
             };
         } else {
             row->setContent(node, second, expanded, selected == node.id, depth, size, arrowStyle);
@@ -262,7 +209,6 @@ void BondOutlinePanel::_rebuildRows() {
         for (const BondOutlineNode &child : node.children) add(child, depth + 1);
     };
     add(_outline.root, 0);
-    _rowsHost->finishRows(width);
 }
 
 } // namespace inkvale

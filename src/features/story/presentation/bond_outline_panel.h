@@ -9,9 +9,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-class QScrollArea;
-
 namespace inkvale {
 
 class TreeWorkspaceFrame;
@@ -49,40 +46,29 @@ private:
 
 // The text view of the relationship outline: a header with the lane count, then one row per
 // visible node, depth first. Press selects, a double click reads, the arrow folds a lane.
-class BondOutlinePanel : public QWidget {
+class BondOutlinePanel : public TreeOutlinePanel {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const QString &)> select;
-        std::function<void(const QString &)> open;
-        std::function<void(const QString &, bool expanded)> toggle;
-    };
+    using Actions = TreeOutlineActions;
 
     BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspaceFrame *workspace, Actions actions,
                      QWidget *parent = nullptr);
 
-    QLabel *countLabel() const { return _count; }
-    QList<BondOutlineRow *> rows() const;
-    BondOutlineRow *row(const QString &nodeId) const;
+    QList<BondOutlineRow *> rows() const { return typedRows<BondOutlineRow>(); }
+    BondOutlineRow *row(const QString &nodeId) const { return static_cast<BondOutlineRow *>(rowsHost()->row(nodeId)); }
     // Shows another outline (the workspace rebuilt it), keeping the rows of nodes still in it.
     void setOutline(BondRelationshipOutline outline);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void _fillRows(int width) override;
+    int _rowWidth() const override;
 
 private:
-    void _rebuildRows();
-    // Repaints only the rows that gained or lost the selection.
-    void _followSelection();
+    void _showCount();
 
     BondRelationshipOutline _outline;
     QPointer<TreeWorkspaceFrame> _workspace;
     Actions _actions;
-    QLabel *_count;
-    QScrollArea *_scroll;
-    TreeOutlineRowColumn *_rowsHost;
-    std::optional<QString> _shownSelection;
-    int _builtWidth = -1;
 };
 
 } // namespace inkvale

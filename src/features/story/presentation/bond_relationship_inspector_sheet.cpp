@@ -23,72 +23,32 @@
 
 namespace inkvale {
 
-namespace {
-
-QLabel *bondFieldLabel(const QString &text, QWidget *buddy, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(text);
-    return label;
-}
-
-QLabel *bondErrorLabel(QWidget *parent) {
-    auto *label = new QLabel(appText(QStringLiteral("bondMvp.requiredField")), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setProperty("appText", QStringLiteral("error"));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, ThemeService::instance()->theme().scheme.error);
-    label->setPalette(palette);
-    label->hide();
-    return label;
-}
-
-} // namespace
-
 BondRelationshipInspectorSheet::BondRelationshipInspectorSheet(std::shared_ptr<StoryRepository> repository,
                                                                QString laneNodeId, const QString &relationshipType,
                                                                const QString &currentState,
                                                                const QString &relationshipSummary, AppSheetFrame *frame,
                                                                QWidget *parent)
-    : QWidget(parent), _repository(std::move(repository)), _laneNodeId(std::move(laneNodeId)), _frame(frame),
-      _type(new QLineEdit(relationshipType, this)), _state(new QLineEdit(currentState, this)),
-      _summary(new QPlainTextEdit(this)), _typeError(bondErrorLabel(this)), _stateError(bondErrorLabel(this)),
-      _cancelButton(new QPushButton(bondWorkspaceText(this, QStringLiteral("bondWorkspace.cancel")), this)),
-      _saveButton(new QPushButton(appText(QStringLiteral("bondMvp.save")), this)) {
-    setObjectName(QStringLiteral("bond-inspector-sheet"));
-    _type->setObjectName(QStringLiteral("bond-inspector-type"));
-    _state->setObjectName(QStringLiteral("bond-inspector-state"));
-    _summary->setObjectName(QStringLiteral("bond-inspector-summary"));
-    _saveButton->setObjectName(QStringLiteral("bond-inspector-save"));
-    _summary->setPlainText(relationshipSummary);
-    _summary->setTabChangesFocus(true);
-    const int line = _summary->fontMetrics().lineSpacing();
-    _summary->setMinimumHeight(line * 3 + 16);
-    _summary->setMaximumHeight(line * 6 + 16);
-    _cancelButton->setAccessibleName(_cancelButton->text());
-    _saveButton->setAccessibleName(_saveButton->text());
-    _saveButton->setDefault(true);
-
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(6);
-    column->addWidget(bondFieldLabel(appText(QStringLiteral("bondMvp.relationshipType")), _type, this));
-    column->addWidget(_type);
-    column->addWidget(_typeError);
-    column->addWidget(bondFieldLabel(appText(QStringLiteral("bondMvp.currentState")), _state, this));
-    column->addWidget(_state);
-    column->addWidget(_stateError);
-    column->addWidget(bondFieldLabel(appText(QStringLiteral("bondMvp.relationshipSummary")), _summary, this));
-    column->addWidget(_summary);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(_cancelButton);
-    buttons->addWidget(_saveButton);
-    column->addLayout(buttons);
+    : StoryGraphSheetBody(QStringLiteral("bond-inspector-sheet"), std::nullopt, false, parent),
+      _repository(std::move(repository)), _laneNodeId(std::move(laneNodeId)), _frame(frame) {
+    _type = addLineField(QStringLiteral("bond-inspector-type"), appText(QStringLiteral("bondMvp.relationshipType")),
+                         relationshipType);
+    _typeError = addRequiredNote(_type);
+    _state = addLineField(QStringLiteral("bond-inspector-state"), appText(QStringLiteral("bondMvp.currentState")),
+                          currentState);
+    _stateError = addRequiredNote(_state);
+    _summary = addTextField(QStringLiteral("bond-inspector-summary"), appText(QStringLiteral("bondMvp.relationshipSummary")),
+                            relationshipSummary, 0, QString(), 3, 6);
+    buttonRow()->addStretch(1);
+    _cancelButton = addButton(QStringLiteral("bond-inspector-cancel"), bondWorkspaceText(this, QStringLiteral("bondWorkspace.cancel")),
+                              [this] {
+                                  if (_frame && !saving()) _frame->pop(false);
+                              });
+    _saveButton = addSaveButton(QStringLiteral("bond-inspector-save"), appText(QStringLiteral("bondMvp.save")),
+                                [this] { return _save(); });
 
     // The return key moves on to the next field.
-    connect(_type, &QLineEdit::returnPressed, _state, qOverload<>(&QWidget::setFocus));
-    connect(_state, &QLineEdit::returnPressed, _summary, qOverload<>(&QWidget::setFocus));
+    chainReturn(_type, _state);
+    chainReturn(_state, _summary);
     connect(_type, &QLineEdit::textEdited, this, [this] {
         if (!_typeMissing) return;
         _typeMissing = false;
@@ -99,17 +59,13 @@ BondRelationshipInspectorSheet::BondRelationshipInspectorSheet(std::shared_ptr<S
         _stateMissing = false;
         _redraw();
     });
-    connect(_cancelButton, &QPushButton::clicked, this, [this] {
-        if (_frame && !_saving) _frame->pop(false);
-    });
-    connect(_saveButton, &QPushButton::clicked, this, [this] { detachTask(_save(), QStringLiteral("bond-inspector")); });
 
     if (_frame) {
         // A lane whose save is running stays open: its host deletes a new lane closed unsaved.
         const QPointer<BondRelationshipInspectorSheet> self(this);
-        _frame->canPop = [self] { return !self || !self->_saving; };
+        _frame->canPop = [self] { return !self || !self->saving(); };
         _frame->escapeAction = [self] {
-            if (self && !self->_saving && self->_frame) self->_frame->requestClose();
+            if (self && !self->saving() && self->_frame) self->_frame->requestClose();
         };
         _frame->installEventFilter(this);
     }
@@ -118,25 +74,25 @@ BondRelationshipInspectorSheet::BondRelationshipInspectorSheet(std::shared_ptr<S
 
 bool BondRelationshipInspectorSheet::eventFilter(QObject *watched, QEvent *event) {
     // The barrier does nothing while saving.
-    if (watched == _frame && _saving && event->type() == QEvent::MouseButtonPress) return true;
+    if (watched == _frame && saving() && event->type() == QEvent::MouseButtonPress) return true;
     return QWidget::eventFilter(watched, event);
 }
 
 void BondRelationshipInspectorSheet::_redraw() {
-    _type->setEnabled(!_saving);
-    _state->setEnabled(!_saving);
-    _summary->setEnabled(!_saving);
-    _cancelButton->setEnabled(!_saving);
-    _saveButton->setEnabled(!_saving);
-    _saveButton->setText(_saving ? QStringLiteral("…") : appText(QStringLiteral("bondMvp.save")));
-    _typeError->setVisible(_typeMissing);
-    _stateError->setVisible(_stateMissing);
-    _type->setAccessibleDescription(_typeMissing ? _typeError->text() : QString());
-    _state->setAccessibleDescription(_stateMissing ? _stateError->text() : QString());
+    if (!_saveButton) return;
+    const bool busy = saving();
+    _type->setEnabled(!busy);
+    _state->setEnabled(!busy);
+    _summary->setEnabled(!busy);
+    _cancelButton->setEnabled(!busy);
+    _saveButton->setEnabled(!busy);
+    _saveButton->setText(busy ? QStringLiteral("…") : appText(QStringLiteral("bondMvp.save")));
+    showRequiredNote(_typeError, _type, _typeMissing);
+    showRequiredNote(_stateError, _state, _stateMissing);
 }
 
 QCoro::Task<> BondRelationshipInspectorSheet::_save() {
-    if (_saving) co_return;
+    if (saving()) co_return;
     const QString type = TextRules::trim(_type->text());
     const QString state = TextRules::trim(_state->text());
     if (type.isEmpty() || state.isEmpty()) {
@@ -145,25 +101,14 @@ QCoro::Task<> BondRelationshipInspectorSheet::_save() {
         _redraw();
         co_return;
     }
-    _saving = true;
-    _redraw();
-    const QPointer<BondRelationshipInspectorSheet> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
-    std::exception_ptr failure;
-    try {
-        co_await repository->updateBondCharacter(state, _laneNodeId, TextRules::trim(_summary->toPlainText()), type);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    if (!failure) {
-        self->_saving = false;
-        if (self->_frame) self->_frame->pop(true);
-        co_return;
-    }
-    AppSnackBar::show(self, appText(QStringLiteral("bondMvp.saveFailed"), {{QStringLiteral("error"), describeException(failure)}}));
-    self->_saving = false;
-    self->_redraw();
+    const QString laneNodeId = _laneNodeId;
+    const QString summary = TextRules::trim(_summary->toPlainText());
+    // Named, not a temporary of the awaited call: GCC destroys such arguments twice.
+    QCoro::Task<bool> saved = runSave([repository, laneNodeId, summary, type,
+                      state] { return repository->updateBondCharacter(state, laneNodeId, summary, type); },
+                     {}, {});
+    co_await std::move(saved);
 }
 
 QCoro::Task<std::optional<bool>> showBondRelationshipInspectorSheet(QWidget *context, QString currentState,

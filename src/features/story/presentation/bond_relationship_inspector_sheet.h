@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/story/graph/story_graph_sheet_body.h"
+
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -21,7 +23,7 @@ class StoryRepository;
 
 // The editor of one relationship lane: its type, current state and summary. The two first are
 // required; a save writes all three to the lane and closes with true.
-class BondRelationshipInspectorSheet : public QWidget {
+class BondRelationshipInspectorSheet : public StoryGraphSheetBody {
     Q_OBJECT
 public:
     BondRelationshipInspectorSheet(std::shared_ptr<StoryRepository> repository, QString laneNodeId,
@@ -35,16 +37,14 @@ public:
     QPushButton *cancelButton() const { return _cancelButton; }
     QLabel *typeError() const { return _typeError; }
     QLabel *stateError() const { return _stateError; }
-    bool saving() const { return _saving; }
 
     QCoro::Task<> _save();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void _redraw() override;
 
 private:
-    void _redraw();
-
     std::shared_ptr<StoryRepository> _repository;
     QString _laneNodeId;
     QPointer<AppSheetFrame> _frame;
@@ -53,9 +53,8 @@ private:
     QPlainTextEdit *_summary;
     QLabel *_typeError;
     QLabel *_stateError;
-    QPushButton *_cancelButton;
-    QPushButton *_saveButton;
-    bool _saving = false;
+    QPushButton *_cancelButton = nullptr;
+    QPushButton *_saveButton = nullptr;
     bool _typeMissing = false;
     bool _stateMissing = false;
 };

@@ -112,7 +112,7 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
                                   Qt::RoundCap, Qt::RoundJoin));
     }
     const QFont cardFont = font();
-    QHash<QString, std::shared_ptr<const BondMapNodeCard>> faces;
+    QHash<QString, std::shared_ptr<const TreeMapCard>> faces;
     const std::function<void(const BondOutlineNode &, int)> add = [&](const BondOutlineNode &node, int parent) {
         const int index = visible.graph.addNode(node.id);
         if (parent >= 0) visible.graph.addEdge(parent, index);
@@ -123,11 +123,9 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
         content.hasToggle = !node.children.isEmpty();
         content.collapsed = folded;
         // Measuring a face shapes its text: an unchanged node keeps the one it had.
-        const BondMapNodeCard::Lines lines = _cardLines(node);
-        std::shared_ptr<const BondMapNodeCard> face = _faces.value(node.id);
-        if (!face || !face->shows(node, lines, cardFont, 1.0)) {
-            face = std::make_shared<const BondMapNodeCard>(node, lines, cardFont, 1.0, _avatarPictures);
-        }
+        const TreeMapCardContent look = BondMapNodeCard::contentOf(node, _cardLines(node), cardFont, 1.0);
+        std::shared_ptr<const TreeMapCard> face = _faces.value(node.id);
+        if (!face || !face->shows(look)) face = std::make_shared<const TreeMapCard>(look, _avatarPictures);
         faces.insert(node.id, face);
         content.face = face;
         content.accessibleDescription = bondNodeAccessibleDescription(this, node);
@@ -157,7 +155,7 @@ void BondRelationshipWorkspace::_loadAvatar(const QString &uri, const QString &t
         if (!self || loader->shown() != StoryCharacterAvatar::Shown::picture) return;
         self->_avatarPictures->insert(uri, loader->grab());
         if (TreeGraphView *view = self->canvas()) {
-            for (TreeCardItem *card : view->cardList()) card->update();
+            for (TreeCardItem *card : view->cardList()) card->refreshLook();
         }
     };
     if (loader->isSettled()) take();
@@ -383,26 +381,10 @@ void BondRelationshipWorkspace::_buildNodeToolbar() {
 
 QWidget *BondRelationshipWorkspace::_buildOutlinePanel(QWidget *parent) {
     const QPointer<BondRelationshipWorkspace> self(this);
-    BondOutlinePanel::Actions actions;
-    actions.select = [self](const QString &id) {
-        if (self) self->_selectNode(id);
-    };
-    actions.open = [self](const QString &id) {
-        if (self) detachTask(self->_openNodeReader(id), bondWorkspaceSource);
-    };
-    actions.toggle = [self](const QString &id, bool expanded) {
-        if (!self) return;
-        if (expanded) {
-            self->_expandNode(id);
-        } else {
-            TreeIdSet collapsed = self->collapsedIds();
-            collapsed.insert(id);
-            self->_setCollapsedIds(collapsed);
-        }
-        self->refresh();
-        self->_persistOutlineState();
-    };
-    return new BondOutlinePanel(_outline, this, actions, parent);
+    return new BondOutlinePanel(_outline, this, _outlineActions([self](const QString &id) {
+                                    if (self) detachTask(self->_openNodeReader(id), bondWorkspaceSource);
+                                }),
+                                parent);
 }
 
 bool BondRelationshipWorkspace::_refreshOutlinePanel(QWidget *panel) {

@@ -118,7 +118,7 @@ private:
     QLabel *_emptyHint = nullptr;
     std::shared_ptr<BondAvatarPictures> _avatarPictures = std::make_shared<BondAvatarPictures>();
     // The faces of the last build, kept while their node reads the same.
-    QHash<QString, std::shared_ptr<const BondMapNodeCard>> _faces;
+    QHash<QString, std::shared_ptr<const TreeMapCard>> _faces;
     QHash<QString, QPointer<StoryCharacterAvatar>> _avatarLoaders;
 };
 

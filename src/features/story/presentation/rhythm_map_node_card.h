@@ -1,20 +1,14 @@
 #pragma once
 
 #include "features/story/domain/rhythm_tree_outline.h"
-#include "features/story/presentation/tree_graph_view.h"
-
-#include <QColor>
-#include <QFont>
-#include <QList>
-#include <QStaticText>
-#include <QStringList>
+#include "features/story/presentation/tree_map_card.h"
 
 namespace inkvale {
 
-// The face of one node of the rhythm map: the book as a filled square holding its title, every
-// other node (stage, beat, chapter, preface or appendix, the unassigned group) as a card of at
-// most 168 with its title, its range line and, when asked for, its summary.
-class RhythmMapNodeCard : public TreeCardFace {
+// The rhythm map's cards: the book as a filled square holding its title, every other node
+// (stage, beat, chapter, preface or appendix, the unassigned group) as a card of at most 168
+// with its title, its range line and, when asked for, its summary.
+class RhythmMapNodeCard : public TreeMapCard {
 public:
     static constexpr qreal bookSide = 96;
     static constexpr qreal bookPadding = 10;
@@ -36,45 +30,14 @@ public:
     static Colors colorsOf(RhythmTreeOutlineLevel level);
 
     // `rangeLine` is the card's second line, empty for none; `summary` is drawn when not blank.
-    RhythmMapNodeCard(RhythmTreeOutlineLevel level, QString title, QString rangeLine, QString summary,
-                      qreal textScale);
+    static TreeMapCardContent contentOf(RhythmTreeOutlineLevel level, const QString &title, const QString &rangeLine,
+                                        const QString &summary, qreal textScale);
+    RhythmMapNodeCard(RhythmTreeOutlineLevel level, const QString &title, const QString &rangeLine,
+                      const QString &summary, qreal textScale)
+        : TreeMapCard(contentOf(level, title, rangeLine, summary, textScale)) {}
 
-    QSizeF size() const override { return _size; }
-    qreal radius() const override;
-    void paint(QPainter &painter, const QRectF &card, const TreeGraphView &view) const override;
-
-    int titleLineCount() const { return _titleLines; }
-    // Whether the face was made from these inputs, so a rebuild may keep it.
-    bool shows(RhythmTreeOutlineLevel level, const QString &title, const QString &rangeLine, const QString &summary,
-               qreal textScale) const {
-        return _level == level && _title == title && _rangeLine == rangeLine && _summary == summary &&
-               _textScale == textScale;
-    }
     // How many title lines the book's square has room for at a text scale: 1 to 3.
     static int bookLineCount(qreal fontPixelSize, qreal textScale);
-
-private:
-    RhythmTreeOutlineLevel _level;
-    QString _title;
-    QString _rangeLine;
-    QString _summary;
-    QFont _titleFont;
-    QFont _labelFont;
-    QSizeF _size;
-    int _titleLines = 2;
-    qreal _textScale = 1;
-
-    // The card's lines broken at a text width and prepared for painting, once: a selection or a
-    // pan repaints the cards under it, and breaking lines anew shapes their text every time.
-    struct PreparedLines {
-        qreal width = -1;
-        QStringList bookTitle;
-        QList<QStaticText> title;
-        QList<QStaticText> range;
-        QList<QStaticText> summary;
-    };
-    void _prepare(qreal width) const;
-    mutable PreparedLines _prepared;
 };
 
 } // namespace inkvale

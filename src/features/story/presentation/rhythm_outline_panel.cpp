@@ -218,46 +218,31 @@ void RhythmOutlineRow::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
+namespace {
+
+TreeOutlinePanel::Look rhythmPanelLook() {
+    const AppColorScheme &colors = rhythmPanelScheme();
+    TreeOutlinePanel::Look look;
+    look.headerMargins = QMargins(16, 12, 12, 6);
+    look.headerSpacing = 8;
+    look.glyphSide = 16;
+    look.titleFont = sharedTextFont(SharedTextRole::labelLarge);
+    look.countFont = sharedTextFont(SharedTextRole::labelSmall);
+    look.countColor = rhythmPanelOr(colors.onSurfaceVariant, colors.onSurface);
+    look.transparentList = true;
+    return look;
+}
+
+} // namespace
+
 RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, bool followsMap,
                                        QWidget *parent)
-    : QWidget(parent), _workspace(workspace), _actions(std::move(actions)), _count(new QLabel(this)),
-      _scroll(new QScrollArea(this)), _rowsHost(new TreeOutlineRowColumn()) {
-    setObjectName(QStringLiteral("rhythm-outline-panel"));
-    const AppColorScheme &colors = rhythmPanelScheme();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new QHBoxLayout();
-    header->setContentsMargins(16, 12, 12, 6);
-    header->setSpacing(8);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(treeOutlineGlyph(colors.primary, 16));
-    header->addWidget(icon);
-    const QString outlineText = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.outline"));
-    auto *title = new QLabel(outlineText, this);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(sharedTextFont(SharedTextRole::labelLarge));
-    header->addWidget(title);
-    header->addStretch(1);
-    _count->setObjectName(QStringLiteral("rhythm-outline-count"));
-    _count->setTextFormat(Qt::PlainText);
-    _count->setFont(sharedTextFont(SharedTextRole::labelSmall));
-    QPalette countPalette = _count->palette();
-    countPalette.setColor(QPalette::WindowText, rhythmPanelOr(colors.onSurfaceVariant, colors.onSurface));
-    _count->setPalette(countPalette);
-    header->addWidget(_count);
-    column->addLayout(header);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(false);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setAccessibleName(outlineText);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->setWidget(_rowsHost);
-    _rowsHost->followViewport(_scroll);
-    column->addWidget(_scroll, 1);
+    : TreeOutlinePanel(QStringLiteral("rhythm-outline-panel"), rhythmWorkspaceText(parent, QStringLiteral("rhythmTree.view.outline")),
+                       QStringLiteral("rhythm-outline-count"), rhythmPanelLook(), parent),
+      _workspace(workspace), _actions(std::move(actions)) {
     if (_workspace) {
         // Rows show the selection by repainting the two that change; nothing is rebuilt.
-        connect(_workspace->selectedId(), &TreeSelectionHolder::changed, this, [this] { _followSelection(); });
+        followSelection(_workspace->selectedId(), false);
         if (followsMap) {
             connect(_workspace, &RhythmTreeWorkspace::mapRebuilt, this, [this] { refreshRows(); },
                     Qt::QueuedConnection);
@@ -272,33 +257,7 @@ RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions a
     }
 }
 
-void RhythmOutlinePanel::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    if (RhythmOutlineRow::widthFor(width()) != _builtWidth) refreshRows();
-}
-
-QList<RhythmOutlineRow *> RhythmOutlinePanel::rows() const {
-    QList<RhythmOutlineRow *> list;
-    list.reserve(_rowsHost->rows().size());
-    for (TreeOutlineRow *row : _rowsHost->rows()) list << static_cast<RhythmOutlineRow *>(row);
-    return list;
-}
-
-RhythmOutlineRow *RhythmOutlinePanel::row(const QString &nodeId) const {
-    return static_cast<RhythmOutlineRow *>(_rowsHost->row(nodeId));
-}
-
-void RhythmOutlinePanel::_followSelection() {
-    const std::optional<QString> selected = _workspace ? _workspace->selectedId()->value() : std::nullopt;
-    if (selected == _shownSelection) return;
-    if (_shownSelection) {
-        if (RhythmOutlineRow *shown = row(*_shownSelection)) shown->setSelected(false);
-    }
-    if (selected) {
-        if (RhythmOutlineRow *chosen = row(*selected)) chosen->setSelected(true);
-    }
-    _shownSelection = selected;
-}
+int RhythmOutlinePanel::_rowWidth() const { return RhythmOutlineRow::widthFor(width() > 0 ? width() : 300); }
 
 void RhythmOutlinePanel::_bindRow(RhythmOutlineRow *row, const RhythmTreeOutlineNode &node) {
     const QPointer<RhythmOutlinePanel> self(this);
@@ -323,50 +282,43 @@ void RhythmOutlinePanel::_bindRow(RhythmOutlineRow *row, const RhythmTreeOutline
     row->onToggle = [self, id](bool expand) {
         if (!self || !self->_actions.toggle) return;
         self->_focusedId = id;
-        // The rows change under the toggle: let the click or key finish first.
-        QMetaObject::invokeMethod(
-            self.data(), [self, id, expand] {
-                if (self) self->_actions.toggle(id, expand);
-            },
-            Qt::QueuedConnection);
+        // The rows change under the toggle: the click or key finishes first.
+        self->foldLater([self, id, expand] { self->_actions.toggle(id, expand); });
     };
     row->onMoveFocus = [self, id](int step) {
         if (!self) return;
-        const QList<TreeOutlineRow *> &all = self->_rowsHost->rows();
+        const QList<TreeOutlineRow *> &all = self->rowsHost()->rows();
         for (qsizetype i = 0; i < all.size(); ++i) {
             if (all[i]->nodeId() != id) continue;
             const qsizetype next = i + step;
             if (next >= 0 && next < all.size()) {
                 all[next]->setFocus(Qt::OtherFocusReason);
-                self->_scroll->ensureWidgetVisible(all[next]);
+                self->scroll()->ensureWidgetVisible(all[next]);
             }
             return;
         }
     };
 }
 
-void RhythmOutlinePanel::refreshRows() {
+void RhythmOutlinePanel::_fillRows(int width) {
+    _rowsHadFocus = false;
     if (!_workspace) return;
     // The keyboard stays on its row, and only when it was in the rows.
     QWidget *focused = QApplication::focusWidget();
-    const bool hadFocus = focused && _rowsHost->isAncestorOf(focused);
-    if (hadFocus) {
+    _rowsHadFocus = focused && rowsHost()->isAncestorOf(focused);
+    if (_rowsHadFocus) {
         if (auto *row = qobject_cast<RhythmOutlineRow *>(focused)) _focusedId = row->nodeId();
     }
-    const int width = RhythmOutlineRow::widthFor(this->width() > 0 ? this->width() : 300);
-    _builtWidth = width;
     const double textScale = ThemeService::instance()->textScale();
     const RhythmTreeWorkspace &workspace = *_workspace;
-    _count->setText(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.nodeCount"),
-                                        {{QStringLiteral("count"), QString::number(workspace.outline().nodeCount())}}));
+    countLabel()->setText(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.nodeCount"),
+                                              {{QStringLiteral("count"), QString::number(workspace.outline().nodeCount())}}));
     const TreeIdSet &collapsed = workspace.collapsedIds();
-    const std::optional<QString> selected = workspace.selectedId()->value();
-    _shownSelection = selected;
+    const std::optional<QString> selected = shownSelection();
     TreeOutlineRow::ArrowStyle arrowStyle;
     arrowStyle.color = rhythmPanelScheme().onSurfaceVariant;
     arrowStyle.expandTip = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.expandNode"));
     arrowStyle.collapseTip = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.collapseNode"));
-    _rowsHost->beginRows();
     const auto addRow = [&](const RhythmTreeOutlineNode &node, bool hasChildRows, bool expanded) {
         QString second;
         if (node.level == RhythmTreeOutlineLevel::stage || node.level == RhythmTreeOutlineLevel::beat) {
@@ -374,7 +326,7 @@ void RhythmOutlinePanel::refreshRows() {
         }
         const QSize size(width, RhythmOutlineRow::heightFor(node.level, textScale));
         bool made = false;
-        RhythmOutlineRow *row = _rowsHost->rowFor<RhythmOutlineRow>(node.id(), [&](QWidget *host) {
+        RhythmOutlineRow *row = rowsHost()->rowFor<RhythmOutlineRow>(node.id(), [&](QWidget *host) {
             made = true;
             return new RhythmOutlineRow(node, second, hasChildRows, expanded, selected == node.id(), size, arrowStyle,
                                         host);
@@ -413,9 +365,12 @@ void RhythmOutlinePanel::refreshRows() {
         for (const RhythmTreeOutlineNode &chapter : unassigned) addRow(chapter, false, false);
     };
     addTree(workspace.outline().root);
-    _rowsHost->finishRows(width);
-    const bool asked = !workspace._outlineFocusId.isEmpty() && workspace._outlineFocusId == _focusedId;
-    if ((hadFocus || asked) && !_focusedId.isEmpty()) {
+}
+
+void RhythmOutlinePanel::_rowsPlaced() {
+    if (!_workspace) return;
+    const bool asked = !_workspace->_outlineFocusId.isEmpty() && _workspace->_outlineFocusId == _focusedId;
+    if ((_rowsHadFocus || asked) && !_focusedId.isEmpty()) {
         if (RhythmOutlineRow *row = this->row(_focusedId); row && !row->hasFocus()) row->setFocus(Qt::OtherFocusReason);
     }
     if (asked) _workspace->_outlineFocusId.clear();

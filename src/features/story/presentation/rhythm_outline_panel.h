@@ -10,9 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QLabel;
-class QScrollArea;
-
 namespace inkvale {
 
 class RhythmTreeWorkspace;
@@ -65,41 +62,33 @@ private:
 // with the node count, then the book, its stages, prefaces and appendices, the beats of each
 // unfolded stage with their chapters after them, and the group of unassigned chapters. It
 // shares the folds and the selection with the map.
-class RhythmOutlinePanel : public QWidget {
+class RhythmOutlinePanel : public TreeOutlinePanel {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const QString &)> select;
-        std::function<void(const QString &)> open;
-        std::function<void(const QString &chapterId)> openChapter;
-        std::function<void(const QString &, bool expanded)> toggle;
-    };
+    using Actions = TreeOutlineActions;
 
     // `followsMap`: rebuilt whenever the workspace rebuilds its map (for the drawer, which outlives builds).
     RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, bool followsMap = false,
                        QWidget *parent = nullptr);
 
-    QLabel *countLabel() const { return _count; }
-    QList<RhythmOutlineRow *> rows() const;
-    RhythmOutlineRow *row(const QString &nodeId) const;
-    // Brings the rows in line with the workspace's outline, folds and selection.
-    void refreshRows();
+    QList<RhythmOutlineRow *> rows() const { return typedRows<RhythmOutlineRow>(); }
+    RhythmOutlineRow *row(const QString &nodeId) const {
+        return static_cast<RhythmOutlineRow *>(rowsHost()->row(nodeId));
+    }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    void _fillRows(int width) override;
+    int _rowWidth() const override;
+    void _rowsPlaced() override;
 
 private:
-    void _followSelection();
     void _bindRow(RhythmOutlineRow *row, const RhythmTreeOutlineNode &node);
 
     QPointer<RhythmTreeWorkspace> _workspace;
     Actions _actions;
-    QLabel *_count;
-    QScrollArea *_scroll;
-    TreeOutlineRowColumn *_rowsHost;
-    int _builtWidth = -1;
     QString _focusedId;
-    std::optional<QString> _shownSelection;
+    // Whether the keyboard was in the rows when they were rebuilt.
+    bool _rowsHadFocus = false;
 };
 
 } // namespace inkvale

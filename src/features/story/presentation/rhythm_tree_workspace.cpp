@@ -385,7 +385,7 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
 
     const double textScale = ThemeService::instance()->textScale();
     const bool summaries = viewSettings().showSummary;
-    QHash<QString, std::shared_ptr<const RhythmMapNodeCard>> faces;
+    QHash<QString, std::shared_ptr<const TreeMapCard>> faces;
     for (const Entry &entry : std::as_const(entries)) {
         const int index = visible.graph.addNode(entry.node.id());
         const int parent = entry.parentId.isEmpty() ? -1 : visible.graph.indexOf(entry.parentId);
@@ -400,10 +400,9 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
         content.collapsed = entry.collapsed;
         const QString rangeLine = node.level == RhythmTreeOutlineLevel::book ? QString() : _rangeLine(node);
         // Measuring a face lays out its text: an unchanged node keeps the one it had.
-        std::shared_ptr<const RhythmMapNodeCard> &face = _faces[node.id()];
-        if (!face || !face->shows(node.level, node.title, rangeLine, summary, textScale)) {
-            face = std::make_shared<const RhythmMapNodeCard>(node.level, node.title, rangeLine, summary, textScale);
-        }
+        const TreeMapCardContent look = RhythmMapNodeCard::contentOf(node.level, node.title, rangeLine, summary, textScale);
+        std::shared_ptr<const TreeMapCard> &face = _faces[node.id()];
+        if (!face || !face->shows(look)) face = std::make_shared<const TreeMapCard>(look);
         faces.insert(node.id(), face);
         content.face = face;
         const RhythmMapNodeCard::Colors card = RhythmMapNodeCard::colorsOf(node.level);
@@ -837,30 +836,18 @@ QCoro::Task<> RhythmTreeWorkspace::_openProseGeneration(QString chapterId) {
 
 QWidget *RhythmTreeWorkspace::_buildOutlinePanel(QWidget *parent) {
     const QPointer<RhythmTreeWorkspace> self(this);
-    RhythmOutlinePanel::Actions actions;
-    actions.select = [self](const QString &id) {
-        if (self) self->_selectNode(id);
-    };
-    actions.open = [self](const QString &id) {
-        if (!self) return;
+    TreeOutlineActions actions = _outlineActions([self](const QString &id) {
         const RhythmTreeOutlineNode *node = self->_nodeById(id);
         if (node && self->nodeReaderOpener && id != RhythmOutlineChapters::unassignedGroupId) self->nodeReaderOpener(*node);
-    };
+    });
     actions.openChapter = [self](const QString &chapterId) {
         if (self) detachTask(self->_openChapterDetail(chapterId), rhythmWorkspaceSource);
     };
-    actions.toggle = [self](const QString &id, bool expanded) {
+    // The keyboard stays on the row it folded.
+    actions.toggle = [self, fold = actions.toggle](const QString &id, bool expanded) {
         if (!self) return;
         self->_outlineFocusId = id;
-        if (expanded) {
-            self->_expandNode(id);
-        } else {
-            TreeIdSet collapsed = self->collapsedIds();
-            collapsed.insert(id);
-            self->_setCollapsedIds(collapsed);
-        }
-        self->refresh();
-        self->_persistOutlineState();
+        fold(id, expanded);
     };
     // The side panel is refreshed with the map; the drawer's panel follows the map instead.
     return new RhythmOutlinePanel(this, actions, parent == nullptr, parent);

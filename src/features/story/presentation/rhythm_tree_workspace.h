@@ -24,8 +24,8 @@
 
 namespace inkvale {
 
-class RhythmMapNodeCard;
 class StoryRepository;
+class TreeMapCard;
 
 // What the host hands the rhythm map on every rebuild. The map never writes the tree: each
 // change goes back through these actions and the host rebuilds it with fresh data. Only
@@ -169,7 +169,7 @@ private:
     QSet<QString> _beatsWithChapters;
     std::optional<RhythmTreeOutlineNode> _group;
     // The faces of the last build by node id.
-    QHash<QString, std::shared_ptr<const RhythmMapNodeCard>> _faces;
+    QHash<QString, std::shared_ptr<const TreeMapCard>> _faces;
     QPointer<QWidget> _toolbar;
     // The node under the last pointer down and whether it was selected at that moment.
     std::optional<std::pair<QString, bool>> _pressed;

@@ -58,7 +58,15 @@ struct StoryGraphLayoutSnapshot {
     StoryGraphFlowDirection flowDirection = StoryGraphFlowDirection::vertical;
 };
 
-// The view of one graph kind on the generic canvas.
+// A graph kind's own body on the design-graph page, as the page's module defines it: the page
+// asks the kind's contribution for it and reaches the kind's view and commands through it.
+class StoryGraphBodyContribution {
+public:
+    virtual ~StoryGraphBodyContribution() = default;
+};
+
+// The view of one graph kind: its look and layout on the generic canvas and, where the kind has
+// a view of its own, its body.
 struct StoryGraphViewContribution {
     using Layout = std::function<StoryGraphLayoutSnapshot(const StoryGraphBundle &, const StoryGraphLayoutContext &)>;
 
@@ -66,6 +74,8 @@ struct StoryGraphViewContribution {
     StoryGraphVisualProfile visualProfile;
     StoryGraphInteractionProfile interactionProfile;
     Layout layout;
+    // None: the kind is shown on the generic canvas.
+    std::shared_ptr<const StoryGraphBodyContribution> body;
 };
 
 // The graph views by graph kind: one contribution per kind, a later one replacing the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/presentation/canvas_transformation.h"
+
 #include <QColor>
 #include <QGraphicsObject>
 #include <QIcon>
@@ -12,38 +14,12 @@
 
 class QLabel;
 
-class QGraphicsView;
-
 namespace inkvale {
-
-// The pan-and-zoom matrix of a tree canvas (scale and translation, canvas to viewport), told
-// to whoever listens whenever it changes.
-class TreeTransformationHolder : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    const QTransform &value() const { return _value; }
-    void setValue(const QTransform &value);
-    // The largest scale factor on any axis: the length of the longer matrix column.
-    qreal largestScale() const;
-    static qreal largestScaleOf(const QTransform &value);
-    // Gives the view the holder's scale and scroll position.
-    void applyTo(QGraphicsView *view) const;
-    // Follows a scroll the view made on its own, at the holder's scale.
-    void followScroll(const QGraphicsView *view);
-
-signals:
-    void changed();
-
-private:
-    QTransform _value;
-};
 
 // The round expand/collapse toggle on a card's trailing edge. The hit area is a square that
 // takes taps everywhere, even where nothing is drawn. Following a transformation, it keeps the
-// hit area 48 screen pixels while the circle keeps its canvas size; scaling whole, the toggle
-// ignores the zoom altogether.
+// hit area 48 screen pixels while the circle keeps its canvas size; scaling whole, the circle
+// keeps its screen size too.
 class TreeNodeCollapseToggle : public QGraphicsObject {
     Q_OBJECT
 public:
@@ -60,7 +36,7 @@ public:
     };
 
     TreeNodeCollapseToggle(bool collapsed, Style style, QString toolTip, std::function<void()> onTap,
-                           TreeTransformationHolder *transformation = nullptr, Scaling scaling = Scaling::hitAreaOnly,
+                           CanvasTransformation *transformation = nullptr, Scaling scaling = Scaling::hitAreaOnly,
                            QGraphicsItem *parent = nullptr);
 
     bool collapsed() const { return _collapsed; }
@@ -69,6 +45,8 @@ public:
     qreal side() const;
 
     QRectF boundingRect() const override;
+    // The hit area.
+    QPainterPath shape() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 protected:
@@ -76,11 +54,15 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
+    qreal _screenScale() const;
+
     bool _collapsed;
     Style _style;
     std::function<void()> _onTap;
-    QPointer<TreeTransformationHolder> _transformation;
+    QPointer<CanvasTransformation> _transformation;
     Scaling _scaling;
+    // The zoom the scene index knows the toggle's box at.
+    qreal _indexedScale = 1.0;
 };
 
 // A floating zoom control: an icon button at icon size 20 whose tooltip is its accessible name.

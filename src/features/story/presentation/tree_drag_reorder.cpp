@@ -40,7 +40,7 @@ QPointF TreeDragReorderController::_localOfScene(QPointF scenePoint) const {
 }
 
 qreal TreeDragReorderController::_scale() const {
-    return _inputs.transformation ? TreeTransformationHolder::largestScaleOf(_inputs.transformation()) : 1;
+    return _inputs.transformation ? CanvasTransformation::largestScaleOf(_inputs.transformation()) : 1;
 }
 
 QPointF TreeDragReorderController::_outgoingAnchor(const TreeGraphNode &parent, TreeEdgeAxis axis) const {

@@ -4,16 +4,16 @@
 #include "features/story/presentation/tree_edge_renderers.h"
 #include "features/story/presentation/tree_graph.h"
 #include "features/story/presentation/tree_selection_painter.h"
+#include "shared/presentation/canvas_node_item.h"
+#include "shared/presentation/canvas_view.h"
 
-#include <QBasicTimer>
-#include <QGraphicsObject>
-#include <QGraphicsView>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPen>
 #include <QPointer>
 #include <QStaticText>
-#include <QVariantAnimation>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,7 +69,7 @@ struct TreeGraphViewHooks {
 
 // A measured card on the canvas: rounded surface, title and summary, the selection outline from
 // the shared holder and, when the node has children to fold, the toggle on its trailing edge.
-class TreeCardItem : public QGraphicsObject {
+class TreeCardItem : public CanvasNodeItem {
     Q_OBJECT
 public:
     static constexpr qreal minimumWidth = 120;
@@ -81,21 +81,25 @@ public:
 
     TreeCardItem(QString nodeId, TreeCardContent content, TreeEdgeAxis axis, const TreeGraphView *view);
 
-    const QString &nodeId() const { return _nodeId; }
     const TreeCardContent &content() const { return _content; }
     // The card's size from its fonts and text, with the toggle padding on the trailing side.
     QSizeF measuredSize() const { return _size; }
     TreeNodeCollapseToggle *toggle() const { return _toggle; }
 
     QRectF boundingRect() const override;
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    QString accessibleName() const override;
+    QString accessibleDescription() const override;
+    bool isNodeSelected() const override;
+    void addAccessibleState(QAccessible::State &state) const override;
+
+protected:
+    void paintNode(QPainter &painter, qreal detail) const override;
 
 private:
     QRectF _cardRect() const;
 
-    QString _nodeId;
-    std::optional<QList<QStaticText>> _titleLines;
-    std::optional<QList<QStaticText>> _summaryLines;
+    mutable std::optional<QList<QStaticText>> _titleLines;
+    mutable std::optional<QList<QStaticText>> _summaryLines;
     TreeCardContent _content;
     TreeEdgeAxis _axis;
     QPointer<const TreeGraphView> _view;
@@ -103,38 +107,17 @@ private:
     TreeNodeCollapseToggle *_toggle = nullptr;
 };
 
-// Screen readers see a canvas as a tree of its cards.
-void installTreeCanvasAccessibility();
+class TreeEdgeLayer;
 
-// Fits and animates a view's transformation. Animations belong to the view and stop with it.
-class TreeGraphViewController : public QObject {
-    Q_OBJECT
-public:
-    static constexpr int animationMilliseconds = 250;
-    // Tests set this off so that every move is instant.
-    static inline bool animationsEnabled = true;
-
-    explicit TreeGraphViewController(TreeGraphView *view);
-
-    // Shows the whole drawing: 95 % of the tighter side, never above 1, centred.
-    void fit(bool animated = false);
-    void animateTo(const QTransform &target);
-    void stop();
-
-private:
-    QPointer<TreeGraphView> _view;
-    QPointer<QVariantAnimation> _animation;
-};
-
-// A pan-and-zoom canvas of cards and edges. The transformation holder is the truth: the scale
-// goes into the view's transform and the translation into the scroll values of a large fixed
-// scene, so viewportTransform() is the holder's matrix.
-class TreeGraphView : public QGraphicsView {
+// A pan-and-zoom canvas of cards and the edges between them, laid out as a tree. The arrows
+// follow the tree (up and down through the nodes in order, left to the parent, right to the
+// first child), Enter opens the keyboard's node and Space folds it; a press that moves pans, and
+// a hold hands the card to the drag controller.
+class TreeGraphView : public CanvasView {
     Q_OBJECT
 public:
     static constexpr qreal minimumScale = 0.02;
     static constexpr qreal maximumScale = 4.0;
-    static constexpr qreal sceneExtent = 4.0e6;
 
     explicit TreeGraphView(QWidget *parent = nullptr);
     ~TreeGraphView() override;
@@ -145,28 +128,18 @@ public:
     void setHooks(TreeGraphViewHooks hooks);
     const TreeGraphViewHooks &hooks() const { return _hooks; }
     void setEdgePen(const QPen &pen);
+    const QPen &edgePen() const { return _edgePen; }
     // Long presses on cards start drags through it.
     void setDragController(TreeDragReorderController *controller);
 
     const TreeGraph &graph() const { return _graph; }
+    const TreeLayoutAlgorithm *layout() const { return _layout.get(); }
     QSizeF drawingSize() const { return _drawingSize; }
-    TreeTransformationHolder *transformation() const { return _transformation; }
-    TreeGraphViewController *controller() const { return _controller; }
     const std::shared_ptr<TreeSelectionHolder> &selection() const { return _selection; }
-    TreeCardItem *card(const QString &nodeId) const { return _cards.value(nodeId); }
+    TreeCardItem *card(const QString &nodeId) const { return static_cast<TreeCardItem *>(nodeItem(nodeId)); }
     // Cards in graph order.
     const QList<TreeCardItem *> &cardList() const { return _cardList; }
-    qreal scale() const { return _transformation->largestScale(); }
     TreeEdgeAxis axis() const { return _axis; }
-
-    // Zooms by a factor about a viewport point, within 0.02 .. 4.0.
-    void zoomAbout(QPointF viewportPoint, qreal factor);
-    void panBy(QPointF delta);
-
-    // The keyboard's node: moved by the arrow keys, announced to screen readers.
-    const QString &currentNodeId() const { return _currentNodeId; }
-    // Scrolls it into view when `reveal` is set.
-    void setCurrentNode(const QString &nodeId, bool reveal = true);
 
     // The card as a picture at scale 1, for the drag ghost.
     QPixmap cardPixmap(const QString &nodeId) const;
@@ -175,55 +148,46 @@ public:
     const QFont &titleFont() const { return _titleFont; }
     const QFont &summaryFont() const { return _summaryFont; }
 
+    // What cards measure their text with; a rebuild measures an unchanged text once.
+    enum class CardText { title, summary };
+    qreal textAdvance(const QString &text, CardText which) const;
+    qreal lineHeight(CardText which) const;
+
     // Paints with fewer details below this scale.
     bool drawsSummaries() const { return scale() >= TreeCardItem::summaryScale; }
 
-signals:
-    void currentNodeChanged(const QString &nodeId);
+    QAccessible::Role canvasRole() const override { return QAccessible::Tree; }
+    QAccessible::Role nodeRole() const override { return QAccessible::TreeItem; }
+    QRectF contentBounds() const override;
 
 protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
+    QString neighbourOf(const QString &nodeId, int key) const override;
+    void openNode(const QString &nodeId) override;
+    void transformationChanged() override;
 
 private:
-    void _applyTransformation();
-    TreeCardItem *_cardAt(QPoint viewportPoint) const;
-    void _moveCurrent(int key);
-    void _announceFocus();
+    void _configureGestures();
 
     TreeGraph _graph;
     std::unique_ptr<TreeLayoutAlgorithm> _layout;
     TreeEdgeAxis _axis = TreeEdgeAxis::horizontal;
     QSizeF _drawingSize;
-    QHash<QString, TreeCardItem *> _cards;
     QList<TreeCardItem *> _cardList;
     TreeGraphViewHooks _hooks;
     QPen _edgePen;
     QFont _titleFont;
     QFont _summaryFont;
-    TreeTransformationHolder *_transformation;
-    TreeGraphViewController *_controller;
     std::shared_ptr<TreeSelectionHolder> _selection;
     QPointer<TreeDragReorderController> _dragController;
-    QString _currentNodeId;
-    bool _syncing = false;
-
-    // Pointer state: a pan of the empty canvas, or a press on a card that becomes a tap or,
-    // held long enough, a drag.
-    enum class Gesture { none, pan, press, drag, held };
-    Gesture _gesture = Gesture::none;
-    QPoint _lastPoint;
-    QPoint _pressPoint;
-    QString _pressedNodeId;
-    QBasicTimer _longPress;
+    TreeEdgeLayer *_edges;
+    bool _drewSummaries = true;
+    struct TextMeasures {
+        std::optional<QFontMetricsF> metrics;
+        QHash<QString, qreal> advances;
+    };
+    mutable std::array<TextMeasures, 2> _measures;
 };
 
 } // namespace inkvale

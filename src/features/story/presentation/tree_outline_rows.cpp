@@ -1,13 +1,19 @@
 #include "features/story/presentation/tree_outline_rows.h"
 
+#include "app/theme_service.h"
+#include "features/story/presentation/tree_selection_painter.h"
 #include "shared/presentation/shared_text.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +155,101 @@ void TreeOutlineRowColumn::showBand(int top, int bottom) {
         const bool shown = (y + row->height() > from && y < to) || row == focused;
         if (shown == row->isHidden()) row->setVisible(shown);
     }
+}
+
+TreeOutlinePanel::TreeOutlinePanel(const QString &objectName, const QString &title, const QString &countObjectName,
+                                   const Look &look, QWidget *parent)
+    : QWidget(parent), _count(new QLabel(this)), _scroll(new QScrollArea(this)), _rowsHost(new TreeOutlineRowColumn()) {
+    setObjectName(objectName);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(look.margins);
+    column->setSpacing(look.spacing);
+    auto *header = new QHBoxLayout();
+    header->setContentsMargins(look.headerMargins);
+    if (look.headerSpacing >= 0) header->setSpacing(look.headerSpacing);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(treeOutlineGlyph(ThemeService::instance()->theme().scheme.primary, look.glyphSide));
+    header->addWidget(icon);
+    auto *heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(look.titleFont);
+    header->addWidget(heading);
+    header->addStretch(1);
+    _count->setObjectName(countObjectName);
+    _count->setTextFormat(Qt::PlainText);
+    _count->setFont(look.countFont);
+    if (look.countColor.isValid()) {
+        QPalette palette = _count->palette();
+        palette.setColor(QPalette::WindowText, look.countColor);
+        _count->setPalette(palette);
+    }
+    header->addWidget(_count);
+    column->addLayout(header);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(false);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setAccessibleName(title);
+    if (look.transparentList) _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->setWidget(_rowsHost);
+    _rowsHost->followViewport(_scroll);
+    column->addWidget(_scroll, 1);
+    // Rows take the list's width, which is known only once the list itself is laid out.
+    _scroll->viewport()->installEventFilter(this);
+}
+
+void TreeOutlinePanel::followSelection(TreeSelectionHolder *selection, bool queued) {
+    _selection = selection;
+    if (!selection) return;
+    connect(selection, &TreeSelectionHolder::changed, this, [this] { _followSelection(); },
+            queued ? Qt::QueuedConnection : Qt::AutoConnection);
+}
+
+std::optional<QString> TreeOutlinePanel::shownSelection() const {
+    return _selection ? _selection->value() : std::nullopt;
+}
+
+void TreeOutlinePanel::_followSelection() {
+    const std::optional<QString> selected = shownSelection();
+    if (selected == _shownSelection) return;
+    if (_shownSelection) {
+        if (TreeOutlineRow *row = _rowsHost->row(*_shownSelection)) row->setSelected(false);
+    }
+    if (selected) {
+        if (TreeOutlineRow *row = _rowsHost->row(*selected)) row->setSelected(true);
+    }
+    _shownSelection = selected;
+}
+
+void TreeOutlinePanel::refreshRows() {
+    const int width = _rowWidth();
+    _builtWidth = width;
+    _shownSelection = shownSelection();
+    _rowsHost->beginRows();
+    _fillRows(width);
+    _rowsHost->finishRows(width);
+    _rowsPlaced();
+}
+
+void TreeOutlinePanel::foldLater(std::function<void()> fold) {
+    const QPointer<TreeOutlinePanel> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, fold = std::move(fold)] {
+            if (self && fold) fold();
+        },
+        Qt::QueuedConnection);
+}
+
+void TreeOutlinePanel::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (_builtWidth >= 0 && _rowWidth() != _builtWidth) refreshRows();
+}
+
+bool TreeOutlinePanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize && _builtWidth >= 0 &&
+        _rowWidth() != _builtWidth) {
+        refreshRows();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace inkvale

@@ -4,15 +4,30 @@
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 #include <functional>
 
+class QLabel;
 class QPainter;
 class QScrollArea;
 class QToolButton;
 
 namespace inkvale {
+
+class TreeSelectionHolder;
+
+// What an outline panel's rows ask of their workspace: select a node, read it, fold or unfold
+// it, and (the outline's chapter rows) open a chapter.
+struct TreeOutlineActions {
+    std::function<void(const QString &nodeId)> select;
+    std::function<void(const QString &nodeId)> open;
+    std::function<void(const QString &nodeId, bool expanded)> toggle;
+    std::function<void(const QString &chapterId)> openChapter;
+};
 
 // The fold arrow of an outline row (pointing down when unfolded), drawn on a `side` square.
 QIcon treeOutlineArrowIcon(bool expanded, const QColor &color, int side, qreal stroke);
@@ -109,6 +124,73 @@ private:
     int _nextY = 0;
     int _bandTop = 0;
     int _bandBottom = 0;
+};
+
+// The outline beside a tree map, one panel for every map: a header with the glyph, the title
+// and a count, over a list of rows, one per node shown, which keep their widgets across rebuilds
+// and show the map's selection. A kind says how its header reads and which rows it has.
+class TreeOutlinePanel : public QWidget {
+    Q_OBJECT
+public:
+    // How the header and the list look.
+    struct Look {
+        // Round the whole panel, and round the header.
+        QMargins margins;
+        int spacing = 0;
+        QMargins headerMargins;
+        // The style's spacing when negative.
+        int headerSpacing = -1;
+        int glyphSide = 16;
+        QFont titleFont;
+        QFont countFont;
+        QColor countColor;
+        // Whether the list lets the panel's surface show through.
+        bool transparentList = false;
+    };
+
+    QLabel *countLabel() const { return _count; }
+    // Brings the rows in line with the outline, the folds and the selection.
+    void refreshRows();
+
+protected:
+    TreeOutlinePanel(const QString &objectName, const QString &title, const QString &countObjectName, const Look &look,
+                     QWidget *parent);
+
+    // Follows a selection by redrawing the two rows that change; `queued` lets the event that
+    // selected finish first.
+    void followSelection(TreeSelectionHolder *selection, bool queued);
+    TreeOutlineRowColumn *rowsHost() const { return _rowsHost; }
+    QScrollArea *scroll() const { return _scroll; }
+    // The rows of the current outline from the top, through rowsHost()->rowFor, at this width.
+    virtual void _fillRows(int width) = 0;
+    // The width the rows take now.
+    virtual int _rowWidth() const = 0;
+    // After the rows were placed and the ones not handed out removed.
+    virtual void _rowsPlaced() {}
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    int builtWidth() const { return _builtWidth; }
+    // The selection the rows show when they are built.
+    std::optional<QString> shownSelection() const;
+    // Runs a fold once the click or key that asked for it has finished: it rebuilds the rows.
+    void foldLater(std::function<void()> fold);
+    template <typename Row>
+    QList<Row *> typedRows() const {
+        QList<Row *> list;
+        list.reserve(_rowsHost->rows().size());
+        for (TreeOutlineRow *row : _rowsHost->rows()) list << static_cast<Row *>(row);
+        return list;
+    }
+
+private:
+    void _followSelection();
+
+    QLabel *_count;
+    QScrollArea *_scroll;
+    TreeOutlineRowColumn *_rowsHost;
+    QPointer<TreeSelectionHolder> _selection;
+    std::optional<QString> _shownSelection;
+    int _builtWidth = -1;
 };
 
 } // namespace inkvale

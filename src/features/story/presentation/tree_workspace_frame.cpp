@@ -134,6 +134,10 @@ TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceCont
     _mountCanvas();
     _buildCanvasControls();
     connectRetranslate(this, [this] { _retranslate(); });
+    // Cards, toggles and edges take the theme's colours when they are built.
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
+        if (_initialized) refresh();
+    });
 }
 
 TreeWorkspaceFrame::~TreeWorkspaceFrame() {
@@ -525,13 +529,8 @@ void TreeWorkspaceFrame::_fitToViewport() {
 }
 
 void TreeWorkspaceFrame::_zoomBy(qreal factor) {
-    if (!_canvas) return;
-    const QSizeF area = _canvasArea->size();
-    if (area.isEmpty()) return;
-    const QTransform current = _canvas->transformation()->value();
-    _canvas->controller()->stop();
-    _canvas->transformation()->setValue(
-        TreeWorkspaceViewport::zoomMatrix(current, area, factor, _canvasScale(current)));
+    // The canvas fills the area: its zoom tools zoom about the area's centre.
+    if (_canvas && !_canvasArea->size().isEmpty()) _canvas->zoomBy(factor);
 }
 
 void TreeWorkspaceFrame::_buildCanvasControls() {
@@ -763,6 +762,30 @@ QToolButton *TreeWorkspaceFrame::_makeToolbarButton(QWidget *bar, const QString 
         if (action) action();
     });
     return control;
+}
+
+TreeOutlineActions TreeWorkspaceFrame::_outlineActions(std::function<void(const QString &)> open) {
+    const QPointer<TreeWorkspaceFrame> self(this);
+    TreeOutlineActions actions;
+    actions.select = [self](const QString &id) {
+        if (self) self->_selectNode(id);
+    };
+    actions.open = [self, open = std::move(open)](const QString &id) {
+        if (self && open) open(id);
+    };
+    actions.toggle = [self](const QString &id, bool expanded) {
+        if (self) self->_foldFromOutline(id, expanded);
+    };
+    return actions;
+}
+
+void TreeWorkspaceFrame::_foldFromOutline(const QString &nodeId, bool expanded) {
+    const TreeIdSet before = _collapsed;
+    if (expanded) _expandNode(nodeId);
+    else _collapsed.insert(nodeId);
+    if (_collapsed == before) return;
+    refresh();
+    _persistOutlineState();
 }
 
 void TreeWorkspaceFrame::_notePress(const QString &nodeId) {

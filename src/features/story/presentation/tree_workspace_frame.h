@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/story/presentation/tree_graph_view.h"
+#include "features/story/presentation/tree_outline_rows.h"
 #include "features/story/presentation/tree_view_preferences_store.h"
 #include "features/story/presentation/tree_workspace_viewport.h"
 
@@ -214,6 +215,10 @@ protected:
     // `hides` (the selection stays), then runs the action.
     QToolButton *_makeToolbarButton(QWidget *bar, const QString &key, const QString &tip, const QIcon &icon,
                                     std::function<void()> action, bool hides);
+    // The rows of an outline panel select through _selectNode, fold through the workspace's own
+    // expand (the state kept) and read through `open`.
+    TreeOutlineActions _outlineActions(std::function<void(const QString &nodeId)> open);
+    void _foldFromOutline(const QString &nodeId, bool expanded);
     // A pointer down on a card notes whether its node was selected at that moment; the tap that
     // follows asks. Enter on the keyboard's card has no press: the selection as it is answers.
     void _notePress(const QString &nodeId);

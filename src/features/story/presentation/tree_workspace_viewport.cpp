@@ -1,5 +1,7 @@
 #include "features/story/presentation/tree_workspace_viewport.h"
 
+#include "shared/presentation/canvas_view.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,19 +30,7 @@ QRectF nodeBounds(const TreeGraph &graph) {
 }
 
 std::optional<QTransform> fitMatrix(const QRectF &bounds, const QSizeF &area) {
-    if (!(bounds.width() > 0) || !(bounds.height() > 0)) return std::nullopt;
-    const qreal share = std::min(area.width() / bounds.width(), area.height() / bounds.height()) * fitShare;
-    const qreal s = std::clamp(std::min(share, 1.0), minimumScale, maximumScale);
-    const qreal dx = (area.width() - bounds.width() * s) / 2 - bounds.left() * s;
-    const qreal dy = (area.height() - bounds.height() * s) / 2 - bounds.top() * s;
-    return QTransform(s, 0, 0, s, dx, dy);
-}
-
-QTransform zoomMatrix(const QTransform &current, const QSizeF &area, qreal factor, qreal scale) {
-    const QPointF middle(area.width() / 2, area.height() / 2);
-    const QPointF centre = current.inverted().map(middle);
-    const qreal s = std::clamp(scale * factor, minimumScale, maximumScale);
-    return QTransform(s, 0, 0, s, middle.x() - centre.x() * s, middle.y() - centre.y() * s);
+    return CanvasViewController::fitMatrix(bounds, area, minimumScale, maximumScale);
 }
 
 QPointF settleShift(std::optional<QPointF> previous, const QRectF &node, std::optional<QRectF> revealed,

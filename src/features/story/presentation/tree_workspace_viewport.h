@@ -11,9 +11,9 @@
 
 namespace inkvale {
 
-// The arithmetic of a tree workspace's viewport: fitting a laid-out tree into the canvas
-// area, zooming about its centre and keeping a folded node in place. Matrices map canvas
-// units to the canvas area.
+// The arithmetic of a tree workspace's viewport: fitting a laid-out tree into the canvas area
+// and keeping a folded node in place (the canvas zooms about its centre itself). Matrices map
+// canvas units to the canvas area.
 namespace TreeWorkspaceViewport {
 
 inline constexpr qreal minimumScale = 0.02;
@@ -31,10 +31,6 @@ QRectF nodeBounds(const TreeGraph &graph);
 // The whole tree centred in the area: 95 % of the tighter side, never above 1, within
 // 0.02 .. 4. Nothing when the bounds have no width or no height.
 std::optional<QTransform> fitMatrix(const QRectF &bounds, const QSizeF &area);
-
-// Zoomed by the factor about the area's centre, which keeps its canvas point; `scale` is the
-// current zoom as the workspace reads it. Rotation and skew are dropped.
-QTransform zoomMatrix(const QTransform &current, const QSizeF &area, qreal factor, qreal scale);
 
 // How far, in canvas units, to move the drawing after a fold so the node is back where it
 // was (`previous` its old position, `node` its new box). After an expansion `revealed` is the

@@ -1,14 +1,13 @@
 #include "features/user/presentation/user_register_page.h"
 
 #include "app/app_theme.h"
-#include "app/navigation/app_route_stand_in_page.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
-#include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/invite/data/pending_personal_invite_store.h"
 #include "features/invite/domain/invite_records.h"
+#include "features/invite/presentation/invite_reward_sheet.h"
 #include "features/user/application/user_session_notifier.h"
 #include "features/user/presentation/user_sign_in_page.h"
 #include "features/user/presentation/user_theme.h"
@@ -458,14 +457,7 @@ QCoro::Task<> UserRegisterPage::_resendVerifyCode() {
 
 QCoro::Task<> UserRegisterPage::_openInviteRewardSheet() {
     if (!_inputs.inviteRepository) co_return;
-    AppSheetConfig config;
-    config.title = registerTexts().inviteRewardRuleTitle();
-    config.maxWidth = 640;
-    config.headerSpacing = 12;
-    config.contentKey = QStringLiteral("user-register-invite-reward-sheet");
-    // The reward rules' own view comes with the invite center; until then the sheet says so.
-    const AppSheet::Builder builder = [](AppSheetFrame &) -> QWidget * { return new AppRouteStandInPage; };
-    co_await AppSheet::show(this, config, builder);
+    co_await showInviteRewardSheet(this, _inputs.inviteRepository, QStringLiteral("user-register-invite-reward-sheet"));
 }
 
 void UserRegisterPage::_startResendCooldown() {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace inkvale {
+
+// A feature page: a glass app bar (a back arrow while there is a page to go back to, the
+// title, icon actions at the end) over one scrolling column, centred and no wider than the
+// page's maximum width. The page swaps the column's content as its state changes.
+class SharedFeatureScaffold : public QWidget {
+    Q_OBJECT
+public:
+    explicit SharedFeatureScaffold(int maxWidth = 720, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    QString title() const;
+    // An icon button at the end of the bar; its tooltip is its accessible name.
+    QToolButton *addAction(const QString &objectName, const QString &icon, std::function<void()> onClick);
+    static void setActionLabel(QToolButton *action, const QString &label);
+
+    // Replaces the column's content; the old content goes once its event has finished.
+    void setContent(QWidget *content);
+    QWidget *content() const { return _content; }
+    QScrollArea *scrollArea() const { return _scroll; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLabel *_title = nullptr;
+    QToolButton *_back = nullptr;
+    QHBoxLayout *_bar = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QVBoxLayout *_column = nullptr;
+    QPointer<QWidget> _content;
+    bool _followsRouter = false;
+};
+
+} // namespace inkvale
