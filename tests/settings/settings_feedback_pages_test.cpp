@@ -323,7 +323,7 @@ TEST_F(SettingsFeedbackPagesTest, TheRewardClaimFollowsTheFirstClaimTicket) {
         QWidget *add = section->findChild<QPushButton *>(QStringLiteral("settings-feedback-reward-add-screenshot"));
         return add && add->isVisibleTo(section) ? add : nullptr;
     };
-    ASSERT_TRUE(addChip());
+    ASSERT_TRUE(waitUntil([&] { return addChip() != nullptr; }));
     static_cast<QPushButton *>(addChip())->click();
     ASSERT_TRUE(waitUntil([&] { return section->screenshots().size() == 2; }));
     settle();
