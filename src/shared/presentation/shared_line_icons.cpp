@@ -80,6 +80,35 @@ void sharedLineIconBookmarkOutline(QPainter &painter) {
     painter.drawPath(mark);
 }
 
+// The work overview's previews and the foreshadowing board.
+void sharedLineIconOverview(QPainter &painter, const QString &name) {
+    if (name == QLatin1String("visibility")) {
+        QPainterPath eye;
+        eye.moveTo(2.5, 12);
+        eye.quadTo(12, 3, 21.5, 12);
+        eye.quadTo(12, 21, 2.5, 12);
+        painter.drawPath(eye);
+        painter.drawEllipse(QPointF(12, 12), 3, 3);
+    } else if (name == QLatin1String("rule")) {
+        for (const double y : {6.5, 12.0, 17.5}) {
+            painter.drawPoint(QPointF(5, y));
+            painter.drawLine(QPointF(9, y), QPointF(20, y));
+        }
+    } else if (name == QLatin1String("map")) {
+        painter.drawPolygon(QPolygonF({QPointF(3.5, 6), QPointF(9, 4), QPointF(15, 6), QPointF(20.5, 4), QPointF(20.5, 18),
+                                       QPointF(15, 20), QPointF(9, 18), QPointF(3.5, 20)}));
+        painter.drawLine(QPointF(9, 4), QPointF(9, 18));
+        painter.drawLine(QPointF(15, 6), QPointF(15, 20));
+    } else if (name == QLatin1String("inventory")) {
+        painter.drawRect(QRectF(3.5, 4, 17, 5));
+        painter.drawRect(QRectF(5, 9, 14, 11));
+        painter.drawLine(QPointF(10, 12.5), QPointF(14, 12.5));
+    } else if (name == QLatin1String("trendingUp")) {
+        painter.drawPolyline(QPolygonF({QPointF(3, 17.5), QPointF(9, 11.5), QPointF(13, 15.5), QPointF(21, 7.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 7.5), QPointF(21, 7.5), QPointF(21, 13)}));
+    }
+}
+
 // The chapter page's menus and sheets.
 void sharedLineIconPage(QPainter &painter, const QString &name) {
     if (name == QLatin1String("bookmarkAdd") || name == QLatin1String("bookmarkRemove")) {
@@ -125,6 +154,8 @@ void sharedLineIconPage(QPainter &painter, const QString &name) {
         painter.drawPolyline(QPolygonF({QPointF(3.5, 7.5), QPointF(5.2, 10.2), QPointF(8, 8.8)}));
         painter.drawPolyline(QPolygonF({QPointF(12, 8), QPointF(12, 12), QPointF(15, 14)}));
         if (name == QLatin1String("historyOff")) painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+    } else {
+        sharedLineIconOverview(painter, name);
     }
 }
 
@@ -588,7 +619,7 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
     return true;
 }
 
-// The invitation and wallet pages: rewards, statuses and credits.
+// The invitation, sharing and wallet pages: rewards, statuses, credits, copying.
 bool sharedLineIconCredits(QPainter &painter, const QString &name) {
     if (name == QLatin1String("speed")) {
         painter.drawArc(QRectF(3.5, 5.5, 17, 17), 0, 180 * 16);
@@ -644,6 +675,12 @@ bool sharedLineIconCredits(QPainter &painter, const QString &name) {
         painter.drawArc(QRectF(6, 5, 7, 9), 0, 180 * 16);
         painter.drawEllipse(QPointF(17.5, 16.5), 4, 4);
         painter.drawPolyline(QPolygonF({QPointF(17.5, 14.5), QPointF(17.5, 16.5), QPointF(19, 17.5)}));
+    } else if (name == QLatin1String("copy")) {
+        painter.drawRoundedRect(QRectF(8.5, 8.5, 11.5, 12.5), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 5.5), QPointF(15.5, 4), QPointF(4, 4), QPointF(4, 16.5), QPointF(5.5, 16.5)}));
+    } else if (name == QLatin1String("link")) {
+        painter.drawRoundedRect(QRectF(2.5, 8.5, 10, 7), 3.5, 3.5);
+        painter.drawRoundedRect(QRectF(11.5, 8.5, 10, 7), 3.5, 3.5);
     } else if (name == QLatin1String("receipt")) {
         painter.drawPolygon(QPolygonF({QPointF(5, 3), QPointF(19, 3), QPointF(19, 21), QPointF(16.5, 19.5), QPointF(14, 21),
                                        QPointF(12, 19.5), QPointF(10, 21), QPointF(7.5, 19.5), QPointF(5, 21)}));
