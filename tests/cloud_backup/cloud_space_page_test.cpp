@@ -192,6 +192,19 @@ TEST(CloudStorageSummarySourceTest, TheSummaryIsTheAccountsBytesAndA401IsNone) {
 }
 
 // The page on one device's engine, shown in a window of its own.
+// Answers when the test lets it, with what the test set.
+class HeldSummary final : public CloudStorageSummarySource {
+public:
+    QCoro::Task<std::optional<CloudStorageSummary>> fetch(QString) override {
+        ++calls;
+        while (held) co_await AppClock::sleep(AppClock::system(), 5);
+        co_return answer;
+    }
+    std::optional<CloudStorageSummary> answer;
+    bool held = false;
+    int calls = 0;
+};
+
 struct PageRig {
     explicit PageRig(EngineHalf &half, std::optional<QString> focus = std::nullopt) : half(half) {
         inputs.database = half.device.database;
@@ -394,6 +407,57 @@ TEST(CloudSpacePageTest, ActionsAskWhatTheyMustAndReportWhatTheServerSaid) {
     rig.settle();
     blockingWait(rig.page->setAllowsCellular(true));
     EXPECT_FALSE(blockingWait(rig.inputs.preferences->allowsCellular(a.accountId())));
+}
+
+TEST(CloudSpacePageTest, AHeldLoadIsDroppedAfterASignOutAndQuotaPausesResumeOnlyWithRoom) {
+    const test::LocaleScope english(QStringLiteral("en"));
+    FakeBackEnd backEnd;
+    EngineHalf a(backEnd, QStringLiteral("device-a"));
+    a.device.seedFixtureWork(harbour);
+    a.drive(a.coordinator->enable(harbour));
+    auto summary = std::make_shared<HeldSummary>();
+    summary->answer = CloudStorageSummary{10, 100};
+
+    // Signed out while the summary is on its way: what it brings back shows nowhere.
+    summary->held = true;
+    PageRig held(a);
+    held.inputs.summary = summary;
+    held.window = std::make_unique<QWidget>();
+    held.page = new CloudSpacePage(held.inputs, held.window.get());
+    held.window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return summary->calls == 1; }));
+    a.session->signOut();
+    summary->held = false;
+    held.settle();
+    // The held load runs to its end (a second and a half is ample against the local server);
+    // neither its rows nor its failure may reach the page.
+    EXPECT_FALSE(test::waitUntil([&] { return !held.page->rows().isEmpty() || held.page->error(); }, 1500));
+    EXPECT_TRUE(held.page->rows().isEmpty());
+    EXPECT_FALSE(held.page->summary());
+    EXPECT_TRUE(held.page->findChild<QWidget *>(QStringLiteral("cloud-space-sign-in-prompt")));
+    EXPECT_FALSE(held.page->findChild<QWidget *>(QStringLiteral("cloud-space-works")));
+    held.window.reset();
+    test::signInDemoWriter(backEnd, *a.session);
+
+    // A work paused for a full account resumes only when the summary shows room.
+    struct Row {
+        qint64 used;
+        qint64 quota;
+        bool resumes;
+    };
+    const QList<Row> rows = {{10, 100, true}, {100, 100, false}, {200, 100, false}, {0, 0, false}, {-5, -1, false}};
+    PageRig rig(a);
+    rig.inputs.summary = summary;
+    rig.open();
+    for (const Row &row : rows) {
+        CloudBackupWorkState::Changes changes;
+        changes.pausedReason = QStringLiteral("cloud_backup_quota_exceeded");
+        blockingWait(a.states->write(a.state(harbour)->copyWith(changes)));
+        summary->answer = CloudStorageSummary{row.used, row.quota};
+        blockingWait(rig.page->reload());
+        ASSERT_FALSE(rig.page->error());
+        EXPECT_EQ(a.state(harbour)->pausedReason.has_value(), !row.resumes) << row.used << "/" << row.quota;
+    }
 }
 
 } // namespace
