@@ -62,6 +62,33 @@ TEST_P(CloudSpaceLookTest, TheMinePageLeadsToTheWorksBackupAndItIsSwitchedOnTher
     }));
     EXPECT_TRUE(details->text().contains(QStringLiteral("app-loom"))) << details->text().toStdString();
     e2e::windowPicture(*window, QStringLiteral("cloud-space-") + tag + QStringLiteral("-backed-up"));
+
+    // Each question the page asks, looked at and declined.
+    e2e::click(e2e::waitObject(page, QStringLiteral("cloud-space-action-delete")));
+    QWidget *keep = e2e::waitObject(window, QStringLiteral("cloud-space-delete-cancel"));
+    ASSERT_TRUE(keep);
+    e2e::windowPicture(*window, QStringLiteral("cloud-space-") + tag + QStringLiteral("-delete-question"));
+    e2e::click(keep);
+    ASSERT_TRUE(test::waitUntil([&] { return !page->isBusy(); }, 20000));
+    e2e::click(e2e::waitObject(page, QStringLiteral("cloud-space-action-restore")));
+    QWidget *later = e2e::waitObject(window, QStringLiteral("cloud-space-restore-later"));
+    ASSERT_TRUE(later);
+    e2e::windowPicture(*window, QStringLiteral("cloud-space-") + tag + QStringLiteral("-restore-question"));
+    e2e::click(later);
+    ASSERT_TRUE(test::waitUntil([&] { return !page->isBusy(); }, 20000));
+
+    // The server failing, then the account signed out.
+    backEnd.cloudBackup().storageSummaryStatus = 500;
+    e2e::click(e2e::waitObject(page, QStringLiteral("cloud-space-refresh")));
+    ASSERT_TRUE(e2e::waitObject(page, QStringLiteral("cloud-space-error-prompt")));
+    e2e::windowPicture(*window, QStringLiteral("cloud-space-") + tag + QStringLiteral("-error"));
+    backEnd.cloudBackup().storageSummaryStatus.reset();
+    const AppServiceRegistry &services = window->engine()->rootView()->runtime()->services();
+    auto session = std::dynamic_pointer_cast<InkvaleUserSessionController>(services.get<UserSessionController>());
+    ASSERT_TRUE(session);
+    blockingWait(session->signOut());
+    ASSERT_TRUE(e2e::waitObject(page, QStringLiteral("cloud-space-sign-in-prompt")));
+    e2e::windowPicture(*window, QStringLiteral("cloud-space-") + tag + QStringLiteral("-signed-out"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CloudSpaceLookTest,

@@ -21,6 +21,7 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_panel_switch.h"
 #include "shared/presentation/shared_wrap_layout.h"
 
 #include <QCheckBox>
@@ -766,12 +767,11 @@ QWidget *CloudSpacePage::_policySection() {
     texts->addWidget(title);
     texts->addWidget(hint);
     line->addLayout(texts, 1);
-    auto *toggle = new QCheckBox(row);
+    auto *toggle = new SharedPanelSwitch(row);
     toggle->setObjectName(QStringLiteral("cloud-space-cellular"));
     toggle->setAccessibleName(title->text());
     toggle->setChecked(_allowsCellular);
     toggle->setEnabled(!_busy);
-    toggle->setCursor(Qt::PointingHandCursor);
     connect(toggle, &QCheckBox::toggled, this, [this](bool on) { detachTask(setAllowsCellular(on), cloudSpaceSource); });
     line->addWidget(toggle, 0, Qt::AlignVCenter);
     auto *foreground = cloudSpaceLabel(appText(MessageKeys::cloudSpaceForegroundHint), "bodySmall");
