@@ -7,10 +7,13 @@
 #include "fake_back_end.h"
 #include "main_loom_window.h"
 
+#include "app/navigation/app_router.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -97,5 +100,39 @@ INSTANTIATE_TEST_SUITE_P(Looks, CloudSpaceLookTest,
                          [](const ::testing::TestParamInfo<Look> &info) {
                              return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
                          });
+
+// The work page's menu opens the cloud space with that work first; going back returns to it.
+TEST(CloudSpaceEntryTest, TheWorkMenuOpensTheCloudSpaceOnThatWork) {
+    test::ContextStory story;
+    test::FakeBackEnd backEnd;
+    story.newWork(QStringLiteral("Amber Letters"));
+    const QString work = story.newWork(QStringLiteral("Zinc Harbour"));
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    AppRouter *router = window->engine()->rootView()->router();
+    router->go(QStringLiteral("/library/work/") + work);
+    QWidget *menuButton = e2e::waitObject(window, QStringLiteral("library-work-menu-button"));
+    ASSERT_TRUE(menuButton);
+    e2e::click(menuButton);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr; }));
+    QAction *manage = menu->findChild<QAction *>(QStringLiteral("cloud_backup"));
+    ASSERT_TRUE(manage);
+    EXPECT_EQ(manage->text(), QStringLiteral("Manage cloud backup"));
+    manage->trigger();
+    menu->close();
+    auto *page = qobject_cast<CloudSpacePage *>(e2e::waitObject(window, QStringLiteral("cloud-space-page")));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(test::waitUntil([&] { return !page->isLoading(); }, 20000));
+    ASSERT_GE(page->rows().size(), 2);
+    EXPECT_EQ(page->rows().first().workId, work);
+    e2e::windowPicture(*window, QStringLiteral("cloud-space-from-work-page"));
+    QWidget *back = e2e::waitObject(page, QStringLiteral("cloud-space-back"));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->accessibleName().isEmpty());
+    e2e::click(back);
+    EXPECT_TRUE(e2e::waitObject(window, QStringLiteral("library-work-menu-button")));
+}
 
 } // namespace cloud_space_look_test

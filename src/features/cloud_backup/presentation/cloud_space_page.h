@@ -62,6 +62,9 @@ public:
     QCoro::Task<> runAction(QString workId, CloudSpaceAction action);
     QCoro::Task<> setAllowsCellular(bool allowed);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     struct Session {
         std::optional<QString> accountId;
@@ -95,6 +98,7 @@ private:
     std::optional<CloudStorageSummary> _summary;
     QList<CloudWorkRow> _rows;
 
+    QToolButton *_back = nullptr;
     QLabel *_title = nullptr;
     QToolButton *_refresh = nullptr;
     QScrollArea *_scroll = nullptr;
