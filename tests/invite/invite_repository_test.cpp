@@ -10,7 +10,10 @@ namespace {
 
 using Reply = LoopbackHttpServer::Reply;
 
-class InviteRepositoryTest : public InviteFixture {};
+class InviteRepositoryTest : public InviteFixture {
+protected:
+    LocaleScope locale{QStringLiteral("en")};
+};
 
 TEST_F(InviteRepositoryTest, StrictDecodingOfAnswers) {
     struct Case {
@@ -123,7 +126,7 @@ TEST_F(InviteRepositoryTest, SetInviterSendsItsBodyAndCarriesTheServerCode) {
 TEST_F(InviteRepositoryTest, ValidateNeverFails) {
     const auto repo = repository();
     const InviteCodeValidationResult empty = blockingWait(repo->validateInviteCode(QStringLiteral("  ")));
-    EXPECT_EQ(empty, (InviteCodeValidationResult{false, QStringLiteral("邀请码不能为空。")}));
+    EXPECT_EQ(empty, (InviteCodeValidationResult{false, QStringLiteral("Enter an invite code.")}));
     EXPECT_TRUE(backEnd.requests().isEmpty());
 
     EXPECT_EQ(blockingWait(repo->validateInviteCode(QStringLiteral(" frnd42 "))), (InviteCodeValidationResult{true, {}}));
@@ -141,7 +144,7 @@ TEST_F(InviteRepositoryTest, ValidateNeverFails) {
         {"refused", Reply::json(200, {{"valid", false}, {"error", "invite_code_disabled"}}), {false, QStringLiteral("invite_code_disabled")}},
         {"error before message", Reply::json(422, {{"message", "Nope"}, {"error", "bad_code"}}), {false, QStringLiteral("bad_code")}},
         {"message alone", Reply::json(422, {{"message", "Nope"}}), {false, QStringLiteral("Nope")}},
-        {"neither", Reply::text(502, "<html/>", "text/html"), {false, QStringLiteral("邀请码校验失败。")}},
+        {"neither", Reply::text(502, "<html/>", "text/html"), {false, QStringLiteral("Couldn't check the invite code.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
