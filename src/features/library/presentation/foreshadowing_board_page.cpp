@@ -9,7 +9,6 @@
 #include "app/theme_service.h"
 #include "data/database/app_database.h"
 #include "features/library/presentation/foreshadowing_board_dialogs.h"
-#include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_theme.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/story/data/story_repository.h"
@@ -364,15 +363,7 @@ QWidget *ForeshadowingBoardPage::_buildList(const ForeshadowingBoardData &data) 
         const SharedSchemeColors colors = SharedSchemeColors::current();
         auto *guide = new OneTimePageNoticeCard(
             sharedLineIcon(QStringLiteral("bookmarks"), colors.primary, 20),
-            libraryLocalizedText(QStringLiteral("foreshadowingGuideTitle"), QStringLiteral("How to use this board"),
-                                 QStringLiteral("伏笔板怎么用")),
-            libraryLocalizedText(
-                QStringLiteral("foreshadowingGuideBody"),
-                QStringLiteral("Every planted thread lives here, with where it was planted, the chapter that pays it off, "
-                               "and its status. Use the segmented filter for unresolved / paid off / abandoned, then mark "
-                               "entries from the card actions. Annotations in the editor are imported automatically."),
-                QStringLiteral("集中管理全书埋下的伏笔：这里能看到每条伏笔的埋设位置、回收章节与线路。用上方分段按钮切换「未回收 / 已回收 / "
-                               "已弃线」，在卡片上即可标记回收或弃线；编辑器里的批注会自动登记到这里。")),
+            boardText(MessageKeys::foreshadowingGuideTitle), boardText(MessageKeys::foreshadowingGuideBody),
             {},
             [self] {
                 if (self) self->_dismissGuide();
