@@ -15,6 +15,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -101,7 +102,9 @@ struct CloudBackupReplyWatch {
             reply->readAll();
             return;
         }
-        body += reply->read(cap() + 1 - body.size());
+        // What has arrived, up to one byte past the cap (a read sized by the cap, up to a
+        // declared object's size, would allocate that much each time).
+        body += reply->read(std::min(cap() + 1 - body.size(), reply->bytesAvailable()));
         if (body.size() > cap()) {
             exceeded = true;
             body = QByteArray();
