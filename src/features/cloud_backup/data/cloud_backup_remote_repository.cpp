@@ -55,6 +55,16 @@ qint64 cloudBackupIntegerPart(const Json &number) {
 
 bool isCloudBackupDigest(const QString &digest) { return isPortableSha256(digest); }
 
+// The declared sizes of a revision's objects, refused before one of them is downloaded.
+void checkCloudBackupSizes(const QList<PortableBackupObject> &objects) {
+    qint64 total = 0;
+    for (const PortableBackupObject &object : objects) {
+        if (object.sizeBytes > InkvaleCloudBackupRepository::objectMaxBytes) throwCloudBackup("cloud_backup_archive_too_large");
+        total += std::max<qint64>(object.sizeBytes, 0);
+        if (total > InkvaleCloudBackupRepository::archiveMaxBytes) throwCloudBackup("cloud_backup_archive_too_large");
+    }
+}
+
 // Reads a reply while it arrives: at most one byte past the cap of its status (a
 // download's declared size on success, the JSON cap otherwise), and the time since a byte
 // last moved in either direction.
@@ -409,6 +419,7 @@ QCoro::Task<InkvaleCloudBackupRepository::Declared> InkvaleCloudBackupRepository
         declared << _objectFromJson(object);
     }
 
+    if (manifestObject.sizeBytes > answerMaxBytes) throwCloudBackup("cloud_backup_archive_too_large");
     const QByteArray bytes = co_await _downloadObject(workId, manifestObject);
     PortableWorkBackupManifest decoded = PortableWorkBackupManifest::decode(TextRules::decodeUtf8Strict(bytes));
     if (decoded.workId() != workId) throwCloudBackup("cloud_backup_manifest_work_mismatch");
@@ -430,6 +441,7 @@ QCoro::Task<PortableWorkBackupManifest> InkvaleCloudBackupRepository::readManife
 
 QCoro::Task<PortableWorkBackupArchive> InkvaleCloudBackupRepository::readArchive(QString workId) {
     const Declared declared = co_await _readDeclaredManifest(workId);
+    checkCloudBackupSizes(declared.manifest.objects());
     PortableBackupObjectBytes objects;
     objects.reserve(declared.manifest.objects().size());
     for (const PortableBackupObject &object : declared.manifest.objects()) {
