@@ -468,6 +468,22 @@ TEST(CloudBackupRemoteRepositoryTest, ARequestEndsWhenNoByteMovesForTheLimitButA
     EXPECT_GE(timer.elapsed(), 1200);
 }
 
+// The body of a work's 404 is never read: the client hangs up on a server that keeps
+// sending it, well before the inactivity limit would end the request.
+TEST(CloudBackupRemoteRepositoryTest, ANotFoundThatKeepsSendingIsGivenUpAtOnce) {
+    RemoteRig rig(30'000);
+    Reply endless = Reply::streamed({QByteArray(64 * 1024, 'x'), QByteArray(64 * 1024, 'y')}, 0, "text/plain");
+    endless.status = 404;
+    endless.holdOpenAfterParts = true;
+    const QString path = remoteBase + QStringLiteral("/w-harbour");
+    rig.backEnd.script(QStringLiteral("GET"), path, {endless});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(rig.outcome([&] { EXPECT_FALSE(blockingWait(rig.client->getWork(remoteWork))); }), "ok");
+    EXPECT_LT(timer.elapsed(), 10'000);
+    EXPECT_TRUE(test::waitUntil([&] { return rig.backEnd.server().hangUps().contains(test::FakeBackEnd::basePath + path); }, 5000));
+}
+
 TEST(CloudBackupRemoteRepositoryTest, TheCellularChoiceIsTheExactTextTrue) {
     BackupDevice device;
     CloudBackupNetworkPreferences preferences(device.database);

@@ -93,9 +93,11 @@ struct CloudBackupReplyWatch {
         if (!value.isValid()) return;
         statusKnown = true;
         status = value.toInt();
-        // The body of a 404 is never read: the answer means "no such record".
+        // The body of a 404 is never read: the answer means "no such record", and the
+        // reply is given up so a server that keeps sending cannot hold the request open.
         if (stopOn404 && status == 404) {
             stopped404 = true;
+            abort();
             return;
         }
         bool known = false;
@@ -107,11 +109,7 @@ struct CloudBackupReplyWatch {
     }
     void read() {
         readStatus();
-        if (exceeded || !reply || !reply->isOpen()) return;
-        if (stopped404) {
-            reply->readAll();
-            return;
-        }
+        if (exceeded || stopped404 || !reply || !reply->isOpen()) return;
         // What has arrived, up to one byte past the cap (a read sized by the cap, up to a
         // declared object's size, would allocate that much each time).
         body += reply->read(std::min(cap() + 1 - body.size(), reply->bytesAvailable()));
