@@ -4,6 +4,7 @@
 #include "app/navigation/app_router.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
+#include "shared/presentation/shared_column_scroll.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -46,13 +47,7 @@ SharedFeatureScaffold::SharedFeatureScaffold(int maxWidth, QWidget *parent) : QW
     _bar->addWidget(_title, 1);
     layout->addWidget(new AppGlassAppBar(bar, this));
 
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("shared-feature-scroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = sharedColumnScrollArea(new QScrollArea(this), QStringLiteral("shared-feature-scroll"));
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto *column = new QWidget;

@@ -18,6 +18,7 @@
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/app_help_icon_button.h"
+#include "shared/presentation/shared_column_scroll.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
@@ -57,13 +58,7 @@ AppSettingsAboutPage::AppSettingsAboutPage(SettingsAboutPageKind kind, Services 
     layout->setSpacing(0);
     layout->addWidget(new AppGlassAppBar(_buildAppBar(), this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("settings-about-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = sharedColumnScrollArea(new QScrollArea(this), QStringLiteral("settings-about-scroll"));
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto *column = new QWidget;

@@ -15,6 +15,7 @@
 #include "shared/domain/form_input_rules.h"
 #include "shared/domain/ledger_timestamp.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_column_scroll.h"
 #include "shared/presentation/shared_input_limiter.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
@@ -650,13 +651,7 @@ QCoro::Task<> _FeedbackCenterSection::_openComposer() {
     config.headerSpacing = 12;
     const QPointer<QWidget> routeContext(this);
     AppSheet::Builder builder = [inputs, routeContext](AppSheetFrame &frame) -> QWidget * {
-        auto *scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("settings-feedback-composer-scroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        scroll->viewport()->setAutoFillBackground(false);
+        auto *scroll = sharedColumnScrollArea(new QScrollArea, QStringLiteral("settings-feedback-composer-scroll"));
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(16, 0, 16, 16);
