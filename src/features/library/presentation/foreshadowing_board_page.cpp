@@ -223,8 +223,7 @@ void ForeshadowingBoardPage::showEvent(QShowEvent *event) {
 }
 
 void ForeshadowingBoardPage::_restoreGuideDismissed() {
-    const bool stored = _preferences->getBool(guideDismissedKey).value_or(false);
-    if (stored != _guideDismissed) _guideDismissed = stored;
+    _guideDismissed = _preferences->getBool(guideDismissedKey).value_or(false);
 }
 
 void ForeshadowingBoardPage::_dismissGuide() {
