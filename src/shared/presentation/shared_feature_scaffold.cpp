@@ -68,8 +68,6 @@ void SharedFeatureScaffold::setTitle(const QString &title) {
     setWindowTitle(title);
 }
 
-QString SharedFeatureScaffold::title() const { return _title->text(); }
-
 QToolButton *SharedFeatureScaffold::addAction(const QString &objectName, const QString &icon,
                                               std::function<void()> onClick) {
     auto *button = new QToolButton(_title->parentWidget());

@@ -23,14 +23,12 @@ public:
     explicit SharedFeatureScaffold(int maxWidth = 720, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
-    QString title() const;
     // An icon button at the end of the bar; its tooltip is its accessible name.
     QToolButton *addAction(const QString &objectName, const QString &icon, std::function<void()> onClick);
     static void setActionLabel(QToolButton *action, const QString &label);
 
     // Replaces the column's content; the old content goes once its event has finished.
     void setContent(QWidget *content);
-    QWidget *content() const { return _content; }
     QScrollArea *scrollArea() const { return _scroll; }
 
 protected:
