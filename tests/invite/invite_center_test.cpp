@@ -42,19 +42,13 @@ Json demoPolicy() {
 
 // The invitation pages in a real router over the fake back end, signed in as "u-me" unless
 // a test says otherwise.
-class InviteCenterTest : public InviteFixture {
+class InviteCenterTest : public InviteRouterFixture {
 protected:
     void SetUp() override {
         InviteFixture::SetUp();
         backEnd.invites().rewardPolicy = demoPolicy();
         backEnd.invites().rewardSummary = {{"credits", {{"earned", 20}}},
                                            {"invitation", {{"effectiveInvitedCount", 2}, {"pendingInvitedCount", 3}}}};
-    }
-    void TearDown() override {
-        _host.reset();
-        _router.reset();
-        ThemeService::instance()->apply(AppAppearanceState::defaults());
-        InviteFixture::TearDown();
     }
 
     void signIn() { session->signIn(tokenFor(QStringLiteral("u-me"))); }
@@ -73,21 +67,12 @@ protected:
                                             [repo, inviteSession](QWidget *, const AppRouterState &state) {
                                                 return new AppRoutePage(state, new InviteRelationsPage(repo, inviteSession));
                                             }};
-        for (const auto &[name, path] :
-             QList<std::pair<QString, QString>>{{QStringLiteral("invite-share"), QStringLiteral("/invite/share")},
-                                                {QStringLiteral("user-login"), QStringLiteral("/login")},
-                                                {QStringLiteral("community-author-profile"), QStringLiteral("/author/:authorId")}}) {
-            config.rootRoutes << AppRouterRoute{name, path, false, [](QWidget *, const AppRouterState &state) {
-                                                    return new AppRoutePage(state, new QLabel(state.uri));
-                                                }};
-        }
         config.services = registry;
-        _host.reset();
-        _router = std::make_unique<AppRouter>(std::move(config));
-        _host = std::make_unique<AppRootBackground>(_router->view());
-        _host->resize(900, 760);
-        _host->show();
-        return *_router;
+        return hostRouter(std::move(config),
+                          {{QStringLiteral("invite-share"), QStringLiteral("/invite/share")},
+                           {QStringLiteral("user-login"), QStringLiteral("/login")},
+                           {QStringLiteral("community-author-profile"), QStringLiteral("/author/:authorId")}},
+                          QSize(900, 760));
     }
 
     InviteCenterPage *center() const { return _host ? _host->findChild<InviteCenterPage *>() : nullptr; }
@@ -147,8 +132,6 @@ protected:
     std::shared_ptr<AppServiceRegistry> registry = std::make_shared<AppServiceRegistry>();
     std::shared_ptr<ScriptedInviteSession> session = std::make_shared<ScriptedInviteSession>();
     std::shared_ptr<PendingPersonalInviteBinder> binder;
-    std::unique_ptr<AppRouter> _router;
-    std::unique_ptr<AppRootBackground> _host;
     LocaleScope english{QStringLiteral("en")};
 };
 

@@ -334,7 +334,7 @@ TEST_F(InviteQrCardTest, WithoutAFileShareThePosterIsSavedWhereTheAuthorPicks) {
 }
 
 // The share page over the fake back end in a real router.
-class InviteSharePageTest : public InviteFixture {
+class InviteSharePageTest : public InviteRouterFixture {
 protected:
     void SetUp() override {
         InviteFixture::SetUp();
@@ -342,12 +342,6 @@ protected:
             {QStringLiteral("NIGHT88"), QStringLiteral("c-night"), QStringLiteral("夜航书院"), {QStringLiteral("u-me")}});
         backEnd.invites().communities.append(
             {QStringLiteral("SHUT11"), QStringLiteral("c-shut"), QStringLiteral("Closed"), {QStringLiteral("u-me")}, false});
-    }
-    void TearDown() override {
-        _host.reset();
-        _router.reset();
-        ThemeService::instance()->apply(AppAppearanceState::defaults());
-        InviteFixture::TearDown();
     }
     void signIn() { session->signIn(tokenFor(QStringLiteral("u-me"))); }
 
@@ -384,16 +378,7 @@ protected:
                                                                    state.queryParameters.value(QStringLiteral("path")),
                                                                    std::nullopt, inputs));
             }};
-        config.rootRoutes << AppRouterRoute{QStringLiteral("user-login"), QStringLiteral("/login"), false,
-                                            [](QWidget *, const AppRouterState &state) {
-                                                return new AppRoutePage(state, new QLabel(state.uri));
-                                            }};
-        _host.reset();
-        _router = std::make_unique<AppRouter>(std::move(config));
-        _host = std::make_unique<AppRootBackground>(_router->view());
-        _host->resize(900, 1000);
-        _host->show();
-        return *_router;
+        return hostRouter(std::move(config), {{QStringLiteral("user-login"), QStringLiteral("/login")}}, QSize(900, 1000));
     }
     InviteSharePage *page() const { return _host ? _host->findChild<InviteSharePage *>() : nullptr; }
     // The poster shown now (an old one lingers, hidden and without a parent, until deleted).
@@ -410,8 +395,6 @@ protected:
 
     std::shared_ptr<ScriptedInviteSession> session = std::make_shared<ScriptedInviteSession>();
     std::shared_ptr<ScriptedClipboard> clipboard = std::make_shared<ScriptedClipboard>();
-    std::unique_ptr<AppRouter> _router;
-    std::unique_ptr<AppRootBackground> _host;
     LocaleScope english{QStringLiteral("en")};
 };
 

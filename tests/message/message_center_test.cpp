@@ -15,6 +15,7 @@
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
 #include "l10n/message_keys.h"
+#include "message_test_support.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
@@ -83,11 +84,10 @@ private:
     std::shared_ptr<TestContributions> _state;
 };
 
+// A message to the writer u-1001 as the server keeps it.
 Json serverMessage(const char *id, const char *type, const char *event, const char *from, const char *fromName,
                    qint64 created, const char *text, const char *refer, bool read) {
-    return {{"_id", id},       {"type", type},     {"event", event}, {"module", ""},     {"fromid", from},
-            {"toid", "u-1001"}, {"created", created}, {"fromname", fromName}, {"picture", ""}, {"message", text},
-            {"refer", refer},  {"isread", read ? 1 : 0}};
+    return serverMessageRecord(id, type, event, from, fromName, "u-1001", created, text, refer, read);
 }
 
 // The message centre inside its real host: the router of the library, user, community and
