@@ -73,6 +73,8 @@ TEST_F(ReaderAppModuleTest, RegistersItsStateResolverAndMigrationOnlyWithTheLibr
 
     // One registered earlier stays, and no migration runs (a fresh data folder).
     runtime.reset();
+    // The old folder goes first: its end clears the data root, which must not undo the new one.
+    root.reset();
     root = std::make_unique<TempDataRoot>();
     auto earlier = std::make_shared<MemoryReaderLocalStateRepository>();
     runtime = bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<EarlierStateModule>(earlier),
