@@ -9,6 +9,7 @@
 #include "features/invite/presentation/invite_center_page.h"
 #include "features/invite/presentation/invite_relations_page.h"
 #include "features/invite/presentation/invite_reward_sheet.h"
+#include "accessible_controls.h"
 #include "invite_test_support.h"
 #include "l10n/app_localizations.h"
 #include "shared/presentation/shared_feature_page.h"
@@ -789,6 +790,8 @@ TEST_F(InviteRewardSheetTest, TheSheetListsRowsInTheServersOrderWithTheCapAndNot
                                    t.inviteRewardInviteeRow(t.inviteRewardEventFirstPublish(), QStringLiteral("1")),
                                    t.inviteRewardCapRow() + QStringLiteral(" | 100 ") + t.walletCurrencyName()}));
     EXPECT_EQ(content()->findChild<QLabel *>(QStringLiteral("invite-reward-notice"))->text(), t.inviteRewardNotice());
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(unreachableControls(sheet()), QStringList());
     EXPECT_EQ(InviteRewardSheetContent::_eventLabel(QStringLiteral("first_payment")), t.inviteRewardEventFirstPayment());
 }
 
@@ -839,7 +842,7 @@ namespace {
 
 // The pages as an author sees them, warm paper and night voyage, English and Chinese (saved as
 // pictures when INKVALE_SCREENSHOT_DIR is set): the page ground follows the theme.
-TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguage) {
+TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguageAndNameTheirControls) {
     backEnd.invites().disabledCodes << QStringLiteral("MEME22");
     backEnd.invites().settlementStatus = QStringLiteral("pending");
     backEnd.invites().inviters.insert(QStringLiteral("u-me"), QStringLiteral("u-friend-0042"));
@@ -863,6 +866,7 @@ TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguage) {
             ASSERT_TRUE(waitUntil([this] { return centerLoaded() && shown(QStringLiteral("invite-summary-card")); }));
             waitUntil([] { return false; }, 30);
             const QImage center = screenshot(*_host, QStringLiteral("invite-center-") + suffix);
+            EXPECT_EQ(unreachableControls(this->center()), QStringList()) << suffix.toStdString();
             grounds.insert(suffix, center.pixel(20, 1400));
             shown<QPushButton>(QStringLiteral("invite-check-rewards"))->click();
             ASSERT_TRUE(waitUntil([this] { return !this->center()->isRetryingRewards(); }));
@@ -873,6 +877,7 @@ TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguage) {
             ASSERT_TRUE(waitUntil([this] { return settled() && cards() == 3; }));
             waitUntil([] { return false; }, 30);
             screenshot(*_host, QStringLiteral("invite-relations-") + suffix);
+            EXPECT_EQ(unreachableControls(relations()), QStringList()) << suffix.toStdString();
             shown<QPushButton>(QStringLiteral("invite-relations-filter-effective"))->click();
             ASSERT_TRUE(waitUntil([this] { return cards() == 2; }));
         }
@@ -886,6 +891,7 @@ TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguage) {
     ASSERT_TRUE(waitUntil([this] { return ruleTexts().size() == 4; }));
     waitUntil([] { return false; }, 30);
     screenshot(*_host, QStringLiteral("invite-center-signed-out-en"));
+    EXPECT_EQ(unreachableControls(center()), QStringList());
 }
 
 } // namespace

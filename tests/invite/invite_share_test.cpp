@@ -8,6 +8,7 @@
 #include "features/invite/domain/invite_share_links.h"
 #include "features/invite/presentation/invite_qr_card.h"
 #include "features/invite/presentation/invite_share_page.h"
+#include "accessible_controls.h"
 #include "invite_test_support.h"
 #include "l10n/app_localizations.h"
 #include "shared/domain/app_exception.h"
@@ -516,7 +517,7 @@ namespace {
 
 // The share page as an author sees it, warm paper and night voyage, English and Chinese (saved
 // as pictures when INKVALE_SCREENSHOT_DIR is set): the poster keeps its own colours.
-TEST_F(InviteSharePageTest, ThePageFollowsTheThemeAndThePosterKeepsItsColours) {
+TEST_F(InviteSharePageTest, ThePageFollowsTheThemeAndThePosterKeepsItsColoursAndNamesItsControls) {
     QHash<QString, QRgb> posterPixels;
     QHash<QString, QRgb> grounds;
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
@@ -529,6 +530,7 @@ TEST_F(InviteSharePageTest, ThePageFollowsTheThemeAndThePosterKeepsItsColours) {
             ASSERT_TRUE(waitUntil([this] { return poster() != nullptr; }));
             waitUntil([] { return false; }, 30);
             const QImage shot = screenshot(*_host, QStringLiteral("invite-share-") + suffix);
+            EXPECT_EQ(unreachableControls(_host.get()), QStringList()) << suffix.toStdString();
             const QPoint inPoster = poster()->mapTo(_host.get(), QPoint(poster()->width() / 2, 12));
             posterPixels.insert(suffix, shot.pixel(inPoster * shot.devicePixelRatio()));
             grounds.insert(suffix, shot.pixel(10, shot.height() - 10));
@@ -537,11 +539,13 @@ TEST_F(InviteSharePageTest, ThePageFollowsTheThemeAndThePosterKeepsItsColours) {
             ASSERT_TRUE(waitUntil([this] { return poster() != nullptr; }));
             waitUntil([] { return false; }, 30);
             screenshot(*_host, QStringLiteral("invite-share-entity-") + suffix);
+            EXPECT_EQ(unreachableControls(_host.get()), QStringList()) << suffix.toStdString();
 
             open(QStringLiteral("/invite/share?communityId=c-shut"));
             ASSERT_TRUE(waitUntil([this] { return page()->shareCodeError().has_value(); }));
             waitUntil([] { return false; }, 30);
             screenshot(*_host, QStringLiteral("invite-share-community-refused-") + suffix);
+            EXPECT_EQ(unreachableControls(_host.get()), QStringList()) << suffix.toStdString();
 
             session->signOut();
             open(QStringLiteral("/invite/share"));

@@ -1,5 +1,7 @@
 #include "data_management_test_support.h"
 
+#include "accessible_controls.h"
+
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_paths.h"
@@ -370,7 +372,7 @@ TEST_F(SettingsDataManagementPageTest, CacheClearingConfirmsAndCountsAndTheBound
 
 // The tiles, the preview sheet and the wipe question as an author sees them, light and night,
 // English and Chinese (saved as pictures when INKVALE_SCREENSHOT_DIR is set).
-TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLanguage) {
+TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLanguageAndNameTheirControls) {
     seedOneWork();
     const QString path = root.file(QStringLiteral("in.ivbackup"));
     writeArchive(path, {{QStringLiteral("manifest.json"),
@@ -388,10 +390,12 @@ TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLang
                 return backup && backup->title() == appText(QStringLiteral("settingsDataBackupWorks"));
             }));
             screenshot(window, QStringLiteral("settings-data-tiles-") + suffix);
+            EXPECT_EQ(unreachableControls(router->currentPage()), QStringList()) << suffix.toStdString();
             tap(QStringLiteral("_buildRestoreWorksTile"));
             ASSERT_NE(sheetWidget(QStringLiteral("settings-restore-confirm")), nullptr);
             const QImage preview = windowWithSheets(window, QStringLiteral("settings-data-preview-") + suffix);
             EXPECT_FALSE(preview.isNull());
+            EXPECT_EQ(unreachableControls(AppSheetFrame::topmostIn(&window)), QStringList()) << suffix.toStdString();
             AppSheetFrame::topmostIn(&window)->reject();
             ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitSheetsGone());
@@ -399,6 +403,7 @@ TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLang
             tap(QStringLiteral("_buildClearDataTile"));
             ASSERT_NE(sheetWidget<QCheckBox>(QStringLiteral("settings-clear-data-acknowledge")), nullptr);
             windowWithSheets(window, QStringLiteral("settings-data-wipe-") + suffix);
+            EXPECT_EQ(unreachableControls(AppSheetFrame::topmostIn(&window)), QStringList()) << suffix.toStdString();
             AppSheetFrame::topmostIn(&window)->reject();
             ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitSheetsGone());
