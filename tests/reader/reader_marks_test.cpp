@@ -421,26 +421,44 @@ TEST_F(ReaderMarksTest, TheMarkSignatureFollowsEveryShownField) {
     EXPECT_EQ(page->_buildAnnotationMap(QStringLiteral("c1")).value(0).size(), 2);
 }
 
-TEST(ReaderDrawerTest, ContentsTitlesAndCentring) {
+TEST(ReaderDrawerTest, ContentsTitlesAndBadgesFollowTheLanguage) {
     struct Case {
         int index;
         const char *title;
         std::optional<QString> display;
         bool special;
-        const char *expected;
+        const char *english;
+        const char *chinese;
     };
     const Case cases[] = {
-        {0, " Dawn ", std::nullopt, false, "第1章 Dawn"},
-        {4, "Dawn", std::nullopt, false, "第5章 Dawn"},
-        {2, "Preface", std::nullopt, true, "Preface"},
-        {3, "第四章 夜", std::nullopt, false, "第四章 夜"},
-        {1, "Dawn", QStringLiteral(" Chapter 2 · Dawn "), false, "Chapter 2 · Dawn"},
-        {1, "Dawn", QStringLiteral("  "), false, "第2章 Dawn"},
+        {0, " Dawn ", std::nullopt, false, "Chapter 1 Dawn", "第1章 Dawn"},
+        {4, "Dawn", std::nullopt, false, "Chapter 5 Dawn", "第5章 Dawn"},
+        {2, "Preface", std::nullopt, true, "Preface", "Preface"},
+        {3, "第四章 夜", std::nullopt, false, "第四章 夜", "第四章 夜"},
+        {1, "Dawn", QStringLiteral(" Chapter 2 · Dawn "), false, "Chapter 2 · Dawn", "Chapter 2 · Dawn"},
+        {1, "Dawn", QStringLiteral("  "), false, "Chapter 2 Dawn", "第2章 Dawn"},
+        {6, "{title}", std::nullopt, false, "Chapter 7 {title}", "第7章 {title}"},
     };
-    for (const Case &c : cases) {
-        EXPECT_EQ(_ReaderTocSheet::_formatDrawerChapterTitle(c.index, QString::fromUtf8(c.title), c.display, c.special),
-                  QString::fromUtf8(c.expected));
+    const std::pair<ReaderAnnotationType, const char *> badges[] = {
+        {ReaderAnnotationType::note, "N批"},
+        {ReaderAnnotationType::thought, "I灵"},
+        {ReaderAnnotationType::highlight, "H亮"},
+        {ReaderAnnotationType::underline, "F伏"},
+    };
+    for (const bool chinese : {false, true}) {
+        LocaleScope scope(chinese ? QStringLiteral("zh") : QStringLiteral("en"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.title);
+            EXPECT_EQ(_ReaderTocSheet::_formatDrawerChapterTitle(c.index, QString::fromUtf8(c.title), c.display, c.special),
+                      QString::fromUtf8(chinese ? c.chinese : c.english));
+        }
+        for (const auto &[type, letters] : badges) {
+            EXPECT_EQ(_DrawerAnnotationsTab::badgeLetter(type), QString::fromUtf8(letters).mid(chinese ? 1 : 0, 1));
+        }
     }
+}
+
+TEST(ReaderDrawerTest, ContentsCentring) {
     // current × 56 − max(0, (viewport − 56) / 2), within the scroll range.
     EXPECT_EQ(_ReaderTocSheet::_alignedOffset(10, 456, 10000), 560 - 200);
     EXPECT_EQ(_ReaderTocSheet::_alignedOffset(1, 456, 10000), 0);

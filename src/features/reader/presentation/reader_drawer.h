@@ -96,7 +96,7 @@ public:
     _DrawerAnnotationsTab(const _ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
     void setInputs(const _ReaderDrawerInputs &inputs);
 
-    // "批" / "N" and the like, by interface language.
+    // One letter per type, in the interface language.
     static QString badgeLetter(ReaderAnnotationType type);
 
 private:
