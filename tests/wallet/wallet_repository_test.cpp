@@ -122,3 +122,24 @@ TEST_F(WalletRepositoryTest, CapabilitiesAreListedInOrderAndAStalledAnswerTimesO
 }
 
 } // namespace
+
+#include "app/modular/app_service_registry.h"
+#include "features/wallet/wallet_app_module.h"
+
+namespace {
+
+TEST_F(WalletRepositoryTest, TheModuleRegistersTheRepositoryOverTheAccountConfiguration) {
+    WalletAppModule module;
+    AppServiceRegistry bare;
+    blockingWait(module.registerServices(bare));
+    EXPECT_FALSE(bare.contains<WalletRepository>()) << "no account side, no back end";
+
+    AppServiceRegistry registry;
+    registry.registerSingleton<UserAuthFeatureConfig>(config());
+    blockingWait(module.registerServices(registry));
+    ASSERT_TRUE(registry.contains<WalletRepository>());
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/wallet/balance"), {Reply::json(200, {{"balance", 3}})});
+    EXPECT_EQ(blockingWait(registry.get<WalletRepository>()->fetchBalance(token))->balance, 3);
+}
+
+} // namespace
