@@ -55,6 +55,8 @@ CreditLedgerPage::CreditLedgerPage(CreditLedgerPageInputs inputs, QWidget *paren
     column->setContentsMargins(16, 6, 12, 0);
     column->setSpacing(4);
     auto *row = new QHBoxLayout;
+    _back = walletBackButton(this, bar, QStringLiteral("credit-ledger-back"));
+    row->addWidget(_back);
     _title = walletLabel({}, "titleLarge", bar);
     _title->setWordWrap(false);
     row->addWidget(_title, 1);
@@ -179,6 +181,11 @@ QCoro::Task<> CreditLedgerPage::selectDirection(WalletLedgerDirection direction)
     _loading = true;
     _render();
     co_await _loadFirst();
+}
+
+void CreditLedgerPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    walletShowBack(this, _back);
 }
 
 void CreditLedgerPage::keyPressEvent(QKeyEvent *event) {

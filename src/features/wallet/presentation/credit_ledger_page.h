@@ -47,6 +47,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     std::optional<QString> _token() const;
@@ -66,6 +67,7 @@ private:
     std::optional<QString> _errorText;
     WalletLedgerDirection _direction = WalletLedgerDirection::all;
 
+    QWidget *_back = nullptr;
     QLabel *_title = nullptr;
     QToolButton *_refresh = nullptr;
     QTabBar *_tabs = nullptr;

@@ -43,6 +43,8 @@ WalletPage::WalletPage(WalletPageInputs inputs, QWidget *parent) : QWidget(paren
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 6, 12, 6);
+    _back = walletBackButton(this, bar, QStringLiteral("wallet-back"));
+    row->addWidget(_back);
     _title = walletLabel({}, "titleLarge", bar);
     _title->setWordWrap(false);
     row->addWidget(_title, 1);
@@ -122,6 +124,11 @@ QCoro::Task<> WalletPage::_loadCapabilities(QString token, quint64 generation) {
     _capabilities = capabilities.value_or(QList<CreditCapability>());
     _capabilitiesFailed = !capabilities;
     if (!_loading) _render();
+}
+
+void WalletPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    walletShowBack(this, _back);
 }
 
 void WalletPage::keyPressEvent(QKeyEvent *event) {

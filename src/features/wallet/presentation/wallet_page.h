@@ -43,6 +43,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     std::optional<QString> _token() const;
@@ -62,6 +63,7 @@ private:
     std::optional<QList<CreditCapability>> _capabilities;
     bool _capabilitiesFailed = false;
 
+    QWidget *_back = nullptr;
     QLabel *_title = nullptr;
     QToolButton *_refresh = nullptr;
     QScrollArea *_scroll = nullptr;

@@ -1,6 +1,8 @@
 #include "features/wallet/presentation/wallet_page_widgets.h"
 
+#include "app/navigation/app_router.h"
 #include "app/theme_service.h"
+#include "shared/presentation/shared_action_bar.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -8,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -55,6 +58,23 @@ QColor walletSuccessColor() {
     return success.isValid() ? success : QColor(0x2E, 0x7D, 0x32);
 }
 
+QWidget *walletBackButton(QWidget *page, QWidget *bar, const QString &objectName) {
+    const QPointer<QWidget> guard(page);
+    auto *back = new SharedAppBarBackButton([guard] {
+        if (!guard) return;
+        if (AppRouter *router = AppRouter::of(guard); router && router->canPop()) router->pop();
+    }, std::nullopt, bar);
+    back->setObjectName(objectName);
+    back->setAccessibleName(back->toolTip());
+    back->hide();
+    return back;
+}
+
+void walletShowBack(QWidget *page, QWidget *back) {
+    const AppRouter *router = AppRouter::of(page);
+    back->setVisible(router && router->canPop());
+}
+
 QScrollArea *walletScrollArea(QWidget *parent) {
     auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
@@ -85,7 +105,7 @@ void walletSetBody(QScrollArea *scroll, const QList<QWidget *> &sections, bool c
 
 WalletMetricTile::WalletMetricTile(const QString &icon, const QString &label, const QString &value, const QString &caption,
                                    std::optional<QColor> valueColor, QWidget *parent)
-    : QWidget(parent) {
+    : QWidget(parent), _label(label), _valueFull(value) {
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
@@ -96,17 +116,19 @@ WalletMetricTile::WalletMetricTile(const QString &icon, const QString &label, co
     mark->setFixedSize(16, 16);
     mark->setPixmap(sharedLineIcon(icon, colors.primary, 16).pixmap(16, 16));
     head->addWidget(mark);
-    auto *name = walletLabel({}, "labelMedium", this);
-    name->setWordWrap(false);
-    name->setText(name->fontMetrics().elidedText(label, Qt::ElideRight, 200));
-    walletTint(name, colors.onSurfaceVariant);
-    head->addWidget(name, 1);
+    _name = walletLabel(label, "labelMedium", this);
+    _name->setWordWrap(false);
+    // One line each, cut to the width the tile gets (see resizeEvent).
+    _name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    walletTint(_name, colors.onSurfaceVariant);
+    head->addWidget(_name, 1);
     column->addLayout(head);
     _value = walletLabel({}, "headlineSmall", this);
     _value->setWordWrap(false);
     QFont bold = _value->font();
     bold.setBold(true);
     _value->setFont(bold);
+    _value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _value->setText(value);
     _value->setToolTip(value);
     if (valueColor) walletTint(_value, *valueColor);
@@ -119,7 +141,14 @@ WalletMetricTile::WalletMetricTile(const QString &icon, const QString &label, co
     setAccessibleName(label + QStringLiteral(": ") + value + (caption.isEmpty() ? QString() : QLatin1Char(' ') + caption));
 }
 
-QString WalletMetricTile::valueText() const { return _value->text(); }
+QString WalletMetricTile::valueText() const { return _valueFull; }
+
+void WalletMetricTile::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    const int room = std::max(0, width() - 28);
+    _name->setText(_name->fontMetrics().elidedText(_label, Qt::ElideRight, std::max(0, room - 22)));
+    _value->setText(_value->fontMetrics().elidedText(_valueFull, Qt::ElideRight, room));
+}
 
 void WalletMetricTile::paintEvent(QPaintEvent *) {
     const SharedSchemeColors colors = SharedSchemeColors::of(this);

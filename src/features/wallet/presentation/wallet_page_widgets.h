@@ -22,6 +22,9 @@ QLabel *walletFigure(const QString &text, std::optional<QColor> color);
 QColor walletErrorColor();
 QColor walletSuccessColor();
 QScrollArea *walletScrollArea(QWidget *parent);
+// The app bar's back button, hidden until walletShowBack finds a page to go back to.
+QWidget *walletBackButton(QWidget *page, QWidget *bar, const QString &objectName);
+void walletShowBack(QWidget *page, QWidget *back);
 // Replaces the scroll area's content with the sections, 16 apart, centred and at most 720
 // wide; `centred` puts a lone progress ring in the middle.
 void walletSetBody(QScrollArea *scroll, const QList<QWidget *> &sections, bool centred);
@@ -37,8 +40,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QString _label;
+    QString _valueFull;
+    QLabel *_name = nullptr;
     QLabel *_value = nullptr;
 };
 
