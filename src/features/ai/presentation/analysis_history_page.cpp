@@ -7,6 +7,7 @@
 #include "features/ai/data/analysis_history_service.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/ai/presentation/ai_review_support.h"
+#include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -447,7 +448,8 @@ AnalysisRunDetails::AnalysisRunDetails(AiAnalysisRun run, std::shared_ptr<WholeB
     };
     if (metrics.cost.toDouble() > 0) rows.append({MessageKeys::historyCost, AnalysisHistoryFormat::formatCost(metrics.cost.toDouble())});
     const QString error = _run.error.value_or(QString());
-    if (!error.isEmpty()) rows.append({MessageKeys::historyError, error});
+    // The stored error is the runner's own text or a gateway code; it is shown in the interface language.
+    if (!error.isEmpty()) rows.append({MessageKeys::historyError, aiRunNoticeText(aiDisplayErrorMessage(error, error))});
     for (const auto &[label, value] : rows) {
         auto *line = aiReviewLabel(historyValue(aiReviewText(label), value), content);
         line->setObjectName(QStringLiteral("analysis-run-detail-row"));
