@@ -134,10 +134,16 @@ Reply fakeMessageGet(FakeBackEnd &backEnd, FakeMessageModel &model, const FakeRe
     for (const Json &message : model.messages) {
         const QString from = fakeText(message, "fromid");
         const QString to = fakeText(message, "toid");
-        if (from != me && to != me) continue;
         if (!fakeTypeMatches(message, request)) continue;
-        // A conversation holds both directions.
-        if (!peer.isEmpty() && (from == me ? to : from) != peer) continue;
+        const bool direct = messageTypeFromWire(fakeText(message, "type")) == MessageType::private_;
+        if (peer.isEmpty()) {
+            // Activity and notices are what the user received; direct messages go both ways.
+            if (to != me && !(direct && from == me)) continue;
+        } else {
+            // A conversation holds both directions.
+            if (from != me && to != me) continue;
+            if ((from == me ? to : from) != peer) continue;
+        }
         matching.append(message);
     }
     return FakeBackEnd::json(fakePage(fakeNewestFirst(matching), fakeNumber(request, "start", 0), fakeNumber(request, "limit", 20)));

@@ -6,10 +6,23 @@
 #include "features/message/application/message_unread_controller.h"
 #include "features/message/data/inkvale_message_repository.h"
 #include "features/message/domain/composite_message_route_resolver.h"
+#include "features/message/presentation/message_center_page.h"
 #include "features/social_core/data/inkvale_social_client.h"
+#include "app/shell/app_clipboard_service.h"
 #include "features/user/application/user_session_controller.h"
+#include "features/user/application/user_session_notifier.h"
 
 namespace inkvale {
+
+MessageScreenServices messageScreenServicesOf(AppServiceRegistry &registry) {
+    MessageScreenServices services;
+    services.repository = registry.get<MessageRepository>();
+    services.routeResolver = registry.get<CompositeMessageRouteResolver>();
+    services.actionProvider = registry.get<CompositeMessageActionProvider>();
+    services.unread = registry.get<MessageUnreadNotifier>();
+    if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
+    return services;
+}
 
 AppManifest MessageAppModule::manifest() const {
     return {QStringLiteral("message"), QStringLiteral("消息中心"), QStringLiteral("/messages"),
@@ -63,7 +76,11 @@ QCoro::Task<> MessageAppModule::registerServices(AppServiceRegistry &registry) {
 
 QList<AppRouteSpec> MessageAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
-    routes << AppRouteStandInPage::route(QStringLiteral("message-center"), QStringLiteral("/messages"));
+    routes << AppRouteSpec{MessageCenterPage::routeName, QStringLiteral("/messages"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                               return new MessageCenterPage(messageScreenServicesOf(registry),
+                                                            registry.get<UserSessionNotifier>());
+                           }};
     routes << AppRouteStandInPage::route(PrivateMessageRouteResolver::routeName, QStringLiteral("/messages/private/:peerId"));
     return routes;
 }

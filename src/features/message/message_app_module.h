@@ -4,13 +4,18 @@
 
 namespace inkvale {
 
+struct MessageScreenServices;
+
+// What the message pages take from the registry.
+MessageScreenServices messageScreenServicesOf(AppServiceRegistry &registry);
+
 // The message centre: the repository over the shared back-end client, the route composites,
 // the unread counter and the message routes.
 class MessageAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
-    // Pages still to come show the stand-in at their final addresses.
+    // The centre, and the conversation's stand-in until its page comes.
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
     QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;
     int shellBranch() const override { return 4; }

@@ -1,0 +1,423 @@
+#include "features/message/presentation/message_list_tab.h"
+
+#include "app/diagnostics/app_diagnostics.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_clock.h"
+#include "app/platform/app_tasks.h"
+#include "app/shell/app_snack_bar.h"
+#include "app/theme_service.h"
+#include "features/message/application/message_unread_notifier.h"
+#include "features/message/data/message_repository.h"
+#include "features/message/domain/composite_message_route_resolver.h"
+#include "features/message/presentation/message_line_icons.h"
+#include "features/message/presentation/message_tile.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
+#include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_feature_page.h"
+#include "shared/presentation/shared_progress_ring.h"
+#include "shared/presentation/shared_text.h"
+#include "shared/presentation/user_avatar.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace inkvale {
+
+namespace {
+
+QLabel *messageSectionLabel(const QString &text, const char *name) {
+    auto *label = new QLabel(text);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setProperty("appText", QStringLiteral("labelLarge"));
+    label->setContentsMargins(4, 8, 4, 0);
+    return label;
+}
+
+QList<std::pair<QString, QString>> messageQueryList(const QHash<QString, QString> &parameters) {
+    QList<std::pair<QString, QString>> query;
+    QStringList keys = parameters.keys();
+    keys.sort();
+    for (const QString &key : keys) query.append({key, parameters.value(key)});
+    return query;
+}
+
+} // namespace
+
+MessageListTab::MessageListTab(MessageType type, QString userId, MessageScreenServices services, int refreshSeed,
+                               QString emptyText, QWidget *parent)
+    : QWidget(parent),
+      _type(type),
+      _userId(std::move(userId)),
+      _services(std::move(services)),
+      _refreshSeed(refreshSeed),
+      _emptyText(std::move(emptyText)) {
+    setObjectName(type == MessageType::trend ? QStringLiteral("message-trend-tab") : QStringLiteral("message-system-tab"));
+    if (!_services.clock) _services.clock = AppClock::system();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("message-list-scroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    layout->addWidget(_scroll);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MessageListTab::_onScroll);
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
+    connectRetranslate(this, [this] { _render(); });
+    _startLoad();
+}
+
+QString MessageListTab::_trimmedUserId() const { return TextRules::trim(_userId); }
+
+QList<MessageTile *> MessageListTab::tiles() const {
+    return _scroll->widget() ? _scroll->widget()->findChildren<MessageTile *>() : QList<MessageTile *>{};
+}
+
+void MessageListTab::setRefreshSeed(int seed) {
+    if (seed == _refreshSeed) return;
+    _refreshSeed = seed;
+    detachTask(_onRefresh(), QStringLiteral("message"));
+}
+
+QCoro::Task<> MessageListTab::refresh() { co_await _onRefresh(); }
+
+void MessageListTab::_startLoad() { detachTask(_loadMessages(), QStringLiteral("message")); }
+
+QCoro::Task<> MessageListTab::_loadMessages() {
+    const QPointer<MessageListTab> self(this);
+    const std::shared_ptr<MessageRepository> repository = _services.repository;
+    const quint64 generation = _generation;
+    _loading = true;
+    _render();
+    if (!repository) co_return;
+    MessageQuery query;
+    query.start = _offset;
+    query.limit = pageSize;
+    query.type = _type;
+    const MessagePage page = co_await repository->fetchMessages(query);
+    // A reload since this request started owns the list now.
+    if (!self || self->_generation != generation) co_return;
+    self->_items.append(page.items);
+    self->_offset += pageSize;
+    self->_hasMore = page.hasMore;
+    self->_loading = false;
+    self->_render();
+    self->_markReadOnOpen();
+}
+
+QCoro::Task<> MessageListTab::_onRefresh() {
+    ++_generation;
+    _items.clear();
+    _offset = 0;
+    _hasMore = true;
+    _readMarkedOnOpen = false;
+    co_await _loadMessages();
+}
+
+void MessageListTab::_onScroll(int value) {
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    if (value >= bar->maximum() - 200 && !_loading && _hasMore) _startLoad();
+}
+
+void MessageListTab::_markReadOnOpen() {
+    if (_readMarkedOnOpen) return;
+    _readMarkedOnOpen = true;
+    if (_trimmedUserId().isEmpty() || !_services.unread) return;
+    detachTask(_services.unread->markAllRead(_type), QStringLiteral("message"));
+}
+
+QList<MessageAggregate> MessageListTab::_aggregate(const QList<MessageItem> &messages) const {
+    if (_type == MessageType::trend) return aggregateTrend(messages);
+    QList<MessageAggregate> single;
+    single.reserve(messages.size());
+    for (const MessageItem &message : messages) single.append(MessageAggregate{message, {}});
+    return single;
+}
+
+std::optional<QString> MessageListTab::_pendingHintFor(const MessageItem &message,
+                                                       const QList<MessageSheetAction> &actions) const {
+    if (_handledIds.contains(message.id)) return appText(MessageKeys::messageActionDone);
+    const bool pending = std::any_of(actions.begin(), actions.end(), [](const MessageSheetAction &action) { return action.isPrimary; });
+    if (pending) return appText(MessageKeys::messagePendingHint);
+    return std::nullopt;
+}
+
+QList<MessageSheetAction> MessageListTab::_sheetActions(const MessageItem &message) {
+    QList<MessageSheetAction> actions;
+    const QPointer<MessageListTab> self(this);
+    if (!_handledIds.contains(message.id) && _services.actionProvider) {
+        const QList<MessageActionSpec> specs = _services.actionProvider->actionsFor(message);
+        for (const MessageActionSpec &spec : specs) {
+            MessageSheetAction action;
+            const bool approve = spec.kind == MessageActionKind::approve;
+            action.label = appText(approve ? MessageKeys::messageActionApprove : MessageKeys::messageActionReject);
+            action.icon = approve ? QStringLiteral("approve") : QStringLiteral("reject");
+            action.isPrimary = approve;
+            action.name = approve ? QStringLiteral("message-action-approve") : QStringLiteral("message-action-reject");
+            action.onSelected = [self, message, spec]() -> QCoro::Task<> {
+                if (self) co_await self->_runAction(message, spec);
+            };
+            actions.append(action);
+        }
+    }
+    if (!message.isRead) {
+        MessageSheetAction action;
+        action.label = appText(MessageKeys::messageMarkRead);
+        action.icon = QStringLiteral("markRead");
+        action.name = QStringLiteral("message-action-mark-read");
+        action.onSelected = [self, message]() -> QCoro::Task<> {
+            if (self) co_await self->_markRead(message);
+        };
+        actions.append(action);
+    }
+    if (!TextRules::isBlank(message.message)) actions.append(copyMessageAction(this, message.message, _services.clipboard));
+    MessageSheetAction remove;
+    remove.label = appText(MessageKeys::messageDelete);
+    remove.icon = QStringLiteral("delete");
+    remove.isDestructive = true;
+    remove.name = QStringLiteral("message-action-delete");
+    remove.onSelected = [self, message]() -> QCoro::Task<> {
+        if (self) co_await self->_deleteWithConfirm(message);
+    };
+    actions.append(remove);
+    return actions;
+}
+
+QCoro::Task<> MessageListTab::_runAction(MessageItem message, MessageActionSpec spec) {
+    const QPointer<MessageListTab> self(this);
+    if (_runningIds.contains(message.id)) co_return;
+    _runningIds.insert(message.id);
+    _render();
+    const std::shared_ptr<MessageRepository> repository = _services.repository;
+    const std::shared_ptr<MessageUnreadNotifier> unread = _services.unread;
+    const QString userId = _trimmedUserId();
+    try {
+        const bool done = spec.perform ? co_await spec.perform() : false;
+        if (!self) co_return;
+        self->_runningIds.remove(message.id);
+        if (done) self->_handledIds.insert(message.id);
+        self->_render();
+        if (!done) co_return;
+        if (!userId.isEmpty() && !message.isRead && repository) {
+            const bool marked = co_await repository->markAsRead(message.id, userId);
+            if (!self) co_return;
+            if (marked) {
+                self->_patchRead(message.id);
+                self->_render();
+            }
+        }
+        if (unread) co_await unread->refresh();
+    } catch (...) {
+        if (!self) co_return;
+        self->_runningIds.remove(message.id);
+        self->_render();
+        AppSnackBar::show(self, appText(MessageKeys::messageActionFailed));
+    }
+}
+
+QCoro::Task<> MessageListTab::_markRead(MessageItem message) {
+    const QString userId = _trimmedUserId();
+    if (userId.isEmpty() || TextRules::isBlank(message.id) || !_services.repository) co_return;
+    const QPointer<MessageListTab> self(this);
+    const std::shared_ptr<MessageUnreadNotifier> unread = _services.unread;
+    const bool marked = co_await _services.repository->markAsRead(message.id, userId);
+    if (!self) co_return;
+    if (!marked) {
+        AppSnackBar::show(self, appText(MessageKeys::messageActionFailed));
+        co_return;
+    }
+    self->_patchRead(message.id);
+    self->_render();
+    if (unread) co_await unread->refresh();
+}
+
+void MessageListTab::_patchRead(const QString &id) {
+    for (MessageItem &item : _items) {
+        if (item.id != id) continue;
+        item = item.copyWith(true);
+        return;
+    }
+}
+
+void MessageListTab::_openMessage(const MessageItem &message) {
+    detachTask(_markRead(message), QStringLiteral("message"));
+    if (!_services.routeResolver) return;
+    const std::optional<MessageRouteTarget> target = _services.routeResolver->resolve(message);
+    if (!target) return;
+    AppRouter *router = AppRouter::of(this);
+    if (!router) return;
+    QString location;
+    try {
+        location = router->namedLocation(target->name, target->pathParameters, messageQueryList(target->queryParameters));
+    } catch (const std::exception &) {
+        // A route no module declares: nothing to open.
+        AppDiagnostics::debugConsole(QStringLiteral("[message] no route ") + target->name);
+        return;
+    }
+    router->push(location);
+}
+
+QCoro::Task<> MessageListTab::_deleteWithConfirm(MessageItem message) {
+    const QPointer<MessageListTab> self(this);
+    const bool confirmed = co_await confirmMessageDelete(this);
+    if (!self || !confirmed) co_return;
+    const QString userId = self->_trimmedUserId();
+    if (userId.isEmpty() || TextRules::isBlank(message.id) || !self->_services.repository) co_return;
+    const std::shared_ptr<MessageRepository> repository = self->_services.repository;
+    try {
+        co_await repository->deleteMessage(message.id);
+    } catch (...) {
+        if (self) AppSnackBar::show(self, appText(MessageKeys::messageDeleteFailed));
+        co_return;
+    }
+    if (!self) co_return;
+    self->_items.removeIf([&message](const MessageItem &item) { return item.id == message.id; });
+    self->_render();
+}
+
+MessageTile *MessageListTab::_buildTile(const MessageAggregate &aggregate, bool unread) {
+    const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+    const MessageItem &message = aggregate.representative();
+    const MessageTileText text = messageTileText(aggregate);
+    const QPointer<MessageListTab> self(this);
+
+    MessageTileSpec spec;
+    spec.title = text.title;
+    spec.timeText = formatMessageTime(message.created, *_services.clock);
+    spec.tone = messageToneFor(message.event);
+    spec.isUnread = unread;
+    switch (text.body) {
+    case MessageTileText::Body::none: break;
+    case MessageTileText::Body::text: {
+        auto *body = new SharedText(text.bodyText, sharedTextFont(SharedTextRole::bodyMedium), scheme.onSurfaceVariant,
+                                    text.bodyLines);
+        body->setObjectName(QStringLiteral("message-body-text"));
+        body->setColorSource([] { return ThemeService::instance()->theme().scheme.onSurfaceVariant; });
+        spec.body = body;
+        spec.description = text.bodyText;
+        break;
+    }
+    case MessageTileText::Body::message: {
+        spec.body = buildMessageBody(message, [self, message](const QString &) {
+            if (self) self->_openMessage(message);
+        });
+        spec.description = message.message;
+        const std::optional<MessageParty> subject = message.payload ? message.payload->subject : std::nullopt;
+        if (subject && !subject->name.isEmpty()) spec.description += QLatin1Char(' ') + subject->name;
+        break;
+    }
+    }
+    const std::optional<QString> picture =
+        message.picture.isEmpty() ? std::nullopt : std::optional<QString>(message.picture);
+    spec.leading = new UserCircleAvatar(message.fromName, picture, 20,
+                                        messageLineIcon(messageIconFor(message.event), scheme.onPrimaryContainer, 20));
+    const QList<MessageSheetAction> actions = aggregate.isGroup() ? QList<MessageSheetAction>{} : _sheetActions(message);
+    spec.pendingHint = _pendingHintFor(message, actions);
+    spec.onTap = [self, message] {
+        if (self) self->_openMessage(message);
+    };
+    if (!actions.isEmpty()) {
+        spec.onLongPress = [self, actions] {
+            if (self) detachTask(showMessageActionSheet(self, actions), QStringLiteral("message"));
+        };
+    }
+    auto *tile = new MessageTile(std::move(spec));
+    tile->setProperty("messageId", message.id);
+    tile->setProperty("messageCount", qint64(aggregate.count()));
+    return tile;
+}
+
+void MessageListTab::_render() {
+    // The keyboard stays on the message it was on when the list is built again.
+    QString focusedId;
+    if (QWidget *focused = focusWidget(); focused && qobject_cast<MessageTile *>(focused)) {
+        focusedId = focused->property("messageId").toString();
+    }
+    QScrollBar *bar = _scroll->verticalScrollBar();
+    const int scrolled = bar->value();
+    const QSignalBlocker quiet(bar);
+
+    auto *column = new QWidget;
+    column->setObjectName(QStringLiteral("message-list-content"));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(8);
+
+    if (_items.isEmpty() && _loading) {
+        layout->addStretch(1);
+        auto *spinner = new SharedProgressRing(32, QColor(), column);
+        spinner->setObjectName(QStringLiteral("message-list-loading"));
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+        layout->addStretch(2);
+    } else if (_items.isEmpty()) {
+        auto *empty = new QLabel(_emptyText, column);
+        empty->setObjectName(QStringLiteral("message-list-empty"));
+        empty->setTextFormat(Qt::PlainText);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setWordWrap(true);
+        empty->setProperty("appText", QStringLiteral("bodyLarge"));
+        empty->setContentsMargins(0, 48, 0, 0);
+        layout->addWidget(empty);
+        layout->addStretch(1);
+    } else {
+        QList<MessageItem> unread;
+        QList<MessageItem> read;
+        for (const MessageItem &item : _items) (item.isRead ? read : unread).append(item);
+        if (!unread.isEmpty()) {
+            layout->addWidget(messageSectionLabel(appText(MessageKeys::messageSectionUnread), "message-section-unread"));
+            for (const MessageAggregate &aggregate : _aggregate(unread)) layout->addWidget(_buildTile(aggregate, true));
+        }
+        if (!read.isEmpty()) {
+            layout->addWidget(messageSectionLabel(appText(MessageKeys::messageSectionRecent), "message-section-recent"));
+            for (const MessageAggregate &aggregate : _aggregate(read)) layout->addWidget(_buildTile(aggregate, false));
+        }
+        if (_hasMore) {
+            auto *footer = new QWidget(column);
+            footer->setObjectName(QStringLiteral("message-list-footer"));
+            auto *footerLayout = new QVBoxLayout(footer);
+            footerLayout->setContentsMargins(0, 12, 0, 12);
+            if (_loading) {
+                footerLayout->addWidget(new SharedProgressRing(20, QColor(), footer), 0, Qt::AlignCenter);
+            } else {
+                auto *more = new QPushButton(appText(MessageKeys::messageLoadMore), footer);
+                more->setObjectName(QStringLiteral("message-load-more"));
+                more->setAccessibleName(more->text());
+                more->setProperty("appButton", QStringLiteral("tonal"));
+                more->setCursor(Qt::PointingHandCursor);
+                const QPointer<MessageListTab> self(this);
+                connect(more, &QPushButton::clicked, this, [self] {
+                    if (self && !self->_loading) self->_startLoad();
+                });
+                footerLayout->addWidget(more, 0, Qt::AlignCenter);
+            }
+            layout->addWidget(footer);
+        }
+        layout->addStretch(1);
+    }
+
+    // Later: the old content may hold the button whose click is running this.
+    if (QWidget *old = _scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    _scroll->setWidget(new SharedFeaturePageBody(column));
+    bar->setValue(scrolled);
+    if (!focusedId.isNull()) {
+        for (MessageTile *tile : tiles()) {
+            if (tile->property("messageId").toString() != focusedId) continue;
+            tile->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
+}
+
+} // namespace inkvale

@@ -1,0 +1,557 @@
+#include "app/diagnostics/app_diagnostics.h"
+#include "app/modular/app_registry.h"
+#include "app/modular/app_service_registry.h"
+#include "app/navigation/app_router.h"
+#include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
+#include "fake_back_end.h"
+#include "features/community/community_app_module.h"
+#include "features/library/library_app_module.h"
+#include "features/message/application/message_unread_notifier.h"
+#include "features/message/message_app_module.h"
+#include "features/message/presentation/message_center_page.h"
+#include "features/message/presentation/message_tile.h"
+#include "features/user/application/inkvale_user_session_controller.h"
+#include "features/user/domain/user_auth_feature_config.h"
+#include "features/user/user_app_module.h"
+#include "l10n/message_keys.h"
+#include "shared_kit_test_support.h"
+#include "test_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+using namespace inkvale::test;
+
+namespace {
+
+// What a feature would contribute: actions on join requests and a route for "/nowhere".
+struct TestContributions {
+    std::function<QCoro::Task<bool>()> perform;
+    int performed = 0;
+};
+
+class TestActions final : public MessageActionProvider {
+public:
+    explicit TestActions(std::shared_ptr<TestContributions> state) : _state(std::move(state)) {}
+    QList<MessageActionSpec> actionsFor(const MessageItem &message) const override {
+        if (message.event != MessageEvent::socialCommunityJoinRequested) return {};
+        const std::shared_ptr<TestContributions> state = _state;
+        const auto run = [state]() -> QCoro::Task<bool> {
+            ++state->performed;
+            co_return co_await state->perform();
+        };
+        return {MessageActionSpec{MessageActionKind::approve, run}, MessageActionSpec{MessageActionKind::reject, run}};
+    }
+
+private:
+    std::shared_ptr<TestContributions> _state;
+};
+
+// A declared route no module has.
+class TestResolver final : public MessageRouteResolver {
+public:
+    std::optional<MessageRouteTarget> resolve(const MessageItem &message) const override {
+        if (message.refer != QLatin1String("nowhere")) return std::nullopt;
+        return MessageRouteTarget{QStringLiteral("nowhere"), {}, {}};
+    }
+    QStringList routeNames() const override { return {QStringLiteral("nowhere")}; }
+};
+
+class TestContributionModule final : public AppModule {
+public:
+    explicit TestContributionModule(std::shared_ptr<TestContributions> state) : _state(std::move(state)) {}
+    AppManifest manifest() const override {
+        return {QStringLiteral("test-contributions"), QStringLiteral("Test"), QStringLiteral("/"), QString()};
+    }
+    int shellBranch() const override { return 4; }
+    QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
+        registry.registerContribution<MessageActionProvider>(std::make_shared<TestActions>(_state));
+        registry.registerContribution<MessageRouteResolver>(std::make_shared<TestResolver>());
+        co_return;
+    }
+
+private:
+    std::shared_ptr<TestContributions> _state;
+};
+
+Json serverMessage(const char *id, const char *type, const char *event, const char *from, const char *fromName,
+                   qint64 created, const char *text, const char *refer, bool read) {
+    return {{"_id", id},       {"type", type},     {"event", event}, {"module", ""},     {"fromid", from},
+            {"toid", "u-1001"}, {"created", created}, {"fromname", fromName}, {"picture", ""}, {"message", text},
+            {"refer", refer},  {"isread", read ? 1 : 0}};
+}
+
+// The message centre inside its real host: the router of the library, user, community and
+// message modules (and a feature's contributions) over the fake back end.
+class MessageCenterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backEnd.accounts().seedDemo();
+        UserBackendAddresses addresses;
+        addresses.apiBaseUrl = backEnd.baseUrl();
+        addresses.devApiBaseUrl = backEnd.baseUrl();
+        auto config = std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses,
+                                                              QLocale(QLocale::English));
+        contributions->perform = []() -> QCoro::Task<bool> { co_return true; };
+        AppRegistry modules({std::make_shared<LibraryAppModule>(), std::make_shared<UserAppModule>(config),
+                             std::make_shared<CommunityAppModule>(), std::make_shared<MessageAppModule>(),
+                             std::make_shared<TestContributionModule>(contributions)},
+                            QStringLiteral("library"));
+        modules.allowEmptyShellBranches = true;
+        runtime = blockingWait(modules.bootstrap());
+        session = std::static_pointer_cast<InkvaleUserSessionController>(runtime->services().get<UserSessionController>());
+        unread = runtime->services().get<MessageUnreadNotifier>();
+        blockingWait(unread->init(runtime->services().get<MessageRepository>()));
+        window.resize(760, 760);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(runtime->router()->view());
+        window.show();
+    }
+    void TearDown() override {
+        window.close();
+        blockingWait(runtime->dispose());
+        ThemeService::instance()->apply(AppAppearanceState::defaults());
+    }
+
+    // Signs in and, unless told otherwise, has the counter poll for the writer.
+    void signIn(bool withCounts = true) {
+        ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
+        if (withCounts) unread->setUserId(session->state().identity->id);
+    }
+    MessageCenterPage *openCenter() {
+        runtime->router()->push(QStringLiteral("/messages"));
+        MessageCenterPage *page = nullptr;
+        waitUntil([&] {
+            QWidget *current = runtime->router()->currentPage();
+            page = qobject_cast<MessageCenterPage *>(current);
+            if (!page && current) page = current->findChild<MessageCenterPage *>();
+            return page && page->isVisible();
+        });
+        return page;
+    }
+    // The tab once its first page is in.
+    MessageListTab *loaded(MessageCenterPage *page, MessageType type) {
+        MessageListTab *tab = nullptr;
+        waitUntil([&] {
+            tab = page->listTab(type);
+            return tab && !tab->isLoading();
+        });
+        return tab;
+    }
+    static MessageTile *tile(MessageListTab *tab, const QString &id) {
+        for (MessageTile *each : tab->tiles()) {
+            if (each->property("messageId").toString() == id) return each;
+        }
+        return nullptr;
+    }
+    static QStringList tileTitles(MessageListTab *tab) {
+        QStringList titles;
+        for (MessageTile *each : tab->tiles()) titles << each->titleText();
+        return titles;
+    }
+    QList<FakeRequest> messageGets(const char *key, const char *value) const {
+        QList<FakeRequest> found;
+        for (const FakeRequest &request : backEnd.requests(QStringLiteral("GET"), QStringLiteral("/message"))) {
+            if (request.queryValues(QLatin1String(key)) == QStringList{QLatin1String(value)}) found << request;
+        }
+        return found;
+    }
+    // The list requests of one type (the count requests name no "start").
+    QList<FakeRequest> listGets(const char *type) const {
+        QList<FakeRequest> found;
+        for (const FakeRequest &request : messageGets("type", type)) {
+            if (!request.queryValues(QStringLiteral("start")).isEmpty()) found << request;
+        }
+        return found;
+    }
+    QStringList snackBars() const {
+        QStringList texts;
+        for (QLabel *label : window.findChildren<QLabel *>(QStringLiteral("appSnackBar"))) texts << label->text();
+        return texts;
+    }
+    void clearSnackBars() { qDeleteAll(window.findChildren<QLabel *>(QStringLiteral("appSnackBar"))); }
+    // Runs the named entry of the message's sheet, as choosing it there does.
+    void choose(MessageListTab *tab, const MessageItem &message, const QString &name) {
+        for (const MessageSheetAction &action : tab->_sheetActions(message)) {
+            if (action.name == name) {
+                detachTask(action.onSelected(), QStringLiteral("test"));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no action " << name.toStdString();
+    }
+    MessageItem item(MessageListTab *tab, const QString &id) {
+        for (const MessageItem &each : tab->items()) {
+            if (each.id == id) return each;
+        }
+        ADD_FAILURE() << "no item " << id.toStdString();
+        return {};
+    }
+    // Answers the delete confirmation that is open.
+    bool answerDelete(bool confirm) {
+        QPushButton *button = nullptr;
+        waitUntil([&] {
+            button = window.findChild<QPushButton *>(confirm ? QStringLiteral("message-delete-confirm")
+                                                             : QStringLiteral("message-delete-cancel"));
+            return button && button->isVisible();
+        });
+        if (!button) return false;
+        button->click();
+        return true;
+    }
+
+    TempDataRoot root;
+    LocaleScope locale{QStringLiteral("en")};
+    FakeBackEnd backEnd;
+    std::shared_ptr<TestContributions> contributions = std::make_shared<TestContributions>();
+    std::shared_ptr<AppRuntime> runtime;
+    std::shared_ptr<InkvaleUserSessionController> session;
+    std::shared_ptr<MessageUnreadNotifier> unread;
+    QWidget window;
+};
+
+TEST_F(MessageCenterTest, AListPagesByTwentyMarksItsTypeReadOnceAndOpensWhatAMessageIsAbout) {
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray id = "s-" + QByteArray::number(i);
+        backEnd.messages().add(serverMessage(id.constData(), "system", "message", "", "", 1000 + i, "notice", "", false));
+    }
+    backEnd.messages().add(serverMessage("s-link", "system", "message", "", "", 900, "see", "/messages/private/u-1002?peerName=Bank", true));
+    backEnd.messages().add(serverMessage("s-nowhere", "system", "message", "", "", 800, "odd", "nowhere", true));
+    signIn();
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    page->setCurrentIndex(1);
+    MessageListTab *tab = loaded(page, MessageType::notification);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->items().size(), 7);
+    EXPECT_EQ(tab->offset(), 20);
+    EXPECT_FALSE(tab->hasMore());
+    EXPECT_FALSE(tab->findChild<QWidget *>(QStringLiteral("message-list-footer")));
+    const QList<FakeRequest> lists = listGets("system");
+    ASSERT_FALSE(lists.isEmpty());
+    EXPECT_EQ(lists.first().queryItems,
+              (QList<std::pair<QString, QString>>{{QStringLiteral("start"), QStringLiteral("0")},
+                                                 {QStringLiteral("limit"), QStringLiteral("20")},
+                                                 {QStringLiteral("type"), QStringLiteral("system")},
+                                                 {QStringLiteral("uid"), QStringLiteral("u-1001")}}));
+    // The server marks the tab's type read once per load; the loaded flags stay as they came.
+    ASSERT_TRUE(waitUntil([&] { return !messageGets("allread", "1").isEmpty(); }));
+    QTest::qWait(50);
+    int systemMarks = 0;
+    for (const FakeRequest &request : messageGets("allread", "1")) {
+        if (request.queryValues(QStringLiteral("type")) == QStringList{QStringLiteral("system")}) ++systemMarks;
+    }
+    EXPECT_EQ(systemMarks, 1);
+    EXPECT_TRUE(tab->findChild<QLabel *>(QStringLiteral("message-section-unread")));
+    EXPECT_TRUE(tab->findChild<QLabel *>(QStringLiteral("message-section-recent")));
+
+    // A read message is marked again and its conversation opens, with the sender's name only
+    // as the link's query gave it.
+    backEnd.clearLog();
+    tile(tab, QStringLiteral("s-link"))->activate();
+    ASSERT_TRUE(waitUntil([&] { return runtime->router()->currentLocation().startsWith(QStringLiteral("/messages/private/")); }));
+    EXPECT_EQ(runtime->router()->currentLocation(), QStringLiteral("/messages/private/u-1002?peerName=Bank"));
+    ASSERT_TRUE(waitUntil([&] { return !messageGets("id", "s-link").isEmpty(); }));
+    runtime->router()->pop();
+
+    // A declared route that no module has opens nothing, and the program goes on.
+    const QString before = runtime->router()->currentLocation();
+    tile(tab, QStringLiteral("s-nowhere"))->activate();
+    QTest::qWait(50);
+    EXPECT_EQ(runtime->router()->currentLocation(), before);
+
+    // Twenty-one: the footer offers more, and the next page starts at 20.
+    for (int i = 0; i < 14; ++i) {
+        const QByteArray id = "t-" + QByteArray::number(i);
+        backEnd.messages().add(serverMessage(id.constData(), "system", "message", "", "", 100 + i, "older", "", true));
+    }
+    blockingWait(tab->refresh());
+    EXPECT_EQ(tab->items().size(), 20);
+    EXPECT_TRUE(tab->hasMore());
+    auto *more = tab->findChild<QPushButton *>(QStringLiteral("message-load-more"));
+    ASSERT_TRUE(more);
+    backEnd.clearLog();
+    more->click();
+    ASSERT_TRUE(waitUntil([&] { return tab->items().size() == 21 && !tab->isLoading(); }));
+    EXPECT_EQ(listGets("system").first().queryValues(QStringLiteral("start")), QStringList{QStringLiteral("20")});
+    EXPECT_EQ(tab->offset(), 40);
+    EXPECT_FALSE(tab->hasMore());
+}
+
+TEST_F(MessageCenterTest, ARefreshWhileAPageIsOnItsWayGivesOneSetOfTiles) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    // No counts on the way: held answers would take the connections the lists need.
+    signIn(false);
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), true);
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    MessageListTab *tab = page->listTab(MessageType::trend);
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(waitUntil([&] { return listGets("trend").size() == 1; }));
+    EXPECT_TRUE(tab->findChild<QWidget *>(QStringLiteral("message-list-loading")));
+    page->refreshShownTab();
+    ASSERT_TRUE(waitUntil([&] { return listGets("trend").size() == 2; }));
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+    backEnd.server().releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(tab->items().size(), 3);
+    EXPECT_EQ(tab->offset(), 20);
+}
+
+TEST_F(MessageCenterTest, AFoldedGroupTappedMovesOnlyItsFirstMessage) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn();
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    MessageListTab *tab = loaded(page, MessageType::trend);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tileTitles(tab), (QStringList{QStringLiteral("沈砚 and others (2)"), QStringLiteral("沈砚")}));
+    MessageTile *group = tab->tiles().first();
+    EXPECT_FALSE(group->hasActions()) << "a folded group offers no actions";
+    const QString first = group->property("messageId").toString();
+    group->activate();
+    ASSERT_TRUE(waitUntil([&] { return item(tab, first).isRead; }));
+    // Unread: the rest of the group alone; recent: the tapped one and the follow.
+    EXPECT_EQ(tileTitles(tab), (QStringList{QStringLiteral("顾言"), QStringLiteral("沈砚"), QStringLiteral("沈砚")}));
+    EXPECT_EQ(messageGets("read", "1").size(), 1);
+}
+
+TEST_F(MessageCenterTest, ApproveRejectMarkReadAndDeleteChangeTheListOnlyAfterTheServerConfirmed) {
+    backEnd.messages().add(serverMessage("j-1", "system", "social.community.join.requested", "u-1002", "沈砚", 3000,
+                                         "wants to join", "c-1", false));
+    backEnd.messages().add(serverMessage("j-2", "system", "social.community.join.requested", "u-1002", "沈砚", 2000,
+                                         "wants to join too", "c-1", false));
+    backEnd.messages().add(serverMessage("n-1", "system", "message", "", "", 1000, "a notice", "", false));
+    signIn();
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    page->setCurrentIndex(1);
+    MessageListTab *tab = loaded(page, MessageType::notification);
+    ASSERT_TRUE(tab);
+    const auto chip = [&](const char *id) {
+        auto *label = tile(tab, QLatin1String(id))->findChild<QLabel *>(QStringLiteral("message-tile-pending"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(chip("j-1"), appText(MessageKeys::messagePendingHint));
+    EXPECT_EQ(chip("n-1"), QString());
+    QStringList names;
+    for (const MessageSheetAction &action : tab->_sheetActions(item(tab, QStringLiteral("j-1")))) names << action.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("message-action-approve"), QStringLiteral("message-action-reject"),
+                                  QStringLiteral("message-action-mark-read"), QStringLiteral("message-action-copy"),
+                                  QStringLiteral("message-action-delete")}));
+
+    // Declined by the feature: nothing changes and nothing is said.
+    contributions->perform = []() -> QCoro::Task<bool> { co_return false; };
+    choose(tab, item(tab, QStringLiteral("j-1")), QStringLiteral("message-action-approve"));
+    ASSERT_TRUE(waitUntil([&] { return contributions->performed == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(chip("j-1"), appText(MessageKeys::messagePendingHint));
+    EXPECT_TRUE(snackBars().isEmpty());
+    // Thrown: the failure is said and the actions stay.
+    contributions->perform = []() -> QCoro::Task<bool> {
+        throw StateError(QStringLiteral("refused"));
+        co_return true;
+    };
+    choose(tab, item(tab, QStringLiteral("j-1")), QStringLiteral("message-action-approve"));
+    ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageActionFailed)); }));
+    EXPECT_EQ(chip("j-1"), appText(MessageKeys::messagePendingHint));
+    // Done: handled, marked read on the server, moved to the recent section, no more actions.
+    contributions->perform = []() -> QCoro::Task<bool> { co_return true; };
+    choose(tab, item(tab, QStringLiteral("j-1")), QStringLiteral("message-action-approve"));
+    ASSERT_TRUE(waitUntil([&] { return item(tab, QStringLiteral("j-1")).isRead; }));
+    EXPECT_EQ(chip("j-1"), appText(MessageKeys::messageActionDone));
+    EXPECT_EQ(tab->_sheetActions(item(tab, QStringLiteral("j-1"))).first().name, QStringLiteral("message-action-copy"));
+    EXPECT_FALSE(messageGets("id", "j-1").isEmpty());
+
+    // Mark read the server does not confirm (it no longer has the message): said, and the
+    // message stays unread.
+    backEnd.messages().messages.removeIf([](const Json &message) { return json::readString(message, "_id") == QStringLiteral("n-1"); });
+    clearSnackBars();
+    choose(tab, item(tab, QStringLiteral("n-1")), QStringLiteral("message-action-mark-read"));
+    ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageActionFailed)); }));
+    EXPECT_FALSE(item(tab, QStringLiteral("n-1")).isRead);
+
+    // Delete: cancelled keeps it; a failing server keeps it and says so; confirmed removes it.
+    choose(tab, item(tab, QStringLiteral("j-2")), QStringLiteral("message-action-delete"));
+    ASSERT_TRUE(answerDelete(false));
+    QTest::qWait(50);
+    EXPECT_TRUE(tile(tab, QStringLiteral("j-2")));
+    EXPECT_TRUE(backEnd.requests(QStringLiteral("DELETE"), QStringLiteral("/message/j-2")).isEmpty());
+    clearSnackBars();
+    backEnd.script(QStringLiteral("DELETE"), QStringLiteral("/message/j-2"), {FakeBackEnd::error(500, QStringLiteral("down"))});
+    choose(tab, item(tab, QStringLiteral("j-2")), QStringLiteral("message-action-delete"));
+    ASSERT_TRUE(answerDelete(true));
+    ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageDeleteFailed)); }));
+    EXPECT_TRUE(tile(tab, QStringLiteral("j-2")));
+    choose(tab, item(tab, QStringLiteral("j-2")), QStringLiteral("message-action-delete"));
+    ASSERT_TRUE(answerDelete(true));
+    ASSERT_TRUE(waitUntil([&] { return !tile(tab, QStringLiteral("j-2")); }));
+    EXPECT_EQ(backEnd.messages().byId(QStringLiteral("j-2")), nullptr);
+}
+
+TEST_F(MessageCenterTest, TheCentreFollowsTheSessionAndTheCounterAndMarksOnlyTheShownType) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    // A guest: the prompt, no tabs, no mark-all-read.
+    EXPECT_FALSE(page->isSignedIn());
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("message-login-card")));
+    EXPECT_FALSE(page->findChild<QToolButton *>(QStringLiteral("message-center-mark-all-read"))->isVisible());
+
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return page->isSignedIn() && page->tabs(); }));
+    page->setCurrentIndex(1);
+    // The dots follow the counter: the demo has unread activity, system and direct messages.
+    ASSERT_TRUE(waitUntil([&] { return unread->state().privateCount == 1; }));
+    const auto dot = [&](const char *name) {
+        auto *label = page->findChild<_UnreadTabLabel *>(QLatin1String(name));
+        return label && label->hasDot();
+    };
+    ASSERT_TRUE(waitUntil([&] { return dot("message-private-unread-tab"); }));
+    EXPECT_EQ(page->tabs()->tabBar()->accessibleTabName(2), QStringLiteral("Direct, Unread"));
+
+    // Mark all read on the system tab: only "system" is sent, then every tab loads again.
+    MessageListTab *system = loaded(page, MessageType::notification);
+    MessageListTab *trend = loaded(page, MessageType::trend);
+    ASSERT_TRUE(system && trend);
+    QTest::qWait(100);
+    backEnd.clearLog();
+    const int seed = page->refreshSeed();
+    blockingWait(page->_handleMarkAllRead());
+    EXPECT_EQ(page->refreshSeed(), seed + 1);
+    QStringList marked;
+    for (const FakeRequest &request : messageGets("allread", "1")) marked << request.queryValues(QStringLiteral("type"));
+    ASSERT_FALSE(marked.isEmpty());
+    EXPECT_EQ(marked.first(), QStringLiteral("system"));
+    ASSERT_TRUE(waitUntil([&] {
+        return !listGets("trend").isEmpty() && !system->isLoading() && !trend->isLoading();
+    }));
+    EXPECT_FALSE(dot("message-system-unread-tab"));
+
+    // Closed while the request is on its way: nothing changes.
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), true);
+    auto pending = std::make_shared<detail::TaskRaceState<void>>();
+    detail::runRace<void>(pending, page->_handleMarkAllRead());
+    ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() > 0; }));
+    // The page goes away, as a closed panel takes it.
+    delete page;
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+    backEnd.server().releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return pending->done; }));
+
+    // Signing out while open shows the prompt at once; signing in again keeps the tab.
+    runtime->router()->go(QStringLiteral("/home"));
+    page = openCenter();
+    ASSERT_TRUE(page);
+    page->setCurrentIndex(2);
+    blockingWait(session->signOut());
+    ASSERT_TRUE(waitUntil([&] { return !page->isSignedIn(); }));
+    EXPECT_FALSE(page->tabs());
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return page->isSignedIn() && page->tabs(); }));
+    EXPECT_EQ(page->tabs()->currentIndex(), 2);
+}
+
+TEST_F(MessageCenterTest, OtherPeoplesTextIsShownAsTyped) {
+    backEnd.messages().add(serverMessage("x-1", "trend", "comment", "u-1002", "<img src=file:///etc/passwd>", 5000,
+                                         "<b>bold</b>", "w-9", false));
+    signIn();
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    MessageListTab *tab = loaded(page, MessageType::trend);
+    ASSERT_TRUE(tab);
+    MessageTile *shown = tile(tab, QStringLiteral("x-1"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->titleText(), QStringLiteral("<img src=file:///etc/passwd>"));
+    for (QLabel *label : shown->findChildren<QLabel *>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+} // namespace
+
+namespace {
+
+// Every state of the centre, grabbed in both themes and languages at the panel's width and at
+// the route host's 760 (INKVALE_SCREENSHOT_DIR).
+TEST_F(MessageCenterTest, LooksInBothThemesAndLanguages) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().add(serverMessage("j-1", "system", "social.community.join.requested", "u-1002", "沈砚",
+                                         QDateTime::currentMSecsSinceEpoch(), "申请加入「雾港写作会」", "c-1", false));
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        for (const char *language : {"en", "zh"}) {
+            LocaleScope scope{QLatin1String(language)};
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+                {.presetId = QLatin1String(preset), .background = AppBackgroundSpec::noBackground()}));
+            const QString look = QStringLiteral("%1-%2").arg(QLatin1String(preset), QLatin1String(language));
+            window.resize(420, 760);
+            runtime->router()->go(QStringLiteral("/home"));
+            MessageCenterPage *page = openCenter();
+            ASSERT_TRUE(page);
+            screenshot(window, QStringLiteral("message-center-prompt-") + look);
+
+            signIn();
+            ASSERT_TRUE(waitUntil([&] { return page->isSignedIn(); }));
+            MessageListTab *trend = loaded(page, MessageType::trend);
+            ASSERT_TRUE(trend);
+            ASSERT_TRUE(waitUntil([&] { return unread->state().totalCount > 0; }));
+            screenshot(window, QStringLiteral("message-center-activity-420-") + look);
+            window.resize(760, 760);
+            QTest::qWait(30);
+            screenshot(window, QStringLiteral("message-center-activity-760-") + look);
+            page->setCurrentIndex(1);
+            MessageListTab *system = loaded(page, MessageType::notification);
+            ASSERT_TRUE(system);
+            EXPECT_EQ(page->tabs()->currentWidget(), system);
+            screenshot(window, QStringLiteral("message-center-system-760-") + look);
+            window.resize(420, 760);
+            MessageTile *request = tile(system, QStringLiteral("j-1"));
+            ASSERT_TRUE(request && request->hasActions());
+            request->openActions();
+            ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("message-action-sheet")); }));
+            QTest::qWait(300);
+            screenshot(window, QStringLiteral("message-center-sheet-") + look);
+            if (auto *frame = AppSheetFrame::topmostIn(&window)) frame->reject();
+            ASSERT_TRUE(waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
+            choose(system, item(system, QStringLiteral("j-1")), QStringLiteral("message-action-delete"));
+            ASSERT_TRUE(waitUntil([&] { return window.findChild<QPushButton *>(QStringLiteral("message-delete-cancel")); }));
+            QTest::qWait(300);
+            screenshot(window, QStringLiteral("message-center-confirm-") + look);
+            ASSERT_TRUE(answerDelete(false));
+            ASSERT_TRUE(waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
+            blockingWait(session->signOut());
+            unread->setUserId(std::nullopt);
+        }
+    }
+    // Loading and empty: the second writer has no activity.
+    LocaleScope english{QStringLiteral("en")};
+    ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("reader@example.org"), QStringLiteral("inkvale-demo"))));
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), true);
+    runtime->router()->go(QStringLiteral("/home"));
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->listTab(MessageType::trend) &&
+                                       page->listTab(MessageType::trend)->findChild<QWidget *>(QStringLiteral("message-list-loading")); }));
+    screenshot(window, QStringLiteral("message-center-loading"));
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+    backEnd.server().releaseAll();
+    MessageListTab *empty = loaded(page, MessageType::trend);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->findChild<QLabel *>(QStringLiteral("message-list-empty")));
+    screenshot(window, QStringLiteral("message-center-empty"));
+    // Tiles, buttons and tabs are named for a screen reader.
+    for (QToolButton *button : page->findChildren<QToolButton *>()) {
+        if (button->isVisible()) EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+    }
+}
+
+} // namespace
