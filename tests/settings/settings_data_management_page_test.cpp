@@ -154,6 +154,13 @@ protected:
         ASSERT_NE(target, nullptr) << name.toStdString();
         QTest::mouseClick(target, Qt::LeftButton);
     }
+    // A closed sheet is deleted later; until then its buttons could be found again.
+    bool waitSheetsGone() {
+        return waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.findChildren<AppSheetFrame *>().isEmpty();
+        });
+    }
     bool waitForToast(int count = 1) { return waitUntil([&] { return toasts->shown.size() >= count; }); }
     void seedOneWork() {
         blockingWait(registry->get<AppDatabase>()->execute(
@@ -261,6 +268,7 @@ TEST_F(SettingsDataManagementPageTest, ThePreviewSheetShowsTheArchiveAndItsConfi
     EXPECT_EQ(confirm->accessibleName(), appText(QStringLiteral("settingsDataRestoreConfirm")));
     confirm->click();
     ASSERT_TRUE(waitForToast());
+    ASSERT_TRUE(waitSheetsGone());
     EXPECT_EQ(toasts->shown, QStringList{appText(QStringLiteral("settingsDataRestoreSuccessTitle"))});
     EXPECT_EQ(closer->asked, QStringList{QStringLiteral("w1")});
     const SqlRows rows = blockingWait(registry->get<AppDatabase>()->select(QStringLiteral("SELECT id FROM story_works")));
@@ -275,6 +283,7 @@ TEST_F(SettingsDataManagementPageTest, ThePreviewSheetShowsTheArchiveAndItsConfi
     ASSERT_NE(sheetWidget(QStringLiteral("settings-restore-confirm")), nullptr);
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("settings-restore-preview-warnings")), nullptr);
     AppSheetFrame::topmostIn(&window)->reject();
+    ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildRestoreWorksTile"))->isEnabled(); }));
     writeFile(path, "not an archive");
     tap(QStringLiteral("_buildRestoreWorksTile"));
@@ -291,6 +300,7 @@ TEST_F(SettingsDataManagementPageTest, ARefusingCloserEndsTheRestoreAndTheWipeWi
     picker->file = path;
     tap(QStringLiteral("_buildRestoreWorksTile"));
     sheetWidget(QStringLiteral("settings-restore-confirm"))->click();
+    ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
     tap(QStringLiteral("_buildClearDataTile"));
     sheetWidget<QCheckBox>(QStringLiteral("settings-clear-data-acknowledge"))->setChecked(true);
@@ -318,6 +328,7 @@ TEST_F(SettingsDataManagementPageTest, TheWipeAsksWithABoxThenEmptiesEverythingA
     EXPECT_FALSE(confirm->isEnabled());
     box->click();
     sheetWidget(QStringLiteral("settings-clear-data-cancel"))->click();
+    ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
     EXPECT_EQ(blockingWait(registry->get<AppDatabase>()->select(QStringLiteral("SELECT id FROM story_works"))).size(), 1);
 
@@ -338,6 +349,7 @@ TEST_F(SettingsDataManagementPageTest, CacheClearingConfirmsAndCountsAndTheBound
     writeFile(AppPaths::temporaryDirectory() + QStringLiteral("/character_avatars/a.png"), "a");
     tap(QStringLiteral("_buildClearCacheTile"));
     sheetWidget(QStringLiteral("library-confirm-cancel"))->click();
+    ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearCacheTile"))->isEnabled(); }));
     EXPECT_TRUE(toasts->shown.isEmpty());
     tap(QStringLiteral("_buildClearCacheTile"));
@@ -382,11 +394,15 @@ TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLang
             const QImage preview = windowWithSheets(window, QStringLiteral("settings-data-preview-") + suffix);
             EXPECT_FALSE(preview.isNull());
             AppSheetFrame::topmostIn(&window)->reject();
+            ASSERT_TRUE(waitSheetsGone());
+    ASSERT_TRUE(waitSheetsGone());
             ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
             tap(QStringLiteral("_buildClearDataTile"));
             ASSERT_NE(sheetWidget<QCheckBox>(QStringLiteral("settings-clear-data-acknowledge")), nullptr);
             windowWithSheets(window, QStringLiteral("settings-data-wipe-") + suffix);
             AppSheetFrame::topmostIn(&window)->reject();
+            ASSERT_TRUE(waitSheetsGone());
+    ASSERT_TRUE(waitSheetsGone());
             ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
         }
     }

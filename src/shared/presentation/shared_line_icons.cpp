@@ -472,8 +472,11 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
             painter.drawRoundedRect(QRectF(4, y, 16, 4.5), 1.2, 1.2);
             painter.drawPoint(QPointF(7, y + 2.25));
         }
-    } else if (name == QLatin1String("cloud")) {
+    } else if (name == QLatin1String("cloud") || name == QLatin1String("cloudDone")) {
         painter.drawPath(sharedLineIconCloud());
+        if (name == QLatin1String("cloudDone")) {
+            painter.drawPolyline(QPolygonF({QPointF(9, 14), QPointF(11.2, 16), QPointF(15.2, 11.8)}));
+        }
     } else if (name == QLatin1String("devices")) {
         painter.drawRoundedRect(QRectF(3, 5, 14, 10), 1.5, 1.5);
         painter.drawLine(QPointF(6, 18.5), QPointF(14, 18.5));
