@@ -37,6 +37,15 @@ void typeHere(const QString &text) {
     QTest::keyClicks(focused, text);
 }
 
+// The open chapter's text, clicked into with the cursor at its end.
+QWidget *chapterTextAtItsEnd(QWidget *window) {
+    QWidget *editor = e2e::waitNamed(window, QStringLiteral("Chapter text"));
+    if (!editor) return nullptr;
+    e2e::click(editor);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    return editor;
+}
+
 TEST(KeyboardAfterClosingTest, SheetsGiveItBackToTheirOpenerAndPanelsToTheChapter) {
     test::ContextStory story;
     test::FakeBackEnd backEnd;
@@ -51,10 +60,8 @@ TEST(KeyboardAfterClosingTest, SheetsGiveItBackToTheirOpenerAndPanelsToTheChapte
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
-    QWidget *editor = e2e::waitNamed(window, QStringLiteral("Chapter text"));
+    QWidget *editor = chapterTextAtItsEnd(window);
     ASSERT_TRUE(editor);
-    e2e::click(editor);
-    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
 
     const PanelCase cases[] = {
         {"desktop-rail-bookAnalysis", "desktop-book-analysis-run", true},
@@ -116,10 +123,8 @@ TEST(KeyboardAfterClosingTest, OverlaysOverTheChapterGiveTheKeyboardBackToItsTex
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
-    QWidget *editor = e2e::waitNamed(window, QStringLiteral("Chapter text"));
+    QWidget *editor = chapterTextAtItsEnd(window);
     ASSERT_TRUE(editor);
-    e2e::click(editor);
-    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
 
     // The layer on top, once the widget named `surface` shows in it.

@@ -434,6 +434,14 @@ TEST_F(MessageCenterTest, TheKeyboardComesBackToTheMessageAfterItsSheets) {
         ASSERT_TRUE(button);
         QTest::mouseClick(button, Qt::LeftButton);
     };
+    // From the message's sheet, through its delete confirmation.
+    const auto confirmDelete = [&] {
+        press(Qt::Key_Menu);
+        ASSERT_TRUE(sheetWith(QStringLiteral("message-action-sheet")));
+        chooseInSheet(QStringLiteral("message-action-delete"));
+        ASSERT_TRUE(sheetWith(QStringLiteral("message-delete-confirm")));
+        chooseInSheet(QStringLiteral("message-delete-confirm"));
+    };
     const QPointer<MessageTile> message = tile(tab, QStringLiteral("j-2"));
     ASSERT_TRUE(message);
     message->setFocus(Qt::TabFocusReason);
@@ -458,20 +466,12 @@ TEST_F(MessageCenterTest, TheKeyboardComesBackToTheMessageAfterItsSheets) {
 
     // Confirmed, the server refuses: the notice shows and the keyboard stays on the message.
     backEnd.script(QStringLiteral("DELETE"), QStringLiteral("/message/j-2"), {FakeBackEnd::error(500, QStringLiteral("down"))});
-    press(Qt::Key_Menu);
-    ASSERT_TRUE(sheetWith(QStringLiteral("message-action-sheet")));
-    chooseInSheet(QStringLiteral("message-action-delete"));
-    ASSERT_TRUE(sheetWith(QStringLiteral("message-delete-confirm")));
-    chooseInSheet(QStringLiteral("message-delete-confirm"));
+    ASSERT_NO_FATAL_FAILURE(confirmDelete());
     ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageDeleteFailed)); }));
     EXPECT_EQ(QApplication::focusWidget(), message.data());
 
     // Deleted: the list is built again without it and the keyboard is on a message still shown.
-    press(Qt::Key_Menu);
-    ASSERT_TRUE(sheetWith(QStringLiteral("message-action-sheet")));
-    chooseInSheet(QStringLiteral("message-action-delete"));
-    ASSERT_TRUE(sheetWith(QStringLiteral("message-delete-confirm")));
-    chooseInSheet(QStringLiteral("message-delete-confirm"));
+    ASSERT_NO_FATAL_FAILURE(confirmDelete());
     ASSERT_TRUE(waitUntil([&] { return !tile(tab, QStringLiteral("j-2")); }));
     QTest::qWait(20);
     auto *focused = qobject_cast<MessageTile *>(QApplication::focusWidget());
