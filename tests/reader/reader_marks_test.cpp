@@ -589,6 +589,46 @@ TEST_F(ReaderMarksTest, TheSearchFindsWordsInChaptersNotOpenedYet) {
     EXPECT_EQ(page->initialSourceOffset(), result.locator.startOffset);
 }
 
+// The drawer gives the keyboard back to the button that opened it, where the next key acts; when
+// that button was hidden meanwhile (the reader hid its bars), the reading text takes it.
+TEST_F(ReaderMarksTest, TheDrawerGivesTheKeyboardBack) {
+    const PlumetWork w = work({QStringLiteral("First chapter."), QStringLiteral("Second chapter.")});
+    open(local(w.id, chapterIds.at(0)));
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    // The bars show on a tap in the page; the contents button is on them.
+    if (!page->chrome()->inputs().visible) page->_toggleChrome();
+    QPointer<QWidget> contents;
+    ASSERT_TRUE(tickUntil([&] {
+        contents = page->findChild<QWidget *>(QStringLiteral("reader-open-toc"));
+        return contents && contents->isVisible();
+    }, 5000));
+    contents->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(contents->hasFocus());
+    const auto press = [](Qt::Key key) {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target) << "nothing has the keyboard";
+        QTest::keyClick(target, key);
+    };
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tickUntil([&] { return page->drawer()->isOpen(); }, 3000));
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(page->drawer()->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), contents.data());
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tickUntil([&] { return page->drawer()->isOpen(); }, 3000)) << "the key did not act on the button";
+
+    // The bars hide while the drawer is open: its button cannot take the keyboard back.
+    if (page->chrome()->inputs().visible) page->_toggleChrome();
+    ASSERT_TRUE(tickUntil([&] { return !contents || !contents->isVisible(); }, 3000));
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(page->drawer()->isOpen());
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused) << "nothing has the keyboard";
+    EXPECT_TRUE(focused == page || page->isAncestorOf(focused)) << focused->metaObject()->className();
+    EXPECT_TRUE(focused->isVisible());
+}
+
 // The settings sheet writes each move to the style row at once; a stored value outside a
 // slider's range is shown as it is and kept until that slider moves.
 TEST_F(ReaderMarksTest, TheSettingsSheetWritesEachMove) {

@@ -337,10 +337,13 @@ MessageTile *MessageListTab::_buildTile(const MessageAggregate &aggregate, bool 
 }
 
 void MessageListTab::_render() {
-    // The keyboard stays on the message it was on when the list is built again.
+    // The keyboard stays on the message it was on when the list is built again, or, when that
+    // message is gone (deleted), on the one now in its place.
     QString focusedId;
-    if (QWidget *focused = focusWidget(); focused && qobject_cast<MessageTile *>(focused)) {
+    qsizetype focusedIndex = -1;
+    if (auto *focused = qobject_cast<MessageTile *>(focusWidget())) {
         focusedId = focused->property("messageId").toString();
+        focusedIndex = tiles().indexOf(focused);
     }
     QScrollBar *bar = _scroll->verticalScrollBar();
     const int scrolled = bar->value();
@@ -412,11 +415,13 @@ void MessageListTab::_render() {
     _scroll->setWidget(new SharedFeaturePageBody(column));
     bar->setValue(scrolled);
     if (!focusedId.isNull()) {
-        for (MessageTile *tile : tiles()) {
-            if (tile->property("messageId").toString() != focusedId) continue;
-            tile->setFocus(Qt::OtherFocusReason);
-            break;
+        const QList<MessageTile *> built = tiles();
+        MessageTile *target = nullptr;
+        for (MessageTile *tile : built) {
+            if (tile->property("messageId").toString() == focusedId) target = tile;
         }
+        if (!target && focusedIndex >= 0 && !built.isEmpty()) target = built.at(std::min(focusedIndex, built.size() - 1));
+        if (target) target->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
+#include "app/shell/keyboard_return.h"
 #include "features/reader/presentation/reader_annotation_visuals.h"
 #include "features/reader/presentation/reader_copy.h"
 #include "features/reader/presentation/reader_settings_sheet.h"
@@ -665,6 +666,7 @@ void _ReaderDrawer::textsChanged() {
 
 void _ReaderDrawer::open() {
     _focusBefore = QApplication::focusWidget();
+    _focusBeforePath = keyboardPathOf(_focusBefore);
     _place();
     show();
     raise();
@@ -673,7 +675,7 @@ void _ReaderDrawer::open() {
 
 void _ReaderDrawer::close() {
     hide();
-    if (_focusBefore) _focusBefore->setFocus(Qt::OtherFocusReason);
+    giveKeyboardBack(window(), _focusBefore, _focusBeforePath);
 }
 
 void _ReaderDrawer::_place() {

@@ -200,6 +200,8 @@ private:
 
     QPointer<QWidget> _host;
     QPointer<QWidget> _focusBefore;
+    // Where the keyboard falls back to when the widget that had it is gone by the time the drawer closes.
+    QList<QPointer<QWidget>> _focusBeforePath;
     _ReaderDrawerInputs _inputs;
     std::optional<int> _builtTab;
     QWidget *_panel;
