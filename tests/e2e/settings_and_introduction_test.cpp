@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -103,7 +104,8 @@ TEST(SettingsDialogTest, ClearingAllLocalDataLeadsToTheIntroduction) {
                              "_buildDataBoundaryTile"}) {
         EXPECT_TRUE(waitObject(dialog, QString::fromLatin1(name))) << name;
     }
-    e2e::click(waitObject(dialog, QStringLiteral("_buildClearDataTile")));
+    // Pressed as a screen reader does.
+    qobject_cast<QAbstractButton *>(waitObject(dialog, QStringLiteral("_buildClearDataTile")))->click();
     auto *box = waitObject<QCheckBox>(window.get(), QStringLiteral("settings-clear-data-acknowledge"));
     ASSERT_TRUE(box);
     box->setChecked(true);

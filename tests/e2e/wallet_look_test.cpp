@@ -74,9 +74,9 @@ TEST_P(WalletLookTest, TheMinePageLeadsToTheWalletAndItsLedger) {
     for (const WalletLedgerItem &item : ledger->items()) EXPECT_TRUE(item.isCredit()) << item.id.toStdString();
     e2e::windowPicture(*window, QStringLiteral("wallet-ledger-income-") + tag);
     // Back to the wallet, then the Mine page.
-    e2e::click(e2e::waitObject(ledger, QStringLiteral("credit-ledger-back")));
+    e2e::click(e2e::waitObject(ledger, QStringLiteral("shared-feature-back")));
     ASSERT_TRUE(e2e::waitObject(panel, QStringLiteral("wallet-open-ledger")));
-    e2e::click(e2e::waitObject(panel, QStringLiteral("wallet-back")));
+    e2e::click(e2e::waitObject(qobject_cast<QWidget *>(wallet), QStringLiteral("shared-feature-back")));
     EXPECT_TRUE(e2e::waitObject(panel, QStringLiteral("mine-wallet-entry")));
 }
 

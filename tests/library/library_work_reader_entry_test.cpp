@@ -105,7 +105,7 @@ TEST_F(LibraryWorkReaderEntryTest, ThePublishedCardOpensTheRevisionWithItsBadge)
     ASSERT_TRUE(waitUntil([&] { return reader() && reader()->isLoaded(); }));
     EXPECT_EQ(runtime->router()->currentState().name, QStringLiteral("reader-published-revision"));
     EXPECT_EQ(reader()->book()->accessMode, ReaderAccessMode::publishedPreview);
-    EXPECT_EQ(reader()->book()->subtitle, QStringLiteral("第 1 版"));
+    EXPECT_EQ(reader()->book()->subtitle, QStringLiteral("Revision 1"));
     EXPECT_EQ(reader()->book()->badgeLabel, QStringLiteral("Published version"));
 }
 

@@ -563,6 +563,11 @@ void AppSheetFrame::pop(QVariant result) {
 
 void AppSheetFrame::reject() { _finish(); }
 
+void AppSheetFrame::abandon() {
+    _returnsKeyboard = false;
+    _finish();
+}
+
 void AppSheetFrame::requestClose() {
     if (canPop && !canPop()) return;
     reject();
@@ -580,7 +585,7 @@ void AppSheetFrame::_finish() {
     if ((!focused || focused->window() != window) && window) focused = window->focusWidget();
     const bool hadFocus = !focused || focused == this || isAncestorOf(focused);
     hide();
-    if (hadFocus && window) {
+    if (hadFocus && window && _returnsKeyboard) {
         auto *record = dynamic_cast<OpenerRecord *>(findChild<QObject *>(openerRecordName, Qt::FindDirectChildrenOnly));
         giveKeyboardBack(window, _opener, record ? record->path : QList<QPointer<QWidget>>());
     }

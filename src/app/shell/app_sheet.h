@@ -59,6 +59,9 @@ public:
     void requestClose();
     // Closes without a result, as a tap on the barrier does.
     void reject();
+    // Closes without a result and leaves the keyboard where it is: what opened the layer is
+    // being torn down, and its window with it.
+    void abandon();
     std::function<bool()> canPop;
     // Runs on Escape in place of the close a dismissible layer does; a layer its barrier does
     // not close may still leave on Escape this way.
@@ -109,6 +112,7 @@ private:
     AppSheetForm _form;
     bool _dismissible;
     bool _finished = false;
+    bool _returnsKeyboard = true;
     QPointer<QWidget> _host;
     QPointer<QWidget> _surface;
     QPointer<QWidget> _opener;

@@ -78,9 +78,13 @@ SharedFeatureScaffold::SharedFeatureScaffold(int maxWidth, QWidget *parent) : QW
 
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("shared-feature-app-bar"));
-    _bar = new QHBoxLayout(bar);
-    _bar->setContentsMargins(8, 6, 12, 6);
+    _barRows = new QVBoxLayout(bar);
+    _barRows->setContentsMargins(8, 6, 12, 6);
+    _barRows->setSpacing(4);
+    _bar = new QHBoxLayout;
+    _bar->setContentsMargins(0, 0, 0, 0);
     _bar->setSpacing(4);
+    _barRows->addLayout(_bar);
     _bar->addWidget(sharedRouterBackButton(this, QStringLiteral("shared-feature-back"), bar));
     _bar->addSpacing(4);
     _title = new QLabel(bar);
@@ -121,6 +125,11 @@ QToolButton *SharedFeatureScaffold::addAction(const QString &objectName, const Q
     connect(button, &QToolButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
     _bar->addWidget(button);
     return button;
+}
+
+void SharedFeatureScaffold::addBarRow(QWidget *row) {
+    row->setParent(_title->parentWidget());
+    _barRows->addWidget(row);
 }
 
 void SharedFeatureScaffold::setActionLabel(QToolButton *action, const QString &label) {

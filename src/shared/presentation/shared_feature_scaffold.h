@@ -31,6 +31,8 @@ public:
     // An icon button at the end of the bar; its tooltip is its accessible name.
     QToolButton *addAction(const QString &objectName, const QString &icon, std::function<void()> onClick);
     static void setActionLabel(QToolButton *action, const QString &label);
+    // A row of the bar below the title (tabs, a filter).
+    void addBarRow(QWidget *row);
 
     // Replaces the column's content; the old content goes once its event has finished.
     void setContent(QWidget *content);
@@ -39,6 +41,7 @@ public:
 private:
     QLabel *_title = nullptr;
     QHBoxLayout *_bar = nullptr;
+    QVBoxLayout *_barRows = nullptr;
     QScrollArea *_scroll = nullptr;
     QVBoxLayout *_column = nullptr;
     QPointer<QWidget> _content;

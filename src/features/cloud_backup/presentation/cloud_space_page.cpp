@@ -16,7 +16,7 @@
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
-#include "shared/presentation/shared_action_bar.h"
+#include "shared/presentation/shared_feature_scaffold.h"
 #include "shared/presentation/shared_confirm_sheet.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -140,13 +140,7 @@ CloudSpacePage::CloudSpacePage(CloudSpacePageInputs inputs, QWidget *parent)
     bar->setObjectName(QStringLiteral("cloud-space-app-bar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 6, 12, 6);
-    // Shown only when there is a page to go back to (see showEvent).
-    _back = new SharedAppBarBackButton([this] {
-        if (AppRouter *router = AppRouter::of(this); router && router->canPop()) router->pop();
-    }, std::nullopt, bar);
-    _back->setObjectName(QStringLiteral("cloud-space-back"));
-    _back->setAccessibleName(_back->toolTip());
-    _back->hide();
+    _back = sharedRouterBackButton(this, QStringLiteral("cloud-space-back"), bar);
     row->addWidget(_back);
     _title = cloudSpaceLabel({}, "titleLarge", bar);
     _title->setWordWrap(false);
@@ -178,12 +172,6 @@ CloudSpacePage::CloudSpacePage(CloudSpacePageInputs inputs, QWidget *parent)
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
     _render();
     detachTask(reload(), cloudSpaceSource);
-}
-
-void CloudSpacePage::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    const AppRouter *router = AppRouter::of(this);
-    _back->setVisible(router && router->canPop());
 }
 
 CloudSpacePage::~CloudSpacePage() {

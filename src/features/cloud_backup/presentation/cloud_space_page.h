@@ -62,9 +62,6 @@ public:
     QCoro::Task<> runAction(QString workId, CloudSpaceAction action);
     QCoro::Task<> setAllowsCellular(bool allowed);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     struct Session {
         std::optional<QString> accountId;

@@ -113,7 +113,7 @@ QCoro::Task<> TreeOutlineDrawer::show(QWidget *context, QWidget *content, const 
                                       bool closeOnBarrierTap) {
     QWidget *window = context ? context->window() : nullptr;
     QPointer<TreeOutlineDrawer> drawer = new TreeOutlineDrawer(window, content, barrierLabel, closeOnBarrierTap);
-    if (context) connect(context, &QObject::destroyed, drawer.data(), &AppSheetFrame::reject);
+    if (context) connect(context, &QObject::destroyed, drawer.data(), &AppSheetFrame::abandon);
     drawer->open();
     drawer->_panel->setGeometry(-drawer->_panelWidth(), 0, drawer->_panelWidth(), drawer->height());
     drawer->_slide(true);

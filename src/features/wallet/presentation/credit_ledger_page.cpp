@@ -1,11 +1,9 @@
 #include "features/wallet/presentation/credit_ledger_page.h"
 
-#include "app/app_background.h"
 #include "app/platform/platform_profile.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
-#include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/wallet/data/wallet_repository.h"
 #include "features/wallet/domain/credit_format.h"
@@ -24,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -45,30 +42,11 @@ WalletLedgerDirection directionOfTab(int index) {
 } // namespace
 
 CreditLedgerPage::CreditLedgerPage(CreditLedgerPageInputs inputs, QWidget *parent)
-    : QWidget(parent), _inputs(std::move(inputs)) {
+    : SharedFeatureScaffold(720, parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("credit-ledger-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QWidget;
-    auto *column = new QVBoxLayout(bar);
-    column->setContentsMargins(16, 6, 12, 0);
-    column->setSpacing(4);
-    auto *row = new QHBoxLayout;
-    _back = walletBackButton(this, bar, QStringLiteral("credit-ledger-back"));
-    row->addWidget(_back);
-    _title = walletLabel({}, "titleLarge", bar);
-    _title->setWordWrap(false);
-    row->addWidget(_title, 1);
-    _refresh = new QToolButton(bar);
-    _refresh->setObjectName(QStringLiteral("credit-ledger-refresh"));
-    _refresh->setAutoRaise(true);
-    _refresh->setCursor(Qt::PointingHandCursor);
-    sharedBindLineIcon(_refresh, QStringLiteral("restart"), [button = _refresh] { return SharedSchemeColors::of(button).onSurface; }, 22);
-    connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(refresh(), ledgerPageSource); });
-    row->addWidget(_refresh);
-    column->addLayout(row);
-    _tabs = new QTabBar(bar);
+    _refresh = addAction(QStringLiteral("credit-ledger-refresh"), QStringLiteral("restart"),
+                         [this] { detachTask(refresh(), ledgerPageSource); });
+    _tabs = new QTabBar;
     _tabs->setObjectName(QStringLiteral("credit-ledger-tabs"));
     _tabs->setDrawBase(false);
     _tabs->setExpanding(false);
@@ -76,17 +54,8 @@ CreditLedgerPage::CreditLedgerPage(CreditLedgerPageInputs inputs, QWidget *paren
     connect(_tabs, &QTabBar::currentChanged, this, [this](int index) {
         detachTask(selectDirection(directionOfTab(index)), ledgerPageSource);
     });
-    column->addWidget(_tabs);
-    layout->addWidget(new AppGlassAppBar(bar, this));
-    _scroll = walletScrollArea(this);
-    layout->addWidget(_scroll, 1);
-
-    if (_inputs.billing) {
-        connect(_inputs.billing.get(), &AiBillingSettlementNotifier::changed, this, [this] {
-            if (!_inputs.billing->state()) return;
-            QTimer::singleShot(0, this, [this] { detachTask(refresh(), ledgerPageSource); });
-        });
-    }
+    addBarRow(_tabs);
+    walletFollowBilling(this, _inputs.billing, [this] { detachTask(refresh(), ledgerPageSource); });
     connectRetranslate(this, [this] { _render(); });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
     // After the first frame, as the page is shown.
@@ -95,19 +64,12 @@ CreditLedgerPage::CreditLedgerPage(CreditLedgerPageInputs inputs, QWidget *paren
 
 CreditLedgerPage::~CreditLedgerPage() { *_alive = false; }
 
-std::optional<QString> CreditLedgerPage::_token() const {
-    if (!_inputs.session) return std::nullopt;
-    const std::optional<QString> token = _inputs.session->state().jwt;
-    if (!token || token->trimmed().isEmpty()) return std::nullopt;
-    return token;
-}
-
 QCoro::Task<> CreditLedgerPage::_loadFirst() {
     const std::shared_ptr<bool> alive = _alive;
     const quint64 generation = ++_generation;
     // A load-more of the list this replaces is dropped when it answers.
     _loadingMore = false;
-    const std::optional<QString> token = _token();
+    const std::optional<QString> token = walletAccessToken(_inputs.session);
     if (!token || !_inputs.repository) {
         _loading = false;
         _errorText.reset();
@@ -137,7 +99,7 @@ QCoro::Task<> CreditLedgerPage::_loadFirst() {
 
 QCoro::Task<> CreditLedgerPage::loadMore() {
     if (_loadingMore || _loading || !_hasMore) co_return;
-    const std::optional<QString> token = _token();
+    const std::optional<QString> token = walletAccessToken(_inputs.session);
     if (!token || !_inputs.repository) co_return;
     const std::shared_ptr<bool> alive = _alive;
     const quint64 generation = _generation;
@@ -183,13 +145,8 @@ QCoro::Task<> CreditLedgerPage::selectDirection(WalletLedgerDirection direction)
     co_await _loadFirst();
 }
 
-void CreditLedgerPage::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    walletShowBack(this, _back);
-}
-
 void CreditLedgerPage::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_F5 && _token()) {
+    if (event->key() == Qt::Key_F5 && walletAccessToken(_inputs.session)) {
         detachTask(refresh(), ledgerPageSource);
         return;
     }
@@ -197,10 +154,9 @@ void CreditLedgerPage::keyPressEvent(QKeyEvent *event) {
 }
 
 void CreditLedgerPage::_render() {
-    _title->setText(appText(MessageKeys::walletLedgerTitle));
-    _refresh->setToolTip(appText(MessageKeys::walletRefresh));
-    _refresh->setAccessibleName(_refresh->toolTip());
-    const bool signedIn = _token().has_value();
+    setTitle(appText(MessageKeys::walletLedgerTitle));
+    setActionLabel(_refresh, appText(MessageKeys::walletRefresh));
+    const bool signedIn = walletAccessToken(_inputs.session).has_value();
     _refresh->setEnabled(signedIn);
     const QStringList tabTexts = {appText(MessageKeys::walletLedgerFilterAll), appText(MessageKeys::walletDirectionCredit),
                                   appText(MessageKeys::walletDirectionDebit)};
@@ -226,7 +182,11 @@ void CreditLedgerPage::_render() {
     } else if (_loading) {
         auto *ring = new SharedProgressRing(32, colors.primary);
         ring->setObjectName(QStringLiteral("credit-ledger-loading"));
-        sections << ring;
+        auto *centre = new QWidget;
+        auto *row = new QHBoxLayout(centre);
+        row->setContentsMargins(0, 120, 0, 0);
+        row->addWidget(ring, 0, Qt::AlignCenter);
+        sections << centre;
     } else {
         QList<QWidget *> rows;
         if (_errorText) {
@@ -252,7 +212,11 @@ void CreditLedgerPage::_render() {
             if (_loadingMore) {
                 auto *ring = new SharedProgressRing(24, colors.primary);
                 ring->setObjectName(QStringLiteral("credit-ledger-loading-more"));
-                sections << ring;
+                auto *centre = new QWidget;
+                auto *row = new QHBoxLayout(centre);
+                row->setContentsMargins(0, 0, 0, 0);
+                row->addWidget(ring, 0, Qt::AlignCenter);
+                sections << centre;
             } else {
                 auto *more = new QPushButton(appText(MessageKeys::walletLoadMore));
                 more->setObjectName(QStringLiteral("credit-ledger-load-more"));
@@ -270,7 +234,7 @@ void CreditLedgerPage::_render() {
             }
         }
     }
-    walletSetBody(_scroll, sections, signedIn && _loading);
+    setContent(walletSections(sections));
 }
 
 QWidget *CreditLedgerPage::_itemTile(const WalletLedgerItem &item) {

@@ -2,15 +2,13 @@
 
 #include "features/wallet/domain/wallet_records.h"
 
-#include <QWidget>
+#include "shared/presentation/shared_feature_scaffold.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QScrollArea;
 class QTabBar;
 class QToolButton;
 
@@ -28,7 +26,7 @@ struct CreditLedgerPageInputs {
 };
 
 // Every credit in and out, 20 at a time in server order, filtered by direction.
-class CreditLedgerPage : public QWidget {
+class CreditLedgerPage : public SharedFeatureScaffold {
     Q_OBJECT
 public:
     explicit CreditLedgerPage(CreditLedgerPageInputs inputs, QWidget *parent = nullptr);
@@ -47,10 +45,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    std::optional<QString> _token() const;
     QCoro::Task<> _loadFirst();
     void _render();
     QWidget *_itemTile(const WalletLedgerItem &item);
@@ -67,11 +63,8 @@ private:
     std::optional<QString> _errorText;
     WalletLedgerDirection _direction = WalletLedgerDirection::all;
 
-    QWidget *_back = nullptr;
-    QLabel *_title = nullptr;
     QToolButton *_refresh = nullptr;
     QTabBar *_tabs = nullptr;
-    QScrollArea *_scroll = nullptr;
 };
 
 } // namespace inkvale

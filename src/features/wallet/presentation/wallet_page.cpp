@@ -1,10 +1,8 @@
 #include "features/wallet/presentation/wallet_page.h"
 
-#include "app/app_background.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
-#include "features/ai/data/ai_billing_settlement_notifier.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/wallet/data/wallet_repository.h"
 #include "features/wallet/domain/credit_format.h"
@@ -21,9 +19,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,37 +30,10 @@ constexpr auto walletPageSource = "WalletPage";
 
 } // namespace
 
-WalletPage::WalletPage(WalletPageInputs inputs, QWidget *parent) : QWidget(parent), _inputs(std::move(inputs)) {
+WalletPage::WalletPage(WalletPageInputs inputs, QWidget *parent) : SharedFeatureScaffold(720, parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("wallet-page"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new QWidget;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 6, 12, 6);
-    _back = walletBackButton(this, bar, QStringLiteral("wallet-back"));
-    row->addWidget(_back);
-    _title = walletLabel({}, "titleLarge", bar);
-    _title->setWordWrap(false);
-    row->addWidget(_title, 1);
-    _refresh = new QToolButton(bar);
-    _refresh->setObjectName(QStringLiteral("wallet-refresh"));
-    _refresh->setAutoRaise(true);
-    _refresh->setCursor(Qt::PointingHandCursor);
-    sharedBindLineIcon(_refresh, QStringLiteral("restart"), [button = _refresh] { return SharedSchemeColors::of(button).onSurface; }, 22);
-    connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(refresh(), walletPageSource); });
-    row->addWidget(_refresh);
-    layout->addWidget(new AppGlassAppBar(bar, this));
-    _scroll = walletScrollArea(this);
-    layout->addWidget(_scroll, 1);
-
-    if (_inputs.billing) {
-        // Every echo of a billed call is a new value, equal ones too.
-        connect(_inputs.billing.get(), &AiBillingSettlementNotifier::changed, this, [this] {
-            if (!_inputs.billing->state()) return;
-            QTimer::singleShot(0, this, [this] { detachTask(refresh(), walletPageSource); });
-        });
-    }
+    _refresh = addAction(QStringLiteral("wallet-refresh"), QStringLiteral("restart"), [this] { detachTask(refresh(), walletPageSource); });
+    walletFollowBilling(this, _inputs.billing, [this] { detachTask(refresh(), walletPageSource); });
     connectRetranslate(this, [this] { _render(); });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
     detachTask(refresh(), walletPageSource);
@@ -73,18 +41,11 @@ WalletPage::WalletPage(WalletPageInputs inputs, QWidget *parent) : QWidget(paren
 
 WalletPage::~WalletPage() { *_alive = false; }
 
-std::optional<QString> WalletPage::_token() const {
-    if (!_inputs.session) return std::nullopt;
-    const std::optional<QString> token = _inputs.session->state().jwt;
-    if (!token || token->trimmed().isEmpty()) return std::nullopt;
-    return token;
-}
-
 QCoro::Task<> WalletPage::refresh() {
     const std::shared_ptr<bool> alive = _alive;
     const quint64 generation = ++_generation;
     _loading = true;
-    const std::optional<QString> token = _token();
+    const std::optional<QString> token = walletAccessToken(_inputs.session);
     if (!token || !_inputs.repository) {
         _balance.reset();
         _capabilities = QList<CreditCapability>();
@@ -126,13 +87,8 @@ QCoro::Task<> WalletPage::_loadCapabilities(QString token, quint64 generation) {
     if (!_loading) _render();
 }
 
-void WalletPage::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    walletShowBack(this, _back);
-}
-
 void WalletPage::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_F5 && _token()) {
+    if (event->key() == Qt::Key_F5 && walletAccessToken(_inputs.session)) {
         detachTask(refresh(), walletPageSource);
         return;
     }
@@ -140,10 +96,9 @@ void WalletPage::keyPressEvent(QKeyEvent *event) {
 }
 
 void WalletPage::_render() {
-    _title->setText(appText(MessageKeys::walletPageTitle));
-    _refresh->setToolTip(appText(MessageKeys::walletRefresh));
-    _refresh->setAccessibleName(_refresh->toolTip());
-    const bool signedIn = _token().has_value();
+    setTitle(appText(MessageKeys::walletPageTitle));
+    setActionLabel(_refresh, appText(MessageKeys::walletRefresh));
+    const bool signedIn = walletAccessToken(_inputs.session).has_value();
     _refresh->setVisible(signedIn);
 
     QList<QWidget *> sections;
@@ -168,7 +123,11 @@ void WalletPage::_render() {
     } else if (_loading) {
         auto *ring = new SharedProgressRing(32, colors.primary);
         ring->setObjectName(QStringLiteral("wallet-loading"));
-        sections << ring;
+        auto *centre = new QWidget;
+        auto *row = new QHBoxLayout(centre);
+        row->setContentsMargins(0, 120, 0, 0);
+        row->addWidget(ring, 0, Qt::AlignCenter);
+        sections << centre;
     } else if (!_balance) {
         auto *text = walletLabel(appText(MessageKeys::walletLoadFail), "bodyMedium");
         text->setObjectName(QStringLiteral("wallet-load-fail"));
@@ -180,7 +139,7 @@ void WalletPage::_render() {
         if (QWidget *capabilities = _capabilitiesSection()) sections << capabilities;
         sections << _ledgerSection();
     }
-    walletSetBody(_scroll, sections, _loading && signedIn);
+    setContent(walletSections(sections));
 }
 
 QWidget *WalletPage::_balanceSection() {

@@ -2,15 +2,13 @@
 
 #include "features/wallet/domain/wallet_records.h"
 
-#include <QWidget>
+#include "shared/presentation/shared_feature_scaffold.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QScrollArea;
 class QToolButton;
 
 namespace inkvale {
@@ -28,7 +26,7 @@ struct WalletPageInputs {
 
 // The credit balance and its health, this month's spending, what is held for running AI
 // actions, how each AI capability is charged, and the way to the ledger.
-class WalletPage : public QWidget {
+class WalletPage : public SharedFeatureScaffold {
     Q_OBJECT
 public:
     explicit WalletPage(WalletPageInputs inputs, QWidget *parent = nullptr);
@@ -43,10 +41,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    std::optional<QString> _token() const;
     QCoro::Task<> _loadCapabilities(QString token, quint64 generation);
     void _render();
     QWidget *_balanceSection();
@@ -63,10 +59,7 @@ private:
     std::optional<QList<CreditCapability>> _capabilities;
     bool _capabilitiesFailed = false;
 
-    QWidget *_back = nullptr;
-    QLabel *_title = nullptr;
     QToolButton *_refresh = nullptr;
-    QScrollArea *_scroll = nullptr;
 };
 
 } // namespace inkvale

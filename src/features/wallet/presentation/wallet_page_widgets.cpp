@@ -1,18 +1,15 @@
 #include "features/wallet/presentation/wallet_page_widgets.h"
 
-#include "app/navigation/app_router.h"
 #include "app/theme_service.h"
-#include "shared/presentation/shared_action_bar.h"
-#include "shared/presentation/shared_feature_page.h"
+#include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "features/user/application/user_session_controller.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace inkvale {
@@ -58,49 +55,32 @@ QColor walletSuccessColor() {
     return success.isValid() ? success : QColor(0x2E, 0x7D, 0x32);
 }
 
-QWidget *walletBackButton(QWidget *page, QWidget *bar, const QString &objectName) {
-    const QPointer<QWidget> guard(page);
-    auto *back = new SharedAppBarBackButton([guard] {
-        if (!guard) return;
-        if (AppRouter *router = AppRouter::of(guard); router && router->canPop()) router->pop();
-    }, std::nullopt, bar);
-    back->setObjectName(objectName);
-    back->setAccessibleName(back->toolTip());
-    back->hide();
-    return back;
-}
-
-void walletShowBack(QWidget *page, QWidget *back) {
-    const AppRouter *router = AppRouter::of(page);
-    back->setVisible(router && router->canPop());
-}
-
-QScrollArea *walletScrollArea(QWidget *parent) {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
-}
-
-void walletSetBody(QScrollArea *scroll, const QList<QWidget *> &sections, bool centred) {
+QWidget *walletSections(const QList<QWidget *> &sections) {
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    if (centred) layout->addStretch(1);
-    for (QWidget *section : sections) layout->addWidget(section, 0, centred ? Qt::AlignCenter : Qt::Alignment());
-    layout->addStretch(centred ? 2 : 1);
-    // The old body may hold the button whose press is running this: it goes afterwards.
-    const int scrolled = scroll->verticalScrollBar()->value();
-    if (QWidget *old = scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    scroll->setWidget(new SharedFeaturePageBody(column));
-    scroll->verticalScrollBar()->setValue(scrolled);
+    for (QWidget *section : sections) layout->addWidget(section);
+    return column;
+}
+
+std::optional<QString> walletAccessToken(const std::shared_ptr<UserSessionController> &session) {
+    if (!session) return std::nullopt;
+    const std::optional<QString> token = session->state().jwt;
+    if (!token || token->trimmed().isEmpty()) return std::nullopt;
+    return token;
+}
+
+void walletFollowBilling(QWidget *page, const std::shared_ptr<AiBillingSettlementNotifier> &billing,
+                         std::function<void()> refresh) {
+    if (!billing) return;
+    // Every echo of a billed call is a new value, equal ones too.
+    QObject::connect(billing.get(), &AiBillingSettlementNotifier::changed, page,
+                     [page, notifier = std::weak_ptr(billing), refresh = std::move(refresh)] {
+                         const auto held = notifier.lock();
+                         if (!held || !held->state()) return;
+                         QTimer::singleShot(0, page, refresh);
+                     });
 }
 
 WalletMetricTile::WalletMetricTile(const QString &icon, const QString &label, const QString &value, const QString &caption,

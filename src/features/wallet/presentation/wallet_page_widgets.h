@@ -5,12 +5,16 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
-class QScrollArea;
 
 namespace inkvale {
+
+class AiBillingSettlementNotifier;
+class UserSessionController;
 
 // Plain text (server names and notes are never markup), wrapped, in a type style.
 QLabel *walletLabel(const QString &text, const char *style, QWidget *parent = nullptr);
@@ -21,13 +25,13 @@ QLabel *walletIcon(const QString &name, const QWidget *context, std::optional<QC
 QLabel *walletFigure(const QString &text, std::optional<QColor> color);
 QColor walletErrorColor();
 QColor walletSuccessColor();
-QScrollArea *walletScrollArea(QWidget *parent);
-// The app bar's back button, hidden until walletShowBack finds a page to go back to.
-QWidget *walletBackButton(QWidget *page, QWidget *bar, const QString &objectName);
-void walletShowBack(QWidget *page, QWidget *back);
-// Replaces the scroll area's content with the sections, 16 apart, centred and at most 720
-// wide; `centred` puts a lone progress ring in the middle.
-void walletSetBody(QScrollArea *scroll, const QList<QWidget *> &sections, bool centred);
+// The sections of a wallet page, 16 apart.
+QWidget *walletSections(const QList<QWidget *> &sections);
+// The session's access token, when it is there and not blank.
+std::optional<QString> walletAccessToken(const std::shared_ptr<UserSessionController> &session);
+// Runs `refresh` once the event loop is free after every billed AI call.
+void walletFollowBilling(QWidget *page, const std::shared_ptr<AiBillingSettlementNotifier> &billing,
+                         std::function<void()> refresh);
 
 // A figure of the balance card: a rounded box with its icon and label, the value in large
 // bold type and an optional caption.
