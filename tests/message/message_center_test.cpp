@@ -555,3 +555,84 @@ TEST_F(MessageCenterTest, LooksInBothThemesAndLanguages) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MessageCenterTest, TheDirectTabListsOneRowPerPeerAndReloadsAfterAConversation) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn();
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    page->setCurrentIndex(2);
+    MessagePrivateTab *tab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tab = page->privateTab();
+        return tab && !tab->isLoading();
+    }));
+    ASSERT_EQ(tab->conversations().size(), 1);
+    MessageTile *row = tab->tiles().first();
+    EXPECT_EQ(row->titleText(), QStringLiteral("沈砚"));
+    EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("message-tile-count"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(tab->offset(), 1) << "offset by the rows received";
+
+    // A later page that lists the peer again keeps one row, the newer one.
+    const qint64 newer = tab->conversations().first().created + 10;
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/message/conversations"),
+                   {FakeBackEnd::json({{"data", Json::array({{{"id", "c-1"}, {"peerid", "u-1002"}, {"peername", "沈砚"}, {"message", "old"},
+                                                              {"created", 1}, {"lastfromid", "u-1002"}, {"unread", 1}},
+                                                             {{"id", "c-9"}, {"peerid", "u-9"}, {"peername", "九"}, {"message", "hi"},
+                                                              {"created", 5}, {"lastfromid", "u-1001"}, {"unread", 150}}})},
+                                       {"total", 3}}),
+                    FakeBackEnd::json({{"data", Json::array({{{"id", "c-2"}, {"peerid", " u-1002 "}, {"peername", "沈砚"},
+                                                              {"message", "newest"}, {"created", newer}, {"lastfromid", "u-1002"},
+                                                              {"unread", 2}}})},
+                                       {"total", 3}})});
+    blockingWait(tab->refresh());
+    ASSERT_TRUE(tab->hasMore());
+    auto *more = tab->findChild<QPushButton *>(QStringLiteral("message-private-load-more"));
+    ASSERT_TRUE(more);
+    more->click();
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading() && tab->offset() == 3; }));
+    ASSERT_EQ(tab->conversations().size(), 2);
+    EXPECT_EQ(tab->conversations().first().lastMessage, QStringLiteral("newest"));
+    EXPECT_EQ(tab->tiles().last()->findChild<QLabel *>(QStringLiteral("message-tile-count"))->text(), QStringLiteral("99+"));
+    EXPECT_TRUE(tab->tiles().last()->accessibleDescription().startsWith(QStringLiteral("You: hi")));
+
+    // Opening a row pushes the conversation with its trimmed peer; closing it reloads the list.
+    blockingWait(tab->refresh());
+    backEnd.clearLog();
+    tab->tiles().first()->activate();
+    ASSERT_TRUE(waitUntil([&] { return runtime->router()->currentLocation().startsWith(QStringLiteral("/messages/private/u-1002")); }));
+    runtime->router()->pop();
+    ASSERT_TRUE(waitUntil([&] { return !backEnd.requests(QStringLiteral("GET"), QStringLiteral("/message/conversations")).isEmpty(); }));
+}
+
+TEST_F(MessageCenterTest, WithoutAConversationListTheDirectTabBuildsItsRowsFromMessages) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().conversationsSupported = false;
+    signIn();
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    page->setCurrentIndex(2);
+    MessagePrivateTab *tab = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        tab = page->privateTab();
+        return tab && !tab->isLoading();
+    }));
+    ASSERT_EQ(tab->conversations().size(), 1);
+    EXPECT_EQ(tab->conversations().first().peerId, QStringLiteral("u-1002"));
+    EXPECT_EQ(tab->conversations().first().unread, 1);
+    EXPECT_FALSE(tab->hasMore());
+    EXPECT_FALSE(tab->findChild<QWidget *>(QStringLiteral("message-private-footer")));
+    EXPECT_FALSE(listGets("user").isEmpty());
+    EXPECT_EQ(listGets("user").last().queryValues(QStringLiteral("limit")), QStringList{QStringLiteral("60")});
+
+    // The server offers no conversation reads: said, nothing changes.
+    for (const MessageSheetAction &action : tab->_sheetActions(tab->conversations().first())) {
+        if (action.name == QStringLiteral("message-action-mark-read")) detachTask(action.onSelected(), QStringLiteral("test"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageActionFailed)); }));
+    EXPECT_EQ(tab->conversations().first().unread, 1);
+}
+
+} // namespace

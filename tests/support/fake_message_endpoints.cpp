@@ -176,7 +176,7 @@ Reply fakeConversations(FakeBackEnd &backEnd, FakeMessageModel &model, const Fak
                      {"peername", json::toStd(account ? account->nickname : QString())},
                      {"peerpicture", json::toStd(account ? account->avatarUrl : QString())},
                      {"message", message.value("message", "")},
-                     {"created", message.value("created", 0)},
+                     {"created", message.value("created", qint64(0))},
                      {"lastfromid", json::toStd(from)},
                      {"unread", unread}});
     }
