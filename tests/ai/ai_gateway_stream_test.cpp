@@ -206,6 +206,31 @@ TEST_F(AiGatewayStreamTest, StalledOrOversizedStreamsAreGivenUp) {
     EXPECT_TRUE(large.done.isEmpty());
 }
 
+// The body of a refused stream is outside input too: it is read through the same cap, whether
+// it keeps arriving or comes in one piece, and a code past the cap is never read.
+TEST_F(AiGatewayStreamTest, TheErrorBodyOfARefusedStreamIsReadThroughTheCap) {
+    BackendAiServiceOptions options;
+    options.maxTextReplyBytes = 4096;
+    options.idleTimeoutMs = 3000;
+    auto ai = service(options);
+    const QByteArray body = R"({"code":"upstream_timeout","pad":")" + QByteArray(8000, 'x') + R"("})";
+    Reply endless = Reply::streamed({body.left(3000), body.mid(3000)}, 0, "application/json");
+    endless.status = 503;
+    endless.holdOpenAfterParts = true;
+    const struct {
+        const char *name;
+        Reply reply;
+    } cases[] = {{"arriving", endless}, {"in one piece", Reply::text(503, body, "application/json")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StreamProbe probe = run(*ai, c.reply);
+        EXPECT_EQ(probe.errors, QStringList{QStringLiteral("ai_response_too_large")});
+    }
+    // Under the cap the code is read.
+    const StreamProbe small = run(*ai, Reply::json(503, Json{{"code", "upstream_timeout"}}));
+    EXPECT_EQ(small.errors, QStringList{QStringLiteral("upstream_timeout")});
+}
+
 // A line that never ends is held whole until the limit, counted with the text delivered.
 TEST_F(AiGatewayStreamTest, ALineWithoutEndCountsTowardTheLimit) {
     BackendAiServiceOptions options;

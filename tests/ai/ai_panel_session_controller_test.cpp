@@ -327,6 +327,32 @@ TEST_F(AiPanelSessionTest, SummarizeGivesIndentedJsonAndTheFixedReview) {
     EXPECT_FALSE(result.requiresReview);
 }
 
+// The panel goes while its accept still creates the suggestions, with the real mapper: the
+// accept ends quietly and touches nothing of the controller that is gone.
+TEST_F(AiPanelSessionTest, DisposingTheControllerWhileItsSuggestionsAreCreatedIsQuiet) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "disposed");
+        backEnd.script(QStringLiteral("POST"), fakeai::jsonPath, {fakeai::jsonOk(Json{{"chapter", {{"summary", "雪夜"}}}})});
+        AiPanelSessionParams p = params(AiFunctionType::analyzeChapter);
+        p.createSuggestions = {};
+        auto c = session(std::move(p));
+        blockingWait(c->initialize());
+        blockingWait(c->start(QString()));
+        ASSERT_TRUE(waitUntil([&] { return c->snapshot().phase == AiSessionPhase::reviewing; }));
+        auto result = std::make_shared<std::optional<AiPanelAcceptResult>>();
+        auto accepting = startDetached([](QCoro::Task<AiPanelAcceptResult> task,
+                                          std::shared_ptr<std::optional<AiPanelAcceptResult>> out) -> QCoro::Task<> {
+            *out = co_await std::move(task);
+        }(c->accept(), result));
+        EXPECT_FALSE(*accepting) << "the suggestions were created without waiting";
+        c->dispose();
+        if (destroy) c.reset();
+        ASSERT_TRUE(waitUntil([&] { return *accepting; }));
+        ASSERT_TRUE(result->has_value());
+        EXPECT_TRUE((*result)->suggestionIds.isEmpty());
+    }
+}
+
 TEST_F(AiPanelSessionTest, AcceptingAnAnalysisWithReviewOffAppliesOnlyWhatMayGoUnreviewed) {
     const QString authorBlock = story.addBlock(workId, QStringLiteral("foreshadowing"), text("旧剑"), text("作者写的伏笔"),
                                                Json::object(), QStringLiteral("manual"));

@@ -109,9 +109,11 @@ TEST(AnalysisHistoryPageTest, DetailsCountWrittenItemsByKindAndSkippedOnesByNorm
         {"no items", {}, {QStringLiteral("This run wrote nothing and skipped nothing.")}},
         {"kinds in first-seen order",
          {historyItem("event", "create", "{}"), historyItem("character", "update", "{}"),
-          historyItem("event", "create", "{}"), historyItem("mystery_kind", "create", "{}")},
+          historyItem("event", "create", "{}"), historyItem("early_graph_feedback", "snapshot", "{}"),
+          historyItem("chapter_card", "update", "{}"), historyItem("foreshadowing", "create", "{}")},
+         // The run's own bookkeeping is no write of the story.
          {QStringLiteral("Written:"), QStringLiteral("Events: 2"), QStringLiteral("Characters: 1"),
-          QStringLiteral("mystery_kind: 1")}},
+          QStringLiteral("Foreshadowing: 1")}},
         {"reasons",
          {historyItem("node_summary", "skip", R"({"error":"failed:  超时 ","title":"  "})"),
           historyItem("node_summary", "skip", R"({"error":"failed: 超时","title":"第一幕"})"),
@@ -259,8 +261,8 @@ TEST(AnalysisHistoryPageTest, RollsBackTheSelectedRunsOnceAndReportsWhatHappened
     EXPECT_TRUE(page.selection().isEmpty());
     EXPECT_FALSE(page.busy());
     EXPECT_EQ(rig.story.count(QStringLiteral("SELECT COUNT(*) FROM story_blocks WHERE title = '潮汐之律'")), 0);
-    EXPECT_TRUE(page.tileFor(written)->titleText().contains(QStringLiteral(" · Cancelled · ")));
-    EXPECT_TRUE(page.tileFor(empty)->titleText().contains(QStringLiteral(" · Cancelled · ")));
+    EXPECT_TRUE(page.tileFor(written)->titleText().contains(QStringLiteral(" · Rolled back · ")));
+    EXPECT_TRUE(page.tileFor(empty)->titleText().contains(QStringLiteral(" · Rolled back · ")));
 
     const QString story = rig.dumpStory();
     QTest::mouseClick(page.selectionToggle(), Qt::LeftButton);

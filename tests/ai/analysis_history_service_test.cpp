@@ -117,8 +117,8 @@ TEST(AnalysisHistoryServiceTest, RollsRunsBackNewestFirstAndSkipsUnfinishedOnes)
     EXPECT_EQ(summary.skippedRuns(), 1);
     EXPECT_FALSE(blockingWait(fixture.story.repository->getBlock(rule)));
     EXPECT_EQ(blockingWait(fixture.runs->getRunOrThrow(paused)).status, QStringLiteral("paused"));
-    EXPECT_EQ(blockingWait(fixture.runs->getRunOrThrow(older)).status, QStringLiteral("cancelled"));
-    EXPECT_EQ(blockingWait(fixture.runs->getRunOrThrow(newer)).status, QStringLiteral("cancelled"));
+    EXPECT_EQ(blockingWait(fixture.runs->getRunOrThrow(older)).status, QStringLiteral("rolledBack"));
+    EXPECT_EQ(blockingWait(fixture.runs->getRunOrThrow(newer)).status, QStringLiteral("rolledBack"));
 
     // Nothing left to restore: skipped, not rolled back.
     const QList<AiAnalysisRun> again{blockingWait(fixture.runs->getRunOrThrow(older))};

@@ -244,8 +244,8 @@ TEST(BookAnalysisAutoAdopterTest, ARelationshipOnANewLaneIsAdoptedAndUndoneWhole
 
     EXPECT_EQ(fixture.rollback(), (RollbackReport{1, 0, 0}));
     EXPECT_EQ(fixture.dumpStory().toStdString(), before);
-    // Undone once: a second rollback finds nothing of it left.
-    EXPECT_EQ(fixture.rollback(), (RollbackReport{0, 1, 0}));
+    // Undone once: a second rollback finds nothing of it left, and nothing counts as kept.
+    EXPECT_EQ(fixture.rollback(), (RollbackReport{0, 1, 0, 0}));
 }
 
 // On an empty relationship graph the first lane brings the protagonist; the undo takes both.

@@ -128,10 +128,12 @@ TEST(BookAnalysisRollbackTest, ARolledBackRunLeavesTheStoryAsBeforeAdoption) {
     EXPECT_EQ(report.failed, 0);
     EXPECT_EQ(report.skipped, 0);
     EXPECT_EQ(fixture.dumpStory().toStdString(), before);
-    EXPECT_EQ(blockingWait(fixture.runs->getRunOrThrow(fixture.runId)).status, QStringLiteral("cancelled"));
+    EXPECT_EQ(blockingWait(fixture.runs->getRunOrThrow(fixture.runId)).status, QStringLiteral("rolledBack"));
 
+    // A second rollback finds everything undone: nothing of it counts as the author's.
     const RollbackReport again = fixture.rollback();
     EXPECT_EQ(again.rolledBack, 0);
+    EXPECT_EQ(again.kept, 0);
     EXPECT_EQ(fixture.dumpStory().toStdString(), before);
 }
 
@@ -148,7 +150,7 @@ TEST(BookAnalysisRollbackTest, AChapterSummaryChangedSinceIsKept) {
         ASSERT_EQ(fixture.adopt({id}).skipped, 0) << row.name;
         blockingWait(fixture.story.repository->updateChapterOutline(
             fixture.chapter, QString::fromUtf8(row.summary), QStringLiteral("夜航"), QString::fromUtf8(row.source)));
-        EXPECT_EQ(fixture.rollback(), (RollbackReport{0, 1, 0})) << row.name;
+        EXPECT_EQ(fixture.rollback(), (RollbackReport{0, 1, 0, 1})) << row.name;
         EXPECT_EQ(fixture.chapterRow().summary, QString::fromUtf8(row.summary)) << row.name;
     }
 }
@@ -205,7 +207,7 @@ TEST(BookAnalysisRollbackTest, BlocksAreUndoneOnlyWhileTheyShowWhatTheRunWrote) 
     blockingWait(fixture.story.repository->updateBlock(created, std::nullopt, std::nullopt, std::nullopt,
                                                       QStringLiteral("作者改名")));
 
-    EXPECT_EQ(fixture.rollback(), (RollbackReport{1, 1, 0}));
+    EXPECT_EQ(fixture.rollback(), (RollbackReport{1, 1, 0, 1}));
     EXPECT_TRUE(blockingWait(fixture.story.repository->getBlock(created)));
     const StoryBlock ruleAfter = *blockingWait(fixture.story.repository->getBlock(rule));
     EXPECT_EQ(ruleAfter.summary, ruleBefore.summary);
@@ -255,7 +257,7 @@ TEST(BookAnalysisRollbackTest, RelationshipsChangedByTheAuthorSinceAreKept) {
         const QString lane = adoptedTarget(fixture, QStringLiteral("relationship"));
         row.authorEdit(fixture, lane);
         const std::string edited = fixture.dumpStory().toStdString();
-        EXPECT_EQ(fixture.rollback(), (RollbackReport{0, 1, 0})) << row.name;
+        EXPECT_EQ(fixture.rollback(), (RollbackReport{0, 1, 0, 1})) << row.name;
         EXPECT_EQ(fixture.dumpStory().toStdString(), edited) << row.name;
     }
 }
@@ -290,12 +292,12 @@ TEST(BookAnalysisRollbackTest, ARegionHoldingAnotherFactionIsKept) {
         fixture.story.addNode(fixture.world, QStringLiteral("world_rule"), QStringLiteral("青帮"), entry, 20, otherBlock);
     blockingWait(fixture.story.repository->setWorldFactionRegion(other, fixture.world, region));
 
-    EXPECT_EQ(fixture.rollback(), (RollbackReport{1, 1, 0}));
+    EXPECT_EQ(fixture.rollback(), (RollbackReport{1, 1, 0, 1}));
     EXPECT_FALSE(nodeOfBlock(fixture, adoptedTarget(fixture, QStringLiteral("world"))).isEmpty());
     EXPECT_TRUE(nodeOfBlock(fixture, adoptedTarget(fixture, QStringLiteral("faction"))).isEmpty());
 }
 
-// A rollback stopped at one item leaves the run selectable; rolling back again finishes
+// A rollback one item of which fails leaves the run selectable; rolling back again finishes
 // exactly the rest.
 TEST(BookAnalysisRollbackTest, AnInterruptedRollbackFinishesOnTheNextOne) {
     AdoptionStory fixture;
@@ -307,11 +309,13 @@ TEST(BookAnalysisRollbackTest, AnInterruptedRollbackFinishesOnTheNextOne) {
     ASSERT_EQ(fixture.adopt(ids).failed, 0);
     fixture.story.exec(QStringLiteral("CREATE TRIGGER stop_rollback BEFORE DELETE ON story_blocks "
                                       "WHEN OLD.title = '黑潮会' BEGIN SELECT RAISE(ABORT, 'stopped'); END"));
-    // The faction fails, so the region it still holds is kept this time.
-    EXPECT_EQ(fixture.rollback(), (RollbackReport{2, 1, 1}));
-    EXPECT_EQ(blockingWait(fixture.runs->getRunOrThrow(fixture.runId)).status, QStringLiteral("cancelled"));
+    // The faction fails and its savepoint takes back what it did, so the region it still
+    // holds is kept this time.
+    EXPECT_EQ(fixture.rollback(), (RollbackReport{2, 1, 1, 1}));
+    EXPECT_EQ(blockingWait(fixture.runs->getRunOrThrow(fixture.runId)).status, QStringLiteral("rolledBack"));
     fixture.story.exec(QStringLiteral("DROP TRIGGER stop_rollback"));
 
-    EXPECT_EQ(fixture.rollback(), (RollbackReport{2, 2, 0}));
+    // The two already undone have nothing left to undo.
+    EXPECT_EQ(fixture.rollback(), (RollbackReport{2, 2, 0, 0}));
     EXPECT_EQ(fixture.dumpStory().toStdString(), before);
 }

@@ -1,5 +1,7 @@
 #include "context_story_fixture.h"
 
+#include <QSet>
+
 #include "app/platform/app_tasks.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_worker.h"
@@ -121,15 +123,40 @@ QString storyRows(AppDatabase &database, const QStringList &queries) {
 }
 
 QString storyRollbackRows(AppDatabase &database) {
-    const QString notSeeded = QStringLiteral("payload_json NOT LIKE '%\"sourceType\":\"system\"%'");
-    return storyRows(database,
-                     {QStringLiteral("SELECT id, kind, title, summary, payload_json FROM story_blocks WHERE ") + notSeeded +
-                          QStringLiteral(" ORDER BY id"),
-                      QStringLiteral("SELECT id, title, summary, summary_source FROM story_chapters ORDER BY id"),
-                      QStringLiteral("SELECT n.id, n.node_type, n.label, n.payload_json, n.block_id FROM story_graph_nodes n "
-                                     "JOIN story_graphs g ON g.id = n.graph_id WHERE g.kind != 'world' OR n.block_id IN "
-                                     "(SELECT id FROM story_blocks WHERE ") +
-                          notSeeded + QStringLiteral(") ORDER BY n.id")});
+    // Every story table whole; only the bookkeeping of writes is left out: the times rows were
+    // last touched and block revisions, which an undo raises instead of setting back.
+    static const QStringList tables = {
+        QStringLiteral("story_works"),       QStringLiteral("story_chapters"),    QStringLiteral("story_chapter_cards"),
+        QStringLiteral("story_blocks"),      QStringLiteral("story_graphs"),      QStringLiteral("story_graph_nodes"),
+        QStringLiteral("story_graph_edges"), QStringLiteral("story_projections")};
+    static const QStringList bookkeeping = {QStringLiteral("updated_at"), QStringLiteral("revision")};
+    QStringList queries;
+    for (const QString &table : tables) {
+        const SqlRows info = blockingWait(database.select(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table), {}));
+        QStringList columns;
+        for (qsizetype i = 0; i < info.size(); ++i) {
+            const QString name = info.at(i, 1).text();
+            if (!bookkeeping.contains(name)) columns << QLatin1Char('"') + name + QLatin1Char('"');
+        }
+        const QString list = columns.join(QStringLiteral(", "));
+        queries << QStringLiteral("SELECT '%1', %2 FROM \"%1\" ORDER BY %2").arg(table, list);
+    }
+    return storyRows(database, queries);
+}
+
+std::string storyRowsDiff(const QString &expected, const QString &actual) {
+    const QStringList a = expected.split(QLatin1Char('\n'));
+    const QStringList b = actual.split(QLatin1Char('\n'));
+    const QSet<QString> left(a.begin(), a.end());
+    const QSet<QString> right(b.begin(), b.end());
+    QString out;
+    for (const QString &line : a) {
+        if (!right.contains(line)) out += QStringLiteral("- ") + line + QLatin1Char('\n');
+    }
+    for (const QString &line : b) {
+        if (!left.contains(line)) out += QStringLiteral("+ ") + line + QLatin1Char('\n');
+    }
+    return out.toStdString();
 }
 
 AssembledContext ContextStory::assemble(const QString &workId, const QString &chapterId,

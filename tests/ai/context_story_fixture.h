@@ -57,9 +57,12 @@ public:
 
 // Every row the queries give, one line per row, cells joined by '|'.
 QString storyRows(AppDatabase &database, const QStringList &queries);
-// The story of the database as a rollback must leave it: blocks, chapter summaries and graph
-// nodes. The built-in entries a first world write seeds are left out: no item of a run records them.
+// The story of the database as a rollback must leave it: every row of the story tables (works,
+// chapters, their cards, blocks, graphs, nodes, edges and projections) but the times rows were
+// last touched and their revisions.
 QString storyRollbackRows(AppDatabase &database);
+// The rows only one of two such dumps holds ("- " expected, "+ " actual), for a readable failure.
+std::string storyRowsDiff(const QString &expected, const QString &actual);
 
 // One line per block (key, label, priority, flags, count, loaded, tokens) followed by its
 // content, then the dropped labels and the totals; ids replaced by their names.

@@ -83,52 +83,7 @@ TEST(WholeBookStringsTest, FormatsEveryTextInBothLanguages) {
     }
 }
 
-class WholeBookFlowTest : public WholeBookRunFixture {
-protected:
-    WholeBookFlowTest() {
-        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-        AiPromptConfigStore::installBackendUrlResolver([url = backEnd.baseUrl()] { return url; });
-        workspace = std::make_shared<StoryWorkspaceRepository>(story.database, story.repository);
-        window.resize(1200, 900);
-        context = new QWidget(&window);
-        window.show();
-    }
-    ~WholeBookFlowTest() override {
-        AiPromptConfigStore::installBackendUrlResolver({});
-        AppLanguage::setOverride(std::nullopt);
-    }
-
-    AiAccessTokenReader reader() {
-        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
-    }
-    std::shared_ptr<bool> open() {
-        return startDetached(showWholeBookAnalysisFlow(reader(), context, workspace, work));
-    }
-    template <typename T = QPushButton> T *waitFor(const QString &name) {
-        T *found = nullptr;
-        waitUntil([&] { return (found = window.findChild<T *>(name)) && found->isVisible(); });
-        return found;
-    }
-    QString snack() const {
-        auto *label = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
-        return label ? label->text() : QString();
-    }
-    QString labelText(const QString &name) const {
-        auto *label = window.findChild<QLabel *>(name);
-        return label ? label->text() : QStringLiteral("<none>");
-    }
-    AiAnalysisRun pausedRun() {
-        const WholeBookAnalysisPreflight preview = preflight();
-        const AiAnalysisRun run = blockingWait(runs->createRun(preview, work));
-        blockingWait(runs->markStatus(run.id, WholeBookAnalysisRunStatus::paused));
-        return run;
-    }
-
-    std::shared_ptr<StoryWorkspaceRepository> workspace;
-    LocaleScope english{QStringLiteral("en")};
-    QWidget window;
-    QWidget *context = nullptr;
-};
+using WholeBookFlowTest = WholeBookFlowFixture;
 
 TEST_F(WholeBookFlowTest, RefusalsComeBeforeAnySheet) {
     makeBook(0);
@@ -236,7 +191,7 @@ TEST_F(WholeBookFlowTest, ARefusedRollbackSaysSoAndKeepsTheSheetForAnotherTry) {
     rollback->click();
     ASSERT_TRUE(waitUntil([&] { return *done; }));
     EXPECT_TRUE(snack().contains(QStringLiteral("items rolled back"))) << snack().toStdString();
-    EXPECT_EQ(row(stored.first().id).status, QStringLiteral("cancelled"));
+    EXPECT_EQ(row(stored.first().id).status, QStringLiteral("rolledBack"));
 }
 
 // The window closes while chapters are being analysed: the run stops after the current one

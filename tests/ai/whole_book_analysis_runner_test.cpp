@@ -114,7 +114,12 @@ TEST_F(WholeBookAnalysisRunnerTest, AResumePassesOverFinishedChaptersAndCarriesT
     EXPECT_EQ(done->value->metrics.failedChapters, 1);
     EXPECT_EQ(done->value->metrics.skippedChapters, 1);
     EXPECT_EQ(done->value->metrics.inputTokens, 100 + 17 * 812);
-    EXPECT_GE(done->value->metrics.charactersCreated, 7);
+    // What was written is counted from the run's items, not carried as a bare number.
+    const qint64 characterItems = blockingWait(story.database->select(
+        QStringLiteral("SELECT COUNT(*) FROM ai_analysis_run_items WHERE run_id = ? AND kind = 'character' AND action = 'create'"),
+        {SqlValue(stored.id)})).at(0, 0).integer();
+    EXPECT_GT(characterItems, 0);
+    EXPECT_EQ(done->value->metrics.charactersCreated, characterItems);
     EXPECT_EQ(row(stored.id).status, QStringLiteral("completed"));
     // The first announcement is chapter 9's.
     EXPECT_EQ(records.first().message, QStringLiteral("正在建立人物、关系与世界图谱（第 9 章）"));
@@ -182,6 +187,42 @@ TEST_F(WholeBookAnalysisRunnerTest, PauseAndCancelEndTheLoopAfterTheChapterUnder
         EXPECT_EQ(stored.lastChapterSortOrder, 2);
         EXPECT_EQ(messages().last(), QStringLiteral("运行结束"));
         onRecord = {};
+    }
+}
+
+// The author presses pause or cancel while chapter 2 waits for its retry: no more request is
+// sent (none billed, none adopted), the chapter counts neither as done nor as failed, and a
+// resume takes it up.
+TEST_F(WholeBookAnalysisRunnerTest, APauseOrCancelDuringARetryWaitSendsNoFurtherRequest) {
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "pause");
+        makeBook(4);
+        records.clear();
+        backEnd.clearLog();
+        runner = makeRunner();
+        answerAnalysis(2, LoopbackHttpServer::Reply::json(503, Json{{"code", "upstream_error"}}));
+        onRecord = [&](const WholeBookAnalysisProgress &record) {
+            if (record.message.contains(QStringLiteral("次重试将于"))) cancel ? runner->cancel() : runner->pause();
+        };
+        const auto done = runAll();
+        onRecord = {};
+        ASSERT_FALSE(done->error) << describeException(done->error).toStdString();
+        EXPECT_EQ(analysisRequests().size(), 2);
+        EXPECT_EQ(done->waits, QList<qint64>{2000});
+        EXPECT_EQ(done->value->status, cancel ? WholeBookAnalysisRunStatus::cancelled : WholeBookAnalysisRunStatus::paused);
+        EXPECT_EQ(done->value->metrics.analyzedChapters, 1);
+        EXPECT_EQ(done->value->metrics.failedChapters, 0);
+        EXPECT_EQ(countKind(done->value->runId, "chapter_failure"), 0);
+        const AiAnalysisRun stored = row(done->value->runId);
+        EXPECT_EQ(stored.lastChapterSortOrder, 0);
+        if (cancel) continue;
+
+        backEnd.clearLog();
+        runner = makeRunner();
+        const auto resumed = drive(runner->resume(recorder(), preflight(), stored));
+        ASSERT_FALSE(resumed->error) << describeException(resumed->error).toStdString();
+        EXPECT_EQ(analysisRequests().size(), 3);
+        EXPECT_EQ(resumed->value->metrics.analyzedChapters, 4);
     }
 }
 

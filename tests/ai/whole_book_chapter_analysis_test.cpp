@@ -5,6 +5,7 @@
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/domain/ai_assist_context_recipe.h"
 #include "features/ai/prompt/prompt_budget_enforcer.h"
+#include "features/story/domain/foreshadowing.h"
 #include "features/story/data/analysis_live_holds.h"
 
 #include <gtest/gtest.h>
@@ -134,13 +135,20 @@ TEST_F(WholeBookChapterAnalysisTest, WhatIsNotRetried) {
     }
 }
 
-TEST_F(WholeBookChapterAnalysisTest, APauseDuringTheFirstWaitLetsTheNextAttemptRunButNoFurther) {
-    backEnd.script(QStringLiteral("POST"), fakeai::jsonPath,
-                   {gatewayError(503, "upstream_timeout"), gatewayError(503, "upstream_timeout")});
+TEST_F(WholeBookChapterAnalysisTest, APauseDuringTheFirstWaitSendsNoFurtherAttempt) {
+    backEnd.script(QStringLiteral("POST"), fakeai::jsonPath, {gatewayError(503, "upstream_timeout")});
     onRecord = [this](const WholeBookAnalysisProgress &) { runner->pause(); };
     const auto done = analyse(2);
     ASSERT_TRUE(done->error);
-    EXPECT_EQ(analysisRequests().size(), 2);
+    bool interrupted = false;
+    try {
+        std::rethrow_exception(done->error);
+    } catch (const WholeBookAnalysisRunner::ChapterInterrupted &) {
+        interrupted = true;
+    } catch (...) {
+    }
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(analysisRequests().size(), 1);
     EXPECT_EQ(done->waits, QList<qint64>{2000});
 }
 
@@ -184,7 +192,10 @@ TEST_F(WholeBookChapterAnalysisTest, AFilledSummaryIsRecordedOnceWithItsChangeAn
     EXPECT_EQ(first->value->inputTokens, 0);
     EXPECT_EQ(first->value->outputTokens, 0);
     EXPECT_EQ(summaryItems(), QStringList{chapters.at(0)});
-    const AiAnalysisRunItem item = items(run.id).first();
+    AiAnalysisRunItem item;
+    for (const AiAnalysisRunItem &candidate : items(run.id)) {
+        if (candidate.kind == QLatin1String("chapter_summary")) item = candidate;
+    }
     EXPECT_EQ(item.action, QStringLiteral("update"));
     EXPECT_EQ(item.after()["summary"], "林舟在雨夜推开木门。");
     EXPECT_EQ(item.after()["summarySource"], "ai");
@@ -197,24 +208,33 @@ TEST_F(WholeBookChapterAnalysisTest, AFilledSummaryIsRecordedOnceWithItsChangeAn
 }
 
 TEST_F(WholeBookChapterAnalysisTest, OptionalContextIsCutToTheRecipesBudget) {
-    constexpr qint64 budget = 1500;
-    AiAssistContextRecipe recipe = AiAssistContextRecipe::defaultsFor(WholeBookAnalysisRunner::analyzeAction);
-    recipe.tokenBudget = budget;
-    blockingWait(config->saveAssistRecipes(AiAssistRecipeMap{recipe}));
-    // Far more optional context than the budget: a long work summary and many characters.
-    story.exec(QStringLiteral("UPDATE story_works SET summary = ? WHERE id = ?"),
-               {SqlValue(QString(4000, u'雾')), SqlValue(work)});
-    for (int i = 0; i < 30; ++i) {
-        story.addBlock(work, QStringLiteral("character"), QStringLiteral("路人%1").arg(i), QString(300, u'人'), Json::object());
+    // Planted foreshadowing is optional context that reaches the prompt whole: far more of it
+    // than the budget leaves room for beside what every analysis sends.
+    for (int i = 0; i < 12; ++i) {
+        ForeshadowingEntry entry;
+        entry.status = ForeshadowingStatus::planted;
+        story.addBlock(work, QStringLiteral("foreshadowing"), QStringLiteral("伏笔%1").arg(i), QString(400, u'伏'),
+                       entry.toPayload());
     }
-    const auto done = analyse(2);
-    ASSERT_FALSE(done->error) << describeException(done->error).toStdString();
-    QList<ChatMessage> sent;
-    for (const Json &message : analysisRequests().last().json->at("messages")) {
-        sent.append(ChatMessage{json::toQString(message.value("role", std::string())),
-                                json::toQString(message.value("content", std::string()))});
-    }
-    EXPECT_LE(PromptBudgetEnforcer::measure(sent), budget);
+    const auto sentTokens = [this](int number, qint64 budget) {
+        AiAssistContextRecipe recipe = AiAssistContextRecipe::defaultsFor(WholeBookAnalysisRunner::analyzeAction);
+        recipe.tokenBudget = budget;
+        blockingWait(config->saveAssistRecipes(AiAssistRecipeMap{recipe}));
+        const auto done = analyse(number);
+        EXPECT_FALSE(done->error) << describeException(done->error).toStdString();
+        QList<ChatMessage> sent;
+        // Held here: a loop over a member of a temporary list would read freed memory.
+        const QList<FakeRequest> requests = analysisRequests();
+        for (const Json &message : requests.last().json->at("messages")) {
+            sent.append(ChatMessage{json::toQString(message.value("role", std::string())),
+                                    json::toQString(message.value("content", std::string()))});
+        }
+        return PromptBudgetEnforcer::measure(sent);
+    };
+    constexpr qint64 budget = 4000;
+    // No budget: everything goes.
+    EXPECT_GT(sentTokens(2, 0), budget);
+    EXPECT_LE(sentTokens(3, budget), budget);
 }
 
 TEST_F(WholeBookChapterAnalysisTest, TheLiveRegistryHoldsWorksNodesAndChaptersUnderAnalysis) {

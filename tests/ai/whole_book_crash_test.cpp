@@ -10,6 +10,7 @@
 #include "features/library/data/chapter_document_store_factory.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QProcess>
 #include <QSet>
 #include <QTimer>
@@ -126,6 +127,9 @@ TEST_F(WholeBookCrashTest, AKilledRunIsResumableKeepsEveryChangeWithItsItemAndRo
     }
 
     const AiAnalysisRun left = *blockingWait(runs->latestResumableRun(work));
+    // The children wrote on the real clock; the resume comes after them on the same one, or
+    // its items would sort before theirs and be undone out of order.
+    clock->shiftWallClock(QDateTime::currentMSecsSinceEpoch() + 1000 - clock->nowMs());
     runner = makeRunner(false);
     const auto resumed = drive(runner->resume(recorder(), preflight(), left));
     ASSERT_FALSE(resumed->error) << describeException(resumed->error).toStdString();
@@ -141,7 +145,7 @@ TEST_F(WholeBookCrashTest, AKilledRunIsResumableKeepsEveryChangeWithItsItemAndRo
     BookAnalysisAutoAdopter adopter(story.repository, runs);
     const auto rolledBack = drive(adopter.rollbackRun(left.id));
     ASSERT_FALSE(rolledBack->error) << describeException(rolledBack->error).toStdString();
-    EXPECT_EQ(story.rollbackRows(), before);
+    EXPECT_EQ(story.rollbackRows(), before) << storyRowsDiff(before, story.rollbackRows());
 }
 
 } // namespace

@@ -4,15 +4,24 @@
 #include "context_story_fixture.h"
 #include "manual_clock.h"
 
+#include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
 #include "data/database/ai_analysis_run_items_table.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/whole_book_analysis_runner.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
+#include "features/ai/presentation/whole_book_analysis_flow.h"
+#include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
+#include "shared_kit_test_support.h"
 
+#include <QLabel>
 #include <QList>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -66,6 +75,54 @@ protected:
     std::unique_ptr<WholeBookAnalysisRunner> runner;
     // Called with each record as it arrives (pause or cancel at a chosen point).
     std::function<void(const WholeBookAnalysisProgress &)> onRecord;
+};
+
+// The whole-book flow in a host window on the fixture's book, in English.
+class WholeBookFlowFixture : public WholeBookRunFixture {
+protected:
+    WholeBookFlowFixture() {
+        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
+        AiPromptConfigStore::installBackendUrlResolver([url = backEnd.baseUrl()] { return url; });
+        workspace = std::make_shared<StoryWorkspaceRepository>(story.database, story.repository);
+        window.resize(1200, 900);
+        context = new QWidget(&window);
+        window.show();
+    }
+    ~WholeBookFlowFixture() override {
+        AiPromptConfigStore::installBackendUrlResolver({});
+        AppLanguage::setOverride(std::nullopt);
+    }
+
+    AiAccessTokenReader reader() {
+        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
+    }
+    std::shared_ptr<bool> open() {
+        return startDetached(showWholeBookAnalysisFlow(reader(), context, workspace, work));
+    }
+    template <typename T = QPushButton> T *waitFor(const QString &name) {
+        T *found = nullptr;
+        waitUntil([&] { return (found = window.findChild<T *>(name)) && found->isVisible(); });
+        return found;
+    }
+    QString snack() const {
+        auto *label = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
+        return label ? label->text() : QString();
+    }
+    QString labelText(const QString &name) const {
+        auto *label = window.findChild<QLabel *>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    AiAnalysisRun pausedRun() {
+        const WholeBookAnalysisPreflight preview = preflight();
+        const AiAnalysisRun run = blockingWait(runs->createRun(preview, work));
+        blockingWait(runs->markStatus(run.id, WholeBookAnalysisRunStatus::paused));
+        return run;
+    }
+
+    std::shared_ptr<StoryWorkspaceRepository> workspace;
+    LocaleScope english{QStringLiteral("en")};
+    QWidget window;
+    QWidget *context = nullptr;
 };
 
 template <typename T> std::shared_ptr<Driven<T>> WholeBookRunFixture::drive(QCoro::Task<T> task) {

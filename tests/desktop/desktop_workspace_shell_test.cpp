@@ -358,7 +358,12 @@ TEST_F(DesktopWorkspaceShellTest, ClosingTheWindowFlushesEveryWorkInOrderOnceThe
 
     // Copying the draft goes on, and the draft is also kept beside its chapter: the clipboard
     // may empty with the process.
-    f.window.close();
+    // The cancelled close ends a moment after its message, and a close meanwhile joins it: the
+    // author closes again until the recovery asks.
+    ASSERT_TRUE(waitUntil([&] {
+        if (!recoveryDialog(f.window)) f.window.close();
+        return recoveryDialog(f.window) != nullptr;
+    }));
     ASSERT_TRUE(answerRecovery(f.window, QStringLiteral("desktop-save-recovery-copy-leave")));
     ASSERT_TRUE(waitUntil([&] { return quits == 2; }));
     // The work's draft joins every open editor of it: the chapter page's and this one.

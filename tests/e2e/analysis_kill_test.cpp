@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <string>
 #include <random>
 
 using namespace inkvale;
@@ -35,6 +37,14 @@ const QString analysisWorkTitle = QStringLiteral("雾港夜航");
 void report(const QString &line) {
     std::printf("analysis-kill %s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+// Says the child is ready, then waits for the parent's word: the parent looks at the story
+// before the click it will kill.
+void awaitGo() {
+    report(QStringLiteral("ready"));
+    std::string line;
+    std::getline(std::cin, line);
 }
 
 // The child: the program on the parent's data folder, signed in against the parent's fake back
@@ -65,6 +75,31 @@ TEST(AnalysisKillChild, DrivesTheBookAnalysisFromItsPage) {
     QWidget *bookAnalysis = e2e::waitNamed(window.get(), QStringLiteral("Book analysis"));
     ASSERT_TRUE(bookAnalysis);
 
+    if (mode == QLatin1String("rollback-history")) {
+        // A finished run rolled back from the workbench's history, killed once it is asked.
+        // The workbench may come back open from the last start.
+        if (!e2e::waitObject(window.get(), QStringLiteral("analysis-history-selection-toggle"), 2000)) {
+            e2e::click(e2e::waitNamed(window.get(), QStringLiteral("AI workbench")));
+        }
+        e2e::click(e2e::waitObject(window.get(), QStringLiteral("analysis-history-selection-toggle")));
+        QWidget *check = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (QWidget *each : window->findChildren<QWidget *>(QStringLiteral("analysis-run-check"))) {
+                if (each->isVisible() && e2e::accessibleName(each).startsWith(QStringLiteral("Whole-book analysis · Completed")))
+                    check = each;
+            }
+            return check != nullptr;
+        })) << (e2e::waitNamed(window.get(), QStringLiteral("(a completed run)"), 0), "the history lists no completed run");
+        e2e::click(check);
+        e2e::click(e2e::waitNamed(window.get(), QStringLiteral("Roll back selected")));
+        QWidget *confirm = e2e::waitObject(window.get(), QStringLiteral("analysis-history-confirm-accept"));
+        ASSERT_TRUE(confirm);
+        awaitGo();
+        e2e::click(confirm);
+        test::waitUntil([] { return false; }, 120000);
+        return;
+    }
+
     if (mode == QLatin1String("finish")) {
         e2e::click(e2e::waitNamed(window.get(), QStringLiteral("AI workbench")));
         AnalysisRunTile *shown = nullptr;
@@ -88,6 +123,15 @@ TEST(AnalysisKillChild, DrivesTheBookAnalysisFromItsPage) {
     report((e2e::accessibleName(go) == QLatin1String("Continue") ? QStringLiteral("resumed") : QStringLiteral("started")));
     e2e::click(go);
 
+    if (mode == QLatin1String("rollback-sheet")) {
+        // The run ends; its rollback from the result sheet is killed once it is asked.
+        QWidget *rollback = e2e::waitNamed(window.get(), QStringLiteral("Roll back this run"), 120000);
+        ASSERT_TRUE(rollback);
+        awaitGo();
+        e2e::click(rollback);
+        test::waitUntil([] { return false; }, 120000);
+        return;
+    }
     if (mode != QLatin1String("finish")) {
         // Killed in here; a run that ends first shows its result and waits all the same.
         test::waitUntil([] { return false; }, 120000);
@@ -108,6 +152,28 @@ QString analysisChapterBody(int number) {
                        .arg(number);
     for (int i = 0; i < 6; ++i) body += QStringLiteral("风从檐下吹过，灯笼轻轻摇晃，街上没有别的声音。");
     return body;
+}
+
+// The number of kills a test makes (from `countVariable`, else `fallback`) and the seed of its
+// moments (INKVALE_KILL_SEED, else a random one), both told on the error output.
+std::pair<int, quint32> killPlan(const char *countVariable, int fallback, const char *what) {
+    const int count = qEnvironmentVariableIsSet(countVariable) ? qEnvironmentVariableIntValue(countVariable) : fallback;
+    const quint32 seed = qEnvironmentVariableIsSet("INKVALE_KILL_SEED")
+                             ? quint32(qEnvironmentVariable("INKVALE_KILL_SEED").toUInt())
+                             : QRandomGenerator::global()->generate();
+    std::fprintf(stderr, "%s: INKVALE_KILL_SEED=%u, %d kills\n", what, seed, count);
+    return {count, seed};
+}
+
+// This program again, as the child of the given mode on the parent's data folder and back end.
+bool startAnalysisChild(QProcess &child, const QString &root, const QString &baseUrl, const QString &mode) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(analysisChildVariable), QStringList{root, baseUrl, mode}.join(QLatin1Char('\n')));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AnalysisKillChild.DrivesTheBookAnalysisFromItsPage")});
+    return child.waitForStarted();
 }
 
 struct AnalysisChild {
@@ -138,14 +204,8 @@ struct AnalysisChild {
 // characters, relationships and summaries as they were before it.
 // INKVALE_ANALYSIS_KILL_COUNT sets the number of kills, INKVALE_KILL_SEED repeats a run.
 TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheStoryBefore) {
-    const int count = qEnvironmentVariableIsSet("INKVALE_ANALYSIS_KILL_COUNT")
-                          ? qEnvironmentVariableIntValue("INKVALE_ANALYSIS_KILL_COUNT")
-                          : 10;
-    const quint32 seed = qEnvironmentVariableIsSet("INKVALE_KILL_SEED")
-                             ? quint32(qEnvironmentVariable("INKVALE_KILL_SEED").toUInt())
-                             : QRandomGenerator::global()->generate();
+    const auto [count, seed] = killPlan("INKVALE_ANALYSIS_KILL_COUNT", 10, "analysis kill test");
     SCOPED_TRACE(QStringLiteral("INKVALE_KILL_SEED=%1").arg(seed).toStdString());
-    std::fprintf(stderr, "analysis kill test: INKVALE_KILL_SEED=%u, %d kills\n", seed, count);
     std::mt19937 random(seed);
 
     test::ContextStory story;
@@ -189,14 +249,7 @@ TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheS
     const QString before = story.rollbackRows();
 
     const auto startChild = [&](QProcess &child, const QString &mode) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(analysisChildVariable),
-                           QStringList{story.root.path(), backEnd.baseUrl(), mode}.join(QLatin1Char('\n')));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=AnalysisKillChild.DrivesTheBookAnalysisFromItsPage")});
-        return child.waitForStarted();
+        return startAnalysisChild(child, story.root.path(), backEnd.baseUrl(), mode);
     };
     const auto unfinishedRuns = [&] {
         return blockingWait(story.database->select(
@@ -254,6 +307,76 @@ TEST(AnalysisKillTest, AKilledBookAnalysisIsTakenUpFromItsPageAndRollsBackToTheS
     ASSERT_TRUE(lines.has(QStringLiteral("rolled-back")));
     EXPECT_TRUE(unfinishedRuns().isEmpty());
     EXPECT_EQ(story.rollbackRows(), before);
+}
+
+// A rollback started from the result sheet or from the history is killed at a random moment,
+// again and again: afterwards the run is either still completed, with everything it wrote in
+// place, or rolled back, with the story as before it; never half of each.
+// INKVALE_ROLLBACK_KILL_COUNT sets the number of kills, INKVALE_KILL_SEED repeats a run.
+TEST(AnalysisKillTest, AKilledRollbackHasEitherNotBegunOrFinished) {
+    const auto [count, seed] = killPlan("INKVALE_ROLLBACK_KILL_COUNT", 6, "rollback kill test");
+    SCOPED_TRACE(QStringLiteral("INKVALE_KILL_SEED=%1").arg(seed).toStdString());
+    std::mt19937 random(seed);
+
+    test::ContextStory story;
+    test::FakeBackEnd backEnd;
+    backEnd.accounts().seedDemo();
+    const QString work = story.newWork(analysisWorkTitle);
+    for (int n = 1; n <= 8; ++n) {
+        const QString summary = n % 3 == 1 ? QString() : QStringLiteral("第%1章的既有概要。").arg(n);
+        story.addChapter(work, QStringLiteral("第%1章").arg(n), analysisChapterBody(n), summary);
+    }
+    story.addBlock(work, QStringLiteral("character"), QStringLiteral("林舟"), QStringLiteral("船医"), Json{{"roleTier", "lead"}});
+    const QString before = story.rollbackRows();
+    const auto latestRun = [&]() -> std::optional<std::pair<QString, QString>> {
+        const SqlRows rows = blockingWait(story.database->select(
+            QStringLiteral("SELECT id, status FROM ai_analysis_runs WHERE work_id = ? ORDER BY started_at DESC, rowid DESC"),
+            {SqlValue(work)}));
+        if (rows.isEmpty()) return std::nullopt;
+        return std::make_pair(rows.at(0, 0).text(), rows.at(0, 1).text());
+    };
+
+    int undone = 0, untouched = 0;
+    for (int round = 0; round < count; ++round) {
+        SCOPED_TRACE(QStringLiteral("kill %1").arg(round + 1).toStdString());
+        // A completed run is rolled back from the history; without one, a run is made and
+        // rolled back from its result.
+        const std::optional<std::pair<QString, QString>> last = latestRun();
+        const bool fromHistory = last && last->second == QLatin1String("completed");
+        QProcess child;
+        AnalysisChild lines;
+        const QString mode = fromHistory ? QStringLiteral("rollback-history") : QStringLiteral("rollback-sheet");
+        ASSERT_TRUE(startAnalysisChild(child, story.root.path(), backEnd.baseUrl(), mode));
+        ASSERT_TRUE(test::waitUntil([&] {
+            lines.read(child);
+            return lines.has(QStringLiteral("ready")) || child.state() == QProcess::NotRunning;
+        }, 180000));
+        ASSERT_EQ(child.state(), QProcess::Running) << "the child ended before its rollback:\n"
+                                                    << lines.failures.join(QLatin1Char('\n')).toStdString();
+        const std::optional<std::pair<QString, QString>> run = latestRun();
+        ASSERT_TRUE(run && run->second == QLatin1String("completed"));
+        const QString written = story.rollbackRows();
+        ASSERT_NE(written, before) << "the run wrote nothing the rollback could undo";
+
+        child.write("go\n");
+        child.waitForBytesWritten(5000);
+        // Before, during and after the one transaction of the rollback.
+        const int delay = std::uniform_int_distribution<int>(0, 2500)(random);
+        test::waitUntil([] { return false; }, delay);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(30000));
+
+        const QString status = latestRun()->second;
+        if (status == QLatin1String("rolledBack")) {
+            ++undone;
+            EXPECT_EQ(story.rollbackRows(), before) << test::storyRowsDiff(before, story.rollbackRows());
+        } else {
+            ++untouched;
+            EXPECT_EQ(status, QStringLiteral("completed"));
+            EXPECT_EQ(story.rollbackRows(), written) << test::storyRowsDiff(written, story.rollbackRows());
+        }
+    }
+    std::fprintf(stderr, "rollback kill test: %d finished, %d not begun\n", undone, untouched);
 }
 
 } // namespace

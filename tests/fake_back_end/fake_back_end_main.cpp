@@ -1,7 +1,8 @@
 // Runs the fake back end alone, so the application can be tried against it:
 //
 //   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9]
-//                                   [--invitees 45] [--invite-rewards-pending] &
+//                                   [--invitees 45] [--invite-rewards-pending]
+//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
@@ -45,11 +46,20 @@ int main(int argc, char **argv) {
                                             QStringLiteral("count"), QStringLiteral("0"));
     const QCommandLineOption rewardsPendingOption(QStringLiteral("invite-rewards-pending"),
                                                   QStringLiteral("Inviter bindings and reward retries answer \"pending\"."));
+    const QCommandLineOption cloudQuotaOption(
+        QStringLiteral("cloud-quota-bytes"),
+        QStringLiteral("Every account's cloud backup space, in bytes (a prepare over it is refused with 507)."),
+        QStringLiteral("bytes"));
+    const QCommandLineOption cloudExpireOption(
+        QStringLiteral("cloud-expire-after-uploads"),
+        QStringLiteral("A cloud backup upload expires after this many objects (\"cloud_backup_session_expired\")."),
+        QStringLiteral("objects"));
     const QCommandLineOption noConversationsOption(
         QStringLiteral("no-conversation-list"),
         QStringLiteral("\"/message/conversations\" answers 404, as a server without conversation lists does."));
     parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
-                       releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption});
+                       releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
+                       cloudQuotaOption, cloudExpireOption});
     parser.process(app);
 
     bool ok = false;
@@ -67,6 +77,22 @@ int main(int argc, char **argv) {
     if (!ok || invitees < 0 || invitees > 100000) {
         QTextStream(stderr) << "invalid invitee count: " << parser.value(inviteesOption) << '\n';
         return 2;
+    }
+    std::optional<qint64> cloudQuota;
+    if (parser.isSet(cloudQuotaOption)) {
+        cloudQuota = parser.value(cloudQuotaOption).toLongLong(&ok);
+        if (!ok || *cloudQuota < 0) {
+            QTextStream(stderr) << "invalid quota: " << parser.value(cloudQuotaOption) << '\n';
+            return 2;
+        }
+    }
+    std::optional<int> cloudExpire;
+    if (parser.isSet(cloudExpireOption)) {
+        cloudExpire = parser.value(cloudExpireOption).toInt(&ok);
+        if (!ok || *cloudExpire < 0) {
+            QTextStream(stderr) << "invalid upload count: " << parser.value(cloudExpireOption) << '\n';
+            return 2;
+        }
     }
     inkvale::test::FakeBackEnd backEnd(static_cast<quint16>(port));
     if (backEnd.port() == 0) {
@@ -86,6 +112,8 @@ int main(int argc, char **argv) {
     backEnd.invites().seedDemo(backEnd.accounts());
     backEnd.invites().addDemoInvitees(invitees);
     if (parser.isSet(rewardsPendingOption)) backEnd.invites().settlementStatus = QStringLiteral("pending");
+    if (cloudQuota) backEnd.cloudBackup().defaultQuotaBytes = *cloudQuota;
+    backEnd.cloudBackup().expireUploadsAfter = cloudExpire;
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"

@@ -9,6 +9,7 @@
 #include "features/invite/domain/invite_session.h"
 #include "features/invite/invite_app_module.h"
 #include "features/invite/presentation/invite_entry_page.h"
+#include "features/invite/presentation/invite_share_page.h"
 #include "features/library/library_app_module.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/user_app_module.h"
@@ -92,23 +93,25 @@ TEST_F(InviteModuleTest, EachAddressBuildsItsPageOrSendsAGuestToSignIn) {
     router().go(QStringLiteral("/invite/relations?page=2"));
     EXPECT_EQ(router().currentLocation(), QStringLiteral("/login?from=%2Finvite%2Frelations%3Fpage%3D2"));
 
-    InviteRouteStandInPage *share =
-        open<InviteRouteStandInPage>(QStringLiteral("/invite/share?communityId=c%2F7&communityInviteCode=CMTY88&communityName=%E5%86%99"));
+    InviteSharePage *share =
+        open<InviteSharePage>(QStringLiteral("/invite/share?communityId=c%2F7&communityInviteCode=CMTY88&communityName=%E5%86%99"));
     ASSERT_TRUE(share);
     EXPECT_EQ(router().currentState().name, QStringLiteral("invite-share"));
-    EXPECT_EQ(share->text(), QStringLiteral("Page unavailable"));
-    EXPECT_EQ(share->arguments().communityId, QStringLiteral("c/7"));
-    EXPECT_EQ(share->arguments().communityInviteCode, QStringLiteral("CMTY88"));
-    EXPECT_EQ(share->arguments().communityName, QStringLiteral("写"));
-    EXPECT_TRUE(share->arguments().repository && share->arguments().session && share->arguments().clipboard &&
-                share->arguments().share);
+    EXPECT_TRUE(share->_isCommunityMode());
+    EXPECT_EQ(share->_targetPath(), QStringLiteral("/community/c%2F7"));
+    EXPECT_TRUE(share->findChild<QWidget *>(QStringLiteral("invite-share-guest-card")));
 
-    InviteRouteStandInPage *entity = open<InviteRouteStandInPage>(QStringLiteral("/share/entity"));
+    EntitySharePage *entity = open<EntitySharePage>(QStringLiteral("/share/entity"));
     ASSERT_TRUE(entity);
     EXPECT_EQ(router().currentState().name, QStringLiteral("entity-share"));
-    EXPECT_EQ(entity->arguments().title, QString());
-    EXPECT_EQ(entity->arguments().path, QString());
-    EXPECT_FALSE(entity->arguments().subtitle.has_value());
+    EXPECT_EQ(entity->page()->objectName(), QStringLiteral("unified-share--"));
+    EXPECT_FALSE(entity->page()->isUnsupported()) << "no path shares the application";
+    // A hand-made location with a path the page cannot link to shows so, and nothing throws.
+    entity = open<EntitySharePage>(QStringLiteral("/share/entity?path=%2F%2Fevil.example%2Fcommunity%2F7&communityId=c9"));
+    ASSERT_TRUE(entity);
+    EXPECT_TRUE(entity->page()->isUnsupported());
+    EXPECT_EQ(entity->page()->objectName(), QStringLiteral("unified-share-//evil.example/community/7-c9"));
+    EXPECT_TRUE(entity->findChild<QWidget *>(QStringLiteral("invite-share-unsupported")));
 
     for (const QString &location : {QStringLiteral("/invite/entry?invite=ABCDEF"), QStringLiteral("/invite/entry")}) {
         SCOPED_TRACE(location.toStdString());

@@ -544,12 +544,12 @@ TEST_F(CharacterPagesTest, EmbeddedSaveClosesOnlyTheDialogAndCloseGivesFalse) {
 TEST_F(CharacterPagesTest, TheWorkPageCharactersSectionOpensTheLibrary) {
     router().pushNamed(QStringLiteral("library-work"), {{QStringLiteral("workId"), work.id}},
                        {{QStringLiteral("tab"), QStringLiteral("characters")}});
-    QPushButton *entry = nullptr;
+    QAbstractButton *entry = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        entry = window.findChild<QPushButton *>(QStringLiteral("library-work-character-library-entry"));
+        entry = window.findChild<QAbstractButton *>(QStringLiteral("work-people-library-entry"));
         return entry && entry->isVisible();
     }));
-    EXPECT_EQ(entry->text(), QStringLiteral("Character Library"));
+    EXPECT_EQ(entry->accessibleName(), QStringLiteral("Character library"));
     entry->click();
     EXPECT_EQ(router().currentState().name, QStringLiteral("library-character-library"));
 }

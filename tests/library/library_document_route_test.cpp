@@ -21,6 +21,7 @@
 #include "loopback_http_server.h"
 #include "test_support.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>

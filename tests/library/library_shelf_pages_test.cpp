@@ -298,8 +298,11 @@ TEST_F(LibraryShelfPagesTest, RowsAndCellsShowSummaryTagsAndChapterCounts) {
     ASSERT_TRUE(list->cardList());
     EXPECT_EQ(list->cardList()->config().mode, WorkCardMode::grid);
     EXPECT_EQ(list->cardList()->gridGeometry().columns, 2);
-    auto *cell = list->findChild<SharedWorkGridCard *>(QStringLiteral("work-card-") + bare.id);
-    ASSERT_TRUE(cell);
+    // The grid's cells are built on a later pass of the event loop.
+    SharedWorkGridCard *cell = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (cell = list->findChild<SharedWorkGridCard *>(QStringLiteral("work-card-") + bare.id)) != nullptr;
+    }));
     EXPECT_EQ(cell->metaText()->text(), QStringLiteral("1 chapter"));
     EXPECT_TRUE(cell->coverBox()->findChild<QToolButton *>(QStringLiteral("work-actions-") + bare.id));
 

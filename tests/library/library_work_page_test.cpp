@@ -822,7 +822,7 @@ TEST_F(LibraryWorkPageTest, TheCoverSourceRunsTheChosenFlowThenReadsTheWork) {
         // The last round's reads settle first (the read section reads its entry after the work).
         QTest::qWait(50);
         const int before = refreshes;
-        page->coverButton()->click();
+        QTest::mouseClick(page->coverButton(), Qt::LeftButton);
         ASSERT_TRUE(inSheet(QStringLiteral("cover-source-manual")));
         EXPECT_EQ(sheet()->findChild<QPushButton *>(QStringLiteral("cover-source-ai"))->accessibleName(), QStringLiteral("AI cover"));
         if (c.entry) {
@@ -844,7 +844,7 @@ TEST_F(LibraryWorkPageTest, TheCoverSourceRunsTheChosenFlowThenReadsTheWork) {
     }
 
     // The designer opens on the work; the work is read again once it is left.
-    page->coverButton()->click();
+    QTest::mouseClick(page->coverButton(), Qt::LeftButton);
     inSheet(QStringLiteral("cover-source-manual"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return router().currentState().name == QStringLiteral("cover-home"); }));
     EXPECT_EQ(router().currentState().pathParameters.value(QStringLiteral("workId")), work.id);
@@ -864,7 +864,7 @@ TEST_F(LibraryWorkPageTest, TheCoverSourcesRunTheCoverCoordinator) {
     ASSERT_TRUE(page && page->coverButton()->isEnabled());
     const auto choose = [&](const char *entry) {
         clearSnack();
-        page->coverButton()->click();
+        QTest::mouseClick(page->coverButton(), Qt::LeftButton);
         QPushButton *button = inSheet(QLatin1String(entry));
         ASSERT_TRUE(button);
         button->click();

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTest>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>

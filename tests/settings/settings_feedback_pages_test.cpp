@@ -323,7 +323,7 @@ TEST_F(SettingsFeedbackPagesTest, TheRewardClaimFollowsTheFirstClaimTicket) {
         QWidget *add = section->findChild<QPushButton *>(QStringLiteral("settings-feedback-reward-add-screenshot"));
         return add && add->isVisibleTo(section) ? add : nullptr;
     };
-    ASSERT_TRUE(addChip());
+    ASSERT_TRUE(waitUntil([&] { return addChip() != nullptr; }));
     static_cast<QPushButton *>(addChip())->click();
     ASSERT_TRUE(waitUntil([&] { return section->screenshots().size() == 2; }));
     settle();
@@ -381,7 +381,7 @@ TEST_F(SettingsFeedbackPagesTest, TheRewardClaimFollowsTheFirstClaimTicket) {
     content->setPlainText(QStringLiteral("Trying once more here."));
     picker->picks = {FilePickResult{{shot(QStringLiteral("e.png"))}}};
     settle();
-    ASSERT_TRUE(addChip());
+    ASSERT_TRUE(waitUntil([&] { return addChip() != nullptr; }));
     static_cast<QPushButton *>(addChip())->click();
     ASSERT_TRUE(waitUntil([&] { return section->screenshots().size() == 1; }));
     backEnd.script(QStringLiteral("POST"), QStringLiteral("/feedback"), {Reply::json(401, {{"error", "session expired"}})});

@@ -74,9 +74,14 @@ protected:
         }
         return -1;
     }
+    // A label the rebuild adds is shown from the event loop: wait for it.
     QString message(StoryCharacterAvatarPickerContent *content) {
-        auto *label = content->findChild<QLabel *>(QStringLiteral("story-avatar-picker-message"));
-        return label && label->isVisibleTo(content) ? label->text() : QString();
+        const auto shown = [content] {
+            auto *label = content->findChild<QLabel *>(QStringLiteral("story-avatar-picker-message"));
+            return label && label->isVisibleTo(content) ? label->text() : QString();
+        };
+        test::waitUntil([&] { return !shown().isEmpty(); }, 2000);
+        return shown();
     }
 
     std::shared_ptr<InkvaleUploadRepository> uploads = [this] {

@@ -242,6 +242,25 @@ TEST_F(SuggestionLifecycleTest, ChapterPatchApplyAndAQueuedSaveBothFinish) {
     EXPECT_EQ(stored.revision, chapter.revision + 3);
 }
 
+// The author rejects the suggestion while its apply waits for the chapter's lock: once the
+// lock comes, the apply reads the row again and writes nothing.
+TEST_F(SuggestionLifecycleTest, ASuggestionRejectedWhileItsApplyWaitsForTheLockIsNotApplied) {
+    SuggestionShape shape;
+    shape.targetId = chapter.id;
+    const QString id = suggest(patch(QStringLiteral("不该出现的一段。")), shape);
+    HeldSave held(*this);
+    auto saving = startCapturing(repo->saveChapterMarkdown(chapter.id, QStringLiteral("作者的保存。")));
+    ASSERT_TRUE(waitUntil([&] { return held.entered; }));
+    auto applying = startCapturing(repo->applySuggestion(id));
+    ASSERT_TRUE(waitUntil([&] { return repo->_chapterSourceMutex(chapter.id)->waiting() == 1; }));
+    blockingWait(repo->rejectSuggestion(id));
+    held.release();
+    requireNoDeadlock([&] { return saving->done && applying->done; });
+    EXPECT_EQ(applying->error, QStringLiteral("Suggestion must be accepted before apply"));
+    EXPECT_EQ(row(id).status, QStringLiteral("rejected"));
+    EXPECT_EQ(body(fx.chapter(chapter.id)), QStringLiteral("作者的保存。"));
+}
+
 // The row's mode changes while the apply waits for the body's lock: it now needs no lock (or
 // another one), so the apply refuses rather than run unguarded.
 TEST_F(SuggestionLifecycleTest, ApplyRefusesARowThatNowNeedsAnotherLock) {

@@ -21,6 +21,7 @@ qint64 FakeInviteModel::invitedCount(const QString &userId) const {
 void FakeInviteModel::seedDemo(FakeAccountModel &accounts) {
     const QString writer = QStringLiteral("u-1001");
     codes.insert(writer, QStringLiteral("K7QM42"));
+    communities.append({QStringLiteral("NIGHT88"), QStringLiteral("c-night"), QStringLiteral("夜航书院"), {writer}});
     // The second demo writer, when the accounts hold it.
     if (const FakeUser *reader = accounts.userByEmail(QStringLiteral("reader@example.org"))) {
         codes.insert(reader->id, QStringLiteral("R8VN35"));

@@ -58,7 +58,8 @@ struct FakeInviteModel {
     QHash<QString, FakeInviteRelation> relations;
 
     // The demo data of the stand-alone server: the writer's code, rules, results and five
-    // invitees in every badge state, and the reader's code.
+    // invitees in every badge state, the community "c-night" with the writer as member, and
+    // the reader's code.
     void seedDemo(FakeAccountModel &accounts);
     // `count` more invitees of the writer ("u-3001" on), for paging.
     void addDemoInvitees(int count);

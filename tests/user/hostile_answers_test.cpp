@@ -1,4 +1,5 @@
 #include "fake_ai_gateway.h"
+#include "features/ai/data/ai_exceptions.h"
 #include "features/ai/data/backend_ai_service.h"
 #include "features/invite/data/inkvale_invite_repository.h"
 #include "features/invite/domain/invite_session.h"
@@ -81,6 +82,20 @@ protected:
     InkvaleInviteRepository invites{std::make_shared<FixedInviteBase>(backEnd.baseUrl()), clock};
     std::unique_ptr<BackendAiService> ai = std::make_unique<BackendAiService>(
         backEnd.baseUrl(), [this]() -> QCoro::Task<std::optional<QString>> { co_return jwt(); });
+    // Cover images are read under a cap of their own; here it is the back end's, so the same
+    // endless answer passes it.
+    std::unique_ptr<BackendAiService> images = std::make_unique<BackendAiService>(
+        backEnd.baseUrl(), [this]() -> QCoro::Task<std::optional<QString>> { co_return jwt(); }, AiBillingCallback{},
+        [] {
+            BackendAiServiceOptions options;
+            options.maxImageReplyBytes = backendAnswerMaxBytes;
+            return options;
+        }());
+
+    QString generateCover() {
+        return outcome(images->generateCoverImages(QStringLiteral("standard"), Json{{"prompt", "雾港的夜"}}));
+    }
+    QString fetchCover() { return outcome(images->fetchCoverImagesByOperation(QStringLiteral("op-7"))); }
 };
 
 struct Entry {
@@ -88,6 +103,8 @@ struct Entry {
     QString method;
     QString apiPath;
     std::function<QString()> call;
+    // The code an unusable answer ends in, when it is not the reader's usual one.
+    std::optional<QString> expected = std::nullopt;
 };
 
 // Deeply nested JSON wherever an answer is read: each reader fails with its normal error for
@@ -110,6 +127,10 @@ TEST_F(HostileAnswersTest, DeeplyNestedJsonFailsAsAMalformedAnswer) {
              return outcome(uploads.uploadFile(test::solidPng(Qt::red), QStringLiteral("image/png"), ticket));
          }},
         {"invite", "GET", "/invite/reward-policy", [&] { return outcome(invites.fetchRewardPolicy()); }},
+        {"cover image", "POST", test::fakeai::generatePath, [&] { return generateCover(); }},
+        // An answer the task poll cannot use means no images yet, as an empty one does.
+        {"cover image task", "GET", test::fakeai::taskPath(QStringLiteral("op-7")), [&] { return fetchCover(); },
+         QStringLiteral("<none>")},
     };
     // Each reader finds the nesting under a member it takes.
     const QByteArray wrapped =
@@ -117,7 +138,7 @@ TEST_F(HostileAnswersTest, DeeplyNestedJsonFailsAsAMalformedAnswer) {
     for (const Entry &entry : entries) {
         SCOPED_TRACE(entry.name);
         Reply answer = Reply::text(200, wrapped, "application/json");
-        QString expected = ServerErrorCodes::malformedResponse;
+        QString expected = entry.expected.value_or(ServerErrorCodes::malformedResponse);
         if (entry.apiPath == test::fakeai::streamPath) {
             answer = test::fakeai::stream({test::fakeai::chunkLine(QStringLiteral("他")),
                                            R"(data: {"type":"done","deliveryStatus":"complete","billing":)" + deep + "}\n"});
@@ -156,17 +177,22 @@ TEST_F(HostileAnswersTest, AnswersPastTheSizeCapAreAbortedWhileTheyArrive) {
              return outcome(uploads.uploadFile(test::solidPng(Qt::red), QStringLiteral("image/png"), ticket));
          }},
         {"invite", "GET", "/invite/reward-policy", [&] { return outcome(invites.fetchRewardPolicy()); }},
+        {"cover image", "POST", test::fakeai::generatePath, [&] { return generateCover(); },
+         AiClientCodes::responseTooLarge},
+        {"cover image task", "GET", test::fakeai::taskPath(QStringLiteral("op-7")), [&] { return fetchCover(); },
+         AiClientCodes::responseTooLarge},
     };
     for (const Entry &entry : entries) {
         SCOPED_TRACE(entry.name);
+        const QString expected = entry.expected.value_or(ServerErrorCodes::responseTooLarge);
         backEnd.server().clearLog();
         backEnd.script(entry.method, entry.apiPath, {endless});
-        EXPECT_EQ(entry.call(), ServerErrorCodes::responseTooLarge);
+        EXPECT_EQ(entry.call(), expected);
         EXPECT_TRUE(test::waitUntil(
             [&] { return backEnd.server().hangUps().contains(test::FakeBackEnd::basePath + entry.apiPath); }, 5000));
 
         backEnd.script(entry.method, entry.apiPath, {announced});
-        EXPECT_EQ(entry.call(), ServerErrorCodes::responseTooLarge);
+        EXPECT_EQ(entry.call(), expected);
     }
 
     // An answer right at the cap is read whole.

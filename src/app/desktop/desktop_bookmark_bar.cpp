@@ -1,6 +1,7 @@
 #include "app/desktop/desktop_bookmark_bar.h"
 
 #include "app/app_theme_tokens.h"
+#include "app/shell/app_sheet.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "app/desktop/desktop_texts.h"
 #include "app/theme_service.h"
@@ -386,6 +387,8 @@ QToolButton *DesktopBookmarkBar::_captionButton(const QString &key) {
     button->setAutoRaise(true);
     button->setFixedSize(38, 32);
     button->setIconSize(QSize(16, 16));
+    // Minimise, maximise and close stay at hand above a modal sheet.
+    AppSheetFrame::markWindowControl(button);
     return button;
 }
 

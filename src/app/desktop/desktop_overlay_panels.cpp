@@ -5,6 +5,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
+#include "features/library/presentation/foreshadowing_board_page.h"
 #include "features/library/presentation/library_character_library_page.h"
 #include "features/library/presentation/library_ai_workbench.h"
 #include "features/library/presentation/library_graph_page.h"
@@ -90,9 +91,9 @@ QWidget *DesktopEmbeddedPages::characterLibrary(std::shared_ptr<StoryWorkspaceRe
     return new LibraryCharacterLibraryPage(std::move(repository), workId, true, std::move(avatars), nullptr, parent);
 }
 
-QWidget *DesktopEmbeddedPages::foreshadowingBoard(std::shared_ptr<StoryRepository>, const QString &, QWidget *parent) {
-    return embeddedStandIn(QStringLiteral("desktop-foreshadowing-board-stand-in"),
-                           desktopText(QStringLiteral("The foreshadowing board"), QStringLiteral("伏笔看板")), parent);
+QWidget *DesktopEmbeddedPages::foreshadowingBoard(std::shared_ptr<StoryRepository> repository, const QString &workId,
+                                                  QWidget *parent) {
+    return new ForeshadowingBoardPage(std::move(repository), workId, true, nullptr, parent);
 }
 
 // ---------------------------------------------------------------- chapter analysis

@@ -3,6 +3,7 @@
 #include "app/desktop/desktop_modal_layer.h"
 #include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
+#include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/app_localizations.h"
@@ -41,6 +42,15 @@ QString desktopHandoffErrorText(DesktopHandoffError error) {
 }
 
 DesktopHandoffException::DesktopHandoffException(const QString &message) : std::runtime_error(message.toStdString()) {}
+
+DesktopCoordinatorHandoffBackup::DesktopCoordinatorHandoffBackup(std::shared_ptr<CloudBackupCoordinator> coordinator)
+    : _coordinator(std::move(coordinator)) {}
+
+QCoro::Task<QString> DesktopCoordinatorHandoffBackup::backupForHandoff(QString workId) {
+    const std::shared_ptr<CloudBackupCoordinator> coordinator = _coordinator;
+    const CloudBackupRemoteWork verified = co_await coordinator->backupForHandoff(workId);
+    co_return verified.revisionToken.value_or(QString());
+}
 
 namespace {
 std::optional<QString> signedInUserId(const std::shared_ptr<UserSessionController> &session) {

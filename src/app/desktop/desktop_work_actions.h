@@ -18,6 +18,9 @@ class QPushButton;
 
 namespace inkvale {
 
+class CloudBackupCoordinator;
+class CloudBackupRemoteRepository;
+class CloudBackupStateStore;
 class UserSessionController;
 
 // ---------------------------------------------------------------- hand-off to a phone
@@ -41,11 +44,21 @@ struct WritingHandoffSnapshot {
 };
 
 // The backup run for a hand-off: the revision token of the verified remote copy of the work.
-// Stands in for the cloud backup coordinator until that exists.
 class DesktopHandoffBackup {
 public:
     virtual ~DesktopHandoffBackup() = default;
     virtual QCoro::Task<QString> backupForHandoff(QString workId) = 0;
+};
+
+// The backup run over the cloud backup engine: its verified forced backup, and the revision
+// token of the record it returns.
+class DesktopCoordinatorHandoffBackup final : public DesktopHandoffBackup {
+public:
+    explicit DesktopCoordinatorHandoffBackup(std::shared_ptr<CloudBackupCoordinator> coordinator);
+    QCoro::Task<QString> backupForHandoff(QString workId) override;
+
+private:
+    std::shared_ptr<CloudBackupCoordinator> _coordinator;
 };
 
 // The link a phone opens to continue writing. Stands in for the hand-off repository.
@@ -55,15 +68,16 @@ public:
     virtual QCoro::Task<QUrl> create(Json anchor, QString chapterId, QString revisionToken, QString workId) = 0;
 };
 
-// The services a hand-off needs; the action is offered only when all five are there.
+// The services a hand-off needs. The action is offered with the backup engine, its state
+// store and remote repository and a session; the link builder only makes the link.
 struct DesktopHandoffServices {
     std::shared_ptr<DesktopHandoffBackup> backupCoordinator;
-    std::shared_ptr<void> backupStateStore;
-    std::shared_ptr<void> backupRemoteRepository;
+    std::shared_ptr<CloudBackupStateStore> backupStateStore;
+    std::shared_ptr<CloudBackupRemoteRepository> backupRemoteRepository;
     std::shared_ptr<DesktopHandoffLinks> handoffRepository;
 
     bool isComplete(const std::shared_ptr<UserSessionController> &session) const {
-        return backupCoordinator && backupStateStore && backupRemoteRepository && handoffRepository && session;
+        return backupCoordinator && backupStateStore && backupRemoteRepository && session;
     }
 };
 

@@ -540,10 +540,17 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString 
     }
     std::optional<QString> workTitle;
     for (const DesktopWorkTab &tab : _shell->tabs()->tabs()) {
-        if (tab.workId == workId) workTitle = tab.title;
+        // A tab keeps its placeholder until the work's title is read: never shown as a title.
+        if (tab.workId == workId && tab.title != DesktopWorkTab::defaultTitle) workTitle = tab.title;
     }
     std::optional<QString> chapterTitle;
     if (const std::shared_ptr<StoryWorkspaceRepository> repository = _shell->config().workspaceRepository) {
+        try {
+            if (const std::optional<PlumetWork> work = co_await repository->getWork(workId)) workTitle = work->title;
+        } catch (...) {
+            // The tab's title, if it has one.
+        }
+        if (!self || !self->_shell) co_return;
         try {
             const QList<PlumetChapter> chapters = co_await repository->listChapters(workId);
             for (const PlumetChapter &chapter : chapters) {

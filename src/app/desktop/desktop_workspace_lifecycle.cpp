@@ -53,8 +53,11 @@ bool DesktopWorkspaceShell::_hasTray() const { return _hasTrayIcon ? *_hasTrayIc
 QCoro::Task<MethodResult> DesktopWorkspaceShell::_handleMacLifecycleCall(MethodCall call) {
     const QString &method = call.method;
     if (method == QLatin1String("requestQuit")) {
+        // The process ends: a book analysis under way is paused where it stands.
         const QPointer<DesktopWorkspaceShell> self(this);
-        const bool saved = co_await _flushOpenWorkEditorsForExit();
+        co_await _stopAnalysesForExit();
+        if (!self) co_return MethodResult::success(false);
+        const bool saved = co_await self->_flushOpenWorkEditorsForExit();
         // The host ends the program on this answer: the editors take no more keys.
         if (saved && self) self->_parkEditorInputHold();
         co_return MethodResult::success(saved);

@@ -786,11 +786,21 @@ QCoro::Task<bool> DesktopWorkspaceShell::_flushOpenWorkEditorsForExit() {
     co_return saved;
 }
 
+QCoro::Task<> DesktopWorkspaceShell::_stopAnalysesForExit() {
+    const std::shared_ptr<StoryWorkspaceRepository> repository = _config.workspaceRepository;
+    if (!repository) co_return;
+    co_await repository->storyRepository().liveAnalysisRuns().stopAllForExit();
+}
+
 QCoro::Task<> DesktopWorkspaceShell::_performNativeExit() {
     const QPointer<DesktopWorkspaceShell> self(this);
     bool failed = false;
     try {
-        const bool saved = co_await _flushOpenWorkEditorsForExit();
+        // Without a tray the close quits: a book analysis under way is paused where it stands,
+        // to be continued at the next start, rather than waited for.
+        if (!_hasTray()) co_await _stopAnalysesForExit();
+        if (!self) co_return;
+        const bool saved = co_await self->_flushOpenWorkEditorsForExit();
         if (!saved || !self) co_return;
         try {
             if (self->_hasTray()) {

@@ -191,6 +191,8 @@ private:
     QCoro::Task<> _loadTitle(QString workId);
     QCoro::Task<> _openReadOnlyIfClosedToEditing(QString workId, QString location);
     QCoro::Task<> _performNativeExit();
+    // Every book analysis of this process stops where it stands and is recorded as paused.
+    QCoro::Task<> _stopAnalysesForExit();
     void _navigate(const QString &location);
     void _peripheralAction();
     void _showMessage(const QString &english, const QString &chinese);

@@ -1,5 +1,7 @@
 #include "app/platform/app_paths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace inkvale {
@@ -34,6 +36,13 @@ QString AppPaths::cacheDirectory() {
         return root + QStringLiteral("/cache");
     }
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+QString AppPaths::temporaryDirectory() {
+    const QString folder = cacheDirectory() + QStringLiteral("/tmp");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return folder;
 }
 
 QString AppPaths::preferencesDirectory() {

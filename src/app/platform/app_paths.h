@@ -15,6 +15,10 @@ public:
     static QString preferencesDirectory();
     // The application's own cache folder: files it can make again, kept between runs.
     static QString cacheDirectory();
+    // The application's own temporary folder, "<cache>/tmp", readable by this user alone
+    // (0700): never the shared system one, where another user could plant a name first.
+    // Created when missing.
+    static QString temporaryDirectory();
 
     static void setDataRoot(const QString &root);
     static QString dataRoot();

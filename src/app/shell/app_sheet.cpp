@@ -6,6 +6,7 @@
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_view_work.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -78,7 +79,8 @@ QWidget *buildSheetHeader(AppSheetFrame &frame, const QString &title) {
 // on a bottom sheet. It paints itself, so a grab of the surface shows what the user sees.
 class AppSheetSurface : public QWidget {
 public:
-    AppSheetSurface(AppSheetForm form, QWidget *parent = nullptr) : QWidget(parent), _form(form) {
+    AppSheetSurface(AppSheetForm form, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr)
+        : QWidget(parent), _form(form), _color(std::move(color)) {
         connect(ThemeService::instance(), &ThemeService::changed, this, qOverload<>(&QWidget::update));
     }
 
@@ -98,11 +100,12 @@ protected:
                 return clip;
             }());
         }
-        painter.fillPath(path, ThemeService::instance()->theme().scheme.surface);
+        painter.fillPath(path, _color.value_or(ThemeService::instance()->theme().scheme.surface));
     }
 
 private:
     AppSheetForm _form;
+    std::optional<QColor> _color;
 };
 
 namespace {
@@ -322,12 +325,41 @@ void AppSheetFrame::resizeEvent(QResizeEvent *event) {
     _placeSurface();
 }
 
+namespace {
+const char *const windowControlProperty = "appSheetWindowControl";
+} // namespace
+
+void AppSheetFrame::markWindowControl(QAbstractButton *control) {
+    if (control) control->setProperty(windowControlProperty, true);
+}
+
+QList<std::pair<QAbstractButton *, QRect>> AppSheetFrame::_windowControls() const {
+    QList<std::pair<QAbstractButton *, QRect>> controls;
+    if (!_host) return controls;
+    for (QAbstractButton *button : _host->findChildren<QAbstractButton *>()) {
+        if (!button->property(windowControlProperty).toBool() || !button->isVisible()) continue;
+        controls.append({button, QRect(button->mapTo(_host, QPoint(0, 0)), button->size())});
+    }
+    return controls;
+}
+
 void AppSheetFrame::paintEvent(QPaintEvent *) {
     QPainter painter(this);
+    QRegion scrim(rect());
+    for (const auto &[button, area] : _windowControls()) scrim -= area;
+    painter.setClipRegion(scrim);
     painter.fillRect(rect(), ThemeService::instance()->tokens().scrim);
 }
 
 void AppSheetFrame::mousePressEvent(QMouseEvent *event) {
+    const QPoint at = event->position().toPoint();
+    for (const auto &[button, area] : _windowControls()) {
+        if (area.contains(at) && button->isEnabled()) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
     if (_dismissible && _surface && !_surface->geometry().contains(event->position().toPoint())) {
         reject();
         return;
@@ -426,7 +458,7 @@ QCoro::Task<std::optional<QVariant>> AppSheet::show(QWidget *context, AppSheetCo
     const AppSheetForm form = formFor(context ? context : window);
     auto *frame = new AppSheetFrame(window, form, config.dismissible);
 
-    auto *surface = new AppSheetSurface(form);
+    auto *surface = new AppSheetSurface(form, config.surfaceColor);
     if (!config.contentKey.isEmpty()) surface->setObjectName(config.contentKey);
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 #include <QPointer>
@@ -10,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+
+class QAbstractButton;
 
 namespace inkvale {
 
@@ -24,6 +27,8 @@ struct AppSheetConfig {
     bool dismissible = true;
     bool dragEnabled = true;
     int headerSpacing = 12;
+    // The panel's colour in place of the theme's surface (sheets in a screen's own palette).
+    std::optional<QColor> surfaceColor;
 };
 
 struct AppPopoverConfig {
@@ -75,6 +80,10 @@ public:
     static bool cycleFocus(const QList<QWidget *> &candidates, bool next);
     // The widget a shortcut or an action belongs to, for blocking the page below a layer.
     static QWidget *shortcutOwner(QObject *watched);
+    // A control of the window itself (a caption's minimise, maximise or close button) that stays
+    // usable above a modal layer: the scrim leaves it undimmed and a click on it reaches it. A
+    // run under way must never keep the author from closing the window.
+    static void markWindowControl(QAbstractButton *control);
 
 signals:
     void finished();
@@ -94,6 +103,8 @@ private:
     bool _isTopmost() const;
     QList<QWidget *> _focusables() const;
     void _focusFirst();
+    // The window controls of the host shown now, in this layer's coordinates.
+    QList<std::pair<QAbstractButton *, QRect>> _windowControls() const;
 
     AppSheetForm _form;
     bool _dismissible;

@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_cover_actions.h"
 #include "app/desktop/desktop_open_work_closer.h"
 #include "app/desktop/desktop_work_route_cache.h"
+#include "app/desktop/desktop_work_actions.h"
 #include "app/desktop/desktop_workspace_commands.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/modular/app_service_registry.h"
@@ -19,7 +20,10 @@
 #include "app/shell/shell_chrome_scope.h"
 #include "features/ai/presentation/ai_panel_launcher.h"
 #include "features/ai/presentation/ai_sheet_services.h"
+#include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/cloud_backup/data/cloud_backup_remote_repository.h"
+#include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/stats/data/stats_repository.h"
@@ -131,6 +135,16 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
                                        std::function<void()> onClose) -> QWidget * {
                     return buildDesktopWorkPage(*services, genre, std::move(workId), std::move(onDone), std::move(onClose));
                 });
+        }
+        // The sync action backs the work up on the engine before a hand-off.
+        if (_services->contains<CloudBackupCoordinator>() && _services->contains<CloudBackupStateStore>() &&
+            _services->contains<CloudBackupRemoteRepository>()) {
+            DesktopHandoffServices handoff;
+            handoff.backupCoordinator =
+                std::make_shared<DesktopCoordinatorHandoffBackup>(_services->get<CloudBackupCoordinator>());
+            handoff.backupStateStore = _services->get<CloudBackupStateStore>();
+            handoff.backupRemoteRepository = _services->get<CloudBackupRemoteRepository>();
+            _workspace->commands()->setHandoffServices(std::move(handoff));
         }
         // The top bar's reader preview: the work's chapter as pages, closed by its back button.
         if (_services->contains<StoryWorkspaceRepository>() && _services->contains<ReaderLocalStateRepository>()) {

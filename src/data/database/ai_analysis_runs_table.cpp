@@ -61,13 +61,17 @@ QCoro::Task<std::optional<AiAnalysisRun>> AiAnalysisRunsTable::latestCompletedRu
 QCoro::Task<qint64> AiAnalysisRunsTable::updateProgress(DatabaseExecutor &executor, const QString &id,
                                                         const Json &progress, qint64 completedChapters,
                                                         qint64 failedChapters, qint64 lastChapterSortOrder,
-                                                        std::optional<QString> lastStateJson) const {
+                                                        std::optional<QString> lastStateJson,
+                                                        std::optional<Json> metrics) const {
     AiAnalysisRunsCompanion change;
     change.completedChapters = completedChapters;
     change.failedChapters = failedChapters;
     change.lastChapterSortOrder = lastChapterSortOrder;
     if (lastStateJson) {
         change.lastStateJson = std::move(*lastStateJson);
+    }
+    if (metrics) {
+        change.metricsJson = json::dump(*metrics);
     }
     change.progressJson = json::dump(progress);
     return updateByKey(executor, change, SqlValue(id));
@@ -82,12 +86,14 @@ QCoro::Task<qint64> AiAnalysisRunsTable::markStatus(DatabaseExecutor &executor, 
         change.metricsJson = json::dump(*metrics);
     }
     if (status == QLatin1String("completed") || status == QLatin1String("failed") ||
-        status == QLatin1String("cancelled")) {
+        status == QLatin1String("cancelled") || status == QLatin1String("rolledBack")) {
         change.finishedAt = now;
     } else if (status == QLatin1String("paused")) {
         change.pausedAt = now;
     }
-    if (error) {
+    if (error && error->isEmpty()) {
+        change.error = ColumnValue<QString>::null();
+    } else if (error) {
         change.error = std::move(*error);
     }
     return updateByKey(executor, change, SqlValue(id));

@@ -151,13 +151,15 @@ public:
     QCoro::Task<std::optional<AiAnalysisRun>> latestCompletedRun(DatabaseExecutor &executor,
                                                                  const QString &workId) const;
     // Writes the progress object, the chapter counters, the resume point and, when given, the
-    // already encoded state carried to the next chapter; nothing else.
+    // already encoded state carried to the next chapter and the counters so far; nothing else.
     QCoro::Task<qint64> updateProgress(DatabaseExecutor &executor, const QString &id, const Json &progress,
                                        qint64 completedChapters, qint64 failedChapters, qint64 lastChapterSortOrder,
-                                       std::optional<QString> lastStateJson = std::nullopt) const;
+                                       std::optional<QString> lastStateJson = std::nullopt,
+                                       std::optional<Json> metrics = std::nullopt) const;
     // Sets the status; the error text and the metrics only when given (an absent error keeps
-    // the stored one). A final status ("completed", "failed", "cancelled") sets finished_at and
-    // "paused" sets paused_at to `now`; neither time is ever cleared.
+    // the stored one, an empty one clears it). A final status ("completed", "failed",
+    // "cancelled", "rolledBack") sets finished_at and "paused" sets paused_at to `now`;
+    // neither time is ever cleared.
     QCoro::Task<qint64> markStatus(DatabaseExecutor &executor, const QString &id, const QString &status, qint64 now,
                                    std::optional<QString> error = std::nullopt,
                                    std::optional<Json> metrics = std::nullopt) const;

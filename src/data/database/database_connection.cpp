@@ -6,6 +6,7 @@
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/bundled_seed_installer.h"
+#include "data/database/workspace_restore_recovery.h"
 
 #include "app/platform/app_tasks.h"
 
@@ -114,6 +115,13 @@ QCoro::Task<std::shared_ptr<AppDatabase>> obtainRegisteredAppDatabase(AppService
     }
     if (registry.contains<AppDatabase>()) {
         // Registered by someone else while this one was opening: keep theirs.
+        co_await database->close();
+        co_return registry.get<AppDatabase>();
+    }
+    // Before anything reads the workspace: a restore stopped between its commit and its
+    // folder swap is finished, one stopped before its commit is undone.
+    co_await completeInterruptedWorksRestore(*database, AppPaths::applicationSupportDirectory());
+    if (registry.contains<AppDatabase>()) {
         co_await database->close();
         co_return registry.get<AppDatabase>();
     }

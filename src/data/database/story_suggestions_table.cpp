@@ -9,7 +9,8 @@ QCoro::Task<QList<StorySuggestion>> storySuggestionsChapterAnalyses(DatabaseExec
                                                                     QStringList chapterIds) {
     const StorySuggestionsTable table(nullptr);
     const QString column = QStringLiteral("chapter_id");
-    const QString where = QStringLiteral("\"kind\" = 'ai_analyzeChapter'");
+    // A superseded analysis belongs to a rolled-back run: the chapter is no longer analysed by it.
+    const QString where = QStringLiteral("\"kind\" = 'ai_analyzeChapter' AND \"status\" <> 'superseded'");
     const SqlArgs noArgs;
     const QString orderBy = QStringLiteral("\"created_at\" DESC, \"rowid\" DESC");
     QList<StorySuggestion> rows = co_await table.selectWhereIn(*executor, column, chapterIds, where, noArgs, orderBy);
@@ -50,7 +51,8 @@ QCoro::Task<QList<StorySuggestion>> StorySuggestionsTable::listForChapterText(Da
                                                                               const QString &contextHash) const {
     return selectWhere(executor,
                        QStringLiteral("\"work_id\" = ? AND \"chapter_id\" = ? AND \"context_hash\" = ? AND \"kind\" IN "
-                                      "('ai_analyzeChapter', 'character_extract', 'relationship_extract')"),
+                                      "('ai_analyzeChapter', 'character_extract', 'relationship_extract') AND "
+                                      "\"status\" <> 'superseded'"),
                        SqlArgs{SqlValue(workId), SqlValue(chapterId), SqlValue(contextHash)},
                        QStringLiteral("\"created_at\", \"rowid\""));
 }

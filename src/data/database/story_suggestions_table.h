@@ -110,12 +110,12 @@ public:
         return selectWhere(executor, QStringLiteral("\"work_id\" = ?"), SqlArgs{SqlValue(workId)},
                            QStringLiteral("\"updated_at\" DESC, \"rowid\" DESC"));
     }
-    // The chapter analyses ("ai_analyzeChapter") of the chapters, newest first: what the
-    // chapters' analysis statuses are read from.
+    // The chapter analyses ("ai_analyzeChapter") of the chapters, newest first, without the
+    // superseded ones of rolled-back runs: what the chapters' analysis statuses are read from.
     QCoro::Task<QList<StorySuggestion>> listChapterAnalyses(DatabaseExecutor &executor,
                                                             const QStringList &chapterIds) const;
     // The earlier analysis suggestions (chapter analyses, character and relationship
-    // extractions) of the same chapter text.
+    // extractions) of the same chapter text, superseded ones aside.
     QCoro::Task<QList<StorySuggestion>> listForChapterText(DatabaseExecutor &executor, const QString &workId,
                                                            const QString &chapterId, const QString &contextHash) const;
     // The chapter's graph constraints (kind "outline"), newest first.

@@ -1,16 +1,31 @@
 #include "features/cloud_backup/cloud_backup_app_module.h"
 
-#include "app/navigation/app_route_stand_in_page.h"
-
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_service_registry.h"
+#include "app/navigation/app_route_stand_in_page.h"
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
+#include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/cloud_backup/application/cloud_backup_platform_adapter.h"
+#include "features/cloud_backup/application/cloud_backup_runtime.h"
+#include "features/cloud_backup/data/cloud_backup_local_archive_store.h"
+#include "features/cloud_backup/data/cloud_backup_network_preferences.h"
+#include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
+#include "features/cloud_backup/data/portable_work_backup_repository.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "features/user/application/user_session_controller.h"
+#include "features/user/domain/user_auth_feature_config.h"
 
 namespace inkvale {
+
+namespace {
+void logCloudBackupDisposed(const char *service) {
+    AppDiagnostics::log(QStringLiteral("[cloud_backup] %1 disposed").arg(QLatin1String(service)));
+}
+} // namespace
 
 AppManifest CloudBackupAppModule::manifest() const {
     return {QStringLiteral("cloud-backup"), QStringLiteral("Cloud Backup"), QStringLiteral("/home"),
@@ -20,14 +35,59 @@ AppManifest CloudBackupAppModule::manifest() const {
 QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registry) {
     // Without local works there is nothing to back up.
     if (!registry.contains<StoryWorkspaceRepository>() || !registry.contains<AppDatabase>()) co_return;
-    std::function<QCoro::Task<>(std::shared_ptr<CloudBackupEditorRegistry>)> dispose =
-        [](std::shared_ptr<CloudBackupEditorRegistry> editors) { return editors->dispose(); };
-    auto editors = std::make_shared<CloudBackupEditorRegistry>();
-    registry.registerSingleton<CloudBackupEditorRegistry>(editors, dispose);
+    const std::shared_ptr<AppDatabase> database = registry.get<AppDatabase>();
+    const std::shared_ptr<StoryWorkspaceRepository> workspace = registry.get<StoryWorkspaceRepository>();
+
+    const auto preferences = std::make_shared<CloudBackupNetworkPreferences>(database);
+    registry.registerSingleton<CloudBackupNetworkPreferences>(preferences);
+    const std::shared_ptr<CloudBackupStateStore> states =
+        std::make_shared<BrindleCloudBackupStateStore>(database, AppClock::system());
+    registry.registerSingleton<CloudBackupStateStore>(states);
+    const auto editors = std::make_shared<CloudBackupEditorRegistry>();
+    const std::function<QCoro::Task<>(std::shared_ptr<CloudBackupEditorRegistry>)> disposeEditors =
+        [](std::shared_ptr<CloudBackupEditorRegistry> registry) -> QCoro::Task<> {
+        co_await registry->dispose();
+        logCloudBackupDisposed("CloudBackupEditorRegistry");
+    };
+    registry.registerSingleton<CloudBackupEditorRegistry>(editors, disposeEditors);
     // Applied AI suggestions flush and reload the open chapter editors through it.
-    registry.get<StoryWorkspaceRepository>()->sharedStoryRepository()->editorRegistry = editors;
-    registry.registerSingleton<CloudBackupStateStore>(
-        std::make_shared<BrindleCloudBackupStateStore>(registry.get<AppDatabase>(), AppClock::system()));
+    workspace->sharedStoryRepository()->editorRegistry = editors;
+
+    // The engine needs the account: where no account module runs, the works stay local.
+    if (!registry.contains<UserAuthFeatureConfig>() || !registry.contains<UserSessionController>()) co_return;
+    const std::shared_ptr<UserSessionController> session = registry.get<UserSessionController>();
+    const auto adapter = std::make_shared<LoomCloudBackupPlatformAdapter>();
+    const auto remote = std::make_shared<InkvaleCloudBackupRepository>(registry.get<UserAuthFeatureConfig>(), session);
+    const auto backups =
+        std::make_shared<PortableWorkBackupRepository>(workspace->sharedStoryRepository(), workspace->sharedCoverStorage());
+    const auto archives = std::make_shared<EditorGuardedCloudArchiveStore>(backups, editors);
+    const CloudBackupCoordinator::AllowsCellular allowsCellular = [preferences](QString accountId) {
+        return preferences->allowsCellular(accountId);
+    };
+    const auto coordinator = std::make_shared<CloudBackupCoordinator>(remote, states, archives, editors, adapter, session,
+                                                                      allowsCellular);
+
+    const std::function<QCoro::Task<>(std::shared_ptr<CloudBackupRemoteRepository>)> closeRemote =
+        [remote](std::shared_ptr<CloudBackupRemoteRepository>) -> QCoro::Task<> {
+        remote->close();
+        logCloudBackupDisposed("InkvaleCloudBackupRepository");
+        co_return;
+    };
+    registry.registerSingleton<CloudBackupRemoteRepository>(remote, closeRemote);
+    const std::function<QCoro::Task<>(std::shared_ptr<CloudBackupCoordinator>)> disposeCoordinator =
+        [](std::shared_ptr<CloudBackupCoordinator> coordinator) -> QCoro::Task<> {
+        co_await coordinator->dispose();
+        logCloudBackupDisposed("CloudBackupCoordinator");
+    };
+    registry.registerSingleton<CloudBackupCoordinator>(coordinator, disposeCoordinator);
+    const auto runtime = std::make_shared<CloudBackupRuntime>(database, coordinator, session);
+    const std::function<QCoro::Task<>(std::shared_ptr<CloudBackupRuntime>)> disposeRuntime =
+        [](std::shared_ptr<CloudBackupRuntime> runtime) -> QCoro::Task<> {
+        co_await runtime->dispose();
+        logCloudBackupDisposed("CloudBackupRuntime");
+    };
+    registry.registerSingleton<CloudBackupRuntime>(runtime, disposeRuntime);
+    runtime->start();
 }
 
 QList<AppRouteSpec> CloudBackupAppModule::buildRoutes(AppServiceRegistry &) {

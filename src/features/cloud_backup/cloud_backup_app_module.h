@@ -11,8 +11,9 @@ public:
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
     int shellBranch() const override { return 4; }
 
-    // Where local works exist: the one editor registry of the application, whose disposer
-    // closes its change events, and the backup state store over the settings table.
+    // Where local works exist: the cellular choice, the backup state store and the one editor
+    // registry of the application; with an account module also the backup engine (remote
+    // repository, coordinator, runtime), each disposed in reverse order.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
 };
 

@@ -4,6 +4,7 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_host.h"
 #include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
 #include "features/invite/application/invite_first_launch.h"
 #include "features/invite/application/pending_personal_invite_binder.h"
@@ -15,6 +16,7 @@
 #include "features/invite/presentation/invite_center_page.h"
 #include "features/invite/presentation/invite_entry_page.h"
 #include "features/invite/presentation/invite_relations_page.h"
+#include "features/invite/presentation/invite_share_page.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
@@ -86,22 +88,17 @@ std::optional<QString> inviteQuery(const AppRouterState &state, const QString &k
     return state.queryParameters.value(key);
 }
 
-using InviteArgumentsReader = std::function<void(InviteRouteArguments &, const AppRouterState &)>;
-
-AppRouteSpec inviteStandInRoute(const char *name, const char *path, bool withShare, InviteArgumentsReader read = {}) {
-    return {QLatin1String(name), QLatin1String(path),
-            [withShare, read = std::move(read)](QWidget *, AppServiceRegistry &registry,
-                                                const AppRouterState &state) -> QWidget * {
-                InviteRouteArguments arguments;
-                arguments.repository = registry.get<InviteRepository>();
-                arguments.session = registry.get<InviteSession>();
-                if (withShare) {
-                    arguments.clipboard = registry.get<AppClipboardService>();
-                    arguments.share = registry.get<AppShareService>();
-                }
-                if (read) read(arguments, state);
-                return new InviteRouteStandInPage(std::move(arguments));
-            }};
+// The share pages' services and the route's values.
+InviteSharePageInputs shareInputs(AppServiceRegistry &registry, const AppRouterState &state) {
+    InviteSharePageInputs inputs;
+    inputs.repository = registry.get<InviteRepository>();
+    inputs.session = registry.get<InviteSession>();
+    inputs.clipboard = registry.get<AppClipboardService>();
+    inputs.shareService = registry.get<AppShareService>();
+    if (registry.contains<AppFilePicker>()) inputs.filePicker = registry.get<AppFilePicker>();
+    inputs.communityId = inviteQuery(state, QStringLiteral("communityId"));
+    inputs.communityName = inviteQuery(state, QStringLiteral("communityName"));
+    return inputs;
 }
 
 } // namespace
@@ -142,20 +139,19 @@ QList<AppRouteSpec> InviteAppModule::buildRoutes(AppServiceRegistry &) {
                            [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
                                return new InviteRelationsPage(registry.get<InviteRepository>(), registry.get<InviteSession>());
                            }};
-    routes << inviteStandInRoute("invite-share", "/invite/share", true,
-                                 [](InviteRouteArguments &a, const AppRouterState &state) {
-                                     a.communityId = inviteQuery(state, QStringLiteral("communityId"));
-                                     a.communityInviteCode = inviteQuery(state, QStringLiteral("communityInviteCode"));
-                                     a.communityName = inviteQuery(state, QStringLiteral("communityName"));
-                                 });
-    routes << inviteStandInRoute("entity-share", "/share/entity", true,
-                                 [](InviteRouteArguments &a, const AppRouterState &state) {
-                                     a.title = inviteQuery(state, QStringLiteral("title")).value_or(QString());
-                                     a.path = inviteQuery(state, QStringLiteral("path")).value_or(QString());
-                                     a.subtitle = inviteQuery(state, QStringLiteral("subtitle"));
-                                     a.communityId = inviteQuery(state, QStringLiteral("communityId"));
-                                     a.communityName = inviteQuery(state, QStringLiteral("communityName"));
-                                 });
+    routes << AppRouteSpec{QStringLiteral("invite-share"), QStringLiteral("/invite/share"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                               InviteSharePageInputs inputs = shareInputs(registry, state);
+                               inputs.communityInviteCode = inviteQuery(state, QStringLiteral("communityInviteCode"));
+                               return new InviteSharePage(std::move(inputs));
+                           }};
+    routes << AppRouteSpec{QStringLiteral("entity-share"), QStringLiteral("/share/entity"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                               return new EntitySharePage(inviteQuery(state, QStringLiteral("title")).value_or(QString()),
+                                                          inviteQuery(state, QStringLiteral("path")).value_or(QString()),
+                                                          inviteQuery(state, QStringLiteral("subtitle")),
+                                                          shareInputs(registry, state));
+                           }};
     routes << AppRouteSpec{QStringLiteral("invite-entry"), QStringLiteral("/invite/entry"),
                            [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
                                return new InviteEntryPage(registry.get<InviteRepository>(),

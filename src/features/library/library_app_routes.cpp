@@ -14,6 +14,7 @@
 #include "features/community/data/community_category_repository.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/application/work_cover_draft_facade.h"
+#include "features/library/presentation/foreshadowing_board_page.h"
 #include "features/library/presentation/library_archive_page.h"
 #include "features/library/presentation/library_bond_edit_pages.h"
 #include "features/library/presentation/library_bond_events_page.h"
@@ -196,6 +197,14 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                     if (state.queryParameters.contains(QStringLiteral("tab"))) tab = state.queryParameters.value(QStringLiteral("tab"));
                     return new LibraryWorkPage(LibraryWorkPageServices::fromRegistry(registry),
                                                state.pathParameters.value(QStringLiteral("workId")), tab);
+                }};
+    }
+    if (name == QLatin1String("library-foreshadowing")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                    return new ForeshadowingBoardPage(registry.get<StoryWorkspaceRepository>()->sharedStoryRepository(),
+                                                      state.pathParameters.value(QStringLiteral("workId")), false,
+                                                      AppPreferences::of(registry));
                 }};
     }
     if (name == QLatin1String("library-chapter")) {

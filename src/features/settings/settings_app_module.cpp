@@ -18,6 +18,11 @@
 #include "features/settings/data/inkvale_settings_update_service.h"
 #include "features/settings/presentation/app_settings_about_page.h"
 #include "features/settings/presentation/app_settings_page.h"
+#include "features/settings/presentation/settings_data_management_tiles.h"
+#include "features/cloud_backup/application/cloud_backup_editor_registry.h"
+#include "features/settings/data/data_management_service.h"
+#include "app/platform/app_preferences.h"
+#include "app/shell/app_secure_store.h"
 #include "features/storage_remote/domain/remote_storage_repository.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
@@ -47,6 +52,36 @@ QCoro::Task<> SettingsAppModule::registerServices(AppServiceRegistry &registry) 
             registry.contains<PlatformProfile>() ? *registry.get<PlatformProfile>() : PlatformProfile::current();
         registry.registerSingleton<SettingsUpdateService>(
             std::make_shared<InkvaleSettingsUpdateService>(registry.get<UserAuthFeatureConfig>(), platform));
+    }
+    if (!registry.contains<DataManagementService>()) {
+        DataManagementOptions options;
+        options.preferences = AppPreferences::of(registry);
+        // Open editors save before the tables are read; the registry outlives the service it owns.
+        AppServiceRegistry *services = &registry;
+        options.flushEditors = [services, database]() -> QCoro::Task<> {
+            if (!services->contains<CloudBackupEditorRegistry>()) co_return;
+            const std::shared_ptr<CloudBackupEditorRegistry> editors = services->get<CloudBackupEditorRegistry>();
+            const QString sql = QStringLiteral("SELECT id FROM story_works");
+            const SqlRows works = co_await database->select(sql);
+            for (qsizetype i = 0; i < works.size(); ++i) {
+                const QString workId = works.at(i, 0).text();
+                if (editors->hasEditors(workId)) co_await editors->waitForQuiescence(workId);
+            }
+        };
+        const AppPackageInfo package = registry.contains<AppPackageInfo>() ? *registry.get<AppPackageInfo>() : AppPackageInfo::load();
+        const std::shared_ptr<AppSecureStore> secure = registry.contains<AppSecureStore>() ? registry.get<AppSecureStore>() : nullptr;
+        registry.registerSingleton<DataManagementService>(
+            createPlatformDataManagementService(database, package, secure, std::move(options)));
+    }
+    if (!registry.contains<SettingsDataManagementTiles>()) {
+        // Resolved when the page builds its tiles: the closer of open works comes with the shell.
+        auto tiles = std::make_shared<SettingsDataManagementTiles>();
+        // The registry owns the builder, so it outlives it.
+        AppServiceRegistry *services = &registry;
+        tiles->build = [services](QWidget *page) -> QList<QWidget *> {
+            return SettingsDataManagementFlows::buildTiles(page, SettingsDataManagementFlows::Services::fromRegistry(*services));
+        };
+        registry.registerSingleton<SettingsDataManagementTiles>(tiles);
     }
     if (!registry.contains<AppSettingsNotifier>()) {
         registry.registerSingleton<AppSettingsNotifier>(std::make_shared<AppSettingsNotifier>());

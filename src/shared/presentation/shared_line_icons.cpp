@@ -17,6 +17,29 @@ namespace inkvale {
 
 namespace {
 
+QPainterPath sharedLineIconCloud() {
+    QPainterPath cloud;
+    cloud.moveTo(7, 18.5);
+    cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
+    cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
+    cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
+    cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
+    cloud.closeSubpath();
+    return cloud;
+}
+
+QPainterPath sharedLineIconFolder() {
+    QPainterPath folder;
+    folder.moveTo(3.5, 18.5);
+    folder.lineTo(3.5, 6.5);
+    folder.lineTo(9, 6.5);
+    folder.lineTo(11, 8.5);
+    folder.lineTo(20.5, 8.5);
+    folder.lineTo(20.5, 18.5);
+    folder.closeSubpath();
+    return folder;
+}
+
 void sharedLineIconPerson(QPainter &painter, double x, double scale) {
     painter.drawEllipse(QPointF(x, 8), 3.5 * scale, 3.5 * scale);
     QPainterPath body;
@@ -55,6 +78,35 @@ void sharedLineIconBookmarkOutline(QPainter &painter) {
     mark.lineTo(6, 20.5);
     mark.closeSubpath();
     painter.drawPath(mark);
+}
+
+// The work overview's previews and the foreshadowing board.
+void sharedLineIconOverview(QPainter &painter, const QString &name) {
+    if (name == QLatin1String("visibility")) {
+        QPainterPath eye;
+        eye.moveTo(2.5, 12);
+        eye.quadTo(12, 3, 21.5, 12);
+        eye.quadTo(12, 21, 2.5, 12);
+        painter.drawPath(eye);
+        painter.drawEllipse(QPointF(12, 12), 3, 3);
+    } else if (name == QLatin1String("rule")) {
+        for (const double y : {6.5, 12.0, 17.5}) {
+            painter.drawPoint(QPointF(5, y));
+            painter.drawLine(QPointF(9, y), QPointF(20, y));
+        }
+    } else if (name == QLatin1String("map")) {
+        painter.drawPolygon(QPolygonF({QPointF(3.5, 6), QPointF(9, 4), QPointF(15, 6), QPointF(20.5, 4), QPointF(20.5, 18),
+                                       QPointF(15, 20), QPointF(9, 18), QPointF(3.5, 20)}));
+        painter.drawLine(QPointF(9, 4), QPointF(9, 18));
+        painter.drawLine(QPointF(15, 6), QPointF(15, 20));
+    } else if (name == QLatin1String("inventory")) {
+        painter.drawRect(QRectF(3.5, 4, 17, 5));
+        painter.drawRect(QRectF(5, 9, 14, 11));
+        painter.drawLine(QPointF(10, 12.5), QPointF(14, 12.5));
+    } else if (name == QLatin1String("trendingUp")) {
+        painter.drawPolyline(QPolygonF({QPointF(3, 17.5), QPointF(9, 11.5), QPointF(13, 15.5), QPointF(21, 7.5)}));
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 7.5), QPointF(21, 7.5), QPointF(21, 13)}));
+    }
 }
 
 // The chapter page's menus and sheets.
@@ -102,6 +154,8 @@ void sharedLineIconPage(QPainter &painter, const QString &name) {
         painter.drawPolyline(QPolygonF({QPointF(3.5, 7.5), QPointF(5.2, 10.2), QPointF(8, 8.8)}));
         painter.drawPolyline(QPolygonF({QPointF(12, 8), QPointF(12, 12), QPointF(15, 14)}));
         if (name == QLatin1String("historyOff")) painter.drawLine(QPointF(4, 4), QPointF(20, 20));
+    } else {
+        sharedLineIconOverview(painter, name);
     }
 }
 
@@ -419,14 +473,7 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
             painter.drawPoint(QPointF(7, y + 2.25));
         }
     } else if (name == QLatin1String("cloud")) {
-        QPainterPath cloud;
-        cloud.moveTo(7, 18.5);
-        cloud.cubicTo(3.5, 18.5, 3, 13.5, 6.5, 12.8);
-        cloud.cubicTo(6.5, 8, 12.5, 6, 15, 10);
-        cloud.cubicTo(19.5, 9.5, 21.5, 14, 19, 17);
-        cloud.cubicTo(18.4, 18, 17.5, 18.5, 16.5, 18.5);
-        cloud.closeSubpath();
-        painter.drawPath(cloud);
+        painter.drawPath(sharedLineIconCloud());
     } else if (name == QLatin1String("devices")) {
         painter.drawRoundedRect(QRectF(3, 5, 14, 10), 1.5, 1.5);
         painter.drawLine(QPointF(6, 18.5), QPointF(14, 18.5));
@@ -552,15 +599,7 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
     } else if (name == QLatin1String("remove")) {
         painter.drawLine(QPointF(5, 12), QPointF(19, 12));
     } else if (name == QLatin1String("folderOff")) {
-        QPainterPath folder;
-        folder.moveTo(3.5, 18.5);
-        folder.lineTo(3.5, 6.5);
-        folder.lineTo(9, 6.5);
-        folder.lineTo(11, 8.5);
-        folder.lineTo(20.5, 8.5);
-        folder.lineTo(20.5, 18.5);
-        folder.closeSubpath();
-        painter.drawPath(folder);
+        painter.drawPath(sharedLineIconFolder());
         painter.drawLine(QPointF(3, 3), QPointF(21, 21));
     } else if (name == QLatin1String("sweep")) {
         // A broom over a small heap: the whole trash goes.
@@ -580,7 +619,7 @@ bool sharedLineIconShelf(QPainter &painter, const QString &name, const QColor &c
     return true;
 }
 
-// The invitation and wallet pages: rewards, statuses and credits.
+// The invitation, sharing and wallet pages: rewards, statuses, credits, copying.
 bool sharedLineIconCredits(QPainter &painter, const QString &name) {
     if (name == QLatin1String("speed")) {
         painter.drawArc(QRectF(3.5, 5.5, 17, 17), 0, 180 * 16);
@@ -636,6 +675,12 @@ bool sharedLineIconCredits(QPainter &painter, const QString &name) {
         painter.drawArc(QRectF(6, 5, 7, 9), 0, 180 * 16);
         painter.drawEllipse(QPointF(17.5, 16.5), 4, 4);
         painter.drawPolyline(QPolygonF({QPointF(17.5, 14.5), QPointF(17.5, 16.5), QPointF(19, 17.5)}));
+    } else if (name == QLatin1String("copy")) {
+        painter.drawRoundedRect(QRectF(8.5, 8.5, 11.5, 12.5), 2, 2);
+        painter.drawPolyline(QPolygonF({QPointF(15.5, 5.5), QPointF(15.5, 4), QPointF(4, 4), QPointF(4, 16.5), QPointF(5.5, 16.5)}));
+    } else if (name == QLatin1String("link")) {
+        painter.drawRoundedRect(QRectF(2.5, 8.5, 10, 7), 3.5, 3.5);
+        painter.drawRoundedRect(QRectF(11.5, 8.5, 10, 7), 3.5, 3.5);
     } else if (name == QLatin1String("receipt")) {
         painter.drawPolygon(QPolygonF({QPointF(5, 3), QPointF(19, 3), QPointF(19, 21), QPointF(16.5, 19.5), QPointF(14, 21),
                                        QPointF(12, 19.5), QPointF(10, 21), QPointF(7.5, 19.5), QPointF(5, 21)}));
@@ -677,6 +722,34 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool fi
         painter.drawLine(QPointF(15, 15), QPointF(20, 20));
     } else if (name == QLatin1String("moreVertical")) {
         for (const double y : {5.5, 12.0, 18.5}) painter.drawEllipse(QPointF(12, y), 1.2, 1.2);
+    } else if (name == QLatin1String("backup") || name == QLatin1String("cloudOff")) {
+        painter.drawPath(sharedLineIconCloud());
+        if (name == QLatin1String("backup")) {
+            // An arrow going up into the cloud.
+            painter.drawLine(QPointF(12, 17), QPointF(12, 11.5));
+            painter.drawPolyline(QPolygonF({QPointF(9.5, 14), QPointF(12, 11.5), QPointF(14.5, 14)}));
+        } else {
+            painter.drawLine(QPointF(3, 3), QPointF(21, 21));
+        }
+    } else if (name == QLatin1String("restorePage")) {
+        // A page with a turning arrow on it.
+        QPainterPath page;
+        page.moveTo(6, 3.5);
+        page.lineTo(14, 3.5);
+        page.lineTo(18.5, 8);
+        page.lineTo(18.5, 20.5);
+        page.lineTo(6, 20.5);
+        page.closeSubpath();
+        painter.drawPath(page);
+        painter.drawArc(QRectF(8.5, 10, 7.5, 7.5), 90 * 16, 270 * 16);
+        painter.drawPolyline(QPolygonF({QPointF(10.5, 8.8), QPointF(12.3, 10), QPointF(11, 11.7)}));
+    } else if (name == QLatin1String("deleteForever")) {
+        sharedLineIconBinLid(painter);
+        painter.drawPath(sharedLineIconBin());
+        painter.drawLine(QPointF(9.5, 11), QPointF(14.5, 16.5));
+        painter.drawLine(QPointF(14.5, 11), QPointF(9.5, 16.5));
+    } else if (name == QLatin1String("folder")) {
+        painter.drawPath(sharedLineIconFolder());
     } else if (name == QLatin1String("upload")) {
         painter.drawLine(QPointF(12, 15.5), QPointF(12, 4));
         painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(12, 4), QPointF(17, 9)}));

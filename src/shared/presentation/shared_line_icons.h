@@ -25,12 +25,14 @@ namespace inkvale {
 // "history" and "historyOff", and for the about pages "mail", "openInNew", "share",
 // "systemUpdate", "newReleases", "widgets", "video", "privacy" and "apps", and for the feedback
 // pages "send", "star", "gift", "hourglass", "info", "error", "storage", "cloud", "devices" and
-// "addComment". Filled draws the solid form where there is one (home, archive,
+// "addComment", and for the work overview "visibility", "rule", "map", "inventory" and
+// "trendingUp". Filled draws the solid form where there is one (home, archive,
 // delete). An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
 // The invitation and wallet pages add "speed", "redeem", "pause", "verified", "savings",
-// "howToReg", "warning", "login", "filterOff", "wallet", "trendingDown", "lockClock" and "receipt".
+// "howToReg", "warning", "login", "filterOff", "wallet", "trendingDown", "lockClock", "receipt", "copy"
+// and "link".
 
 // A search glyph at the start of the field. Qt draws it as a button of its own, so it gets
 // the name a screen reader announces.

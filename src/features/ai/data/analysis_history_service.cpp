@@ -33,6 +33,12 @@ qint64 BatchRollbackSummary::rolledBackItems() const {
     return sum;
 }
 
+qint64 BatchRollbackSummary::keptItems() const {
+    qint64 sum = 0;
+    for (const RunRollbackResult &result : results) sum += result.keptCount;
+    return sum;
+}
+
 qint64 BatchRollbackSummary::skippedRuns() const {
     return std::count_if(results.begin(), results.end(),
                          [](const RunRollbackResult &r) { return r.outcome == RunRollbackOutcome::skipped; });
@@ -169,9 +175,9 @@ QCoro::Task<BatchRollbackSummary> AnalysisHistoryService::rollbackRuns(QList<AiA
         if (!report) {
             summary.results << RunRollbackResult{RunRollbackOutcome::failed, 0};
         } else if (report->rolledBack >= 1) {
-            summary.results << RunRollbackResult{RunRollbackOutcome::rolledBack, report->rolledBack};
+            summary.results << RunRollbackResult{RunRollbackOutcome::rolledBack, report->rolledBack, report->kept};
         } else {
-            summary.results << RunRollbackResult{RunRollbackOutcome::skipped, 0};
+            summary.results << RunRollbackResult{RunRollbackOutcome::skipped, 0, report->kept};
         }
     }
     co_return summary;

@@ -34,6 +34,8 @@ struct RunRollbackResult {
     RunRollbackOutcome outcome = RunRollbackOutcome::skipped;
     // Items undone in that run; 0 when skipped or failed.
     qint64 itemCount = 0;
+    // Items left because the author changed them since.
+    qint64 keptCount = 0;
 
     bool operator==(const RunRollbackResult &) const = default;
 };
@@ -44,6 +46,7 @@ struct BatchRollbackSummary {
 
     qint64 rolledBackRuns() const;
     qint64 rolledBackItems() const;
+    qint64 keptItems() const;
     qint64 skippedRuns() const;
     qint64 failedRuns() const;
 

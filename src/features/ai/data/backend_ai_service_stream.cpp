@@ -300,6 +300,11 @@ QCoro::Task<AttemptOutcome> runAttempt(std::shared_ptr<BackendAiService::Core> c
     if (*attempt->status == 401) co_return AttemptOutcome::unauthorized;
     if (*attempt->status != 200) {
         if (reply->isOpen()) attempt->errorBody += reply->readAll();
+        // What came with the end is held to the same cap as what came before it.
+        if (attempt->errorBody.size() > core->options.maxTextReplyBytes) {
+            run->fail(AiClientCodes::responseTooLarge);
+            co_return AttemptOutcome::ended;
+        }
         run->fail(aiFailedReplyCode(*attempt->status, QString::fromUtf8(attempt->errorBody)));
         co_return AttemptOutcome::ended;
     }

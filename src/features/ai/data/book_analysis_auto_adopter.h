@@ -3,6 +3,7 @@
 #include "features/ai/domain/auto_adopt_outcome.h"
 #include "shared/data/json_support.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -62,8 +63,9 @@ public:
     static AiSuggestionReviewKind classifySuggestionForReview(const StorySuggestion &suggestion);
 
     // Undoes the run's reversible items newest first, each only while the story still shows
-    // what the run wrote, then marks the run "cancelled" (its error kept). A run a runner is
-    // still driving is refused with a state error.
+    // what the run wrote, turns the run's suggestions into "superseded" (those of kept changes
+    // aside) and marks the run "rolledBack" (its error kept), all in one transaction. A run a
+    // runner is still driving is refused with a state error.
     QCoro::Task<RollbackReport> rollbackRun(QString runId);
 
     // Kind, title, summary and payload text exactly as the snapshot's.
@@ -87,12 +89,25 @@ private:
                                QString runId, std::optional<QString> chapterId, Json before,
                                RecordedSuggestionApply &result);
 
-    QCoro::Task<bool> _undoItem(const AiAnalysisRunItem &item);
-    QCoro::Task<bool> _undoChapterSummary(const AiAnalysisRunItem &item, Json before, Json after);
-    QCoro::Task<bool> _undoBlock(const AiAnalysisRunItem &item, Json before, Json after);
-    QCoro::Task<bool> _undoRelationship(Json before, Json after);
+    // What undoing one item did: undone; kept, as the story no longer shows what the run
+    // wrote (the author changed it since); or nothing to undo.
+    enum class Undo { undone, kept, nothing };
+
+    // Every undo runs inside the rollback's one transaction.
+    QCoro::Task<Undo> _undoItem(DatabaseExecutor &tx, const AiAnalysisRunItem &item);
+    QCoro::Task<Undo> _undoChapterSummary(DatabaseExecutor &tx, const AiAnalysisRunItem &item, Json before, Json after);
+    QCoro::Task<Undo> _undoBlock(DatabaseExecutor &tx, const AiAnalysisRunItem &item, Json before, Json after);
+    QCoro::Task<Undo> _undoRelationship(DatabaseExecutor &tx, Json before, Json after);
     QCoro::Task<> _undoCreatedProtagonist(DatabaseExecutor &executor, QString graphId, Json after);
-    QCoro::Task<bool> _undoNodeSummary(const AiAnalysisRunItem &item, Json before, Json after);
+    QCoro::Task<Undo> _undoNodeSummary(DatabaseExecutor &tx, const AiAnalysisRunItem &item, Json before, Json after);
+    // The world graph the run's first world entry brought with its seeded rules.
+    QCoro::Task<Undo> _undoWorldGraph(DatabaseExecutor &tx, Json after);
+    // Sets the chapter's card back while it is still the one the run left.
+    QCoro::Task<> _undoChapterCard(DatabaseExecutor &tx, QString chapterId, Json before, Json after);
+    // Puts the chapter's stored projections back to the rows the item kept.
+    QCoro::Task<> _undoProjections(DatabaseExecutor &tx, const AiAnalysisRunItem &item, Json before);
+    // Every suggestion of the run becomes "superseded", except those of changes kept.
+    QCoro::Task<> _supersedeRunSuggestions(DatabaseExecutor &tx, QString runId, QSet<QString> kept);
 
     std::shared_ptr<StoryRepository> _repository;
     std::shared_ptr<WholeBookAnalysisRepository> _runs;

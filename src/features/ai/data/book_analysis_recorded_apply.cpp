@@ -2,6 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
+#include "data/database/story_chapter_cards_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_graphs_table.h"
@@ -174,6 +175,56 @@ QCoro::Task<QList<StoryBlock>> recordedCreatedBlocks(AppDatabase &database, Data
     co_return created;
 }
 
+// The chapter's card, as a run item holds it.
+QCoro::Task<Json> recordedCard(AppDatabase &database, DatabaseExecutor &executor, QString chapterId) {
+    const SqlValue key(chapterId);
+    co_return WholeBookAnalysisRepository::chapterCardSnapshot(co_await database.storyChapterCards().findByKey(executor, key));
+}
+
+// The modes whose apply creates the work's world graph when there is none yet.
+bool recordedMayCreateWorldGraph(const QString &mode, const QString &blockKind) {
+    if (mode == QLatin1String("faction_create") || mode == QLatin1String("power_stage_create")) return true;
+    return (mode == QLatin1String("block_create") || mode == QLatin1String("block_update")) && blockKind == worldRuleType;
+}
+
+QCoro::Task<Json> recordedWorldGraphIds(StoryRepository &repository, DatabaseExecutor &executor, QString workId) {
+    Json ids = Json::array();
+    const QList<StoryGraph> graphs = co_await repository.listGraphs(executor, workId);
+    for (const StoryGraph &graph : graphs) {
+        if (graph.kind == QLatin1String("world")) ids.push_back(json::string(graph.id));
+    }
+    co_return ids;
+}
+
+// A world graph that was not there before the apply, with the nodes it was seeded with (the
+// entries the apply itself wrote are rows of their own), or an empty object.
+QCoro::Task<Json> recordedCreatedWorldGraph(StoryRepository &repository, DatabaseExecutor &executor, QString workId,
+                                            Json knownIds) {
+    const QList<StoryGraph> graphs = co_await repository.listGraphs(executor, workId);
+    for (const StoryGraph &graph : graphs) {
+        if (graph.kind != QLatin1String("world")) continue;
+        if (std::find(knownIds.begin(), knownIds.end(), json::string(graph.id)) != knownIds.end()) continue;
+        Json out = Json::object();
+        out["id"] = json::string(graph.id);
+        out["title"] = json::string(graph.title);
+        out["payloadJson"] = json::string(graph.payloadJson);
+        Json nodes = Json::array();
+        const StoryGraphBundle bundle = co_await repository.getGraphBundle(executor, graph.id);
+        for (const StoryGraphNode &node : bundle.nodes) {
+            std::optional<StoryBlock> block;
+            if (node.blockId) block = co_await repository._getBlock(executor, *node.blockId);
+            // The seeds are the template's; what the suggestion made is recorded with it.
+            if (!block || block->sourceType != QLatin1String("template")) continue;
+            Json seed = nodeSnapshot(node);
+            seed["block"] = blockSnapshot(*block);
+            nodes.push_back(std::move(seed));
+        }
+        out["nodes"] = std::move(nodes);
+        co_return out;
+    }
+    co_return Json::object();
+}
+
 } // namespace
 
 QCoro::Task<Json> BookAnalysisAutoAdopter::_captureBefore(DatabaseExecutor &executor, StorySuggestion suggestion,
@@ -183,7 +234,25 @@ QCoro::Task<Json> BookAnalysisAutoAdopter::_captureBefore(DatabaseExecutor &exec
     if (mode == QLatin1String("chapter_meta")) {
         const QString chapterId = suggestion.chapterId.value_or(targetId);
         const StoryChapter chapter = co_await _repository->getChapterOrThrow(executor, chapterId);
-        co_return recordedChapterSnapshot(chapter);
+        Json snapshot = recordedChapterSnapshot(chapter);
+        snapshot["card"] = co_await recordedCard(_repository->database(), executor, chapterId);
+        co_return snapshot;
+    }
+    if (recordedMayCreateWorldGraph(mode, text(payload, "blockKind"))) {
+        // Which world graphs there were tells whether the apply brought the first one.
+        Json snapshot = Json::object();
+        if (!targetId.isEmpty()) {
+            const std::optional<StoryBlock> block = co_await _repository->_getBlock(executor, targetId);
+            if (block) {
+                snapshot = blockSnapshot(*block);
+                snapshot["graphNodes"] = co_await recordedBlockNodes(_repository->database(), executor, block->id);
+            }
+        }
+        if (mode == QLatin1String("power_stage_create")) {
+            snapshot["ladderSortOrders"] = co_await recordedLadderSortOrders(*_repository, executor, suggestion.workId);
+        }
+        snapshot["worldGraphIds"] = co_await recordedWorldGraphIds(*_repository, executor, suggestion.workId);
+        co_return snapshot;
     }
     if (mode == QLatin1String("relationship_review")) {
         const std::optional<RecordedLane> found =
@@ -233,6 +302,7 @@ QCoro::Task<Json> BookAnalysisAutoAdopter::_captureAfter(DatabaseExecutor &execu
         const QString chapterId = suggestion.chapterId.value_or(targetId);
         const StoryChapter chapter = co_await _repository->getChapterOrThrow(executor, chapterId);
         Json snapshot = recordedChapterSnapshot(chapter);
+        snapshot["card"] = co_await recordedCard(_repository->database(), executor, chapterId);
         snapshot["created"] = false;
         co_return snapshot;
     }
@@ -313,6 +383,16 @@ QCoro::Task<> BookAnalysisAutoAdopter::_recordApply(DatabaseExecutor &executor, 
         co_await _runs->addItem(executor, runId, QStringLiteral("skip"), chapterId, QStringLiteral("skip"), reason,
                                 before, Json::object(), suggestion.id, suggestion.targetId);
         co_return;
+    }
+    if (before.contains("worldGraphIds")) {
+        // A world graph the apply brought (with its seeded rules) is a row of the run too,
+        // written first so that it is undone after every entry it holds.
+        const Json worldGraph = co_await recordedCreatedWorldGraph(*_repository, executor, suggestion.workId,
+                                                                   before["worldGraphIds"]);
+        if (!worldGraph.empty()) {
+            co_await _runs->addItem(executor, runId, QStringLiteral("world_graph"), chapterId, QStringLiteral("create"),
+                                    worldGraph, Json::object(), Json::object(), suggestion.id, text(worldGraph, "id"));
+        }
     }
     if (mode == QLatin1String("faction_create")) {
         // A region the faction made is its own row of the run, undone after the faction.

@@ -1,12 +1,16 @@
 #include "features/ai/data/book_analysis_auto_adopter.h"
 
 #include "app/diagnostics/app_diagnostics.h"
+#include "data/database/ai_analysis_runs_table.h"
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
+#include "data/database/story_chapter_cards_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_graphs_table.h"
+#include "data/database/story_projections_table.h"
+#include "data/database/story_suggestions_table.h"
 #include "features/ai/data/book_analysis_adoption_support.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/story/data/story_graph_bundle.h"
@@ -104,66 +108,270 @@ QCoro::Task<RollbackReport> BookAnalysisAutoAdopter::rollbackRun(QString runId) 
     if (_repository->liveAnalysisRuns().isLive(runId)) {
         throw StateError(QStringLiteral("分析仍在进行，暂不能撤销。"));
     }
-    RollbackReport report;
-    const QList<AiAnalysisRunItem> items = co_await _runs->listReversibleItems(runId);
-    for (const AiAnalysisRunItem &item : items) {
-        std::exception_ptr failure;
-        bool undone = false;
-        try {
-            undone = co_await _undoItem(item);
-        } catch (...) {
-            failure = std::current_exception();
+    auto report = std::make_shared<RollbackReport>();
+    // One transaction for the whole run: killed half-way, a rollback has not happened at all,
+    // and the run's record never disagrees with the story. Each item has a savepoint of its
+    // own, so one that fails leaves nothing half undone and the others still go.
+    const StoryTransactionBody<> body = [this, runId, report](DatabaseTransaction &tx) -> QCoro::Task<> {
+        const QList<AiAnalysisRunItem> items = co_await _runs->listReversibleItems(tx, runId);
+        // Rolled back before, the run's writes are gone or were kept then: what is left now is
+        // nothing the author kept from this rollback.
+        const AiAnalysisRun run = co_await _repository->database().aiAnalysisRuns().getRunOrThrow(tx, runId);
+        const bool again = run.status == memberName(WholeBookAnalysisRunStatus::rolledBack);
+        QSet<QString> keptSuggestions;
+        // Several items of one entry the author changed are one entry kept.
+        QSet<QString> keptTargets;
+        for (const AiAnalysisRunItem &item : items) {
+            co_await tx.execute(QStringLiteral("SAVEPOINT run_rollback_item"));
+            std::exception_ptr failure;
+            Undo outcome = Undo::nothing;
+            try {
+                outcome = co_await _undoItem(tx, item);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                co_await tx.execute(QStringLiteral("ROLLBACK TO run_rollback_item"));
+                co_await tx.execute(QStringLiteral("RELEASE run_rollback_item"));
+                AppDiagnostics::logError(failure, std::nullopt, rollbackSource);
+                ++report->failed;
+                if (item.suggestionId) keptSuggestions.insert(*item.suggestionId);
+                continue;
+            }
+            co_await tx.execute(QStringLiteral("RELEASE run_rollback_item"));
+            switch (outcome) {
+            case Undo::undone: ++report->rolledBack; break;
+            case Undo::kept:
+                ++report->skipped;
+                if (!again) keptTargets.insert(item.kind + QLatin1Char(':') + item.targetId.value_or(item.chapterId.value_or(item.id)));
+                if (item.suggestionId) keptSuggestions.insert(*item.suggestionId);
+                break;
+            case Undo::nothing: ++report->skipped; break;
+            }
         }
-        if (failure) {
-            AppDiagnostics::logError(failure, std::nullopt, rollbackSource);
-            ++report.failed;
-        } else if (undone) {
-            ++report.rolledBack;
-        } else {
-            ++report.skipped;
+        report->kept = keptTargets.size();
+        co_await _supersedeRunSuggestions(tx, runId, keptSuggestions);
+        co_await _runs->markStatus(tx, runId, WholeBookAnalysisRunStatus::rolledBack);
+    };
+    co_await _repository->database().transaction(body);
+    co_return *report;
+}
+
+QCoro::Task<> BookAnalysisAutoAdopter::_supersedeRunSuggestions(DatabaseExecutor &tx, QString runId,
+                                                                QSet<QString> kept) {
+    // The run's suggestions: those its items name, those its proposals list, and those whose
+    // prompt carries the run (written before an item could name them).
+    QStringList ids;
+    QSet<QString> seen;
+    const auto add = [&ids, &seen](const QString &id) {
+        if (id.isEmpty() || seen.contains(id)) return;
+        seen.insert(id);
+        ids << id;
+    };
+    const QList<AiAnalysisRunItem> items = co_await _runs->listItems(tx, runId);
+    for (const AiAnalysisRunItem &item : items) {
+        add(item.suggestionId.value_or(QString()));
+        const Json after = WholeBookAnalysisRepository::decodeJson(item.afterJson);
+        const auto listed = after.find("suggestionIds");
+        if (listed == after.end() || !listed->is_array()) continue;
+        for (const Json &id : *listed) {
+            if (id.is_string()) add(json::toQString(id.get<std::string>()));
         }
     }
-    // Only after the last item: an interrupted rollback leaves the run to be rolled back again.
-    co_await _runs->markStatus(runId, WholeBookAnalysisRunStatus::cancelled);
-    co_return report;
+    AppDatabase &database = _repository->database();
+    QString pattern = runId;
+    pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    const AiAnalysisRun run = co_await database.aiAnalysisRuns().getRunOrThrow(tx, runId);
+    const QString where = QStringLiteral("\"work_id\" = ? AND \"prompt_json\" LIKE ? ESCAPE '\\'");
+    const SqlArgs args{SqlValue(run.workId),
+                       SqlValue(QStringLiteral("%\"analysisRunId\":\"") + pattern + QStringLiteral("\"%"))};
+    const QList<StorySuggestion> carried = co_await database.storySuggestions().selectWhere(tx, where, args);
+    for (const StorySuggestion &row : carried) add(row.id);
+
+    const qint64 now = _repository->clock()->nowMicros() / 1000;
+    for (const QString &id : std::as_const(ids)) {
+        // An adopted change the author has edited since is kept, and so is its suggestion.
+        if (kept.contains(id)) continue;
+        const SqlValue key(id);
+        const std::optional<StorySuggestion> row = co_await database.storySuggestions().findByKey(tx, key);
+        if (!row || row->status == QLatin1String("superseded")) continue;
+        co_await database.storySuggestions().setStatus(tx, id, QStringLiteral("superseded"), now);
+    }
 }
 
-QCoro::Task<bool> BookAnalysisAutoAdopter::_undoItem(const AiAnalysisRunItem &item) {
+QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoItem(DatabaseExecutor &tx,
+                                                                              const AiAnalysisRunItem &item) {
     const Json before = WholeBookAnalysisRepository::decodeJson(item.beforeJson);
     const Json after = WholeBookAnalysisRepository::decodeJson(item.afterJson);
-    if (item.kind == QLatin1String("chapter_summary")) co_return co_await _undoChapterSummary(item, before, after);
-    if (rollbackIsBlockKind(item.kind)) co_return co_await _undoBlock(item, before, after);
-    if (item.kind == QLatin1String("relationship")) co_return co_await _undoRelationship(before, after);
-    if (item.kind == QLatin1String("node_summary")) co_return co_await _undoNodeSummary(item, before, after);
-    co_return false;
+    if (item.kind == QLatin1String("chapter_summary")) co_return co_await _undoChapterSummary(tx, item, before, after);
+    if (rollbackIsBlockKind(item.kind)) co_return co_await _undoBlock(tx, item, before, after);
+    if (item.kind == QLatin1String("relationship")) co_return co_await _undoRelationship(tx, before, after);
+    if (item.kind == QLatin1String("node_summary")) co_return co_await _undoNodeSummary(tx, item, before, after);
+    if (item.kind == QLatin1String("world_graph")) co_return co_await _undoWorldGraph(tx, after);
+    if (item.kind == QLatin1String("chapter_card")) {
+        co_await _undoChapterCard(tx, item.chapterId.value_or(QString()), before, after);
+        co_return Undo::nothing;
+    }
+    if (item.kind == QLatin1String("projection")) {
+        co_await _undoProjections(tx, item, before);
+        co_return Undo::nothing;
+    }
+    co_return Undo::nothing;
 }
 
-QCoro::Task<bool> BookAnalysisAutoAdopter::_undoChapterSummary(const AiAnalysisRunItem &item, Json before, Json after) {
-    if (!item.chapterId) co_return false;
+QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoChapterSummary(DatabaseExecutor &tx,
+                                                                                        const AiAnalysisRunItem &item,
+                                                                                        Json before, Json after) {
+    if (!item.chapterId) co_return Undo::nothing;
     const QString source = rollbackOptionalText(before, "summarySource").value_or(QStringLiteral("manual"));
     const QString summary = text(before, "summary");
     const std::optional<qint64> updatedAt = integer(before, "summaryUpdatedAt");
     // Compared and written in one transaction: a summary the author wrote since stays.
     const std::optional<QString> expected = text(after, "summary");
     const std::optional<QString> expectedSource = QStringLiteral("ai");
-    co_return co_await _repository->restoreChapterSummary(*item.chapterId, source, summary, updatedAt, expected,
-                                                          expectedSource);
+    const bool restored = co_await _repository->restoreChapterSummary(tx, *item.chapterId, source, summary, updatedAt,
+                                                                      expected, expectedSource);
+    if (!restored) {
+        // Already as before (an earlier rollback of this run): nothing of the author's is kept.
+        const StoryChapter chapter = co_await _repository->getChapterOrThrow(tx, *item.chapterId);
+        co_return chapter.summary == summary && chapter.summarySource == source ? Undo::nothing : Undo::kept;
+    }
+    const auto stamp = before.find("summaryUpdatedAt");
+    if (stamp != before.end() && stamp->is_null()) {
+        // A summary never written before has no time of writing either.
+        StoryChaptersCompanion change;
+        change.summaryUpdatedAt = ColumnValue<qint64>::null();
+        const SqlValue key(*item.chapterId);
+        co_await _repository->database().storyChapters().updateByKey(tx, change, key);
+    }
+    // The card the same apply rewrote goes back with the summary.
+    if (before.contains("card") && after.contains("card")) {
+        co_await _undoChapterCard(tx, *item.chapterId, before["card"], after["card"]);
+    }
+    co_return Undo::undone;
 }
 
-QCoro::Task<bool> BookAnalysisAutoAdopter::_undoBlock(const AiAnalysisRunItem &item, Json before, Json after) {
+QCoro::Task<> BookAnalysisAutoAdopter::_undoChapterCard(DatabaseExecutor &tx, QString chapterId, Json before,
+                                                        Json after) {
+    if (chapterId.isEmpty() || !before.is_object() || !after.is_object()) co_return;
+    AppDatabase &database = _repository->database();
+    const SqlValue key(chapterId);
+    const Json current = WholeBookAnalysisRepository::chapterCardSnapshot(
+        co_await database.storyChapterCards().findByKey(tx, key));
+    // Rewritten since (a later analysis or a new text): that card stands.
+    if (current != after) co_return;
+    if (!isTrue(before, "exists")) {
+        co_await database.storyChapterCards().deleteByKey(tx, key);
+        co_return;
+    }
+    StoryChapterCardsCompanion change =
+        StoryChapterCardsCompanion::insert(chapterId, text(before, "workId"), integer(before, "updatedAt").value_or(0));
+    change.functionKind = text(before, "functionKind");
+    change.signalsJson = text(before, "signalsJson");
+    change.openThreadsJson = text(before, "openThreadsJson");
+    change.contentHash = text(before, "contentHash");
+    co_await database.storyChapterCards().upsert(tx, change);
+}
+
+QCoro::Task<> BookAnalysisAutoAdopter::_undoProjections(DatabaseExecutor &tx, const AiAnalysisRunItem &item,
+                                                        Json before) {
+    if (!item.chapterId || item.chapterId->isEmpty()) co_return;
+    AppDatabase &database = _repository->database();
+    QHash<QString, Json> was;
+    const auto rows = before.find("rows");
+    if (rows != before.end() && rows->is_array()) {
+        for (const Json &row : *rows) {
+            if (row.is_object()) was.insert(text(row, "id"), row);
+        }
+    }
+    const QString where = QStringLiteral("\"chapter_id\" = ? AND \"kind\" = 'chapter_context'");
+    const SqlArgs args{SqlValue(*item.chapterId)};
+    const QList<StoryProjection> current = co_await database.storyProjections().selectWhere(tx, where, args);
+    const qint64 since = integer(before, "since").value_or(item.createdAt);
+    QSet<QString> present;
+    for (const StoryProjection &row : current) {
+        present.insert(row.id);
+        // What the analysis stored from the moment it announced itself; older rows predate it.
+        if (!was.contains(row.id) && row.generatedAt >= since) {
+            const SqlValue key(row.id);
+            co_await database.storyProjections().deleteByKey(tx, key);
+        }
+    }
+    for (auto it = was.cbegin(); it != was.cend(); ++it) {
+        if (it.key().isEmpty() || present.contains(it.key())) continue;
+        const Json &row = it.value();
+        StoryProjectionsCompanion change =
+            StoryProjectionsCompanion::insert(it.key(), text(row, "workId"), text(row, "kind"), text(row, "inputHash"),
+                                              integer(row, "generatedAt").value_or(0));
+        change.chapterId = *item.chapterId;
+        change.payloadJson = text(row, "payloadJson");
+        const std::optional<qint64> expires = integer(row, "expiresAt");
+        change.expiresAt = expires ? ColumnValue<qint64>(*expires) : ColumnValue<qint64>::null();
+        co_await database.storyProjections().insert(tx, change);
+    }
+}
+
+QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoWorldGraph(DatabaseExecutor &tx, Json after) {
+    const QString graphId = text(after, "id");
+    if (graphId.isEmpty()) co_return Undo::nothing;
+    AppDatabase &database = _repository->database();
+    const SqlValue key(graphId);
+    const std::optional<StoryGraph> graph = co_await database.storyGraphs().findByKey(tx, key);
+    if (!graph) co_return Undo::nothing;
+    if (graph->title != text(after, "title") || graph->payloadJson != text(after, "payloadJson")) co_return Undo::kept;
+    const StoryGraphBundle bundle = co_await _repository->getGraphBundle(tx, graphId);
+    // Only the graph as the run made it goes: an entry or a link the author added keeps it.
+    if (!bundle.edges.isEmpty()) co_return Undo::kept;
+    QHash<QString, Json> seeds;
+    const auto nodes = after.find("nodes");
+    if (nodes != after.end() && nodes->is_array()) {
+        for (const Json &node : *nodes) seeds.insert(text(node, "id"), node);
+    }
+    for (const StoryGraphNode &node : bundle.nodes) {
+        const auto seed = seeds.constFind(node.id);
+        if (seed == seeds.constEnd() || node.label != text(*seed, "label") || node.payloadJson != text(*seed, "payloadJson")) {
+            co_return Undo::kept;
+        }
+        if (!node.blockId) continue;
+        const std::optional<StoryBlock> block = co_await _repository->_getBlock(tx, *node.blockId);
+        const Json snapshot = (*seed).contains("block") ? (*seed)["block"] : Json::object();
+        if (block && !blocksEqual(*block, snapshot)) co_return Undo::kept;
+    }
+    for (const StoryGraphNode &node : bundle.nodes) {
+        if (node.blockId) {
+            co_await _repository->deleteBlockCascade(tx, *node.blockId);
+        } else {
+            co_await _repository->_deleteGraphNode(tx, node.id);
+        }
+    }
+    co_await database.storyGraphs().deleteByKey(tx, key);
+    co_return Undo::undone;
+}
+
+QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoBlock(DatabaseExecutor &executor,
+                                                                               const AiAnalysisRunItem &item,
+                                                                               Json before, Json after) {
     const QString targetId = TextRules::trim(item.targetId.value_or(QString()));
-    if (targetId.isEmpty()) co_return false;
-    const StoryTransactionBody<bool> body = [&](DatabaseTransaction &tx) -> QCoro::Task<bool> {
+    if (targetId.isEmpty()) co_return Undo::nothing;
+    const StoryTransactionBody<Undo> body = [&](DatabaseTransaction &tx) -> QCoro::Task<Undo> {
         const std::optional<StoryBlock> block = co_await _repository->_getBlock(tx, targetId);
-        if (!block || !blocksEqual(*block, after)) co_return false;
+        // A block the run created and that is gone already leaves nothing to undo.
+        if (!block) co_return item.action == QLatin1String("create") ? Undo::nothing : Undo::kept;
+        if (!blocksEqual(*block, after)) {
+            // Set back by an earlier rollback of this run: nothing of the author's is kept.
+            const bool asBefore = item.action != QLatin1String("create") && blocksEqual(*block, before);
+            co_return asBefore ? Undo::nothing : Undo::kept;
+        }
         if (item.action == QLatin1String("create")) {
             const bool holds = co_await rollbackHoldsEntries(_repository->database(), tx, block->id);
-            if (holds) co_return false;
+            if (holds) co_return Undo::kept;
             co_await _repository->deleteBlockCascade(tx, block->id);
             const Json beforeOrders = json::readObject(before, "ladderSortOrders");
             const Json afterOrders = json::readObject(after, "ladderSortOrders");
             co_await rollbackSortOrders(*_repository, tx, beforeOrders, afterOrders);
-            co_return true;
+            co_return Undo::undone;
         }
         const std::optional<Json> payload = object(text(before, "payloadJson"));
         co_await _repository->_updateBlockRecord(tx, block->id, payload, rollbackOptionalText(before, "sourceType"),
@@ -172,35 +380,40 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_undoBlock(const AiAnalysisRunItem &i
         const Json beforeNodes = before.contains("graphNodes") ? before["graphNodes"] : Json::array();
         const Json afterNodes = after.contains("graphNodes") ? after["graphNodes"] : Json::array();
         co_await rollbackBlockNodes(*_repository, tx, beforeNodes, afterNodes);
-        co_return true;
+        co_return Undo::undone;
     };
-    co_return co_await _repository->database().transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
-QCoro::Task<bool> BookAnalysisAutoAdopter::_undoRelationship(Json before, Json after) {
+QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoRelationship(DatabaseExecutor &executor,
+                                                                                      Json before, Json after) {
     const bool laneCreated = isTrue(after, "laneCreated");
     const QString laneId = laneCreated ? text(after, "id") : text(before, "id");
-    if (laneId.isEmpty()) co_return false;
+    if (laneId.isEmpty()) co_return Undo::nothing;
     const QString eventId = text(after, "eventNodeId");
     const bool eventExisted = !eventId.isEmpty() && eventId == text(before, "eventNodeId");
     // An item that changed nothing has nothing to undo, however often it is rolled back.
     if (!laneCreated && text(before, "payloadJson") == text(after, "payloadJson") &&
         (eventId.isEmpty() || (eventExisted && text(before, "eventLabel") == text(after, "eventLabel") &&
                                text(before, "eventPayloadJson") == text(after, "eventPayloadJson")))) {
-        co_return false;
+        co_return Undo::nothing;
     }
     AppDatabase &database = _repository->database();
-    const StoryTransactionBody<bool> body = [&](DatabaseTransaction &tx) -> QCoro::Task<bool> {
+    const StoryTransactionBody<Undo> body = [&](DatabaseTransaction &tx) -> QCoro::Task<Undo> {
         // Undone only while the lane and its event still show what the run wrote.
         const SqlValue laneKey(laneId);
         const std::optional<StoryGraphNode> lane = co_await database.storyGraphNodes().findByKey(tx, laneKey);
-        if (!lane || lane->payloadJson != text(after, "payloadJson")) co_return false;
+        if (!lane) co_return laneCreated ? Undo::nothing : Undo::kept;
+        if (lane->payloadJson != text(after, "payloadJson")) {
+            const bool asBefore = !laneCreated && lane->payloadJson == text(before, "payloadJson");
+            co_return asBefore ? Undo::nothing : Undo::kept;
+        }
         if (after.contains("laneBlockRevision")) {
             std::optional<StoryBlock> laneBlock;
             if (lane->blockId) laneBlock = co_await _repository->_getBlock(tx, *lane->blockId);
             if (!laneBlock || !rollbackBlockAsWritten(*laneBlock, after, "laneBlockRevision", "laneBlockPayloadJson",
                                                       "laneBlockSummary", nullptr)) {
-                co_return false;
+                co_return Undo::kept;
             }
         }
         std::optional<StoryGraphNode> event;
@@ -209,7 +422,7 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_undoRelationship(Json before, Json a
             event = co_await database.storyGraphNodes().findByKey(tx, eventKey);
             if (!event || event->label != text(after, "eventLabel") ||
                 event->payloadJson != text(after, "eventPayloadJson")) {
-                co_return false;
+                co_return Undo::kept;
             }
             if (after.contains("eventBlockRevision")) {
                 std::optional<StoryBlock> eventBlock;
@@ -217,7 +430,7 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_undoRelationship(Json before, Json a
                 if (!eventBlock || !rollbackBlockAsWritten(*eventBlock, after, "eventBlockRevision",
                                                            "eventBlockPayloadJson", "eventBlockSummary",
                                                            "eventBlockTitle")) {
-                    co_return false;
+                    co_return Undo::kept;
                 }
             }
         }
@@ -227,7 +440,7 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_undoRelationship(Json before, Json a
             for (const StoryGraphNode &node : bundle.nodes) {
                 if (node.nodeType == eventType && node.id != eventId &&
                     text(object(node.payloadJson), "characterGraphNodeId") == laneId) {
-                    co_return false;
+                    co_return Undo::kept;
                 }
             }
         }
@@ -247,7 +460,7 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_undoRelationship(Json before, Json a
         if (laneCreated) {
             co_await _repository->_deleteGraphNode(tx, laneId);
             co_await _undoCreatedProtagonist(tx, lane->graphId, after);
-            co_return true;
+            co_return Undo::undone;
         }
         const Json lanePayload = object(text(before, "payloadJson"));
         co_await _repository->_updateGraphNode(tx, laneId, rollbackOptionalText(before, "label"), lanePayload,
@@ -260,9 +473,9 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_undoRelationship(Json before, Json a
         const Json beforeOrders = json::readObject(before, "eventSortOrders");
         const Json afterOrders = json::readObject(after, "eventSortOrders");
         co_await rollbackSortOrders(*_repository, tx, beforeOrders, afterOrders);
-        co_return true;
+        co_return Undo::undone;
     };
-    co_return co_await database.transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
 QCoro::Task<> BookAnalysisAutoAdopter::_undoCreatedProtagonist(DatabaseExecutor &tx, QString graphId, Json after) {
@@ -283,15 +496,19 @@ QCoro::Task<> BookAnalysisAutoAdopter::_undoCreatedProtagonist(DatabaseExecutor 
     co_await _repository->_deleteGraphNode(tx, protagonistId);
 }
 
-QCoro::Task<bool> BookAnalysisAutoAdopter::_undoNodeSummary(const AiAnalysisRunItem &item, Json before, Json after) {
+QCoro::Task<BookAnalysisAutoAdopter::Undo> BookAnalysisAutoAdopter::_undoNodeSummary(DatabaseExecutor &executor,
+                                                                                     const AiAnalysisRunItem &item,
+                                                                                     Json before, Json after) {
     const QString targetId = TextRules::trim(item.targetId.value_or(QString()));
-    if (targetId.isEmpty()) co_return false;
-    const StoryTransactionBody<bool> body = [&](DatabaseTransaction &tx) -> QCoro::Task<bool> {
+    if (targetId.isEmpty()) co_return Undo::nothing;
+    const StoryTransactionBody<Undo> body = [&](DatabaseTransaction &tx) -> QCoro::Task<Undo> {
         const std::optional<StoryBlock> block = co_await _repository->_getBlock(tx, targetId);
-        if (!block) co_return false;
+        if (!block) co_return Undo::kept;
         if (TextRules::trim(block->summary) != trimmed(after, "summary") ||
             block->sourceType != QLatin1String("ai")) {
-            co_return false;
+            const bool asBefore = TextRules::trim(block->summary) == trimmed(before, "summary") &&
+                                  block->sourceType == rollbackOptionalText(before, "sourceType").value_or(QStringLiteral("manual"));
+            co_return asBefore ? Undo::nothing : Undo::kept;
         }
         Json payload = object(block->payloadJson);
         const auto had = before.find("payloadBefore");
@@ -317,9 +534,9 @@ QCoro::Task<bool> BookAnalysisAutoAdopter::_undoNodeSummary(const AiAnalysisRunI
             rollbackOptionalText(before, "sourceType").value_or(QStringLiteral("manual"));
         const std::optional<QString> summary = text(before, "summary");
         co_await _repository->_updateBlockRecord(tx, block->id, written, source, summary, std::nullopt);
-        co_return true;
+        co_return Undo::undone;
     };
-    co_return co_await _repository->database().transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
 } // namespace inkvale

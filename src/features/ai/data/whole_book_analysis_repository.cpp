@@ -6,6 +6,7 @@
 
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
+#include "data/database/story_chapter_cards_table.h"
 #include "data/database/story_chapters_table.h"
 
 #include <QUuid>
@@ -50,19 +51,29 @@ QCoro::Task<AiAnalysisRun> WholeBookAnalysisRepository::getRunOrThrow(QString ru
 QCoro::Task<> WholeBookAnalysisRepository::markStatus(QString runId, WholeBookAnalysisRunStatus status,
                                                       std::optional<QString> error,
                                                       std::optional<WholeBookAnalysisMetrics> metrics) {
+    co_await markStatus(*_database, runId, status, error, metrics);
+}
+
+QCoro::Task<> WholeBookAnalysisRepository::markStatus(DatabaseExecutor &executor, QString runId,
+                                                      WholeBookAnalysisRunStatus status, std::optional<QString> error,
+                                                      std::optional<WholeBookAnalysisMetrics> metrics) {
     std::optional<Json> metricsJson;
     if (metrics) metricsJson = metrics->toJson();
     const QString name = memberName(status);
-    co_await _database->aiAnalysisRuns().markStatus(*_database, runId, name, _nowMs(), error, metricsJson);
+    co_await _database->aiAnalysisRuns().markStatus(executor, runId, name, _nowMs(), error, metricsJson);
 }
 
 QCoro::Task<> WholeBookAnalysisRepository::updateProgress(QString runId, WholeBookAnalysisProgress progress,
                                                           qint64 completedChapters, qint64 failedChapters,
                                                           qint64 lastChapterSortOrder,
-                                                          std::optional<QString> lastStateJson) {
+                                                          std::optional<QString> lastStateJson,
+                                                          std::optional<WholeBookAnalysisMetrics> metrics) {
     const Json progressJson = progress.toJson();
+    std::optional<Json> metricsJson;
+    if (metrics) metricsJson = metrics->toJson();
     co_await _database->aiAnalysisRuns().updateProgress(*_database, runId, progressJson, completedChapters,
-                                                        failedChapters, lastChapterSortOrder, lastStateJson);
+                                                        failedChapters, lastChapterSortOrder, lastStateJson,
+                                                        metricsJson);
 }
 
 QCoro::Task<QString> WholeBookAnalysisRepository::addItem(QString runId, QString kind,
@@ -90,11 +101,69 @@ QCoro::Task<QList<AiAnalysisRun>> WholeBookAnalysisRepository::listRuns(QString 
 }
 
 QCoro::Task<QList<AiAnalysisRunItem>> WholeBookAnalysisRepository::listItems(QString runId) {
-    co_return co_await _database->aiAnalysisRunItems().listItems(*_database, runId);
+    co_return co_await listItems(*_database, runId);
+}
+
+QCoro::Task<QList<AiAnalysisRunItem>> WholeBookAnalysisRepository::listItems(DatabaseExecutor &executor,
+                                                                           QString runId) {
+    co_return co_await _database->aiAnalysisRunItems().listItems(executor, runId);
 }
 
 QCoro::Task<QList<AiAnalysisRunItem>> WholeBookAnalysisRepository::listReversibleItems(QString runId) {
-    co_return co_await _database->aiAnalysisRunItems().listReversibleItems(*_database, runId);
+    co_return co_await listReversibleItems(*_database, runId);
+}
+
+QCoro::Task<QList<AiAnalysisRunItem>> WholeBookAnalysisRepository::listReversibleItems(DatabaseExecutor &executor,
+                                                                                     QString runId) {
+    co_return co_await _database->aiAnalysisRunItems().listReversibleItems(executor, runId);
+}
+
+QCoro::Task<WholeBookAnalysisMetrics> WholeBookAnalysisRepository::writtenCounts(QString runId) {
+    const QString sql = QStringLiteral(
+        "SELECT \"kind\", \"action\", COUNT(*) FROM \"ai_analysis_run_items\" WHERE \"run_id\" = ? AND "
+        "\"action\" IN ('create', 'update') GROUP BY \"kind\", \"action\"");
+    const SqlArgs args{SqlValue(runId)};
+    const SqlRows rows = co_await _database->select(sql, args);
+    WholeBookAnalysisMetrics counts;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString kind = rows.at(i, 0).text();
+        const bool created = rows.at(i, 1).text() == QLatin1String("create");
+        const qint64 n = rows.at(i, 2).integer();
+        if (kind == QLatin1String("character")) (created ? counts.charactersCreated : counts.charactersUpdated) += n;
+        else if (kind == QLatin1String("world")) (created ? counts.worldFactsCreated : counts.worldFactsUpdated) += n;
+        else if (kind == QLatin1String("event")) counts.eventsCreated += n;
+        else if (kind == QLatin1String("relationship")) counts.relationshipsChanged += n;
+        else if (kind == QLatin1String("faction")) counts.factionsWritten += n;
+        else if (kind == QLatin1String("power")) counts.powerStagesWritten += n;
+        else if (kind == QLatin1String("foreshadowing")) counts.foreshadowingsWritten += n;
+    }
+    co_return counts;
+}
+
+Json WholeBookAnalysisRepository::chapterCardSnapshot(const std::optional<StoryChapterCard> &card) {
+    Json out = Json::object();
+    out["exists"] = card.has_value();
+    if (!card) return out;
+    out["workId"] = json::string(card->workId);
+    out["functionKind"] = json::string(card->functionKind);
+    out["signalsJson"] = json::string(card->signalsJson);
+    out["openThreadsJson"] = json::string(card->openThreadsJson);
+    out["contentHash"] = json::string(card->contentHash);
+    out["updatedAt"] = card->updatedAt;
+    return out;
+}
+
+void WholeBookAnalysisRepository::takeWrittenCounts(WholeBookAnalysisMetrics &metrics,
+                                                    const WholeBookAnalysisMetrics &counts) {
+    metrics.charactersCreated = counts.charactersCreated;
+    metrics.charactersUpdated = counts.charactersUpdated;
+    metrics.eventsCreated = counts.eventsCreated;
+    metrics.relationshipsChanged = counts.relationshipsChanged;
+    metrics.worldFactsCreated = counts.worldFactsCreated;
+    metrics.worldFactsUpdated = counts.worldFactsUpdated;
+    metrics.factionsWritten = counts.factionsWritten;
+    metrics.powerStagesWritten = counts.powerStagesWritten;
+    metrics.foreshadowingsWritten = counts.foreshadowingsWritten;
 }
 
 QCoro::Task<std::optional<AiAnalysisRun>> WholeBookAnalysisRepository::latestResumableRun(QString workId) {

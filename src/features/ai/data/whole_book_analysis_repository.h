@@ -21,6 +21,7 @@ class AppDatabase;
 class DatabaseExecutor;
 class StoryRepository;
 struct StoryChapter;
+struct StoryChapterCard;
 struct SummaryChangeProposal;
 
 // The one reader and writer of analysis runs and their items. Stateless: build one wherever
@@ -45,12 +46,19 @@ public:
     QCoro::Task<AiAnalysisRun> getRunOrThrow(QString runId);
     // An absent error keeps the stored one; absent metrics keep the stored ones. Final
     // statuses set finishedAt, "paused" sets pausedAt; neither is ever cleared.
+    // An empty error clears the stored one.
     QCoro::Task<> markStatus(QString runId, WholeBookAnalysisRunStatus status,
                              std::optional<QString> error = std::nullopt,
                              std::optional<WholeBookAnalysisMetrics> metrics = std::nullopt);
+    QCoro::Task<> markStatus(DatabaseExecutor &executor, QString runId, WholeBookAnalysisRunStatus status,
+                             std::optional<QString> error = std::nullopt,
+                             std::optional<WholeBookAnalysisMetrics> metrics = std::nullopt);
+    // With `metrics`, the counters so far are stored with the progress: a run killed after this
+    // chapter resumes with them.
     QCoro::Task<> updateProgress(QString runId, WholeBookAnalysisProgress progress, qint64 completedChapters,
                                  qint64 failedChapters, qint64 lastChapterSortOrder,
-                                 std::optional<QString> lastStateJson = std::nullopt);
+                                 std::optional<QString> lastStateJson = std::nullopt,
+                                 std::optional<WholeBookAnalysisMetrics> metrics = std::nullopt);
     // One item, created now. The id of the new item.
     QCoro::Task<QString> addItem(QString runId, QString kind, std::optional<QString> chapterId, QString action,
                                  Json after, Json before = Json::object(), Json evidence = Json::object(),
@@ -65,9 +73,14 @@ public:
     QCoro::Task<QList<AiAnalysisRun>> listRuns(QString workId);
     // Oldest first, then insertion order.
     QCoro::Task<QList<AiAnalysisRunItem>> listItems(QString runId);
+    QCoro::Task<QList<AiAnalysisRunItem>> listItems(DatabaseExecutor &executor, QString runId);
     // Every item that is no "skip", newest first and, within a millisecond, the later insert
     // first: the order a run is undone in.
     QCoro::Task<QList<AiAnalysisRunItem>> listReversibleItems(QString runId);
+    QCoro::Task<QList<AiAnalysisRunItem>> listReversibleItems(DatabaseExecutor &executor, QString runId);
+    // What the run wrote into the story, counted from its items: the one source of the
+    // figures every view of the run shows. Only the written counters are set.
+    QCoro::Task<WholeBookAnalysisMetrics> writtenCounts(QString runId);
     QCoro::Task<std::optional<AiAnalysisRun>> latestResumableRun(QString workId);
     QCoro::Task<std::optional<AiAnalysisRun>> latestCompletedRun(QString workId);
 
@@ -77,6 +90,10 @@ public:
     // {"summary", "summarySource", "summaryUpdatedAt"} of the row: both sides of a
     // "chapter_summary" item.
     static Json chapterSummarySnapshot(const StoryChapter &chapter);
+    // A chapter's card as a run item holds it: {"exists": false}, or the row's columns.
+    static Json chapterCardSnapshot(const std::optional<StoryChapterCard> &card);
+    // Copies the written counters of `counts` (from writtenCounts) into `metrics`.
+    static void takeWrittenCounts(WholeBookAnalysisMetrics &metrics, const WholeBookAnalysisMetrics &counts);
 
 private:
     qint64 _nowMs() const;

@@ -200,6 +200,7 @@ QCoro::Task<WholeBookAnalysisRunResult> WholeBookAnalysisRunner::_executeLoaded(
         counters.metrics.cost = stored.cost;
         counters.regionCalls = 0;
         counters.startMonotonicMs = _clock->monotonicMs();
+        counters.earlierElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(stored.elapsed).count();
         counters.totalChapters = state->chapters.size();
         if (!state->fresh && counters.failed > 0) {
             // A chapter that failed last leaves the resume point below itself and is taken up
@@ -216,9 +217,14 @@ QCoro::Task<WholeBookAnalysisRunResult> WholeBookAnalysisRunner::_executeLoaded(
             }
         }
         counters.doneAtStart = counters.completed + counters.metrics.skippedChapters + counters.failed;
+        // What earlier executions wrote counts as their items say, even when one was killed
+        // before it could store its counters.
+        co_await _recountWritten(state);
 
         const QString runId = state->run.id;
-        co_await _runs->markStatus(runId, WholeBookAnalysisRunStatus::running);
+        // A pause's note does not outlive the pause.
+        const std::optional<QString> noError = QString();
+        co_await _runs->markStatus(runId, WholeBookAnalysisRunStatus::running, noError);
     } catch (...) {
         startFailure = std::current_exception();
     }
@@ -236,6 +242,19 @@ QCoro::Task<WholeBookAnalysisRunResult> WholeBookAnalysisRunner::_executeLoaded(
         std::rethrow_exception(startFailure);
     }
 
+    // When the program ends, the run stops where it stands and is recorded as paused at once:
+    // the chapter under analysis is not waited for.
+    const auto stopForExit = [this, state]() -> QCoro::Task<> {
+        _paused = true;
+        _stopped = true;
+        const QString runId = state->run.id;
+        const WholeBookAnalysisMetrics metrics = _metrics(*state);
+        const std::shared_ptr<WholeBookAnalysisRepository> runs = _runs;
+        const std::optional<QString> error = QStringLiteral("运行已暂停");
+        co_await runs->markStatus(runId, WholeBookAnalysisRunStatus::paused, error, metrics);
+    };
+    const AnalysisLiveRuns::StopRegistration stop = _repository->liveAnalysisRuns().onStopForExit(stopForExit);
+
     std::exception_ptr runFailure;
     try {
         co_await _chapterLoop(state);
@@ -243,20 +262,33 @@ QCoro::Task<WholeBookAnalysisRunResult> WholeBookAnalysisRunner::_executeLoaded(
     } catch (...) {
         runFailure = std::current_exception();
     }
+    if (_stopped) {
+        // The stop recorded the run; whatever came back since (an error of a closing database
+        // or network, a late answer already adopted and recorded) changes nothing of it.
+        WholeBookAnalysisRunResult result;
+        result.runId = state->run.id;
+        result.status = WholeBookAnalysisRunStatus::paused;
+        result.metrics = _metrics(*state);
+        result.failures = state->failures;
+        co_return result;
+    }
     if (runFailure) {
         co_await _failRun(state, runFailure);
         std::rethrow_exception(runFailure);
     }
 
-    const WholeBookAnalysisMetrics metrics = _metrics(*state);
     const WholeBookAnalysisRunStatus status = _cancelled ? WholeBookAnalysisRunStatus::cancelled
                                               : _paused  ? WholeBookAnalysisRunStatus::paused
                                                          : WholeBookAnalysisRunStatus::completed;
-    std::optional<QString> error;
+    // A completed run carries no error, whatever an earlier pause noted.
+    std::optional<QString> error = QString();
     if (status == WholeBookAnalysisRunStatus::cancelled) error = QStringLiteral("运行已取消");
     if (status == WholeBookAnalysisRunStatus::paused) error = QStringLiteral("运行已暂停");
+    WholeBookAnalysisMetrics metrics;
     std::exception_ptr statusFailure;
     try {
+        co_await _recountWritten(state);
+        metrics = _metrics(*state);
         const QString runId = state->run.id;
         co_await _runs->markStatus(runId, status, error, metrics);
     } catch (...) {
@@ -300,7 +332,9 @@ QCoro::Task<> WholeBookAnalysisRunner::_processChapter(std::shared_ptr<Execution
         const QString message = selected ? QStringLiteral("字数不足，跳过") : QStringLiteral("跳过已是最新的章节");
         const WholeBookAnalysisProgress progress =
             _progress(counters, WholeBookAnalysisPhase::chapterAnalysis, index, chapter.title, message);
-        co_await _runs->updateProgress(runId, progress, counters.completed, counters.failed, chapter.sortOrder);
+        const std::optional<QString> sameState;
+        co_await _runs->updateProgress(runId, progress, counters.completed, counters.failed, chapter.sortOrder,
+                                       sameState, _metrics(*state));
         if (state->onProgress) state->onProgress(progress);
         co_return;
     }
@@ -324,11 +358,15 @@ QCoro::Task<> WholeBookAnalysisRunner::_processChapter(std::shared_ptr<Execution
         ChapterWriteResult result = co_await _analyzeChapterWithRetry(
             chapter, previousSummary, state->qualityTier, state->run, state->run.workId, counters, index,
             state->onProgress);
-        co_await _chapterSucceeded(state, index, std::move(result));
+        if (!_stopped) co_await _chapterSucceeded(state, index, std::move(result));
+    } catch (const ChapterInterrupted &) {
+        // Paused or cancelled during a retry's wait: the resume point stays before it.
+        co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) co_return;
+    // Stopped for the program's end: the chapter is left as it stands for the resume.
+    if (!failure || _stopped) co_return;
     if (isWholeBookRunFatalError(failure)) std::rethrow_exception(failure);
     co_await _chapterFailed(state, index, failure);
 }
@@ -360,6 +398,7 @@ QCoro::Task<> WholeBookAnalysisRunner::_chapterSucceeded(std::shared_ptr<Executi
     ++counters.completed;
     addResult(counters.metrics, result);
     state->failures += result.failures;
+    co_await _recountWritten(state);
 
     const QString summary = co_await _readChapterSummary(chapter.id);
     state->summariesBySortOrder.insert(chapter.sortOrder, summary);
@@ -381,7 +420,7 @@ QCoro::Task<> WholeBookAnalysisRunner::_chapterSucceeded(std::shared_ptr<Executi
         _progress(counters, WholeBookAnalysisPhase::chapterAnalysis, index, chapter.title, message);
     const std::optional<QString> lastStateJson = json::dump(lastState);
     co_await _runs->updateProgress(runId, progress, counters.completed, counters.failed, chapter.sortOrder,
-                                   lastStateJson);
+                                   lastStateJson, _metrics(*state));
     if (state->onProgress) state->onProgress(progress);
 }
 
@@ -403,7 +442,9 @@ QCoro::Task<> WholeBookAnalysisRunner::_chapterFailed(std::shared_ptr<Execution>
     const WholeBookAnalysisProgress progress =
         _progress(counters, WholeBookAnalysisPhase::chapterAnalysis, index, chapter.title, message);
     // One below the failed chapter, so a resume right after takes it up again.
-    co_await _runs->updateProgress(runId, progress, counters.completed, counters.failed, chapter.sortOrder - 1);
+    const std::optional<QString> sameState;
+    co_await _runs->updateProgress(runId, progress, counters.completed, counters.failed, chapter.sortOrder - 1,
+                                   sameState, _metrics(*state));
     if (state->onProgress) state->onProgress(progress);
 }
 
@@ -411,6 +452,13 @@ QCoro::Task<QString> WholeBookAnalysisRunner::_readChapterSummary(QString chapte
     const StoryChapter row = co_await _repository->getChapterOrThrow(chapterId);
     co_return TextRules::trim(row.summary);
 }
+
+QCoro::Task<> WholeBookAnalysisRunner::_recountWritten(std::shared_ptr<Execution> state) {
+    const QString runId = state->run.id;
+    const WholeBookAnalysisMetrics counts = co_await _runs->writtenCounts(runId);
+    WholeBookAnalysisRepository::takeWrittenCounts(state->counters.metrics, counts);
+}
+
 
 QCoro::Task<> WholeBookAnalysisRunner::_afterLoop(std::shared_ptr<Execution> state) {
     const QString workId = state->run.workId;
@@ -539,6 +587,9 @@ QCoro::Task<> WholeBookAnalysisRunner::_failRun(std::shared_ptr<Execution> state
     metrics.modelCalls = state->counters.completed + state->counters.regionCalls;
     try {
         const QString runId = state->run.id;
+        const WholeBookAnalysisMetrics counts = co_await _runs->writtenCounts(runId);
+        WholeBookAnalysisRepository::takeWrittenCounts(metrics, counts);
+        metrics.foreshadowingsWritten = 0;
         const std::optional<QString> text = describeAnalysisError(error);
         co_await _runs->markStatus(runId, WholeBookAnalysisRunStatus::failed, text, metrics);
     } catch (...) {
@@ -559,12 +610,13 @@ WholeBookAnalysisProgress WholeBookAnalysisRunner::_progress(const Counters &cou
     progress.completedChapters = counters.completed;
     progress.skippedChapters = counters.metrics.skippedChapters;
     progress.failedChapters = counters.failed;
-    progress.charactersWritten = counters.metrics.charactersCreated;
+    // Written as the result and the history count them: new and updated entries alike.
+    progress.charactersWritten = counters.metrics.charactersCreated + counters.metrics.charactersUpdated;
     progress.eventsWritten = counters.metrics.eventsCreated;
     progress.relationshipsWritten = counters.metrics.relationshipsChanged;
-    progress.worldFactsWritten = counters.metrics.worldFactsCreated;
+    progress.worldFactsWritten = counters.metrics.worldFactsCreated + counters.metrics.worldFactsUpdated;
     const qint64 elapsedMs = _elapsedMs(counters);
-    progress.elapsed = std::chrono::milliseconds(elapsedMs);
+    progress.elapsed = std::chrono::milliseconds(counters.earlierElapsedMs + elapsedMs);
     progress.currentChapterTitle = std::move(title);
     progress.message = std::move(message);
     const qint64 done = counters.completed + counters.metrics.skippedChapters + counters.failed;
@@ -593,7 +645,7 @@ WholeBookAnalysisMetrics WholeBookAnalysisRunner::_metrics(const Execution &stat
     metrics.nodeSummariesBlocked = ladder.nodesBlocked;
     metrics.nodeSummariesFailed = ladder.nodesFailed;
     metrics.modelCalls = ladder.modelCalls + state.counters.completed + state.counters.regionCalls;
-    metrics.elapsed = std::chrono::milliseconds(_elapsedMs(state.counters));
+    metrics.elapsed = std::chrono::milliseconds(state.counters.earlierElapsedMs + _elapsedMs(state.counters));
     return metrics;
 }
 

@@ -80,10 +80,16 @@ public:
         WholeBookAnalysisMetrics metrics;
         qint64 regionCalls = 0;
         qint64 startMonotonicMs = 0;
+        // Running time of the executions before this one: a run's duration spans its pauses.
+        qint64 earlierElapsedMs = 0;
         qint64 totalChapters = 0;
         // Chapters a resumed run had done before this execution: its clock starts now.
         qint64 doneAtStart = 0;
     };
+
+    // A chapter whose retry was stopped by a pause or cancel during its wait: neither done nor
+    // failed, it is taken up again by the resume.
+    struct ChapterInterrupted {};
 
     static inline const QString analyzeAction = QStringLiteral("analyzeChapter");
     // Above 0 it is sent as the request's output limit; the recipe sets none.
@@ -106,12 +112,13 @@ public:
     // Goes on with a stored run after its last finished chapter, with a preflight built now.
     QCoro::Task<WholeBookAnalysisRunResult> resume(ProgressCallback onProgress, WholeBookAnalysisPreflight preflight,
                                                    AiAnalysisRun run);
-    // Take effect between chapters and after a failed attempt.
+    // Take effect between chapters, after a failed attempt and after a retry's wait.
     void pause() { _paused = true; }
     void cancel() { _cancelled = true; }
 
     // Up to two retries of transient errors, 2 and 6 seconds apart, each announced first; the
-    // flags are read only after a failed attempt.
+    // flags are read after a failed attempt and again after the wait, which then throws
+    // ChapterInterrupted instead of asking again.
     QCoro::Task<ChapterWriteResult> _analyzeChapterWithRetry(StoryChapter chapter, QString previousSummary,
                                                              QString qualityTier, AiAnalysisRun run, QString workId,
                                                              const Counters &counters, qint64 index,
@@ -119,6 +126,12 @@ public:
     // One attempt; `operationId` is the same for every attempt of one chapter.
     QCoro::Task<ChapterWriteResult> _analyzeChapter(StoryChapter chapter, QString previousSummary, QString qualityTier,
                                                     AiAnalysisRun run, QString workId, QString operationId);
+
+    // The kept whole-book suggestions of the chapter's current text to adopt instead of a new
+    // analysis, or nothing when there are none; fails when another analysis of the text is kept.
+    QCoro::Task<std::optional<QStringList>> _reusableAnalysis(StoryChapter chapter, QString workId);
+    // A "projection" item holding the chapter's stored projections before the analysis writes one.
+    QCoro::Task<> _recordProjectionIntent(QString runId, QString chapterId);
 
     // "【MVP_ANALYZER:…】\n整书增量分析：第<n>章；已带前章摘要|无前章摘要".
     static QString chapterPromptNote(qint64 chapterNumber, const QString &previousSummary);
@@ -138,6 +151,8 @@ private:
     QCoro::Task<> _afterLoop(std::shared_ptr<Execution> state);
     QCoro::Task<QString> _regionNavigation(std::shared_ptr<Execution> state, QSet<int> *boundaries);
     QCoro::Task<QString> _readChapterSummary(QString chapterId);
+    // The written counters from the run's items.
+    QCoro::Task<> _recountWritten(std::shared_ptr<Execution> state);
     QCoro::Task<> _failRun(std::shared_ptr<Execution> state, std::exception_ptr error);
 
     qint64 _elapsedMs(const Counters &counters) const;
@@ -157,6 +172,9 @@ private:
 
     bool _paused = false;
     bool _cancelled = false;
+    // The program is ending: the run was recorded as paused by the stop itself, and nothing
+    // more is counted or written for it.
+    bool _stopped = false;
 };
 
 } // namespace inkvale

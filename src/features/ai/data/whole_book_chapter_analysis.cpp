@@ -1,6 +1,9 @@
 #include "features/ai/data/whole_book_analysis_runner.h"
 
 #include "app/platform/app_clock.h"
+#include "data/database/app_database.h"
+#include "data/database/story_projections_table.h"
+#include "data/database/story_suggestions_table.h"
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_exceptions.h"
 #include "features/ai/data/ai_prompt_config_store.h"
@@ -14,6 +17,8 @@
 #include "features/story/data/story_repository.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
+
+#include <algorithm>
 
 namespace inkvale {
 
@@ -45,6 +50,8 @@ WholeBookAnalysisRunner::_analyzeChapterWithRetry(StoryChapter chapter, QString 
         } catch (...) {
             failure = std::current_exception();
         }
+        // An attempt cut off by the program's end is no failure of the chapter.
+        if (_stopped) throw ChapterInterrupted();
         if (isWholeBookRunFatalError(failure) || _cancelled || _paused || !isTransientAiError(failure) ||
             retry >= maxRetries) {
             std::rethrow_exception(failure);
@@ -60,6 +67,9 @@ WholeBookAnalysisRunner::_analyzeChapterWithRetry(StoryChapter chapter, QString 
             onProgress(_progress(counters, WholeBookAnalysisPhase::chapterAnalysis, index, chapter.title, message));
         }
         co_await AppClock::sleep(_clock, waitMs);
+        // The author may have paused or cancelled meanwhile: no further request is sent, and
+        // the chapter is left for the resume rather than counted as failed.
+        if (_cancelled || _paused) throw ChapterInterrupted();
     }
 }
 
@@ -69,26 +79,36 @@ WholeBookAnalysisRunner::_analyzeChapter(StoryChapter chapter, QString previousS
     const StoryChapter before = co_await _repository->getChapterOrThrow(chapter.id);
     const QString note = chapterPromptNote(before.sortOrder + 1, TextRules::trim(previousSummary));
 
-    const QString action = analyzeAction;
-    const ContinuePromptConfig config = co_await _promptConfig->loadPromptConfigForAction(action);
-    ContextAssembler assembler(_repository);
-    const AssembledContext assembled = co_await assembler.assembleWithReport(workId, chapter.id, config, true);
-    const PromptBudgetResult kept =
-        PromptBudgetEnforcer().enforce(assembled.blocks, config.tokenBudget, AiFunctionType::analyzeChapter, {}, &_composer);
-    const QList<ChatMessage> messages = _composer.compose(kept.blocks, true, AiFunctionType::analyzeChapter);
+    // An analysis of this very text that is kept would make the answer worthless: its
+    // suggestions are taken up again, or the chapter fails before anything is billed.
+    const std::optional<QStringList> reused = co_await _reusableAnalysis(before, workId);
+    SuggestionResult mapped;
+    AiJsonResult answer;
+    if (reused) {
+        mapped.suggestionIds = *reused;
+    } else {
+        const QString action = analyzeAction;
+        const ContinuePromptConfig config = co_await _promptConfig->loadPromptConfigForAction(action);
+        co_await _recordProjectionIntent(run.id, chapter.id);
+        ContextAssembler assembler(_repository);
+        const AssembledContext assembled = co_await assembler.assembleWithReport(workId, chapter.id, config, true);
+        const PromptBudgetResult kept = PromptBudgetEnforcer().enforce(assembled.blocks, config.tokenBudget,
+                                                                       AiFunctionType::analyzeChapter, {}, &_composer);
+        const QList<ChatMessage> messages = _composer.compose(kept.blocks, true, AiFunctionType::analyzeChapter);
 
-    AiJsonCallOptions options;
-    options.operationId = operationId;
-    // A limit of 0 would be read as "no output" by a gateway that honours it: leave it out.
-    if (analysisOutputTokenLimit > 0) options.maxOutputTokens = analysisOutputTokenLimit;
-    const double temperature = AiPromptRecipeCatalog::defaultTemperatureForFunctionName(action);
-    const AiJsonResult answer = co_await _ai->analyzeJsonWithOptions(action, messages, qualityTier, temperature, options);
+        AiJsonCallOptions options;
+        options.operationId = operationId;
+        // A limit of 0 would be read as "no output" by a gateway that honours it: leave it out.
+        if (analysisOutputTokenLimit > 0) options.maxOutputTokens = analysisOutputTokenLimit;
+        const double temperature = AiPromptRecipeCatalog::defaultTemperatureForFunctionName(action);
+        answer = co_await _ai->analyzeJsonWithOptions(action, messages, qualityTier, temperature, options);
 
-    const QString output = json::dump(answer.data);
-    const std::optional<QString> runId = run.id;
-    const SuggestionResult mapped = co_await _mapper.createProposedSuggestions(
-        workId, chapter.id, AiFunctionType::analyzeChapter, output, note, runId);
-    if (mapped.errorMessage) throw StateError(*mapped.errorMessage);
+        const QString output = json::dump(answer.data);
+        const std::optional<QString> runId = run.id;
+        mapped = co_await _mapper.createProposedSuggestions(workId, chapter.id, AiFunctionType::analyzeChapter,
+                                                           output, note, runId);
+        if (mapped.errorMessage) throw StateError(*mapped.errorMessage);
+    }
 
     const AutoAdoptOutcome outcome = co_await _adopter->adopt(chapter, run.id, mapped.suggestionIds);
 
@@ -132,6 +152,45 @@ WholeBookAnalysisRunner::_analyzeChapter(StoryChapter chapter, QString previousS
         result.outputTokens = answer.usage->completionTokens.value_or(0);
     }
     co_return result;
+}
+
+QCoro::Task<std::optional<QStringList>> WholeBookAnalysisRunner::_reusableAnalysis(StoryChapter chapter,
+                                                                                  QString workId) {
+    const QString hash = TextRules::trim(chapter.contentHash.value_or(QString()));
+    if (hash.isEmpty()) co_return std::nullopt;
+    AppDatabase &database = _repository->database();
+    const QList<StorySuggestion> existing =
+        co_await database.storySuggestions().listForChapterText(database, workId, chapter.id, hash);
+    if (existing.isEmpty()) co_return std::nullopt;
+    const bool wholeBook = std::any_of(existing.cbegin(), existing.cend(), [](const StorySuggestion &row) {
+        return isCurrentWholeBookAnalysisPrompt(row.promptJson);
+    });
+    // The mapper would refuse the answer with the same words.
+    if (!wholeBook) throw StateError(QStringLiteral("当前正文版本已存在章节分析建议。"));
+    QStringList ids;
+    for (const StorySuggestion &row : existing) {
+        if (!isCurrentWholeBookAnalysisPrompt(row.promptJson)) continue;
+        if (row.status == QLatin1String("proposed") || row.status == QLatin1String("accepted")) ids << row.id;
+    }
+    co_return ids;
+}
+
+QCoro::Task<> WholeBookAnalysisRunner::_recordProjectionIntent(QString runId, QString chapterId) {
+    // Written before the context is assembled, which stores a projection of the chapter and
+    // prunes older ones: the rollback puts the chapter's projections back to these rows.
+    AppDatabase &database = _repository->database();
+    const QString where = QStringLiteral("\"chapter_id\" = ? AND \"kind\" = 'chapter_context'");
+    const SqlArgs args{SqlValue(chapterId)};
+    const QList<StoryProjection> rows = co_await database.storyProjections().selectWhere(database, where, args);
+    Json kept = Json::array();
+    for (const StoryProjection &row : rows) kept.push_back(row.toJson());
+    Json before = Json::object();
+    before["rows"] = std::move(kept);
+    // On the clock the projections are stamped with.
+    before["since"] = _repository->clock()->nowMicros() / 1000;
+    const QString kind = QStringLiteral("projection");
+    const QString action = QStringLiteral("update");
+    co_await _runs->addItem(runId, kind, chapterId, action, Json::object(), before);
 }
 
 } // namespace inkvale

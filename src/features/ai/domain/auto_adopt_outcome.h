@@ -57,6 +57,9 @@ struct RollbackReport {
     qint64 rolledBack = 0;
     qint64 skipped = 0;
     qint64 failed = 0;
+    // Entries (blocks, lanes, chapter summaries) whose items were left because the author
+    // changed them since; several items of one entry count once.
+    qint64 kept = 0;
 
     bool operator==(const RollbackReport &) const = default;
 };

@@ -190,6 +190,7 @@ QString memberName(WholeBookAnalysisRunStatus status) {
     case WholeBookAnalysisRunStatus::completed: return QStringLiteral("completed");
     case WholeBookAnalysisRunStatus::failed: return QStringLiteral("failed");
     case WholeBookAnalysisRunStatus::cancelled: return QStringLiteral("cancelled");
+    case WholeBookAnalysisRunStatus::rolledBack: return QStringLiteral("rolledBack");
     }
     return {};
 }
@@ -197,7 +198,8 @@ QString memberName(WholeBookAnalysisRunStatus status) {
 WholeBookAnalysisRunStatus wholeBookAnalysisRunStatusFromName(const QString &name) {
     using Status = WholeBookAnalysisRunStatus;
     for (const Status status :
-         {Status::pending, Status::running, Status::paused, Status::completed, Status::failed, Status::cancelled}) {
+         {Status::pending, Status::running, Status::paused, Status::completed, Status::failed, Status::cancelled,
+          Status::rolledBack}) {
         if (memberName(status) == name) return status;
     }
     return Status::pending;

@@ -163,7 +163,9 @@ struct WholeBookAnalysisMetrics {
 };
 
 // In this order; stored by name in the run row.
-enum class WholeBookAnalysisRunStatus { pending, running, paused, completed, failed, cancelled };
+// `rolledBack` is a run whose rollback went through: what it wrote is undone, except what the
+// author changed since.
+enum class WholeBookAnalysisRunStatus { pending, running, paused, completed, failed, cancelled, rolledBack };
 
 QString memberName(WholeBookAnalysisRunStatus status);
 // Exact match of a member name; any other text, the empty one included, is `pending`.

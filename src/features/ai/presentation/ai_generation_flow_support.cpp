@@ -118,10 +118,14 @@ QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> cont
 
 QString aiFlowRollbackText(const RollbackReport &report) {
     QString text = aiFlowText(QStringLiteral("已撤销 %1 项"), QStringLiteral("%1 items rolled back")).arg(report.rolledBack);
-    const qint64 kept = report.skipped + report.failed;
-    if (kept > 0) {
-        text += aiFlowText(QStringLiteral("；有 %1 项已被修改，未撤销"), QStringLiteral("; %1 items were changed since and were kept"))
-                    .arg(kept);
+    // Only what the author changed since counts as kept; records with nothing to undo are
+    // not the author's.
+    if (report.kept > 0) {
+        text += aiFlowText(QStringLiteral("；%1 项你之后改过，已保留"), QStringLiteral("; %1 kept because you edited them"))
+                    .arg(report.kept);
+    }
+    if (report.failed > 0) {
+        text += aiFlowText(QStringLiteral("；%1 项未能撤销"), QStringLiteral("; %1 could not be undone")).arg(report.failed);
     }
     return text;
 }

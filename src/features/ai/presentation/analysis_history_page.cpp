@@ -7,6 +7,7 @@
 #include "features/ai/data/analysis_history_service.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
 #include "features/ai/presentation/ai_review_support.h"
+#include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
@@ -75,6 +76,7 @@ QPixmap historyStatusBadge(WholeBookAnalysisRunStatus status, int size) {
     case WholeBookAnalysisRunStatus::running: icon = QStringLiteral("restart"); break;
     case WholeBookAnalysisRunStatus::completed: icon = QStringLiteral("check"); break;
     case WholeBookAnalysisRunStatus::cancelled: icon = QStringLiteral("close"); break;
+    case WholeBookAnalysisRunStatus::rolledBack: icon = QStringLiteral("history"); break;
     case WholeBookAnalysisRunStatus::paused: {
         painter.setBrush(color);
         const qreal bar = glyph / 4.0;
@@ -137,6 +139,7 @@ QString AnalysisHistoryFormat::statusLabel(WholeBookAnalysisRunStatus status) {
     case WholeBookAnalysisRunStatus::paused: return aiReviewText(MessageKeys::historyStatusPaused);
     case WholeBookAnalysisRunStatus::completed: return aiReviewText(MessageKeys::historyStatusCompleted);
     case WholeBookAnalysisRunStatus::failed: return aiReviewText(MessageKeys::historyFailed);
+    case WholeBookAnalysisRunStatus::rolledBack: return aiReviewText(MessageKeys::historyStatusRolledBack);
     case WholeBookAnalysisRunStatus::cancelled: break;
     }
     return aiReviewText(MessageKeys::historyStatusCancelled);
@@ -149,7 +152,8 @@ QColor AnalysisHistoryFormat::statusColor(WholeBookAnalysisRunStatus status) {
     case WholeBookAnalysisRunStatus::paused: return aiReviewTertiaryColor();
     case WholeBookAnalysisRunStatus::failed: return aiReviewErrorColor();
     case WholeBookAnalysisRunStatus::pending:
-    case WholeBookAnalysisRunStatus::cancelled: break;
+    case WholeBookAnalysisRunStatus::cancelled:
+    case WholeBookAnalysisRunStatus::rolledBack: break;
     }
     return aiReviewOutlineColor();
 }
@@ -169,6 +173,18 @@ QString AnalysisHistoryFormat::formatDuration(std::chrono::microseconds elapsed)
 
 QString AnalysisHistoryFormat::formatCost(double cost) { return QString::number(cost, 'f', 2); }
 
+qint64 AnalysisHistoryFormat::charactersWritten(const WholeBookAnalysisMetrics &metrics) {
+    return metrics.charactersCreated + metrics.charactersUpdated;
+}
+
+qint64 AnalysisHistoryFormat::worldFactsWritten(const WholeBookAnalysisMetrics &metrics) {
+    return metrics.worldFactsCreated + metrics.worldFactsUpdated;
+}
+
+qint64 AnalysisHistoryFormat::factsWritten(const WholeBookAnalysisMetrics &metrics) {
+    return charactersWritten(metrics) + metrics.eventsCreated + metrics.relationshipsChanged + worldFactsWritten(metrics);
+}
+
 WholeBookAnalysisMetrics AnalysisHistoryFormat::metricsOf(const AiAnalysisRun &run) {
     try {
         return WholeBookAnalysisMetrics::fromJson(aiReviewDecodeObject(run.metricsJson));
@@ -186,6 +202,7 @@ QString AnalysisHistoryFormat::kindLabel(const QString &kind) {
         {QStringLiteral("relationship"), MessageKeys::historyKindRelationship},
         {QStringLiteral("faction"), MessageKeys::historyKindFaction},
         {QStringLiteral("power"), MessageKeys::historyKindPower},
+        {QStringLiteral("foreshadowing"), MessageKeys::historyKindForeshadowing},
         {QStringLiteral("node_summary"), MessageKeys::historyKindNodeSummary},
         {QStringLiteral("chapter_failure"), MessageKeys::historyKindFailedChapter},
     };
@@ -231,10 +248,23 @@ bool AnalysisHistoryFormat::isReversible(const AiAnalysisRun &run) {
     if (run.mode != analysisWholeBookMode) return false;
     const WholeBookAnalysisRunStatus status = wholeBookAnalysisRunStatusFromName(run.status);
     return status == WholeBookAnalysisRunStatus::completed || status == WholeBookAnalysisRunStatus::failed ||
-           status == WholeBookAnalysisRunStatus::cancelled;
+           status == WholeBookAnalysisRunStatus::cancelled || status == WholeBookAnalysisRunStatus::rolledBack;
 }
 
 // ---------------------------------------------------------------- items
+
+namespace {
+
+bool isStoryWriteKind(const QString &kind) {
+    static const QStringList kinds = {QStringLiteral("chapter_summary"), QStringLiteral("character"),
+                                      QStringLiteral("event"),           QStringLiteral("world"),
+                                      QStringLiteral("relationship"),    QStringLiteral("faction"),
+                                      QStringLiteral("power"),           QStringLiteral("foreshadowing"),
+                                      QStringLiteral("node_summary")};
+    return kinds.contains(kind);
+}
+
+} // namespace
 
 AnalysisRunItemSummary AnalysisRunItemSummary::of(const QList<AiAnalysisRunItem> &items) {
     AnalysisRunItemSummary summary;
@@ -250,7 +280,8 @@ AnalysisRunItemSummary AnalysisRunItemSummary::of(const QList<AiAnalysisRunItem>
     };
     for (const AiAnalysisRunItem &item : items) {
         if (item.action != QLatin1String("skip")) {
-            bump(summary.written, item.kind);
+            // Records of the run's own bookkeeping are no writes of the story.
+            if (isStoryWriteKind(item.kind)) bump(summary.written, item.kind);
             continue;
         }
         ++summary.skippedTotal;
@@ -351,9 +382,9 @@ AnalysisRunTile::AnalysisRunTile(AiAnalysisRun run, bool selected, bool selectio
                                 {{QStringLiteral("chapters"), historyNumber(metrics.analyzedChapters)},
                                  {QStringLiteral("skipped"), historyNumber(metrics.skippedChapters)},
                                  {QStringLiteral("failed"), historyNumber(metrics.failedChapters)},
-                                 {QStringLiteral("characters"), historyNumber(metrics.charactersCreated)},
+                                 {QStringLiteral("characters"), historyNumber(AnalysisHistoryFormat::charactersWritten(metrics))},
                                  {QStringLiteral("events"), historyNumber(metrics.eventsCreated)},
-                                 {QStringLiteral("world"), historyNumber(metrics.worldFactsCreated)},
+                                 {QStringLiteral("world"), historyNumber(AnalysisHistoryFormat::worldFactsWritten(metrics))},
                                  {QStringLiteral("relationships"), historyNumber(metrics.relationshipsChanged)}});
         const qint64 ladder = historyLadderCount(metrics);
         if (ladder >= 1) subtitle += aiReviewText(MessageKeys::historyLadderStats, {{QStringLiteral("count"), historyNumber(ladder)}});
@@ -446,8 +477,9 @@ AnalysisRunDetails::AnalysisRunDetails(AiAnalysisRun run, std::shared_ptr<WholeB
         {MessageKeys::historyDuration, AnalysisHistoryFormat::formatDuration(metrics.elapsed)},
     };
     if (metrics.cost.toDouble() > 0) rows.append({MessageKeys::historyCost, AnalysisHistoryFormat::formatCost(metrics.cost.toDouble())});
+    // The runner notes its errors in Chinese; the row reads in the screen's language.
     const QString error = _run.error.value_or(QString());
-    if (!error.isEmpty()) rows.append({MessageKeys::historyError, error});
+    if (!error.isEmpty()) rows.append({MessageKeys::historyError, aiRunNoticeText(error)});
     for (const auto &[label, value] : rows) {
         auto *line = aiReviewLabel(historyValue(aiReviewText(label), value), content);
         line->setObjectName(QStringLiteral("analysis-run-detail-row"));
@@ -727,7 +759,7 @@ QWidget *AnalysisHistoryPage::_buildBody() {
         if (status == WholeBookAnalysisRunStatus::completed) ++succeeded;
         if (status == WholeBookAnalysisRunStatus::failed) ++failed;
         chapters += metrics.analyzedChapters;
-        facts += metrics.charactersCreated + metrics.eventsCreated + metrics.worldFactsCreated + metrics.relationshipsChanged;
+        facts += AnalysisHistoryFormat::factsWritten(metrics);
         summaries += historyLadderCount(metrics);
         cost += metrics.cost;
     }
@@ -880,11 +912,14 @@ QCoro::Task<> AnalysisHistoryPage::_rollbackSelected() {
     _busy = false;
     co_await refresh();
     if (!self) co_return;
-    const QString text = aiReviewText(MessageKeys::historyRollbackResult,
-                                      {{QStringLiteral("runs"), historyNumber(summary.rolledBackRuns())},
-                                       {QStringLiteral("items"), historyNumber(summary.rolledBackItems())},
-                                       {QStringLiteral("skipped"), historyNumber(summary.skippedRuns())},
-                                       {QStringLiteral("failed"), historyNumber(summary.failedRuns())}});
+    QString text = aiReviewText(MessageKeys::historyRollbackResult,
+                                {{QStringLiteral("runs"), historyNumber(summary.rolledBackRuns())},
+                                 {QStringLiteral("items"), historyNumber(summary.rolledBackItems())},
+                                 {QStringLiteral("skipped"), historyNumber(summary.skippedRuns())},
+                                 {QStringLiteral("failed"), historyNumber(summary.failedRuns())}});
+    if (summary.keptItems() > 0) {
+        text += aiReviewText(MessageKeys::historyRollbackKept, {{QStringLiteral("count"), historyNumber(summary.keptItems())}});
+    }
     AppSheetConfig config;
     config.title = aiReviewText(MessageKeys::historyRollbackDone);
     config.maxWidth = 440;

@@ -39,12 +39,16 @@ struct AnalysisHistoryFormat {
     static QString formatTime(qint64 epochMs, const QTimeZone *zone = nullptr);
     static QString formatDuration(std::chrono::microseconds elapsed);
     static QString formatCost(double cost);
+    // The figures every view of a run shows: new and updated entries together.
+    static qint64 charactersWritten(const WholeBookAnalysisMetrics &metrics);
+    static qint64 worldFactsWritten(const WholeBookAnalysisMetrics &metrics);
+    static qint64 factsWritten(const WholeBookAnalysisMetrics &metrics);
     // The run's metrics; unreadable JSON reads as all counters 0.
     static WholeBookAnalysisMetrics metricsOf(const AiAnalysisRun &run);
     static QString kindLabel(const QString &kind);
     static QString reasonLabel(const QString &reason);
     static QString normalizeReasonCode(const QString &reason);
-    // Whole-book runs that no runner drives any more: completed, failed or cancelled.
+    // Whole-book runs that no runner drives any more: completed, failed, cancelled or rolled back.
     static bool isReversible(const AiAnalysisRun &run);
 };
 

@@ -490,8 +490,8 @@ QCoro::Task<ResultAnswer> showResultSheet(QPointer<QWidget> context, WholeBookAn
 using RunCall = std::function<QCoro::Task<WholeBookAnalysisRunResult>(WholeBookAnalysisRunner::ProgressCallback)>;
 
 QCoro::Task<ResultAnswer> runWithProgress(RunCall run, std::shared_ptr<BookAnalysisAutoAdopter> adopter,
-                                          QPointer<QWidget> context, std::shared_ptr<WholeBookAnalysisRunner> runner,
-                                          _WholeBookStrings s) {
+                                          std::shared_ptr<WholeBookAnalysisRepository> runs, QPointer<QWidget> context,
+                                          std::shared_ptr<WholeBookAnalysisRunner> runner, _WholeBookStrings s) {
     auto finished = std::make_shared<bool>(false);
     WholeBookAnalysisProgress seed;
     seed.message = s.t(QStringLiteral("准备开始分析"), QStringLiteral("Preparing analysis"));
@@ -538,6 +538,15 @@ QCoro::Task<ResultAnswer> runWithProgress(RunCall run, std::shared_ptr<BookAnaly
         aiFlowShowMessage(context, failedPrefix(s) + aiRunNoticeText(aiDisplayErrorMessage(code, code), s.isChinese()));
         co_return ResultAnswer::close;
     }
+    // The sheet shows the run's stored record, which the history reads too.
+    try {
+        const QString runId = result->runId;
+        const AiAnalysisRun stored = co_await runs->getRunOrThrow(runId);
+        result->metrics = WholeBookAnalysisMetrics::fromJson(WholeBookAnalysisRepository::decodeJson(stored.metricsJson));
+    } catch (...) {
+        // The runner's own figures, stored from the same counters, stand in.
+    }
+    if (!context) co_return ResultAnswer::close;
     const ResultAnswer answer = co_await showResultSheet(context, *result, adopter, s);
     co_return answer;
 }
@@ -580,7 +589,7 @@ QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> con
             const RunCall resume = [runner, preflight, run](WholeBookAnalysisRunner::ProgressCallback onProgress) {
                 return runner->resume(std::move(onProgress), preflight, run);
             };
-            const ResultAnswer answer = co_await runWithProgress(resume, services.adopter, context, runner, s);
+            const ResultAnswer answer = co_await runWithProgress(resume, services.adopter, services.runs, context, runner, s);
             co_return answer;
         }
         const QString runId = stored->id;
@@ -604,7 +613,7 @@ QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> con
     const RunCall fresh = [runner, preflight](WholeBookAnalysisRunner::ProgressCallback onProgress) {
         return runner->run(preflight, std::move(onProgress));
     };
-    const ResultAnswer answer = co_await runWithProgress(fresh, services.adopter, context, runner, s);
+    const ResultAnswer answer = co_await runWithProgress(fresh, services.adopter, services.runs, context, runner, s);
     co_return answer;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
+#include "data/database/story_chapter_cards_table.h"
 #include "data/database/story_chapters_table.h"
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/data/whole_book_analysis_repository.h"
@@ -144,6 +145,13 @@ QCoro::Task<SuggestionResult> AiSuggestionMapper::_createChapterAnalysisSuggesti
             co_return mapperFailure(QStringLiteral("章节正文已更新，请重新分析。"));
         }
 
+        // The card this analysis may rewrite, as it was: a run's rollback sets it back.
+        std::optional<Json> cardBefore;
+        if (run->runId) {
+            const SqlValue cardKey(run->chapterId);
+            cardBefore = WholeBookAnalysisRepository::chapterCardSnapshot(
+                co_await database.storyChapterCards().findByKey(tx, cardKey));
+        }
         const QList<StorySuggestion> existing = co_await database.storySuggestions().listForChapterText(
             tx, run->workId, run->chapterId, run->sourceHash);
         if (!existing.isEmpty()) {
@@ -171,6 +179,7 @@ QCoro::Task<SuggestionResult> AiSuggestionMapper::_createChapterAnalysisSuggesti
                     co_await _repository->saveChapterFactSnapshot(tx, facts);
                 }
             }
+            co_await _recordCardChange(*run, cardBefore);
             co_return SuggestionResult{reused, std::nullopt};
         }
 
@@ -192,9 +201,23 @@ QCoro::Task<SuggestionResult> AiSuggestionMapper::_createChapterAnalysisSuggesti
         const ChapterFactSnapshot facts =
             _collectChapterFacts(run->analysis, run->chapterId, run->sourceHash, run->chapterText);
         co_await _repository->saveChapterFactSnapshot(tx, facts);
+        co_await _recordCardChange(*run, cardBefore);
         co_return SuggestionResult{run->ids, std::nullopt, run->summaryRecorded};
     };
     co_return co_await database.transaction(body);
+}
+
+QCoro::Task<> AiSuggestionMapper::_recordCardChange(Run &run, std::optional<Json> before) {
+    if (!run.runId || !before) co_return;
+    AppDatabase &database = _repository->database();
+    const SqlValue cardKey(run.chapterId);
+    const Json after = WholeBookAnalysisRepository::chapterCardSnapshot(
+        co_await database.storyChapterCards().findByKey(*run.executor, cardKey));
+    if (after == *before) co_return;
+    // In the transaction of the change: the card and the item that can set it back commit together.
+    WholeBookAnalysisRepository runs(_repository->sharedDatabase(), _repository->clock());
+    co_await runs.addItem(*run.executor, *run.runId, QStringLiteral("chapter_card"), run.chapterId,
+                          QStringLiteral("update"), after, *before);
 }
 
 bool AiSuggestionMapper::_hasChapterAnalysisCandidates(const QString &chapterId, const Json &analysis,
@@ -289,6 +312,8 @@ StorySuggestionDraft AiSuggestionMapper::_draft(const Run &run, const QString &k
     draft.prompt["prompt"] = json::string(run.promptText);
     draft.prompt["subType"] = json::string(subType);
     if (merge) draft.prompt["merge"] = *merge;
+    // A run's rollback finds its suggestions by it, also those no item names yet.
+    if (run.runId) draft.prompt["analysisRunId"] = json::string(*run.runId);
     draft.payload = Json::object();
     draft.sourceContentHash = run.sourceHash;
     return draft;

@@ -134,6 +134,8 @@ private:
 
     // The sections, in the order a run takes them.
     QCoro::Task<> _chapterSection(Run &run);
+    // Within a run, a "chapter_card" item when the chapter's card changed since `before`.
+    QCoro::Task<> _recordCardChange(Run &run, std::optional<Json> before);
     QCoro::Task<> _characterSection(Run &run);
     QCoro::Task<> _eventSection(Run &run);
     QCoro::Task<> _bondEventSection(Run &run);

@@ -42,14 +42,25 @@ QCoro::Task<QList<CloudBackupWorkState>> BrindleCloudBackupStateStore::listForAc
     const QList<AppSettingsEntry> rows = co_await _database->appSettingsEntries().getByPrefix(*_database, prefix);
     QList<CloudBackupWorkState> states;
     states.reserve(rows.size());
+    QHash<QString, std::pair<QString, CloudBackupWorkState>> listed;
+    if (_listedAccount != accountId) _listed.clear();
     for (const AppSettingsEntry &row : rows) {
+        const auto known = _listed.constFind(row.key);
+        if (known != _listed.constEnd() && known->first == row.valueJson) {
+            states << known->second;
+            listed.insert(row.key, *known);
+            continue;
+        }
         const Json object = cloudBackupStateObject(row.valueJson);
         const auto work = object.find("workId");
         if (work == object.end() || !work->is_string() || work->get<std::string>().empty()) {
             throw CloudBackupStateFormatError(QStringLiteral("cloud_backup_state_invalid"));
         }
         states << CloudBackupWorkState::fromJson(object, accountId, json::toQString(work->get<std::string>()));
+        listed.insert(row.key, {row.valueJson, states.constLast()});
     }
+    _listedAccount = accountId;
+    _listed = std::move(listed);
     co_return states;
 }
 

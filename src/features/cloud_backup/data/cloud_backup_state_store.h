@@ -2,6 +2,7 @@
 
 #include "features/cloud_backup/domain/cloud_backup_work_state.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -52,6 +53,10 @@ private:
 
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<AppClock> _clock;
+    // The last list's states by row key with the text they were read from: the engine lists
+    // every few seconds and most rows have not changed since.
+    QString _listedAccount;
+    QHash<QString, std::pair<QString, CloudBackupWorkState>> _listed;
 };
 
 } // namespace inkvale

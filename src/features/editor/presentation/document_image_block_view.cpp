@@ -124,7 +124,7 @@ DocumentImageBlockView *DocumentImageBlockView::of(const BlockEditorView *view) 
 }
 
 DocumentImageBlockView::DocumentImageBlockView(BlockEditorView *view, DocumentImageServices services)
-    : QObject(view), _view(view), _services(std::move(services)) {
+    : QObject(view), _view(view), _viewport(view->viewport()), _services(std::move(services)) {
     view->setProperty(imageBlockViewProperty, QVariant::fromValue<QObject *>(this));
     view->viewport()->installEventFilter(this);
     view->viewport()->setMouseTracking(true);
@@ -256,7 +256,7 @@ void DocumentImageBlockView::_hover(const QPoint &point) {
 }
 
 bool DocumentImageBlockView::eventFilter(QObject *watched, QEvent *event) {
-    if (_view && watched == _view->viewport()) {
+    if (_view && _viewport && watched == _viewport.data()) {
         if (event->type() == QEvent::MouseMove) {
             _hover(static_cast<QMouseEvent *>(event)->position().toPoint());
         } else if (event->type() == QEvent::Leave) {

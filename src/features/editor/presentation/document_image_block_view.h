@@ -78,6 +78,9 @@ private:
     void _hover(const QPoint &point);
 
     QPointer<BlockEditorView> _view;
+    // The viewport watched, kept apart: its events come also while the view is being destroyed,
+    // when the view may no longer be asked for it.
+    QPointer<QWidget> _viewport;
     DocumentImageServices _services;
     QString _caption;
     QHash<QString, QImage> _pictures;

@@ -31,7 +31,9 @@
 #include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_work_chapter_list.h"
 #include "features/library/presentation/library_work_cloud_badge.h"
-#include "features/library/presentation/library_work_cover.h"
+#include "features/library/presentation/foreshadowing_board_page.h"
+#include "features/library/presentation/library_featured_work_card.h"
+#include "features/library/presentation/library_work_overview.h"
 #include "features/library/application/library_work_cover_actions.h"
 #include "features/cover/application/cover_action_coordinator.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
@@ -227,39 +229,8 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     _column->setSizeConstraint(QLayout::SetMinimumSize);
     _column->setContentsMargins(20, 12, 20, 0);
     _column->setSpacing(12);
-    _heroTitle = new QLabel(content);
-    _heroTitle->setObjectName(QStringLiteral("library-work-title"));
-    _heroTitle->setTextFormat(Qt::PlainText);
-    QFont heroFont = _heroTitle->font();
-    if (heroFont.pointSizeF() > 0) {
-        heroFont.setPointSizeF(heroFont.pointSizeF() + 6);
-    } else if (heroFont.pixelSize() > 0) {
-        heroFont.setPixelSize(heroFont.pixelSize() + 8);
-    }
-    heroFont.setBold(true);
-    _heroTitle->setFont(heroFont);
-    // The work's cover opens the choice of how to make one.
-    auto *coverButton = new QPushButton(content);
-    coverButton->setObjectName(QStringLiteral("library-work-cover"));
-    coverButton->setFixedSize(48, 64);
-    coverButton->setFlat(true);
-    coverButton->setCursor(Qt::PointingHandCursor);
-    coverButton->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
-    coverButton->setToolTip(workPageText(MessageKeys::i18nCoverSourceTitle));
-    coverButton->setAccessibleName(coverButton->toolTip());
-    _cover = new LibraryWorkCover(PlumetGenre::longNovel, _workId, QString(), std::nullopt, coverButton);
-    _cover->setGeometry(0, 0, 48, 64);
-    _cover->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _coverButton = coverButton;
-    connect(coverButton, &QPushButton::clicked, this, [self, coverButton] {
-        if (self) detachTask(self->openCoverSource(coverButton), workPageSource);
-    });
-    _titleRow = new QHBoxLayout;
-    _titleRow->setSpacing(12);
-    _titleRow->addWidget(coverButton, 0, Qt::AlignVCenter);
-    _titleRow->addWidget(_heroTitle, 0, Qt::AlignVCenter);
-    _titleRow->addStretch(1);
-    _column->addLayout(_titleRow);
+    // The hero card takes this place once the work is read.
+    _overviewCaches = std::make_unique<LibraryWorkOverviewCaches>();
     _notice = new QLabel(content);
     _notice->setObjectName(QStringLiteral("library-work-status-notice"));
     _notice->setTextFormat(Qt::PlainText);
@@ -349,7 +320,11 @@ QCoro::Task<> LibraryWorkPage::whenLoaded() {
     co_await qCoro(this, &LibraryWorkPage::loaded);
 }
 
-QCoro::Task<> LibraryWorkPage::reload() { co_await _load(); }
+QCoro::Task<> LibraryWorkPage::reload() {
+    // A refresh loads the overview's outline and threads anew.
+    _overviewCaches->clear();
+    co_await _load();
+}
 
 QCoro::Task<> LibraryWorkPage::_load() {
     const QPointer<LibraryWorkPage> self(this);
@@ -372,12 +347,13 @@ QCoro::Task<> LibraryWorkPage::_load() {
         _loadState = LoadState::missing;
         _work.reset();
     } else {
-        _loadState = LoadState::loaded;
-        _work = work;
         AppDatabase &database = repository->database();
         const SqlValue key(workId);
         const std::optional<StoryWork> row = co_await database.storyWorks().findByKey(database, key);
         if (!self) co_return;
+        // Loaded only together with what is shown of it.
+        _loadState = LoadState::loaded;
+        _work = work;
         _status = row && row->status == QLatin1String("trash")      ? WorkStatus::trashed
                   : row && row->status == QLatin1String("archived") ? WorkStatus::archived
                                                                     : WorkStatus::active;
@@ -395,14 +371,10 @@ void LibraryWorkPage::_applyWork() {
         _autoChapterNumbering = _work->autoChapterNumbering;
         _chapterNumberStyle = chapterNumberStyleFromStorage(_work->chapterNumberStyle);
         _isModelEssay = _work->isModelEssay;
-        _heroTitle->setText(_work->title);
-        _cover->setInputs({_genre, _services.repository, _work->id, _work->coverUri, _work->remoteCoverUrl});
-    } else {
-        _heroTitle->clear();
     }
     const bool readOnly = isReadOnly();
     _menuButton->setVisible(_loadState == LoadState::loaded && !readOnly);
-    _coverButton->setEnabled(_loadState == LoadState::loaded && !readOnly);
+    _rebuildHero();
     if (_status == WorkStatus::archived) {
         _notice->setText(workPageText(MessageKeys::libraryWorkArchivedNotice));
     } else if (_status == WorkStatus::trashed) {
@@ -424,8 +396,10 @@ void LibraryWorkPage::_rebuildCloudBadge() {
     if (!_services.cloudStates || !_services.session || _loadState != LoadState::loaded) return;
     const UserSessionState session = _services.session->state();
     if (!session.isAuthenticated() || !session.identity || session.identity->id.isEmpty()) return;
-    _cloudBadge = new LibraryWorkCloudBadge(_services.cloudStates, session.identity->id, _workId, this);
-    _titleRow->insertWidget(_titleRow->indexOf(_heroTitle) + 1, _cloudBadge, 0, Qt::AlignVCenter);
+    if (!_heroExtra) return;
+    _cloudBadge = new LibraryWorkCloudBadge(_services.cloudStates, session.identity->id, _workId, _heroExtra);
+    _heroExtra->layout()->addWidget(_cloudBadge);
+    _cloudBadge->show();
     detachTask(_cloudBadge->refresh(), workPageSource);
 }
 
@@ -488,8 +462,7 @@ void LibraryWorkPage::_rebuildBody() {
     _loadError = nullptr;
     delete _missing;
     _missing = nullptr;
-    delete _design;
-    _design = nullptr;
+    delete _designSection;
     if (_loadState == LoadState::failed) {
         delete _chapterList;
         _loadError = new QWidget(_scroll->widget());
@@ -515,22 +488,26 @@ void LibraryWorkPage::_rebuildBody() {
     if (_loadState != LoadState::loaded) return;
     const LibraryWorkSection shown = libraryWorkNormalizeSection(_currentSection, _genre);
     if (shown == LibraryWorkSection::plot || shown == LibraryWorkSection::characters) {
-        // The design overviews take this place once they exist.
         if (_chapterList) _chapterList->hide();
-        _design = new QWidget(_scroll->widget());
-        _design->setObjectName(QStringLiteral("library-work-design-section"));
-        if (shown == LibraryWorkSection::characters) {
-            auto *designColumn = new QVBoxLayout(_design);
-            const QString label = StoryCharacterLibraryStrings::of(this).libraryTitle();
-            auto *open = new QPushButton(label, _design);
-            open->setObjectName(QStringLiteral("library-work-character-library-entry"));
-            open->setAccessibleName(label);
-            connect(open, &QPushButton::clicked, this, [self] {
-                if (self) self->onOpenCharacterLibrary();
-            });
-            designColumn->addWidget(open, 0, Qt::AlignLeft);
-        }
-        _column->insertWidget(insertAt, _design);
+        if (PlumetGenreCapabilities::of(_genre).designSurface == PlumetDesignSurface::none) return;
+        LibraryWorkDesignInputs inputs;
+        inputs.repository = _services.repository;
+        inputs.workId = _workId;
+        inputs.genre = _genre;
+        inputs.isModelEssay = _isModelEssay;
+        inputs.people = shown == LibraryWorkSection::characters;
+        inputs.caches = _overviewCaches.get();
+        inputs.onOpenOrCreateGraph = [self](StoryDesignGraphKind kind, std::optional<QString> graphId) {
+            if (self) detachTask(self->openOrCreateDesignGraph(kind, std::move(graphId)), workPageSource);
+        };
+        inputs.onOpenCharacterLibrary = [self] {
+            if (self) self->onOpenCharacterLibrary();
+        };
+        inputs.onOpenForeshadowing = [self] {
+            if (self) detachTask(showForeshadowingBoardPage(self, self->_workId), workPageSource);
+        };
+        _designSection = new LibraryWorkDesignSection(std::move(inputs), _scroll->widget());
+        _column->insertWidget(insertAt, _designSection);
         return;
     }
     const bool readOnly = isReadOnly();
@@ -943,7 +920,8 @@ QCoro::Task<> LibraryWorkPage::ensureAutomaticCover() {
     } catch (const std::exception &error) {
         AppDiagnostics::log(QStringLiteral("LibraryWorkPage: 自动生成封面失败 ") + describeException(error));
     }
-    if (self && saved) co_await self->reload();
+    // Only the cover changed: the overview keeps what it loaded.
+    if (self && saved) co_await self->_load();
 }
 
 } // namespace inkvale

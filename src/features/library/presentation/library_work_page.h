@@ -5,6 +5,7 @@
 #include "features/library/presentation/library_work_chapter_list.h"
 #include "features/library/presentation/library_work_cloud_badge.h"
 #include "features/story/domain/chapter_numbering.h"
+#include "features/story/presentation/story_design_graph_catalogue.h"
 
 #include <QPointer>
 #include <QSet>
@@ -30,8 +31,10 @@ class AppFilePicker;
 class AppServiceRegistry;
 class AppSettingsNotifier;
 class CloudBackupStateStore;
-class LibraryWorkCover;
+class LibraryFeaturedWorkCard;
 class LibraryWorkCoverActions;
+class LibraryWorkDesignSection;
+struct LibraryWorkOverviewCaches;
 class UserSessionController;
 class LibraryOpenWorkCloser;
 class LibraryPageFrame;
@@ -124,8 +127,21 @@ public:
     // Asks how to make the cover (AI, designer, image) and runs that flow; the work is read
     // again afterwards.
     QCoro::Task<> openCoverSource(QWidget *context = nullptr);
-    // The work's cover beside its title; opens the cover source choice.
-    QAbstractButton *coverButton() const { return _coverButton; }
+    // The hero's cover: it opens the cover source choice; none before the work is read.
+    QWidget *coverButton() const;
+    // The hero card at the top of every section, once the work is read.
+    LibraryFeaturedWorkCard *hero() const;
+    // The plot or people overview while one of those sections shows.
+    LibraryWorkDesignSection *designSection() const;
+    LibraryWorkOverviewCaches &overviewCaches() const { return *_overviewCaches; }
+    // The hero's actions: the chapter of the writing session (else the last one, else the add
+    // flow); the reader at the first chapter; the submission page.
+    QCoro::Task<> continueWriting();
+    QCoro::Task<> openReaderFromWork();
+    void openSubmitWorkPage();
+    // Opens the design graph, creating the work's first of its kind when there is none (one
+    // creation at a time per kind).
+    QCoro::Task<> openOrCreateDesignGraph(StoryDesignGraphKind kind, std::optional<QString> graphId);
     QCoro::Task<> exportPublishedRevision(QString revisionId);
     // The automatic cover: at most one attempt per work for the life of the page.
     QCoro::Task<> ensureAutomaticCover();
@@ -150,6 +166,7 @@ private:
     void _rebuildBody();
     void _rebuildSectionControl();
     void _rebuildCloudBadge();
+    void _rebuildHero();
     void _updateAddButton();
     void _scheduleNormalization(LibraryWorkSection section);
     void _replaceLocation();
@@ -188,15 +205,14 @@ private:
     QScrollArea *_scroll = nullptr;
     QWidget *_aiToolbar = nullptr;
     QVBoxLayout *_column = nullptr;
-    QLabel *_heroTitle = nullptr;
-    QHBoxLayout *_titleRow = nullptr;
+    QPointer<LibraryFeaturedWorkCard> _hero;
+    QPointer<QWidget> _heroExtra;
     QPointer<LibraryWorkCloudBadge> _cloudBadge;
-    QAbstractButton *_coverButton = nullptr;
-    LibraryWorkCover *_cover = nullptr;
+    std::unique_ptr<LibraryWorkOverviewCaches> _overviewCaches;
+    QPointer<LibraryWorkDesignSection> _designSection;
     QLabel *_notice = nullptr;
     QWidget *_loadError = nullptr;
     QWidget *_missing = nullptr;
-    QWidget *_design = nullptr;
     QPointer<LibraryWorkChapterList> _chapterList;
     QList<QPointer<QAbstractButton>> _sectionButtons;
 };

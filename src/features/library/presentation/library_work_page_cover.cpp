@@ -148,7 +148,8 @@ QCoro::Task<> LibraryWorkPage::openCoverSource(QWidget *context) {
     }
     if (!self) co_return;
     if (failure) _showActionError(coverSourceText(MessageKeys::i18nCoverSourceTitle), failure);
-    co_await reload();
+    // Only the cover changed: the overview keeps what it loaded.
+    co_await _load();
 }
 
 } // namespace inkvale

@@ -291,7 +291,7 @@ QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &rev
     auto *submit = workEntryButton(workImportText(MessageKeys::communityActionSubmit),
                                    QStringLiteral("submit-published-reader-") + revisionId, QStringLiteral("outlined"), card);
     connect(submit, &QPushButton::clicked, this, [self, workId] {
-        if (self) self->_pushRoute(QStringLiteral("social-submit-work"), {}, {{QStringLiteral("workId"), workId}});
+        if (self) self->_pushRoute(QStringLiteral("social-submit-work"), {{QStringLiteral("workId"), workId}});
     });
     auto *exportButton = workEntryButton(workImportText(MessageKeys::markdownExport),
                                          QStringLiteral("export-published-reader-") + revisionId, QStringLiteral("outlined"), card);

@@ -30,6 +30,9 @@ public:
     // Written like a completion without an answer; when that write fails the store still counts
     // as completed for this run, and the failure is logged.
     void adoptExistingInstallation();
+    // After a wipe of the local data: a completion that held for this run only holds no more,
+    // so the introduction shows again.
+    void forgetRunCompletion() { _completedForThisRun = false; }
 
 private:
     std::shared_ptr<AppPreferences> _preferences;

@@ -36,6 +36,17 @@ public:
     virtual QCoro::Task<int> clear() = 0;
 };
 
+class AppPreferences;
+class PublicationPackageCacheStore;
+
+// The preferences of the cache's entries start so.
+inline const QString onlineStorePublicationCacheMetaPrefix = QStringLiteral("online_publication_cache.meta.");
+
+// What `clear` does, for any cache object: every entry preference goes, then the byte store's
+// folder with everything in it; the number of files that were there.
+QCoro::Task<int> clearOnlineStorePublicationPackageCache(std::shared_ptr<AppPreferences> preferences,
+                                                         std::shared_ptr<PublicationPackageCacheStore> store);
+
 // Makes a fresh cache object; readers of store works make one per read.
 using OnlineStorePublicationPackageCacheFactory = std::function<std::shared_ptr<OnlineStorePublicationPackageCache>()>;
 

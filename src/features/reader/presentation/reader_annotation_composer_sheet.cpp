@@ -3,6 +3,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/shell/app_sheet.h"
 #include "features/reader/presentation/reader_copy.h"
+#include "features/reader/presentation/reader_selection_toolbar.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -45,12 +46,44 @@ QString ReaderAnnotationComposerSheet::_annotationTypeLabel(ReaderAnnotationType
     return QString();
 }
 
+namespace {
+
+// The reader variant's fixed labels, those of the selection toolbar.
+QString _readerTypeLabel(ReaderAnnotationType type) {
+    switch (type) {
+    case ReaderAnnotationType::thought:
+        return _ReaderSelectionToolbar::ideaLabel();
+    case ReaderAnnotationType::underline:
+        return _ReaderSelectionToolbar::foreshadowLabel();
+    default:
+        return _ReaderSelectionToolbar::noteLabel();
+    }
+}
+
+} // namespace
+
 ReaderAnnotationComposerSheet::ReaderAnnotationComposerSheet(Input input,
                                                              std::function<void(ReaderAnnotationComposerResult)> onDone,
                                                              QWidget *parent)
     : QWidget(parent), _onDone(std::move(onDone)), _type(input.initialType) {
     setObjectName(QStringLiteral("reader-annotation-composer"));
-    const SharedSchemeColors colors = SharedSchemeColors::current();
+    SharedSchemeColors colors = SharedSchemeColors::current();
+    if (const std::optional<_ReaderColors> &reader = input.readerColors) {
+        // The page's colours in place of the application's.
+        colors.onSurface = reader->text;
+        colors.outlineVariant = reader->divider;
+        colors.surface = reader->surface;
+        colors.surfaceContainerHighest = reader->divider;
+        colors.primary = reader->accent;
+        colors.primaryContainer = reader->accent;
+        colors.onPrimaryContainer = reader->surface;
+        colors.onPrimary = reader->surface;
+        setAutoFillBackground(true);
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, reader->surface);
+        palette.setColor(QPalette::WindowText, reader->text);
+        setPalette(palette);
+    }
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(14);
@@ -70,7 +103,7 @@ ReaderAnnotationComposerSheet::ReaderAnnotationComposerSheet(Input input,
     int index = 0;
     for (const ReaderAnnotationType type : composerSegmentTypes) {
         auto *button = new QToolButton(selector);
-        const QString label = _annotationTypeLabel(type);
+        const QString label = input.readerColors ? _readerTypeLabel(type) : _annotationTypeLabel(type);
         button->setText(label);
         button->setAccessibleName(label);
         button->setObjectName(QStringLiteral("reader-annotation-type-") + toWire(type));
@@ -174,11 +207,23 @@ void ReaderAnnotationComposerSheet::showEvent(QShowEvent *event) {
 
 QCoro::Task<std::optional<ReaderAnnotationComposerResult>> ReaderAnnotationComposerSheet::show(QWidget *context,
                                                                                               Input input) {
+    return _show(context, std::move(input), 560);
+}
+
+QCoro::Task<std::optional<ReaderAnnotationComposerResult>> ReaderAnnotationComposerSheet::showInReader(QWidget *context,
+                                                                                                      Input input) {
+    return _show(context, std::move(input), 640);
+}
+
+QCoro::Task<std::optional<ReaderAnnotationComposerResult>> ReaderAnnotationComposerSheet::_show(QWidget *context,
+                                                                                               Input input,
+                                                                                               int maxWidth) {
     auto outcome = std::make_shared<std::optional<ReaderAnnotationComposerResult>>();
     AppSheetConfig config;
     config.showHeader = false;
-    config.maxWidth = 560;
+    config.maxWidth = maxWidth;
     config.contentKey = QStringLiteral("reader-annotation-composer");
+    if (input.readerColors) config.surfaceColor = input.readerColors->surface;
     AppSheet::Builder builder = [input, outcome](AppSheetFrame &frame) -> QWidget * {
         const QPointer<AppSheetFrame> owner(&frame);
         return new ReaderAnnotationComposerSheet(input, [owner, outcome](ReaderAnnotationComposerResult result) {

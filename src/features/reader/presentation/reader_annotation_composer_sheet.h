@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/reader/domain/reader_records.h"
+#include "features/reader/presentation/reader_colors.h"
 
 #include <QWidget>
 
@@ -39,6 +40,8 @@ public:
         // Absent: the reader's own hint.
         std::optional<QString> hintText;
         bool allowDelete = false;
+        // The reader's own variant: its page colours and its fixed type labels.
+        std::optional<_ReaderColors> readerColors;
     };
 
     ReaderAnnotationComposerSheet(Input input, std::function<void(ReaderAnnotationComposerResult)> onDone,
@@ -46,6 +49,8 @@ public:
 
     // Opens the sheet over the context's window; nothing when it is dismissed.
     static QCoro::Task<std::optional<ReaderAnnotationComposerResult>> show(QWidget *context, Input input);
+    // The sheet options the reader's sheets share: no header, 640 wide, a handle, dismissible.
+    static QCoro::Task<std::optional<ReaderAnnotationComposerResult>> showInReader(QWidget *context, Input input);
 
     ReaderAnnotationType chosenType() const { return _type; }
     QPlainTextEdit *bodyField() const { return _body; }
@@ -67,6 +72,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static QCoro::Task<std::optional<ReaderAnnotationComposerResult>> _show(QWidget *context, Input input, int maxWidth);
     void _syncSegments();
 
     std::function<void(ReaderAnnotationComposerResult)> _onDone;
@@ -76,5 +82,8 @@ private:
     QPushButton *_save;
     QPushButton *_remove = nullptr;
 };
+
+// The reader page's variant: same rules and result.
+using _ReaderAnnotationDraft = ReaderAnnotationComposerResult;
 
 } // namespace inkvale

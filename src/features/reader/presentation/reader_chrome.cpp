@@ -263,6 +263,10 @@ void _ReaderChrome::_place() {
         bar->setVisible(_progress > 0);
         bar->raise();
     }
+    // Panels opened over the page (the drawer) stay above the bars.
+    for (QWidget *child : _host->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->property("readerOverlay").toBool() && child->isVisible()) child->raise();
+    }
 }
 
 QToolButton *_ReaderChrome::button(const QString &objectName) const { return _buttons.value(objectName); }

@@ -14,12 +14,18 @@ namespace inkvale {
 
 namespace {
 
+// A request overtaken before its turn in the pool is skipped: a slider drag asks for a
+// pagination per position and only the last one shows.
 QCoro::Task<> paginateOffThread(QPointer<ReaderContentView> self, std::function<void(QList<_ReaderMeasuredPage>)> done,
-                                _ReaderColors colors, QStringList paragraphs, ReaderStyleState style, QSizeF size) {
-    const auto work = [colors, paragraphs, style, size] { return _paginateChapter(colors, paragraphs, style, size); };
-    QFuture<QList<_ReaderMeasuredPage>> future = QtConcurrent::run(work);
-    QList<_ReaderMeasuredPage> pages = co_await future;
-    if (self) done(std::move(pages));
+                                _ReaderColors colors, QStringList paragraphs, ReaderStyleState style, QSizeF size,
+                                std::shared_ptr<std::atomic<quint64>> latest, quint64 generation) {
+    const auto work = [colors, paragraphs, style, size, latest, generation]() -> std::optional<QList<_ReaderMeasuredPage>> {
+        if (latest->load() != generation) return std::nullopt;
+        return _paginateChapter(colors, paragraphs, style, size);
+    };
+    QFuture<std::optional<QList<_ReaderMeasuredPage>>> future = QtConcurrent::run(work);
+    std::optional<QList<_ReaderMeasuredPage>> pages = co_await future;
+    if (self && pages) done(std::move(*pages));
 }
 
 } // namespace
@@ -73,6 +79,7 @@ void ReaderContentView::_clearChild() {
     delete _paged.data();
     delete _document.data();
     ++_paginationGeneration;
+    _latestPagination->store(_paginationGeneration);
     _pendingKey.reset();
 }
 
@@ -118,12 +125,14 @@ void ReaderContentView::_resolvePagination() {
     if (std::optional<QList<_ReaderMeasuredPage>> hit = _cache.take(key)) {
         _pendingKey.reset();
         ++_paginationGeneration;
+        _latestPagination->store(_paginationGeneration);
         _showPages(std::move(*hit));
         return;
     }
     if (_pendingKey == key) return;
     _pendingKey = key;
     const quint64 generation = ++_paginationGeneration;
+    _latestPagination->store(generation);
     // The background shows until the pages arrive.
     _paged->hide();
     QPointer<ReaderContentView> self(this);
@@ -134,7 +143,8 @@ void ReaderContentView::_resolvePagination() {
         self->_pendingKey.reset();
         self->_showPages(std::move(pages));
     };
-    detachTask(paginateOffThread(self, done, _config.colors, _config.paragraphs, *_config.style, size()),
+    detachTask(paginateOffThread(self, done, _config.colors, _config.paragraphs, *_config.style, size(),
+                                 _latestPagination, generation),
                QStringLiteral("Reader"));
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "features/reader/domain/reader_pagination_cache.h"
 #include "features/reader/presentation/reader_content_view_config.h"
 
@@ -53,6 +56,8 @@ private:
     ReaderPaginationCache _cache;
     std::optional<_ReaderPaginationCacheKey> _pendingKey;
     quint64 _paginationGeneration = 0;
+    // The same number for the pool's workers.
+    std::shared_ptr<std::atomic<quint64>> _latestPagination = std::make_shared<std::atomic<quint64>>(0);
     // Where the views open: the chapter's offset, or after a re-keying the last position
     // reported for the same chapter and navigation.
     std::optional<qint64> _openAt;

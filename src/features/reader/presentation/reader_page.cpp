@@ -4,6 +4,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_clock.h"
+#include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_url_launcher.h"
@@ -13,7 +14,12 @@
 #include "features/reader/application/reader_style_controller.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/data/story_reader_content_source.h"
+#include "features/reader/domain/reader_book_search.h"
+#include "features/reader/presentation/reader_annotation_composer_sheet.h"
 #include "features/reader/presentation/reader_background_layer.h"
+#include "features/reader/presentation/reader_drawer.h"
+#include "features/reader/presentation/reader_page_widget.h"
+#include "features/reader/presentation/reader_settings_sheet.h"
 #include "features/reader/presentation/reader_chrome.h"
 #include "features/reader/presentation/reader_content_view.h"
 #include "features/reader/presentation/reader_copy.h"
@@ -33,6 +39,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +71,7 @@ ReaderPageServices ReaderPageServices::fromRegistry(AppServiceRegistry &registry
     if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
     if (registry.contains<StoryWorkspaceRepository>()) services.works = registry.get<StoryWorkspaceRepository>();
     services.fonts = CoverFontService::shared();
+    services.preferences = AppPreferences::of(registry);
     return services;
 }
 
@@ -96,8 +106,17 @@ ReaderPage::ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWi
     commands.right = [self] { if (self) self->_handleRightTap(); };
     commands.ignore = [self] { return !self || self->_shouldIgnoreReaderTapOverlay(); };
     _tapOverlay = new _ReaderTapOverlay(_content, commands, _services.clock);
+    _drawer = new _ReaderDrawer(this);
 
-    connect(_styleController, &ReaderStyleController::changed, this, [this] { _rebuild(); });
+    // A slider drag changes the style many times a frame: the page is built once for them.
+    connect(_styleController, &ReaderStyleController::changed, this, [this] {
+        if (_styleRebuildQueued) return;
+        _styleRebuildQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            _styleRebuildQueued = false;
+            _rebuild();
+        }, Qt::QueuedConnection);
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         _handleLifecycle(state);
     });
@@ -116,6 +135,10 @@ ReaderPage::ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWi
 
 ReaderPage::~ReaderPage() {
     disconnect(qApp, nullptr, this, nullptr);
+    // A style asked for while a write ran is written after it, page or no page.
+    if (_styleSaveAgain && _inputs.stateRepository) {
+        detachTask(_inputs.stateRepository->saveStyle(_styleController->state()), readerTaskSource);
+    }
     _progressTimer.reset();
     // Everything the saves need is taken now; they finish after the page is gone.
     detachTask(_flushPendingReadingSessionState(), readerTaskSource);
@@ -562,6 +585,14 @@ void ReaderPage::_rebuild() {
     config.onOpenLink = [self](const QString &link) {
         if (self) self->_openLink(link);
     };
+    config.onSelectionAction = [self, chapter, paragraphs = resolved.paragraphs](const ReaderSelectionAction &action) {
+        if (self) detachTask(self->_handleSelection(action, chapter, paragraphs), readerTaskSource);
+    };
+    config.onAnnotationTap = [self](const ReaderAnnotationSnapshot &annotation) {
+        if (!self) return;
+        self->_suppressReaderTapOverlay();
+        detachTask(self->_openAnnotationEditor(annotation), readerTaskSource);
+    };
     if (const std::shared_ptr<AppClipboardService> clipboard = _services.clipboard) {
         config.copyText = [clipboard](const QString &text) { detachTask(clipboard->copyText(text), readerTaskSource); };
     }
@@ -577,6 +608,7 @@ void ReaderPage::_rebuild() {
     showOnly(true, false, QString());
     _content->configure(std::move(config));
     _applyChrome();
+    _refreshDrawer();
 }
 
 void ReaderPage::_applyChrome() {
@@ -603,6 +635,24 @@ void ReaderPage::_applyChrome() {
     }
     inputs.bookmarked = _currentChapterBookmarked();
     QPointer<ReaderPage> self(this);
+    if (_book && !_book->chapters.isEmpty()) {
+        inputs.toggleBookmark = [self] {
+            if (self) detachTask(self->_toggleBookmark(), readerTaskSource);
+        };
+        inputs.openContents = [self] {
+            if (self) self->_openDrawer(0);
+        };
+        if (_book->accessMode == ReaderAccessMode::authoring) {
+            inputs.openComments = [self] {
+                if (self) self->_openDrawer(2);
+            };
+        }
+    }
+    if (_loaded) {
+        inputs.openSettings = [self] {
+            if (self) detachTask(self->_showSettings(), readerTaskSource);
+        };
+    }
     inputs.back = [self] {
         if (!self) return;
         detachTask([](QPointer<ReaderPage> self) -> QCoro::Task<> {
@@ -699,9 +749,39 @@ QCoro::Task<> ReaderPage::_flushPendingReadingSessionState() {
 }
 
 QCoro::Task<> ReaderPage::_persistReaderStyle() {
+    // A slider drag asks for a save per position. One write runs at a time, the newest style
+    // follows it, and while a drag goes on the row is written at most every 100 ms, so the
+    // drag never holds the database away from a chapter save. The last style is always written.
+    if (_styleSaveRunning) {
+        _styleSaveAgain = true;
+        co_return;
+    }
+    _styleSaveRunning = true;
     const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
-    const ReaderStyleState style = _styleController->state();
-    co_await state->saveStyle(style);
+    const std::shared_ptr<AppClock> clock = _services.clock;
+    QPointer<ReaderPage> self(this);
+    while (true) {
+        if (self->_lastStyleSaveStartMs) {
+            const qint64 waitMs = styleSaveSpacingMs - (clock->monotonicMs() - *self->_lastStyleSaveStartMs);
+            if (waitMs > 0) {
+                self->_styleSaveAgain = true;
+                co_await AppClock::sleep(clock, waitMs);
+                // Gone meanwhile: its destructor wrote the newest style.
+                if (!self) co_return;
+            }
+        }
+        self->_styleSaveAgain = false;
+        self->_lastStyleSaveStartMs = clock->monotonicMs();
+        const ReaderStyleState style = self->_styleController->state();
+        try {
+            co_await state->saveStyle(style);
+        } catch (...) {
+            if (self) self->_styleSaveRunning = false;
+            throw;
+        }
+        if (!self || !self->_styleSaveAgain) break;
+    }
+    if (self) self->_styleSaveRunning = false;
 }
 
 void ReaderPage::_handleLifecycle(Qt::ApplicationState state) {
@@ -741,6 +821,353 @@ QCoro::Task<> ReaderPage::_refreshBatterySnapshot(QPointer<ReaderPage> self) {
         self->_batterySnapshot = snapshot;
         self->_rebuild();
     }
+}
+
+} // namespace inkvale
+
+namespace inkvale {
+
+// ---------------------------------------------------------------- selection, bookmarks, annotations
+
+namespace {
+
+ReaderAnnotationType annotationTypeForAction(const QString &action) {
+    if (action == QStringLiteral("highlight")) return ReaderAnnotationType::highlight;
+    if (action == QStringLiteral("thought")) return ReaderAnnotationType::thought;
+    if (action == QStringLiteral("foreshadow")) return ReaderAnnotationType::underline;
+    return ReaderAnnotationType::note;
+}
+
+QString annotationColorFor(ReaderAnnotationType type) {
+    switch (type) {
+    case ReaderAnnotationType::note:
+        return QStringLiteral("#D97745");
+    case ReaderAnnotationType::thought:
+        return QStringLiteral("#4F8F6F");
+    case ReaderAnnotationType::highlight:
+        return QStringLiteral("#F0C94A");
+    case ReaderAnnotationType::underline:
+        return QStringLiteral("#8B6AD9");
+    }
+    return QStringLiteral("#D97745");
+}
+
+} // namespace
+
+QString ReaderPage::_readerChapterSourceText(const QStringList &paragraphs) {
+    QStringList trimmed;
+    trimmed.reserve(paragraphs.size());
+    for (const QString &paragraph : paragraphs) trimmed << TextRules::trim(paragraph);
+    return trimmed.join(QStringLiteral("\n\n"));
+}
+
+QString ReaderPage::_buildBookmarkId(const QString &workId, const QString &chapterId) {
+    return workId + QStringLiteral("::") + chapterId;
+}
+
+QCoro::Task<> ReaderPage::_handleSelection(ReaderSelectionAction action, ReaderChapterSnapshot chapter,
+                                           QStringList paragraphs) {
+    // Comments on a paragraph come with the comment panel; nothing offers them yet.
+    if (action.action == QStringLiteral("comment")) co_return;
+    if (!_book || _book->accessMode != ReaderAccessMode::authoring) co_return;
+    const qint64 t = _services.clock->nowMs();
+    const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
+    const QString workId = _inputs.workId;
+    const QString sourceText = _readerChapterSourceText(paragraphs);
+    const ReaderTextLocator locator =
+        _buildReaderTextLocator(chapter.id, action.sourceStart + action.selectionStart, action.sourceStart + action.selectionEnd,
+                                action.selectedText, sourceText);
+    ReaderAnnotationSnapshot annotation;
+    annotation.workId = workId;
+    annotation.chapterId = chapter.id;
+    annotation.chapterTitle = chapter.title;
+    annotation.anchor = ReaderAnchor{chapter.id, action.paragraphIndex, action.selectionStart, action.selectionEnd, 0, locator};
+    annotation.selectedText = action.selectedText;
+    annotation.createdAt = t;
+    annotation.updatedAt = t;
+    const ReaderAnnotationType actionType = annotationTypeForAction(action.action);
+    const QString idStem = workId + QStringLiteral("::") + chapter.id + QStringLiteral("::p") +
+                           QString::number(action.paragraphIndex) + QStringLiteral("::s") +
+                           QString::number(action.selectionStart) + QLatin1Char('-') + QString::number(action.selectionEnd);
+    QPointer<ReaderPage> self(this);
+    if (actionType == ReaderAnnotationType::highlight) {
+        annotation.id = idStem + QStringLiteral("::h::") + QString::number(t);
+        annotation.type = ReaderAnnotationType::highlight;
+        annotation.highlightColor = annotationColorFor(ReaderAnnotationType::highlight);
+    } else {
+        ReaderAnnotationComposerSheet::Input input;
+        input.selectedText = action.selectedText;
+        input.initialType = actionType;
+        input.allowDelete = false;
+        input.readerColors = _colors();
+        const std::optional<_ReaderAnnotationDraft> draft = co_await ReaderAnnotationComposerSheet::showInReader(this, input);
+        if (!self || !draft) co_return;
+        annotation.id = idStem + QStringLiteral("::n::") + QString::number(t);
+        annotation.type = draft->type;
+        annotation.body = draft->body;
+        annotation.highlightColor = annotationColorFor(draft->type);
+    }
+    co_await state->upsertAnnotation(annotation);
+    QList<ReaderAnnotationSnapshot> annotations = co_await state->loadAnnotations(workId);
+    if (!self) co_return;
+    self->_annotations = std::move(annotations);
+    self->_chromeVisible = true;
+    self->_rebuild();
+}
+
+QCoro::Task<> ReaderPage::_openAnnotationEditor(ReaderAnnotationSnapshot annotation) {
+    if (!_book || _book->accessMode != ReaderAccessMode::authoring) co_return;
+    const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
+    const std::shared_ptr<AppClock> clock = _services.clock;
+    const QString workId = _inputs.workId;
+    ReaderAnnotationComposerSheet::Input input;
+    input.selectedText = annotation.selectedText;
+    input.initialBody = annotation.body;
+    input.initialType = annotation.type;
+    input.allowDelete = true;
+    input.readerColors = _colors();
+    QPointer<ReaderPage> self(this);
+    const std::optional<_ReaderAnnotationDraft> draft = co_await ReaderAnnotationComposerSheet::showInReader(this, input);
+    if (!self || !draft) co_return;
+    if (draft->remove) {
+        co_await state->removeAnnotation(annotation.id, workId);
+    } else {
+        // Id, anchor, colour and creation time stay as they were.
+        annotation.body = draft->body;
+        annotation.type = draft->type;
+        annotation.updatedAt = clock->nowMs();
+        co_await state->upsertAnnotation(annotation);
+    }
+    QList<ReaderAnnotationSnapshot> annotations = co_await state->loadAnnotations(workId);
+    if (!self) co_return;
+    self->_annotations = std::move(annotations);
+    self->_chromeVisible = true;
+    self->_rebuild();
+}
+
+QCoro::Task<> ReaderPage::_toggleBookmark() {
+    if (!_book || _book->chapters.isEmpty()) co_return;
+    const ReaderChapterSnapshot chapter = _book->chapters.at(std::clamp(_chapterIndex, 0, int(_book->chapters.size()) - 1));
+    const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
+    const QString workId = _inputs.workId;
+    const QString id = _buildBookmarkId(workId, chapter.id);
+    const bool present = std::any_of(_bookmarks.cbegin(), _bookmarks.cend(),
+                                     [&](const ReaderBookmarkSnapshot &b) { return b.id == id; });
+    std::optional<ReaderBookmarkSnapshot> bookmark;
+    if (!present) {
+        ReaderBookmarkSnapshot made;
+        made.id = id;
+        made.workId = workId;
+        made.chapterId = chapter.id;
+        made.chapterTitle = chapter.title;
+        made.scrollOffset = double(_currentSourceOffset());
+        made.createdAt = _services.clock->nowMs();
+        made.locator = _buildChapterPositionLocator(chapter, _currentSourceOffset());
+        bookmark = made;
+    }
+    QPointer<ReaderPage> self(this);
+    if (bookmark) {
+        co_await state->upsertBookmark(*bookmark);
+    } else {
+        co_await state->removeBookmark(id, workId);
+    }
+    QList<ReaderBookmarkSnapshot> bookmarks = co_await state->loadBookmarks(workId);
+    if (!self) co_return;
+    self->_bookmarks = std::move(bookmarks);
+    self->_applyChrome();
+    self->_refreshDrawer();
+}
+
+QCoro::Task<> ReaderPage::_removeBookmark(ReaderBookmarkSnapshot bookmark) {
+    const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;
+    const QString workId = _inputs.workId;
+    QPointer<ReaderPage> self(this);
+    co_await state->removeBookmark(bookmark.id, workId);
+    QList<ReaderBookmarkSnapshot> bookmarks = co_await state->loadBookmarks(workId);
+    if (!self) co_return;
+    self->_bookmarks = std::move(bookmarks);
+    self->_applyChrome();
+    self->_refreshDrawer();
+}
+
+QString ReaderPage::_chapterSourceTextForNavigation(const ReaderChapterSnapshot &chapter) {
+    if (chapter.isContentLoaded) return _resolveChapterContent(chapter).sourceText;
+    return _searchSourceTexts.value(chapter.id);
+}
+
+std::optional<qint64> ReaderPage::_resolveAnnotationNavigationSourceOffset(const ReaderAnnotationSnapshot &annotation,
+                                                                           const ReaderChapterSnapshot &chapter) {
+    QStringList paragraphs;
+    QString sourceText;
+    if (chapter.isContentLoaded) {
+        const ReaderResolvedChapterContent resolved = _resolveChapterContent(chapter);
+        paragraphs = resolved.paragraphs;
+        sourceText = resolved.sourceText;
+    } else if (_searchSourceTexts.contains(chapter.id)) {
+        ReaderChapterSnapshot loaded = chapter;
+        loaded.content = _searchSourceTexts.value(chapter.id);
+        loaded.isContentLoaded = true;
+        const ReaderResolvedChapterContent resolved =
+            resolveReaderChapterContent(loaded, _book ? _book->profile : ReaderProfile::novel);
+        paragraphs = resolved.paragraphs;
+        sourceText = resolved.sourceText;
+    }
+    if (annotation.anchor.locator) return repairReaderTextLocator(*annotation.anchor.locator, sourceText).startOffset;
+    const QString quote = TextRules::trim(annotation.selectedText);
+    if (!quote.isEmpty()) {
+        const qsizetype first = sourceText.indexOf(quote);
+        if (first >= 0 && first == sourceText.lastIndexOf(quote)) return first;
+    }
+    const qint64 index = annotation.anchor.paragraphIndex;
+    if (index < 0 || index >= paragraphs.size()) return std::nullopt;
+    const qint64 start = _resolveReaderParagraphSourceStarts(paragraphs).at(index);
+    const QString text = TextRules::trim(paragraphs.at(index));
+    const qint64 local = std::clamp<qint64>(annotation.anchor.selectionStart, 0, text.size());
+    if (quote.isEmpty()) return start + local;
+    qsizetype found = text.indexOf(quote, local);
+    if (found < 0) found = text.indexOf(quote);
+    if (found < 0) return start + local;
+    return start + found;
+}
+
+// ---------------------------------------------------------------- drawer
+
+void ReaderPage::_openDrawer(int tab) {
+    if (!_book) return;
+    _drawerTab = tab;
+    _drawer->setInputs(_buildReaderDrawer());
+    _drawer->open();
+}
+
+void ReaderPage::_refreshDrawer() {
+    if (_drawer && _drawer->isOpen() && _book) _drawer->setInputs(_buildReaderDrawer());
+}
+
+QList<ReaderSearchChapter> ReaderPage::_searchChapters() {
+    QList<ReaderSearchChapter> chapters;
+    if (!_book) return chapters;
+    chapters.reserve(_book->chapters.size());
+    for (const ReaderChapterSnapshot &chapter : _book->chapters) {
+        // A chapter not read yet has no text to search until its text arrives.
+        chapters << ReaderSearchChapter{chapter.id, _chapterSourceTextForNavigation(chapter)};
+    }
+    return chapters;
+}
+
+QCoro::Task<> ReaderPage::_loadSearchTexts(QPointer<ReaderPage> self, quint64 generation) {
+    if (!self || !self->_book) co_return;
+    const auto source = std::dynamic_pointer_cast<StoryReaderContentSource>(self->_inputs.contentSource);
+    if (!source) co_return;
+    const QString workId = self->_book->workId;
+    const ReaderProfile profile = self->_book->profile;
+    QList<ReaderChapterSnapshot> missing;
+    for (const ReaderChapterSnapshot &chapter : self->_book->chapters) {
+        if (!chapter.isContentLoaded && !self->_searchSourceTexts.contains(chapter.id)) missing << chapter;
+    }
+    self->_searchTextsLoading = true;
+    QList<ReaderChapterSnapshot> read;
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        ReaderChapterSnapshot chapter = missing.at(i);
+        try {
+            chapter.content = co_await source->loadChapterContent(chapter.id, workId);
+            chapter.isContentLoaded = true;
+            read << chapter;
+        } catch (...) {
+            AppDiagnostics::debugConsole(QStringLiteral("[Reader] chapter text for the search not read: ") +
+                                         describeException(std::current_exception()));
+        }
+        if (!self || self->_loadGeneration != generation) co_return;
+    }
+    // Normalised off the UI thread.
+    QFuture<QHash<QString, QString>> resolving = QtConcurrent::run([read, profile] {
+        QHash<QString, QString> resolved;
+        for (const ReaderChapterSnapshot &chapter : read) {
+            resolved.insert(chapter.id, resolveReaderChapterContent(chapter, profile).sourceText);
+        }
+        return resolved;
+    });
+    const QHash<QString, QString> texts = co_await resolving;
+    if (!self || self->_loadGeneration != generation) co_return;
+    for (auto it = texts.begin(); it != texts.end(); ++it) self->_searchSourceTexts.insert(it.key(), it.value());
+    self->_searchTextsLoading = false;
+    self->_searchTextsReady = true;
+    self->_drawer->textsChanged();
+}
+
+_ReaderDrawerInputs ReaderPage::_buildReaderDrawer() {
+    _ReaderDrawerInputs inputs;
+    inputs.book = *_book;
+    inputs.bookmarks = _bookmarks;
+    inputs.annotations = _annotations;
+    inputs.currentChapter = _chapterIndex;
+    inputs.requestedTab = _drawerTab;
+    inputs.colors = _surfaceColors();
+    inputs.preferences = _services.preferences;
+    inputs.readingStats = _readingStatProvider;
+    QPointer<ReaderPage> self(this);
+    inputs.searchChapters = [self] { return self ? self->_searchChapters() : QList<ReaderSearchChapter>{}; };
+    inputs.onSearchShown = [self] {
+        if (!self || self->_searchTextsLoading || self->_searchTextsReady) return;
+        detachTask(_loadSearchTexts(self, self->_loadGeneration), readerTaskSource);
+    };
+    const auto chapterIndexOf = [self](const QString &chapterId) -> int {
+        if (!self || !self->_book) return -1;
+        for (int i = 0; i < self->_book->chapters.size(); ++i) {
+            if (self->_book->chapters.at(i).id == chapterId) return i;
+        }
+        return -1;
+    };
+    inputs.actions.chapterChosen = [self](int index) {
+        if (!self) return;
+        self->_drawer->close();
+        self->_goToChapter(index);
+    };
+    inputs.actions.searchResultChosen = [self](const _SearchResult &result) {
+        if (!self) return;
+        self->_drawer->close();
+        self->_goToChapter(result.chapterIndex, result.locator.startOffset, result.locator, true);
+    };
+    inputs.actions.bookmarkChosen = [self, chapterIndexOf](const ReaderBookmarkSnapshot &bookmark) {
+        if (!self) return;
+        self->_drawer->close();
+        const int index = chapterIndexOf(bookmark.chapterId);
+        if (index < 0) return;
+        const qint64 offset = bookmark.locator ? bookmark.locator->startOffset : std::llround(bookmark.scrollOffset);
+        self->_goToChapter(index, offset);
+    };
+    inputs.actions.bookmarkRemoved = [self](const ReaderBookmarkSnapshot &bookmark) {
+        if (self) detachTask(self->_removeBookmark(bookmark), readerTaskSource);
+    };
+    inputs.actions.annotationChosen = [self, chapterIndexOf](const ReaderAnnotationSnapshot &annotation) {
+        if (!self) return;
+        self->_drawer->close();
+        const int index = chapterIndexOf(annotation.chapterId);
+        if (index < 0) return;
+        const ReaderChapterSnapshot chapter = self->_book->chapters.at(index);
+        const std::optional<qint64> offset = self->_resolveAnnotationNavigationSourceOffset(annotation, chapter);
+        const std::optional<ReaderTextLocator> locator = annotation.anchor.locator;
+        self->_goToChapter(index, offset, locator, locator.has_value());
+    };
+    return inputs;
+}
+
+// ---------------------------------------------------------------- settings
+
+QCoro::Task<> ReaderPage::_showSettings() {
+    QPointer<ReaderPage> self(this);
+    // Held in a local: a temporary converted inside the awaited call is destroyed twice.
+    const std::function<void()> onChanged = [self] {
+        if (self) self->_onSettingsChanged();
+    };
+    co_await _ReaderSettingsSheet::show(this, _styleController, _surfaceColors(), onChanged);
+}
+
+void ReaderPage::_onSettingsChanged() {
+    if (!_styleController->state().immersive) {
+        _chromeVisible = true;
+        _applyChrome();
+    }
+    detachTask(_persistReaderStyle(), readerTaskSource);
 }
 
 } // namespace inkvale

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,7 @@ class QProgressBar;
 namespace inkvale {
 
 class AppClock;
+class AppPreferences;
 class AppServiceRegistry;
 class AppTimerHandle;
 class AppUrlLauncher;
@@ -38,6 +40,11 @@ class ReadingStatProvider;
 class StoryWorkspaceRepository;
 class _ReaderBackgroundLayer;
 class _ReaderChrome;
+class _ReaderDrawer;
+struct _ReaderDrawerInputs;
+struct _SearchResult;
+struct ReaderSearchChapter;
+struct ReaderSelectionAction;
 class _ReaderTapOverlay;
 
 struct ReaderPageInputs {
@@ -65,6 +72,8 @@ struct ReaderPageServices {
     std::shared_ptr<CoverFontService> fonts;
     // Local pictures of works being written are read through it.
     std::shared_ptr<StoryWorkspaceRepository> works;
+    // Search history and last queries.
+    std::shared_ptr<AppPreferences> preferences;
 
     static ReaderPageServices fromRegistry(AppServiceRegistry &registry);
 };
@@ -78,6 +87,7 @@ class ReaderPage : public QWidget {
 public:
     static constexpr int progressDelayMs = 180;
     static constexpr int tapSuppressionMs = 450;
+    static constexpr int styleSaveSpacingMs = 100;
 
     ReaderPage(ReaderPageInputs inputs, ReaderPageServices services, QWidget *parent = nullptr);
     ~ReaderPage() override;
@@ -106,7 +116,7 @@ public:
     QString statusText() const;
     bool isShowingProgress() const;
 
-    // Part 23.120.
+    // Moving between chapters and pages, taps and the bars.
     void _goToChapter(int index, std::optional<qint64> sourceOffset = std::nullopt,
                       std::optional<ReaderTextLocator> searchHighlightLocator = std::nullopt,
                       bool preserveSearchHighlight = false);
@@ -123,7 +133,7 @@ public:
     ReaderResolvedChapterContent _resolveChapterContent(const ReaderChapterSnapshot &chapter);
     static QString _readerDisplayChapterTitle(const ReaderChapterSnapshot &chapter);
 
-    // Part 23.124.
+    // Saving the reading position and time.
     void _schedulePersistReadingProgress();
     std::optional<ReaderProgressSnapshot> _buildCurrentReadingProgressSnapshot();
     std::optional<ReaderTextLocator> _buildChapterPositionLocator(const ReaderChapterSnapshot &chapter, qint64 offset);
@@ -132,6 +142,26 @@ public:
     QCoro::Task<> _flushPendingReadingSessionState();
     QCoro::Task<> _persistReaderStyle();
     void _handleLifecycle(Qt::ApplicationState state);
+
+    // Selection, bookmarks and annotations.
+    QCoro::Task<> _handleSelection(ReaderSelectionAction action, ReaderChapterSnapshot chapter, QStringList paragraphs);
+    QCoro::Task<> _openAnnotationEditor(ReaderAnnotationSnapshot annotation);
+    QCoro::Task<> _toggleBookmark();
+    std::optional<qint64> _resolveAnnotationNavigationSourceOffset(const ReaderAnnotationSnapshot &annotation,
+                                                                   const ReaderChapterSnapshot &chapter);
+    static QString _readerChapterSourceText(const QStringList &paragraphs);
+    static QString _buildBookmarkId(const QString &workId, const QString &chapterId);
+    bool currentChapterBookmarked() const { return _currentChapterBookmarked(); }
+
+    // The drawer and the settings sheet.
+    void _openDrawer(int tab);
+    _ReaderDrawerInputs _buildReaderDrawer();
+    _ReaderDrawer *drawer() const { return _drawer; }
+    QCoro::Task<> _showSettings();
+    // The reading text of every chapter the page knows, for the search.
+    QList<ReaderSearchChapter> _searchChapters();
+    // Every chapter text is in, for the search.
+    bool searchTextsReady() const { return _searchTextsReady; }
 
     // The chapter's annotations by paragraph and a number that changes with any of them.
     QHash<int, QList<ReaderAnnotationSnapshot>> _buildAnnotationMap(const QString &chapterId) const;
@@ -154,6 +184,11 @@ private:
                                       QString workId);
     static QCoro::Task<> _ensureCustomFontReady(QPointer<ReaderPage> self, std::optional<QString> fontId);
     static QCoro::Task<> _refreshBatterySnapshot(QPointer<ReaderPage> self);
+    static QCoro::Task<> _loadSearchTexts(QPointer<ReaderPage> self, quint64 generation);
+    QCoro::Task<> _removeBookmark(ReaderBookmarkSnapshot bookmark);
+    void _refreshDrawer();
+    void _onSettingsChanged();
+    QString _chapterSourceTextForNavigation(const ReaderChapterSnapshot &chapter);
 
     void _startLoad();
     void _warmChapterParagraphCachesAround(int index);
@@ -206,6 +241,10 @@ private:
     bool _wakeLockHeld = false;
     std::unique_ptr<AppTimerHandle> _progressTimer;
     bool _exitInProgress = false;
+    bool _styleSaveRunning = false;
+    bool _styleSaveAgain = false;
+    std::optional<qint64> _lastStyleSaveStartMs;
+    bool _styleRebuildQueued = false;
     std::unique_ptr<ReadingSessionClock> _readingSessionClock;
     std::shared_ptr<ReadingStatProvider> _readingStatProvider;
 
@@ -213,6 +252,12 @@ private:
     ReaderContentView *_content = nullptr;
     _ReaderChrome *_chrome = nullptr;
     _ReaderTapOverlay *_tapOverlay = nullptr;
+    _ReaderDrawer *_drawer = nullptr;
+    int _drawerTab = 0;
+    // Source texts of chapters read for the search only, by chapter id.
+    QHash<QString, QString> _searchSourceTexts;
+    bool _searchTextsLoading = false;
+    bool _searchTextsReady = false;
     QLabel *_status = nullptr;
     QProgressBar *_progress = nullptr;
 };

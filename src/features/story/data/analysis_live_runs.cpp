@@ -30,4 +30,41 @@ AnalysisLiveRuns::Lease AnalysisLiveRuns::markLive(const QString &runId) {
 
 bool AnalysisLiveRuns::isLive(const QString &runId) const { return _runs->contains(runId); }
 
+AnalysisLiveRuns::StopRegistration &AnalysisLiveRuns::StopRegistration::operator=(StopRegistration &&other) noexcept {
+    if (this != &other) {
+        release();
+        _stoppers = std::move(other._stoppers);
+        _key = other._key;
+    }
+    return *this;
+}
+
+void AnalysisLiveRuns::StopRegistration::release() {
+    if (_stoppers) _stoppers->remove(_key);
+    _stoppers.reset();
+}
+
+AnalysisLiveRuns::StopRegistration AnalysisLiveRuns::onStopForExit(Stopper stopper) {
+    const quint64 key = _nextStopper++;
+    _stoppers->insert(key, std::move(stopper));
+    return StopRegistration(_stoppers, key);
+}
+
+QCoro::Task<> AnalysisLiveRuns::stopAllForExit() {
+    // By key, looked up again before each call: a runner may end, and unregister, while an
+    // earlier stopper is awaited.
+    const std::shared_ptr<QMap<quint64, Stopper>> stoppers = _stoppers;
+    const QList<quint64> keys = stoppers->keys();
+    for (const quint64 key : keys) {
+        const auto found = stoppers->constFind(key);
+        if (found == stoppers->constEnd() || !*found) continue;
+        const Stopper stopper = *found;
+        try {
+            co_await stopper();
+        } catch (...) {
+            // The quit goes on: a run left "running" is offered again all the same.
+        }
+    }
+}
+
 } // namespace inkvale

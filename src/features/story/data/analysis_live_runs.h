@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <functional>
 #include <memory>
 
 namespace inkvale {
@@ -48,9 +52,38 @@ public:
         QString _runId;
     };
 
+    // What a runner does when the program is about to end: stop where it stands and record its
+    // run as paused, so the next start offers to continue it.
+    using Stopper = std::function<QCoro::Task<>()>;
+
+    // Keeps a stopper registered for as long as it lives.
+    class StopRegistration {
+    public:
+        StopRegistration() = default;
+        StopRegistration(StopRegistration &&other) noexcept
+            : _stoppers(std::move(other._stoppers)), _key(other._key) {}
+        StopRegistration &operator=(StopRegistration &&other) noexcept;
+        StopRegistration(const StopRegistration &) = delete;
+        StopRegistration &operator=(const StopRegistration &) = delete;
+        ~StopRegistration() { release(); }
+        void release();
+
+    private:
+        friend class AnalysisLiveRuns;
+        StopRegistration(std::shared_ptr<QMap<quint64, Stopper>> stoppers, quint64 key)
+            : _stoppers(std::move(stoppers)), _key(key) {}
+
+        std::shared_ptr<QMap<quint64, Stopper>> _stoppers;
+        quint64 _key = 0;
+    };
+
     // Marks the run live for as long as the lease is kept; a runner takes it before its first
     // write and keeps it until its last one.
     [[nodiscard]] Lease markLive(const QString &runId);
+    [[nodiscard]] StopRegistration onStopForExit(Stopper stopper);
+    // Stops every runner of this process, one after another; each has recorded its run when
+    // this returns. The window's close and the host's quit call it before they save.
+    QCoro::Task<> stopAllForExit();
     bool isLive(const QString &runId) const;
     // Emits `changed` whenever a mark comes or goes.
     AnalysisLiveRunsNotifier *notifier() const { return _notifier.get(); }
@@ -59,6 +92,8 @@ private:
     // Run id -> leases held. Shared with the leases, so one may outlive the registry.
     std::shared_ptr<QHash<QString, int>> _runs = std::make_shared<QHash<QString, int>>();
     std::shared_ptr<AnalysisLiveRunsNotifier> _notifier = std::make_shared<AnalysisLiveRunsNotifier>();
+    std::shared_ptr<QMap<quint64, Stopper>> _stoppers = std::make_shared<QMap<quint64, Stopper>>();
+    quint64 _nextStopper = 1;
 };
 
 } // namespace inkvale

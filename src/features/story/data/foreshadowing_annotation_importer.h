@@ -18,8 +18,10 @@ public:
     ForeshadowingAnnotationImporter(std::shared_ptr<StoryRepository> repository,
                                     std::shared_ptr<ReaderLocalStateRepository> readerState);
 
-    // How many blocks were created; 0 when the annotations cannot be loaded. A failure while
-    // creating a block ends the import with it (blocks made before it stay).
+    // How many blocks were created; 0 when the annotations cannot be loaded and for a sample
+    // work. A failure while creating a block ends the import with it (blocks made before it
+    // stay). One run per work of a database at a time: a call while one runs awaits it and
+    // gets its count.
     QCoro::Task<int> importMissing(QString workId);
 
 private:

@@ -709,6 +709,10 @@ public:
                                             std::optional<qint64> summaryUpdatedAt,
                                             std::optional<QString> expectedSummary = std::nullopt,
                                             std::optional<QString> expectedSummarySource = std::nullopt);
+    QCoro::Task<bool> restoreChapterSummary(DatabaseExecutor &executor, QString chapterId, QString summarySource,
+                                            QString summary, std::optional<qint64> summaryUpdatedAt,
+                                            std::optional<QString> expectedSummary = std::nullopt,
+                                            std::optional<QString> expectedSummarySource = std::nullopt);
     // Writes an analysis summary into a chapter whose summary is empty and whose body still
     // has that hash, with its card; false when nothing was written.
     QCoro::Task<bool> fillMissingChapterSummaryFromAnalysis(QString chapterId, QString functionKind,

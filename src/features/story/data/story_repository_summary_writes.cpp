@@ -97,6 +97,15 @@ QCoro::Task<bool> StoryRepository::restoreChapterSummary(QString chapterId, QStr
                                                          std::optional<qint64> summaryUpdatedAt,
                                                          std::optional<QString> expectedSummary,
                                                          std::optional<QString> expectedSummarySource) {
+    co_return co_await restoreChapterSummary(*_database, chapterId, summarySource, summary, summaryUpdatedAt,
+                                             expectedSummary, expectedSummarySource);
+}
+
+QCoro::Task<bool> StoryRepository::restoreChapterSummary(DatabaseExecutor &executor, QString chapterId,
+                                                         QString summarySource, QString summary,
+                                                         std::optional<qint64> summaryUpdatedAt,
+                                                         std::optional<QString> expectedSummary,
+                                                         std::optional<QString> expectedSummarySource) {
     const qint64 now = _now();
     const StoryTransactionBody<bool> body = [&, now](DatabaseTransaction &tx) -> QCoro::Task<bool> {
         const StoryChapter chapter = co_await _chapterOrThrow(tx, chapterId);
@@ -112,7 +121,7 @@ QCoro::Task<bool> StoryRepository::restoreChapterSummary(QString chapterId, QStr
         co_await _refreshWorkStats(tx, chapter.workId, now);
         co_return true;
     };
-    co_return co_await _database->transaction(body);
+    co_return co_await executor.transaction(body);
 }
 
 QCoro::Task<bool> StoryRepository::fillMissingChapterSummaryFromAnalysis(QString chapterId, QString functionKind,

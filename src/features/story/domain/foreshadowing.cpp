@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace inkvale {
@@ -48,14 +49,58 @@ QString foreshadowingNormalized(const QString &text) {
     return result;
 }
 
-QSet<QString> foreshadowingBigrams(const QString &text) {
-    QSet<QString> result;
+// The distinct pairs of neighbouring code units, sorted; a text of one unit is its own pair
+// (marked apart from every real pair).
+std::vector<quint64> foreshadowingBigrams(const QString &text) {
+    std::vector<quint64> result;
     if (text.size() == 1) {
-        result.insert(text);
+        result.push_back((quint64(1) << 32) | text.at(0).unicode());
         return result;
     }
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) result.insert(text.mid(i, 2));
+    result.reserve(size_t(std::max<qsizetype>(text.size() - 1, 0)));
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        result.push_back((quint64(text.at(i).unicode()) << 16) | text.at(i + 1).unicode());
+    }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
+}
+
+// A text as the similarity compares it, made once for a text compared many times.
+struct ForeshadowingComparable {
+    QString text;
+    std::vector<quint64> bigrams;
+
+    explicit ForeshadowingComparable(const QString &raw)
+        : text(TextRules::trim(foreshadowingNormalized(raw))), bigrams(foreshadowingBigrams(text)) {}
+};
+
+double foreshadowingComparableSimilarity(const ForeshadowingComparable &a, const ForeshadowingComparable &b) {
+    const QString &left = a.text;
+    const QString &right = b.text;
+    if (left.isEmpty() || right.isEmpty()) return 0;
+    if (left == right) return 1;
+    if (left.contains(right) || right.contains(left)) {
+        const double shorter = double(std::min(left.size(), right.size()));
+        const double longer = double(std::max(left.size(), right.size()));
+        return 0.6 + 0.4 * (shorter / longer);
+    }
+    qsizetype shared = 0;
+    auto l = a.bigrams.begin();
+    auto r = b.bigrams.begin();
+    while (l != a.bigrams.end() && r != b.bigrams.end()) {
+        if (*l < *r) {
+            ++l;
+        } else if (*r < *l) {
+            ++r;
+        } else {
+            ++shared;
+            ++l;
+            ++r;
+        }
+    }
+    const qsizetype either = qsizetype(a.bigrams.size() + b.bigrams.size()) - shared;
+    return either == 0 ? 0 : double(shared) / double(either);
 }
 
 QString foreshadowingEntryText(const ForeshadowingEntry &entry) {
@@ -75,11 +120,14 @@ int foreshadowingAuditRank(ForeshadowingAuditKind kind) {
 
 // The entry (any status) most similar to the thread text, when it scores enough; the first
 // of equal scores wins.
-const ForeshadowingEntry *foreshadowingBestMatch(const QList<ForeshadowingEntry> &entries, const QString &thread) {
+const ForeshadowingEntry *foreshadowingBestMatch(const QList<ForeshadowingEntry> &entries,
+                                                 const std::vector<ForeshadowingComparable> &texts, const QString &thread) {
+    const ForeshadowingComparable threadText(thread);
     const ForeshadowingEntry *best = nullptr;
     double bestScore = 0;
-    for (const ForeshadowingEntry &entry : entries) {
-        const double score = foreshadowingSimilarity(foreshadowingEntryText(entry), thread);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ForeshadowingEntry &entry = entries.at(i);
+        const double score = foreshadowingComparableSimilarity(texts.at(size_t(i)), threadText);
         if (score > bestScore) {
             bestScore = score;
             best = &entry;
@@ -218,23 +266,7 @@ QString ForeshadowingDraft::resolvedTitle() const {
 }
 
 double foreshadowingSimilarity(const QString &a, const QString &b) {
-    const QString left = TextRules::trim(foreshadowingNormalized(a));
-    const QString right = TextRules::trim(foreshadowingNormalized(b));
-    if (left.isEmpty() || right.isEmpty()) return 0;
-    if (left == right) return 1;
-    if (left.contains(right) || right.contains(left)) {
-        const double shorter = double(std::min(left.size(), right.size()));
-        const double longer = double(std::max(left.size(), right.size()));
-        return 0.6 + 0.4 * (shorter / longer);
-    }
-    const QSet<QString> leftSet = foreshadowingBigrams(left);
-    const QSet<QString> rightSet = foreshadowingBigrams(right);
-    qsizetype shared = 0;
-    for (const QString &bigram : leftSet) {
-        if (rightSet.contains(bigram)) ++shared;
-    }
-    const qsizetype either = leftSet.size() + rightSet.size() - shared;
-    return either == 0 ? 0 : double(shared) / double(either);
+    return foreshadowingComparableSimilarity(ForeshadowingComparable(a), ForeshadowingComparable(b));
 }
 
 QList<ForeshadowingAuditItem> auditForeshadowings(const QHash<QString, qint64> &chapterPositions,
@@ -259,15 +291,21 @@ QList<ForeshadowingAuditItem> auditForeshadowings(const QHash<QString, qint64> &
         }
     }
 
+    // Each entry's text is made comparable once for all the model's threads.
+    std::vector<ForeshadowingComparable> texts;
+    if (!unresolvedThreads.isEmpty() || !resolvedThreads.isEmpty()) {
+        texts.reserve(size_t(entries.size()));
+        for (const ForeshadowingEntry &entry : entries) texts.emplace_back(foreshadowingEntryText(entry));
+    }
     for (const QString &thread : unresolvedThreads) {
         const QString text = TextRules::trim(thread);
-        if (text.isEmpty() || foreshadowingBestMatch(entries, text)) continue;
+        if (text.isEmpty() || foreshadowingBestMatch(entries, texts, text)) continue;
         items << ForeshadowingAuditItem{ForeshadowingAuditKind::modelUnresolvedMissing, {}, 0, {}, text};
     }
     for (const QString &thread : resolvedThreads) {
         const QString text = TextRules::trim(thread);
         if (text.isEmpty()) continue;
-        const ForeshadowingEntry *match = foreshadowingBestMatch(entries, text);
+        const ForeshadowingEntry *match = foreshadowingBestMatch(entries, texts, text);
         if (match && match->status == ForeshadowingStatus::planted) {
             items << ForeshadowingAuditItem{ForeshadowingAuditKind::modelResolvedButPlanted, match->title, 0, {}, text};
         }

@@ -1,0 +1,102 @@
+#include "data/database/workspace_restore_recovery.h"
+
+#include "app/diagnostics/app_diagnostics.h"
+#include "data/database/app_database.h"
+#include "shared/data/file_system_exception.h"
+#include "shared/data/json_support.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace inkvale {
+
+namespace {
+
+const QString recoverySource = QStringLiteral("database");
+
+void recoveryRename(const QString &from, const QString &to) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        throw FileSystemException(QStringLiteral("rename"), from, errno);
+    }
+}
+
+} // namespace
+
+void removeTreeWithoutFollowingLinks(const QString &path) {
+    std::error_code error;
+    // remove_all removes a link itself, never what it points at.
+    std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
+    if (error) throw FileSystemException(QStringLiteral("remove"), path, error.value());
+}
+
+void swapInRestoredWorkspace(const QString &supportFolder, const QString &stagingName) {
+    const QDir support(supportFolder);
+    const QString workspace = support.filePath(QStringLiteral("plumet_workspace"));
+    const QString staging = support.filePath(stagingName);
+    QString replaced;
+    if (QFileInfo::exists(workspace) || QFileInfo(workspace).isSymLink()) {
+        replaced = support.filePath(worksRestoreReplacedPrefix + QString::number(QDateTime::currentMSecsSinceEpoch() * 1000));
+        recoveryRename(workspace, replaced);
+    }
+    recoveryRename(staging, workspace);
+    if (!replaced.isEmpty()) removeTreeWithoutFollowingLinks(replaced);
+}
+
+namespace {
+
+// Swaps in the staging folder the committed row names; removes every other staging folder and
+// what an earlier swap left behind.
+void recoverStagingFolders(const QString &supportFolder, const QString &committed) {
+    const QDir support(supportFolder);
+    const QDir::Filters filters = QDir::AllEntries | QDir::System | QDir::Hidden;
+    const QStringList stagingPattern(worksRestoreStagingPrefix + QLatin1Char('*'));
+    for (const QString &name : support.entryList(stagingPattern, filters)) {
+        if (!committed.isEmpty() && name == committed) {
+            swapInRestoredWorkspace(supportFolder, name);
+            AppDiagnostics::log(QStringLiteral("[restore] finished the interrupted restore ") + name);
+        } else {
+            removeTreeWithoutFollowingLinks(support.filePath(name));
+        }
+    }
+    const QStringList replacedPattern(worksRestoreReplacedPrefix + QLatin1Char('*'));
+    for (const QString &name : support.entryList(replacedPattern, filters)) {
+        removeTreeWithoutFollowingLinks(support.filePath(name));
+    }
+}
+
+} // namespace
+
+QCoro::Task<> completeInterruptedWorksRestore(AppDatabase &database, QString supportFolder) {
+    try {
+        SqlArgs key;
+        key << SqlValue(worksRestoreCommittedKey);
+        const QString selectSql = QStringLiteral("SELECT value_json FROM app_settings_entries WHERE key = ?");
+        // Tasks awaited inside a try block are named: this compiler destroys a temporary
+        // awaited there twice.
+        QCoro::Task<SqlRows> reading = database.select(selectSql, key);
+        const SqlRows rows = co_await std::move(reading);
+        QString committed;
+        if (!rows.isEmpty()) {
+            const std::optional<Json> value = json::tryParse(rows.first().value(0).text());
+            if (value && value->is_string()) committed = json::toQString(value->get<std::string>());
+        }
+        recoverStagingFolders(supportFolder, committed);
+        if (!rows.isEmpty()) {
+            TableUpdates updates;
+            updates.insert(TableUpdate::deleted(QStringLiteral("app_settings_entries")));
+            const QString deleteSql = QStringLiteral("DELETE FROM app_settings_entries WHERE key = ?");
+            QCoro::Task<qint64> removing = database.execute(deleteSql, key, updates);
+            co_await std::move(removing);
+        }
+    } catch (...) {
+        AppDiagnostics::logError(std::current_exception(), std::nullopt, recoverySource);
+    }
+}
+
+} // namespace inkvale

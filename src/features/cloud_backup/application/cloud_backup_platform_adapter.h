@@ -1,0 +1,78 @@
+#pragma once
+
+#include "features/cloud_backup/domain/cloud_backup_network_access.h"
+
+#include <QList>
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QNetworkInformation;
+
+namespace inkvale {
+
+// Whether the application is in the foreground and what network it has, for the backup
+// engine; `changed` fires on every change of either.
+class CloudBackupPlatformAdapter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool isForeground() const = 0;
+    virtual CloudBackupNetworkAccess networkAccess() const = 0;
+    virtual QCoro::Task<> dispose() = 0;
+
+signals:
+    void changed();
+};
+
+// The application's lifecycle states as the engine names them.
+enum class CloudBackupLifecycleState { resumed, inactive, hidden, paused, detached };
+
+// The kinds of an active network connection.
+enum class CloudBackupTransport { mobile, wifi, ethernet, bluetooth, vpn, none, other };
+
+// The adapter over Qt: the application state (active is "resumed"; losing focus already
+// counts as the background) and the network from QNetworkInformation, or, with no backend
+// or an unknown medium while online, from the running network interfaces.
+class LoomCloudBackupPlatformAdapter final : public CloudBackupPlatformAdapter {
+    Q_OBJECT
+public:
+    // The active transports, asked once per refresh; the default reads the platform.
+    using TransportSource = std::function<std::optional<QList<CloudBackupTransport>>()>;
+
+    explicit LoomCloudBackupPlatformAdapter(TransportSource source = {}, QObject *parent = nullptr);
+    ~LoomCloudBackupPlatformAdapter() override;
+
+    bool isForeground() const override { return _foreground; }
+    CloudBackupNetworkAccess networkAccess() const override { return _network; }
+    QCoro::Task<> dispose() override;
+
+    void didChangeAppLifecycleState(CloudBackupLifecycleState state);
+    void updateNetworkAccess(CloudBackupNetworkAccess access);
+    // Asks the source again and classifies its answer; `unknown` when it has none.
+    void refreshNetwork();
+
+    // First match wins: mobile → metered (beside Wi-Fi too), Wi-Fi or Ethernet → unmetered,
+    // exactly [none] → offline, anything else → unknown.
+    static CloudBackupNetworkAccess classify(const QList<CloudBackupTransport> &transports);
+    static std::optional<CloudBackupLifecycleState> lifecycleStateOf(Qt::ApplicationState state);
+    // The transports the platform reports: Qt's reachability and medium, and the running
+    // non-loopback interfaces where Qt knows no medium.
+    static QList<CloudBackupTransport> platformTransports();
+
+private:
+    void _applyTransports(const std::optional<QList<CloudBackupTransport>> &transports);
+
+    TransportSource _source;
+    bool _foreground = true;
+    CloudBackupNetworkAccess _network = CloudBackupNetworkAccess::unknown;
+    std::optional<QList<CloudBackupTransport>> _lastTransports;
+    bool _disposed = false;
+    QList<QMetaObject::Connection> _connections;
+};
+
+} // namespace inkvale

@@ -1,0 +1,326 @@
+#include "features/settings/data/works_backup_archive.h"
+
+#include "data/database/app_schema.h"
+#include "shared/data/path_segment.h"
+#include "shared/domain/ledger_timestamp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTimeZone>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+#include <unistd.h>
+
+#include <limits>
+
+namespace inkvale {
+
+namespace {
+
+constexpr qint64 archiveChunk = 256 * 1024;
+const QString manifestEntry = QStringLiteral("manifest.json");
+const QString filesPrefix = QStringLiteral("files/");
+
+// The columns of a table whose text values become one path segment each.
+const QHash<QString, QStringList> &archivePathColumns() {
+    static const QHash<QString, QStringList> columns = {
+        {QStringLiteral("story_works"), {QStringLiteral("id")}},
+        {QStringLiteral("story_work_covers"), {QStringLiteral("work_id"), QStringLiteral("cover_id")}},
+        {QStringLiteral("story_chapters"), {QStringLiteral("id"), QStringLiteral("work_id")}},
+        {QStringLiteral("story_content_snapshots"), {QStringLiteral("id"), QStringLiteral("work_id"), QStringLiteral("chapter_id")}},
+        {QStringLiteral("story_blocks"), {QStringLiteral("id"), QStringLiteral("work_id")}},
+    };
+    return columns;
+}
+
+// One entry, inflated whole, refused past the caps.
+QByteArray archiveReadEntry(QuaZip &zip, qint64 entryCap, qint64 &total, qint64 totalCap) {
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly)) throw WorksBackupException::unreadable(zip.getCurrentFileName());
+    QByteArray bytes;
+    QByteArray chunk(archiveChunk, Qt::Uninitialized);
+    while (true) {
+        const qint64 read = entry.read(chunk.data(), chunk.size());
+        if (read < 0) throw WorksBackupException::unreadable(zip.getCurrentFileName());
+        if (read == 0) break;
+        total += read;
+        if (bytes.size() + read > entryCap || total > totalCap) throw WorksBackupException::tooLarge();
+        bytes.append(chunk.constData(), read);
+    }
+    entry.close();
+    if (entry.getZipError() != UNZ_OK) throw WorksBackupException::unreadable(zip.getCurrentFileName());
+    return bytes;
+}
+
+void archiveAddEntry(QuaZip &zip, const QString &name, const std::function<void(QuaZipFile &)> &writeBody) {
+    QuaZipNewInfo info(name);
+    info.dateTime = QDateTime::currentDateTime();
+    // A regular file, rw-r--r--.
+    info.externalAttr = quint32(0100644) << 16;
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION)) {
+        throw WorksBackupException(QStringLiteral("backup_write_failed"), QStringLiteral("cannot add ") + name);
+    }
+    writeBody(entry);
+    entry.close();
+    if (entry.getZipError() != ZIP_OK) {
+        throw WorksBackupException(QStringLiteral("backup_write_failed"), QStringLiteral("cannot write ") + name);
+    }
+}
+
+void archiveWriteBytes(QuaZipFile &entry, const QByteArray &bytes) {
+    if (entry.write(bytes) != bytes.size()) {
+        throw WorksBackupException(QStringLiteral("backup_write_failed"), entry.errorString());
+    }
+}
+
+// The checked path below the workspace folder of a "files/" entry, or nothing when the entry
+// is no workspace file; a name that is neither is refused.
+std::optional<QString> archiveWorkspaceTarget(const QString &name) {
+    const QStringList segments = name.mid(filesPrefix.size()).split(QLatin1Char('/'));
+    if (segments.size() < 2 || segments.first() != worksWorkspaceFolderName) throw WorksBackupException::unsafeEntry(name);
+    for (const QString &segment : segments) {
+        if (!isValidPathSegment(segment)) throw WorksBackupException::unsafeEntry(name);
+    }
+    return segments.mid(1).join(QLatin1Char('/'));
+}
+
+} // namespace
+
+const QStringList &worksBackupTables() {
+    static const QStringList tables = {
+        QStringLiteral("story_works"),           QStringLiteral("story_work_covers"),      QStringLiteral("story_chapters"),
+        QStringLiteral("story_chapter_cards"),   QStringLiteral("story_blocks"),           QStringLiteral("story_graphs"),
+        QStringLiteral("story_graph_nodes"),     QStringLiteral("story_graph_edges"),      QStringLiteral("story_projections"),
+        QStringLiteral("story_suggestions"),     QStringLiteral("story_content_snapshots"), QStringLiteral("ai_analysis_runs"),
+        QStringLiteral("ai_analysis_run_items"), QStringLiteral("story_published_works"),  QStringLiteral("story_published_revisions"),
+        QStringLiteral("story_published_units"), QStringLiteral("story_published_assets"),
+    };
+    return tables;
+}
+
+WorksBackupException WorksBackupException::unreadable(const QString &detail) {
+    return {QStringLiteral("backup_archive_unreadable"), QStringLiteral("The backup file cannot be read as a ZIP archive: ") + detail};
+}
+
+WorksBackupException WorksBackupException::tooLarge() {
+    return {QStringLiteral("backup_too_large"), QStringLiteral("The backup file holds more than it may.")};
+}
+
+WorksBackupException WorksBackupException::unsafeEntry(const QString &name) {
+    return {QStringLiteral("backup_entry_unsafe"), QStringLiteral("The backup file holds an entry outside the works: ") + name};
+}
+
+WorksBackupException WorksBackupException::tableInvalid(const QString &table) {
+    return {QStringLiteral("backup_table_invalid"), QStringLiteral("Backup table payload is invalid: ") + table};
+}
+
+WorksBackupException WorksBackupException::typeError(const QString &key) {
+    return {QStringLiteral("json_type_error"), QStringLiteral("The backup manifest's \"%1\" has the wrong type.").arg(key)};
+}
+
+QString WorksBackupArchive::fileNameFor(const QDateTime &localTime) {
+    return QStringLiteral("inkvale-works-backup-") + QString::number(localTime.date().year()) +
+           localTime.toString(QStringLiteral("MMdd-HHmmss")) + QStringLiteral(".ivbackup");
+}
+
+QString WorksBackupArchive::manifestTime(const QDateTime &localTime) {
+    return localTime.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+std::optional<QDateTime> WorksBackupArchive::parseManifestTime(const QString &text) {
+    bool zoned = false;
+    const std::optional<QDateTime> instant = parseLedgerTimestamp(text, &zoned);
+    if (!instant || !instant->isValid()) return std::nullopt;
+    if (zoned) return instant->toLocalTime();
+    // Without a zone the time is this computer's local time.
+    return QDateTime(instant->date(), instant->time(), Qt::LocalTime);
+}
+
+int WorksBackupArchive::write(const QString &target, const WorksBackupSource &source) {
+    QuaZip zip(target);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdCreate)) {
+        throw WorksBackupException(QStringLiteral("backup_write_failed"), QFile(target).exists() ? QStringLiteral("the file exists")
+                                                                                                : QStringLiteral("cannot create the file"));
+    }
+    const Json noRows = Json::array();
+    const auto rowsOf = [&source, &noRows](const QString &table) -> const Json & {
+        const auto found = source.tables.constFind(table);
+        return found == source.tables.constEnd() ? noRows : *found;
+    };
+    Json manifest = Json::object();
+    manifest["kind"] = "works_backup";
+    manifest["formatVersion"] = 1;
+    manifest["createdAt"] = json::toStd(manifestTime(source.createdAt));
+    manifest["appVersion"] = json::toStd(source.appVersion);
+    manifest["schemaVersion"] = AppSchema::version;
+    manifest["workCount"] = rowsOf(QStringLiteral("story_works")).size();
+    manifest["fileCount"] = source.files.size();
+    Json tables = Json::array();
+    for (const QString &table : worksBackupTables()) tables.push_back(json::toStd(table));
+    manifest["tables"] = std::move(tables);
+    archiveAddEntry(zip, manifestEntry, [&manifest](QuaZipFile &entry) { archiveWriteBytes(entry, QByteArray::fromStdString(manifest.dump())); });
+    for (const QString &table : worksBackupTables()) {
+        archiveAddEntry(zip, QStringLiteral("data/") + table + QStringLiteral(".json"), [&](QuaZipFile &entry) {
+            archiveWriteBytes(entry, QByteArray::fromStdString(rowsOf(table).dump(-1, ' ', false, Json::error_handler_t::replace)));
+        });
+    }
+    const QDir support(source.supportFolder);
+    for (const QString &path : source.files) {
+        const QString relative = support.relativeFilePath(path);
+        archiveAddEntry(zip, filesPrefix + relative, [&path](QuaZipFile &entry) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw WorksBackupException(QStringLiteral("backup_write_failed"), file.errorString() + QStringLiteral(": ") + path);
+            }
+            QByteArray chunk(archiveChunk, Qt::Uninitialized);
+            while (true) {
+                const qint64 read = file.read(chunk.data(), chunk.size());
+                if (read < 0) throw WorksBackupException(QStringLiteral("backup_write_failed"), file.errorString());
+                if (read == 0) break;
+                if (entry.write(chunk.constData(), read) != read) {
+                    throw WorksBackupException(QStringLiteral("backup_write_failed"), entry.errorString());
+                }
+            }
+        });
+    }
+    zip.close();
+    if (zip.getZipError() != ZIP_OK) throw WorksBackupException(QStringLiteral("backup_write_failed"), QStringLiteral("cannot finish the archive"));
+    return int(source.files.size());
+}
+
+void WorksBackupArchive::validateManifest(const Json &manifest) {
+    const QString unsupported = QStringLiteral("Backup package is not a supported works backup.");
+    const auto kind = manifest.find("kind");
+    if (kind == manifest.end() || !kind->is_string() || kind->get<std::string>() != "works_backup") {
+        throw WorksBackupException(QStringLiteral("backup_unsupported"), unsupported);
+    }
+    const auto version = manifest.find("formatVersion");
+    if (version == manifest.end()) throw WorksBackupException(QStringLiteral("backup_unsupported"), unsupported);
+    if (!version->is_number()) throw WorksBackupException::typeError(QStringLiteral("formatVersion"));
+    const double value = version->get<double>();
+    if (!(value >= 1 && value < 2)) throw WorksBackupException(QStringLiteral("backup_unsupported"), unsupported);
+}
+
+void WorksBackupArchive::validateRows(const QString &table, const QList<Json> &rows) {
+    const TableSpec &spec = AppSchema::table(table);
+    const QStringList pathColumns = archivePathColumns().value(table);
+    for (const Json &row : rows) {
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            const ColumnSpec *column = spec.column(QString::fromStdString(it.key()));
+            // Names that are no column of the table are dropped, as the format says.
+            if (!column) continue;
+            const Json &value = it.value();
+            bool valid = value.is_null() || value.is_string() || value.is_number_integer();
+            if (value.is_number_unsigned()) valid = value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max());
+            if (value.is_number_float()) valid = column->type != SqlColumnType::integer;
+            if (valid && value.is_string() && pathColumns.contains(column->name)) {
+                valid = isValidPathSegment(QString::fromStdString(value.get<std::string>()));
+            }
+            if (!valid) throw WorksBackupException::tableInvalid(table);
+        }
+    }
+}
+
+WorksBackupContents WorksBackupArchive::read(const QString &path, const QStringList &tables, const WorksBackupLimits &limits) {
+    QuaZip zip(path);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdUnzip)) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
+    if (zip.getEntriesCount() > limits.maxEntries) throw WorksBackupException::tooLarge();
+    WorksBackupContents contents;
+    std::optional<QByteArray> manifestBytes;
+    QHash<QString, QByteArray> payloads;
+    QSet<QString> seen;
+    qint64 total = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info)) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
+        const QString name = info.name;
+        if (name.endsWith(QLatin1Char('/')) || info.isSymbolicLink()) continue;
+        if (name == manifestEntry) {
+            manifestBytes = archiveReadEntry(zip, limits.maxDataEntryBytes, total, limits.maxTotalBytes);
+        } else if (name.startsWith(QStringLiteral("data/")) && name.endsWith(QStringLiteral(".json"))) {
+            const QString table = name.mid(5, name.size() - 10);
+            if (tables.contains(table)) payloads.insert(table, archiveReadEntry(zip, limits.maxDataEntryBytes, total, limits.maxTotalBytes));
+        } else if (name.startsWith(filesPrefix)) {
+            const std::optional<QString> target = archiveWorkspaceTarget(name);
+            if (seen.contains(name)) throw WorksBackupException::unsafeEntry(name);
+            seen.insert(name);
+            contents.fileEntries << name;
+            contents.fileTargets << *target;
+        }
+    }
+    if (zip.getZipError() != UNZ_OK) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
+    zip.close();
+    if (!manifestBytes) {
+        throw WorksBackupException(QStringLiteral("backup_manifest_missing"), QStringLiteral("Backup package is missing manifest.json."));
+    }
+    contents.manifest = json::parseBytes(*manifestBytes);
+    if (!contents.manifest.is_object()) {
+        throw WorksBackupException(QStringLiteral("backup_manifest_invalid"), QStringLiteral("Backup manifest has an invalid structure."));
+    }
+    validateManifest(contents.manifest);
+    for (const QString &table : tables) {
+        QList<Json> rows;
+        if (payloads.contains(table)) {
+            const Json payload = json::parseBytes(payloads.value(table));
+            if (!payload.is_array()) throw WorksBackupException::tableInvalid(table);
+            for (const Json &element : payload) {
+                if (element.is_object()) rows << element;
+            }
+        }
+        contents.rows.insert(table, std::move(rows));
+    }
+    return contents;
+}
+
+void WorksBackupArchive::unpackFiles(const QString &path, const WorksBackupContents &contents, const QString &folder,
+                                     const WorksBackupLimits &limits) {
+    QHash<QString, QString> targets;
+    for (qsizetype i = 0; i < contents.fileEntries.size(); ++i) targets.insert(contents.fileEntries.at(i), contents.fileTargets.at(i));
+    if (!QDir().mkpath(folder)) throw WorksBackupException(QStringLiteral("backup_write_failed"), QStringLiteral("cannot create ") + folder);
+    QuaZip zip(path);
+    zip.setUtf8Enabled(true);
+    if (!zip.open(QuaZip::mdUnzip)) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
+    qint64 total = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        const auto target = targets.constFind(name);
+        if (target == targets.constEnd()) continue;
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info) || info.isSymbolicLink()) continue;
+        const QString file = folder + QLatin1Char('/') + *target;
+        if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+            throw WorksBackupException(QStringLiteral("backup_write_failed"), QStringLiteral("cannot create the folder of ") + file);
+        }
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly)) throw WorksBackupException::unreadable(name);
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            throw WorksBackupException(QStringLiteral("backup_write_failed"), out.errorString() + QStringLiteral(": ") + file);
+        }
+        QByteArray chunk(archiveChunk, Qt::Uninitialized);
+        while (true) {
+            const qint64 read = entry.read(chunk.data(), chunk.size());
+            if (read < 0) throw WorksBackupException::unreadable(name);
+            if (read == 0) break;
+            total += read;
+            if (total > limits.maxTotalBytes) throw WorksBackupException::tooLarge();
+            if (out.write(chunk.constData(), read) != read) throw WorksBackupException(QStringLiteral("backup_write_failed"), out.errorString());
+        }
+        entry.close();
+        if (entry.getZipError() != UNZ_OK) throw WorksBackupException::unreadable(name);
+        if (!out.flush() || ::fsync(out.handle()) != 0) throw WorksBackupException(QStringLiteral("backup_write_failed"), out.errorString());
+        out.close();
+    }
+    if (zip.getZipError() != UNZ_OK) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
+}
+
+} // namespace inkvale

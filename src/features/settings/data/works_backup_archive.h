@@ -1,0 +1,94 @@
+#pragma once
+
+#include "shared/data/json_support.h"
+#include "shared/domain/app_exception.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace inkvale {
+
+// The 17 tables that hold works, in export (and insert) order.
+const QStringList &worksBackupTables();
+// The folder of the works inside the application-support folder.
+inline const QString worksWorkspaceFolderName = QStringLiteral("plumet_workspace");
+
+// How much an archive may hold before it is refused ("backup_too_large"), counted as the
+// entries inflate.
+struct WorksBackupLimits {
+    qint64 maxEntries = 100'000;
+    qint64 maxDataEntryBytes = qint64(256) * 1024 * 1024;
+    qint64 maxTotalBytes = qint64(4) * 1024 * 1024 * 1024;
+};
+
+// A refused or damaged archive. Codes: "backup_archive_unreadable" (not a ZIP, damaged),
+// "backup_manifest_missing", "backup_manifest_invalid", "backup_unsupported",
+// "backup_table_invalid", "backup_entry_unsafe", "backup_too_large", "json_type_error",
+// "backup_write_failed"; the messages are the archive format's own texts.
+class WorksBackupException : public AppException {
+public:
+    WorksBackupException(QString code, QString message) : AppException(std::move(code), std::move(message)) {}
+    static WorksBackupException unreadable(const QString &detail);
+    static WorksBackupException tooLarge();
+    static WorksBackupException unsafeEntry(const QString &name);
+    static WorksBackupException tableInvalid(const QString &table);
+    static WorksBackupException typeError(const QString &key);
+};
+
+// What the writer puts in an archive.
+struct WorksBackupSource {
+    QString appVersion;
+    QDateTime createdAt;
+    // Per table of worksBackupTables(): the rows, each an object of column name to value in
+    // the database's column order.
+    QHash<QString, Json> tables;
+    // The application-support folder and the workspace files below it (absolute paths).
+    QString supportFolder;
+    QStringList files;
+};
+
+// The archive as read. Only "files/plumet_workspace/…" entries are taken; every such name was
+// checked to be a plain relative path of valid segments.
+struct WorksBackupContents {
+    Json manifest;
+    // Rows (objects) of each table read; a table without its entry has none.
+    QHash<QString, QList<Json>> rows;
+    // Entry names of the workspace files, in archive order, and their paths below the
+    // workspace folder ("works/w1/chapters/c1.md").
+    QStringList fileEntries;
+    QStringList fileTargets;
+};
+
+class WorksBackupArchive {
+public:
+    // "inkvale-works-backup-<yyyyMMdd-HHmmss>.ivbackup".
+    static QString fileNameFor(const QDateTime &localTime);
+    // "yyyy-MM-ddTHH:mm:ss.zzz", local, without an offset.
+    static QString manifestTime(const QDateTime &localTime);
+    // The manifest's "createdAt": 1 to 6 fraction digits; "Z" or an offset, else local time.
+    static std::optional<QDateTime> parseManifestTime(const QString &text);
+
+    // Writes the archive to `target` (which must not exist yet), entry by entry: the manifest,
+    // the 17 tables, then the files read in chunks. Returns the number of files stored.
+    static int write(const QString &target, const WorksBackupSource &source);
+
+    // Reads the manifest, checks it and every entry name; reads the payloads of `tables` (all
+    // 17 when empty is not wanted: pass worksBackupTables()).
+    static WorksBackupContents read(const QString &path, const QStringList &tables, const WorksBackupLimits &limits);
+    // Inflates the workspace files of the contents below `folder`, counting against the limits.
+    static void unpackFiles(const QString &path, const WorksBackupContents &contents, const QString &folder,
+                            const WorksBackupLimits &limits);
+
+    // The checks every restore makes of a manifest (kind and format version).
+    static void validateManifest(const Json &manifest);
+    // The rows of a table as they may be inserted: scalar values only, the ids that become
+    // path segments valid. Fails with "Backup table payload is invalid: <table>".
+    static void validateRows(const QString &table, const QList<Json> &rows);
+};
+
+} // namespace inkvale

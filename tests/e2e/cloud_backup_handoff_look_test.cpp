@@ -1,0 +1,105 @@
+// The top bar's hand-off in the running program, signed in against the fake back end: the
+// work is backed up on the engine (prepare, the missing objects, the commit) and the dialog
+// shows the verified backup; a second try finds nothing new to send.
+#include "e2e_demo_session.h"
+#include "context_story_fixture.h"
+#include "e2e_window_driver.h"
+#include "fake_back_end.h"
+#include "main_loom_window.h"
+
+#include "app/app_loom.h"
+#include "app/startup/app_engine.h"
+#include "features/user/application/user_session_controller.h"
+#include "test_support.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace inkvale;
+
+namespace cloud_backup_handoff_look_test {
+
+struct Look {
+    const char *preset;
+    bool chinese;
+};
+
+class CloudBackupHandoffLookTest : public ::testing::TestWithParam<Look> {};
+
+int requestsEndingWith(test::FakeBackEnd &backEnd, const QString &method, const QString &ending) {
+    int count = 0;
+    for (const test::FakeRequest &request : backEnd.requests()) {
+        if (request.method == method && request.apiPath.startsWith(QStringLiteral("/inkvale/cloud-backups")) &&
+            request.apiPath.endsWith(ending)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST_P(CloudBackupHandoffLookTest, TheTopBarBacksTheWorkUpAndShowsTheVerifiedBackup) {
+    const Look look = GetParam();
+    const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
+    const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
+    test::ContextStory story;
+    test::FakeBackEnd backEnd;
+    const QString work = story.newWork(t("Lantern Harbour", "雾港夜航"));
+    story.addChapter(work, t("The Letter", "旧信"), t("She opened the letter by the lamp.", "她在灯下拆开了那封旧信。"));
+    story.addChapter(work, t("The Harbour", "港口"), t("The ferry left at dawn.", "渡船在黎明时离港。"));
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    demo.applyLook(look.preset, look.chinese);
+
+    const auto handOff = [&]() -> QLabel * {
+        QWidget *sync = e2e::waitEnabled(window, QStringLiteral("desktop-top-sync"));
+        EXPECT_TRUE(sync) << "the top bar offers no hand-off";
+        if (!sync) return nullptr;
+        e2e::click(sync);
+        auto *status = qobject_cast<QLabel *>(e2e::waitObject(window, QStringLiteral("desktop-writing-handoff-status")));
+        EXPECT_TRUE(status);
+        if (!status) return nullptr;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                return status->text() == t("Cloud backup verified. QR handoff is not yet available.",
+                                           "作品已同步至云端。扫码接力服务尚未启用。");
+            },
+            30000))
+            << status->text().toStdString();
+        return status;
+    };
+    ASSERT_TRUE(handOff());
+    // The work's own title, never the tab's placeholder.
+    auto *workLabel = qobject_cast<QLabel *>(e2e::waitObject(window, QStringLiteral("desktop-writing-handoff-work")));
+    ASSERT_TRUE(workLabel);
+    EXPECT_EQ(workLabel->text(), t("Lantern Harbour", "雾港夜航"));
+    e2e::windowPicture(*window, QStringLiteral("cloud-handoff-") + tag + QStringLiteral("-verified"));
+    EXPECT_EQ(requestsEndingWith(backEnd, QStringLiteral("POST"), QStringLiteral("/prepare")), 1);
+    const int objects = requestsEndingWith(backEnd, QStringLiteral("PUT"), QString());
+    EXPECT_GE(objects, 3) << "the manifest, the work and its chapters";
+    EXPECT_EQ(requestsEndingWith(backEnd, QStringLiteral("POST"), QStringLiteral("/commit")), 1);
+    const QString account = window->engine()->rootView()->runtime()->services().get<UserSessionController>()->state().identity->id;
+    EXPECT_EQ(backEnd.cloudBackup().account(account).works.value(work).revisionToken, QStringLiteral("r-1"));
+
+    // Closed and asked again: the copy is verified, nothing travels.
+    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-writing-handoff-close")));
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QWidget *dialog : window->findChildren<QWidget *>(QStringLiteral("desktop-writing-handoff"))) {
+            if (dialog->isVisible()) return false;
+        }
+        return true;
+    }));
+    ASSERT_TRUE(handOff());
+    EXPECT_EQ(requestsEndingWith(backEnd, QStringLiteral("PUT"), QString()), objects);
+    EXPECT_EQ(requestsEndingWith(backEnd, QStringLiteral("POST"), QStringLiteral("/commit")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, CloudBackupHandoffLookTest,
+                         ::testing::Values(Look{"warm_paper", false}, Look{"night_voyage", true},
+                                           Look{"warm_paper", true}, Look{"night_voyage", false}),
+                         [](const ::testing::TestParamInfo<Look> &info) {
+                             return std::string(info.param.preset) + (info.param.chinese ? "_zh" : "_en");
+                         });
+
+} // namespace cloud_backup_handoff_look_test
