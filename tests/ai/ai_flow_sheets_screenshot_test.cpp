@@ -99,9 +99,6 @@ protected:
     }
     ~RhythmFlowSheetsScreenshot() override { AiPromptConfigStore::installBackendUrlResolver({}); }
 
-    AiAccessTokenReader reader() {
-        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
-    }
 
     FlowShots shots{GetParam()};
     QWidget *context = shots.context;

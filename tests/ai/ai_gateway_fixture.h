@@ -26,12 +26,16 @@ protected:
         token = backEnd.accounts().issueTokens(userId).jwt;
     }
 
+    // Hands out the account's current token.
+    AiAccessTokenReader reader() {
+        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
+    }
+
     std::unique_ptr<BackendAiService> service(BackendAiServiceOptions options = {},
                                               std::optional<QString> baseUrl = std::nullopt) {
-        return std::make_unique<BackendAiService>(
-            baseUrl.value_or(backEnd.baseUrl()),
-            [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); },
-            [this](const AiBillingResult &result) { billings.append(result); }, std::move(options));
+        return std::make_unique<BackendAiService>(baseUrl.value_or(backEnd.baseUrl()), reader(),
+                                                  [this](const AiBillingResult &result) { billings.append(result); },
+                                                  std::move(options));
     }
 
     // A renewal that hands out a fresh token of the same account.

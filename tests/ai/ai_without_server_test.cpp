@@ -32,9 +32,6 @@ protected:
     }
     ~AiWithoutServerTest() override { AppLanguage::setOverride(std::nullopt); }
 
-    AiAccessTokenReader reader() {
-        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
-    }
     QString snack() const {
         auto *label = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
         return label ? label->text() : QString();

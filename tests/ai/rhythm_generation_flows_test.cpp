@@ -1,5 +1,6 @@
 #include "shared_kit_test_support.h"
 #include "ladder_story_fixture.h"
+#include "ai_flow_host.h"
 
 #include "app/platform/platform_profile.h"
 #include "features/ai/data/ai_prompt_config_store.h"
@@ -20,39 +21,14 @@ namespace {
 
 // The three rhythm flows in a host window, against the fake back end and a rhythm tree on a
 // real database file; driven through the widgets' names.
-class RhythmFlowsTest : public LadderStoryTest {
+class RhythmFlowsTest : public LadderStoryTest, protected AiFlowHost {
 protected:
-    RhythmFlowsTest() {
-        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-        AiPromptConfigStore::installBackendUrlResolver([url = backEnd.baseUrl()] { return url; });
-        window.resize(1200, 900);
-        context = new QWidget(&window);
-        window.show();
-    }
-    ~RhythmFlowsTest() override {
-        AiPromptConfigStore::installBackendUrlResolver({});
-        AppLanguage::setOverride(std::nullopt);
-    }
+    RhythmFlowsTest() : AiFlowHost(backEnd.baseUrl()) {}
 
-    AiAccessTokenReader reader() {
-        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
-    }
-    template <typename T = QPushButton> T *waitFor(const QString &name) {
-        T *found = nullptr;
-        waitUntil([&] { return (found = window.findChild<T *>(name)) && found->isVisible(); });
-        return found;
-    }
-    QString snack() const {
-        auto *label = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
-        return label ? label->text() : QString();
-    }
     std::shared_ptr<std::optional<bool>> outline(const RhythmTreeOutlineNode &node) {
         return startDetached(showRhythmOutlineGenerationFlow(context, reader(), {}, story.repository, work, node));
     }
 
-    LocaleScope english{QStringLiteral("en")};
-    QWidget window;
-    QWidget *context = nullptr;
     QString work;
 };
 

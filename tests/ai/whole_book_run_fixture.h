@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai_flow_host.h"
 #include "ai_gateway_fixture.h"
 #include "context_story_fixture.h"
 #include "manual_clock.h"
@@ -78,35 +79,14 @@ protected:
 };
 
 // The whole-book flow in a host window on the fixture's book, in English.
-class WholeBookFlowFixture : public WholeBookRunFixture {
+class WholeBookFlowFixture : public WholeBookRunFixture, protected AiFlowHost {
 protected:
-    WholeBookFlowFixture() {
-        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-        AiPromptConfigStore::installBackendUrlResolver([url = backEnd.baseUrl()] { return url; });
+    WholeBookFlowFixture() : AiFlowHost(backEnd.baseUrl()) {
         workspace = std::make_shared<StoryWorkspaceRepository>(story.database, story.repository);
-        window.resize(1200, 900);
-        context = new QWidget(&window);
-        window.show();
-    }
-    ~WholeBookFlowFixture() override {
-        AiPromptConfigStore::installBackendUrlResolver({});
-        AppLanguage::setOverride(std::nullopt);
     }
 
-    AiAccessTokenReader reader() {
-        return [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(token); };
-    }
     std::shared_ptr<bool> open() {
         return startDetached(showWholeBookAnalysisFlow(reader(), context, workspace, work));
-    }
-    template <typename T = QPushButton> T *waitFor(const QString &name) {
-        T *found = nullptr;
-        waitUntil([&] { return (found = window.findChild<T *>(name)) && found->isVisible(); });
-        return found;
-    }
-    QString snack() const {
-        auto *label = window.findChild<QLabel *>(QStringLiteral("appSnackBar"));
-        return label ? label->text() : QString();
     }
     QString labelText(const QString &name) const {
         auto *label = window.findChild<QLabel *>(name);
@@ -120,9 +100,6 @@ protected:
     }
 
     std::shared_ptr<StoryWorkspaceRepository> workspace;
-    LocaleScope english{QStringLiteral("en")};
-    QWidget window;
-    QWidget *context = nullptr;
 };
 
 template <typename T> std::shared_ptr<Driven<T>> WholeBookRunFixture::drive(QCoro::Task<T> task) {

@@ -372,6 +372,51 @@ TEST(CloudBackupRemoteRepositoryTest, DownloadsAreCheckedForSizeThenDigestAndThe
               "remote:cloud_backup_descriptor_invalid/null");
 }
 
+// The declared sizes are the server's word: past the caps nothing is downloaded, so no buffer
+// of the declared size is ever asked for.
+TEST(CloudBackupRemoteRepositoryTest, DeclaredSizesPastTheCapsAreRefusedBeforeAnyObjectIsDownloaded) {
+    RemoteRig rig;
+    const QString readPath = remoteBase + QStringLiteral("/w-harbour/read");
+    const QString objectsPath = remoteBase + QStringLiteral("/w-harbour/objects/");
+    const auto object = [](int n, qint64 size) {
+        return PortableBackupObject{QStringLiteral("chapters/c%1.md").arg(n), QString(64, QLatin1Char(char('a' + n))), size,
+                                    QStringLiteral("text/markdown")};
+    };
+    const auto readWith = [&](const QList<PortableBackupObject> &objects, std::optional<qint64> manifestSize = std::nullopt) {
+        const QByteArray manifestBytes = PortableWorkBackupManifest(objects, remoteWork, Json::object()).encode();
+        PortableBackupObject manifest =
+            portableBackupObjectForBytes(manifestBytes, QStringLiteral("manifest.json"), QStringLiteral("application/json"));
+        if (manifestSize) manifest.sizeBytes = *manifestSize;
+        Json declared = Json::array();
+        for (const PortableBackupObject &each : objects) declared.push_back(each.toJson());
+        rig.backEnd.clearScripts();
+        rig.backEnd.clearLog();
+        rig.backEnd.script(QStringLiteral("GET"), readPath,
+                           {Reply::json(200, Json{{"manifest", manifest.toJson()}, {"objects", declared}})});
+        rig.backEnd.script(QStringLiteral("GET"), objectsPath + manifest.sha256,
+                           {Reply::text(200, manifestBytes, "application/octet-stream")});
+        const std::string outcome = rig.outcome([&] { blockingWait(rig.client->readArchive(remoteWork)); });
+        // Downloads asked for, the manifest's included.
+        qsizetype downloads = 0;
+        for (const test::FakeRequest &request : rig.backEnd.requests()) {
+            if (request.apiPath.startsWith(objectsPath)) ++downloads;
+        }
+        return std::make_pair(outcome, downloads);
+    };
+    const qint64 cap = InkvaleCloudBackupRepository::objectMaxBytes;
+    const std::string refused = "remote:cloud_backup_archive_too_large/null";
+    // Only the manifest is fetched: one object past its cap, or all of them past the total.
+    EXPECT_EQ(readWith({object(1, 10), object(2, cap + 1)}), std::make_pair(refused, qsizetype(1)));
+    QList<PortableBackupObject> many;
+    for (int n = 0; n * cap <= InkvaleCloudBackupRepository::archiveMaxBytes; ++n) many << object(n, cap);
+    EXPECT_EQ(readWith(many), std::make_pair(refused, qsizetype(1)));
+    // A manifest declared past the answer cap is not fetched either.
+    EXPECT_EQ(readWith({object(1, 10)}, InkvaleCloudBackupRepository::answerMaxBytes + 1),
+              std::make_pair(refused, qsizetype(0)));
+    // Within the caps the object is asked for too (the server has none).
+    EXPECT_EQ(readWith({object(1, 10)}).second, 2);
+}
+
 TEST(CloudBackupRemoteRepositoryTest, HostileIdsStayOneSegmentOrAreRefused) {
     RemoteRig rig;
     const struct {
@@ -421,6 +466,22 @@ TEST(CloudBackupRemoteRepositoryTest, ARequestEndsWhenNoByteMovesForTheLimitButA
     timer.restart();
     EXPECT_EQ(rig.outcome([&] { blockingWait(rig.client->listWorks()); }), "ok");
     EXPECT_GE(timer.elapsed(), 1200);
+}
+
+// The body of a work's 404 is never read: the client hangs up on a server that keeps
+// sending it, well before the inactivity limit would end the request.
+TEST(CloudBackupRemoteRepositoryTest, ANotFoundThatKeepsSendingIsGivenUpAtOnce) {
+    RemoteRig rig(30'000);
+    Reply endless = Reply::streamed({QByteArray(64 * 1024, 'x'), QByteArray(64 * 1024, 'y')}, 0, "text/plain");
+    endless.status = 404;
+    endless.holdOpenAfterParts = true;
+    const QString path = remoteBase + QStringLiteral("/w-harbour");
+    rig.backEnd.script(QStringLiteral("GET"), path, {endless});
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(rig.outcome([&] { EXPECT_FALSE(blockingWait(rig.client->getWork(remoteWork))); }), "ok");
+    EXPECT_LT(timer.elapsed(), 10'000);
+    EXPECT_TRUE(test::waitUntil([&] { return rig.backEnd.server().hangUps().contains(test::FakeBackEnd::basePath + path); }, 5000));
 }
 
 TEST(CloudBackupRemoteRepositoryTest, TheCellularChoiceIsTheExactTextTrue) {

@@ -127,6 +127,10 @@ TEST_F(CloudBackupStateStoreTest, AnAccountListsOnlyItsOwnRows) {
     const QList<CloudBackupWorkState> listed = blockingWait(store->listForAccount(QStringLiteral("a_b")));
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first().workId, QStringLiteral("w1"));
+    // Account "a_b.c" shares the prefix of account "a_b": its row is skipped, not a failure.
+    blockingWait(store->write(CloudBackupWorkState::initial(QStringLiteral("a_b.c"), QStringLiteral("w4"))));
+    EXPECT_EQ(blockingWait(store->listForAccount(QStringLiteral("a_b"))).size(), 1);
+    ASSERT_EQ(blockingWait(store->listForAccount(QStringLiteral("a_b.c"))).size(), 1);
     putRow(QStringLiteral("cloud_backup.v1.work.a_b.w3"), QStringLiteral("[]"));
     EXPECT_EQ(failureOf([&] { blockingWait(store->listForAccount(QStringLiteral("a_b"))); }), "cloud_backup_state_invalid");
 }

@@ -4,6 +4,7 @@
 #include "features/cloud_backup/data/cloud_backup_local_archive_store.h"
 #include "features/cloud_backup/data/portable_work_backup_repository.h"
 #include "features/cloud_backup/domain/portable_backup_json.h"
+#include "features/cover/domain/cover_legacy_json_adapter.h"
 #include "features/library/application/chapter_editor_repository.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/settings/data/database_app_settings_repository.h"
@@ -264,6 +265,15 @@ TEST(PortableBackupRestoreTest, EveryFailureRollsBackToTheRowsAndFilesBeforeAndK
              }
          }),
          {}, "other:invalid_utf8"},
+        {"a design past its cap",
+         objects([](PortableBackupObjectBytes &list) {
+             for (auto &entry : list) {
+                 if (entry.first == QLatin1String("cover/design.json")) {
+                     entry.second = "{\"pad\":\"" + QByteArray(CoverLegacyJsonAdapter::maxDesignBytes, 'x') + "\"}";
+                 }
+             }
+         }),
+         {}, "other:cover_design_too_large"},
         {"cover not an object", payload([](Json &p) { p["cover"] = 5; }), {}, "format:portable_backup_cover_invalid"},
         {"background without its source", payload([](Json &p) { p["cover"].erase("backgroundSourcePath"); }), {},
          "format:portable_backup_payload_invalid"},

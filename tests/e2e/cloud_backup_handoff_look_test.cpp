@@ -1,6 +1,7 @@
 // The top bar's hand-off in the running program, signed in against the fake back end: the
 // work is backed up on the engine (prepare, the missing objects, the commit) and the dialog
 // shows the verified backup; a second try finds nothing new to send.
+#include "accessible_controls.h"
 #include "e2e_demo_session.h"
 #include "context_story_fixture.h"
 #include "e2e_window_driver.h"
@@ -75,6 +76,10 @@ TEST_P(CloudBackupHandoffLookTest, TheTopBarBacksTheWorkUpAndShowsTheVerifiedBac
     ASSERT_TRUE(workLabel);
     EXPECT_EQ(workLabel->text(), t("Lantern Harbour", "雾港夜航"));
     e2e::windowPicture(*window, QStringLiteral("cloud-handoff-") + tag + QStringLiteral("-verified"));
+    // Its close and retry are named for a screen reader.
+    QWidget *dialog = e2e::waitObject(window, QStringLiteral("desktop-writing-handoff-dialog"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(test::unreachableControls(dialog), QStringList());
     EXPECT_EQ(requestsEndingWith(backEnd, QStringLiteral("POST"), QStringLiteral("/prepare")), 1);
     const int objects = requestsEndingWith(backEnd, QStringLiteral("PUT"), QString());
     EXPECT_GE(objects, 3) << "the manifest, the work and its chapters";

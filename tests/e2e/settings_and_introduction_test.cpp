@@ -85,6 +85,35 @@ TEST(SettingsDialogTest, TheGearOpensTheSettingsWithGroupsAndAWayBack) {
     EXPECT_TRUE(waitObject(dialog, QStringLiteral("app-settings-overview")));
 }
 
+// The workspace group of the dialog holds the five data tiles; clearing all local data closes
+// the dialog and shows the introduction again.
+TEST(SettingsDialogTest, ClearingAllLocalDataLeadsToTheIntroduction) {
+    test::TempDataRoot root;
+    AppPreferences::shared()->setValue(QStringLiteral("locale"), QStringLiteral("en"));
+    AppDelegate delegate;
+    std::unique_ptr<MainLoomWindow> window = e2e::startMainWindow(delegate);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(e2e::waitNamed(window.get(), QStringLiteral("New work")));
+
+    e2e::click(waitObject(window.get(), QStringLiteral("desktop-top-settings")));
+    QWidget *dialog = waitObject(window.get(), QStringLiteral("desktop-utility-dialog-settings"));
+    ASSERT_TRUE(dialog);
+    e2e::click(waitObject(dialog, QStringLiteral("app-settings-group-tile-workspace")));
+    for (const char *name : {"_buildBackupWorksTile", "_buildRestoreWorksTile", "_buildClearCacheTile", "_buildClearDataTile",
+                             "_buildDataBoundaryTile"}) {
+        EXPECT_TRUE(waitObject(dialog, QString::fromLatin1(name))) << name;
+    }
+    e2e::click(waitObject(dialog, QStringLiteral("_buildClearDataTile")));
+    auto *box = waitObject<QCheckBox>(window.get(), QStringLiteral("settings-clear-data-acknowledge"));
+    ASSERT_TRUE(box);
+    box->setChecked(true);
+    e2e::click(waitObject(window.get(), QStringLiteral("settings-clear-data-confirm-button")));
+    EXPECT_TRUE(waitObject(window.get(), QStringLiteral("onboarding-skip")));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return window->findChild<QWidget *>(QStringLiteral("desktop-utility-dialog-settings")) == nullptr; }));
+    EXPECT_FALSE(AppPreferences::shared()->getBool(OnboardingStore::completedKey).value_or(false));
+}
+
 // A newer release on the back end: About us, inside the dialog, checks for it and shows the
 // prompt; Back leads out again.
 TEST(SettingsDialogTest, AboutUsChecksForANewReleaseInsideTheDialog) {

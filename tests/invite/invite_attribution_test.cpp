@@ -170,7 +170,7 @@ TEST_F(FirstLaunchTest, RunsOnceAndLogsNeitherClipboardNorToken) {
     EXPECT_FALSE(settled());
     EXPECT_EQ(clipboard->reads, 0);
     ASSERT_EQ(console.lines().size(), 1);
-    EXPECT_TRUE(console.lines().at(0).startsWith(QStringLiteral("首启归因检查失败："))) << console.lines().at(0).toStdString();
+    EXPECT_TRUE(console.lines().at(0).startsWith(QStringLiteral("First-launch invite check failed: "))) << console.lines().at(0).toStdString();
 
     // The next launch asks again; the refusal is logged with the server's message.
     const auto next = controller(QStringLiteral("P60"));
@@ -178,7 +178,7 @@ TEST_F(FirstLaunchTest, RunsOnceAndLogsNeitherClipboardNorToken) {
     EXPECT_TRUE(settled());
     EXPECT_EQ(results, QList<bool>{false});
     ASSERT_EQ(console.lines().size(), 2);
-    EXPECT_TRUE(console.lines().at(1).startsWith(QStringLiteral("首启归因绑定失败："))) << console.lines().at(1).toStdString();
+    EXPECT_TRUE(console.lines().at(1).startsWith(QStringLiteral("First-launch invite binding failed: "))) << console.lines().at(1).toStdString();
     for (const QString &line : console.lines()) {
         EXPECT_FALSE(line.contains(QStringLiteral("hunter2"))) << line.toStdString();
         EXPECT_FALSE(line.contains(token)) << line.toStdString();
@@ -200,7 +200,7 @@ TEST_F(FirstLaunchTest, AFailingConfirmationLeavesItUnsettled) {
     EXPECT_FALSE(settled());
     EXPECT_TRUE(results.isEmpty());
     ASSERT_EQ(console.lines().size(), 1);
-    EXPECT_EQ(console.lines().at(0), QStringLiteral("首启归因检查失败：no sheet"));
+    EXPECT_EQ(console.lines().at(0), QStringLiteral("First-launch invite check failed: no sheet"));
 }
 
 TEST_F(FirstLaunchTest, StoreFlagsAndFactory) {

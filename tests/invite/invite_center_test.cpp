@@ -9,6 +9,7 @@
 #include "features/invite/presentation/invite_center_page.h"
 #include "features/invite/presentation/invite_relations_page.h"
 #include "features/invite/presentation/invite_reward_sheet.h"
+#include "accessible_controls.h"
 #include "invite_test_support.h"
 #include "l10n/app_localizations.h"
 #include "shared/presentation/shared_feature_page.h"
@@ -42,19 +43,13 @@ Json demoPolicy() {
 
 // The invitation pages in a real router over the fake back end, signed in as "u-me" unless
 // a test says otherwise.
-class InviteCenterTest : public InviteFixture {
+class InviteCenterTest : public InviteRouterFixture {
 protected:
     void SetUp() override {
         InviteFixture::SetUp();
         backEnd.invites().rewardPolicy = demoPolicy();
         backEnd.invites().rewardSummary = {{"credits", {{"earned", 20}}},
                                            {"invitation", {{"effectiveInvitedCount", 2}, {"pendingInvitedCount", 3}}}};
-    }
-    void TearDown() override {
-        _host.reset();
-        _router.reset();
-        ThemeService::instance()->apply(AppAppearanceState::defaults());
-        InviteFixture::TearDown();
     }
 
     void signIn() { session->signIn(tokenFor(QStringLiteral("u-me"))); }
@@ -73,21 +68,12 @@ protected:
                                             [repo, inviteSession](QWidget *, const AppRouterState &state) {
                                                 return new AppRoutePage(state, new InviteRelationsPage(repo, inviteSession));
                                             }};
-        for (const auto &[name, path] :
-             QList<std::pair<QString, QString>>{{QStringLiteral("invite-share"), QStringLiteral("/invite/share")},
-                                                {QStringLiteral("user-login"), QStringLiteral("/login")},
-                                                {QStringLiteral("community-author-profile"), QStringLiteral("/author/:authorId")}}) {
-            config.rootRoutes << AppRouterRoute{name, path, false, [](QWidget *, const AppRouterState &state) {
-                                                    return new AppRoutePage(state, new QLabel(state.uri));
-                                                }};
-        }
         config.services = registry;
-        _host.reset();
-        _router = std::make_unique<AppRouter>(std::move(config));
-        _host = std::make_unique<AppRootBackground>(_router->view());
-        _host->resize(900, 760);
-        _host->show();
-        return *_router;
+        return hostRouter(std::move(config),
+                          {{QStringLiteral("invite-share"), QStringLiteral("/invite/share")},
+                           {QStringLiteral("user-login"), QStringLiteral("/login")},
+                           {QStringLiteral("community-author-profile"), QStringLiteral("/author/:authorId")}},
+                          QSize(900, 760));
     }
 
     InviteCenterPage *center() const { return _host ? _host->findChild<InviteCenterPage *>() : nullptr; }
@@ -147,8 +133,6 @@ protected:
     std::shared_ptr<AppServiceRegistry> registry = std::make_shared<AppServiceRegistry>();
     std::shared_ptr<ScriptedInviteSession> session = std::make_shared<ScriptedInviteSession>();
     std::shared_ptr<PendingPersonalInviteBinder> binder;
-    std::unique_ptr<AppRouter> _router;
-    std::unique_ptr<AppRootBackground> _host;
     LocaleScope english{QStringLiteral("en")};
 };
 
@@ -708,18 +692,6 @@ TEST_F(InviteRelationsTest, FiltersBadgesAndTheEmptyAndSignedOutForms) {
         EXPECT_EQ(InviteRelationsPage::_keeps(QStringLiteral("pending"), item), !c.effective);
         EXPECT_TRUE(InviteRelationsPage::_keeps(QStringLiteral("all"), item));
     }
-    {
-        LocaleScope chinese(QStringLiteral("zh"));
-        InviteRelationItem item;
-        item.status = QStringLiteral("pending");
-        item.inviteeAccountStatus = QStringLiteral("active");
-        item.targetType = QStringLiteral("community");
-        item.createdAt = QDateTime(QDate(2026, 3, 4), QTime(23, 30), QTimeZone(8 * 3600));
-        EXPECT_EQ(InviteRelationsPage::_badgeOf(item).text, QStringLiteral("待结算 · 奖励处理中"));
-        EXPECT_EQ(InviteRelationsPage::_relationDescription(item), QStringLiteral("来自书院邀请\n2026-03-04"));
-        item.targetTitle = QStringLiteral(" 夜航书院 ");
-        EXPECT_EQ(InviteRelationsPage::_relationDescription(item), QStringLiteral("来自书院《夜航书院》\n2026-03-04"));
-    }
     InviteRelationItem item;
     item.targetType = QStringLiteral("community");
     item.targetTitle = QStringLiteral("Night Owls");
@@ -762,6 +734,20 @@ TEST_F(InviteRelationsTest, FiltersBadgesAndTheEmptyAndSignedOutForms) {
     ASSERT_TRUE(waitUntil([this] { return shown(QStringLiteral("invite-relations-sign-in")) != nullptr; }));
     shown<QPushButton>(QStringLiteral("invite-relations-sign-in"))->click();
     EXPECT_EQ(location(), QStringLiteral("/login?from=%2Finvite"));
+
+    // In Chinese (last, as a scope leaves no language behind when it ends).
+    {
+        LocaleScope chinese(QStringLiteral("zh"));
+        InviteRelationItem item;
+        item.status = QStringLiteral("pending");
+        item.inviteeAccountStatus = QStringLiteral("active");
+        item.targetType = QStringLiteral("community");
+        item.createdAt = QDateTime(QDate(2026, 3, 4), QTime(23, 30), QTimeZone(8 * 3600));
+        EXPECT_EQ(InviteRelationsPage::_badgeOf(item).text, QStringLiteral("待结算 · 奖励处理中"));
+        EXPECT_EQ(InviteRelationsPage::_relationDescription(item), QStringLiteral("来自书院邀请\n2026-03-04"));
+        item.targetTitle = QStringLiteral(" 夜航书院 ");
+        EXPECT_EQ(InviteRelationsPage::_relationDescription(item), QStringLiteral("来自书院《夜航书院》\n2026-03-04"));
+    }
 }
 
 // The reward rules sheet.
@@ -804,6 +790,8 @@ TEST_F(InviteRewardSheetTest, TheSheetListsRowsInTheServersOrderWithTheCapAndNot
                                    t.inviteRewardInviteeRow(t.inviteRewardEventFirstPublish(), QStringLiteral("1")),
                                    t.inviteRewardCapRow() + QStringLiteral(" | 100 ") + t.walletCurrencyName()}));
     EXPECT_EQ(content()->findChild<QLabel *>(QStringLiteral("invite-reward-notice"))->text(), t.inviteRewardNotice());
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(unreachableControls(sheet()), QStringList());
     EXPECT_EQ(InviteRewardSheetContent::_eventLabel(QStringLiteral("first_payment")), t.inviteRewardEventFirstPayment());
 }
 
@@ -854,7 +842,7 @@ namespace {
 
 // The pages as an author sees them, warm paper and night voyage, English and Chinese (saved as
 // pictures when INKVALE_SCREENSHOT_DIR is set): the page ground follows the theme.
-TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguage) {
+TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguageAndNameTheirControls) {
     backEnd.invites().disabledCodes << QStringLiteral("MEME22");
     backEnd.invites().settlementStatus = QStringLiteral("pending");
     backEnd.invites().inviters.insert(QStringLiteral("u-me"), QStringLiteral("u-friend-0042"));
@@ -878,6 +866,7 @@ TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguage) {
             ASSERT_TRUE(waitUntil([this] { return centerLoaded() && shown(QStringLiteral("invite-summary-card")); }));
             waitUntil([] { return false; }, 30);
             const QImage center = screenshot(*_host, QStringLiteral("invite-center-") + suffix);
+            EXPECT_EQ(unreachableControls(this->center()), QStringList()) << suffix.toStdString();
             grounds.insert(suffix, center.pixel(20, 1400));
             shown<QPushButton>(QStringLiteral("invite-check-rewards"))->click();
             ASSERT_TRUE(waitUntil([this] { return !this->center()->isRetryingRewards(); }));
@@ -888,6 +877,7 @@ TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguage) {
             ASSERT_TRUE(waitUntil([this] { return settled() && cards() == 3; }));
             waitUntil([] { return false; }, 30);
             screenshot(*_host, QStringLiteral("invite-relations-") + suffix);
+            EXPECT_EQ(unreachableControls(relations()), QStringList()) << suffix.toStdString();
             shown<QPushButton>(QStringLiteral("invite-relations-filter-effective"))->click();
             ASSERT_TRUE(waitUntil([this] { return cards() == 2; }));
         }
@@ -901,6 +891,7 @@ TEST_F(InviteRelationsTest, ThePagesFollowTheThemeAndTheLanguage) {
     ASSERT_TRUE(waitUntil([this] { return ruleTexts().size() == 4; }));
     waitUntil([] { return false; }, 30);
     screenshot(*_host, QStringLiteral("invite-center-signed-out-en"));
+    EXPECT_EQ(unreachableControls(center()), QStringList());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "invite_test_support.h"
+#include "shared_kit_test_support.h"
 
 #include <QUrlQuery>
 
@@ -9,7 +10,10 @@ namespace {
 
 using Reply = LoopbackHttpServer::Reply;
 
-class InviteRepositoryTest : public InviteFixture {};
+class InviteRepositoryTest : public InviteFixture {
+protected:
+    LocaleScope locale{QStringLiteral("en")};
+};
 
 TEST_F(InviteRepositoryTest, StrictDecodingOfAnswers) {
     struct Case {
@@ -122,7 +126,7 @@ TEST_F(InviteRepositoryTest, SetInviterSendsItsBodyAndCarriesTheServerCode) {
 TEST_F(InviteRepositoryTest, ValidateNeverFails) {
     const auto repo = repository();
     const InviteCodeValidationResult empty = blockingWait(repo->validateInviteCode(QStringLiteral("  ")));
-    EXPECT_EQ(empty, (InviteCodeValidationResult{false, QStringLiteral("邀请码不能为空。")}));
+    EXPECT_EQ(empty, (InviteCodeValidationResult{false, QStringLiteral("Enter an invite code.")}));
     EXPECT_TRUE(backEnd.requests().isEmpty());
 
     EXPECT_EQ(blockingWait(repo->validateInviteCode(QStringLiteral(" frnd42 "))), (InviteCodeValidationResult{true, {}}));
@@ -140,7 +144,7 @@ TEST_F(InviteRepositoryTest, ValidateNeverFails) {
         {"refused", Reply::json(200, {{"valid", false}, {"error", "invite_code_disabled"}}), {false, QStringLiteral("invite_code_disabled")}},
         {"error before message", Reply::json(422, {{"message", "Nope"}, {"error", "bad_code"}}), {false, QStringLiteral("bad_code")}},
         {"message alone", Reply::json(422, {{"message", "Nope"}}), {false, QStringLiteral("Nope")}},
-        {"neither", Reply::text(502, "<html/>", "text/html"), {false, QStringLiteral("邀请码校验失败。")}},
+        {"neither", Reply::text(502, "<html/>", "text/html"), {false, QStringLiteral("Couldn't check the invite code.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,6 +284,25 @@ TEST_F(InviteRepositoryTest, HungAnswersTimeOut) {
     EXPECT_TRUE(validation->value->networkFailure);
     EXPECT_EQ(*probe->value, std::nullopt);
     EXPECT_EQ(backEnd.requests().size(), 3) << "no retries";
+}
+
+// The network failures' texts reach the screen as they are, so they follow the language.
+TEST(InviteApiExceptionTest, NetworkFailuresSpeakTheInterfaceLanguage) {
+    const struct {
+        const char *locale;
+        const char *timeout;
+        const char *unavailable;
+    } cases[] = {
+        {"en", "The request timed out. Check your connection and try again.",
+         "No connection to the server. Check your network and try again."},
+        {"zh", "请求超时，请检查网络后重试。", "网络不可用，请检查连接后重试。"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        LocaleScope locale{QString::fromUtf8(c.locale)};
+        EXPECT_EQ(InviteApiException::networkTimeout().message(), QString::fromUtf8(c.timeout));
+        EXPECT_EQ(InviteApiException::networkUnavailable().message(), QString::fromUtf8(c.unavailable));
+    }
 }
 
 // A call still waiting when the application closes leaves its time limit behind; when that

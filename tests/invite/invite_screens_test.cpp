@@ -30,19 +30,13 @@ namespace {
 
 using Reply = LoopbackHttpServer::Reply;
 
-class InviteScreensTest : public InviteFixture {
+class InviteScreensTest : public InviteRouterFixture {
 protected:
     void SetUp() override {
         InviteFixture::SetUp();
         backEnd.invites().communities.append({QStringLiteral("CMTY88"), QStringLiteral("c/7"), QStringLiteral("Night Owls")});
         backEnd.invites().communities.append({QStringLiteral("CMTY99"), QString(), QStringLiteral("Lost Owls")});
         backEnd.invites().codes.insert(QStringLiteral("u-cmty99"), QStringLiteral("CMTY99"));
-    }
-    void TearDown() override {
-        _host.reset();
-        _router.reset();
-        ThemeService::instance()->apply(AppAppearanceState::defaults());
-        InviteFixture::TearDown();
     }
 
     AppRouter &open(const QString &location) {
@@ -55,21 +49,13 @@ protected:
                                                 const QString invite = state.queryParameters.value(QStringLiteral("invite"));
                                                 return new AppRoutePage(state, new InviteEntryPage(repo, inviteSession, invite));
                                             }};
-        for (const auto &[name, path] : QList<std::pair<QString, QString>>{{QStringLiteral("home"), QStringLiteral("/home")},
-                                                                           {QStringLiteral("invite-center"), QStringLiteral("/invite")},
-                                                                           {QStringLiteral("community"), QStringLiteral("/community/:id")},
-                                                                           {QStringLiteral("other"), QStringLiteral("/other")}}) {
-            config.rootRoutes << AppRouterRoute{name, path, false, [](QWidget *, const AppRouterState &state) {
-                                                    return new AppRoutePage(state, new QLabel(state.uri));
-                                                }};
-        }
         config.services = registry;
-        _host.reset();
-        _router = std::make_unique<AppRouter>(std::move(config));
-        _host = std::make_unique<AppRootBackground>(_router->view());
-        _host->resize(900, 640);
-        _host->show();
-        return *_router;
+        return hostRouter(std::move(config),
+                          {{QStringLiteral("home"), QStringLiteral("/home")},
+                           {QStringLiteral("invite-center"), QStringLiteral("/invite")},
+                           {QStringLiteral("community"), QStringLiteral("/community/:id")},
+                           {QStringLiteral("other"), QStringLiteral("/other")}},
+                          QSize(900, 640));
     }
     InviteEntryPage *page() const { return _host ? _host->findChild<InviteEntryPage *>() : nullptr; }
     bool showsError(InviteEntryPage::ErrorKind kind) const { return page() && page()->error() == kind; }
@@ -85,8 +71,6 @@ protected:
 
     std::shared_ptr<AppServiceRegistry> registry = std::make_shared<AppServiceRegistry>();
     std::shared_ptr<ScriptedInviteSession> session = std::make_shared<ScriptedInviteSession>();
-    std::unique_ptr<AppRouter> _router;
-    std::unique_ptr<AppRootBackground> _host;
 };
 
 TEST_F(InviteScreensTest, NoCodeIsInvalidWithoutARequestInBothLanguages) {

@@ -8,6 +8,7 @@
 #include "features/invite/domain/invite_share_links.h"
 #include "features/invite/presentation/invite_qr_card.h"
 #include "features/invite/presentation/invite_share_page.h"
+#include "accessible_controls.h"
 #include "invite_test_support.h"
 #include "l10n/app_localizations.h"
 #include "shared/domain/app_exception.h"
@@ -334,7 +335,7 @@ TEST_F(InviteQrCardTest, WithoutAFileShareThePosterIsSavedWhereTheAuthorPicks) {
 }
 
 // The share page over the fake back end in a real router.
-class InviteSharePageTest : public InviteFixture {
+class InviteSharePageTest : public InviteRouterFixture {
 protected:
     void SetUp() override {
         InviteFixture::SetUp();
@@ -342,12 +343,6 @@ protected:
             {QStringLiteral("NIGHT88"), QStringLiteral("c-night"), QStringLiteral("夜航书院"), {QStringLiteral("u-me")}});
         backEnd.invites().communities.append(
             {QStringLiteral("SHUT11"), QStringLiteral("c-shut"), QStringLiteral("Closed"), {QStringLiteral("u-me")}, false});
-    }
-    void TearDown() override {
-        _host.reset();
-        _router.reset();
-        ThemeService::instance()->apply(AppAppearanceState::defaults());
-        InviteFixture::TearDown();
     }
     void signIn() { session->signIn(tokenFor(QStringLiteral("u-me"))); }
 
@@ -384,16 +379,7 @@ protected:
                                                                    state.queryParameters.value(QStringLiteral("path")),
                                                                    std::nullopt, inputs));
             }};
-        config.rootRoutes << AppRouterRoute{QStringLiteral("user-login"), QStringLiteral("/login"), false,
-                                            [](QWidget *, const AppRouterState &state) {
-                                                return new AppRoutePage(state, new QLabel(state.uri));
-                                            }};
-        _host.reset();
-        _router = std::make_unique<AppRouter>(std::move(config));
-        _host = std::make_unique<AppRootBackground>(_router->view());
-        _host->resize(900, 1000);
-        _host->show();
-        return *_router;
+        return hostRouter(std::move(config), {{QStringLiteral("user-login"), QStringLiteral("/login")}}, QSize(900, 1000));
     }
     InviteSharePage *page() const { return _host ? _host->findChild<InviteSharePage *>() : nullptr; }
     // The poster shown now (an old one lingers, hidden and without a parent, until deleted).
@@ -410,8 +396,6 @@ protected:
 
     std::shared_ptr<ScriptedInviteSession> session = std::make_shared<ScriptedInviteSession>();
     std::shared_ptr<ScriptedClipboard> clipboard = std::make_shared<ScriptedClipboard>();
-    std::unique_ptr<AppRouter> _router;
-    std::unique_ptr<AppRootBackground> _host;
     LocaleScope english{QStringLiteral("en")};
 };
 
@@ -533,7 +517,7 @@ namespace {
 
 // The share page as an author sees it, warm paper and night voyage, English and Chinese (saved
 // as pictures when INKVALE_SCREENSHOT_DIR is set): the poster keeps its own colours.
-TEST_F(InviteSharePageTest, ThePageFollowsTheThemeAndThePosterKeepsItsColours) {
+TEST_F(InviteSharePageTest, ThePageFollowsTheThemeAndThePosterKeepsItsColoursAndNamesItsControls) {
     QHash<QString, QRgb> posterPixels;
     QHash<QString, QRgb> grounds;
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
@@ -546,6 +530,7 @@ TEST_F(InviteSharePageTest, ThePageFollowsTheThemeAndThePosterKeepsItsColours) {
             ASSERT_TRUE(waitUntil([this] { return poster() != nullptr; }));
             waitUntil([] { return false; }, 30);
             const QImage shot = screenshot(*_host, QStringLiteral("invite-share-") + suffix);
+            EXPECT_EQ(unreachableControls(_host.get()), QStringList()) << suffix.toStdString();
             const QPoint inPoster = poster()->mapTo(_host.get(), QPoint(poster()->width() / 2, 12));
             posterPixels.insert(suffix, shot.pixel(inPoster * shot.devicePixelRatio()));
             grounds.insert(suffix, shot.pixel(10, shot.height() - 10));
@@ -554,11 +539,13 @@ TEST_F(InviteSharePageTest, ThePageFollowsTheThemeAndThePosterKeepsItsColours) {
             ASSERT_TRUE(waitUntil([this] { return poster() != nullptr; }));
             waitUntil([] { return false; }, 30);
             screenshot(*_host, QStringLiteral("invite-share-entity-") + suffix);
+            EXPECT_EQ(unreachableControls(_host.get()), QStringList()) << suffix.toStdString();
 
             open(QStringLiteral("/invite/share?communityId=c-shut"));
             ASSERT_TRUE(waitUntil([this] { return page()->shareCodeError().has_value(); }));
             waitUntil([] { return false; }, 30);
             screenshot(*_host, QStringLiteral("invite-share-community-refused-") + suffix);
+            EXPECT_EQ(unreachableControls(_host.get()), QStringList()) << suffix.toStdString();
 
             session->signOut();
             open(QStringLiteral("/invite/share"));

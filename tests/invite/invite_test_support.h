@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/app_appearance.h"
+#include "app/app_background.h"
+#include "app/navigation/app_router.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_clipboard_service.h"
+#include "app/theme_service.h"
 #include "fake_back_end.h"
 #include "features/invite/data/inkvale_invite_repository.h"
 #include "features/invite/domain/invite_api_exception.h"
@@ -10,11 +14,15 @@
 #include "manual_clock.h"
 #include "test_support.h"
 
+#include <QLabel>
+#include <QList>
 #include <QObject>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace inkvale::test {
 
@@ -138,6 +146,37 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<AppPreferences> preferences;
     std::shared_ptr<AppPreferences> previousPreferences;
+};
+
+// The invitation pages in a real router shown in the root background; the theme goes back to
+// its defaults after each test.
+class InviteRouterFixture : public InviteFixture {
+protected:
+    void TearDown() override {
+        _host.reset();
+        _router.reset();
+        ThemeService::instance()->apply(AppAppearanceState::defaults());
+        InviteFixture::TearDown();
+    }
+
+    // Replaces the router with one of `config`'s routes plus a page showing its own address
+    // for each (name, path) in `plain`, in a root background of `size`.
+    AppRouter &hostRouter(AppRouterConfig config, const QList<std::pair<QString, QString>> &plain, QSize size) {
+        for (const auto &[name, path] : plain) {
+            config.rootRoutes << AppRouterRoute{name, path, false, [](QWidget *, const AppRouterState &state) {
+                                                    return new AppRoutePage(state, new QLabel(state.uri));
+                                                }};
+        }
+        _host.reset();
+        _router = std::make_unique<AppRouter>(std::move(config));
+        _host = std::make_unique<AppRootBackground>(_router->view());
+        _host->resize(size);
+        _host->show();
+        return *_router;
+    }
+
+    std::unique_ptr<AppRouter> _router;
+    std::unique_ptr<AppRootBackground> _host;
 };
 
 } // namespace inkvale::test

@@ -1,5 +1,6 @@
 // The foreshadowing board on a real database with chapter files, reader annotations and
 // suggestion rows, as a route in its router host.
+#include "accessible_controls.h"
 #include "library_test_support.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
@@ -299,6 +300,7 @@ TEST_F(ForeshadowingBoardTest, ThreadsArePaidOffAbandonedAndReopened) {
     ASSERT_TRUE(frame);
     auto *reason = frame->findChild<QPlainTextEdit *>(QStringLiteral("foreshadowing-reason-field"));
     EXPECT_TRUE(test::waitUntil([&] { return reason->hasFocus(); }));
+    EXPECT_EQ(test::unreachableControls(frame), QStringList());
     reason->setPlainText(QStringLiteral("   "));
     frame->findChild<QPushButton *>(QStringLiteral("foreshadowing-dialog-confirm"))->click();
     ASSERT_TRUE(test::waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
@@ -311,6 +313,7 @@ TEST_F(ForeshadowingBoardTest, ThreadsArePaidOffAbandonedAndReopened) {
     ASSERT_TRUE(frame);
     auto *chapter = frame->findChild<QComboBox *>(QStringLiteral("foreshadowing-payoff-chapter"));
     EXPECT_EQ(chapter->currentIndex(), 0);
+    EXPECT_EQ(test::unreachableControls(frame), QStringList());
     chapter->setCurrentIndex(1);
     frame->findChild<QPlainTextEdit *>(QStringLiteral("foreshadowing-payoff-excerpt"))->setPlainText(QStringLiteral("  rang out  "));
     frame->findChild<QPushButton *>(QStringLiteral("foreshadowing-dialog-confirm"))->click();

@@ -1,5 +1,6 @@
 // The work page's overview on a real database in its router host: the hero and its actions,
 // the plot overview's three cards and the people overview.
+#include "accessible_controls.h"
 #include "library_test_support.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
@@ -473,6 +474,7 @@ protected:
                 }
                 QTest::qWait(200);
                 EXPECT_FALSE(test::screenshot(window, QStringLiteral("work-overview-%1-%2-%3").arg(language, preset, tab)).isNull());
+                EXPECT_EQ(test::unreachableControls(page), QStringList()) << tab.toStdString();
             }
             router().pushNamed(QStringLiteral("library-foreshadowing"), {{QStringLiteral("workId"), work.id}});
             ASSERT_TRUE(test::waitUntil([&] {
@@ -481,6 +483,7 @@ protected:
             }));
             QTest::qWait(50);
             EXPECT_FALSE(test::screenshot(window, QStringLiteral("foreshadowing-board-%1-%2").arg(language, preset)).isNull());
+            EXPECT_EQ(test::unreachableControls(test::currentRoutePageOf<ForeshadowingBoardPage>(*runtime)), QStringList());
         }
         ThemeService::instance()->apply(AppAppearanceState::defaults());
     }

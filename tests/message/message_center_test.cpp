@@ -4,6 +4,7 @@
 #include "app/navigation/app_router.h"
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
+#include "accessible_controls.h"
 #include "fake_back_end.h"
 #include "features/community/community_app_module.h"
 #include "features/library/library_app_module.h"
@@ -15,6 +16,7 @@
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
 #include "l10n/message_keys.h"
+#include "message_test_support.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
@@ -83,11 +85,10 @@ private:
     std::shared_ptr<TestContributions> _state;
 };
 
+// A message to the writer u-1001 as the server keeps it.
 Json serverMessage(const char *id, const char *type, const char *event, const char *from, const char *fromName,
                    qint64 created, const char *text, const char *refer, bool read) {
-    return {{"_id", id},       {"type", type},     {"event", event}, {"module", ""},     {"fromid", from},
-            {"toid", "u-1001"}, {"created", created}, {"fromname", fromName}, {"picture", ""}, {"message", text},
-            {"refer", refer},  {"isread", read ? 1 : 0}};
+    return serverMessageRecord(id, type, event, from, fromName, "u-1001", created, text, refer, read);
 }
 
 // The message centre inside its real host: the router of the library, user, community and
@@ -498,6 +499,7 @@ TEST_F(MessageCenterTest, LooksInBothThemesAndLanguages) {
             MessageCenterPage *page = openCenter();
             ASSERT_TRUE(page);
             screenshot(window, QStringLiteral("message-center-prompt-") + look);
+            EXPECT_EQ(unreachableControls(page), QStringList()) << look.toStdString();
 
             signIn();
             ASSERT_TRUE(waitUntil([&] { return page->isSignedIn(); }));
@@ -508,11 +510,13 @@ TEST_F(MessageCenterTest, LooksInBothThemesAndLanguages) {
             window.resize(760, 760);
             QTest::qWait(30);
             screenshot(window, QStringLiteral("message-center-activity-760-") + look);
+            EXPECT_EQ(unreachableControls(page), QStringList()) << look.toStdString();
             page->setCurrentIndex(1);
             MessageListTab *system = loaded(page, MessageType::notification);
             ASSERT_TRUE(system);
             EXPECT_EQ(page->tabs()->currentWidget(), system);
             screenshot(window, QStringLiteral("message-center-system-760-") + look);
+            EXPECT_EQ(unreachableControls(page), QStringList()) << look.toStdString();
             window.resize(420, 760);
             MessageTile *request = tile(system, QStringLiteral("j-1"));
             ASSERT_TRUE(request && request->hasActions());
@@ -520,12 +524,14 @@ TEST_F(MessageCenterTest, LooksInBothThemesAndLanguages) {
             ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("message-action-sheet")); }));
             QTest::qWait(300);
             screenshot(window, QStringLiteral("message-center-sheet-") + look);
+            EXPECT_EQ(unreachableControls(AppSheetFrame::topmostIn(&window)), QStringList()) << look.toStdString();
             if (auto *frame = AppSheetFrame::topmostIn(&window)) frame->reject();
             ASSERT_TRUE(waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
             choose(system, item(system, QStringLiteral("j-1")), QStringLiteral("message-action-delete"));
             ASSERT_TRUE(waitUntil([&] { return window.findChild<QPushButton *>(QStringLiteral("message-delete-cancel")); }));
             QTest::qWait(300);
             screenshot(window, QStringLiteral("message-center-confirm-") + look);
+            EXPECT_EQ(unreachableControls(AppSheetFrame::topmostIn(&window)), QStringList()) << look.toStdString();
             ASSERT_TRUE(answerDelete(false));
             ASSERT_TRUE(waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
             blockingWait(session->signOut());

@@ -15,6 +15,7 @@
 #include "features/user/application/inkvale_user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
+#include "l10n/app_localizations.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
@@ -75,20 +76,38 @@ TEST_F(MessageModulesTest, TheCommunityRegistersOneClientThatTheMessageServicesU
 
     // The contribution is there, for the settings page to skip.
     bool found = false;
+    AppSettingsContribution contribution;
     for (const AppSettingsContribution &section : services.get<AppSettingsContributionRegistry>()->contributions) {
         if (section.id != QStringLiteral("message")) continue;
         found = true;
         EXPECT_EQ(section.order, 300);
         ASSERT_EQ(section.items.size(), 1);
         EXPECT_EQ(section.items.first().routeName, QStringLiteral("message-center"));
+        contribution = section;
     }
-    EXPECT_TRUE(found);
+    ASSERT_TRUE(found);
 
     // The repository goes through that client: once it is closed, calls come back empty.
     const auto repository = services.get<MessageRepository>();
     blockingWait(runtime->dispose());
     EXPECT_THROW(blockingWait(client->getJson(QStringLiteral("/message"))), StateError);
     EXPECT_EQ(blockingWait(repository->fetchUnreadCount(QStringLiteral("u-1001"))), 0);
+
+    // The contribution's texts follow the interface language.
+    const struct {
+        const char *locale, *section, *title, *subtitle;
+    } languages[] = {
+        {"en", "Messages", "Messages", "View system notifications and direct messages"},
+        {"zh", "消息", "消息中心", "查看系统通知与私信"},
+    };
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.locale);
+        LocaleScope scope{QString::fromUtf8(language.locale)};
+        const AppLocalizations t(LocalizationRuntime::current());
+        EXPECT_EQ(contribution.titleBuilder(t), QString::fromUtf8(language.section));
+        EXPECT_EQ(contribution.items.first().titleBuilder(t), QString::fromUtf8(language.title));
+        EXPECT_EQ(contribution.items.first().subtitleBuilder(t), QString::fromUtf8(language.subtitle));
+    }
 }
 
 TEST_F(MessageModulesTest, WithoutTheBackEndClientTheMessageStepFails) {

@@ -173,7 +173,7 @@ TEST_F(MessageRepositoryTest, EachCallHasItsOwnFailurePolicy) {
             ConsoleCapture console;
             EXPECT_FALSE(run(repository->markAsRead(QStringLiteral("m-3"), QStringLiteral("u-1001"))));
             ASSERT_EQ(console.lines().size(), 1);
-            EXPECT_TRUE(console.lines().first().startsWith(QStringLiteral("[message] markAsRead 失败 messageId=m-3: ")))
+            EXPECT_TRUE(console.lines().first().startsWith(QStringLiteral("[message] markAsRead failed messageId=m-3: ")))
                 << console.lines().first().toStdString();
         }
 
@@ -194,7 +194,7 @@ TEST_F(MessageRepositoryTest, EachCallHasItsOwnFailurePolicy) {
     ConsoleCapture console;
     EXPECT_FALSE(run(repository->markConversationRead(QStringLiteral("u-1002"), QStringLiteral("u-1001"))));
     ASSERT_FALSE(console.lines().isEmpty());
-    EXPECT_TRUE(console.lines().constLast().startsWith(QStringLiteral("[message] markConversationRead 失败 peerId=u-1002: ")));
+    EXPECT_TRUE(console.lines().constLast().startsWith(QStringLiteral("[message] markConversationRead failed peerId=u-1002: ")));
 }
 
 TEST_F(MessageRepositoryTest, ConversationReadsFollowWhatTheConversationListSaid) {

@@ -8,6 +8,15 @@
 
 namespace inkvale::test {
 
+// A message as the server keeps it.
+inline Json serverMessageRecord(const char *id, const char *type, const char *event, const char *from,
+                                const char *fromName, const char *to, qint64 created, const char *text,
+                                const char *refer, bool read) {
+    return {{"_id", id},       {"type", type},       {"event", event},       {"module", ""},  {"fromid", from},
+            {"toid", to},      {"created", created}, {"fromname", fromName}, {"picture", ""}, {"message", text},
+            {"refer", refer},  {"isread", read ? 1 : 0}};
+}
+
 // The real message repository over the real back-end client and account session, against the
 // fake back end with its two demo writers (u-1001 林夕, u-1002 沈砚). Reads retry after 1 ms.
 class MessageFixture : public SessionFixture {
@@ -35,12 +44,10 @@ protected:
         for (const FakeRequest &request : backEnd.requests(QStringLiteral("GET"), path)) queries << request.queryItems;
         return queries;
     }
-    // A message as the server keeps it.
+    // A plain message as the server keeps it.
     static Json serverMessage(const char *id, const char *type, const char *from, const char *to, qint64 created,
                               const char *text, bool read = false) {
-        return {{"_id", id},   {"type", type},       {"event", "message"}, {"module", ""},  {"fromid", from},
-                {"toid", to},  {"created", created}, {"fromname", ""},     {"picture", ""}, {"message", text},
-                {"refer", ""}, {"isread", read ? 1 : 0}};
+        return serverMessageRecord(id, type, "message", from, "", to, created, text, "", read);
     }
 
     std::shared_ptr<InkvaleSocialClient> client =

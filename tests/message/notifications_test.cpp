@@ -13,6 +13,7 @@
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "features/user/application/inkvale_user_session_controller.h"
+#include "accessible_controls.h"
 #include "message_test_support.h"
 #include "shared_kit_test_support.h"
 
@@ -274,7 +275,7 @@ TEST_F(NotificationDevPageTest, OnThisDesktopItShowsTheFallbacksAndClearsBusyInE
     EXPECT_EQ(runtime->router()->currentLocation(), QStringLiteral("/home"));
 }
 
-TEST_F(NotificationDevPageTest, SignedInItShowsTheBackEndsPushRowsInBothThemesAndLanguages) {
+TEST_F(NotificationDevPageTest, SignedInItShowsTheBackEndsPushRowsInBothThemesAndLanguagesAndNamesItsControls) {
     const auto session = std::static_pointer_cast<InkvaleUserSessionController>(runtime->services().get<UserSessionController>());
     ASSERT_TRUE(blockingWait(session->signInWithPassword(QStringLiteral("writer@example.org"), QStringLiteral("inkvale-demo"))));
     for (const char *preset : {"warm_paper", "night_voyage"}) {
@@ -291,6 +292,7 @@ TEST_F(NotificationDevPageTest, SignedInItShowsTheBackEndsPushRowsInBothThemesAn
             EXPECT_EQ(value(page, "notificationDevIosDevicesRow"), QStringLiteral("0"));
             EXPECT_EQ(value(page, "notificationDevAndroidRow"), appText(MessageKeys::notificationDevDeferred));
             screenshot(window, QStringLiteral("notification-dev-%1-%2").arg(QLatin1String(preset), QLatin1String(language)));
+            EXPECT_EQ(unreachableControls(page), QStringList()) << preset << language;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/reader/presentation/reader_copy.h"
+#include "accessible_controls.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
@@ -149,7 +150,7 @@ TEST(ReaderAnnotationComposerTest, HintRemovalAndDismissal) {
 }
 
 // The composer in both themes and languages (saved as pictures when INKVALE_SCREENSHOT_DIR is set).
-TEST(ReaderAnnotationComposerTest, Screenshots) {
+TEST(ReaderAnnotationComposerTest, ScreenshotsAndNamedControls) {
     for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
         ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
             {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
@@ -161,6 +162,7 @@ TEST(ReaderAnnotationComposerTest, Screenshots) {
             EXPECT_FALSE(test::screenshot(rig.window, QStringLiteral("annotation-composer-") + preset +
                                                           QLatin1Char('-') + language)
                              .isNull());
+            EXPECT_EQ(test::unreachableControls(AppSheetFrame::topmostIn(&rig.window)), QStringList());
             AppSheetFrame::topmostIn(&rig.window)->reject();
             ASSERT_TRUE(rig.waitFinished());
         }

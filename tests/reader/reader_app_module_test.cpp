@@ -73,6 +73,9 @@ TEST_F(ReaderAppModuleTest, RegistersItsStateResolverAndMigrationOnlyWithTheLibr
 
     // One registered earlier stays, and no migration runs (a fresh data folder).
     runtime.reset();
+    // The old root goes first: going after the new one was set, it would point the data root
+    // back at the default folder.
+    root.reset();
     root = std::make_unique<TempDataRoot>();
     auto earlier = std::make_shared<MemoryReaderLocalStateRepository>();
     runtime = bootstrapModules({std::make_shared<LibraryAppModule>(), std::make_shared<EarlierStateModule>(earlier),

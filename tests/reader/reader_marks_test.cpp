@@ -13,6 +13,7 @@
 #include "features/stats/data/stats_repository.h"
 
 #include "manual_clock.h"
+#include "reader_page_harness.h"
 #include "shared_kit_test_support.h"
 #include "story_workspace_test_support.h"
 
@@ -22,7 +23,6 @@
 #include "shared/presentation/shared_drawers.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -76,12 +76,7 @@ protected:
         services.clock = clock;
         services.readingStats = stats;
         services.preferences = preferences;
-        page = new ReaderPage(std::move(inputs), services, &host);
-        page->resize(host.size());
-        host.show();
-        page->show();
-        EXPECT_TRUE(waitUntil([this] { return page->isLoaded(); }));
-        settle();
+        page = readerOpenPage(std::move(inputs), services, host, *clock);
         return page;
     }
     ReaderPageInputs local(const QString &workId, const QString &chapterId) {
@@ -98,25 +93,9 @@ protected:
         return inputs;
     }
     bool tickUntil(const std::function<bool()> &condition, int timeoutMs = 15000) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < timeoutMs) {
-            if (condition()) return true;
-            clock->advance(16);
-            QTest::qWait(2);
-        }
-        return condition();
+        return readerTickUntil(*clock, condition, timeoutMs);
     }
-    void settle() {
-        tickUntil([this] {
-            return !page || (!page->contentView()->isPaginating() && !page->isShowingProgress() &&
-                             (!page->contentView()->isVisible() || page->contentView()->pagedView()));
-        });
-        for (int i = 0; i < 5; ++i) {
-            clock->advance(16);
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { readerSettle(*clock, page); }
     template <typename T>
     T *waitForSheet() {
         T *found = nullptr;

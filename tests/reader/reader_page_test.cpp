@@ -10,6 +10,7 @@
 #include "features/stats/data/stats_repository.h"
 
 #include "manual_clock.h"
+#include "reader_page_harness.h"
 #include "shared_kit_test_support.h"
 #include "story_workspace_test_support.h"
 
@@ -18,7 +19,6 @@
 #include "app/theme_service.h"
 
 #include <QAbstractButton>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QToolButton>
@@ -104,12 +104,7 @@ protected:
         ReaderPageServices services;
         services.clock = clock;
         services.readingStats = stats;
-        page = new ReaderPage(std::move(inputs), services, &host);
-        page->resize(host.size());
-        host.show();
-        page->show();
-        EXPECT_TRUE(waitUntil([this] { return page->isLoaded(); }));
-        settle();
+        page = readerOpenPage(std::move(inputs), services, host, *clock);
         return page;
     }
     ReaderPageInputs local(const QString &workId, const QString &chapterId, bool restore) {
@@ -122,26 +117,10 @@ protected:
     }
     // Runs the event loop and the manual clock (in 16 ms frames) until the condition holds.
     bool tickUntil(const std::function<bool()> &condition) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 15000) {
-            if (condition()) return true;
-            clock->advance(16);
-            QTest::qWait(2);
-        }
-        return condition();
+        return readerTickUntil(*clock, condition);
     }
     // Lets lazy loads, paginations and first reports finish.
-    void settle() {
-        tickUntil([this] {
-            return !page || (!page->contentView()->isPaginating() && !page->isShowingProgress() &&
-                             (!page->contentView()->isVisible() || page->contentView()->pagedView()));
-        });
-        for (int i = 0; i < 5; ++i) {
-            clock->advance(16);
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { readerSettle(*clock, page); }
     void storeProgress(const QString &workId, const QString &chapterId, double scroll, std::optional<qint64> locatorStart) {
         ReaderProgressSnapshot progress;
         progress.workId = workId;

@@ -343,6 +343,29 @@ TEST_F(DataManagementServiceTest, ArchivesPastTheirCapsAreRefusedAsTooLarge) {
     EXPECT_EQ(outcomeOf(fixture->service->restoreWorks(archivePath(QStringLiteral("bomb.zip")))), QStringLiteral("backup_too_large"));
     EXPECT_FALSE(QFileInfo::exists(fixture->workspace() + QStringLiteral("/bomb.bin")));
     EXPECT_TRUE(QDir(fixture->root.path()).entryList({QStringLiteral("plumet_workspace.*")}, QDir::AllEntries).isEmpty());
+
+    // Headers that declare more than the caps are refused before anything inflates, though
+    // the bytes held are few; the same entries declared truly are restored.
+    const QByteArray blocks = "[]";
+    const QByteArray chapter = "# A";
+    const QString blocksEntry = QStringLiteral("data/story_blocks.json");
+    const QString chapterEntry = QStringLiteral("files/plumet_workspace/works/wa/chapters/ca.md");
+    const struct {
+        const char *label;
+        ArchiveEntry entry;
+        const char *expected;
+    } declared[] = {
+        {"a table declared past its cap", {blocksEntry, blocks, 0100644, true, 4097}, "backup_too_large"},
+        {"a file declared past the total", {chapterEntry, chapter, 0100644, true, 64 * 1024 + 1}, "backup_too_large"},
+        {"a table declared truly", {blocksEntry, blocks, 0100644, true, ulong(blocks.size())}, "ok"},
+        {"a file declared truly", {chapterEntry, chapter, 0100644, true, ulong(chapter.size())}, "ok"},
+    };
+    for (const auto &row : declared) {
+        SCOPED_TRACE(row.label);
+        writeArchive(archivePath(QStringLiteral("declared.zip")), withEntry(validEntries(), row.entry));
+        EXPECT_EQ(outcomeOf(fixture->service->restoreWorks(archivePath(QStringLiteral("declared.zip")))),
+                  QString::fromLatin1(row.expected));
+    }
 }
 
 TEST_F(DataManagementServiceTest, AHundredThousandAndOneEntriesAreRefused) {

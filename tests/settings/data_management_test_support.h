@@ -22,6 +22,9 @@
 #include <quazip/quazipnewinfo.h>
 
 #include <memory>
+#include <optional>
+
+#include <zlib.h>
 
 namespace inkvale::test {
 
@@ -31,6 +34,8 @@ struct ArchiveEntry {
     QByteArray bytes;
     quint32 mode = 0100644;
     bool stored = false;
+    // Written stored with this size in its headers in place of the true one.
+    std::optional<ulong> declaredSize = std::nullopt;
 };
 
 // Writes a ZIP of the entries, in order.
@@ -42,9 +47,15 @@ inline void writeArchive(const QString &path, const QList<ArchiveEntry> &entries
         QuaZipNewInfo info(entry.name);
         info.externalAttr = entry.mode << 16;
         QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, entry.stored ? 0 : Z_DEFLATED)) {
-            throw std::runtime_error("cannot add a test entry");
+        bool opened = false;
+        if (entry.declaredSize) {
+            info.uncompressedSize = *entry.declaredSize;
+            const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(entry.bytes.constData()), uInt(entry.bytes.size())));
+            opened = file.open(QIODevice::WriteOnly, info, nullptr, crc, 0, 0, true);
+        } else {
+            opened = file.open(QIODevice::WriteOnly, info, nullptr, 0, entry.stored ? 0 : Z_DEFLATED);
         }
+        if (!opened) throw std::runtime_error("cannot add a test entry");
         file.write(entry.bytes);
         file.close();
     }

@@ -18,6 +18,7 @@
 #include "features/settings/presentation/settings_changelog_section.h"
 #include "features/settings/settings_app_module.h"
 #include "l10n/localization_runtime.h"
+#include "accessible_controls.h"
 #include "manual_clock.h"
 #include "recording_toasts.h"
 #include "settings_about_fixture.h"
@@ -426,7 +427,7 @@ namespace {
 
 // The about pages as an author sees them in the dialog, light and night, English and Chinese
 // (saved as pictures when INKVALE_SCREENSHOT_DIR is set).
-TEST_F(SettingsAboutPagesTest, ThePagesFollowTheThemeAndTheLanguage) {
+TEST_F(SettingsAboutPagesTest, ThePagesFollowTheThemeAndTheLanguageAndNameTheirControls) {
     withUpdateService();
     backEnd.releases().version = QStringLiteral("9.9.9");
     notifier->applyManualResult(SettingsUpdateInfo{QStringLiteral("9.9.9"), {}, {}, {}});
@@ -449,6 +450,7 @@ TEST_F(SettingsAboutPagesTest, ThePagesFollowTheThemeAndTheLanguage) {
                 EXPECT_EQ(named<QLabel>(QStringLiteral("settings-about-title"))->text(), aboutPage()->_title());
                 const QImage shot = screenshot(host, QStringLiteral("about-") + QString::fromLatin1(location).mid(16) + QLatin1Char('-') + suffix);
                 if (QLatin1String(location) == QLatin1String("/settings/about/about-us")) cards.insert(suffix, shot.pixel(40, 200));
+                EXPECT_EQ(unreachableControls(aboutPage()), QStringList()) << location;
             }
             // Nothing English is left on a Chinese page but the names the Parts keep.
             if (language == QLatin1String("zh")) {
@@ -461,6 +463,7 @@ TEST_F(SettingsAboutPagesTest, ThePagesFollowTheThemeAndTheLanguage) {
                                                           launcher));
             ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&host) != nullptr; }));
             windowWithSheets(host, QStringLiteral("about-update-prompt-") + suffix);
+            EXPECT_EQ(unreachableControls(AppSheetFrame::topmostIn(&host)), QStringList()) << suffix.toStdString();
             AppSheetFrame::topmostIn(&host)->reject();
             ASSERT_TRUE(waitUntil([&] { return *done; }));
         }

@@ -1,5 +1,7 @@
 #include "data_management_test_support.h"
 
+#include "accessible_controls.h"
+
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_paths.h"
@@ -153,6 +155,13 @@ protected:
         ASSERT_NE(target, nullptr) << name.toStdString();
         QTest::mouseClick(target, Qt::LeftButton);
     }
+    // A closed sheet is deleted later; until then its buttons could be found again.
+    bool waitSheetsGone() {
+        return waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window.findChildren<AppSheetFrame *>().isEmpty();
+        });
+    }
     bool waitForToast(int count = 1) { return waitUntil([&] { return toasts->shown.size() >= count; }); }
     void seedOneWork() {
         blockingWait(registry->get<AppDatabase>()->execute(
@@ -260,6 +269,7 @@ TEST_F(SettingsDataManagementPageTest, ThePreviewSheetShowsTheArchiveAndItsConfi
     EXPECT_EQ(confirm->accessibleName(), appText(QStringLiteral("settingsDataRestoreConfirm")));
     confirm->click();
     ASSERT_TRUE(waitForToast());
+    ASSERT_TRUE(waitSheetsGone());
     EXPECT_EQ(toasts->shown, QStringList{appText(QStringLiteral("settingsDataRestoreSuccessTitle"))});
     EXPECT_EQ(closer->asked, QStringList{QStringLiteral("w1")});
     const SqlRows rows = blockingWait(registry->get<AppDatabase>()->select(QStringLiteral("SELECT id FROM story_works")));
@@ -274,6 +284,7 @@ TEST_F(SettingsDataManagementPageTest, ThePreviewSheetShowsTheArchiveAndItsConfi
     ASSERT_NE(sheetWidget(QStringLiteral("settings-restore-confirm")), nullptr);
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("settings-restore-preview-warnings")), nullptr);
     AppSheetFrame::topmostIn(&window)->reject();
+    ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildRestoreWorksTile"))->isEnabled(); }));
     writeFile(path, "not an archive");
     tap(QStringLiteral("_buildRestoreWorksTile"));
@@ -290,6 +301,7 @@ TEST_F(SettingsDataManagementPageTest, ARefusingCloserEndsTheRestoreAndTheWipeWi
     picker->file = path;
     tap(QStringLiteral("_buildRestoreWorksTile"));
     sheetWidget(QStringLiteral("settings-restore-confirm"))->click();
+    ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
     tap(QStringLiteral("_buildClearDataTile"));
     sheetWidget<QCheckBox>(QStringLiteral("settings-clear-data-acknowledge"))->setChecked(true);
@@ -317,6 +329,7 @@ TEST_F(SettingsDataManagementPageTest, TheWipeAsksWithABoxThenEmptiesEverythingA
     EXPECT_FALSE(confirm->isEnabled());
     box->click();
     sheetWidget(QStringLiteral("settings-clear-data-cancel"))->click();
+    ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
     EXPECT_EQ(blockingWait(registry->get<AppDatabase>()->select(QStringLiteral("SELECT id FROM story_works"))).size(), 1);
 
@@ -337,6 +350,7 @@ TEST_F(SettingsDataManagementPageTest, CacheClearingConfirmsAndCountsAndTheBound
     writeFile(AppPaths::temporaryDirectory() + QStringLiteral("/character_avatars/a.png"), "a");
     tap(QStringLiteral("_buildClearCacheTile"));
     sheetWidget(QStringLiteral("library-confirm-cancel"))->click();
+    ASSERT_TRUE(waitSheetsGone());
     ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearCacheTile"))->isEnabled(); }));
     EXPECT_TRUE(toasts->shown.isEmpty());
     tap(QStringLiteral("_buildClearCacheTile"));
@@ -358,7 +372,7 @@ TEST_F(SettingsDataManagementPageTest, CacheClearingConfirmsAndCountsAndTheBound
 
 // The tiles, the preview sheet and the wipe question as an author sees them, light and night,
 // English and Chinese (saved as pictures when INKVALE_SCREENSHOT_DIR is set).
-TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLanguage) {
+TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLanguageAndNameTheirControls) {
     seedOneWork();
     const QString path = root.file(QStringLiteral("in.ivbackup"));
     writeArchive(path, {{QStringLiteral("manifest.json"),
@@ -376,16 +390,23 @@ TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLang
                 return backup && backup->title() == appText(QStringLiteral("settingsDataBackupWorks"));
             }));
             screenshot(window, QStringLiteral("settings-data-tiles-") + suffix);
+            EXPECT_EQ(unreachableControls(router->currentPage()), QStringList()) << suffix.toStdString();
             tap(QStringLiteral("_buildRestoreWorksTile"));
             ASSERT_NE(sheetWidget(QStringLiteral("settings-restore-confirm")), nullptr);
             const QImage preview = windowWithSheets(window, QStringLiteral("settings-data-preview-") + suffix);
             EXPECT_FALSE(preview.isNull());
+            EXPECT_EQ(unreachableControls(AppSheetFrame::topmostIn(&window)), QStringList()) << suffix.toStdString();
             AppSheetFrame::topmostIn(&window)->reject();
+            ASSERT_TRUE(waitSheetsGone());
+    ASSERT_TRUE(waitSheetsGone());
             ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
             tap(QStringLiteral("_buildClearDataTile"));
             ASSERT_NE(sheetWidget<QCheckBox>(QStringLiteral("settings-clear-data-acknowledge")), nullptr);
             windowWithSheets(window, QStringLiteral("settings-data-wipe-") + suffix);
+            EXPECT_EQ(unreachableControls(AppSheetFrame::topmostIn(&window)), QStringList()) << suffix.toStdString();
             AppSheetFrame::topmostIn(&window)->reject();
+            ASSERT_TRUE(waitSheetsGone());
+    ASSERT_TRUE(waitSheetsGone());
             ASSERT_TRUE(waitUntil([&] { return tile(QStringLiteral("_buildClearDataTile"))->isEnabled(); }));
         }
     }

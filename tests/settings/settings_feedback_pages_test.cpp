@@ -6,6 +6,7 @@
 #include "features/settings/presentation/settings_feedback_center_section.h"
 #include "features/settings/presentation/settings_feedback_reward_section.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
+#include "accessible_controls.h"
 #include "settings_about_fixture.h"
 #include "shared/domain/form_input_rules.h"
 #include "shared/domain/text_rules.h"
@@ -510,15 +511,7 @@ TEST_F(SettingsFeedbackPagesTest, ThePagesFollowTheThemeAndTheLanguageAndNameThe
                                                      QStringLiteral("Export stops"), QStringLiteral("The export stops at chapter 3."),
                                                      QStringLiteral("open"), QStringLiteral("2026-03-01T10:00:00Z")};
     open(QStringLiteral("/settings/about/terms"));
-    const auto unnamed = [this](QWidget *root) {
-        QStringList missing;
-        for (QWidget *widget : root->findChildren<QWidget *>()) {
-            const bool control = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget) ||
-                                 qobject_cast<QPlainTextEdit *>(widget) || qobject_cast<QTabBar *>(widget);
-            if (control && widget->isVisibleTo(&host) && widget->accessibleName().isEmpty()) missing << widget->objectName();
-        }
-        return missing;
-    };
+    const auto unnamed = [](QWidget *root) { return unreachableControls(root); };
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
         blockingWait(LocalizationRuntime::current()->setLocale(language));
         for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {

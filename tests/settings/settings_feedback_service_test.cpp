@@ -3,6 +3,7 @@
 #include "features/settings/data/settings_feedback_uploads.h"
 #include "features/social_core/domain/storage_quota_exceeded_exception.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
+#include "shared/data/image_header_check.h"
 #include "manual_clock.h"
 #include "settings_test_support.h"
 #include "test_support.h"
@@ -38,26 +39,38 @@ QByteArray pictureOf(int width, int height, const char *format = "PNG", QColor c
     return encoded(image, format);
 }
 
-// A PNG whose header claims a picture far beyond what the reader may allocate.
-QByteArray hugeDeclaredPng(quint32 width, quint32 height) {
-    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
-        QByteArray out;
-        const auto be32 = [&out](quint32 value) {
-            for (int shift = 24; shift >= 0; shift -= 8) out.append(char((value >> shift) & 0xff));
-        };
-        be32(quint32(data.size()));
-        const QByteArray typed = type + data;
-        out += typed;
-        be32(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
-        return out;
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data) {
+    QByteArray out;
+    const auto be32 = [&out](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.append(char((value >> shift) & 0xff));
     };
+    be32(quint32(data.size()));
+    const QByteArray typed = type + data;
+    out += typed;
+    be32(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+    return out;
+}
+
+// A PNG of the size, with the bit depth, colour type and the rest of its header as given.
+QByteArray pngOf(quint32 width, quint32 height, const QByteArray &headerRest, const QByteArray &compressed) {
     QByteArray header;
     for (const quint32 value : {width, height}) {
         for (int shift = 24; shift >= 0; shift -= 8) header.append(char((value >> shift) & 0xff));
     }
-    header += QByteArray::fromHex("0806000000");
-    return QByteArray::fromHex("89504e470d0a1a0a") + chunk("IHDR", header) + chunk("IDAT", QByteArray::fromHex("789c030000000001")) +
-           chunk("IEND", {});
+    header += headerRest;
+    return QByteArray::fromHex("89504e470d0a1a0a") + pngChunk("IHDR", header) + pngChunk("IDAT", compressed) + pngChunk("IEND", {});
+}
+
+// A PNG whose header claims a picture far beyond what the reader may allocate.
+QByteArray hugeDeclaredPng(quint32 width, quint32 height) {
+    return pngOf(width, height, QByteArray::fromHex("0806000000"), QByteArray::fromHex("789c030000000001"));
+}
+
+// A whole, black one-bit grey PNG: a few kilobytes, and one bit a pixel once decoded.
+QByteArray blankOneBitPng(quint32 width, quint32 height) {
+    // Each row is its filter byte and the packed pixels; qCompress puts the length first.
+    const QByteArray rows(qsizetype(height) * (1 + (width + 7) / 8), '\0');
+    return pngOf(width, height, QByteArray::fromHex("0100000000"), qCompress(rows, 9).mid(4));
 }
 
 class SettingsFeedbackServiceTest : public ::testing::Test {
@@ -306,6 +319,15 @@ TEST(SettingsFeedbackImageTest, ScreenshotsAreShrunkReencodedAndNamed) {
     EXPECT_EQ(failureOf(QByteArray("not a picture at all")), undecodable);
     // A header claiming 100,000 x 100,000 pixels is refused before anything that size is made.
     EXPECT_EQ(failureOf(hugeDeclaredPng(100000, 100000)), undecodable);
+    // The reader's allocation limit is the process's: once a cover picture was decoded it is
+    // raised, and a picture of a few kilobytes past the pixel cap is still refused by its header.
+    const int defaultLimit = QImageReader::allocationLimit();
+    EXPECT_FALSE(decodeImageBounded(test::solidPng(Qt::red)).isNull());
+    EXPECT_GT(QImageReader::allocationLimit(), defaultLimit);
+    EXPECT_EQ(failureOf(blankOneBitPng(5800, 5800)), undecodable);
+    QImageReader::setAllocationLimit(defaultLimit);
+    const ProcessedFeedbackScreenshot oneBit = preprocessor.prepare({QStringLiteral("x.png"), {}, blankOneBitPng(2000, 1000)});
+    EXPECT_EQ(QSize(oneBit.width, oneBit.height), QSize(800, 400));
 }
 
 TEST_F(SettingsFeedbackServiceTest, ScreenshotsUploadOneByOneAndTheFirstFailureEndsIt) {

@@ -342,7 +342,7 @@ TEST(LibraryGraphRhythmOpsTest, ARefusedRangeTakesTheNewBeatBackWithIt) {
         QString refusal;
     } cases[] = {
         {5, 4, QStringLiteral("结束章节不能小于起始章节。")},
-        {1, 2, QStringLiteral("起始章节过小，无法给前面的节奏保留空间。")},
+        {1, 2, QStringLiteral("The start chapter is too early to leave room for the rhythms before it.")},
         {4, 6, QStringLiteral("结束章节过大，无法给后面的节奏保留空间。")},
     };
     for (const auto &c : cases) {
@@ -401,6 +401,8 @@ TEST(LibraryGraphRhythmOpsTest, EditShowsTheImpactOnlyAfterASavedSummaryChange) 
         {"B1", false, QStringLiteral("  Leaving \n"), 1, 3, true, 0, {}},
         {"B1", true, QStringLiteral("Leaving home"), std::nullopt, std::nullopt, false, 1, {}},
         {"B3", false, QStringLiteral("Changed"), 7, 12, true, 0, QStringLiteral("结束章节过大，无法给后面的节奏保留空间。")},
+        {"S1", false, QStringLiteral("Changed"), 1, 1, true, 0,
+         QStringLiteral("The chapter range is too small to hold every minor rhythm of this major rhythm.")},
         {"Book", false, QStringLiteral("A new whole"), 3, 4, false, 1, {}},
     };
     for (const auto &c : cases) {

@@ -281,8 +281,10 @@ TEST_F(RhythmTreeMutationTest, UpdateRefusalsWriteNothing) {
     };
     const Case cases[] = {
         {QStringLiteral("Beat 2"), 6, 5, QStringLiteral("结束章节不能小于起始章节。")},
-        {QStringLiteral("Beat 2"), 1, 5, QStringLiteral("起始章节过小，无法给前面的节奏保留空间。")},
+        {QStringLiteral("Beat 2"), 1, 5, RhythmTreeMutationService::startLeavesNoRoom},
         {QStringLiteral("Beat 1"), 1, 10, QStringLiteral("结束章节过大，无法给后面的节奏保留空间。")},
+        // Three beats need three chapters.
+        {QStringLiteral("Stage 1"), 1, 2, RhythmTreeMutationService::rangeTooSmallForBeats},
         {QStringLiteral("Ancillary 1"), std::nullopt, std::nullopt, QStringLiteral("未找到当前节奏节点。")},
     };
     for (const Case &c : cases) {

@@ -30,7 +30,7 @@ struct InstalledCatalogue {
 
 TEST(RhythmWorkspaceTextsTest, TheInlineTextsAreTheMessageTablesTexts) {
     const QList<RhythmWorkspaceTextEntry> &entries = rhythmWorkspaceTextEntries();
-    ASSERT_EQ(entries.size(), 48);
+    ASSERT_EQ(entries.size(), 45);
     for (const QString locale : {QStringLiteral("en"), QStringLiteral("zh")}) {
         InstalledCatalogue catalogue(AppAssetBundle::shared(), locale);
         for (const RhythmWorkspaceTextEntry &entry : entries) {

@@ -208,16 +208,30 @@ TEST(WorldEntryFormSheetTest, CountersFollowTheTextInLengthUnits) {
     EXPECT_EQ(form.sheet->contentCounter()->text(), QStringLiteral("3 / 200"));
 }
 
-TEST(WorldEntryFormSheetTest, TitlesAndTextsFallBackByLanguageWithoutACatalogue) {
-    AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-    EXPECT_EQ(WorldEntryFormSheet::sheetTitle(WorldEntryCategory::faction, true), QStringLiteral("New Organizations"));
-    EXPECT_EQ(WorldEntryFormSheet::sheetTitle(WorldEntryCategory::growth, false), QStringLiteral("Edit Progression"));
-    AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
-    EXPECT_EQ(WorldEntryFormSheet::sheetTitle(WorldEntryCategory::faction, true), QStringLiteral("新增组织与门派"));
-    Form form(params(WorldEntryCategory::technique));
-    EXPECT_EQ(form.sheet->nameField()->placeholderText(), QStringLiteral("例如：太虚剑典"));
-    EXPECT_EQ(form.sheet->submitButton()->text(), QStringLiteral("提交"));
-    AppLanguage::setOverride(std::nullopt);
+// The message tables of one language, installed as the current catalogue while it lives.
+struct Catalogue {
+    explicit Catalogue(const QString &locale) {
+        blockingWait(runtime.initialize(locale));
+        blockingWait(runtime.setLocale(locale));
+        LocalizationRuntime::setCurrent(&runtime);
+    }
+    ~Catalogue() { LocalizationRuntime::setCurrent(nullptr); }
+    LocalizationRuntime runtime{std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared()};
+};
+
+TEST(WorldEntryFormSheetTest, TitlesAndTextsAreTheCataloguesInItsLanguage) {
+    for (const bool zh : {false, true}) {
+        SCOPED_TRACE(zh ? "zh" : "en");
+        Catalogue catalogue(zh ? QStringLiteral("zh") : QStringLiteral("en"));
+        EXPECT_EQ(WorldEntryFormSheet::sheetTitle(WorldEntryCategory::faction, true),
+                  zh ? QStringLiteral("新增组织与门派") : QStringLiteral("New Organizations"));
+        EXPECT_EQ(WorldEntryFormSheet::sheetTitle(WorldEntryCategory::growth, false),
+                  zh ? QStringLiteral("编辑成长体系") : QStringLiteral("Edit Progression"));
+        Form form(params(WorldEntryCategory::technique));
+        EXPECT_EQ(form.sheet->nameField()->placeholderText(),
+                  zh ? QStringLiteral("例如：太虚剑典") : QStringLiteral("e.g. Taixu Sword Canon"));
+        EXPECT_EQ(form.sheet->submitButton()->text(), zh ? QStringLiteral("提交") : QStringLiteral("Save"));
+    }
 }
 
 TEST(WorldEntryFormSheetTest, SaveClosesTheSheetWithTheResultAndCancelWithNone) {

@@ -61,6 +61,19 @@ FakeCloudBackupAccount *fakeCloudAccount(FakeBackEnd &backEnd, FakeCloudBackupMo
 void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel &model) {
     const QString base = QStringLiteral("/inkvale/cloud-backups");
 
+    // The account's storage: its cloud objects plus the files it uploaded (one account's
+    // fake: every uploaded file counts).
+    backEnd.handle(QStringLiteral("GET"), QStringLiteral("/user/storage-summary"), [&backEnd, &model](FakeRequest &request) {
+        FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
+        if (!account) return FakeBackEnd::unauthorized();
+        if (model.storageSummaryStatus) {
+            return FakeBackEnd::error(*model.storageSummaryStatus, QStringLiteral("storage_summary_unavailable"));
+        }
+        qint64 used = account->storedBytes();
+        for (const QByteArray &file : std::as_const(backEnd.accounts().uploadedFiles)) used += file.size();
+        return Reply::json(200, Json{{"ok", true}, {"storageUsedBytes", used}, {"storageQuotaBytes", account->quotaBytes}});
+    });
+
     backEnd.handle(QStringLiteral("POST"), base + QStringLiteral("/prepare"), [&backEnd, &model](FakeRequest &request) {
         FakeCloudBackupAccount *account = fakeCloudAccount(backEnd, model, request);
         if (!account) return FakeBackEnd::unauthorized();

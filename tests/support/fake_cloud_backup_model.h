@@ -73,6 +73,8 @@ public:
     // After this many objects an upload is expired ("cloud_backup_session_expired"); never
     // when unset.
     std::optional<int> expireUploadsAfter;
+    // "GET /user/storage-summary" answers this status (401, 500) instead of the summary.
+    std::optional<int> storageSummaryStatus;
     // The counter behind revision tokens ("r-<n>") and upload ids ("u-<n>").
     int revisions = 0;
     int uploadCount = 0;

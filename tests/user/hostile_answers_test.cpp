@@ -1,8 +1,10 @@
 #include "fake_ai_gateway.h"
 #include "features/ai/data/ai_exceptions.h"
 #include "features/ai/data/backend_ai_service.h"
+#include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/invite/data/inkvale_invite_repository.h"
 #include "features/invite/domain/invite_session.h"
+#include "features/notifications/data/notification_repository.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
 #include "features/user/data/user_checkin_repository.h"
@@ -80,6 +82,8 @@ protected:
                                         return options;
                                     }()};
     InkvaleInviteRepository invites{std::make_shared<FixedInviteBase>(backEnd.baseUrl()), clock};
+    NotificationRepository push{config, session, clock};
+    InkvaleCloudBackupRepository cloud{config, session, clock};
     std::unique_ptr<BackendAiService> ai = std::make_unique<BackendAiService>(
         backEnd.baseUrl(), [this]() -> QCoro::Task<std::optional<QString>> { co_return jwt(); });
     // Cover images are read under a cap of their own; here it is the back end's, so the same
@@ -127,6 +131,9 @@ TEST_F(HostileAnswersTest, DeeplyNestedJsonFailsAsAMalformedAnswer) {
              return outcome(uploads.uploadFile(test::solidPng(Qt::red), QStringLiteral("image/png"), ticket));
          }},
         {"invite", "GET", "/invite/reward-policy", [&] { return outcome(invites.fetchRewardPolicy()); }},
+        {"push status", "GET", "/push/status", [&] { return outcome(push.loadBackendStatus()); }, QStringLiteral("json_invalid")},
+        {"cloud backups", "GET", "/inkvale/cloud-backups", [&] { return outcome(cloud.listWorks()); },
+         QStringLiteral("json_invalid")},
         {"cover image", "POST", test::fakeai::generatePath, [&] { return generateCover(); }},
         // An answer the task poll cannot use means no images yet, as an empty one does.
         {"cover image task", "GET", test::fakeai::taskPath(QStringLiteral("op-7")), [&] { return fetchCover(); },
@@ -177,6 +184,9 @@ TEST_F(HostileAnswersTest, AnswersPastTheSizeCapAreAbortedWhileTheyArrive) {
              return outcome(uploads.uploadFile(test::solidPng(Qt::red), QStringLiteral("image/png"), ticket));
          }},
         {"invite", "GET", "/invite/reward-policy", [&] { return outcome(invites.fetchRewardPolicy()); }},
+        {"push status", "GET", "/push/status", [&] { return outcome(push.loadBackendStatus()); }},
+        {"cloud backups", "GET", "/inkvale/cloud-backups", [&] { return outcome(cloud.listWorks()); },
+         QStringLiteral("cloud_backup_response_invalid")},
         {"cover image", "POST", test::fakeai::generatePath, [&] { return generateCover(); },
          AiClientCodes::responseTooLarge},
         {"cover image task", "GET", test::fakeai::taskPath(QStringLiteral("op-7")), [&] { return fetchCover(); },

@@ -14,23 +14,16 @@ namespace detail {
 template <typename T>
 using SingleFlightTable = QHash<QString, std::shared_ptr<TaskRaceState<T>>>;
 
+// The outcome of a started run once it has one: its failure rethrown, or a copy of its value
+// per caller (returning the stored value itself lets the first caller move it away).
 template <typename T>
-QCoro::Task<> runSingleFlight(std::weak_ptr<SingleFlightTable<T>> table, QString key,
-                              std::shared_ptr<TaskRaceState<T>> state, QCoro::Task<T> task) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            state->value = true;
-        } else {
-            state->value = co_await std::move(task);
-        }
-    } catch (...) {
-        state->error = std::current_exception();
+QCoro::Task<T> settledResult(std::shared_ptr<TaskRaceState<T>> state) {
+    if (!state->done) co_await qCoro(&state->signal, &TaskRaceSignal::finished);
+    if (state->error) std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>) {
+        const T result = *state->value;
+        co_return result;
     }
-    state->done = true;
-    // Gone from the table before anyone resumes: a caller that comes after the end starts anew.
-    if (const auto flights = table.lock(); flights && flights->value(key) == state) flights->remove(key);
-    emit state->signal.finished();
 }
 } // namespace detail
 
@@ -44,15 +37,17 @@ public:
         if (!state) {
             state = std::make_shared<detail::TaskRaceState<T>>();
             _flights->insert(key, state);
-            detail::runSingleFlight<T>(_flights, key, state, start());
+            // Gone from the table before anyone resumes (connected before any caller waits, so
+            // it runs first): a caller that comes after the end starts anew.
+            QObject::connect(&state->signal, &detail::TaskRaceSignal::finished,
+                             [flights = std::weak_ptr(_flights), key, ran = std::weak_ptr(state)] {
+                                 const auto table = flights.lock();
+                                 const auto ended = ran.lock();
+                                 if (table && ended && table->value(key) == ended) table->remove(key);
+                             });
+            detail::runRace<T>(state, start());
         }
-        if (!state->done) co_await qCoro(&state->signal, &detail::TaskRaceSignal::finished);
-        if (state->error) std::rethrow_exception(state->error);
-        if constexpr (!std::is_void_v<T>) {
-            // A copy per caller: returning the stored value itself lets the first caller move it away.
-            const T result = *state->value;
-            co_return result;
-        }
+        co_return co_await detail::settledResult<T>(state);
     }
 
     bool isRunning(const QString &key) const { return _flights->contains(key); }
@@ -73,16 +68,7 @@ public:
     bool isDone() const { return _state->done; }
     bool failed() const { return _state->done && _state->error; }
 
-    QCoro::Task<T> result() {
-        const std::shared_ptr<detail::TaskRaceState<T>> state = _state;
-        if (!state->done) co_await qCoro(&state->signal, &detail::TaskRaceSignal::finished);
-        if (state->error) std::rethrow_exception(state->error);
-        if constexpr (!std::is_void_v<T>) {
-            // A copy per caller: returning the stored value itself lets the first caller move it away.
-            const T result = *state->value;
-            co_return result;
-        }
-    }
+    QCoro::Task<T> result() { return detail::settledResult<T>(_state); }
 
 private:
     std::shared_ptr<detail::TaskRaceState<T>> _state;

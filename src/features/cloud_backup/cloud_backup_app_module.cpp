@@ -2,7 +2,6 @@
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_service_registry.h"
-#include "app/navigation/app_route_stand_in_page.h"
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
@@ -13,11 +12,15 @@
 #include "features/cloud_backup/data/cloud_backup_network_preferences.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
+#include "features/cloud_backup/data/cloud_storage_summary_source.h"
 #include "features/cloud_backup/data/portable_work_backup_repository.h"
+#include "features/cloud_backup/presentation/cloud_space_page.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 namespace inkvale {
 
@@ -90,10 +93,45 @@ QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registr
     runtime->start();
 }
 
-QList<AppRouteSpec> CloudBackupAppModule::buildRoutes(AppServiceRegistry &) {
+QList<AppRouteSpec> CloudBackupAppModule::buildRoutes(AppServiceRegistry &registry) {
     QList<AppRouteSpec> routes;
-    routes << AppRouteStandInPage::route(QStringLiteral("cloud-space"), QStringLiteral("/cloud-space"));
+    if (!registry.contains<CloudBackupCoordinator>()) return routes;
+    routes << AppRouteSpec{
+        QStringLiteral("cloud-space"), QStringLiteral("/cloud-space"),
+        [](QWidget *, AppServiceRegistry &services, const AppRouterState &state) -> QWidget * {
+            CloudSpacePageInputs inputs;
+            inputs.database = services.get<AppDatabase>();
+            inputs.coordinator = services.get<CloudBackupCoordinator>();
+            inputs.remote = services.get<CloudBackupRemoteRepository>();
+            inputs.states = services.get<CloudBackupStateStore>();
+            inputs.preferences = services.get<CloudBackupNetworkPreferences>();
+            inputs.session = services.get<UserSessionController>();
+            // A source registered by a test, else one of the page's own.
+            inputs.summary = services.contains<CloudStorageSummarySource>()
+                                 ? services.get<CloudStorageSummarySource>()
+                                 : std::make_shared<InkvaleCloudStorageSummarySource>(services.get<UserAuthFeatureConfig>());
+            const QString focus = state.queryParameters.value(QStringLiteral("workId"));
+            if (!focus.isEmpty()) inputs.focusWorkId = focus;
+            return new CloudSpacePage(std::move(inputs));
+        }};
     return routes;
+}
+
+QList<AppSettingsContribution> CloudBackupAppModule::buildSettingsContributions(AppServiceRegistry &registry) {
+    if (!registry.contains<CloudBackupCoordinator>()) return {};
+    AppSettingsContribution section;
+    section.id = QStringLiteral("cloud_backup");
+    section.titleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::cloudSpaceTitle); };
+    section.group = AppSettingsGroup::workspace;
+    section.order = 210;
+    AppSettingsContributionItem manage;
+    manage.id = QStringLiteral("cloud_backup.manage");
+    manage.titleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::cloudSpaceTitle); };
+    manage.subtitleBuilder = [](const AppLocalizations &) { return appText(MessageKeys::cloudSpaceSettingsHint); };
+    manage.icon = QStringLiteral("cloud_outlined");
+    manage.routeName = QStringLiteral("cloud-space");
+    section.items = {manage};
+    return {section};
 }
 
 } // namespace inkvale

@@ -7,8 +7,10 @@ namespace inkvale {
 class CloudBackupAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;
-    // Pages still to come show the stand-in at their final addresses.
+    // The cloud space page, only while the backup engine is registered.
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
+    // "Cloud space" in the settings' workspace group, under the same condition.
+    QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;
     int shellBranch() const override { return 4; }
 
     // Where local works exist: the cellular choice, the backup state store and the one editor

@@ -7,6 +7,7 @@
 #include "features/message/data/inkvale_message_repository.h"
 #include "features/message/domain/composite_message_route_resolver.h"
 #include "features/message/presentation/message_center_page.h"
+#include "l10n/app_localizations.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "app/shell/app_clipboard_service.h"
 #include "features/user/application/user_session_controller.h"
@@ -86,17 +87,17 @@ QList<AppRouteSpec> MessageAppModule::buildRoutes(AppServiceRegistry &) {
 }
 
 QList<AppSettingsContribution> MessageAppModule::buildSettingsContributions(AppServiceRegistry &) {
-    // Fixed texts, as the settings page never shows this entry (it skips the id "message").
+    // The settings page skips the id "message"; any other list of contributions shows these texts.
     AppSettingsContributionItem center;
     center.id = QStringLiteral("message-center");
-    center.titleBuilder = [](const AppLocalizations &) { return QStringLiteral("消息中心"); };
-    center.subtitleBuilder = [](const AppLocalizations &) { return QStringLiteral("查看系统通知与私信"); };
+    center.titleBuilder = [](const AppLocalizations &t) { return t.messageCenterTitle(); };
+    center.subtitleBuilder = [](const AppLocalizations &t) { return t.messageSettingsDescription(); };
     center.icon = QStringLiteral("notifications_outlined");
     center.routeName = QStringLiteral("message-center");
 
     AppSettingsContribution section;
     section.id = QStringLiteral("message");
-    section.titleBuilder = [](const AppLocalizations &) { return QStringLiteral("消息"); };
+    section.titleBuilder = [](const AppLocalizations &t) { return t.messageSettingsSection(); };
     section.items = {center};
     section.group = AppSettingsGroup::modules;
     section.order = 300;

@@ -2,6 +2,7 @@
 
 #include <QNetworkRequest>
 
+#include <algorithm>
 #include <utility>
 
 namespace inkvale {
@@ -19,8 +20,9 @@ struct CappedReplyBody::State {
     }
     void read() {
         if (exceeded || !reply || !reply->isOpen()) return;
-        // Never more than one byte past the cap is taken from the reply's buffer.
-        body += reply->read(maxBytes + 1 - body.size());
+        // Never more than one byte past the cap is taken from the reply's buffer, and never
+        // more than it holds: a read sized by the cap would allocate the cap each time.
+        body += reply->read(std::min(maxBytes + 1 - body.size(), reply->bytesAvailable()));
         if (body.size() > maxBytes) stop();
     }
     void checkAnnouncedLength() {

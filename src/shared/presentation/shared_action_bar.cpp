@@ -113,7 +113,10 @@ SharedAppBarBackButton::SharedAppBarBackButton(std::function<void()> onPressed, 
     setAutoRaise(true);
     sharedBindLineIcon(this, QStringLiteral("back"), [this, color] { return color.value_or(SharedSchemeColors::of(this).onSurface); });
     setIconSize(QSize(24, 24));
-    setToolTip(AppLanguage::isChinese() ? QStringLiteral("返回") : QStringLiteral("Back"));
+    const QString label = AppLanguage::isChinese() ? QStringLiteral("返回") : QStringLiteral("Back");
+    setToolTip(label);
+    // An icon alone says nothing to a screen reader.
+    setAccessibleName(label);
     if (onPressed) connect(this, &QToolButton::clicked, this, [onPressed] { onPressed(); });
 }
 

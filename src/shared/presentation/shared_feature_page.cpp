@@ -106,16 +106,17 @@ SharedFeatureActionTile::SharedFeatureActionTile(QWidget *leading, QString title
     }
     row->addLayout(column, 1);
     if (trailing) row->addWidget(trailing, 0, Qt::AlignTop);
-    setAccessibleName(title);
-    if (_onTap) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
+    // Before the name: setting it makes the tile's interface, which must come from the factory.
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(sharedFeatureActionTileAccessibleFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+    setAccessibleName(title);
+    if (_onTap) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
 }
 
 void SharedFeatureActionTile::activate() {

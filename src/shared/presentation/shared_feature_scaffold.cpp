@@ -4,18 +4,72 @@
 #include "app/navigation/app_router.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
+#include "shared/presentation/shared_column_scroll.h"
 #include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace inkvale {
+
+namespace {
+
+// Shows the back arrow while the router can go back, from the page's first show on.
+class RouterBackFollower : public QObject {
+public:
+    RouterBackFollower(QWidget *page, QToolButton *back) : QObject(back), _page(page), _back(back) {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == _page && event->type() == QEvent::Show) {
+            AppRouter *router = AppRouter::of(_page);
+            if (router && !_follows) {
+                _follows = true;
+                connect(router, &AppRouter::locationChanged, this, [this] { _update(); });
+            }
+            _update();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void _update() {
+        const AppRouter *router = _page ? AppRouter::of(_page) : nullptr;
+        _back->setVisible(router && router->canPop());
+    }
+
+    QPointer<QWidget> _page;
+    QToolButton *_back;
+    bool _follows = false;
+};
+
+} // namespace
+
+QToolButton *sharedRouterBackButton(QWidget *page, const QString &objectName, QWidget *parent) {
+    auto *back = new QToolButton(parent);
+    back->setObjectName(objectName);
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    back->hide();
+    sharedBindLineIcon(back, QStringLiteral("back"), [back] { return SharedSchemeColors::of(back).onSurface; }, 22);
+    connectRetranslate(back, [back] { SharedFeatureScaffold::setActionLabel(back, appText(QStringLiteral("appRouteStandInBack"))); });
+    const QPointer<QWidget> owner(page);
+    QObject::connect(back, &QToolButton::clicked, back, [owner] {
+        if (!owner) return;
+        if (AppRouter *router = AppRouter::of(owner); router && router->canPop()) router->maybePop();
+    });
+    new RouterBackFollower(page, back);
+    return back;
+}
 
 SharedFeatureScaffold::SharedFeatureScaffold(int maxWidth, QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
@@ -27,17 +81,7 @@ SharedFeatureScaffold::SharedFeatureScaffold(int maxWidth, QWidget *parent) : QW
     _bar = new QHBoxLayout(bar);
     _bar->setContentsMargins(8, 6, 12, 6);
     _bar->setSpacing(4);
-    _back = new QToolButton(bar);
-    _back->setObjectName(QStringLiteral("shared-feature-back"));
-    _back->setAutoRaise(true);
-    _back->setCursor(Qt::PointingHandCursor);
-    _back->hide();
-    sharedBindLineIcon(_back, QStringLiteral("back"), [back = _back] { return SharedSchemeColors::of(back).onSurface; }, 22);
-    connectRetranslate(_back, [back = _back] { setActionLabel(back, appText(QStringLiteral("appRouteStandInBack"))); });
-    connect(_back, &QToolButton::clicked, this, [this] {
-        if (AppRouter *router = AppRouter::of(this); router && router->canPop()) router->maybePop();
-    });
-    _bar->addWidget(_back);
+    _bar->addWidget(sharedRouterBackButton(this, QStringLiteral("shared-feature-back"), bar));
     _bar->addSpacing(4);
     _title = new QLabel(bar);
     _title->setObjectName(QStringLiteral("shared-feature-title"));
@@ -46,13 +90,7 @@ SharedFeatureScaffold::SharedFeatureScaffold(int maxWidth, QWidget *parent) : QW
     _bar->addWidget(_title, 1);
     layout->addWidget(new AppGlassAppBar(bar, this));
 
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("shared-feature-scroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll = sharedColumnScrollArea(new QScrollArea(this), QStringLiteral("shared-feature-scroll"));
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto *column = new QWidget;
@@ -72,8 +110,6 @@ void SharedFeatureScaffold::setTitle(const QString &title) {
     _title->setText(title);
     setWindowTitle(title);
 }
-
-QString SharedFeatureScaffold::title() const { return _title->text(); }
 
 QToolButton *SharedFeatureScaffold::addAction(const QString &objectName, const QString &icon,
                                               std::function<void()> onClick) {
@@ -101,19 +137,6 @@ void SharedFeatureScaffold::setContent(QWidget *content) {
     }
     _content = content;
     if (content) _column->insertWidget(0, content);
-}
-
-void SharedFeatureScaffold::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    AppRouter *router = AppRouter::of(this);
-    if (router && !_followsRouter) {
-        _followsRouter = true;
-        connect(router, &AppRouter::locationChanged, this, [this] {
-            const AppRouter *current = AppRouter::of(this);
-            _back->setVisible(current && current->canPop());
-        });
-    }
-    _back->setVisible(router && router->canPop());
 }
 
 } // namespace inkvale

@@ -14,6 +14,11 @@ class QVBoxLayout;
 
 namespace inkvale {
 
+// A back arrow for the app bar of `page`, keyed `objectName` and named "Back" to a screen
+// reader: shown while the page's router has a page to go back to (looked at whenever the page
+// shows and whenever the router moves), going back when clicked.
+QToolButton *sharedRouterBackButton(QWidget *page, const QString &objectName, QWidget *parent);
+
 // A feature page: a glass app bar (a back arrow while there is a page to go back to, the
 // title, icon actions at the end) over one scrolling column, centred and no wider than the
 // page's maximum width. The page swaps the column's content as its state changes.
@@ -23,27 +28,20 @@ public:
     explicit SharedFeatureScaffold(int maxWidth = 720, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
-    QString title() const;
     // An icon button at the end of the bar; its tooltip is its accessible name.
     QToolButton *addAction(const QString &objectName, const QString &icon, std::function<void()> onClick);
     static void setActionLabel(QToolButton *action, const QString &label);
 
     // Replaces the column's content; the old content goes once its event has finished.
     void setContent(QWidget *content);
-    QWidget *content() const { return _content; }
     QScrollArea *scrollArea() const { return _scroll; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     QLabel *_title = nullptr;
-    QToolButton *_back = nullptr;
     QHBoxLayout *_bar = nullptr;
     QScrollArea *_scroll = nullptr;
     QVBoxLayout *_column = nullptr;
     QPointer<QWidget> _content;
-    bool _followsRouter = false;
 };
 
 } // namespace inkvale

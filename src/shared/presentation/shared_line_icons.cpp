@@ -1,6 +1,7 @@
 #include "shared/presentation/shared_line_icons.h"
 
 #include "app/theme_service.h"
+#include "shared/presentation/shared_painted_line_icon.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -46,6 +47,18 @@ void sharedLineIconPerson(QPainter &painter, double x, double scale) {
     body.moveTo(x - 6.5 * scale, 19.5);
     body.cubicTo(x - 6.5 * scale, 13.5, x + 6.5 * scale, 13.5, x + 6.5 * scale, 19.5);
     painter.drawPath(body);
+}
+
+// A sheet of paper with its top right corner cut off.
+QPainterPath sharedLineIconSheet() {
+    QPainterPath page;
+    page.moveTo(6, 3.5);
+    page.lineTo(14, 3.5);
+    page.lineTo(18.5, 8);
+    page.lineTo(18.5, 20.5);
+    page.lineTo(6, 20.5);
+    page.closeSubpath();
+    return page;
 }
 
 QPainterPath sharedLineIconHeart() {
@@ -140,14 +153,7 @@ void sharedLineIconPage(QPainter &painter, const QString &name) {
         painter.drawPolyline(QPolygonF({QPointF(7.5, 10.5), QPointF(12, 15), QPointF(16.5, 10.5)}));
         painter.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
     } else if (name == QLatin1String("document")) {
-        QPainterPath page;
-        page.moveTo(6, 3.5);
-        page.lineTo(14, 3.5);
-        page.lineTo(18.5, 8);
-        page.lineTo(18.5, 20.5);
-        page.lineTo(6, 20.5);
-        page.closeSubpath();
-        painter.drawPath(page);
+        painter.drawPath(sharedLineIconSheet());
         for (const double y : {11.5, 14.5, 17.5}) painter.drawLine(QPointF(9, y), QPointF(15.5, y));
     } else if (name == QLatin1String("history") || name == QLatin1String("historyOff")) {
         painter.drawArc(QRectF(4, 4, 16, 16), 150 * 16, 300 * 16);
@@ -472,8 +478,11 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
             painter.drawRoundedRect(QRectF(4, y, 16, 4.5), 1.2, 1.2);
             painter.drawPoint(QPointF(7, y + 2.25));
         }
-    } else if (name == QLatin1String("cloud")) {
+    } else if (name == QLatin1String("cloud") || name == QLatin1String("cloudDone")) {
         painter.drawPath(sharedLineIconCloud());
+        if (name == QLatin1String("cloudDone")) {
+            painter.drawPolyline(QPolygonF({QPointF(9, 14), QPointF(11.2, 16), QPointF(15.2, 11.8)}));
+        }
     } else if (name == QLatin1String("devices")) {
         painter.drawRoundedRect(QRectF(3, 5, 14, 10), 1.5, 1.5);
         painter.drawLine(QPointF(6, 18.5), QPointF(14, 18.5));
@@ -691,19 +700,7 @@ bool sharedLineIconCredits(QPainter &painter, const QString &name) {
     return true;
 }
 
-} // namespace
-
-QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool filled) {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 24.0, size / 24.0);
-    QPen pen(color, 2);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
+void sharedLineIconDraw(QPainter &painter, const QString &name, const QColor &color, bool filled) {
     if (name == QLatin1String("help")) {
         painter.drawEllipse(QPointF(12, 12), 9, 9);
         QPainterPath hook;
@@ -733,14 +730,7 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool fi
         }
     } else if (name == QLatin1String("restorePage")) {
         // A page with a turning arrow on it.
-        QPainterPath page;
-        page.moveTo(6, 3.5);
-        page.lineTo(14, 3.5);
-        page.lineTo(18.5, 8);
-        page.lineTo(18.5, 20.5);
-        page.lineTo(6, 20.5);
-        page.closeSubpath();
-        painter.drawPath(page);
+        painter.drawPath(sharedLineIconSheet());
         painter.drawArc(QRectF(8.5, 10, 7.5, 7.5), 90 * 16, 270 * 16);
         painter.drawPolyline(QPolygonF({QPointF(10.5, 8.8), QPointF(12.3, 10), QPointF(11, 11.7)}));
     } else if (name == QLatin1String("deleteForever")) {
@@ -757,8 +747,13 @@ QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool fi
     } else if (!sharedLineIconShelf(painter, name, color, filled) && !sharedLineIconCredits(painter, name)) {
         sharedLineIconMore(painter, name, color);
     }
-    painter.end();
-    return QIcon(pixmap);
+}
+
+} // namespace
+
+QIcon sharedLineIcon(const QString &name, const QColor &color, int size, bool filled) {
+    return sharedPaintedLineIcon(color, size, 2,
+                                 [&](QPainter &painter) { sharedLineIconDraw(painter, name, color, filled); });
 }
 
 void sharedBindLineIcon(QAbstractButton *button, const QString &name, std::function<QColor()> color, int size,

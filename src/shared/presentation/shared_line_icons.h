@@ -25,9 +25,9 @@ namespace inkvale {
 // "history" and "historyOff", and for the about pages "mail", "openInNew", "share",
 // "systemUpdate", "newReleases", "widgets", "video", "privacy" and "apps", and for the feedback
 // pages "send", "star", "gift", "hourglass", "info", "error", "storage", "cloud", "devices" and
-// "addComment", and for the work overview "visibility", "rule", "map", "inventory" and
-// "trendingUp". Filled draws the solid form where there is one (home, archive,
-// delete). An unknown name draws nothing.
+// "addComment", for the work overview "visibility", "rule", "map", "inventory" and
+// "trendingUp", and for the cloud space "cloudDone" and "cloudOff". Filled draws the solid
+// form where there is one (home, archive, delete). An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);
 
 // The invitation and wallet pages add "speed", "redeem", "pause", "verified", "savings",

@@ -137,12 +137,13 @@ SharedAuthorProfileCard::SharedAuthorProfileCard(const QString &displayName, con
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
     }
-    setAccessibleName(statusText.isEmpty() ? displayName : displayName + QStringLiteral(", ") + statusText);
+    // Before the name: setting it makes the card's interface, which must come from the factory.
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(sharedAuthorProfileCardAccessibleFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
+    setAccessibleName(statusText.isEmpty() ? displayName : displayName + QStringLiteral(", ") + statusText);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(0);

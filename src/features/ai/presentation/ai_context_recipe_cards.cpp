@@ -1,6 +1,7 @@
 #include "features/ai/presentation/ai_context_recipe_cards.h"
 
 #include "features/ai/presentation/ai_prompt_config_widgets.h"
+#include "shared/presentation/shared_panel_switch.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_rounded_box.h"
@@ -85,7 +86,7 @@ QWidget *_SourceRow(const _SourceRowSpec &spec) {
         spec.onChanged(spec.actionKey, spec.group, spec.sourceKey, next);
     };
 
-    auto *toggle = new _AiSettingsSwitch(row);
+    auto *toggle = new SharedPanelSwitch(row);
     toggle->setObjectName(QStringLiteral("ai-source-switch-") + spec.sourceKey);
     toggle->setAccessibleName(label);
     toggle->setChecked(spec.config.enabled);

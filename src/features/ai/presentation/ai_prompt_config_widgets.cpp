@@ -4,6 +4,7 @@
 #include "app/theme_service.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_panel_switch.h"
 #include "shared/presentation/shared_panels.h"
 #include "shared/presentation/shared_rounded_box.h"
 #include "shared/presentation/shared_text.h"
@@ -165,7 +166,7 @@ QWidget *aiSettingsSwitchRow(const QString &title, const QString &subtitle, bool
     texts->addWidget(_SourceGroupLabel(title));
     if (!subtitle.isEmpty()) texts->addWidget(aiSettingsSmallText(subtitle));
     layout->addLayout(texts, 1);
-    auto *toggle = new _AiSettingsSwitch(row);
+    auto *toggle = new SharedPanelSwitch(row);
     toggle->setObjectName(objectName);
     toggle->setAccessibleName(title);
     toggle->setChecked(value);
@@ -174,29 +175,6 @@ QWidget *aiSettingsSwitchRow(const QString &title, const QString &subtitle, bool
     });
     layout->addWidget(toggle, 0, Qt::AlignVCenter);
     return row;
-}
-
-_AiSettingsSwitch::_AiSettingsSwitch(QWidget *parent) : QCheckBox(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(sizeHint());
-}
-
-void _AiSettingsSwitch::paintEvent(QPaintEvent *) {
-    const SharedPanelColors colors = aiSettingsPanelColors();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(2, 3, -2, -3);
-    const qreal radius = track.height() / 2;
-    QColor fill = isChecked() ? colors.accent : AppColors::atAlpha(colors.mutedText, 0.35);
-    if (!isEnabled()) fill = AppColors::atAlpha(fill, 0.4);
-    painter.setPen(hasFocus() ? QPen(colors.text, 1.5) : Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(track, radius, radius);
-    const qreal knob = track.height() - 4;
-    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 }
 
 namespace {

@@ -69,20 +69,6 @@ QWidget *_PreferenceStepperRow(const QString &label, qint64 value, qint64 min, q
 QWidget *aiSettingsSwitchRow(const QString &title, const QString &subtitle, bool value,
                              std::function<void(bool)> onChanged, const QString &objectName);
 
-// An on/off switch in the panel colours: a track with a round knob, a check box to the
-// keyboard and to screen readers.
-class _AiSettingsSwitch : public QCheckBox {
-    Q_OBJECT
-public:
-    explicit _AiSettingsSwitch(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {44, 26}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool hitButton(const QPoint &position) const override { return rect().contains(position); }
-};
-
 // One choice of a chip row or segmented control.
 struct AiSettingsChoice {
     QString label;

@@ -39,6 +39,17 @@ std::optional<qint64> coordinatorGenerationOf(const std::optional<CloudBackupRem
     return work ? std::optional<qint64>(work->deletionGeneration) : std::nullopt;
 }
 
+// Switches backup off again for a work that one run switched on for itself; a work whose
+// state is gone since stays without one.
+QCoro::Task<> coordinatorSwitchOffAgain(std::shared_ptr<CloudBackupStateStore> states, QString account,
+                                        QString workId) {
+    const std::optional<CloudBackupWorkState> after = co_await states->read(account, workId);
+    if (!after) co_return;
+    CloudBackupWorkState::Changes off;
+    off.enabled = false;
+    co_await states->write(after->copyWith(off));
+}
+
 } // namespace
 
 CloudBackupCoordinator::CloudBackupCoordinator(std::shared_ptr<CloudBackupRemoteRepository> remote,
@@ -465,15 +476,7 @@ QCoro::Task<> CloudBackupCoordinator::useLocal(QString workId, bool allowMetered
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!wasEnabled) {
-            const std::optional<CloudBackupWorkState> after = co_await self->_states->read(account, workId);
-            if (after) {
-                CloudBackupWorkState::Changes off;
-                off.enabled = false;
-                const CloudBackupWorkState written = after->copyWith(off);
-                co_await self->_states->write(written);
-            }
-        }
+        if (!wasEnabled) co_await coordinatorSwitchOffAgain(self->_states, account, workId);
         if (failure) std::rethrow_exception(failure);
     };
     co_await _serialVoid(job);
@@ -667,15 +670,7 @@ QCoro::Task<CloudBackupRemoteWork> CloudBackupCoordinator::backupForHandoff(QStr
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!wasOn) {
-            const std::optional<CloudBackupWorkState> after = co_await self->_states->read(account, workId);
-            if (after) {
-                CloudBackupWorkState::Changes off;
-                off.enabled = false;
-                const CloudBackupWorkState written = after->copyWith(off);
-                co_await self->_states->write(written);
-            }
-        }
+        if (!wasOn) co_await coordinatorSwitchOffAgain(self->_states, account, workId);
         if (failure) std::rethrow_exception(failure);
         co_return *verified;
     };

@@ -15,6 +15,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,6 +55,16 @@ qint64 cloudBackupIntegerPart(const Json &number) {
 
 bool isCloudBackupDigest(const QString &digest) { return isPortableSha256(digest); }
 
+// The declared sizes of a revision's objects, refused before one of them is downloaded.
+void checkCloudBackupSizes(const QList<PortableBackupObject> &objects) {
+    qint64 total = 0;
+    for (const PortableBackupObject &object : objects) {
+        if (object.sizeBytes > InkvaleCloudBackupRepository::objectMaxBytes) throwCloudBackup("cloud_backup_archive_too_large");
+        total += std::max<qint64>(object.sizeBytes, 0);
+        if (total > InkvaleCloudBackupRepository::archiveMaxBytes) throwCloudBackup("cloud_backup_archive_too_large");
+    }
+}
+
 // Reads a reply while it arrives: at most one byte past the cap of its status (a
 // download's declared size on success, the JSON cap otherwise), and the time since a byte
 // last moved in either direction.
@@ -82,9 +93,11 @@ struct CloudBackupReplyWatch {
         if (!value.isValid()) return;
         statusKnown = true;
         status = value.toInt();
-        // The body of a 404 is never read: the answer means "no such record".
+        // The body of a 404 is never read: the answer means "no such record", and the
+        // reply is given up so a server that keeps sending cannot hold the request open.
         if (stopOn404 && status == 404) {
             stopped404 = true;
+            abort();
             return;
         }
         bool known = false;
@@ -96,12 +109,10 @@ struct CloudBackupReplyWatch {
     }
     void read() {
         readStatus();
-        if (exceeded || !reply || !reply->isOpen()) return;
-        if (stopped404) {
-            reply->readAll();
-            return;
-        }
-        body += reply->read(cap() + 1 - body.size());
+        if (exceeded || stopped404 || !reply || !reply->isOpen()) return;
+        // What has arrived, up to one byte past the cap (a read sized by the cap, up to a
+        // declared object's size, would allocate that much each time).
+        body += reply->read(std::min(cap() + 1 - body.size(), reply->bytesAvailable()));
         if (body.size() > cap()) {
             exceeded = true;
             body = QByteArray();
@@ -406,6 +417,7 @@ QCoro::Task<InkvaleCloudBackupRepository::Declared> InkvaleCloudBackupRepository
         declared << _objectFromJson(object);
     }
 
+    if (manifestObject.sizeBytes > answerMaxBytes) throwCloudBackup("cloud_backup_archive_too_large");
     const QByteArray bytes = co_await _downloadObject(workId, manifestObject);
     PortableWorkBackupManifest decoded = PortableWorkBackupManifest::decode(TextRules::decodeUtf8Strict(bytes));
     if (decoded.workId() != workId) throwCloudBackup("cloud_backup_manifest_work_mismatch");
@@ -427,6 +439,7 @@ QCoro::Task<PortableWorkBackupManifest> InkvaleCloudBackupRepository::readManife
 
 QCoro::Task<PortableWorkBackupArchive> InkvaleCloudBackupRepository::readArchive(QString workId) {
     const Declared declared = co_await _readDeclaredManifest(workId);
+    checkCloudBackupSizes(declared.manifest.objects());
     PortableBackupObjectBytes objects;
     objects.reserve(declared.manifest.objects().size());
     for (const PortableBackupObject &object : declared.manifest.objects()) {

@@ -54,12 +54,18 @@ public:
 // an id into a path as more than one percent-encoded segment, or read an answer without
 // limits. A request ends with a time-out when no byte has moved for the inactivity limit,
 // JSON answers are capped at 16 MiB ("cloud_backup_response_invalid"), and a download is
-// aborted as soon as it passes its declared size ("cloud_backup_object_size_mismatch"). No
-// byte of a failed read reaches the caller.
+// aborted as soon as it passes its declared size ("cloud_backup_object_size_mismatch"). The
+// declared sizes are the server's word, so a manifest past answerMaxBytes, an object past
+// objectMaxBytes or a revision past archiveMaxBytes in all is refused before its bytes are
+// asked for ("cloud_backup_archive_too_large"). No byte of a failed read reaches the caller.
 class InkvaleCloudBackupRepository final : public CloudBackupRemoteRepository {
 public:
     static constexpr qint64 defaultInactivityLimitMs = 120'000;
     static constexpr qint64 answerMaxBytes = 16 * 1024 * 1024;
+    // A revision is held in memory whole while it is checked and restored: the caps of a
+    // works backup archive's entry and (a quarter of) its total.
+    static constexpr qint64 objectMaxBytes = qint64(256) * 1024 * 1024;
+    static constexpr qint64 archiveMaxBytes = qint64(1024) * 1024 * 1024;
 
     InkvaleCloudBackupRepository(std::shared_ptr<UserAuthFeatureConfig> config,
                                  std::shared_ptr<UserSessionController> session,

@@ -1,5 +1,6 @@
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
 #include "data/database/app_settings_entries_table.h"
@@ -55,6 +56,13 @@ QCoro::Task<QList<CloudBackupWorkState>> BrindleCloudBackupStateStore::listForAc
         const auto work = object.find("workId");
         if (work == object.end() || !work->is_string() || work->get<std::string>().empty()) {
             throw CloudBackupStateFormatError(QStringLiteral("cloud_backup_state_invalid"));
+        }
+        // Keys join account and work with ".": account "a" lists the rows of account "a.b"
+        // too. Such a row is another account's, never a reason to fail this list.
+        const auto owner = object.find("accountId");
+        if (owner == object.end() || !owner->is_string() || json::toQString(owner->get<std::string>()) != accountId) {
+            AppDiagnostics::debugConsole(QStringLiteral("Cloud backup state of another account skipped: ") + row.key);
+            continue;
         }
         states << CloudBackupWorkState::fromJson(object, accountId, json::toQString(work->get<std::string>()));
         listed.insert(row.key, {row.valueJson, states.constLast()});

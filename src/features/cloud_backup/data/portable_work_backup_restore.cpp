@@ -7,6 +7,7 @@
 #include "features/cloud_backup/domain/portable_backup_errors.h"
 #include "features/cloud_backup/domain/portable_backup_json.h"
 #include "features/cloud_backup/domain/portable_payload_reader.h"
+#include "features/cover/domain/cover_legacy_json_adapter.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/story_content_hash.h"
 #include "shared/data/path_segment.h"
@@ -250,7 +251,9 @@ PortableWorkBackupRepository::_stageCover(const PortableWorkBackupArchive &archi
     const QString coverId = QStringLiteral("restore-") + _uuidGenerator();
     std::exception_ptr failure;
     try {
-        QString design = TextRules::decodeUtf8Strict(archive.read(QStringLiteral("cover/design.json")));
+        const QByteArray designBytes = archive.read(QStringLiteral("cover/design.json"));
+        CoverLegacyJsonAdapter::checkDesignSize(designBytes.size());
+        QString design = TextRules::decodeUtf8Strict(designBytes);
         const auto hasBackground = record.find("hasBackground");
         if (hasBackground != record.end() && hasBackground->is_boolean() && hasBackground->get<bool>()) {
             const QString sourcePath = portable_payload::requiredText(record, "backgroundSourcePath");

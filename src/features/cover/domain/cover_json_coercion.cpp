@@ -64,6 +64,4 @@ const Json &jsonMember(const Json &object, const char *name) {
     return it == object.end() ? none : *it;
 }
 
-bool jsonHas(const Json &object, const char *name) { return object.is_object() && object.contains(name); }
-
 } // namespace inkvale

@@ -29,6 +29,5 @@ Json copyJsonMapWithoutKeys(const Json &map, std::initializer_list<const char *>
 
 // The member of an object, or a null value when the object has none (or is no object).
 const Json &jsonMember(const Json &object, const char *name);
-bool jsonHas(const Json &object, const char *name);
 
 } // namespace inkvale

@@ -4,16 +4,18 @@
 
 namespace inkvale {
 
+void CoverLegacyJsonAdapter::checkDesignSize(qsizetype size) {
+    if (size > maxDesignBytes) {
+        throw AppException(QStringLiteral("cover_design_too_large"), QStringLiteral("Cover design text is too large."));
+    }
+}
+
 CoverDesignDraft CoverLegacyJsonAdapter::fromJsonString(const QString &text) {
     // Every UTF-16 unit is at least one UTF-8 byte: a text past the cap in units is refused
     // before it is encoded at all.
-    if (text.size() > maxDesignBytes) {
-        throw AppException(QStringLiteral("cover_design_too_large"), QStringLiteral("Cover design text is too large."));
-    }
+    checkDesignSize(text.size());
     const QByteArray bytes = text.toUtf8();
-    if (bytes.size() > maxDesignBytes) {
-        throw AppException(QStringLiteral("cover_design_too_large"), QStringLiteral("Cover design text is too large."));
-    }
+    checkDesignSize(bytes.size());
     return CoverDesignDraft::fromJson(json::parseBytes(bytes));
 }
 

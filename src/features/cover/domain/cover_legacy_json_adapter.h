@@ -15,6 +15,9 @@ public:
     // Fails with AppException "cover_design_too_large" above maxDesignBytes of UTF-8, and
     // "json_invalid" for text that is not JSON or nests too deep; any JSON value reads.
     static CoverDesignDraft fromJsonString(const QString &text);
+    // The same size check for design text held as bytes (UTF-16 units count as bytes here,
+    // each being at least one), made before the text is decoded or parsed.
+    static void checkDesignSize(qsizetype size);
     static CoverDesignDraft fromJsonMap(const Json &map);
     // Compact, or indented by two spaces.
     static QString toJsonString(const CoverDesignDraft &draft, bool pretty = false);

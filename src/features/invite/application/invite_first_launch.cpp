@@ -27,7 +27,7 @@ QCoro::Task<> InkvaleInviteFirstLaunchController::runOnce(QString token) {
     try {
         co_await _run(std::move(token));
     } catch (...) {
-        AppDiagnostics::debugConsole(QStringLiteral("首启归因检查失败：") + describeException(std::current_exception()));
+        AppDiagnostics::debugConsole(QStringLiteral("First-launch invite check failed: ") + describeException(std::current_exception()));
     }
 }
 
@@ -54,7 +54,7 @@ QCoro::Task<> InkvaleInviteFirstLaunchController::_run(QString token) {
         try {
             probed = co_await _repository->probeFirstLaunch(*_modelHint);
         } catch (...) {
-            AppDiagnostics::debugConsole(QStringLiteral("首启归因指纹探测失败：") +
+            AppDiagnostics::debugConsole(QStringLiteral("First-launch invite probe failed: ") +
                                          describeException(std::current_exception()));
         }
     }
@@ -73,7 +73,7 @@ QCoro::Task<> InkvaleInviteFirstLaunchController::_run(QString token) {
             co_await _repository->setInviter(token, candidate->code, source);
             bound = true;
         } catch (...) {
-            AppDiagnostics::debugConsole(QStringLiteral("首启归因绑定失败：") +
+            AppDiagnostics::debugConsole(QStringLiteral("First-launch invite binding failed: ") +
                                          describeException(std::current_exception()));
         }
         if (_onResult) _onResult(bound);

@@ -3,6 +3,8 @@
 #include "features/invite/domain/invite_api_exception.h"
 #include "features/social_core/domain/server_error_codes.h"
 #include "features/social_core/domain/social_api_exception.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 
 namespace inkvale {
@@ -137,7 +139,7 @@ QCoro::Task<InviteMeData> InkvaleInviteRepository::setInviter(QString accessToke
 
 QCoro::Task<InviteCodeValidationResult> InkvaleInviteRepository::validateInviteCode(QString code) {
     const QString normalized = inviteNormalizedCode(code);
-    if (normalized.isEmpty()) co_return InviteCodeValidationResult{false, QStringLiteral("邀请码不能为空。")};
+    if (normalized.isEmpty()) co_return InviteCodeValidationResult{false, appText(QString(MessageKeys::inviteValidateEmpty))};
     try {
         Json body = {{"code", json::toStd(normalized)}};
         ApiPath path(QStringLiteral("/invite/validate"));
@@ -148,7 +150,7 @@ QCoro::Task<InviteCodeValidationResult> InkvaleInviteRepository::validateInviteC
             const std::optional<QString> message = invitejson::readText(value, "error").has_value()
                                                        ? invitejson::readText(value, "error")
                                                        : invitejson::readText(value, "message");
-            co_return InviteCodeValidationResult{false, message.value_or(QStringLiteral("邀请码校验失败。"))};
+            co_return InviteCodeValidationResult{false, message.value_or(appText(QString(MessageKeys::inviteValidateFailed)))};
         }
         const Json value = decodeStrict(answer.status, answer.body);
         const auto valid = value.find("valid");

@@ -1,7 +1,8 @@
 #include "features/invite/domain/invite_api_exception.h"
 
-#include "app/platform/platform_profile.h"
 #include "features/social_core/domain/server_error_codes.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 namespace inkvale {
 
@@ -11,16 +12,12 @@ InviteApiException::InviteApiException(QString clientCode, QString message, std:
 
 InviteApiException InviteApiException::networkTimeout() {
     // Screens may show the text itself, so it follows the language.
-    return InviteApiException(ServerErrorCodes::networkTimeout,
-                              AppLanguage::isChinese() ? QStringLiteral("请求超时，请检查网络后重试。")
-                                                       : QStringLiteral("The request timed out. Check your connection and try again."),
+    return InviteApiException(ServerErrorCodes::networkTimeout, appText(QString(MessageKeys::inviteNetworkTimeout)),
                               ServerErrorCodes::networkTimeout);
 }
 
 InviteApiException InviteApiException::networkUnavailable() {
-    return InviteApiException(ServerErrorCodes::networkUnavailable,
-                              AppLanguage::isChinese() ? QStringLiteral("网络不可用，请检查连接后重试。")
-                                                       : QStringLiteral("No connection to the server. Check your network and try again."),
+    return InviteApiException(ServerErrorCodes::networkUnavailable, appText(QString(MessageKeys::inviteNetworkUnavailable)),
                               ServerErrorCodes::networkUnavailable);
 }
 

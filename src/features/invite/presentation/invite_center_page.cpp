@@ -2,7 +2,6 @@
 
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_snack_bar.h"
 #include "app/theme_service.h"
 #include "features/invite/application/pending_personal_invite_binder.h"
@@ -40,12 +39,6 @@ namespace inkvale {
 namespace {
 
 AppLocalizations centerTexts() { return AppLocalizations(LocalizationRuntime::current()); }
-
-// The page's own Chinese and English pairs follow the language exactly "zh".
-QString centerInline(const char16_t *chinese, const char16_t *english) {
-    return AppLanguage::currentLanguageCode() == QLatin1String("zh") ? QString::fromUtf16(chinese)
-                                                                    : QString::fromUtf16(english);
-}
 
 const AppColorScheme &centerScheme() { return ThemeService::instance()->theme().scheme; }
 
@@ -336,10 +329,8 @@ QCoro::Task<> InviteCenterPage::_bindInviter() {
     _bindError.reset();
     _inviterEdit->clear();
     _rebuild();
-    AppSnackBar::show(this, _rewardsPending
-                                ? centerInline(u"邀请人绑定成功，奖励尚未到账，可点击检查奖励重试。",
-                                               u"Inviter linked. Rewards are pending; tap Check rewards to retry.")
-                                : centerTexts().inviteBackfillSuccess());
+    AppSnackBar::show(this, _rewardsPending ? centerTexts().inviteCenterBoundRewardsPending()
+                                            : centerTexts().inviteBackfillSuccess());
 }
 
 QCoro::Task<> InviteCenterPage::_retryRewardSettlement() {
@@ -357,12 +348,12 @@ QCoro::Task<> InviteCenterPage::_retryRewardSettlement() {
     if (!self) co_return;
     QString message;
     if (!status) {
-        message = centerInline(u"奖励结算暂不可用，请稍后重试", u"Reward settlement is unavailable. Try again later.");
+        message = centerTexts().inviteCenterSettlementUnavailable();
     } else {
         _rewardsPending = *status == QLatin1String("pending");
         message = *status == QLatin1String("settled")
-                      ? centerInline(u"邀请奖励已结算，请查看砚点账本", u"Invite rewards settled. Check your credits.")
-                      : centerInline(u"奖励仍在等待结算，请稍后重试", u"Rewards are still pending. Try again later.");
+                      ? centerTexts().inviteCenterRewardsSettled()
+                      : centerTexts().inviteCenterRewardsPending();
     }
     _retryingRewards = false;
     _rebuild();
@@ -543,7 +534,7 @@ QWidget *InviteCenterPage::_buildInviterCard() {
     row->setAccessibleName(name);
     row->setToolTip(title == name ? QString() : name);
 
-    auto *check = inviteButton(centerInline(u"检查邀请奖励", u"Check invite rewards"), QStringLiteral("text"),
+    auto *check = inviteButton(centerTexts().inviteCenterCheckRewards(), QStringLiteral("text"),
                                QStringLiteral("invite-check-rewards"));
     QString icon = QStringLiteral("restart");
     if (_retryingRewards) {
@@ -567,7 +558,7 @@ QWidget *InviteCenterPage::_buildInviterCard() {
     line->setContentsMargins(0, 0, 0, 0);
     line->addStretch(1);
     line->addWidget(check);
-    return centerCard(QStringLiteral("invite-inviter-card"), centerInline(u"我的邀请人", u"My inviter"), {row, end});
+    return centerCard(QStringLiteral("invite-inviter-card"), centerTexts().inviteCenterMyInviter(), {row, end});
 }
 
 QWidget *InviteCenterPage::_buildRelationsCard() {

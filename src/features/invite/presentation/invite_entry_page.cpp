@@ -3,12 +3,12 @@
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
-#include "app/platform/platform_profile.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/invite/data/pending_personal_invite_store.h"
 #include "features/invite/domain/invite_session.h"
 #include "features/invite/presentation/invite_attribution_sheet.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_progress_ring.h"
@@ -184,17 +184,15 @@ void InviteEntryPage::_go(const QString &location) {
 void InviteEntryPage::_retranslate() {
     if (const auto l10n = AppLocalizations::of(this)) _title->setText(l10n->inviteShareTitle());
     setWindowTitle(_title->text());
-    const bool chinese = AppLanguage::isChinese();
+    const AppLocalizations t(LocalizationRuntime::current());
     if (_error == ErrorKind::network) {
-        _message->setText(chinese ? QStringLiteral("邀请码暂时无法验证，请检查网络后重试。")
-                                  : QStringLiteral("Unable to verify this invitation. Check your connection and retry."));
+        _message->setText(t.inviteEntryNetworkError());
     } else if (_error == ErrorKind::invalid) {
-        _message->setText(chinese ? QStringLiteral("邀请码无效或已停用。")
-                                  : QStringLiteral("This invitation is invalid or disabled."));
+        _message->setText(t.inviteEntryInvalid());
     }
-    _retryButton->setText(chinese ? QStringLiteral("重新验证") : QStringLiteral("Retry"));
+    _retryButton->setText(t.inviteEntryRetry());
     _retryButton->setAccessibleName(_retryButton->text());
-    _homeButton->setText(chinese ? QStringLiteral("先逛逛首页") : QStringLiteral("Go to home"));
+    _homeButton->setText(t.inviteEntryHome());
     _homeButton->setAccessibleName(_homeButton->text());
 }
 

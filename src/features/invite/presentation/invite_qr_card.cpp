@@ -113,11 +113,6 @@ QString posterCodeLine(const InviteSharePosterContent &content) {
     return content.codeLabel.value_or(QString()) + TextRules::trim(content.inviteCode);
 }
 
-QString posterInline(const char16_t *chinese, const char16_t *english) {
-    return AppLanguage::currentLanguageCode().toLower().startsWith(QLatin1String("zh")) ? QString::fromUtf16(chinese)
-                                                                                       : QString::fromUtf16(english);
-}
-
 } // namespace
 
 const QList<InviteSharePosterTheme> &inviteSharePosterThemes() {
@@ -318,7 +313,7 @@ void InviteSharePoster::_paint(QPainter &painter, const QSizeF &size, double pix
         painter.setPen(QColor(0xFF527087));
         painter.setFont(posterFont(10, 600));
         painter.drawText(codeArea, Qt::AlignCenter | Qt::TextWordWrap,
-                         posterInline(u"二维码生成失败，请重试。", u"Failed to generate QR code. Please try again."));
+                         AppLocalizations(LocalizationRuntime::current()).invitePosterQrFailed());
     }
 
     // 4. The footer, its bottom 7.5 % of the height above the edge.

@@ -2,7 +2,6 @@
 
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
-#include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/invite/domain/invite_session.h"
@@ -34,13 +33,6 @@ namespace inkvale {
 namespace {
 
 AppLocalizations relationsTexts() { return AppLocalizations(LocalizationRuntime::current()); }
-
-// This page's own pairs follow the canonical language code starting with "zh".
-bool relationsChinese() { return AppLanguage::currentLanguageCode().toLower().startsWith(QLatin1String("zh")); }
-
-QString relationsInline(const char16_t *chinese, const char16_t *english) {
-    return relationsChinese() ? QString::fromUtf16(chinese) : QString::fromUtf16(english);
-}
 
 const AppColorScheme &relationsScheme() { return ThemeService::instance()->theme().scheme; }
 
@@ -84,16 +76,13 @@ void InviteRelationsPage::setFilter(const QString &filter) {
 }
 
 InviteRelationsPage::Badge InviteRelationsPage::_badgeOf(const InviteRelationItem &item) {
-    if (item.status == QLatin1String("effective")) {
-        return {relationsInline(u"已生效", u"Effective"), QStringLiteral("checkCircle")};
-    }
+    const AppLocalizations t = relationsTexts();
+    if (item.status == QLatin1String("effective")) return {t.inviteRelationsStatusEffective(), QStringLiteral("checkCircle")};
     if (item.inviteeAccountStatus == QLatin1String("pending")) {
-        return {relationsInline(u"待生效 · 等待邮箱验证", u"Pending · Awaiting email verification"), QStringLiteral("clock")};
+        return {t.inviteRelationsStatusAwaitingEmail(), QStringLiteral("clock")};
     }
-    if (item.inviteeAccountStatus == QLatin1String("active")) {
-        return {relationsInline(u"待结算 · 奖励处理中", u"Pending · Reward settlement"), QStringLiteral("clock")};
-    }
-    return {relationsInline(u"待生效 · 状态待确认", u"Pending · Status unknown"), QStringLiteral("clock")};
+    if (item.inviteeAccountStatus == QLatin1String("active")) return {t.inviteRelationsStatusSettling(), QStringLiteral("clock")};
+    return {t.inviteRelationsStatusUnknown(), QStringLiteral("clock")};
 }
 
 QString InviteRelationsPage::_relationDescription(const InviteRelationItem &item) {
@@ -101,10 +90,9 @@ QString InviteRelationsPage::_relationDescription(const InviteRelationItem &item
     if (item.isCommunityInvite()) {
         const QString title = TextRules::trim(item.targetTitle.value_or(QString()));
         if (!title.isEmpty()) {
-            lines << (relationsChinese() ? QStringLiteral("来自书院《") + title + QStringLiteral("》")
-                                         : QStringLiteral("From community \"") + title + QLatin1Char('"'));
+            lines << relationsTexts().inviteRelationsFromCommunity(title);
         } else {
-            lines << relationsInline(u"来自书院邀请", u"From a community invite");
+            lines << relationsTexts().inviteRelationsFromCommunityInvite();
         }
     }
     // The date as the server wrote it, in no other time zone.
@@ -241,7 +229,7 @@ void InviteRelationsPage::_updateFooter() {
         spinner->setObjectName(QStringLiteral("invite-relations-more-spinner"));
         layout->addWidget(spinner, 0, Qt::AlignHCenter);
     } else {
-        auto *more = inviteButton(relationsInline(u"加载更多", u"Load more"), QStringLiteral("tonal"),
+        auto *more = inviteButton(relationsTexts().inviteRelationsLoadMore(), QStringLiteral("tonal"),
                                      QStringLiteral("invite-relations-load-more"));
         connect(more, &QPushButton::clicked, this, [this] { detachTask(_loadMore(), QStringLiteral("invite")); });
         layout->addWidget(more, 0, Qt::AlignHCenter);
@@ -291,8 +279,7 @@ void InviteRelationsPage::_buildBody() {
     } else if (_items.isEmpty()) {
         listShown = true;
         auto *tile = new SharedFeatureActionTile(inviteLineIcon(QStringLiteral("people")), t.inviteRelationsEmpty(),
-                                                 relationsInline(u"当有人通过你的邀请码成功加入后，记录会出现在这里。",
-                                                                 u"People who join through your invitation appear here."),
+                                                 t.inviteRelationsEmptyHint(),
                                                  nullptr, {});
         tile->setObjectName(QStringLiteral("invite-relations-empty"));
         auto *card = new SharedFeatureSectionCard(t.inviteRelationsTitle(), nullptr, {tile});
@@ -307,13 +294,13 @@ void InviteRelationsPage::_buildBody() {
         segmentRow->setSpacing(0);
         auto *group = new QButtonGroup(segments);
         group->setExclusive(true);
-        const QList<std::tuple<QString, const char16_t *, const char16_t *>> choices = {
-            {QStringLiteral("all"), u"全部", u"All"},
-            {QStringLiteral("effective"), u"已生效", u"Effective"},
-            {QStringLiteral("pending"), u"待生效", u"Pending"},
+        const QList<std::pair<QString, QString>> choices = {
+            {QStringLiteral("all"), t.inviteRelationsFilterAll()},
+            {QStringLiteral("effective"), t.inviteRelationsFilterEffective()},
+            {QStringLiteral("pending"), t.inviteRelationsFilterPending()},
         };
-        for (const auto &[value, chinese, english] : choices) {
-            auto *segment = inviteButton(relationsInline(chinese, english), QStringLiteral("outlined"),
+        for (const auto &[value, label] : choices) {
+            auto *segment = inviteButton(label, QStringLiteral("outlined"),
                                             QStringLiteral("invite-relations-filter-") + value);
             segment->setCheckable(true);
             segment->setChecked(_filter == value);
@@ -331,9 +318,7 @@ void InviteRelationsPage::_buildBody() {
         }
         if (kept.isEmpty()) {
             auto *tile = new SharedFeatureActionTile(inviteLineIcon(QStringLiteral("filterOff")),
-                                                     relationsInline(u"没有符合条件的邀请记录", u"No matching invitations"),
-                                                     relationsInline(u"切换筛选条件查看其他记录。",
-                                                                     u"Change the filter to see other records."),
+                                                     t.inviteRelationsNoMatch(), t.inviteRelationsNoMatchHint(),
                                                      nullptr, {});
             tile->setObjectName(QStringLiteral("invite-relations-no-match"));
             column->addWidget(tile);

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
+#include "shared/presentation/shared_column_scroll.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 
@@ -203,12 +204,7 @@ void InviteRewardSheetContent::_rebuild() {
         break;
     case State::rules: {
         auto *scroll = new InviteRewardRulesScroll(_body);
-        scroll->setObjectName(QStringLiteral("invite-reward-sheet-rules"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        scroll->viewport()->setAutoFillBackground(false);
+        sharedColumnScrollArea(scroll, QStringLiteral("invite-reward-sheet-rules"));
         auto *inner = new QWidget;
         inner->setAutoFillBackground(false);
         auto *rows = new QVBoxLayout(inner);

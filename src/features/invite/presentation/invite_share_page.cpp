@@ -3,7 +3,6 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_share_service.h"
 #include "app/shell/app_snack_bar.h"
@@ -38,12 +37,6 @@ namespace {
 
 AppLocalizations shareTexts() { return AppLocalizations(LocalizationRuntime::current()); }
 
-// This page's pairs follow the canonical language code starting with "zh".
-QString shareInline(const char16_t *chinese, const char16_t *english) {
-    return AppLanguage::currentLanguageCode().toLower().startsWith(QLatin1String("zh")) ? QString::fromUtf16(chinese)
-                                                                                       : QString::fromUtf16(english);
-}
-
 QString trimmed(const std::optional<QString> &text) { return TextRules::trim(text.value_or(QString())); }
 
 QWidget *shareColumn(const QList<QWidget *> &children) {
@@ -71,8 +64,8 @@ QLabel *shareErrorLabel(const QString &text, const QString &objectName) {
     return label;
 }
 
-QString qrSectionTitle() { return shareInline(u"二维码分享", u"QR code share"); }
-QString posterFailure() { return shareInline(u"二维码生成失败，请重试。", u"Failed to generate QR code. Please try again."); }
+QString qrSectionTitle() { return shareTexts().inviteShareQrSection(); }
+QString posterFailure() { return shareTexts().invitePosterQrFailed(); }
 
 } // namespace
 
@@ -145,18 +138,17 @@ QString InviteSharePage::_effectiveLink() const {
 
 QString InviteSharePage::_mapShareCodeError(std::exception_ptr error) {
     if (inviteFailureHasCode(error, QStringLiteral("not_a_member"))) {
-        return shareInline(u"你还不是该书院成员，加入后才能生成专属邀请码。",
-                           u"You must join this community before generating your invite code.");
+        return shareTexts().inviteShareNotMember();
     }
     if (inviteFailureHasCode(error, QStringLiteral("share_code_disabled"))) {
-        return shareInline(u"该书院的邀请码已被停用。", u"Sharing is disabled for this community.");
+        return shareTexts().inviteShareCommunityDisabled();
     }
     return shareTexts().inviteLoadError();
 }
 
 QString InviteSharePage::_posterInviterLabel(const QString &name, const QString &code) {
-    if (!name.isEmpty()) return shareInline(u"邀请人：", u"Invited by ") + name;
-    return shareInline(u"邀请人邀请码：", u"Inviter code: ") + code;
+    if (!name.isEmpty()) return shareTexts().invitePosterInviter(name);
+    return shareTexts().invitePosterInviterCode(code);
 }
 
 QString InviteSharePage::_displayedCode() const {
@@ -171,7 +163,7 @@ QString InviteSharePage::_posterCommunityName() const {
     if (!loaded.isEmpty()) return loaded;
     const QString routeName = trimmed(_inputs.communityName);
     if (!routeName.isEmpty()) return routeName;
-    return shareInline(u"书院", u"Community");
+    return shareTexts().inviteShareCommunityFallback();
 }
 
 QCoro::Task<> InviteSharePage::_loadData() {
@@ -242,12 +234,12 @@ QCoro::Task<> InviteSharePage::_copyToClipboard(QString text, QString snack) {
 void InviteSharePage::_copyDownloadLink() {
     const QString link = _effectiveLink();
     if (link.isEmpty()) return;
-    detachTask(_copyToClipboard(link, shareInline(u"已复制下载链接", u"Download link copied")), QStringLiteral("invite"));
+    detachTask(_copyToClipboard(link, shareTexts().inviteShareLinkCopied()), QStringLiteral("invite"));
 }
 
 void InviteSharePage::_copyInviteCode(const QString &code) {
     if (TextRules::trim(code).isEmpty()) return;
-    detachTask(_copyToClipboard(code, shareInline(u"已复制邀请码", u"Invitation code copied")), QStringLiteral("invite"));
+    detachTask(_copyToClipboard(code, shareTexts().inviteShareCodeCopied()), QStringLiteral("invite"));
 }
 
 void InviteSharePage::_scheduleAutoLoad() {
@@ -314,28 +306,26 @@ QWidget *InviteSharePage::_buildSignedIn() {
         card.poster.posterTitle =
             !contextTitle.isEmpty() ? contextTitle
             : communityPoster
-                ? shareInline(u"「", u"Join “") + _posterCommunityName() + shareInline(u"」邀请你加入", u"”")
-                : shareInline(u"砚川", u"Inkvale");
+                ? t.invitePosterCommunityTitle(_posterCommunityName())
+                : t.appTitle();
         card.poster.posterSubtitle = !contextSubtitle.isEmpty() ? contextSubtitle
                                      : communityPoster
-                                         ? shareInline(u"和同频写作者一起创作、交流、发现灵感。",
-                                                       u"Create, exchange ideas, and find inspiration with fellow writers.")
-                                         : shareInline(u"智能小说电子书创作工具", u"Smart novel and e-book writing tool");
+                                         ? t.invitePosterCommunitySubtitle()
+                                         : t.invitePosterAppSubtitle();
         card.poster.inviterLabel =
             _posterInviterLabel(TextRules::trim(_inputs.session->displayName().value_or(QString())), displayed);
         card.poster.inviterAvatarUrl = _shareContext(displayed).posterAvatarUrl;
-        card.poster.codeLabel = shareInline(u"邀请码 · ", u"Invite code · ");
+        card.poster.codeLabel = t.invitePosterCodeLabel();
         card.shareService = _inputs.shareService;
         card.filePicker = _inputs.filePicker;
-        card.description = shareInline(u"生成含邀请码的二维码分享图，好友扫码即可进入应用完成注册。",
-                                       u"Generate a QR share image with your invite code — friends can scan it to open the app and register.");
-        card.primaryLabel = shareInline(u"分享二维码", u"Share QR code");
+        card.description = t.inviteShareCodeDescription();
+        card.primaryLabel = t.inviteShareQrAction();
         card.shareSubject = t.inviteShareSubject();
         card.failureMessage = posterFailure();
         card.onCopyCode = [this, code] { _copyInviteCode(code); };
         card.onCopyLink = [this] { _copyDownloadLink(); };
-        card.copyCodeTooltip = shareInline(u"复制邀请码", u"Copy invite code");
-        card.copyLinkTooltip = shareInline(u"复制下载链接", u"Copy download link");
+        card.copyCodeTooltip = t.inviteShareCopyCode();
+        card.copyLinkTooltip = t.inviteShareCopyLink();
         children << _buildQrSection(new InviteQrCard(card));
     }
     if (community && !_communityShareCode) {
@@ -360,18 +350,16 @@ QWidget *InviteSharePage::_buildGuest() {
         InviteQrCardInputs card;
         card.poster.link = *siteLink;
         card.poster.appTitle = t.appTitleDual();
-        card.poster.posterTitle = !contextTitle.isEmpty() ? contextTitle : shareInline(u"砚川", u"Inkvale");
-        card.poster.posterSubtitle =
-            !contextSubtitle.isEmpty() ? contextSubtitle : shareInline(u"智能小说电子书创作工具", u"Smart novel and e-book writing tool");
+        card.poster.posterTitle = !contextTitle.isEmpty() ? contextTitle : t.appTitle();
+        card.poster.posterSubtitle = !contextSubtitle.isEmpty() ? contextSubtitle : t.invitePosterAppSubtitle();
         card.shareService = _inputs.shareService;
         card.filePicker = _inputs.filePicker;
-        card.description = shareInline(u"生成含官网下载链接的二维码分享图，好友扫码即可安装应用。",
-                                       u"Generate a QR share image with the download link — friends can scan it to install the app.");
-        card.primaryLabel = shareInline(u"分享二维码", u"Share QR code");
+        card.description = t.inviteShareLinkDescription();
+        card.primaryLabel = t.inviteShareQrAction();
         card.shareSubject = t.inviteShareSubject();
         card.failureMessage = posterFailure();
         card.onCopyLink = [this] { _copyDownloadLink(); };
-        card.copyLinkTooltip = shareInline(u"复制下载链接", u"Copy download link");
+        card.copyLinkTooltip = t.inviteShareCopyLink();
         children << _buildQrSection(new InviteQrCard(card));
     }
 

@@ -3,11 +3,12 @@
 #include "app/app_theme_tokens.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
-#include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_preview_parts.h"
 #include "features/library/presentation/library_theme.h"
 #include "features/story/presentation/story_character_avatar.h"
 #include "features/story/presentation/story_character_visuals.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
@@ -25,11 +26,6 @@ namespace {
 
 const QString bondPreviewSource = QStringLiteral("bond_relationship_preview");
 
-QString bondPreviewText(const char *key, const char *english, const char16_t *chinese,
-                        const QList<std::pair<QString, QString>> &named = {}) {
-    return libraryLocalizedText(QLatin1String(key), QLatin1String(english), QString::fromUtf16(chinese), named);
-}
-
 // A payload value as text: a string as it is, another value in its JSON form.
 QString bondPreviewValueText(const Json &payload, const char *key) {
     const auto value = payload.find(key);
@@ -42,7 +38,7 @@ QString bondPreviewTrimmed(const Json &payload, const char *key) { return TextRu
 
 QString bondPreviewEventTitle(const StoryGraphNode &event) {
     const QString label = TextRules::trim(event.label);
-    return label.isEmpty() ? bondPreviewText("libraryEventsUntitled", "Untitled event", u"未命名事件") : label;
+    return label.isEmpty() ? appText(QString(MessageKeys::libraryEventsUntitled)) : label;
 }
 
 QLabel *bondPreviewChip(const QString &text, QWidget *parent) {
@@ -170,8 +166,8 @@ void BondRelationshipPreview::_rebuild() {
     for (const StoryGraphNode &event : events) eventRows << _buildEventRow(event);
     QWidget *right = libraryPreviewDetailPane(
         QStringLiteral("bond-preview-events"), selected->label,
-        bondPreviewText("bondMvp.eventCount", "{count} events", u"{count} 事件", {{QStringLiteral("count"), QString::number(events.size())}}),
-        eventRows, bondPreviewText("bondPreviewNoEvents", "No events for this relationship", u"该关系还没有事件"));
+        appText(QString(MessageKeys::bondMvp_eventCount), {{QStringLiteral("count"), QString::number(events.size())}}),
+        eventRows, appText(QString(MessageKeys::bondPreviewNoEvents)));
     _content = libraryPreviewSplit(QStringLiteral("bond-relationship-preview"), boxHeight, left, right, this);
     _column->addWidget(_content);
 }
@@ -255,10 +251,9 @@ QCoro::Task<> BondRelationshipPreview::_openEventDetailSheet(StoryGraphNode even
         QStringList chips;
         if (!rhythmPoint.isEmpty()) chips << rhythmPoint;
         if (!chapter.isEmpty()) {
-            chips << bondPreviewText("bondMvp.linkedChapter", "Chapter: {label}", u"关联章节：{label}",
-                                     {{QStringLiteral("label"), chapter}});
+            chips << appText(QString(MessageKeys::bondMvp_linkedChapter), {{QStringLiteral("label"), chapter}});
         }
-        if (ai) chips << bondPreviewText("bondMvp.originAi", "AI generated", u"AI 生成");
+        if (ai) chips << appText(QString(MessageKeys::bondMvp_originAi));
         if (!chips.isEmpty()) {
             auto *chipRow = new QHBoxLayout;
             chipRow->setSpacing(8);
@@ -267,19 +262,17 @@ QCoro::Task<> BondRelationshipPreview::_openEventDetailSheet(StoryGraphNode even
             column->addLayout(chipRow);
         }
         if (!description.isEmpty()) {
-            column->addWidget(bondPreviewSection(
-                bondPreviewText("bondInspectorLabelDescription", "Event description", u"事件描述"), description, inner));
+            column->addWidget(
+                bondPreviewSection(appText(QString(MessageKeys::bondInspectorLabelDescription)), description, inner));
         }
         if (!location.isEmpty()) {
-            column->addWidget(bondPreviewSection(bondPreviewText("bondInspectorLabelLocation", "Location", u"地点"), location, inner));
+            column->addWidget(bondPreviewSection(appText(QString(MessageKeys::bondInspectorLabelLocation)), location, inner));
         }
         if (!change.isEmpty()) {
-            column->addWidget(bondPreviewSection(
-                bondPreviewText("bondMvp.relationshipChange", "Relationship change", u"关系变化"), change, inner));
+            column->addWidget(bondPreviewSection(appText(QString(MessageKeys::bondMvp_relationshipChange)), change, inner));
         }
         if (description.isEmpty() && location.isEmpty() && change.isEmpty()) {
-            QLabel *empty = libraryPreviewNote(
-                bondPreviewText("bondPreviewEventDetailEmpty", "No event details", u"暂无事件详情"), false);
+            QLabel *empty = libraryPreviewNote(appText(QString(MessageKeys::bondPreviewEventDetailEmpty)), false);
             empty->setObjectName(QStringLiteral("bond-preview-event-empty"));
             column->addWidget(empty);
         }

@@ -37,7 +37,6 @@ public:
                                                                      std::optional<QString> chapterId, QString excerpt);
 
     QComboBox *chapterField() const { return _chapter; }
-    QPlainTextEdit *excerptField() const { return _excerpt; }
     QPushButton *confirmButton() const { return _confirm; }
     std::optional<QString> selectedChapterId() const;
 
@@ -58,7 +57,6 @@ public:
 
     static QCoro::Task<std::optional<QString>> open(QWidget *context);
 
-    QPlainTextEdit *reasonField() const { return _reason; }
 
 signals:
     void answered(std::optional<QString> reason);

@@ -9,7 +9,6 @@
 #include "app/theme_service.h"
 #include "data/database/app_database.h"
 #include "features/library/presentation/foreshadowing_board_dialogs.h"
-#include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_theme.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/story/data/story_repository.h"
@@ -19,6 +18,7 @@
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/one_time_page_notice_card.h"
 #include "shared/presentation/shared_action_bar.h"
+#include "shared/presentation/shared_app_button.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
@@ -91,15 +91,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     }
 };
-
-QPushButton *boardButton(const QString &text, const QString &key, const QString &style, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(key);
-    button->setAccessibleName(text);
-    button->setProperty("appButton", style);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
 
 QString boardStatusLabel(ForeshadowingStatus status) {
     switch (status) {
@@ -231,8 +222,7 @@ void ForeshadowingBoardPage::showEvent(QShowEvent *event) {
 }
 
 void ForeshadowingBoardPage::_restoreGuideDismissed() {
-    const bool stored = _preferences->getBool(guideDismissedKey).value_or(false);
-    if (stored != _guideDismissed) _guideDismissed = stored;
+    _guideDismissed = _preferences->getBool(guideDismissedKey).value_or(false);
 }
 
 void ForeshadowingBoardPage::_dismissGuide() {
@@ -364,15 +354,7 @@ QWidget *ForeshadowingBoardPage::_buildList(const ForeshadowingBoardData &data) 
         const SharedSchemeColors colors = SharedSchemeColors::current();
         auto *guide = new OneTimePageNoticeCard(
             sharedLineIcon(QStringLiteral("bookmarks"), colors.primary, 20),
-            libraryLocalizedText(QStringLiteral("foreshadowingGuideTitle"), QStringLiteral("How to use this board"),
-                                 QStringLiteral("伏笔板怎么用")),
-            libraryLocalizedText(
-                QStringLiteral("foreshadowingGuideBody"),
-                QStringLiteral("Every planted thread lives here, with where it was planted, the chapter that pays it off, "
-                               "and its status. Use the segmented filter for unresolved / paid off / abandoned, then mark "
-                               "entries from the card actions. Annotations in the editor are imported automatically."),
-                QStringLiteral("集中管理全书埋下的伏笔：这里能看到每条伏笔的埋设位置、回收章节与线路。用上方分段按钮切换「未回收 / 已回收 / "
-                               "已弃线」，在卡片上即可标记回收或弃线；编辑器里的批注会自动登记到这里。")),
+            boardText(MessageKeys::foreshadowingGuideTitle), boardText(MessageKeys::foreshadowingGuideBody),
             {},
             [self] {
                 if (self) self->_dismissGuide();
@@ -444,7 +426,7 @@ QWidget *ForeshadowingBoardPage::_buildFilter(const QList<ForeshadowingEntry> &e
     for (const _BoardFilter filter : {_BoardFilter::all, _BoardFilter::unresolved, _BoardFilter::paidOff, _BoardFilter::abandoned}) {
         qsizetype count = 0;
         for (const ForeshadowingEntry &entry : entries) count += _matchesFilter(filter, entry) ? 1 : 0;
-        auto *button = boardButton(boardFilterLabel(filter) + QLatin1Char(' ') + QString::number(count),
+        auto *button = sharedAppButton(boardFilterLabel(filter) + QLatin1Char(' ') + QString::number(count),
                                    QStringLiteral("foreshadowing-filter-") + boardFilterName(filter), QStringLiteral("outlined"),
                                    strip);
         button->setCheckable(true);
@@ -500,9 +482,9 @@ QWidget *ForeshadowingBoardPage::_buildCard(const ForeshadowingBoardData &data, 
     actions->addStretch(1);
     const QPointer<ForeshadowingBoardPage> self(this);
     if (entry.status == ForeshadowingStatus::planted) {
-        auto *abandon = boardButton(boardText(MessageKeys::foreshadowingAbandon), QStringLiteral("foreshadowing-abandon-") + entry.id,
+        auto *abandon = sharedAppButton(boardText(MessageKeys::foreshadowingAbandon), QStringLiteral("foreshadowing-abandon-") + entry.id,
                                     QStringLiteral("text"), card);
-        auto *paidOff = boardButton(boardText(MessageKeys::foreshadowingMarkPaidOff), QStringLiteral("foreshadowing-paid-off-") + entry.id,
+        auto *paidOff = sharedAppButton(boardText(MessageKeys::foreshadowingMarkPaidOff), QStringLiteral("foreshadowing-paid-off-") + entry.id,
                                     QStringLiteral("tonal"), card);
         connect(abandon, &QPushButton::clicked, this, [self, entry] {
             if (self) detachTask(self->_abandon(entry), boardSource);
@@ -513,7 +495,7 @@ QWidget *ForeshadowingBoardPage::_buildCard(const ForeshadowingBoardData &data, 
         actions->addWidget(abandon);
         actions->addWidget(paidOff);
     } else {
-        auto *reopen = boardButton(boardText(MessageKeys::foreshadowingReopen), QStringLiteral("foreshadowing-reopen-") + entry.id,
+        auto *reopen = sharedAppButton(boardText(MessageKeys::foreshadowingReopen), QStringLiteral("foreshadowing-reopen-") + entry.id,
                                    QStringLiteral("text"), card);
         connect(reopen, &QPushButton::clicked, this, [self, entry] {
             if (self) detachTask(self->_reopen(entry), boardSource);

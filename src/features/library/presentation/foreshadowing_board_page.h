@@ -49,7 +49,6 @@ public:
     // The last finished load's data.
     const std::optional<ForeshadowingBoardData> &data() const { return _data; }
     _BoardFilter filter() const { return _filter; }
-    bool guideDismissed() const { return _guideDismissed; }
     QToolButton *refreshButton() const { return _refreshButton; }
 
     // Loads anew at once (the progress shows until it ends); a newer load's result wins.

@@ -17,6 +17,7 @@
 #include "features/story/presentation/tree_view_preferences_store.h"
 #include "features/story/presentation/tree_workspace_frame.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -508,6 +509,16 @@ void LibraryGraphDetailBody::_showMessage(const QString &text) { AppSnackBar::sh
 void LibraryGraphDetailBody::_showSelectNodeHint() { _showMessage(appText(QStringLiteral("designGraphSelectNodeFirst"))); }
 
 void LibraryGraphDetailBody::_showStateError(const StateError &error) {
+    // A refusal thrown as a code is told in the catalogue's words.
+    static const QHash<QString, QLatin1StringView> refusalKeys{
+        {RhythmTreeMutationService::startLeavesNoRoom, MessageKeys::rhythmTree_range_startLeavesNoRoom},
+        {RhythmTreeMutationService::rangeTooSmallForBeats, MessageKeys::rhythmTree_range_tooSmallForBeats},
+    };
+    const auto key = refusalKeys.constFind(error.message());
+    if (key != refusalKeys.constEnd()) {
+        _showMessage(appText(QString(*key)));
+        return;
+    }
     _showMessage(TextRules::isBlank(error.message()) ? appText(QStringLiteral("communityRetryTitle")) : error.message());
 }
 

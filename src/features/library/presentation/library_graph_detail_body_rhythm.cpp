@@ -10,6 +10,7 @@
 #include "features/story/presentation/tree_view_preferences_store.h"
 #include "features/story/presentation/tree_workspace_frame.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -116,10 +117,10 @@ QCoro::Task<> LibraryGraphDetailBody::_reorderRhythmNode(StoryGraphNode node, in
     _setSelectedNodeId(node.id);
     const QPointer<LibraryGraphDetailBody> self(this);
     SharedConfirmSheet sheet;
-    sheet.title = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.mobile.moveConfirmTitle"));
-    sheet.body = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.mobile.moveConfirmBody"));
+    sheet.title = appText(QString(MessageKeys::rhythmTree_mobile_moveConfirmTitle));
+    sheet.body = appText(QString(MessageKeys::rhythmTree_mobile_moveConfirmBody));
     sheet.cancelText = appText(QStringLiteral("cancel"));
-    sheet.confirmText = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.mobile.moveConfirm"));
+    sheet.confirmText = appText(QString(MessageKeys::rhythmTree_mobile_moveConfirm));
     sheet.objectPrefix = QStringLiteral("rhythm-move-node");
     sheet.confirmName = QStringLiteral("move");
     const auto ask = confirm;

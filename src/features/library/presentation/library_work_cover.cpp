@@ -6,6 +6,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/data/network_image_loader.h"
 #include "shared/domain/app_exception.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -331,6 +332,7 @@ LibraryCoverWithHoverEdit::LibraryCoverWithHoverEdit(LibraryWorkCoverInputs inpu
     if (_onTap) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        sharedExposeAsButton(this, [this] { _onTap(); });
         connectRetranslate(this, [this] {
             const auto l10n = AppLocalizations::of(this);
             setAccessibleName(l10n ? l10n->libraryCoverEditAction() : QStringLiteral("Edit cover"));

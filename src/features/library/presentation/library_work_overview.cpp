@@ -37,11 +37,6 @@ namespace {
 
 const QString overviewSource = QStringLiteral("library_work_overview");
 
-QString overviewText(const char *key, const char *english, const char16_t *chinese,
-                     const QList<std::pair<QString, QString>> &named = {}) {
-    return libraryLocalizedText(QLatin1String(key), QString::fromUtf8(english), QString::fromUtf16(chinese), named);
-}
-
 // A box of that height; with a centred progress indicator when asked.
 QWidget *overviewPlaceholder(int height, bool progress) {
     auto *box = new QWidget;
@@ -54,7 +49,7 @@ QWidget *overviewPlaceholder(int height, bool progress) {
         bar->setRange(0, 0);
         bar->setTextVisible(false);
         bar->setFixedWidth(120);
-        bar->setAccessibleName(overviewText("workOverviewLoading", "Loading", u"加载中"));
+        bar->setAccessibleName(appText(QString(MessageKeys::workOverviewLoading)));
         column->addWidget(bar, 0, Qt::AlignCenter);
     }
     return box;
@@ -335,7 +330,7 @@ QWidget *LibraryWorkDesignSection::_buildPlotOverview() {
     _outlinePreview = nullptr;
     _outline.reset();
     if (!rhythm) {
-        overviewShow(_outlineBody, overviewSmallText(overviewText("workOverviewNoOutline", "No story outline yet", u"尚未创建故事大纲"),
+        overviewShow(_outlineBody, overviewSmallText(appText(QString(MessageKeys::workOverviewNoOutline)),
                                                      QStringLiteral("work-outline-empty"), false));
     } else {
         overviewShow(_outlineBody, overviewPlaceholder(56, true));
@@ -355,7 +350,7 @@ QWidget *LibraryWorkDesignSection::_buildPlotOverview() {
         const std::optional<QString> worldId = world ? std::optional<QString>(world->id) : std::nullopt;
         _worldBody = overviewBody(QStringLiteral("work-world-body"));
         if (!world) {
-            const QString createLabel = overviewText("workOverviewWorldCreate", "Open world settings", u"去世界设定添加");
+            const QString createLabel = appText(QString(MessageKeys::workOverviewWorldCreate));
             auto *create = new QPushButton(createLabel);
             create->setObjectName(QStringLiteral("work-world-create-entry"));
             create->setAccessibleName(createLabel);
@@ -371,12 +366,10 @@ QWidget *LibraryWorkDesignSection::_buildPlotOverview() {
             createLine->addWidget(create);
             createLine->addStretch(1);
             overviewShow(_worldBody,
-                         overviewStack({{overviewSmallText(overviewText("workOverviewNoWorld", "No world settings yet", u"尚未创建世界观"),
+                         overviewStack({{overviewSmallText(appText(QString(MessageKeys::workOverviewNoWorld)),
                                                            QStringLiteral("work-world-empty"), false),
                                          0},
-                                        {overviewSmallText(overviewText("workOverviewWorldHint",
-                                                                        "Create a region in world settings, then add factions under it.",
-                                                                        u"在世界设定里新增地域后，即可在地域下添加组织与门派。"),
+                                        {overviewSmallText(appText(QString(MessageKeys::workOverviewWorldHint)),
                                                            QStringLiteral("work-world-hint"), true),
                                          6},
                                         {createRow, 8}}));
@@ -437,14 +430,14 @@ QCoro::Task<> LibraryWorkDesignSection::_showOutline(QString signature) {
     if (!self || generation != _outlineGeneration || !_outlineBody) co_return;
     _outline = outline;
     const QList<RhythmOutlinePreviewStage> stages = RhythmOutlinePreviewStage::fromOutline(outline);
-    const QString count = overviewText("workOverviewStageCount", "{count} major rhythms", u"已整理 {count} 个大节奏",
-                                       {{QStringLiteral("count"), QString::number(outline.root.children.size())}});
+    const QString count = appText(QString(MessageKeys::workOverviewStageCount),
+                                  {{QStringLiteral("count"), QString::number(outline.root.children.size())}});
     if (_outlinePreview) {
         _outlinePreview->setStages(stages);
         if (auto *label = _outlineBody->findChild<QLabel *>(QStringLiteral("work-outline-count"))) label->setText(count);
     } else {
         _outlinePreview = new RhythmOutlinePreview(
-            stages, overviewText("workOverviewNoOutline", "No story outline yet", u"尚未创建故事大纲"), [self](const QString &id) {
+            stages, appText(QString(MessageKeys::workOverviewNoOutline)), [self](const QString &id) {
                 if (self) detachTask(self->_openRhythmPreviewNode(id), overviewSource);
             });
         overviewShow(_outlineBody, overviewStack({{overviewSmallText(count, QStringLiteral("work-outline-count"), false), 0},
@@ -476,23 +469,18 @@ void LibraryWorkDesignSection::_worldChanged() {
     const std::optional<QList<StoryGraphNode>> nodes = _worldNodesWatch->current();
     if (!nodes) return;
     const QString count = QString::number(nodes->size());
-    const QString countText = nodes->size() == 1
-                                  ? overviewText("workOverviewWorldCountOne", "{count} world entry", u"已有 {count} 个世界设定节点",
-                                                 {{QStringLiteral("count"), count}})
-                                  : overviewText("workOverviewWorldCount", "{count} world entries", u"已有 {count} 个世界设定节点",
-                                                 {{QStringLiteral("count"), count}});
+    const QString countText =
+        appText(QString(nodes->size() == 1 ? MessageKeys::workOverviewWorldCountOne : MessageKeys::workOverviewWorldCount),
+                {{QStringLiteral("count"), count}});
     if (_worldPreview) {
         _worldPreview->setNodes(*nodes);
         if (auto *label = _worldBody->findChild<QLabel *>(QStringLiteral("work-world-count"))) label->setText(countText);
     } else {
-        _worldPreview =
-            new WorldOutlinePreview(*nodes, overviewText("workOverviewNoWorldRules", "No world rules yet", u"暂无世界规则"));
+        _worldPreview = new WorldOutlinePreview(*nodes, appText(QString(MessageKeys::workOverviewNoWorldRules)));
         overviewShow(_worldBody,
                      overviewStack({{overviewSmallText(countText, QStringLiteral("work-world-count"), false), 0},
                                     {_worldPreview.data(), 8},
-                                    {overviewSmallText(overviewText("workOverviewFactionHint",
-                                                                    "Add factions from world settings → regions.",
-                                                                    u"组织与门派在「世界设定 → 地域」下新增。"),
+                                    {overviewSmallText(appText(QString(MessageKeys::workOverviewFactionHint)),
                                                        QStringLiteral("work-world-faction-hint"), true),
                                      6}}));
     }

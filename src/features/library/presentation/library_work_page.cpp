@@ -26,6 +26,7 @@
 #include "features/cover/application/cover_designer_work_cover_draft_facade.h"
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/library_confirm_dialog.h"
+#include "shared/presentation/shared_app_button.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "features/library/presentation/library_page_frame.h"
 #include "features/library/presentation/library_widgets.h"
@@ -81,15 +82,6 @@ QString workPageKindLabel(PlumetChapterKind kind) {
         break;
     }
     return workPageText(MessageKeys::newChapterTitle);
-}
-
-QPushButton *workPageButton(const QString &text, const QString &key, const QString &style, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(key);
-    button->setAccessibleName(text);
-    button->setProperty("appButton", style);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 // Shows a sheet titled with the tool's name holding the text that it is not available here.
@@ -248,9 +240,9 @@ LibraryWorkPage::LibraryWorkPage(LibraryWorkPageServices services, QString workI
     });
     auto *toolbarRow = new QHBoxLayout(_aiToolbar);
     toolbarRow->setContentsMargins(16, 6, 16, 6);
-    auto *workbench = workPageButton(workPageAiWorkbenchLabel(), QStringLiteral("library-work-ai-workbench"),
+    auto *workbench = sharedAppButton(workPageAiWorkbenchLabel(), QStringLiteral("library-work-ai-workbench"),
                                      QStringLiteral("text"), _aiToolbar);
-    auto *analysis = workPageButton(workPageAnalysisLabel(), QStringLiteral("library-work-book-analysis"),
+    auto *analysis = sharedAppButton(workPageAnalysisLabel(), QStringLiteral("library-work-book-analysis"),
                                     QStringLiteral("text"), _aiToolbar);
     toolbarRow->addWidget(workbench);
     toolbarRow->addStretch(1);
@@ -430,7 +422,7 @@ void LibraryWorkPage::_rebuildSectionControl() {
         _currentSection == LibraryWorkSection::read ? LibraryWorkSection::write : _currentSection;
     const QPointer<LibraryWorkPage> self(this);
     for (const auto &[section, key] : segments) {
-        auto *button = workPageButton(workPageText(key), QStringLiteral("library-work-section-") + libraryWorkSectionTab(section),
+        auto *button = sharedAppButton(workPageText(key), QStringLiteral("library-work-section-") + libraryWorkSectionTab(section),
                                       QStringLiteral("outlined"), _sectionControl);
         button->setCheckable(true);
         button->setChecked(section == selected);
@@ -469,7 +461,7 @@ void LibraryWorkPage::_rebuildBody() {
         _loadError->setObjectName(QStringLiteral("library-work-load-error"));
         auto *column = new QVBoxLayout(_loadError);
         column->addWidget(new LibraryEmptyState(workPageText(MessageKeys::libraryWorkLoadFailed), _loadError));
-        auto *retry = workPageButton(workPageText(MessageKeys::retry), QStringLiteral("library-work-retry"),
+        auto *retry = sharedAppButton(workPageText(MessageKeys::retry), QStringLiteral("library-work-retry"),
                                      QStringLiteral("filled"), _loadError);
         connect(retry, &QPushButton::clicked, this, [self] {
             if (self) detachTask(self->reload(), workPageSource);
@@ -675,7 +667,7 @@ QCoro::Task<> LibraryWorkPage::addChapter(QWidget *anchor) {
                 {PlumetChapterKind::appendix, QStringLiteral("pencil")},
             };
             for (const auto &[entryKind, icon] : entries) {
-                auto *button = workPageButton(workPageKindLabel(entryKind), QStringLiteral("chapter-kind-") + toStorage(entryKind),
+                auto *button = sharedAppButton(workPageKindLabel(entryKind), QStringLiteral("chapter-kind-") + toStorage(entryKind),
                                               QStringLiteral("text"), content);
                 sharedBindLineIcon(button, icon, [] { return SharedSchemeColors::current().onSurfaceVariant; }, 18);
                 const int value = int(entryKind);

@@ -29,6 +29,7 @@
 #include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_app_button.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QDateTime>
@@ -46,15 +47,6 @@ const QString workImportSource = QStringLiteral("library_work_page");
 
 QString workImportText(QLatin1StringView key, const QHash<QString, QString> &named = {}) {
     return appText(QString(key), named);
-}
-
-QPushButton *workEntryButton(const QString &text, const QString &key, const QString &style, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(key);
-    button->setAccessibleName(text);
-    button->setProperty("appButton", style);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 // The outlined card of the published revision; painted in its paint event and again after a
@@ -288,17 +280,17 @@ QWidget *LibraryWorkPage::_buildPublishedEntry(const StoryPublishedRevision &rev
     const QPointer<LibraryWorkPage> self(this);
     const QString workId = _workId;
     const QString revisionId = revision.id;
-    auto *submit = workEntryButton(workImportText(MessageKeys::communityActionSubmit),
+    auto *submit = sharedAppButton(workImportText(MessageKeys::communityActionSubmit),
                                    QStringLiteral("submit-published-reader-") + revisionId, QStringLiteral("outlined"), card);
     connect(submit, &QPushButton::clicked, this, [self, workId] {
         if (self) self->_pushRoute(QStringLiteral("social-submit-work"), {{QStringLiteral("workId"), workId}});
     });
-    auto *exportButton = workEntryButton(workImportText(MessageKeys::markdownExport),
+    auto *exportButton = sharedAppButton(workImportText(MessageKeys::markdownExport),
                                          QStringLiteral("export-published-reader-") + revisionId, QStringLiteral("outlined"), card);
     connect(exportButton, &QPushButton::clicked, this, [self, revisionId] {
         if (self) detachTask(self->exportPublishedRevision(revisionId), workImportSource);
     });
-    auto *read = workEntryButton(workImportText(MessageKeys::readerOpenReader),
+    auto *read = sharedAppButton(workImportText(MessageKeys::readerOpenReader),
                                  QStringLiteral("open-published-reader-") + revisionId, QStringLiteral("tonal"), card);
     connect(read, &QPushButton::clicked, this, [self, revisionId] {
         if (!self) return;
@@ -361,12 +353,12 @@ QCoro::Task<> LibraryWorkPage::exportPublishedRevision(QString revisionId) {
         column->addWidget(text, 1);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
-        auto *done = workEntryButton(workImportText(MessageKeys::done), QStringLiteral("published-export-done"),
+        auto *done = sharedAppButton(workImportText(MessageKeys::done), QStringLiteral("published-export-done"),
                                      QStringLiteral("text"), content);
         QObject::connect(done, &QPushButton::clicked, content, [owner] {
             if (owner) owner->pop(true);
         });
-        auto *copy = workEntryButton(workImportText(MessageKeys::copy), QStringLiteral("published-export-copy"),
+        auto *copy = sharedAppButton(workImportText(MessageKeys::copy), QStringLiteral("published-export-copy"),
                                      QStringLiteral("filled"), content);
         const QPointer<QWidget> dialog(content);
         QObject::connect(copy, &QPushButton::clicked, content, [self, dialog, markdown, clipboard] {

@@ -3,7 +3,6 @@
 #include "app/app_theme_tokens.h"
 #include "app/platform/app_tasks.h"
 #include "features/library/presentation/bond_relationship_preview.h"
-#include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_theme.h"
 #include "features/library/presentation/library_widgets.h"
 #include "features/story/data/story_repository.h"
@@ -48,8 +47,7 @@ QString peopleValueText(const Json &payload, const char *key) {
 }
 
 QString overviewEventCount(int count) {
-    return libraryLocalizedText(QStringLiteral("workOverviewEventCount"), QStringLiteral("{count} events"),
-                                QStringLiteral("{count} 事件"), {{QStringLiteral("count"), QString::number(count)}});
+    return appText(QString(MessageKeys::workOverviewEventCount), {{QStringLiteral("count"), QString::number(count)}});
 }
 
 } // namespace

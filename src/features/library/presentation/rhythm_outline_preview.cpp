@@ -1,10 +1,11 @@
 #include "features/library/presentation/rhythm_outline_preview.h"
 
 #include "app/app_theme_tokens.h"
-#include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_preview_parts.h"
 #include "features/library/presentation/library_theme.h"
 #include "features/story/domain/rhythm_tree_outline.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
@@ -23,8 +24,7 @@ namespace inkvale {
 namespace {
 
 QString outlinePreviewRange(const RhythmTreeOutlineNode &node) {
-    return libraryLocalizedText(QStringLiteral("workOverviewChapterRange"), QStringLiteral("Ch. {range}"),
-                                QStringLiteral("第 {range} 章"), {{QStringLiteral("range"), node.chapterRangeLabel()}});
+    return appText(QString(MessageKeys::workOverviewChapterRange), {{QStringLiteral("range"), node.chapterRangeLabel()}});
 }
 
 } // namespace
@@ -88,8 +88,7 @@ void RhythmOutlinePreview::_rebuild() {
     for (int i = 0; i < visible.size(); ++i) rows << _buildStageRow(i, visible.at(i));
     QPushButton *more = nullptr;
     if (_hasMoreStages()) {
-        const QString label = libraryLocalizedText(QStringLiteral("workPlotLoadMore"), QStringLiteral("Load more"),
-                                                   QStringLiteral("加载更多"));
+        const QString label = appText(QString(MessageKeys::workPlotLoadMore));
         more = new QPushButton(label);
         more->setObjectName(QStringLiteral("rhythm-preview-load-more"));
         more->setAccessibleName(label);
@@ -132,8 +131,7 @@ QWidget *RhythmOutlinePreview::_buildStageRow(int index, const RhythmOutlinePrev
     texts->addWidget(subtitle);
     line->addLayout(texts, 1);
     line->addSpacing(4);
-    const QString tooltip = libraryLocalizedText(QStringLiteral("workPlotPreviewNode"), QStringLiteral("View details"),
-                                                 QStringLiteral("查看详情"));
+    const QString tooltip = appText(QString(MessageKeys::workPlotPreviewNode));
     auto *open = new QToolButton(row);
     open->setObjectName(QStringLiteral("rhythm-preview-stage-preview-") + QString::number(index));
     open->setToolTip(tooltip);
@@ -157,16 +155,11 @@ QWidget *RhythmOutlinePreview::_buildBeatColumn(const RhythmOutlinePreviewStage 
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const QString countText = QString::number(stage.beats.size()) + QLatin1Char(' ') +
-                              libraryLocalizedText(QStringLiteral("workPlotBeatCount"), QStringLiteral("beats"),
-                                                   QStringLiteral("小节奏"));
+    const QString countText =
+        QString::number(stage.beats.size()) + QLatin1Char(' ') + appText(QString(MessageKeys::workPlotBeatCount));
     column->addWidget(libraryPreviewHeader(stage.title, countText));
     if (stage.beats.isEmpty()) {
-        column->addWidget(libraryPreviewNote(libraryLocalizedText(QStringLiteral("workPlotNoBeats"),
-                                                                  QStringLiteral("This act has no beats yet"),
-                                                                  QStringLiteral("该大节奏还没有小节奏")),
-                                             true),
-                          1);
+        column->addWidget(libraryPreviewNote(appText(QString(MessageKeys::workPlotNoBeats)), true), 1);
         return pane;
     }
     QList<QWidget *> rows;

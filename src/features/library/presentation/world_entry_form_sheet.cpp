@@ -2,10 +2,11 @@
 
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
-#include "features/library/presentation/library_labels.h"
 #include "features/story/domain/story_text_length.h"
 #include "features/story/domain/world_entry_validation.h"
 #include "features/story/graph/story_graph_sheet_support.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_text.h"
 
@@ -32,54 +33,30 @@ namespace inkvale {
 namespace {
 
 struct CategoryTexts {
-    const char *labelKey;
-    const char *labelEn;
-    const char *labelZh;
-    const char *nameKey;
-    const char *nameEn;
-    const char *nameZh;
-    const char *nameHintKey;
-    const char *nameHintEn;
-    const char *nameHintZh;
-    const char *contentKey;
-    const char *contentEn;
-    const char *contentZh;
-    const char *contentHintKey;
-    const char *contentHintEn;
-    const char *contentHintZh;
+    QLatin1StringView label;
+    QLatin1StringView name;
+    QLatin1StringView nameHint;
+    QLatin1StringView content;
+    QLatin1StringView contentHint;
 };
 
 // Indexed by WorldEntryCategory::Value.
 const CategoryTexts categoryTexts[] = {
-    {"workWorldCategoryRule", "Rules", "基础规则", "worldEntryFormRuleName", "Rule name", "规则名称",
-     "worldEntryFormRuleNameHint", "e.g. How qi shapes the world", "例如：灵气复苏后的天地规则",
-     "worldEntryFormRuleContent", "Rule details", "规则内容", "worldEntryFormRuleContentHint",
-     "How this rule affects the world and its people", "这条规则如何影响世界与角色"},
-    {"workWorldCategoryRegion", "Regions", "地域", "worldEntryFormRegionName", "Region name", "地域名称",
-     "worldEntryFormRegionNameHint", "e.g. Ravenhold of the North", "例如：北境·寒鸦城",
-     "worldEntryFormRegionContent", "Region overview", "地域概况", "worldEntryFormRegionContentHint",
-     "Terrain, factions and key locations", "风土、势力分布与关键地点"},
-    {"workWorldCategoryItem", "Items", "物品", "worldEntryFormItemName", "Item name", "物品名称",
-     "worldEntryFormItemNameHint", "e.g. Nine-turn elixir", "例如：九转还魂丹", "worldEntryFormItemContent",
-     "Item details", "物品说明", "worldEntryFormItemContentHint", "Origin, use and cost", "来历、用途与代价"},
-    {"workWorldCategoryTechnique", "Techniques", "功法", "worldEntryFormTechniqueName", "Technique name", "功法名称",
-     "worldEntryFormTechniqueNameHint", "e.g. Taixu Sword Canon", "例如：太虚剑典", "worldEntryFormTechniqueContent",
-     "Technique details", "功法要诀", "worldEntryFormTechniqueContentHint", "Requirements, power and flaws",
-     "修炼条件、威力与破绽"},
-    {"workWorldCategoryGrowth", "Progression", "成长体系", "worldEntryFormGrowthName", "Stage name", "境界名称",
-     "worldEntryFormGrowthNameHint", "e.g. Qi refining", "例如：炼气期", "worldEntryFormGrowthContent",
-     "Stage details", "境界说明", "worldEntryFormGrowthContentHint",
-     "What this stage can do and how to break through", "该境界的能力边界与突破条件"},
-    {"workWorldCategoryFaction", "Organizations", "组织与门派", "worldEntryFormFactionName", "Organization name",
-     "组织名称", "worldEntryFormFactionNameHint", "e.g. Azure Cloud Sect", "例如：青云宗",
-     "worldEntryFormFactionContent", "Organization details", "组织说明", "worldEntryFormFactionContentHint",
-     "Creed, key people and conflicts", "宗旨、人物与主要冲突"},
+    {MessageKeys::workWorldCategoryRule, MessageKeys::worldEntryFormRuleName, MessageKeys::worldEntryFormRuleNameHint,
+     MessageKeys::worldEntryFormRuleContent, MessageKeys::worldEntryFormRuleContentHint},
+    {MessageKeys::workWorldCategoryRegion, MessageKeys::worldEntryFormRegionName, MessageKeys::worldEntryFormRegionNameHint,
+     MessageKeys::worldEntryFormRegionContent, MessageKeys::worldEntryFormRegionContentHint},
+    {MessageKeys::workWorldCategoryItem, MessageKeys::worldEntryFormItemName, MessageKeys::worldEntryFormItemNameHint,
+     MessageKeys::worldEntryFormItemContent, MessageKeys::worldEntryFormItemContentHint},
+    {MessageKeys::workWorldCategoryTechnique, MessageKeys::worldEntryFormTechniqueName, MessageKeys::worldEntryFormTechniqueNameHint,
+     MessageKeys::worldEntryFormTechniqueContent, MessageKeys::worldEntryFormTechniqueContentHint},
+    {MessageKeys::workWorldCategoryGrowth, MessageKeys::worldEntryFormGrowthName, MessageKeys::worldEntryFormGrowthNameHint,
+     MessageKeys::worldEntryFormGrowthContent, MessageKeys::worldEntryFormGrowthContentHint},
+    {MessageKeys::workWorldCategoryFaction, MessageKeys::worldEntryFormFactionName, MessageKeys::worldEntryFormFactionNameHint,
+     MessageKeys::worldEntryFormFactionContent, MessageKeys::worldEntryFormFactionContentHint},
 };
 
-QString text(const char *key, const char *english, const char *chinese,
-             const QList<std::pair<QString, QString>> &args = {}) {
-    return libraryLocalizedText(QLatin1String(key), QString::fromUtf8(english), QString::fromUtf8(chinese), args);
-}
+QString formText(QLatin1StringView key, const QHash<QString, QString> &named = {}) { return appText(QString(key), named); }
 
 const CategoryTexts &textsOf(WorldEntryCategory category) { return categoryTexts[int(WorldEntryCategory::Value(category))]; }
 
@@ -111,13 +88,12 @@ QLabel *noteLabel(QWidget *parent) {
 
 QString WorldEntryFormSheet::categoryLabel(WorldEntryCategory category) {
     const CategoryTexts &t = textsOf(category);
-    return text(t.labelKey, t.labelEn, t.labelZh);
+    return formText(t.label);
 }
 
 QString WorldEntryFormSheet::sheetTitle(WorldEntryCategory category, bool isCreate) {
-    const QList<std::pair<QString, QString>> args{{QStringLiteral("category"), categoryLabel(category)}};
-    return isCreate ? text("worldEntryFormCreateTitle", "New {category}", "新增{category}", args)
-                    : text("worldEntryFormEditTitle", "Edit {category}", "编辑{category}", args);
+    const QHash<QString, QString> args{{QStringLiteral("category"), categoryLabel(category)}};
+    return formText(isCreate ? MessageKeys::worldEntryFormCreateTitle : MessageKeys::worldEntryFormEditTitle, args);
 }
 
 qint64 WorldEntryFormSheet::_initialPowerValue(const Json &payload) {
@@ -142,13 +118,12 @@ WorldEntryFormSheet::WorldEntryFormSheet(WorldEntryFormParams params, QWidget *p
     const bool faction = _params.category == WorldEntryCategory::faction;
     QWidget *host = fieldHost();
 
-    _name = addLineField(QStringLiteral("world-entry-form-title"), text(t.nameKey, t.nameEn, t.nameZh), QString(), 0,
-                         text(t.nameHintKey, t.nameHintEn, t.nameHintZh));
+    _name = addLineField(QStringLiteral("world-entry-form-title"), formText(t.name), QString(), 0, formText(t.nameHint));
     _nameCounter = noteLabel(host);
     _nameCounter->setObjectName(QStringLiteral("world-entry-form-title-counter"));
     fields()->addWidget(_nameCounter, 0, Qt::AlignRight);
-    _content = addTextField(QStringLiteral("world-entry-form-content"), text(t.contentKey, t.contentEn, t.contentZh),
-                            QString(), 0, text(t.contentHintKey, t.contentHintEn, t.contentHintZh), 5, 10);
+    _content = addTextField(QStringLiteral("world-entry-form-content"), formText(t.content), QString(), 0,
+                            formText(t.contentHint), 5, 10);
     _contentCounter = noteLabel(host);
     _contentCounter->setObjectName(QStringLiteral("world-entry-form-content-counter"));
     fields()->addWidget(_contentCounter, 0, Qt::AlignRight);
@@ -158,37 +133,36 @@ WorldEntryFormSheet::WorldEntryFormSheet(WorldEntryFormParams params, QWidget *p
 
     if (growth) {
         fields()->addSpacing(6);
-        _power = addLineField(QStringLiteral("world-entry-form-power-value"),
-                              text("worldEntryFormPowerLabel", "Power value", "战力值"), QString());
+        _power = addLineField(QStringLiteral("world-entry-form-power-value"), formText(MessageKeys::worldEntryFormPowerLabel),
+                              QString());
         _power->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), _power));
         _power->setInputMethodHints(Qt::ImhDigitsOnly);
         QLabel *helper = noteLabel(host);
-        helper->setText(text("worldEntryFormPowerHelper", "The ladder is sorted by this value", "成长阶梯按战力值从小到大排序"));
+        helper->setText(formText(MessageKeys::worldEntryFormPowerHelper));
         fields()->addWidget(helper);
     }
     if (faction) {
         fields()->addSpacing(6);
         _title = addLineField(QStringLiteral("world-entry-form-faction-title"),
-                              text("worldEntryFormFactionTitleLabel", "Title / blurb", "称号 / 简介"), QString(),
-                              factionTitleLimit,
-                              text("worldEntryFormFactionTitleHint", "e.g. The North’s finest sword sect", "例如：北境第一剑宗"));
+                              formText(MessageKeys::worldEntryFormFactionTitleLabel), QString(), factionTitleLimit,
+                              formText(MessageKeys::worldEntryFormFactionTitleHint));
         fields()->addSpacing(6);
         const Choices alignments{
-            {text("worldEntryFormAlignmentRighteous", "Righteous", "正派"), factionAlignmentStoredText(FactionAlignment::righteous)},
-            {text("worldEntryFormAlignmentNeutral", "Neutral", "中立"), factionAlignmentStoredText(FactionAlignment::neutral)},
-            {text("worldEntryFormAlignmentEvil", "Evil", "反派"), factionAlignmentStoredText(FactionAlignment::evil)}};
+            {formText(MessageKeys::worldEntryFormAlignmentRighteous), factionAlignmentStoredText(FactionAlignment::righteous)},
+            {formText(MessageKeys::worldEntryFormAlignmentNeutral), factionAlignmentStoredText(FactionAlignment::neutral)},
+            {formText(MessageKeys::worldEntryFormAlignmentEvil), factionAlignmentStoredText(FactionAlignment::evil)}};
         _alignmentField = addChoiceField(QStringLiteral("world-entry-form-alignment"),
-                                         text("worldEntryFormAlignmentLabel", "Alignment", "阵营"), alignments,
+                                         formText(MessageKeys::worldEntryFormAlignmentLabel), alignments,
                                          alignments.first().second);
         connect(_alignmentField, &QComboBox::currentIndexChanged, this, [this](int index) {
             if (index >= 0) _alignment = factionAlignmentFromStored(_alignmentField->itemData(index).toString());
         });
         if (!_params.regionOptions.isEmpty()) {
-            Choices regions{{text("worldEntryFormRegionUnassigned", "Unassigned", "未归属"), QString()}};
+            Choices regions{{formText(MessageKeys::worldEntryFormRegionUnassigned), QString()}};
             for (const WorldEntryRegionOption &option : _params.regionOptions) regions.append({option.title, option.nodeId});
             fields()->addSpacing(6);
             _regionField = addChoiceField(QStringLiteral("world-entry-form-region"),
-                                          text("worldEntryFormRegionLabel", "Region", "所属地域"), regions, QString());
+                                          formText(MessageKeys::worldEntryFormRegionLabel), regions, QString());
             connect(_regionField, &QComboBox::currentIndexChanged, this, [this](int index) {
                 if (index >= 0) _regionId = _regionField->itemData(index).toString();
             });
@@ -204,12 +178,12 @@ WorldEntryFormSheet::WorldEntryFormSheet(WorldEntryFormParams params, QWidget *p
     }
     fields()->addStretch(1);
 
-    _restore = addButton(QStringLiteral("world-entry-form-restore"), text("rhythmTree.view.restoreDraft", "Restore", "复原"),
+    _restore = addButton(QStringLiteral("world-entry-form-restore"), formText(MessageKeys::rhythmTree_view_restoreDraft),
                          [this] { _restoreInitialValues(); });
     buttonRow()->addStretch(1);
-    _cancel = addButton(QStringLiteral("world-entry-form-cancel"), text("worldEntryFormCancel", "Cancel", "取消"),
+    _cancel = addButton(QStringLiteral("world-entry-form-cancel"), formText(MessageKeys::worldEntryFormCancel),
                         [this] { StoryGraphSheetSupport::closeEnclosingSheet(this, QVariant()); });
-    _submitButton = addButton(QStringLiteral("world-entry-form-submit"), text("worldEntryFormSubmit", "Save", "提交"), [this] {
+    _submitButton = addButton(QStringLiteral("world-entry-form-submit"), formText(MessageKeys::worldEntryFormSubmit), [this] {
         std::optional<WorldEntryFormResult> result = _submit();
         if (!result) return;
         const QPointer<WorldEntryFormSheet> self(this);
@@ -266,8 +240,7 @@ void WorldEntryFormSheet::_redraw() {
         QStringLiteral("%1 / %2").arg(StoryTextLength::count(_content->toPlainText())).arg(contentUnitLimit));
     if (_influenceLabel) {
         const QString value = QString::number(roundedInfluence(_influence));
-        _influenceLabel->setText(text("worldEntryFormInfluenceLabel", "Influence {value}/100", "影响力 {value}/100",
-                                      {{QStringLiteral("value"), value}}));
+        _influenceLabel->setText(formText(MessageKeys::worldEntryFormInfluenceLabel, {{QStringLiteral("value"), value}}));
         _slider->setAccessibleName(_influenceLabel->text());
         _slider->setToolTip(value);
     }

@@ -3,9 +3,10 @@
 #include "app/app_theme_tokens.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
-#include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_preview_parts.h"
 #include "features/library/presentation/library_theme.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -27,18 +28,16 @@ const QString worldPreviewSource = QStringLiteral("world_outline_preview");
 struct WorldPreviewCategoryRow {
     WorldEntryCategory category;
     const char *icon;
-    const char *key;
-    const char *english;
-    const char16_t *chinese;
+    QLatin1StringView key;
 };
 
 const WorldPreviewCategoryRow worldPreviewCategories[] = {
-    {WorldEntryCategory::rule, "rule", "workWorldCategoryRule", "Rules", u"基础规则"},
-    {WorldEntryCategory::region, "map", "workWorldCategoryRegion", "Regions", u"地域"},
-    {WorldEntryCategory::item, "inventory", "workWorldCategoryItem", "Items", u"物品"},
-    {WorldEntryCategory::technique, "autoAwesome", "workWorldCategoryTechnique", "Techniques", u"功法"},
-    {WorldEntryCategory::growth, "trendingUp", "workWorldCategoryGrowth", "Progression", u"成长体系"},
-    {WorldEntryCategory::faction, "people", "workWorldCategoryFaction", "Factions", u"势力"},
+    {WorldEntryCategory::rule, "rule", MessageKeys::workWorldCategoryRule},
+    {WorldEntryCategory::region, "map", MessageKeys::workWorldCategoryRegion},
+    {WorldEntryCategory::item, "inventory", MessageKeys::workWorldCategoryItem},
+    {WorldEntryCategory::technique, "autoAwesome", MessageKeys::workWorldCategoryTechnique},
+    {WorldEntryCategory::growth, "trendingUp", MessageKeys::workWorldCategoryGrowth},
+    {WorldEntryCategory::faction, "people", MessageKeys::workWorldCategoryFaction},
 };
 
 const WorldPreviewCategoryRow &worldPreviewRowOf(WorldEntryCategory category) {
@@ -48,14 +47,7 @@ const WorldPreviewCategoryRow &worldPreviewRowOf(WorldEntryCategory category) {
     return worldPreviewCategories[0];
 }
 
-QString worldPreviewText(const char *key, const char *english, const char16_t *chinese,
-                         const QList<std::pair<QString, QString>> &named = {}) {
-    return libraryLocalizedText(QLatin1String(key), QLatin1String(english), QString::fromUtf16(chinese), named);
-}
-
-QString worldPreviewEmptyDetail() {
-    return worldPreviewText("workWorldRuleDetailEmpty", "No content yet", u"暂无设定内容");
-}
+QString worldPreviewEmptyDetail() { return appText(QString(MessageKeys::workWorldRuleDetailEmpty)); }
 
 QString worldPreviewValueText(const Json &value) {
     if (value.is_string()) return json::toQString(value.get<std::string>());
@@ -114,7 +106,7 @@ QString WorldOutlinePreview::_ruleContent(const StoryGraphNode &node) {
 
 QString WorldOutlinePreview::_categoryLabel(WorldEntryCategory category) {
     const WorldPreviewCategoryRow &row = worldPreviewRowOf(category);
-    return worldPreviewText(row.key, row.english, row.chinese);
+    return appText(QString(row.key));
 }
 
 void WorldOutlinePreview::_rebuild() {
@@ -142,9 +134,8 @@ void WorldOutlinePreview::_rebuild() {
     for (const StoryGraphNode &rule : selected) ruleRows << _buildRuleRow(rule);
     QWidget *right = libraryPreviewDetailPane(
         QStringLiteral("world-preview-rules"), _categoryLabel(_selectedCategory),
-        worldPreviewText("workWorldRulesCount", "Rules: {count}", u"共 {count} 条",
-                         {{QStringLiteral("count"), QString::number(selected.size())}}),
-        ruleRows, worldPreviewText("workWorldNoCategoryRules", "No rules in this category", u"该分类暂无规则"));
+        appText(QString(MessageKeys::workWorldRulesCount), {{QStringLiteral("count"), QString::number(selected.size())}}),
+        ruleRows, appText(QString(MessageKeys::workWorldNoCategoryRules)));
     _content = libraryPreviewSplit(QStringLiteral("world-outline-preview"), boxHeight, left, right, this);
     _column->addWidget(_content);
 }

@@ -113,7 +113,7 @@ QCoro::Task<bool> InkvaleMessageRepository::markAsRead(QString id, QString uid) 
         co_await client->getJson(messagePath, query);
         co_return true;
     } catch (const std::exception &error) {
-        AppDiagnostics::debugConsole(QStringLiteral("[message] markAsRead 失败 messageId=%1: %2").arg(id, messageFailureText(error)));
+        AppDiagnostics::debugConsole(QStringLiteral("[message] markAsRead failed messageId=%1: %2").arg(id, messageFailureText(error)));
         co_return false;
     }
 }
@@ -146,7 +146,7 @@ QCoro::Task<bool> InkvaleMessageRepository::markConversationRead(QString peerId,
         co_return true;
     } catch (const std::exception &error) {
         AppDiagnostics::debugConsole(
-            QStringLiteral("[message] markConversationRead 失败 peerId=%1: %2").arg(peerId, messageFailureText(error)));
+            QStringLiteral("[message] markConversationRead failed peerId=%1: %2").arg(peerId, messageFailureText(error)));
         co_return false;
     }
 }

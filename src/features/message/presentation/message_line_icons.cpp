@@ -1,10 +1,10 @@
 #include "features/message/presentation/message_line_icons.h"
 
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_painted_line_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
 
 #include <cmath>
 
@@ -133,19 +133,7 @@ bool messageIconIsOwn(const QString &name) {
 
 QIcon messageLineIcon(const QString &name, const QColor &color, int size) {
     if (!messageIconIsOwn(name)) return sharedLineIcon(name, color, size);
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 24.0, size / 24.0);
-    QPen pen(color, 1.8);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    messageIconDraw(painter, name);
-    painter.end();
-    return QIcon(pixmap);
+    return sharedPaintedLineIcon(color, size, 1.8, [&name](QPainter &painter) { messageIconDraw(painter, name); });
 }
 
 } // namespace inkvale

@@ -72,7 +72,6 @@ public:
     QToolButton *button(const QString &objectName) const;
     // The community menu's items in order, for the inputs in force.
     static QList<_ReaderCommunityMenuAction> communityItems(const _ReaderChromeInputs &inputs);
-    QMenu *communityMenu() const { return _communityMenu; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

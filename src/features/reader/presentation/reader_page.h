@@ -111,7 +111,6 @@ public:
     ReaderContentView *contentView() const { return _content; }
     _ReaderChrome *chrome() const { return _chrome; }
     _ReaderTapOverlay *tapOverlay() const { return _tapOverlay; }
-    _ReaderBackgroundLayer *backgroundLayer() const { return _background; }
     // The centred text of a load failure, an empty book or an unavailable chapter.
     QString statusText() const;
     bool isShowingProgress() const;

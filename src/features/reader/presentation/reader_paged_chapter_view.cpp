@@ -3,8 +3,12 @@
 #include "app/platform/app_clock.h"
 #include "features/reader/domain/reader_page_geometry.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QEasingCurve>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +21,54 @@ constexpr double springMass = 0.82;
 constexpr double springStiffness = 320;
 constexpr double springDamping = 30;
 
+// The pager and each of its pages turn to the next or the previous page for a screen reader,
+// as a tap on the page's edge does.
+class ReaderPagerAccessible : public QAccessibleWidget {
+public:
+    ReaderPagerAccessible(QWidget *widget, ReaderPagedChapterView *pager)
+        : QAccessibleWidget(widget, QAccessible::Pane), _pager(pager) {}
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (_pager) names << nextPageAction() << previousPageAction();
+        return names;
+    }
+    void doAction(const QString &actionName) override {
+        if (_pager && actionName == nextPageAction()) {
+            _pager->_handleTapPageCommand(_ReaderTapPageCommand::next);
+        } else if (_pager && actionName == previousPageAction()) {
+            _pager->_handleTapPageCommand(_ReaderTapPageCommand::previous);
+        } else {
+            QAccessibleWidget::doAction(actionName);
+        }
+    }
+
+private:
+    QPointer<ReaderPagedChapterView> _pager;
+};
+
+QAccessibleInterface *readerPagerAccessibleFactory(const QString &className, QObject *object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto *widget = static_cast<QWidget *>(object);
+    if (className == QLatin1String("inkvale::ReaderPagedChapterView")) {
+        return new ReaderPagerAccessible(widget, static_cast<ReaderPagedChapterView *>(widget));
+    }
+    if (className == QLatin1String("inkvale::ReaderPageWidget")) {
+        for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *pager = qobject_cast<ReaderPagedChapterView *>(up)) return new ReaderPagerAccessible(widget, pager);
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 ReaderPagedChapterView::ReaderPagedChapterView(QWidget *parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(readerPagerAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("reader-paged-view"));
     setFocusPolicy(Qt::StrongFocus);
 }

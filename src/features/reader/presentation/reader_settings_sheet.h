@@ -98,7 +98,6 @@ public:
     void sync(const ReaderStyleState &style);
 
     QCheckBox *immersiveSwitch() const { return _immersive; }
-    QCheckBox *headerSwitch() const { return _header; }
     QCheckBox *footerSwitch() const { return _footer; }
     // By field name: "marginTop", "marginBottom", "marginLeft", "marginRight", "fontWeight",
     // "letterSpacing", "wordSpacing".

@@ -1,5 +1,6 @@
 #include "features/settings/data/settings_feedback_image_preprocessor.h"
 
+#include "shared/data/image_header_check.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -95,10 +96,11 @@ QString SettingsFeedbackImagePreprocessor::_fileNameFor(const QString &pickedNam
 ProcessedFeedbackScreenshot SettingsFeedbackImagePreprocessor::prepare(const PickedFile &file) const {
     if (!hasContents(file)) throw StateError(QStringLiteral("Selected screenshot bytes are unavailable."));
     QByteArray bytes = *file.bytes;
+    // The declared size is checked before a pixel is decoded: the reader's allocation limit
+    // is one setting for the whole process, which other decoders raise.
+    if (!checkImageHeader(bytes, {maxSourcePixels})) throw StateError(QStringLiteral("Selected screenshot could not be decoded."));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    // The format is read from the bytes; the reader's allocation limit stays in force, so a
-    // file declaring a gigantic picture fails instead of filling memory.
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     QImage decoded = reader.read();

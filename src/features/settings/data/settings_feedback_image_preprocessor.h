@@ -24,6 +24,9 @@ class SettingsFeedbackImagePreprocessor {
 public:
     // Larger picked files are treated as having no contents.
     static constexpr qint64 maxSourceBytes = 25LL * 1024 * 1024;
+    // Pictures declaring more pixels cannot be decoded: 128 MiB at the four bytes a pixel
+    // the resampling works in, the reader's own default limit.
+    static constexpr qint64 maxSourcePixels = 32LL * 1024 * 1024;
     static constexpr int jpegQuality = 82;
 
     explicit SettingsFeedbackImagePreprocessor(int maxEdge = 800) : _maxEdge(maxEdge) {}

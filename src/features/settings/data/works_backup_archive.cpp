@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace inkvale {
@@ -39,8 +40,16 @@ const QHash<QString, QStringList> &archivePathColumns() {
     return columns;
 }
 
-// One entry, inflated whole, refused past the caps.
-QByteArray archiveReadEntry(QuaZip &zip, qint64 entryCap, qint64 &total, qint64 totalCap) {
+// The size an entry's header declares once inflated, saturated.
+qint64 archiveDeclaredSize(const QuaZipFileInfo64 &info) {
+    return qint64(std::min<quint64>(info.uncompressedSize, quint64(std::numeric_limits<qint64>::max())));
+}
+
+// One entry, inflated whole, refused past the caps: first by the size its header declares,
+// then by the bytes it really inflates to.
+QByteArray archiveReadEntry(QuaZip &zip, const QuaZipFileInfo64 &info, qint64 entryCap, qint64 &total, qint64 totalCap) {
+    const qint64 declared = archiveDeclaredSize(info);
+    if (declared > entryCap || declared > totalCap - total) throw WorksBackupException::tooLarge();
     QuaZipFile entry(&zip);
     if (!entry.open(QIODevice::ReadOnly)) throw WorksBackupException::unreadable(zip.getCurrentFileName());
     QByteArray bytes;
@@ -239,20 +248,25 @@ WorksBackupContents WorksBackupArchive::read(const QString &path, const QStringL
     QHash<QString, QByteArray> payloads;
     QSet<QString> seen;
     qint64 total = 0;
+    qint64 declaredFiles = 0;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         QuaZipFileInfo64 info;
         if (!zip.getCurrentFileInfo(&info)) throw WorksBackupException::unreadable(QFileInfo(path).fileName());
         const QString name = info.name;
         if (name.endsWith(QLatin1Char('/')) || info.isSymbolicLink()) continue;
         if (name == manifestEntry) {
-            manifestBytes = archiveReadEntry(zip, limits.maxDataEntryBytes, total, limits.maxTotalBytes);
+            manifestBytes = archiveReadEntry(zip, info, limits.maxDataEntryBytes, total, limits.maxTotalBytes);
         } else if (name.startsWith(QStringLiteral("data/")) && name.endsWith(QStringLiteral(".json"))) {
             const QString table = name.mid(5, name.size() - 10);
-            if (tables.contains(table)) payloads.insert(table, archiveReadEntry(zip, limits.maxDataEntryBytes, total, limits.maxTotalBytes));
+            if (tables.contains(table)) payloads.insert(table, archiveReadEntry(zip, info, limits.maxDataEntryBytes, total, limits.maxTotalBytes));
         } else if (name.startsWith(filesPrefix)) {
             const std::optional<QString> target = archiveWorkspaceTarget(name);
             if (seen.contains(name)) throw WorksBackupException::unsafeEntry(name);
             seen.insert(name);
+            // The files as declared must fit the total before a restore starts to unpack them.
+            const qint64 declared = archiveDeclaredSize(info);
+            if (declared > limits.maxTotalBytes - declaredFiles) throw WorksBackupException::tooLarge();
+            declaredFiles += declared;
             contents.fileEntries << name;
             contents.fileTargets << *target;
         }

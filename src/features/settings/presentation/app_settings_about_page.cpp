@@ -18,6 +18,8 @@
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
 #include "shared/presentation/app_help_icon_button.h"
+#include "shared/presentation/shared_column_scroll.h"
+#include "shared/presentation/shared_feature_scaffold.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
@@ -57,13 +59,7 @@ AppSettingsAboutPage::AppSettingsAboutPage(SettingsAboutPageKind kind, Services 
     layout->setSpacing(0);
     layout->addWidget(new AppGlassAppBar(_buildAppBar(), this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("settings-about-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = sharedColumnScrollArea(new QScrollArea(this), QStringLiteral("settings-about-scroll"));
     auto *holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto *column = new QWidget;
@@ -135,20 +131,7 @@ QWidget *AppSettingsAboutPage::_buildAppBar() {
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 6, 16, 6);
     row->setSpacing(8);
-    _back = new QToolButton(bar);
-    _back->setObjectName(QStringLiteral("settings-about-back"));
-    _back->setAutoRaise(true);
-    _back->setCursor(Qt::PointingHandCursor);
-    sharedBindLineIcon(_back, QStringLiteral("back"), [back = _back] { return SharedSchemeColors::of(back).onSurface; }, 22);
-    connectRetranslate(_back, [back = _back] {
-        const QString label = appText(QStringLiteral("appRouteStandInBack"));
-        back->setToolTip(label);
-        back->setAccessibleName(label);
-    });
-    connect(_back, &QToolButton::clicked, this, [this] {
-        if (AppRouter *router = AppRouter::of(this); router && router->canPop()) router->maybePop();
-    });
-    row->addWidget(_back);
+    row->addWidget(sharedRouterBackButton(this, QStringLiteral("settings-about-back"), bar));
     _titleLabel = new QLabel(bar);
     _titleLabel->setObjectName(QStringLiteral("settings-about-title"));
     _titleLabel->setTextFormat(Qt::PlainText);
@@ -349,19 +332,6 @@ QList<QWidget *> AppSettingsAboutPage::_buildSections() {
         return {_feedbackSection.data()};
     }
     return {};
-}
-
-void AppSettingsAboutPage::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    AppRouter *router = AppRouter::of(this);
-    if (router && !_followsRouter) {
-        _followsRouter = true;
-        connect(router, &AppRouter::locationChanged, this, [this] {
-            const AppRouter *current = AppRouter::of(this);
-            _back->setVisible(current && current->canPop());
-        });
-    }
-    _back->setVisible(router && router->canPop());
 }
 
 void AppSettingsAboutPage::_rebuild() {

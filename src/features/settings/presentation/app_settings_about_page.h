@@ -77,7 +77,6 @@ public:
     QCoro::Task<> _openSupportLink(QString link);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -93,8 +92,6 @@ private:
     SettingsAboutPageKind _kind;
     Services _services;
     QLabel *_titleLabel = nullptr;
-    QToolButton *_back = nullptr;
-    bool _followsRouter = false;
     QVBoxLayout *_column = nullptr;
     QList<QPointer<QWidget>> _sections;
     // Sections with state of their own outlive a redraw.

@@ -66,6 +66,7 @@ QString settingsIconFor(const QString &name) {
         {QStringLiteral("desktop_windows_outlined"), QStringLiteral("fullscreen")},
         {QStringLiteral("devices_outlined"), QStringLiteral("fullscreen")},
         {QStringLiteral("web_asset_outlined"), QStringLiteral("article")},
+        {QStringLiteral("cloud_outlined"), QStringLiteral("cloud")},
     };
     return icons.value(name, name.contains(QLatin1Char('_')) ? QStringLiteral("settings") : name);
 }

@@ -6,6 +6,7 @@
 #include "features/settings/data/settings_product_links.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_column_scroll.h"
 
 #include <QHBoxLayout>
 
@@ -56,13 +57,7 @@ QCoro::Task<> showAppUpdateDialog(QWidget *context, SettingsUpdateInfo info, std
         column->setContentsMargins(20, 4, 20, 20);
         column->setSpacing(18);
 
-        auto *scroll = new QScrollArea(content);
-        scroll->setObjectName(QStringLiteral("settings-update-dialog-scroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        scroll->viewport()->setAutoFillBackground(false);
+        auto *scroll = sharedColumnScrollArea(new QScrollArea(content), QStringLiteral("settings-update-dialog-scroll"));
         auto *body = new QWidget(scroll);
         body->setAutoFillBackground(false);
         auto *texts = new QVBoxLayout(body);

@@ -70,7 +70,6 @@ public:
 
     const QList<SettingsReleaseNote> &notes() const { return _notes; }
     bool isLoading() const { return _loading; }
-    bool hasFailed() const { return _failed; }
     bool isHistoryExpanded() const { return _historyExpanded; }
     // The first note of the installed version, else the first; nothing without notes.
     std::optional<SettingsReleaseNote> _currentNote() const;

@@ -15,6 +15,7 @@
 #include "shared/domain/form_input_rules.h"
 #include "shared/domain/ledger_timestamp.h"
 #include "shared/domain/text_rules.h"
+#include "shared/presentation/shared_column_scroll.h"
 #include "shared/presentation/shared_input_limiter.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
@@ -513,10 +514,10 @@ void _FeedbackCenterSection::_retranslate() {
     _rebuildList();
 }
 
+bool _FeedbackCenterSection::_showsMine() const { return _tabs->currentIndex() == 1; }
+
 void _FeedbackCenterSection::_selectTab(int index) {
-    _selectedTab = index == 1 ? 1 : 0;
-    if (_tabs->currentIndex() != _selectedTab) _tabs->setCurrentIndex(_selectedTab);
-    if (_selectedTab == 1) _myTickets();
+    if (index == 1) _myTickets();
     _rebuildList();
 }
 
@@ -620,7 +621,7 @@ void _FeedbackCenterSection::_rebuildList() {
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    const std::shared_ptr<TicketLoad> load = _selectedTab == 1 ? _myTickets() : _resolved;
+    const std::shared_ptr<TicketLoad> load = _showsMine() ? _myTickets() : _resolved;
     if (!load->done) {
         auto *ring = new SharedProgressRing(24, SharedSchemeColors::of(this).primary, list);
         ring->setObjectName(QStringLiteral("settings-feedback-loading"));
@@ -628,7 +629,7 @@ void _FeedbackCenterSection::_rebuildList() {
     } else if (load->error) {
         column->addWidget(_buildNotice(_errorText(load->error)));
     } else if (load->tickets.isEmpty()) {
-        column->addWidget(_buildNotice(feedbackText(_selectedTab == 1 ? "settingsFeedbackMineEmpty" : "settingsFeedbackListEmpty")));
+        column->addWidget(_buildNotice(feedbackText(_showsMine() ? "settingsFeedbackMineEmpty" : "settingsFeedbackListEmpty")));
     } else {
         for (const SettingsFeedbackTicket &ticket : load->tickets) column->addWidget(_buildTicket(ticket));
         // Room for the floating add button over the last card.
@@ -650,13 +651,7 @@ QCoro::Task<> _FeedbackCenterSection::_openComposer() {
     config.headerSpacing = 12;
     const QPointer<QWidget> routeContext(this);
     AppSheet::Builder builder = [inputs, routeContext](AppSheetFrame &frame) -> QWidget * {
-        auto *scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("settings-feedback-composer-scroll"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        scroll->viewport()->setAutoFillBackground(false);
+        auto *scroll = sharedColumnScrollArea(new QScrollArea, QStringLiteral("settings-feedback-composer-scroll"));
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(16, 0, 16, 16);
@@ -677,7 +672,7 @@ QCoro::Task<> _FeedbackCenterSection::_openComposer() {
     if (!self) co_return;
     // The author's tickets load afresh: at once when their tab is the one shown.
     self->_mine.reset();
-    if (self->_selectedTab == 1) self->_myTickets();
+    if (self->_showsMine()) self->_myTickets();
     self->_rebuildList();
 }
 

@@ -136,12 +136,11 @@ class _FeedbackCenterSection : public QWidget {
 public:
     explicit _FeedbackCenterSection(SettingsFeedbackInputs inputs, QWidget *parent = nullptr);
 
-    int selectedTab() const { return _selectedTab; }
     QTabBar *tabBar() const { return _tabs; }
     QCoro::Task<> _openComposer();
-    void _selectTab(int index);
 
 private:
+    void _selectTab(int index);
     struct TicketLoad {
         bool done = false;
         QList<SettingsFeedbackTicket> tickets;
@@ -154,9 +153,10 @@ private:
     QWidget *_buildNotice(const QString &text);
     QString _errorText(const std::exception_ptr &error) const;
     void _retranslate();
+    // The second tab lists the author's own tickets.
+    bool _showsMine() const;
 
     SettingsFeedbackInputs _inputs;
-    int _selectedTab = 0;
     std::shared_ptr<TicketLoad> _resolved;
     std::shared_ptr<TicketLoad> _mine;
     QTabBar *_tabs = nullptr;

@@ -512,7 +512,6 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(DatabaseExecut
         const bool stage = record.block.kind == majorKind;
         const QList<Record> siblings =
             stage ? _majorChildren(parentBlockId, records) : _minorChildren(parentBlockId, records);
-        const qsizetype n = siblings.size();
         const qsizetype k = indexOfNode(siblings, nodeId);
         if (k < 0) throw StateError(QStringLiteral("未找到当前节奏节点。"));
         const qint64 s = startChapter.value_or(record.startChapter());
@@ -522,13 +521,13 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(DatabaseExecut
         // A stage keeps a chapter for each of its beats, so its neighbours need that much room.
         if (e < s) throw StateError(QStringLiteral("结束章节不能小于起始章节。"));
         if (s < parent.startChapter + leastChaptersOf(earlier, records)) {
-            throw StateError(QStringLiteral("起始章节过小，无法给前面的节奏保留空间。"));
+            throw StateError(startLeavesNoRoom);
         }
         if (e > parent.endChapter - leastChaptersOf(later, records)) {
             throw StateError(QStringLiteral("结束章节过大，无法给后面的节奏保留空间。"));
         }
         if (e - s + 1 < leastChaptersOf(record, records)) {
-            throw StateError(QStringLiteral("章节范围太小，放不下这个大节奏的全部小节奏。"));
+            throw StateError(rangeTooSmallForBeats);
         }
 
         const QList<RhythmTreeChapterRange> before =

@@ -33,9 +33,15 @@ class StoryRepository;
 // transactions.
 //
 // Refusals are StateErrors (ArgumentErrors for a batch's arguments) whose message is shown
-// to the author as it stands.
+// to the author as it stands, except the range refusals below, which are codes the screen
+// names in its own language.
 class RhythmTreeMutationService {
 public:
+    // A range starting too early to leave each earlier sibling its least chapters.
+    static inline const QString startLeavesNoRoom = QStringLiteral("rhythm_start_leaves_no_room");
+    // A stage's range too short to give each of its beats a chapter.
+    static inline const QString rangeTooSmallForBeats = QStringLiteral("rhythm_range_too_small_for_beats");
+
     using IdGenerator = std::function<QString()>;
 
     // Without a generator, fresh random UUIDs.

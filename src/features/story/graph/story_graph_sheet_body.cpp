@@ -5,8 +5,8 @@
 #include "app/theme_service.h"
 #include "features/story/graph/story_graph_characters_field.h"
 #include "features/story/graph/story_graph_sheet_support.h"
-#include "features/story/presentation/story_character_strings.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QComboBox>
@@ -147,10 +147,8 @@ void StoryGraphSheetBody::chainReturn(QLineEdit *from, QWidget *to) {
 void StoryGraphSheetBody::addCharactersField(
     std::function<QCoro::Task<QList<StoryCharacterProfile>>(std::optional<QStringList> ids)> load) {
     _loadCharactersBy = std::move(load);
-    const StoryCharacterStrings strings = StoryCharacterStrings::of(this);
     _charactersField = new StoryGraphCharactersField(
-        strings.isZh() ? QStringLiteral("关联角色") : QStringLiteral("Linked Characters"),
-        strings.isZh() ? QStringLiteral("点击选择角色") : QStringLiteral("Tap to pick characters"),
+        appText(QString(MessageKeys::bondMvp_linkedCharacters)), appText(QString(MessageKeys::bondMvp_pickCharacters)),
         [this] { detachTask(_pickCharacters(), storyGraphSheetSource); },
         [this](const QString &blockId) { _removeCharacter(blockId); }, _fieldHost);
     _fields->addWidget(_charactersField);

@@ -5,6 +5,7 @@
 #include "features/story/presentation/story_character_avatar.h"
 #include "features/story/presentation/story_character_strings.h"
 #include "features/story/presentation/story_character_visuals.h"
+#include "shared/presentation/shared_pressable_accessible.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_wrap_layout.h"
 
@@ -138,6 +139,7 @@ CharacterTappableItem::CharacterTappableItem(const StoryCharacterProfile &profil
 void CharacterTappableItem::setOnTap(CharacterCallback onTap) {
     _onTap = std::move(onTap);
     setCursor(_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    sharedExposeAsButton(this, _onTap ? std::function<void()>([this] { tap(); }) : std::function<void()>());
 }
 
 void CharacterTappableItem::tap() {

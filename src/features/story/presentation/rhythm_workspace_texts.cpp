@@ -71,13 +71,6 @@ const QList<RhythmWorkspaceTextEntry> &rhythmWorkspaceTextEntries() {
          QStringLiteral("{title}，{range}")},
         {QStringLiteral("rhythmTree.toolbar.deleteConfirm"), QStringLiteral("Delete this node? Any minor rhythms under it are deleted too. Its chapters stay and pass to the neighbouring node."),
          QStringLiteral("确定删除这个节点吗？其下的小节奏会一并删除，章节会保留并并入相邻节点。")},
-        {QStringLiteral("rhythmTree.mobile.moveConfirmTitle"), QStringLiteral("Move this node?"),
-         QStringLiteral("移动这个节点？")},
-        {QStringLiteral("rhythmTree.mobile.moveConfirmBody"),
-         QStringLiteral("Written chapters keep their numbers; the outline's chapter ranges follow the new order."),
-         QStringLiteral("已写章节的编号不变，大纲的章节范围按新顺序重新排列。")},
-        {QStringLiteral("rhythmTree.mobile.moveConfirm"), QStringLiteral("Move"),
-         QStringLiteral("移动")},
         {QStringLiteral("rhythmTree.detail.actionFailed"), QStringLiteral("Action failed. Try again later."),
          QStringLiteral("操作失败，请稍后重试")},
     };

@@ -3,6 +3,7 @@
 #include "app/theme_service.h"
 #include "features/story/presentation/node_reader_parts.h"
 #include "features/story/presentation/tree_canvas_controls.h"
+#include "shared/presentation/shared_column_scroll.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QButtonGroup>
@@ -99,13 +100,8 @@ TreeDisplaySettingsSheet::TreeDisplaySettingsSheet(Texts texts, std::function<Tr
     : QWidget(parent), _current(std::move(current)), _onChanged(std::move(onChanged)) {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The sheet's own surface shows through.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+    auto *scroll = sharedColumnScrollArea(new QScrollArea(this));
     outer->addWidget(scroll);
     auto *body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("treeDisplaySettingsBody"));

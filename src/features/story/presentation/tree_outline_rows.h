@@ -169,7 +169,6 @@ protected:
     virtual void _rowsPlaced() {}
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    int builtWidth() const { return _builtWidth; }
     // The selection the rows show when they are built.
     std::optional<QString> shownSelection() const;
     // Runs a fold once the click or key that asked for it has finished: it rebuilds the rows.

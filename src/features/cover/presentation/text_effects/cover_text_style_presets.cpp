@@ -73,10 +73,6 @@ Json coverApplyPreset(const Json &style, const char *key, const char *wire) {
 
 } // namespace
 
-const QList<CoverTextLayoutPreset> &coverTextLayoutPresets() {
-    static const QList<CoverTextLayoutPreset> members = coverPresetMembers<CoverTextLayoutPreset, 2>();
-    return members;
-}
 const QList<CoverTextEffectPreset> &coverTextEffectPresets() {
     static const QList<CoverTextEffectPreset> members = coverPresetMembers<CoverTextEffectPreset, 12>();
     return members;

@@ -26,7 +26,6 @@ struct CoverTextStyleSelection {
 };
 
 // Every member, in the order the studio shows them.
-const QList<CoverTextLayoutPreset> &coverTextLayoutPresets();
 const QList<CoverTextEffectPreset> &coverTextEffectPresets();
 const QList<CoverTextShapePreset> &coverTextShapePresets();
 

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "features/cloud_backup/application/cloud_backup_coordinator.h"
+#include "features/cloud_backup/presentation/cloud_space_model.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace inkvale {
+
+class AppDatabase;
+class CloudBackupNetworkPreferences;
+class CloudBackupRemoteRepository;
+class CloudBackupStateStore;
+class CloudStorageSummarySource;
+class UserSessionController;
+
+struct CloudSpacePageInputs {
+    std::shared_ptr<AppDatabase> database;
+    std::shared_ptr<CloudBackupCoordinator> coordinator;
+    std::shared_ptr<CloudBackupRemoteRepository> remote;
+    std::shared_ptr<CloudBackupStateStore> states;
+    std::shared_ptr<CloudBackupNetworkPreferences> preferences;
+    std::shared_ptr<CloudStorageSummarySource> summary;
+    std::shared_ptr<UserSessionController> session;
+    // Listed first.
+    std::optional<QString> focusWorkId;
+};
+
+// The account's cloud storage, whether backups may use a cellular network, and every work's
+// backup with the actions that move it between this device and the cloud. The page holds no
+// backup logic: it reads, merges, shows, asks and hands every action to the coordinator.
+class CloudSpacePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CloudSpacePage(CloudSpacePageInputs inputs, QWidget *parent = nullptr);
+    ~CloudSpacePage() override;
+
+    // Reads everything again; never fails (a failure shows the error prompt).
+    QCoro::Task<> reload();
+
+    bool isLoading() const { return _loading; }
+    bool isBusy() const { return _busy; }
+    std::optional<QString> error() const { return _error; }
+    const QList<CloudWorkRow> &rows() const { return _rows; }
+    const std::optional<CloudStorageSummary> &summary() const { return _summary; }
+    bool allowsCellular() const { return _allowsCellular; }
+
+    // Runs one tile's action as its button does.
+    QCoro::Task<> runAction(QString workId, CloudSpaceAction action);
+    QCoro::Task<> setAllowsCellular(bool allowed);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct Session {
+        std::optional<QString> accountId;
+        std::optional<QString> token;
+        bool operator==(const Session &) const = default;
+    };
+    Session _sessionNow() const;
+    QCoro::Task<> _perform(std::function<QCoro::Task<>()> action);
+    QCoro::Task<std::optional<bool>> _networkConsent();
+    QCoro::Task<> _backupNow(CloudWorkRow row);
+    QCoro::Task<> _enableOrDisable(CloudWorkRow row);
+    QCoro::Task<> _reportQuotaPause(QString workId);
+    QCoro::Task<> _delete(CloudWorkRow row);
+    QCoro::Task<> _recreate(CloudWorkRow row);
+    QCoro::Task<> _resolve(CloudWorkRow row);
+    QCoro::Task<QString> _conflictSummary(CloudWorkRow row, std::optional<CloudBackupConflict> conflict);
+    void _showError(const QString &text);
+    void _sessionChanged();
+    void _render();
+    QWidget *_worksSection();
+    QWidget *_usageSection();
+    QWidget *_policySection();
+    QWidget *_workTile(const CloudWorkRow &row);
+
+    CloudSpacePageInputs _inputs;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    bool _loading = true;
+    bool _busy = false;
+    bool _allowsCellular = false;
+    std::optional<QString> _error;
+    std::optional<CloudStorageSummary> _summary;
+    QList<CloudWorkRow> _rows;
+
+    QToolButton *_back = nullptr;
+    QLabel *_title = nullptr;
+    QToolButton *_refresh = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QMetaObject::Connection _sessionConnection;
+};
+
+} // namespace inkvale
