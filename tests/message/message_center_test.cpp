@@ -11,11 +11,13 @@
 #include "features/message/application/message_unread_notifier.h"
 #include "features/message/message_app_module.h"
 #include "features/message/presentation/message_center_page.h"
+#include "features/message/presentation/message_private_conversation_page.h"
 #include "features/message/presentation/message_tile.h"
 #include "features/user/application/inkvale_user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
 #include "l10n/message_keys.h"
+#include "shared/domain/text_rules.h"
 #include "message_test_support.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
@@ -639,6 +641,333 @@ TEST_F(MessageCenterTest, WithoutAConversationListTheDirectTabBuildsItsRowsFromM
     }
     ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageActionFailed)); }));
     EXPECT_EQ(tab->conversations().first().unread, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The conversation page as the router builds it.
+class MessageConversationTest : public MessageCenterTest {
+protected:
+    MessagePrivateConversationPage *openConversation(const QString &location) {
+        runtime->router()->push(location);
+        MessagePrivateConversationPage *page = nullptr;
+        waitUntil([&] {
+            QWidget *current = runtime->router()->currentPage();
+            page = qobject_cast<MessagePrivateConversationPage *>(current);
+            if (!page && current) page = current->findChild<MessagePrivateConversationPage *>();
+            return page && page->isVisible() && !page->isLoading();
+        });
+        return page;
+    }
+    // The conversation's list requests (a conversation-wide mark names the peer too).
+    QList<FakeRequest> conversationGets() const {
+        QList<FakeRequest> found;
+        for (const FakeRequest &request : messageGets("toid", "u-1002")) {
+            if (!request.queryValues(QStringLiteral("start")).isEmpty()) found << request;
+        }
+        return found;
+    }
+    // The ids marked read one by one, in order; the client's retries of a failing mark count once.
+    QStringList markedIds() const {
+        QStringList ids;
+        for (const FakeRequest &request : backEnd.requests(QStringLiteral("GET"), QStringLiteral("/message"))) {
+            if (request.queryValues(QStringLiteral("read")) == QStringList{QStringLiteral("1")}) ids << request.queryValues(QStringLiteral("id"));
+        }
+        ids.removeDuplicates();
+        return ids;
+    }
+    QList<FakeRequest> conversationMarks() const {
+        QList<FakeRequest> found;
+        for (const FakeRequest &request : messageGets("allread", "1")) {
+            if (!request.queryValues(QStringLiteral("toid")).isEmpty()) found << request;
+        }
+        return found;
+    }
+    static QStringList texts(const QList<MessageItem> &messages) {
+        QStringList list;
+        for (const MessageItem &message : messages) list << message.message;
+        return list;
+    }
+    void addInbound(const char *id, qint64 created, const char *text) {
+        backEnd.messages().add(serverMessageRecord(id, "user", "message", "u-1002", "沈砚", "u-1001", created, text,
+                                                   "/messages/private/u-1002", false));
+    }
+    // The text of the shown panel of that name; a replaced one may linger hidden until deleted.
+    static QString panelText(QWidget *page, const QString &panel) {
+        for (QWidget *box : page->findChildren<QWidget *>(panel)) {
+            if (!box->isVisibleTo(page)) continue;
+            auto *text = box->findChild<QLabel *>(QStringLiteral("message-conversation-panel-text"));
+            return text ? text->text() : QString();
+        }
+        return {};
+    }
+};
+
+TEST_F(MessageConversationTest, WithoutAPeerForSelfOrSignedOutThePageLoadsNothingAndSaysWhy) {
+    struct Case {
+        const char *location;
+        bool signedIn;
+        const char *panel;
+        QString text;
+        QString title;
+    };
+    const QList<Case> cases = {
+        {"/messages/private/%20?peerName=%20%20", true, "message-conversation-unavailable",
+         appText(MessageKeys::messageConversationUnavailableBody), appText(MessageKeys::messageUnknownUser)},
+        {"/messages/private/%20u-1001%20?peerName=%3Cb%3EMe%3C/b%3E", true, "message-conversation-self",
+         appText(MessageKeys::messageConversationSelfUnavailable), QStringLiteral("<b>Me</b>")},
+        {"/messages/private/u-1002", false, "message-conversation-login", appText(MessageKeys::messageConversationLoginHint),
+         appText(MessageKeys::messageUnknownUser)},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.location);
+        if (each.signedIn && !session->state().isAuthenticated()) signIn(false);
+        if (!each.signedIn && session->state().isAuthenticated()) blockingWait(session->signOut());
+        backEnd.clearLog();
+        MessagePrivateConversationPage *page = openConversation(QLatin1String(each.location));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(panelText(page, QLatin1String(each.panel)), each.text);
+        EXPECT_EQ(page->titleText(), each.title);
+        EXPECT_TRUE(listGets("user").isEmpty()) << "nothing is loaded";
+        EXPECT_FALSE(page->composer()->isVisibleTo(page));
+        if (!each.signedIn) {
+            const QString here = runtime->router()->currentLocation();
+            page->findChild<QPushButton *>(QStringLiteral("message-conversation-panel-action"))->click();
+            ASSERT_TRUE(waitUntil([&] { return runtime->router()->currentState().name == QStringLiteral("user-login"); }));
+            EXPECT_EQ(runtime->router()->currentState().queryParameters.value(QStringLiteral("from")), here);
+        }
+        runtime->router()->go(QStringLiteral("/home"));
+    }
+}
+
+TEST_F(MessageConversationTest, TheThreadShowsOldestFirstWithTheServersNamesAndSettlesReadOnce) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.messages().seedDemo(now);
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return unread->state().privateCount == 1; }));
+    // The link's name and picture are hints; the bubble keeps the server's sender name.
+    MessagePrivateConversationPage *page =
+        openConversation(QStringLiteral("/messages/private/%20u-1002%20?peerName=Imposter&peerAvatarUrl=https%3A%2F%2Fexample.org%2Fx.png"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->titleText(), QStringLiteral("Imposter"));
+    ASSERT_EQ(conversationGets().size(), 1) << "the trimmed peer is the only one asked";
+    EXPECT_EQ(conversationGets().first().queryValues(QStringLiteral("limit")), QStringList{QStringLiteral("50")});
+    EXPECT_EQ(texts(page->messages()), (QStringList{QStringLiteral("你好，最近在写什么？"), QStringLiteral("在写一部关于海港的长篇，改天给你看看。")}));
+    const QList<_ConversationBubble *> bubbles = page->bubbles();
+    ASSERT_EQ(bubbles.size(), 2);
+    EXPECT_TRUE(bubbles.at(0)->isSelf());
+    EXPECT_FALSE(bubbles.at(1)->isSelf());
+    EXPECT_EQ(bubbles.at(1)->shownName(), QStringLiteral("沈砚"));
+    EXPECT_EQ(bubbles.at(1)->accessibleName(), QStringLiteral("沈砚: 在写一部关于海港的长篇，改天给你看看。"));
+    EXPECT_LE(bubbles.at(1)->findChild<QWidget *>(QStringLiteral("message-conversation-bubble-box"))->width(),
+              _ConversationBubble::maxBubbleWidth);
+
+    // One conversation-wide mark, the counter refreshed, the message read here too.
+    ASSERT_TRUE(waitUntil([&] { return unread->state().privateCount == 0; }));
+    EXPECT_EQ(conversationMarks().size(), 1);
+    EXPECT_TRUE(markedIds().isEmpty());
+    EXPECT_TRUE(page->readSettled());
+    EXPECT_TRUE(std::all_of(page->messages().begin(), page->messages().end(), [](const MessageItem &m) { return m.isRead; }));
+
+    // A later unread message from the peer is shown by a reload but not marked again.
+    addInbound("m-late", now + 1000, "still there?");
+    backEnd.clearLog();
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->messages().size() == 3; }));
+    EXPECT_FALSE(page->messages().last().isRead);
+    EXPECT_TRUE(conversationMarks().isEmpty());
+    EXPECT_TRUE(markedIds().isEmpty());
+}
+
+TEST_F(MessageConversationTest, WithoutConversationReadsEachInboundMessageIsMarkedInOrderUntilOneFails) {
+    struct Case {
+        const char *name;
+        QStringList failing;
+        QStringList marked;
+        bool settled;
+        bool readLocally;
+    };
+    const QList<Case> cases = {
+        {"both marked", {}, {QStringLiteral("m-a"), QStringLiteral("m-b")}, true, true},
+        {"the second fails", {QStringLiteral("m-b")}, {QStringLiteral("m-a"), QStringLiteral("m-b")}, false, false},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        backEnd.messages().messages.clear();
+        backEnd.messages().conversationsSupported = false;
+        backEnd.messages().failingReads = each.failing;
+        addInbound("m-b", 2000, "second");
+        addInbound("m-a", 1000, "first");
+        // Sent to someone else: never marked, never patched.
+        backEnd.messages().add(serverMessageRecord("m-x", "user", "message", "u-1002", "沈砚", "u-9", 1500, "aside", "", false));
+        if (!session->state().isAuthenticated()) signIn();
+        backEnd.clearLog();
+        MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil([&] { return markedIds().size() >= each.marked.size() && page->readSettled() == each.settled; }));
+        QTest::qWait(50);
+        EXPECT_EQ(markedIds(), each.marked);
+        EXPECT_EQ(page->readSettled(), each.settled);
+        for (const MessageItem &message : page->messages()) {
+            const bool expected = message.id == QStringLiteral("m-x") ? false : each.readLocally;
+            EXPECT_EQ(message.isRead, expected) << message.id.toStdString();
+        }
+        runtime->router()->go(QStringLiteral("/home"));
+    }
+}
+
+TEST_F(MessageConversationTest, EnterSendsTheTrimmedTextWithinTheLimitAndShiftEnterStartsALine) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn();
+    MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+    ASSERT_TRUE(page);
+    _ConversationComposer *composer = page->composer();
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+
+    // A paste beyond the limit keeps the first 1,000 characters, never half a cluster.
+    QString huge;
+    for (int i = 0; i < 20000; ++i) huge += (i % 7 == 3) ? family : QStringLiteral("a");
+    composer->insertPlainText(huge);
+    EXPECT_EQ(TextRules::graphemeCount(composer->toPlainText()), 1000);
+    EXPECT_EQ(composer->toPlainText(), TextRules::graphemePrefix(huge, 1000));
+    EXPECT_EQ(composer->visibleLines(), 5) << "the field grows to five lines, then scrolls";
+
+    struct Case {
+        const char *name;
+        QString text;
+        bool sent;
+    };
+    const QList<Case> cases = {
+        {"blanks and an ideographic space", QStringLiteral("  \u3000 \n"), false},
+        {"999 letters and an emoji family", QString(999, QLatin1Char('x')) + family, true},
+        {"a line break by Shift+Enter", QStringLiteral("first"), true},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        composer->clear();
+        composer->insertPlainText(each.text);
+        if (QLatin1String(each.name).startsWith(QLatin1String("a line break"))) {
+            QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
+            composer->insertPlainText(QStringLiteral("second"));
+            EXPECT_EQ(composer->toPlainText(), QStringLiteral("first\nsecond"));
+        }
+        backEnd.clearLog();
+        clearSnackBars();
+        backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), true);
+        const QString typed = composer->toPlainText();
+        QTest::keyClick(composer, Qt::Key_Return);
+        if (!each.sent) {
+            backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+            EXPECT_EQ(page->composerError(), appText(MessageKeys::messageConversationLengthInvalid));
+            EXPECT_TRUE(page->findChild<QLabel *>(QStringLiteral("message-conversation-composer-error"))->isVisible());
+            QTest::qWait(30);
+            EXPECT_TRUE(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/message")).isEmpty());
+            composer->insertPlainText(QStringLiteral("x"));
+            EXPECT_FALSE(page->composerError()) << "any edit clears the error";
+            continue;
+        }
+        // A second Enter while the first is on its way sends nothing.
+        ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+        EXPECT_TRUE(page->isSending());
+        EXPECT_FALSE(page->sendButton()->isEnabled());
+        QTest::keyClick(composer, Qt::Key_Return);
+        backEnd.server().release(0);
+        // The composer empties and the reload shows the progress ring in place of the view.
+        ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+        EXPECT_TRUE(composer->toPlainText().isEmpty());
+        EXPECT_TRUE(page->isLoading());
+        EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("message-conversation-loading"))->isVisible());
+        EXPECT_TRUE(snackBars().isEmpty());
+        backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+        backEnd.server().releaseAll();
+        ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageConversationSendSuccess)); }));
+        const QList<FakeRequest> posts = backEnd.requests(QStringLiteral("POST"), QStringLiteral("/message"));
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(posts.first().text("message"), TextRules::trim(typed));
+        EXPECT_EQ(posts.first().text("toid"), QStringLiteral("u-1002"));
+        EXPECT_EQ(page->messages().last().message, TextRules::trim(typed));
+        EXPECT_FALSE(page->isSending());
+    }
+
+    // A refused send says why and keeps the text.
+    backEnd.script(QStringLiteral("POST"), QStringLiteral("/message"), {FakeBackEnd::error(500, QStringLiteral("server_error"))});
+    composer->setPlainText(QStringLiteral("keep me"));
+    clearSnackBars();
+    page->sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !snackBars().isEmpty() && !page->isSending(); }));
+    EXPECT_FALSE(snackBars().contains(appText(MessageKeys::messageConversationSendSuccess)));
+    EXPECT_EQ(composer->toPlainText(), QStringLiteral("keep me"));
+}
+
+TEST_F(MessageConversationTest, TheLatestStartedLoadWinsOverAnOlderAnswer) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.messages().seedDemo(now);
+    signIn();
+    MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->readSettled(); }));
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), true);
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+    addInbound("m-new", now + 1000, "newer");
+    page->findChild<QToolButton *>(QStringLiteral("message-conversation-refresh"))->click();
+    ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 2; }));
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+    backEnd.server().release(1);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+    backEnd.server().release(0);
+    QTest::qWait(100);
+    EXPECT_EQ(page->messages().size(), 3);
+    EXPECT_EQ(page->messages().last().message, QStringLiteral("newer"));
+    EXPECT_EQ(page->bubbles().size(), 3);
+}
+
+TEST_F(MessageConversationTest, ABubbleOffersCopyAndDeleteAndADeleteStandsOnlyOnceTheServerAgreed) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn();
+    MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->messages().size(), 2);
+    const MessageItem own = page->messages().first();
+    QStringList names;
+    for (const MessageSheetAction &action : page->_bubbleActions(own)) names << action.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("message-action-copy"), QStringLiteral("message-action-delete")}));
+    MessageItem blank = own;
+    blank.message = QStringLiteral("  ");
+    EXPECT_EQ(page->_bubbleActions(blank).size(), 1) << "no copy without text";
+
+    // The keyboard reaches the sheet: the Menu key on a bubble.
+    page->bubbles().first()->setFocus();
+    QTest::keyClick(page->bubbles().first(), Qt::Key_Menu);
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("message-action-sheet")); }));
+    if (auto *frame = AppSheetFrame::topmostIn(&window)) frame->reject();
+    ASSERT_TRUE(waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
+
+    struct Case {
+        const char *name;
+        bool confirm;
+        bool failing;
+        qsizetype left;
+    };
+    for (const Case &each : {Case{"cancelled", false, false, 2}, Case{"refused", true, true, 2}, Case{"deleted", true, false, 1}}) {
+        SCOPED_TRACE(each.name);
+        backEnd.clearLog();
+        clearSnackBars();
+        if (each.failing) {
+            backEnd.script(QStringLiteral("DELETE"), QStringLiteral("/message/") + own.id, {FakeBackEnd::error(500, QStringLiteral("server_error"))});
+        }
+        detachTask(page->_deleteMessage(own), QStringLiteral("test"));
+        ASSERT_TRUE(answerDelete(each.confirm));
+        if (each.failing) ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageDeleteFailed)); }));
+        if (each.confirm && !each.failing) ASSERT_TRUE(waitUntil([&] { return page->messages().size() == each.left; }));
+        QTest::qWait(30);
+        EXPECT_EQ(page->messages().size(), each.left);
+        EXPECT_EQ(page->bubbles().size(), each.left);
+        EXPECT_EQ(backEnd.requests(QStringLiteral("DELETE"), QStringLiteral("/message/") + own.id).size(), each.confirm ? 1 : 0);
+        backEnd.clearScripts();
+    }
 }
 
 } // namespace

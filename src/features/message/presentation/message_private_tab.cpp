@@ -1,4 +1,5 @@
 #include "features/message/presentation/message_private_tab.h"
+#include "features/message/presentation/message_list_body.h"
 
 #include "app/navigation/app_router.h"
 #include "app/platform/app_clock.h"
@@ -230,74 +231,22 @@ MessageTile *MessagePrivateTab::_buildRow(const MessageConversation &conversatio
 }
 
 void MessagePrivateTab::_render() {
-    QString focusedPeer;
-    if (QWidget *focused = focusWidget(); focused && qobject_cast<MessageTile *>(focused)) {
-        focusedPeer = focused->property("peerId").toString();
-    }
-    QScrollBar *bar = _scroll->verticalScrollBar();
-    const int scrolled = bar->value();
-    const QSignalBlocker quiet(bar);
-
-    auto *column = new QWidget;
-    column->setObjectName(QStringLiteral("message-private-content"));
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 12, 16, 16);
-    layout->setSpacing(8);
-    if (_conversations.isEmpty() && _loading) {
-        layout->addStretch(1);
-        auto *spinner = new SharedProgressRing(32, QColor(), column);
-        spinner->setObjectName(QStringLiteral("message-private-loading"));
-        layout->addWidget(spinner, 0, Qt::AlignCenter);
-        layout->addStretch(2);
-    } else if (_conversations.isEmpty()) {
-        auto *empty = new QLabel(appText(MessageKeys::messagePrivateEmpty), column);
-        empty->setObjectName(QStringLiteral("message-private-empty"));
-        empty->setTextFormat(Qt::PlainText);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
-        empty->setProperty("appText", QStringLiteral("bodyMedium"));
-        empty->setContentsMargins(0, 48, 0, 0);
-        layout->addWidget(empty);
-        layout->addStretch(1);
-    } else {
+    MessageListBodySpec spec;
+    spec.prefix = QStringLiteral("message-private");
+    spec.loading = _loading;
+    spec.empty = _conversations.isEmpty();
+    spec.hasMore = _hasMore;
+    spec.emptyText = appText(MessageKeys::messagePrivateEmpty);
+    spec.loadMoreName = QStringLiteral("message-private-load-more");
+    spec.rowKey = "peerId";
+    const QPointer<MessagePrivateTab> self(this);
+    spec.onLoadMore = [self] {
+        if (self && !self->_loading) self->_startLoad();
+    };
+    spec.addRows = [this](QVBoxLayout *layout) {
         for (const MessageConversation &conversation : _conversations) layout->addWidget(_buildRow(conversation));
-        if (_hasMore) {
-            auto *footer = new QWidget(column);
-            footer->setObjectName(QStringLiteral("message-private-footer"));
-            auto *footerLayout = new QVBoxLayout(footer);
-            footerLayout->setContentsMargins(0, 12, 0, 12);
-            if (_loading) {
-                footerLayout->addWidget(new SharedProgressRing(20, QColor(), footer), 0, Qt::AlignCenter);
-            } else {
-                auto *more = new QPushButton(appText(MessageKeys::messageLoadMore), footer);
-                more->setObjectName(QStringLiteral("message-private-load-more"));
-                more->setAccessibleName(more->text());
-                more->setProperty("appButton", QStringLiteral("tonal"));
-                more->setCursor(Qt::PointingHandCursor);
-                const QPointer<MessagePrivateTab> self(this);
-                connect(more, &QPushButton::clicked, this, [self] {
-                    if (self && !self->_loading) self->_startLoad();
-                });
-                footerLayout->addWidget(more, 0, Qt::AlignCenter);
-            }
-            layout->addWidget(footer);
-        }
-        layout->addStretch(1);
-    }
-    // Later: the old content may hold the button whose click is running this.
-    if (QWidget *old = _scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    _scroll->setWidget(new SharedFeaturePageBody(column));
-    bar->setValue(scrolled);
-    if (!focusedPeer.isNull()) {
-        for (MessageTile *tile : tiles()) {
-            if (tile->property("peerId").toString() != focusedPeer) continue;
-            tile->setFocus(Qt::OtherFocusReason);
-            break;
-        }
-    }
+    };
+    renderMessageListBody(_scroll, this, spec);
 }
 
 } // namespace inkvale
