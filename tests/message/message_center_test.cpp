@@ -22,7 +22,11 @@
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -967,6 +971,123 @@ TEST_F(MessageConversationTest, ABubbleOffersCopyAndDeleteAndADeleteStandsOnlyOn
         EXPECT_EQ(page->bubbles().size(), each.left);
         EXPECT_EQ(backEnd.requests(QStringLiteral("DELETE"), QStringLiteral("/message/") + own.id).size(), each.confirm ? 1 : 0);
         backEnd.clearScripts();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageConversationTest, LinkValuesAreTextOnlyAndNameOnlyThePeerAsked) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn();
+    const QString longId(300, QLatin1Char('p'));
+    for (const QString &location : {QStringLiteral("/messages/private/%2E%2E?peerName=%3Ci%3Ex%3C/i%3E"),
+                                    QStringLiteral("/messages/private/") + longId}) {
+        SCOPED_TRACE(location.left(40).toStdString());
+        backEnd.clearLog();
+        MessagePrivateConversationPage *page = openConversation(location);
+        ASSERT_TRUE(page);
+        const QString peer = location.contains(QStringLiteral("%2E")) ? QStringLiteral("..") : longId;
+        const QList<FakeRequest> gets = listGets("user");
+        ASSERT_EQ(gets.size(), 1);
+        EXPECT_EQ(gets.first().queryValues(QStringLiteral("toid")), QStringList{peer});
+        EXPECT_TRUE(panelText(page, QStringLiteral("message-conversation-empty")).size() > 0);
+        if (peer == QStringLiteral("..")) {
+            EXPECT_EQ(page->titleText(), QStringLiteral("<i>x</i>"));
+            EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("message-conversation-title"))->textFormat(), Qt::PlainText);
+        }
+        page->composer()->setPlainText(QStringLiteral("hello"));
+        clearSnackBars();
+        QTest::keyClick(page->composer(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !snackBars().isEmpty() && !page->isSending(); }));
+        const QList<FakeRequest> posts = backEnd.requests(QStringLiteral("POST"), QStringLiteral("/message"));
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(posts.first().text("toid"), peer);
+        EXPECT_EQ(page->composer()->toPlainText(), QStringLiteral("hello")) << "a refused send keeps the text";
+        runtime->router()->go(QStringLiteral("/home"));
+    }
+}
+
+TEST_F(MessageConversationTest, AnInputMethodsUncommittedTextIsNotCutAtTheLimit) {
+    signIn();
+    MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+    ASSERT_TRUE(page);
+    _ConversationComposer *composer = page->composer();
+    composer->setFocus();
+    composer->insertPlainText(QString(999, QLatin1Char('a')));
+    QInputMethodEvent preedit(QStringLiteral("nihao"), {});
+    QApplication::sendEvent(composer, &preedit);
+    EXPECT_EQ(composer->textCursor().block().layout()->preeditAreaText(), QStringLiteral("nihao"));
+    EXPECT_EQ(composer->toPlainText().size(), 999);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("你好"));
+    QApplication::sendEvent(composer, &commit);
+    EXPECT_EQ(composer->toPlainText(), QString(999, QLatin1Char('a')) + QStringLiteral("你"));
+}
+
+TEST_F(MessageConversationTest, LooksInBothThemesAndLanguages) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.messages().seedDemo(now);
+    for (int i = 0; i < 6; ++i) {
+        backEnd.messages().add(serverMessageRecord("", "user", "message", i % 2 ? "u-1001" : "u-1002", i % 2 ? "林夕" : "沈砚",
+                                                   i % 2 ? "u-1002" : "u-1001", now - 10 * 3600000 + i * 60000,
+                                                   i == 2 ? "港口的雾很浓，灯塔一直亮着。我把第三章改了三遍，还是觉得结尾太仓促，你帮我看看？"
+                                                          : "好的，晚点发给你。",
+                                                   "", true));
+    }
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        for (const char *language : {"en", "zh"}) {
+            LocaleScope scope{QLatin1String(language)};
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+                {.presetId = QLatin1String(preset), .background = AppBackgroundSpec::noBackground()}));
+            const QString look = QStringLiteral("%1-%2").arg(QLatin1String(preset), QLatin1String(language));
+            SCOPED_TRACE(look.toStdString());
+            window.resize(420, 760);
+            runtime->router()->go(QStringLiteral("/home"));
+            blockingWait(session->signOut());
+            MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002?peerName=%E6%B2%88%E7%A0%9A"));
+            ASSERT_TRUE(page);
+            screenshot(window, QStringLiteral("message-conversation-prompt-") + look);
+            EXPECT_EQ(unreachableControls(page), QStringList());
+
+            // As an author goes: the centre, the direct tab, the conversation.
+            signIn();
+            runtime->router()->go(QStringLiteral("/home"));
+            MessageCenterPage *center = openCenter();
+            ASSERT_TRUE(center);
+            center->setCurrentIndex(2);
+            MessagePrivateTab *tab = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                tab = center->privateTab();
+                return tab && !tab->isLoading() && !tab->tiles().isEmpty();
+            }));
+            screenshot(window, QStringLiteral("message-private-tab-") + look);
+            EXPECT_EQ(unreachableControls(center), QStringList());
+            tab->tiles().first()->activate();
+            page = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                QWidget *current = runtime->router()->currentPage();
+                page = qobject_cast<MessagePrivateConversationPage *>(current);
+                if (!page && current) page = current->findChild<MessagePrivateConversationPage *>();
+                return page && page->isVisible() && !page->isLoading() && page->bubbles().size() == 8;
+            }));
+            QTest::qWait(50);
+            screenshot(window, QStringLiteral("message-conversation-420-") + look);
+            EXPECT_EQ(unreachableControls(page), QStringList());
+            for (_ConversationBubble *bubble : page->bubbles()) EXPECT_FALSE(bubble->accessibleName().isEmpty());
+            EXPECT_EQ(page->composer()->accessibleName(), appText(MessageKeys::messageConversationComposerHint));
+            page->composer()->setPlainText(QStringLiteral(" "));
+            page->sendButton()->click();
+            window.resize(760, 760);
+            QTest::qWait(50);
+            screenshot(window, QStringLiteral("message-conversation-error-760-") + look);
+            page->composer()->clear();
+            runtime->router()->go(QStringLiteral("/home"));
+            page = openConversation(QStringLiteral("/messages/private/u-1001"));
+            ASSERT_TRUE(page);
+            screenshot(window, QStringLiteral("message-conversation-self-") + look);
+        }
     }
 }
 
