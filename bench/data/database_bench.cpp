@@ -1,11 +1,17 @@
+#include "support/bench_thread_clock.h"
+
 #include "app/platform/app_tasks.h"
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
 #include "data/database/database_watch.h"
 #include "data/database/story_chapters_table.h"
+#include "data/database/workspace_restore_recovery.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -170,5 +176,44 @@ void BM_RoundTripOfOneTrivialStatement(benchmark::State &state) {
     blockingWait(database->close());
 }
 BENCHMARK(BM_RoundTripOfOneTrivialStatement)->Unit(benchmark::kMicrosecond);
+
+// The start after a works restore that stopped before its commit: its staging folder (twenty
+// works of a hundred chapter files) goes before anything reads the workspace. Timed: the
+// whole recovery; "window_thread_cpu_ms" is the processor time of the thread that awaits it,
+// the one that puts up the first window (the folder walk belongs on the file pool).
+void BM_InterruptedRestoreRecovery(benchmark::State &state) {
+    QTemporaryDir dir;
+    const std::unique_ptr<AppDatabase> database = openBenchDatabase(dir);
+    const QByteArray chapter = QStringLiteral("雪落在码头的木板上，她把信折好放回口袋。\n\n").repeated(60).toUtf8();
+    const QString staging = dir.filePath(worksRestoreStagingPrefix + QStringLiteral("1700000000000000"));
+    double windowThreadMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bool written = true;
+        for (int w = 0; w < 20 && written; ++w) {
+            const QString chapters = staging + QStringLiteral("/works/work-%1/chapters").arg(w);
+            QDir().mkpath(chapters);
+            for (int c = 0; c < 100 && written; ++c) {
+                QFile file(chapters + QStringLiteral("/chapter-%1.md").arg(c));
+                written = file.open(QIODevice::WriteOnly) && file.write(chapter) == chapter.size();
+            }
+        }
+        state.ResumeTiming();
+        if (!written) {
+            state.SkipWithError("the staging folder could not be written");
+            break;
+        }
+        const qint64 cpuBefore = bench::threadCpuNanoseconds();
+        blockingWait(completeInterruptedWorksRestore(*database, dir.path()));
+        windowThreadMs = std::max(windowThreadMs, double(bench::threadCpuNanoseconds() - cpuBefore) / 1e6);
+        if (QFileInfo::exists(staging)) {
+            state.SkipWithError("the staging folder was left");
+            break;
+        }
+    }
+    state.counters["window_thread_cpu_ms"] = windowThreadMs;
+    blockingWait(database->close());
+}
+BENCHMARK(BM_InterruptedRestoreRecovery)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -2,6 +2,7 @@
 // 3000 picture, as JPEG and as PNG, shrunk to 800 pixels and re-encoded at quality 82.
 // Targets: median at most 400 ms (JPEG) and 800 ms (PNG); the peak resident memory rises by at
 // most 3 times the decoded picture (46 MiB); three in sequence take at most 3.3 times one.
+// The attached screenshot's thumbnail is set against decoding the whole picture.
 #include "features/settings/data/settings_feedback_image_preprocessor.h"
 #include "support/bench_memory.h"
 
@@ -68,6 +69,30 @@ BENCHMARK(BM_FeedbackScreenshotPrepare)
     ->Args({0, 3})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The 84-pixel thumbnail of the attached screenshot. Args: 0 JPEG, 1 PNG; 0 decoded whole and
+// scaled (how the card once did it, on the window thread), 1 the preprocessor's thumbnail.
+void BM_FeedbackScreenshotThumbnail(benchmark::State &state) {
+    const QByteArray &input = state.range(0) == 0 ? jpeg() : png();
+    for (auto _ : state) {
+        if (state.range(1) == 0) {
+            QImage image;
+            image.loadFromData(input);
+            benchmark::DoNotOptimize(image.scaled(84, 84, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        } else {
+            benchmark::DoNotOptimize(SettingsFeedbackImagePreprocessor::thumbnail(input, 84));
+        }
+    }
+}
+BENCHMARK(BM_FeedbackScreenshotThumbnail)
+    ->ArgNames({"png", "reduced"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 } // namespace

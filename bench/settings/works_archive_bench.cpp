@@ -2,8 +2,10 @@
 // and 200 MB of workspace files. Backup, preview and restore report wall time and the peak
 // resident memory they add; the backup is set against a plain read-and-deflate of the same
 // files in the same run, the restore against the backup. Cache clearing of 50,000 files is set
-// against QDir::removeRecursively of the same tree.
+// against QDir::removeRecursively of the same tree. "window_thread_cpu_ms" is the processor time
+// of the thread that awaits the operation, the window's in the program: what it does itself.
 #include "support/bench_memory.h"
+#include "support/bench_thread_clock.h"
 
 #include "app/platform/app_paths.h"
 #include "app/platform/app_preferences.h"
@@ -132,12 +134,15 @@ double backupMs = 0;
 template <typename Run>
 void archiveBenchMeasure(benchmark::State &state, Run run, double *lastMs) {
     qint64 peakKib = 0;
+    double windowThreadMs = 0;
     for (auto _ : state) {
         const qint64 before = bench::procStatusKib("VmRSS");
         bench::resetPeakResident();
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuBefore = bench::threadCpuNanoseconds();
         run();
+        windowThreadMs = std::max(windowThreadMs, double(bench::threadCpuNanoseconds() - cpuBefore) / 1e6);
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000.0);
         if (lastMs) *lastMs = ms;
@@ -146,6 +151,7 @@ void archiveBenchMeasure(benchmark::State &state, Run run, double *lastMs) {
     state.counters["files_MB"] = double(archiveBenchLibrary().fileBytes) / 1e6;
     state.counters["peak_rss_increase_MB"] = double(peakKib) * 1024 / 1e6;
     state.counters["largest_entry_MB"] = double(archiveBenchFileBytes) / 1e6;
+    state.counters["window_thread_cpu_ms"] = windowThreadMs;
 }
 
 void BM_WorksBackup(benchmark::State &state) {

@@ -75,7 +75,10 @@ TEST(AiBillingSettlement, EqualEchoesNotifyEachTime) {
 
 TEST(CreditFormat, WholeValuesHaveNoDecimals) {
     const QList<std::pair<double, QString>> rows{
-        {12, "12"}, {12.0, "12"}, {0.5, "0.50"}, {12.3, "12.30"}, {-3, "-3"}, {0, "0"}, {1.005, "1.00"}};
+        {12, "12"}, {12.0, "12"}, {0.5, "0.50"}, {12.3, "12.30"}, {-3, "-3"}, {0, "0"}, {1.005, "1.00"},
+        {9007199254740992.0, "9007199254740992"}, {1e300, QString::number(1e300, 'f', 0)},
+        {-1e300, QString::number(-1e300, 'f', 0)}};
+    EXPECT_EQ(formatCredits(1e300).size(), 301);
     for (const auto &[value, text] : rows) EXPECT_EQ(formatCredits(value), text) << value;
 }
 

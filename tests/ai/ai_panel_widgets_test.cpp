@@ -157,6 +157,10 @@ TEST_F(AiPanelWidgetsTest, ThePreviewNamesEverySourceSentAndNoKey) {
         EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\b") + entry.key + QStringLiteral("\\b"))))
             << "a raw key is shown";
         EXPECT_TRUE(shown.contains(AiContextPreview::sourceName(entry.key, entry.label)));
+        // The manifest's own Chinese labels never reach an English screen: each source goes by its catalogue name.
+        if (entry.label.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) {
+            EXPECT_FALSE(shown.contains(entry.label)) << "the manifest's Chinese label is shown";
+        }
     }
     EXPECT_TRUE(shown.contains(kitMsg("aiPromptSourceChapterSummaries")));
     EXPECT_TRUE(shown.contains(kitMsg("aiPromptSourceCharacter")));

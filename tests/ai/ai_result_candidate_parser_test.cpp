@@ -10,12 +10,13 @@ namespace {
 using Candidates = QList<AiGeneratedCandidate>;
 
 AiGeneratedCandidate candidate(int number, const QString &text) {
-    return {QStringLiteral("候选 ") + QString::number(number), text};
+    return {QString(), text, number};
 }
 
 std::string shown(const Candidates &candidates) {
     std::string out;
-    for (const auto &c : candidates) out += "[" + c.label.toStdString() + "|" + c.text.toStdString() + "]";
+    for (const auto &c : candidates)
+        out += "[" + std::to_string(c.number) + " " + c.label.toStdString() + "|" + c.text.toStdString() + "]";
     return out;
 }
 } // namespace
@@ -30,7 +31,7 @@ TEST(AiResultCandidateParserTest, WritingCandidates) {
         {"json strings and objects",
          QStringLiteral(R"({"candidates": [" 甲 ", "", {"text": "乙", "label": " 方向二 "}, {"text": "丙"}, )"
                         R"({"text": "  "}, 7, null, {"label": "空"}]})"),
-         {candidate(1, QStringLiteral("甲")), {QStringLiteral("方向二"), QStringLiteral("乙")},
+         {candidate(1, QStringLiteral("甲")), {QStringLiteral("方向二"), QStringLiteral("乙"), 2},
           candidate(3, QStringLiteral("丙"))}},
         // An empty array is an answer: the whole text does not become a candidate.
         {"empty json array", QStringLiteral(" {\"candidates\": []} "), {}},
@@ -76,4 +77,20 @@ TEST(AiResultCandidateParserTest, NextHintCandidates) {
         const Candidates parsed = AiResultCandidateParser::_parseNextHintCandidates(c.reply);
         EXPECT_EQ(parsed, c.expected) << c.name << ": " << shown(parsed);
     }
+}
+
+// The author reads the stream with markers named in the interface language; a marker line
+// still arriving never shows its raw half.
+TEST(AiResultCandidateParserTest, ShownWhileStreaming) {
+    const auto label = [](int number) { return QStringLiteral("Candidate ") + QString::number(number); };
+    const struct {
+        QString streamed;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("【候选 1】\n甲\n【候选2】\r\n乙"), QStringLiteral("Candidate 1\n甲\nCandidate 2\n乙")},
+        {QStringLiteral("【候选 1】\n甲\n【候"), QStringLiteral("Candidate 1\n甲\n")},
+        {QStringLiteral("【候选 1】"), QString()},
+        {QStringLiteral("前言【候选 1】\n正文"), QStringLiteral("前言【候选 1】\n正文")},
+    };
+    for (const auto &c : cases) EXPECT_EQ(AiResultCandidateParser::_shownWhileStreaming(c.streamed, label), c.shown) << c.streamed.toStdString();
 }

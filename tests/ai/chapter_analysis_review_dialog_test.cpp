@@ -29,16 +29,20 @@ QString utf8(const char *bytes) { return QString::fromUtf8(bytes); }
 class ChapterAnalysisReviewDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        language("en_US");
+        language("en");
         host.resize(1100, 950);
         host.show();
     }
     void TearDown() override {
         while (AppSheetFrame *open = AppSheetFrame::topmostIn(&host)) open->reject();
         QCoreApplication::processEvents();
-        AppLanguage::setOverride(std::nullopt);
+        _locale.reset();
     }
-    static void language(const char *locale) { AppLanguage::setOverride(QLocale(QString::fromLatin1(locale))); }
+    // The real message tables in that language, as the interface language.
+    void language(const char *locale) {
+        _locale.reset();
+        _locale.emplace(QString::fromLatin1(locale));
+    }
 
     // A suggestion of the given chapter (none: of no chapter), bound to that chapter's text.
     QString propose(const Json &payload, const std::optional<QString> &chapter, const std::optional<QString> &target = {}) {
@@ -100,6 +104,7 @@ protected:
     QWidget host;
     Calls calls;
     QString failingChapter;
+    std::optional<LocaleScope> _locale;
 };
 
 } // namespace
@@ -194,7 +199,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
          aiJson(R"({"mode": "power_stage_create", "title": "筑基", "summary": "打下根基", "belowName": "炼气", "aboveName": "",
                     "powerValue": 0})"),
          std::nullopt,
-         {utf8("成长体系：筑基"), {utf8("新增"), utf8("成长体系")}, {}, utf8("筑基"), {}, utf8("打下根基"),
+         {utf8("境界：筑基"), {utf8("新增"), utf8("境界")}, {}, utf8("筑基"), {}, utf8("打下根基"),
           {{utf8("下一级"), utf8("炼气")}, {utf8("战力值"), QStringLiteral("0")}}}},
         {"an unhandled mode", false, aiJson(R"({"mode": "something_new"})"), std::nullopt,
          {QStringLiteral("Analysis Result"), {QStringLiteral("something_new")}, {}, {}, {}, {}, {}}},
@@ -202,6 +207,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        language(c.chinese ? "zh" : "en");
         const QString id = propose(c.payload, story.chapter, c.target);
         const StorySuggestion row = blockingWait(story.story.repository->getSuggestionOrThrow(id));
         const _AnalysisSuggestionPreview preview =
@@ -217,7 +223,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, PreviewsFollowThePayloadMode) {
 }
 
 TEST_F(ChapterAnalysisReviewDialogTest, CardsShowTheComparisonsWithPlaceholdersAsPlainText) {
-    language("zh_CN");
+    language("zh");
     const QString created = propose(event("<img src=\"file:///etc/hostname\">"), story.chapter);
     const auto done = open({created});
     _ChapterAnalysisReviewDialog *review = loaded();
@@ -357,7 +363,7 @@ TEST_F(ChapterAnalysisReviewDialogTest, AnApplyStillRunningAtDoneIsReportedAndCa
 }
 
 TEST_F(ChapterAnalysisReviewDialogTest, AnEmptyListShowsOnlyTheHintAndAGoneScreenShowsNothing) {
-    language("zh_CN");
+    language("zh");
     const auto done = open({});
     _ChapterAnalysisReviewDialog *review = loaded();
     ASSERT_NE(review, nullptr);

@@ -12,10 +12,13 @@
 #include "features/editor/presentation/block_editor_view.h"
 #include "features/editor/presentation/slatework_editor_shell.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
+#include "features/story/data/story_repository.h"
+#include "features/story/domain/foreshadowing.h"
 #include "desktop_workspace_test_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextFrame>
@@ -144,6 +147,95 @@ TEST_F(DesktopFocusReturnTest, TheKeyboardGoesBackToTheTextAfterEachOverlayClose
         ASSERT_TRUE(waitUntil([&] { return f.registry()->saveStatus(work.id) == CloudBackupEditorSaveStatus::clean; }, 5000));
         f.shell()->writingModes()->exitImmersive();
         settle();
+    }
+}
+
+// The sheets the foreshadowing board opens over the chapter: closed by Escape or their cancel,
+// the keyboard is back on the card's button; answered, the board builds its cards again and the
+// button is gone, so the keyboard goes to the chapter's text and what is typed next lands there.
+TEST_F(DesktopFocusReturnTest, BoardSheetsGiveTheKeyboardBackEvenWhenTheirButtonIsRebuilt) {
+    const std::shared_ptr<StoryRepository> story = f.repository()->sharedStoryRepository();
+    ForeshadowingDraft draft;
+    draft.workId = work.id;
+    draft.description = QStringLiteral("The red door");
+    draft.plant.chapterId = f.chapterId(work.id, 0);
+    draft.plant.excerpt = QStringLiteral("A red door");
+    const QString entryId = blockingWait(story->createForeshadowingBlock(draft)).id;
+
+    struct Row {
+        const char *name;
+        const char *opener;    // the card's button, with the entry's id after it
+        const char *sheet;     // the sheet's surface
+        // Closes the sheet; true when it was answered and the board builds its cards again.
+        std::function<bool(DesktopFocusReturnTest &, AppSheetFrame *)> close;
+    };
+    const auto escape = [](DesktopFocusReturnTest &t, AppSheetFrame *) {
+        t.press(Qt::Key_Escape);
+        return false;
+    };
+    const auto cancel = [](DesktopFocusReturnTest &, AppSheetFrame *sheet) {
+        auto *button = sheet->findChild<QPushButton *>(QStringLiteral("foreshadowing-dialog-cancel"));
+        EXPECT_TRUE(button);
+        if (button) QTest::mouseClick(button, Qt::LeftButton);
+        return false;
+    };
+    const QList<Row> rows{
+        {"payoff sheet, Escape", "foreshadowing-paid-off-", "foreshadowing-payoff-sheet", escape},
+        {"reason sheet, Escape", "foreshadowing-abandon-", "foreshadowing-reason-sheet", escape},
+        {"reason sheet, cancel", "foreshadowing-abandon-", "foreshadowing-reason-sheet", cancel},
+        {"reason sheet, confirmed", "foreshadowing-abandon-", "foreshadowing-reason-sheet",
+         [](DesktopFocusReturnTest &t, AppSheetFrame *sheet) {
+             auto *reason = qobject_cast<QPlainTextEdit *>(QApplication::focusWidget());
+             EXPECT_TRUE(reason && sheet->isAncestorOf(reason)) << "the reason field has no focus";
+             t.type(QStringLiteral("cut"));
+             auto *confirm = sheet->findChild<QPushButton *>(QStringLiteral("foreshadowing-dialog-confirm"));
+             EXPECT_TRUE(confirm);
+             if (confirm) QTest::mouseClick(confirm, Qt::LeftButton);
+             return true;
+         }},
+    };
+    QTest::mouseClick(frame()->rail()->buttonFor(_DesktopWorkPanel::foreshadowing), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return frame()->activePanel() == _DesktopWorkPanel::foreshadowing && frame()->panelContent(); }));
+    QString expected = editor()->toPlainText();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString openerName = QString::fromLatin1(row.opener) + entryId;
+        QPushButton *opener = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            opener = frame()->panelContent()->findChild<QPushButton *>(openerName);
+            return opener && opener->isVisible();
+        }, 5000));
+        QTest::mouseClick(opener, Qt::LeftButton);
+        AppSheetFrame *sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = AppSheetFrame::topmostIn(&f.window);
+            return sheet && sheet->findChild<QWidget *>(QString::fromLatin1(row.sheet));
+        }, 5000));
+        settle();
+        const QPointer<QPushButton> guarded(opener);
+        const bool answered = row.close(*this, sheet);
+        ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&f.window) == nullptr; }));
+        if (!answered) {
+            settle();
+            EXPECT_EQ(QApplication::focusWidget(), guarded.data()) << "the keyboard is not back on the card's button";
+            // A key press acts there: Space opens the sheet again, Escape closes it.
+            press(Qt::Key_Space);
+            ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&f.window) != nullptr; }, 3000));
+            settle();
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&f.window) == nullptr; }));
+            settle();
+            continue;
+        }
+        // The card was built again with its new status: the button that opened the sheet is gone.
+        ASSERT_TRUE(waitUntil([&] { return !guarded && frame()->panelContent()->findChild<QWidget *>(
+                                                           QStringLiteral("foreshadowing-reopen-") + entryId); }, 5000));
+        settle();
+        ASSERT_TRUE(editor()->hasFocus()) << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        type(QStringLiteral("xyz"));
+        expected += QStringLiteral("xyz");
+        EXPECT_EQ(editor()->toPlainText(), expected);
     }
 }
 

@@ -8,10 +8,15 @@
 #include "main_loom_window.h"
 
 #include "app/shell/app_sheet.h"
+#include "features/reader/presentation/reader_chrome.h"
+#include "features/reader/presentation/reader_page.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QGraphicsView>
+#include <QPointer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +37,15 @@ void typeHere(const QString &text) {
     QTest::keyClicks(focused, text);
 }
 
+// The open chapter's text, clicked into with the cursor at its end.
+QWidget *chapterTextAtItsEnd(QWidget *window) {
+    QWidget *editor = e2e::waitNamed(window, QStringLiteral("Chapter text"));
+    if (!editor) return nullptr;
+    e2e::click(editor);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    return editor;
+}
+
 TEST(KeyboardAfterClosingTest, SheetsGiveItBackToTheirOpenerAndPanelsToTheChapter) {
     test::ContextStory story;
     test::FakeBackEnd backEnd;
@@ -46,10 +60,8 @@ TEST(KeyboardAfterClosingTest, SheetsGiveItBackToTheirOpenerAndPanelsToTheChapte
     e2e::DemoSession demo(backEnd);
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
-    QWidget *editor = e2e::waitNamed(window, QStringLiteral("Chapter text"));
+    QWidget *editor = chapterTextAtItsEnd(window);
     ASSERT_TRUE(editor);
-    e2e::click(editor);
-    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
 
     const PanelCase cases[] = {
         {"desktop-rail-bookAnalysis", "desktop-book-analysis-run", true},
@@ -95,6 +107,90 @@ TEST(KeyboardAfterClosingTest, SheetsGiveItBackToTheirOpenerAndPanelsToTheChapte
         const QString typed = QStringLiteral(" k%1").arg(++round);
         typeHere(typed);
         expected += typed;
+        EXPECT_TRUE(test::waitUntil([&] { return e2e::accessibleText(editor) == expected; }))
+            << e2e::accessibleText(editor).toStdString();
+    }
+}
+
+// Each overlay the chapter's workspace opens over the text, closed by Escape and by its own
+// button: the next keys land in the chapter, typed into the editor's input widget.
+TEST(KeyboardAfterClosingTest, OverlaysOverTheChapterGiveTheKeyboardBackToItsText) {
+    test::ContextStory story;
+    test::FakeBackEnd backEnd;
+    const QString work = story.newWork(QStringLiteral("Lantern Harbour"));
+    story.addChapter(work, QStringLiteral("Harbour 1"), QStringLiteral("Lin pushes the door open."));
+
+    e2e::DemoSession demo(backEnd);
+    ASSERT_TRUE(demo.start());
+    MainLoomWindow *window = demo.window.get();
+    QWidget *editor = chapterTextAtItsEnd(window);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(test::waitUntil([&] { return editor->hasFocus(); }));
+
+    // The layer on top, once the widget named `surface` shows in it.
+    const auto layerWith = [&](const char *surface) -> QPointer<AppSheetFrame> {
+        QPointer<AppSheetFrame> layer;
+        test::waitUntil([&] {
+            layer = AppSheetFrame::topmostIn(window);
+            QWidget *inside = layer ? layer->findChild<QWidget *>(QString::fromLatin1(surface)) : nullptr;
+            return inside && inside->isVisible();
+        }, 20000);
+        return layer;
+    };
+    const auto escape = [](AppSheetFrame *layer) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && layer->isAncestorOf(focused)) << "the layer does not hold the keyboard";
+        QTest::keyClick(focused, Qt::Key_Escape);
+    };
+    const auto button = [](const char *name) {
+        return [name](AppSheetFrame *layer) {
+            QWidget *close = layer->findChild<QWidget *>(QString::fromLatin1(name));
+            ASSERT_TRUE(close && close->isVisible()) << name;
+            e2e::click(close);
+        };
+    };
+    const auto top = [&](const char *name) {
+        return [&, name] { e2e::click(e2e::waitEnabled(window, QString::fromLatin1(name))); };
+    };
+    struct Row {
+        const char *name;
+        std::function<void()> open;
+        const char *surface; // a widget shown in the layer once it is open
+        std::function<void(AppSheetFrame *)> close;
+    };
+    const Row rows[] = {
+        {"hand-off, Escape", top("desktop-top-sync"), "desktop-writing-handoff-status", escape},
+        {"hand-off, its close button", top("desktop-top-sync"), "desktop-writing-handoff-status",
+         button("desktop-writing-handoff-close")},
+        {"reader preview, Escape", top("desktop-top-read"), "desktop-reader-phone-preview", escape},
+        {"reader preview, its back button", top("desktop-top-read"), "desktop-reader-phone-preview",
+         [](AppSheetFrame *layer) {
+             auto *page = layer->findChild<ReaderPage *>();
+             ASSERT_TRUE(page && test::waitUntil([&] { return page->isLoaded(); }, 10000));
+             // The bars show on a tap in the page; the back button is on them.
+             if (!page->chrome()->inputs().visible) page->_toggleChrome();
+             QWidget *back = page->chrome()->button(QStringLiteral("reader-chrome-back"));
+             ASSERT_TRUE(back && test::waitUntil([&] { return back->isVisible(); }));
+             e2e::click(back);
+         }},
+        {"command palette, Escape",
+         [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); },
+         "desktop-command-search", escape},
+    };
+    QString expected = e2e::accessibleText(editor);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.open();
+        const QPointer<AppSheetFrame> layer = layerWith(row.surface);
+        ASSERT_TRUE(layer) << "the overlay did not open";
+        test::waitUntil([] { return false; }, 50);
+        row.close(layer);
+        ASSERT_TRUE(test::waitUntil([&] { return !layer || !layer->isVisible(); })) << "the overlay stayed open";
+        ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == editor; }, 3000))
+            << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        typeHere(QStringLiteral("xyz"));
+        expected += QStringLiteral("xyz");
         EXPECT_TRUE(test::waitUntil([&] { return e2e::accessibleText(editor) == expected; }))
             << e2e::accessibleText(editor).toStdString();
     }

@@ -107,6 +107,7 @@ int main(int argc, char **argv) {
     backEnd.ai().analysisDelayMs = analysisDelay;
     backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
     backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    if (const auto *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))) backEnd.wallet().seedDemo(writer->id);
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

@@ -1,6 +1,7 @@
 #include "app/app_appearance.h"
 #include "app/app_background.h"
 #include "app/navigation/app_router.h"
+#include "app/platform/app_paths.h"
 #include "app/shell/app_deep_link_resolver.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
@@ -278,6 +279,7 @@ TEST_F(InviteQrCardTest, SharingAFileUsesAPrivateFolderThatGoesAfterAndIgnoresAS
     EXPECT_EQ(payload.subject, QStringLiteral("Come and write with me"));
     EXPECT_EQ(share->seenPermissions.first() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
     EXPECT_EQ(share->folderPermissions.first() & (QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup), 0);
+    EXPECT_TRUE(path.startsWith(AppPaths::temporaryDirectory() + QLatin1Char('/'))) << "never the shared system folder";
     EXPECT_GT(share->sizes.first(), 1000);
     EXPECT_TRUE(QFile::exists(path));
 

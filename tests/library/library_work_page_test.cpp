@@ -780,10 +780,12 @@ TEST_F(LibraryWorkPageTest, TheBadgeTellsTheBackupStateOfTheSignedInUser) {
         const int before = store->reads;
         blockingWait(page->reload());
         ASSERT_TRUE(page->cloudBadge()) << c.name;
-        ASSERT_TRUE(test::waitUntil([&] { return store->reads > before && page->cloudBadge()->status().has_value() ==
-                                                                              (QLatin1String(c.label) != QLatin1String("")); }))
-            << c.name;
-        QTest::qWait(10);
+        const bool shows = QLatin1String(c.label) != QLatin1String("");
+        // The badge may be rebuilt by the reload after its state arrived: wait for the one shown.
+        ASSERT_TRUE(test::waitUntil([&] {
+            LibraryWorkCloudBadge *shown = page->cloudBadge();
+            return store->reads > before && shown && shown->status().has_value() == shows && shown->isVisibleTo(page) == shows;
+        })) << c.name;
         LibraryWorkCloudBadge *badge = page->cloudBadge();
         EXPECT_EQ(badge->isVisibleTo(page), QLatin1String(c.label) != QLatin1String("")) << c.name;
         if (badge->isVisibleTo(page)) {

@@ -407,6 +407,91 @@ TEST_F(MessageCenterTest, ApproveRejectMarkReadAndDeleteChangeTheListOnlyAfterTh
     EXPECT_EQ(backEnd.messages().byId(QStringLiteral("j-2")), nullptr);
 }
 
+// From the keyboard: a message's sheet and the delete confirmation it leads to give the keyboard
+// back to the message, a failed delete's notice leaves it there, and once the message is deleted
+// the keyboard is on the list still, where the next key acts.
+TEST_F(MessageCenterTest, TheKeyboardComesBackToTheMessageAfterItsSheets) {
+    backEnd.messages().add(serverMessage("j-1", "system", "social.community.join.requested", "u-1002", "Shen", 3000,
+                                         "wants to join", "c-1", false));
+    backEnd.messages().add(serverMessage("j-2", "system", "social.community.join.requested", "u-1002", "Shen", 2000,
+                                         "wants to join too", "c-1", false));
+    signIn();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    page->setCurrentIndex(1);
+    MessageListTab *tab = loaded(page, MessageType::notification);
+    ASSERT_TRUE(tab);
+    const auto press = [](Qt::Key key) {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target) << "nothing has the keyboard";
+        QTest::keyClick(target, key);
+    };
+    const auto sheetWith = [&](const QString &key) {
+        return waitUntil([&] {
+            AppSheetFrame *frame = AppSheetFrame::topmostIn(&window);
+            return frame && frame->findChild<QWidget *>(key);
+        });
+    };
+    const auto noSheet = [&] { return waitUntil([&] { return AppSheetFrame::topmostIn(&window) == nullptr; }); };
+    const auto chooseInSheet = [&](const QString &name) {
+        auto *button = AppSheetFrame::topmostIn(&window)->findChild<QPushButton *>(name);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    // From the message's sheet, through its delete confirmation.
+    const auto confirmDelete = [&] {
+        press(Qt::Key_Menu);
+        ASSERT_TRUE(sheetWith(QStringLiteral("message-action-sheet")));
+        chooseInSheet(QStringLiteral("message-action-delete"));
+        ASSERT_TRUE(sheetWith(QStringLiteral("message-delete-confirm")));
+        chooseInSheet(QStringLiteral("message-delete-confirm"));
+    };
+    const QPointer<MessageTile> message = tile(tab, QStringLiteral("j-2"));
+    ASSERT_TRUE(message);
+    message->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(message->hasFocus());
+
+    // The Menu key opens the message's sheet; Escape gives the keyboard back, where the Menu key
+    // opens it again.
+    press(Qt::Key_Menu);
+    ASSERT_TRUE(sheetWith(QStringLiteral("message-action-sheet")));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(noSheet());
+    EXPECT_EQ(QApplication::focusWidget(), message.data());
+    press(Qt::Key_Menu);
+    ASSERT_TRUE(sheetWith(QStringLiteral("message-action-sheet")));
+
+    // Delete, then cancel in the confirmation it opens: back on the message.
+    chooseInSheet(QStringLiteral("message-action-delete"));
+    ASSERT_TRUE(sheetWith(QStringLiteral("message-delete-confirm")));
+    chooseInSheet(QStringLiteral("message-delete-cancel"));
+    ASSERT_TRUE(noSheet());
+    EXPECT_EQ(QApplication::focusWidget(), message.data());
+
+    // Confirmed, the server refuses: the notice shows and the keyboard stays on the message.
+    backEnd.script(QStringLiteral("DELETE"), QStringLiteral("/message/j-2"), {FakeBackEnd::error(500, QStringLiteral("down"))});
+    ASSERT_NO_FATAL_FAILURE(confirmDelete());
+    ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageDeleteFailed)); }));
+    EXPECT_EQ(QApplication::focusWidget(), message.data());
+
+    // Deleted: the list is built again without it and the keyboard is on a message still shown.
+    ASSERT_NO_FATAL_FAILURE(confirmDelete());
+    ASSERT_TRUE(waitUntil([&] { return !tile(tab, QStringLiteral("j-2")); }));
+    QTest::qWait(20);
+    auto *focused = qobject_cast<MessageTile *>(QApplication::focusWidget());
+    ASSERT_TRUE(focused && focused->isVisible())
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(focused, tile(tab, QStringLiteral("j-1")));
+    press(Qt::Key_Menu);
+    EXPECT_TRUE(sheetWith(QStringLiteral("message-action-sheet")));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(noSheet());
+    EXPECT_EQ(QApplication::focusWidget(), tile(tab, QStringLiteral("j-1")));
+}
+
 TEST_F(MessageCenterTest, TheCentreFollowsTheSessionAndTheCounterAndMarksOnlyTheShownType) {
     backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
     MessageCenterPage *page = openCenter();

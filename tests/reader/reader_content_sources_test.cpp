@@ -144,7 +144,7 @@ TEST_F(ReaderContentSourcesTest, AMissingWorkIsAStateError) {
     }
 }
 
-TEST_F(ReaderContentSourcesTest, PublishedRevisionsReadEveryUnitWithTheirNumberInEveryLanguage) {
+TEST_F(ReaderContentSourcesTest, PublishedRevisionsReadEveryUnitWithTheirNumberInTheInterfaceLanguage) {
     const PlumetWork work = fixture.createWork(QStringLiteral("长安"));
     const PlumetChapter one = chapter(work.id, QStringLiteral("一"), PlumetChapterKind::chapter, QStringLiteral("@Hero (smiling) Hi"));
     const PlumetChapter two = chapter(work.id, QStringLiteral("二"), PlumetChapterKind::chapter, QStringLiteral("第二章"));
@@ -155,7 +155,7 @@ TEST_F(ReaderContentSourcesTest, PublishedRevisionsReadEveryUnitWithTheirNumberI
         LocaleScope scope(language);
         PublishedRevisionReaderContentSource reader(fixture.repository, revisionId);
         const ReaderBookSnapshot book = blockingWait(reader.loadBook(two.id, QStringLiteral("reader-work")));
-        EXPECT_EQ(book.subtitle, QStringLiteral("第 3 版"));
+        EXPECT_EQ(book.subtitle, language == QStringLiteral("en") ? QStringLiteral("Revision 3") : QStringLiteral("第 3 版"));
         EXPECT_EQ(book.badgeLabel, language == QStringLiteral("en") ? QStringLiteral("Published version")
                                                                     : QStringLiteral("已发布版本"));
         EXPECT_EQ(book.initialChapterId, two.id);

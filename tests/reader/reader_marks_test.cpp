@@ -421,26 +421,44 @@ TEST_F(ReaderMarksTest, TheMarkSignatureFollowsEveryShownField) {
     EXPECT_EQ(page->_buildAnnotationMap(QStringLiteral("c1")).value(0).size(), 2);
 }
 
-TEST(ReaderDrawerTest, ContentsTitlesAndCentring) {
+TEST(ReaderDrawerTest, ContentsTitlesAndBadgesFollowTheLanguage) {
     struct Case {
         int index;
         const char *title;
         std::optional<QString> display;
         bool special;
-        const char *expected;
+        const char *english;
+        const char *chinese;
     };
     const Case cases[] = {
-        {0, " Dawn ", std::nullopt, false, "第1章 Dawn"},
-        {4, "Dawn", std::nullopt, false, "第5章 Dawn"},
-        {2, "Preface", std::nullopt, true, "Preface"},
-        {3, "第四章 夜", std::nullopt, false, "第四章 夜"},
-        {1, "Dawn", QStringLiteral(" Chapter 2 · Dawn "), false, "Chapter 2 · Dawn"},
-        {1, "Dawn", QStringLiteral("  "), false, "第2章 Dawn"},
+        {0, " Dawn ", std::nullopt, false, "Chapter 1 Dawn", "第1章 Dawn"},
+        {4, "Dawn", std::nullopt, false, "Chapter 5 Dawn", "第5章 Dawn"},
+        {2, "Preface", std::nullopt, true, "Preface", "Preface"},
+        {3, "第四章 夜", std::nullopt, false, "第四章 夜", "第四章 夜"},
+        {1, "Dawn", QStringLiteral(" Chapter 2 · Dawn "), false, "Chapter 2 · Dawn", "Chapter 2 · Dawn"},
+        {1, "Dawn", QStringLiteral("  "), false, "Chapter 2 Dawn", "第2章 Dawn"},
+        {6, "{title}", std::nullopt, false, "Chapter 7 {title}", "第7章 {title}"},
     };
-    for (const Case &c : cases) {
-        EXPECT_EQ(_ReaderTocSheet::_formatDrawerChapterTitle(c.index, QString::fromUtf8(c.title), c.display, c.special),
-                  QString::fromUtf8(c.expected));
+    const std::pair<ReaderAnnotationType, const char *> badges[] = {
+        {ReaderAnnotationType::note, "N批"},
+        {ReaderAnnotationType::thought, "I灵"},
+        {ReaderAnnotationType::highlight, "H亮"},
+        {ReaderAnnotationType::underline, "F伏"},
+    };
+    for (const bool chinese : {false, true}) {
+        LocaleScope scope(chinese ? QStringLiteral("zh") : QStringLiteral("en"));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.title);
+            EXPECT_EQ(_ReaderTocSheet::_formatDrawerChapterTitle(c.index, QString::fromUtf8(c.title), c.display, c.special),
+                      QString::fromUtf8(chinese ? c.chinese : c.english));
+        }
+        for (const auto &[type, letters] : badges) {
+            EXPECT_EQ(_DrawerAnnotationsTab::badgeLetter(type), QString::fromUtf8(letters).mid(chinese ? 1 : 0, 1));
+        }
     }
+}
+
+TEST(ReaderDrawerTest, ContentsCentring) {
     // current × 56 − max(0, (viewport − 56) / 2), within the scroll range.
     EXPECT_EQ(_ReaderTocSheet::_alignedOffset(10, 456, 10000), 560 - 200);
     EXPECT_EQ(_ReaderTocSheet::_alignedOffset(1, 456, 10000), 0);
@@ -569,6 +587,46 @@ TEST_F(ReaderMarksTest, TheSearchFindsWordsInChaptersNotOpenedYet) {
     settle();
     EXPECT_EQ(page->chapterIndex(), 2);
     EXPECT_EQ(page->initialSourceOffset(), result.locator.startOffset);
+}
+
+// The drawer gives the keyboard back to the button that opened it, where the next key acts; when
+// that button was hidden meanwhile (the reader hid its bars), the reading text takes it.
+TEST_F(ReaderMarksTest, TheDrawerGivesTheKeyboardBack) {
+    const PlumetWork w = work({QStringLiteral("First chapter."), QStringLiteral("Second chapter.")});
+    open(local(w.id, chapterIds.at(0)));
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    // The bars show on a tap in the page; the contents button is on them.
+    if (!page->chrome()->inputs().visible) page->_toggleChrome();
+    QPointer<QWidget> contents;
+    ASSERT_TRUE(tickUntil([&] {
+        contents = page->findChild<QWidget *>(QStringLiteral("reader-open-toc"));
+        return contents && contents->isVisible();
+    }, 5000));
+    contents->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(contents->hasFocus());
+    const auto press = [](Qt::Key key) {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target) << "nothing has the keyboard";
+        QTest::keyClick(target, key);
+    };
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tickUntil([&] { return page->drawer()->isOpen(); }, 3000));
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(page->drawer()->isOpen());
+    EXPECT_EQ(QApplication::focusWidget(), contents.data());
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tickUntil([&] { return page->drawer()->isOpen(); }, 3000)) << "the key did not act on the button";
+
+    // The bars hide while the drawer is open: its button cannot take the keyboard back.
+    if (page->chrome()->inputs().visible) page->_toggleChrome();
+    ASSERT_TRUE(tickUntil([&] { return !contents || !contents->isVisible(); }, 3000));
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(page->drawer()->isOpen());
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused) << "nothing has the keyboard";
+    EXPECT_TRUE(focused == page || page->isAncestorOf(focused)) << focused->metaObject()->className();
+    EXPECT_TRUE(focused->isVisible());
 }
 
 // The settings sheet writes each move to the style row at once; a stored value outside a

@@ -279,7 +279,7 @@ TEST_F(RemoteStoreReaderSourceTest, LegacyBooksNumberTheirUnitsAndAlwaysHaveACom
     EXPECT_EQ(blank.chapters.at(0).id, QStringLiteral("s1:1"));
     EXPECT_EQ(blank.chapters.at(1).id, QStringLiteral("s1:2"));
     EXPECT_EQ(blank.chapters.at(0).content, QStringLiteral("ask Hero now"));
-    EXPECT_EQ(blank.subtitle, QStringLiteral("第 4 版"));
+    EXPECT_EQ(blank.subtitle, QStringLiteral("Revision 4"));
     EXPECT_EQ(blank.initialChapterId, QStringLiteral("s1:1"));
     EXPECT_EQ(blank.commentTarget,
               CommentTarget::storeItem(QStringLiteral("s1"), QStringLiteral("owner-9"), QStringLiteral("Legacy title"),

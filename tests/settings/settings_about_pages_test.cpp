@@ -29,6 +29,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -36,6 +37,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace inkvale;
 using namespace inkvale::test;
@@ -250,6 +253,44 @@ TEST_F(SettingsAboutPagesTest, TheUpdateTileChecksMarksSeenAndShowsThePrompt) {
     EXPECT_EQ(toasts->shown.last(), appText(QStringLiteral("settingsUpdateFailedTitle")));
     EXPECT_EQ(notifier->state().phase, AppUpdatePhase::none);
     EXPECT_FALSE(tile->isChecking());
+}
+
+// From the keyboard: the prompt a check opens gives the keyboard back to the update tile,
+// closed by Escape or by its close button, and the next key checks again from there.
+TEST_F(SettingsAboutPagesTest, ThePromptGivesTheKeyboardBackToTheUpdateTile) {
+    withUpdateService();
+    backEnd.releases().version = QStringLiteral("9.9.9");
+    open(QStringLiteral("/settings/about/about-us"));
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto *tile = named<_AboutUpdateTile>(QStringLiteral("settings-about-update-tile"));
+    ASSERT_TRUE(tile);
+    tile->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tile->hasFocus());
+    const auto press = [](Qt::Key key) {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target) << "nothing has the keyboard";
+        QTest::keyClick(target, key);
+    };
+    const std::pair<const char *, std::function<void(AppSheetFrame *)>> closes[] = {
+        {"Escape", [&](AppSheetFrame *) { press(Qt::Key_Escape); }},
+        {"its close button",
+         [](AppSheetFrame *prompt) {
+             auto *close = prompt->findChild<QPushButton *>(QStringLiteral("settings-update-close"));
+             ASSERT_TRUE(close);
+             QTest::mouseClick(close, Qt::LeftButton);
+         }},
+    };
+    for (const auto &[name, close] : closes) {
+        SCOPED_TRACE(name);
+        press(Qt::Key_Space);
+        AppSheetFrame *prompt = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (prompt = AppSheetFrame::topmostIn(&host)) != nullptr; })) << "the key did not check";
+        ASSERT_TRUE(waitUntil([&] { return prompt->isAncestorOf(QApplication::focusWidget()); }));
+        close(prompt);
+        ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&host) == nullptr && !tile->isChecking(); }));
+        EXPECT_EQ(QApplication::focusWidget(), tile);
+    }
 }
 
 TEST_F(SettingsAboutPagesTest, LeavingDuringACheckShowsNothingAndKeepsTheState) {

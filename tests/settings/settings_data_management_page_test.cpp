@@ -21,6 +21,7 @@
 #include "recording_toasts.h"
 #include "shared_kit_test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -412,6 +413,66 @@ TEST_F(SettingsDataManagementPageTest, TheTilesAndSheetsFollowTheThemeAndTheLang
     }
     ThemeService::instance()->apply(AppAppearanceState::defaults());
     blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
+}
+
+// A tile is disabled while its flow runs, so the keyboard comes back to it once the flow ends,
+// whether its sheet was left by Escape, its cancel or a confirmation followed by a toast; a key
+// press then acts on the tile again.
+TEST_F(SettingsDataManagementPageTest, TheKeyboardComesBackToTheTileOnceItsFlowEnds) {
+    writeFile(AppPaths::temporaryDirectory() + QStringLiteral("/character_avatars/a.png"), "a");
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto press = [](Qt::Key key) {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target) << "nothing has the keyboard";
+        QTest::keyClick(target, key);
+    };
+    const auto click = [&](const QString &name) {
+        QPushButton *button = sheetWidget(name);
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    struct Row {
+        const char *name;
+        const char *tile;
+        const char *sheet;  // a widget of the sheet the tile opens
+        std::function<void()> close;
+    };
+    const QList<Row> rows{
+        {"clear cache, Escape", "_buildClearCacheTile", "library-confirm-cancel", [&] { press(Qt::Key_Escape); }},
+        {"clear cache, cancel", "_buildClearCacheTile", "library-confirm-cancel",
+         [&] { click(QStringLiteral("library-confirm-cancel")); }},
+        {"clear cache, confirmed and a toast", "_buildClearCacheTile", "library-confirm-delete",
+         [&] {
+             const qsizetype before = toasts->shown.size();
+             click(QStringLiteral("library-confirm-delete"));
+             EXPECT_TRUE(waitForToast(int(before) + 1));
+         }},
+        {"data boundary, Escape", "_buildDataBoundaryTile", "settings-data-boundary-data-path", [&] { press(Qt::Key_Escape); }},
+    };
+    const auto sheetOpen = [&](const char *widget) {
+        return waitUntil([&] {
+            AppSheetFrame *frame = AppSheetFrame::topmostIn(&window);
+            return frame && frame->findChild<QWidget *>(QString::fromLatin1(widget));
+        });
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        AppSettingsTile *opener = tile(QString::fromLatin1(row.tile));
+        ASSERT_TRUE(opener && waitUntil([&] { return opener->isEnabled(); }));
+        opener->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Space);
+        ASSERT_TRUE(sheetOpen(row.sheet));
+        row.close();
+        ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&window) == nullptr && opener->isEnabled(); }));
+        EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == opener; }, 2000))
+            << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+        press(Qt::Key_Space);
+        EXPECT_TRUE(sheetOpen(row.sheet)) << "the key did not act on the tile";
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return AppSheetFrame::topmostIn(&window) == nullptr && opener->isEnabled(); }));
+    }
 }
 
 TEST_F(SettingsDataManagementPageTest, ATapWhileAFlowRunsDoesNothing) {

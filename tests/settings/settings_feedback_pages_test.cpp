@@ -223,6 +223,51 @@ TEST_F(SettingsFeedbackPagesTest, TheComposerChecksPicksAndSendsAReport) {
     EXPECT_TRUE(waitUntil([&] { return backEnd.requests(QStringLiteral("GET"), QStringLiteral("/feedback/mine")).size() == 1; }));
 }
 
+TEST_F(SettingsFeedbackPagesTest, AScreenshotShowsItsCentredPictureOnceDecodedAndKeepsItWhileAttached) {
+    open(QStringLiteral("/settings/about/feedback"));
+    _FeedbackComposerCard *composer = openComposer();
+    ASSERT_TRUE(composer);
+    // Green edges around a red and blue middle: a centred crop of the square shows only the middle.
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    for (int y = 0; y < wide.height(); ++y) {
+        for (int x = 150; x < 250; ++x) wide.setPixel(x, y, x < 200 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    }
+    QByteArray wideBytes;
+    QBuffer buffer(&wideBytes);
+    buffer.open(QIODevice::WriteOnly);
+    wide.save(&buffer, "PNG");
+    picker->picks = {FilePickResult{{{QStringLiteral("wide.png"), QStringLiteral("/pictures/wide.png"), wideBytes},
+                                     {QStringLiteral("broken.png"), QStringLiteral("/pictures/broken.png"), QByteArray("not a picture")}}}};
+    composer->findChild<QPushButton *>(QStringLiteral("settings-feedback-add-screenshot"))->click();
+    ASSERT_TRUE(waitUntil([&] { return composer->screenshots().size() == 2; }));
+    const auto thumbnails = [composer] {
+        QList<QLabel *> shown;
+        for (QLabel *label : composer->findChildren<QLabel *>(QStringLiteral("settings-feedback-screenshot-thumbnail"))) {
+            if (label->isVisibleTo(composer)) shown << label;
+        }
+        return shown;
+    };
+    const auto pictureOf = [](QLabel *label) { return label->pixmap().toImage(); };
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QLabel *> shown = thumbnails();
+        return shown.size() == 2 && pictureOf(shown[0]).size() == QSize(84, 84) && !pictureOf(shown[1]).isNull();
+    }));
+    const QImage picture = pictureOf(thumbnails()[0]);
+    EXPECT_EQ(QColor(picture.pixel(10, 42)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(picture.pixel(73, 42)), QColor(0, 0, 255));
+    // The file that is no picture gets the placeholder glyph, not a thumbnail.
+    EXPECT_NE(pictureOf(thumbnails()[1]).size(), QSize(84, 84));
+
+    // Removing one rebuilds the list: the other shows its picture at once, without decoding again.
+    composer->findChildren<QPushButton *>(QStringLiteral("settings-feedback-screenshot-remove")).last()->click();
+    // Only the removed cards' deletion runs: no decode can finish in between.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QLabel *> rebuilt = composer->findChildren<QLabel *>(QStringLiteral("settings-feedback-screenshot-thumbnail"));
+    ASSERT_EQ(rebuilt.size(), 1);
+    EXPECT_EQ(pictureOf(rebuilt[0]), picture);
+}
+
 TEST_F(SettingsFeedbackPagesTest, EachFailureHasItsToastAndTheFormStays) {
     open(QStringLiteral("/settings/about/feedback"));
     _FeedbackComposerCard *composer = openComposer();

@@ -11,7 +11,8 @@
 namespace inkvale::test {
 
 LocaleScope::LocaleScope(const QString &locale)
-    : _runtime(std::make_unique<LocalizationRuntime>(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared())) {
+    : _outer(LocalizationRuntime::current()),
+      _runtime(std::make_unique<LocalizationRuntime>(std::make_shared<MemoryAppPreferences>(), AppAssetBundle::shared())) {
     blockingWait(_runtime->initialize(locale));
     blockingWait(_runtime->setLocale(locale));
     LocalizationRuntime::setCurrent(_runtime.get());
@@ -19,8 +20,9 @@ LocaleScope::LocaleScope(const QString &locale)
 }
 
 LocaleScope::~LocaleScope() {
-    LocalizationRuntime::setCurrent(nullptr);
-    AppLanguage::setOverride(std::nullopt);
+    // A scope inside another gives the outer one its language back.
+    LocalizationRuntime::setCurrent(_outer);
+    AppLanguage::setOverride(_outer ? std::optional<QLocale>(QLocale(_outer->currentLocale())) : std::nullopt);
 }
 
 QImage screenshot(QWidget &widget, const QString &name) {

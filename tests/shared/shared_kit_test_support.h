@@ -17,6 +17,7 @@ public:
     ~LocaleScope();
 
 private:
+    LocalizationRuntime *_outer = nullptr;
     std::unique_ptr<LocalizationRuntime> _runtime;
 };
 

@@ -28,6 +28,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeReleaseEndpoints(*this, _releases);
     installFakeCloudBackupEndpoints(*this, _cloudBackup);
     installFakeFeedbackEndpoints(*this, _feedback);
+    installFakeWalletEndpoints(*this, _wallet);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

@@ -6,6 +6,7 @@
 #include "fake_invite_model.h"
 #include "fake_message_model.h"
 #include "fake_release_model.h"
+#include "fake_wallet_model.h"
 #include "loopback_http_server.h"
 
 #include <QHash>
@@ -88,6 +89,7 @@ public:
     FakeReleaseModel &releases() { return _releases; }
     FakeCloudBackupModel &cloudBackup() { return _cloudBackup; }
     FakeFeedbackModel &feedback() { return _feedback; }
+    FakeWalletModel &wallet() { return _wallet; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -118,6 +120,7 @@ private:
     FakeReleaseModel _releases;
     FakeCloudBackupModel _cloudBackup;
     FakeFeedbackModel _feedback;
+    FakeWalletModel _wallet;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -126,6 +129,8 @@ void installFakeAccountEndpoints(FakeBackEnd &backEnd);
 void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &model);
 // Invitations, rewards and first-launch attribution over the invite model.
 void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
+// The credit wallet and the capability price list over the wallet model.
+void installFakeWalletEndpoints(FakeBackEnd &backEnd, FakeWalletModel &model);
 // Messages, conversations and the push status over the message model.
 void installFakeMessageEndpoints(FakeBackEnd &backEnd, FakeMessageModel &model);
 // The release check and the release notes over the release model.

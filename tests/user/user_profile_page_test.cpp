@@ -15,6 +15,7 @@
 #include "features/library/presentation/library_mine_page.h"
 #include "features/user/presentation/user_profile_page.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -339,7 +340,7 @@ TEST_F(ProfilePageTest, AGuestEditsTheLocalPenName) {
     EXPECT_FALSE(enabled(QStringLiteral("user-profile-guest-save")));
     type(QStringLiteral("user-profile-guest-pen-name"), QStringLiteral(" New name "));
     click(QStringLiteral("user-profile-guest-save"));
-    ASSERT_TRUE(waitUntil([&] { return snackBars().contains(QStringLiteral("笔名已保存")); }));
+    ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::settingsPenNameSaved)); }));
     EXPECT_EQ(settings->value().penName, QStringLiteral("New name"));
     ASSERT_TRUE(waitUntil([&] { return authorOf(mine) == QStringLiteral("New name"); }));
 

@@ -14,6 +14,7 @@
 #include "app/navigation/app_location.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
+#include "app/shell/keyboard_return.h"
 #include "app/theme_service.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/library/domain/plumet_chapter.h"
@@ -50,17 +51,6 @@ namespace inkvale {
 
 namespace {
 const QString frameTaskSource = QStringLiteral("desktop");
-
-// The editor's input widget takes no focus from a click or Tab (its shell hands it out), yet it
-// is where the keyboard goes back to: it is the focus proxy of what holds it.
-bool frameNodeCanTakeFocus(QWidget *node) {
-    if (!node->window() || !node->isVisible() || !node->isEnabled()) return false;
-    if (node->focusPolicy() != Qt::NoFocus) return true;
-    for (QWidget *holder = node->parentWidget(); holder; holder = holder->parentWidget()) {
-        if (holder->focusProxy() == node) return true;
-    }
-    return false;
-}
 
 // Sets the flag and clears it on every way out, unless its owner is gone by then.
 class FrameFlushingMark {
@@ -627,7 +617,7 @@ void DesktopWorkWorkspaceFrame::_dismissPanel(bool restoreFocus) {
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
     QTimer::singleShot(0, this, [self, node] {
         if (!self) return;
-        if (node && frameNodeCanTakeFocus(node)) {
+        if (canTakeKeyboard(node)) {
             node->setFocus(Qt::OtherFocusReason);
         } else if (!self->_chapterId.isEmpty() && self->_config.writingModes) {
             // Nothing to go back to: the keyboard goes to the open chapter's text.

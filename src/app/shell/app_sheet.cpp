@@ -1,4 +1,5 @@
 #include "app/shell/app_sheet.h"
+#include "app/shell/keyboard_return.h"
 
 #include "app/platform/platform_profile.h"
 
@@ -113,7 +114,164 @@ QList<QPointer<AppSheetFrame>> &openSheetFrames() {
     static QList<QPointer<AppSheetFrame>> frames;
     return frames;
 }
+
+const char *const keyboardHomeProperty = "appKeyboardHome";
+const QString openerRecordName = QStringLiteral("appSheetOpenerRecord");
+const QString keyboardWatchName = QStringLiteral("appKeyboardReturnWatch");
+
+// What a layer remembers of the control that opened it: the control and the page around it, so
+// the keyboard can go to what survives of that page when the control is gone.
+class OpenerRecord : public QObject {
+public:
+    OpenerRecord(QList<QPointer<QWidget>> path, QObject *parent) : QObject(parent), path(std::move(path)) {
+        setObjectName(openerRecordName);
+    }
+    QList<QPointer<QWidget>> path;
+};
+
+QWidget *keyboardTarget(QWidget *widget) {
+    while (widget && widget->focusProxy()) widget = widget->focusProxy();
+    return widget;
+}
+
+// The keyboard stays inside the layer still open on top of the window, if there is one.
+QWidget *keyboardBound(QWidget *window) {
+    if (AppSheetFrame *layer = AppSheetFrame::topmostIn(window)) return layer;
+    return window;
+}
+
+bool within(const QWidget *bound, const QWidget *widget) { return widget == bound || bound->isAncestorOf(widget); }
+
+// The keyboard's place when the widget that had it is gone: a home shown on the nearest
+// surviving part of the path (a chapter's text), else the first control that part offers.
+QWidget *keyboardHomeAlong(QWidget *window, const QList<QPointer<QWidget>> &path) {
+    if (!window) return nullptr;
+    QWidget *bound = keyboardBound(window);
+    QList<QWidget *> homes;
+    for (QWidget *widget : bound->findChildren<QWidget *>()) {
+        if (widget->property(keyboardHomeProperty).toBool() && canTakeKeyboard(widget)) homes.append(widget);
+    }
+    QList<QWidget *> surviving;
+    for (const QPointer<QWidget> &step : path) {
+        if (step && step->isVisible() && within(bound, step)) surviving.append(step);
+    }
+    if (!surviving.contains(bound)) surviving.append(bound);
+    for (QWidget *step : surviving) {
+        for (QWidget *home : homes) {
+            if (within(step, home)) return home;
+        }
+    }
+    for (QWidget *step : surviving) {
+        if (canTakeKeyboard(step)) return step;
+        for (QWidget *candidate : AppSheetFrame::focusablesIn(step)) {
+            if (canTakeKeyboard(candidate)) return candidate;
+        }
+    }
+    return nullptr;
+}
+
+// Follows the widget the keyboard went back to until it leaves it: when that widget is deleted
+// or hidden while it holds the keyboard (the page built its rows again once the sheet's answer
+// was applied), the keyboard goes home instead of to nothing or to an arbitrary next control.
+class KeyboardReturnWatch : public QObject {
+public:
+    KeyboardReturnWatch(QWidget *window, QWidget *holder)
+        : QObject(window), _window(window), _holder(holder), _holderIdentity(holder), _path(keyboardPathOf(holder)) {
+        setObjectName(keyboardWatchName);
+        for (QWidget *widget = holder; widget && widget != window; widget = widget->parentWidget()) {
+            widget->installEventFilter(this);
+        }
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            // Only the identity of the signal's argument is compared; the holder may be mid-deletion.
+            if (old != _holderIdentity) return;
+            if (now && !_hiding) {
+                // The author or the page moved the keyboard on: nothing more to follow.
+                deleteLater();
+                return;
+            }
+            _movedTo = now;
+            QMetaObject::invokeMethod(this, [this] { _settle(); }, Qt::QueuedConnection);
+        });
+        // Deleted while its window was inactive: the keyboard is home when the window is back.
+        connect(holder, &QObject::destroyed, this,
+                [this] { QMetaObject::invokeMethod(this, [this] { _settle(); }, Qt::QueuedConnection); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Hide && _holder && _holder->hasFocus()) _hiding = true;
+        return false;
+    }
+
+private:
+    void _settle() {
+        if (!_window || _settled) return;
+        if (_holder && !_hiding) {
+            // The window lost activation; the holder gets the keyboard back with it.
+            if (_window->focusWidget() != _holder) deleteLater();
+            return;
+        }
+        QWidget *now = QApplication::focusWidget();
+        // Something chose where the keyboard goes (a rebuilt page focusing its field): it stays.
+        const bool chosen = _hiding ? now != _movedTo : (now && now->window() == _window);
+        if (!chosen) {
+            if (QWidget *home = keyboardHomeAlong(_window, _path)) home->setFocus(Qt::OtherFocusReason);
+        }
+        _settled = true;
+        deleteLater();
+    }
+
+    QPointer<QWidget> _window;
+    QPointer<QWidget> _holder;
+    const QWidget *_holderIdentity;
+    QList<QPointer<QWidget>> _path;
+    QPointer<QWidget> _movedTo;
+    bool _hiding = false;
+    bool _settled = false;
+};
 } // namespace
+
+void markKeyboardHome(QWidget *widget) {
+    if (widget) widget->setProperty(keyboardHomeProperty, true);
+}
+
+bool canTakeKeyboard(const QWidget *widget) {
+    const QWidget *target = keyboardTarget(const_cast<QWidget *>(widget));
+    if (!target || !target->window() || !target->isVisible() || !target->isEnabled()) return false;
+    if (target->focusPolicy() != Qt::NoFocus) return true;
+    // An editor's input widget takes no focus from a click or Tab (its shell hands it out), yet
+    // it is where the keyboard goes: it is the focus proxy of what holds it.
+    for (const QWidget *holder = target->parentWidget(); holder; holder = holder->parentWidget()) {
+        if (holder->focusProxy() == target) return true;
+    }
+    return false;
+}
+
+QList<QPointer<QWidget>> keyboardPathOf(QWidget *widget) {
+    QList<QPointer<QWidget>> path;
+    for (; widget; widget = widget->parentWidget()) path.append(widget);
+    return path;
+}
+
+QWidget *giveKeyboardBack(QWidget *window, QWidget *opener, const QList<QPointer<QWidget>> &path) {
+    // One watch per window: the newest return is the one that counts.
+    if (window) {
+        for (QObject *old : window->findChildren<QObject *>(keyboardWatchName, Qt::FindDirectChildrenOnly)) {
+            old->setObjectName(QString());
+            old->deleteLater();
+        }
+    }
+    // The opener had the keyboard, so it takes it again while it is shown and enabled, whatever
+    // its focus policy (a panel holding it while its run keeps a button disabled).
+    QWidget *openerTarget = keyboardTarget(opener);
+    const bool openerTakes = openerTarget && openerTarget->window() && openerTarget->isVisible() && openerTarget->isEnabled();
+    QWidget *target = openerTakes ? opener : keyboardHomeAlong(window, path);
+    if (!target) return nullptr;
+    target->setFocus(Qt::PopupFocusReason);
+    QWidget *holder = keyboardTarget(target);
+    if (window && holder->window() == window) new KeyboardReturnWatch(window, holder);
+    return holder;
+}
 
 AppSheetFrame::AppSheetFrame(QWidget *window, AppSheetForm form, bool dismissible)
     : QWidget(window), _form(form), _dismissible(dismissible), _host(window) {
@@ -173,6 +331,8 @@ void AppSheetFrame::open() {
     // Focus handed to the content before it showed is not where the keyboard goes back to.
     if (focused && (focused == this || isAncestorOf(focused))) focused = nullptr;
     _opener = focused;
+    for (QObject *record : findChildren<QObject *>(openerRecordName, Qt::FindDirectChildrenOnly)) delete record;
+    new OpenerRecord(keyboardPathOf(focused), this);
     qApp->installEventFilter(this);
     if (_host) setGeometry(_host->rect());
     _placeSurface();
@@ -413,9 +573,17 @@ void AppSheetFrame::_finish() {
     _finished = true;
     openSheetFrames().removeAll(this);
     qApp->removeEventFilter(this);
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == this;
+    // The window's own focus widget counts too: an inactive window gives the keyboard back
+    // when it is activated again.
+    QWidget *window = _host ? _host->window() : nullptr;
+    QWidget *focused = QApplication::focusWidget();
+    if ((!focused || focused->window() != window) && window) focused = window->focusWidget();
+    const bool hadFocus = !focused || focused == this || isAncestorOf(focused);
     hide();
-    if (_opener && hadFocus) _opener->setFocus(Qt::PopupFocusReason);
+    if (hadFocus && window) {
+        auto *record = dynamic_cast<OpenerRecord *>(findChild<QObject *>(openerRecordName, Qt::FindDirectChildrenOnly));
+        giveKeyboardBack(window, _opener, record ? record->path : QList<QPointer<QWidget>>());
+    }
     emit finished();
 }
 

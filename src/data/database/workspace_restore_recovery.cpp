@@ -3,6 +3,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/app_database.h"
 #include "shared/data/file_system_exception.h"
+#include "shared/data/file_task.h"
 #include "shared/data/json_support.h"
 
 #include <QDateTime>
@@ -51,15 +52,16 @@ void swapInRestoredWorkspace(const QString &supportFolder, const QString &stagin
 namespace {
 
 // Swaps in the staging folder the committed row names; removes every other staging folder and
-// what an earlier swap left behind.
-void recoverStagingFolders(const QString &supportFolder, const QString &committed) {
+// what an earlier swap left behind. Gives whether it swapped one in.
+bool recoverStagingFolders(const QString &supportFolder, const QString &committed) {
+    bool swapped = false;
     const QDir support(supportFolder);
     const QDir::Filters filters = QDir::AllEntries | QDir::System | QDir::Hidden;
     const QStringList stagingPattern(worksRestoreStagingPrefix + QLatin1Char('*'));
     for (const QString &name : support.entryList(stagingPattern, filters)) {
         if (!committed.isEmpty() && name == committed) {
             swapInRestoredWorkspace(supportFolder, name);
-            AppDiagnostics::log(QStringLiteral("[restore] finished the interrupted restore ") + name);
+            swapped = true;
         } else {
             removeTreeWithoutFollowingLinks(support.filePath(name));
         }
@@ -68,6 +70,7 @@ void recoverStagingFolders(const QString &supportFolder, const QString &committe
     for (const QString &name : support.entryList(replacedPattern, filters)) {
         removeTreeWithoutFollowingLinks(support.filePath(name));
     }
+    return swapped;
 }
 
 } // namespace
@@ -86,7 +89,14 @@ QCoro::Task<> completeInterruptedWorksRestore(AppDatabase &database, QString sup
             const std::optional<Json> value = json::tryParse(rows.first().value(0).text());
             if (value && value->is_string()) committed = json::toQString(value->get<std::string>());
         }
-        recoverStagingFolders(supportFolder, committed);
+        // A leftover staging folder holds a whole workspace: its walk runs on the file pool,
+        // never on the window thread that is still putting up the first window.
+        const auto recover = [supportFolder, committed] { return recoverStagingFolders(supportFolder, committed); };
+        QCoro::Task<bool> recovering = runFileTask(recover);
+        const bool swapped = co_await std::move(recovering);
+        if (swapped) {
+            AppDiagnostics::log(QStringLiteral("[restore] finished the interrupted restore ") + committed);
+        }
         if (!rows.isEmpty()) {
             TableUpdates updates;
             updates.insert(TableUpdate::deleted(QStringLiteral("app_settings_entries")));

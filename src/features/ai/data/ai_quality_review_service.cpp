@@ -9,6 +9,8 @@ namespace inkvale {
 
 namespace {
 struct QualityLevelTexts {
+    // "writing" or "analysis": the summaries' catalogue names are <kind>Good, <kind>Caution, <kind>Retry.
+    const char *kind;
     const char16_t *good;
     const char16_t *caution;
     const char16_t *retry;
@@ -50,7 +52,11 @@ bool hasRetrySignal(const QList<AiQualitySignal> &signalList) {
 }
 
 // Hint lines apply by a fragment of a signal's title, in the order given.
-using QualityHintRule = std::pair<const char16_t *, QString>;
+struct QualityHintRule {
+    const char16_t *fragment;
+    const char *code;
+    QString line;
+};
 
 AiQualityReview finishQualityReview(QList<AiQualitySignal> signalList, const QualityLevelTexts &summaries,
                                     const QList<QualityHintRule> &hintRules) {
@@ -60,13 +66,16 @@ AiQualityReview finishQualityReview(QList<AiQualitySignal> signalList, const Qua
     for (const AiQualitySignal &signal : signalList) caution = caution || signal.level == AiQualityLevel::caution;
     review.level = retry ? AiQualityLevel::retryRecommended : caution ? AiQualityLevel::caution : AiQualityLevel::good;
     review.summary = QString::fromUtf16(retry ? summaries.retry : caution ? summaries.caution : summaries.good);
+    review.summaryCode = QString::fromLatin1(summaries.kind) +
+                         (retry ? QStringLiteral("Retry") : caution ? QStringLiteral("Caution") : QStringLiteral("Good"));
     if (retry) {
         QStringList lines;
-        for (const auto &[fragment, line] : hintRules) {
-            const QString needle = QString::fromUtf16(fragment);
+        for (const QualityHintRule &rule : hintRules) {
+            const QString needle = QString::fromUtf16(rule.fragment);
             for (const AiQualitySignal &signal : signalList) {
                 if (signal.title.contains(needle)) {
-                    lines << line;
+                    lines << rule.line;
+                    review.retryHintCodes << QString::fromLatin1(rule.code);
                     break;
                 }
             }
@@ -83,21 +92,21 @@ AiQualityReview AiQualityReviewService::reviewWriting(const QStringList &candida
     const QString label = qualityActionLabel(function);
     QList<AiQualitySignal> signalList;
     if (!hasEnoughContext) {
-        signalList.append({AiQualityLevel::caution, QStringLiteral("上下文资料偏少"),
+        signalList.append({AiQualityLevel::caution, QStringLiteral("ContextThin"), QStringLiteral("上下文资料偏少"),
                            QStringLiteral("当前喂给模型的正文或图谱资料不足，结果更容易偏泛或偏空。")});
     }
     if (TextRules::trim(text).size() < qualityMinimumLength(function)) {
-        signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("结果偏短"),
+        signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("ResultShort"), QStringLiteral("结果偏短"),
                            QStringLiteral("当前输出长度不足，难以稳定承担“") + label + QStringLiteral("”动作。")});
     }
     if (candidates.isEmpty()) {
-        signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("没有可用候选"),
+        signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("NoCandidates"), QStringLiteral("没有可用候选"),
                            QStringLiteral("当前结果没有抽出可审核候选，建议补充约束后重新生成。")});
     } else if (candidates.size() == 1) {
         // Continuations, expansions and analyses ask for one candidate; a lone candidate only
         // narrows the choice where the recipe asked for several.
         if (AiPromptRecipeCatalog::defaultsForFunction(function).outputContract.candidateCount > 1) {
-            signalList.append({AiQualityLevel::caution, QStringLiteral("候选分歧不足"),
+            signalList.append({AiQualityLevel::caution, QStringLiteral("CandidatesNarrow"), QStringLiteral("候选分歧不足"),
                                QStringLiteral("本次只产出 1 个可用候选，比较空间偏小。")});
         }
     } else {
@@ -107,17 +116,17 @@ AiQualityReview AiQualityReviewService::reviewWriting(const QStringList &candida
             if (!trimmed.isEmpty()) distinct.insert(trimmed);
         }
         if (distinct.size() <= 1) {
-            signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("多候选实质重复"),
+            signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("CandidatesSame"), QStringLiteral("多候选实质重复"),
                                QStringLiteral("虽然返回了多条候选，但内容几乎没有差异，建议重试以拉开方向分歧。")});
         }
     }
     return finishQualityReview(
         std::move(signalList),
-        {u"当前结果可直接进入人工审核。", u"当前结果可用，但建议带着警惕感审核。",
+        {"writing", u"当前结果可直接进入人工审核。", u"当前结果可用，但建议带着警惕感审核。",
          u"当前结果可信度偏低，建议补充约束后重试。"},
-        {{u"上下文", QStringLiteral("优先补充更明确的正文上下文、角色状态或节奏约束")},
-         {u"偏短", QStringLiteral("明确要求输出更完整的") + label + QStringLiteral("结果，不要只给一句概括")},
-         {u"重复", QStringLiteral("强调候选之间要明显分叉，不要只换字面表达")}});
+        {{u"上下文", "Context", QStringLiteral("优先补充更明确的正文上下文、角色状态或节奏约束")},
+         {u"偏短", "Short", QStringLiteral("明确要求输出更完整的") + label + QStringLiteral("结果，不要只给一句概括")},
+         {u"重复", "Repeat", QStringLiteral("强调候选之间要明显分叉，不要只换字面表达")}});
 }
 
 namespace {
@@ -150,26 +159,26 @@ AiQualityReview AiQualityReviewService::reviewChapterAnalysis(bool hasEnoughCont
 
     QList<AiQualitySignal> signalList;
     if (!hasEnoughContext) {
-        signalList.append({AiQualityLevel::caution, QStringLiteral("输入资料不足"),
+        signalList.append({AiQualityLevel::caution, QStringLiteral("AnalysisInputThin"), QStringLiteral("输入资料不足"),
                            QStringLiteral("当前章分析缺少足够的正文或图谱资料，结论可能偏空。")});
     }
     if (summary.isEmpty()) {
-        signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("缺少章节总述"),
+        signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("AnalysisNoSummary"), QStringLiteral("缺少章节总述"),
                            QStringLiteral("章分析没有提炼出稳定摘要，结构化结果可信度偏低。")});
     }
     if (!hasPurposes && !hasTones && !hasCharacters && !hasRhythm) {
-        signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("结构字段整体偏空"),
+        signalList.append({AiQualityLevel::retryRecommended, QStringLiteral("AnalysisFieldsEmpty"), QStringLiteral("结构字段整体偏空"),
                            QStringLiteral("当前章分析几乎没有抽出人物、节奏或叙事目的，建议重试。")});
     } else if (!hasCharacters && !hasWorldElements && !hasRhythm) {
-        signalList.append({AiQualityLevel::caution, QStringLiteral("结构覆盖偏窄"),
+        signalList.append({AiQualityLevel::caution, QStringLiteral("AnalysisCoverageNarrow"), QStringLiteral("结构覆盖偏窄"),
                            QStringLiteral("当前章分析只覆盖了很少的结构字段，后续审核时要特别注意遗漏。")});
     }
     return finishQualityReview(
         std::move(signalList),
-        {u"当前章分析结构完整度正常，可进入审核。", u"当前章分析可用，但结构覆盖略窄。",
+        {"analysis", u"当前章分析结构完整度正常，可进入审核。", u"当前章分析可用，但结构覆盖略窄。",
          u"当前章分析可信度偏低，建议补充正文或约束后重试。"},
-        {{u"总述", QStringLiteral("提醒模型必须先给出章节摘要，再补人物和节奏字段")},
-         {u"资料不足", QStringLiteral("先补正文到足够字数，或补齐当前章相关图谱资料")}});
+        {{u"总述", "Summary", QStringLiteral("提醒模型必须先给出章节摘要，再补人物和节奏字段")},
+         {u"资料不足", "Material", QStringLiteral("先补正文到足够字数，或补齐当前章相关图谱资料")}});
 }
 
 } // namespace inkvale

@@ -15,6 +15,8 @@ enum class AiQualityLevel { good, caution, retryRecommended };
 
 struct AiQualitySignal {
     AiQualityLevel level = AiQualityLevel::good;
+    // Names the signal's texts in the message catalogue ("aiQualitySignal<Code>Title", "...Message").
+    QString code;
     QString title;
     QString message;
 
@@ -25,15 +27,20 @@ struct AiQualitySignal {
 struct AiQualityReview {
     AiQualityLevel level = AiQualityLevel::good;
     QString summary;
+    // Names the summary in the message catalogue ("aiQualitySummary<Code>").
+    QString summaryCode;
     // In the order they were found. ("signals" is a Qt keyword.)
     QList<AiQualitySignal> qualitySignals;
     // Only for retryRecommended, and only when some hint line applies.
     std::optional<QString> retryHint;
+    // The catalogue names of the hint's lines ("aiQualityHint<Code>"), in the same order.
+    QStringList retryHintCodes;
 
     bool operator==(const AiQualityReview &) const = default;
 };
 
-// Stateless; all texts are fixed Chinese texts whatever the interface language.
+// Stateless. The texts are fixed Chinese texts whatever the interface language, as the retry
+// hint goes into the next prompt; a screen shows the catalogue texts its codes name.
 class AiQualityReviewService {
 public:
     // `text` is the complete generated text.

@@ -503,6 +503,7 @@ QCoro::Task<> AiPanelSessionController::_runJson(AiSessionInvocationDraft draft)
         } else {
             review.level = AiQualityLevel::good;
             review.summary = analysisReviewSummary;
+            review.summaryCode = QStringLiteral("ResultReady");
         }
         Changes changes;
         changes.phase = AiSessionPhase::reviewing;

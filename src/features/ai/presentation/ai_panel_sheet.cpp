@@ -64,6 +64,19 @@ QLabel *panelLabel(const QString &text, QWidget *parent, const char *role = "bod
 
 QString panelCount(qint64 value) { return QString::number(value); }
 
+// A candidate by the model's label, else by its number in the interface language.
+QString candidateName(const AiGeneratedCandidate &candidate) {
+    if (!candidate.label.isEmpty()) return candidate.label;
+    return appText(MessageKeys::aiPanelCandidateLabel, {{QStringLiteral("number"), QString::number(candidate.number)}});
+}
+
+// The streamed reply with its candidate markers named as the candidate chips name them.
+QString shownStream(const QString &streamed) {
+    return AiResultCandidateParser::_shownWhileStreaming(streamed, [](int number) {
+        return appText(MessageKeys::aiPanelCandidateLabel, {{QStringLiteral("number"), QString::number(number)}});
+    });
+}
+
 // A spinner with "analyzing", what has arrived, and the raw text behind a closed section.
 QWidget *_AnalysisGeneratingView(const QString &received) {
     auto *view = new QWidget;
@@ -362,10 +375,13 @@ void AiPanelBody::_rebuild() {
     const AiPanelSessionSnapshot &snapshot = _controller->snapshot();
     // While a writing action streams, the chunks grow the shown text in place.
     if (snapshot.phase == AiSessionPhase::generating && _shownPhase == AiSessionPhase::generating && _live &&
-        _isWriting() && snapshot.streamingText.startsWith(_liveText) && !snapshot.error) {
-        _live->appendChunk(snapshot.streamingText.mid(_liveText.size()));
-        _liveText = snapshot.streamingText;
-        return;
+        _isWriting() && !snapshot.error) {
+        const QString shown = shownStream(snapshot.streamingText);
+        if (shown.startsWith(_liveText)) {
+            _live->appendChunk(shown.mid(_liveText.size()));
+            _liveText = shown;
+            return;
+        }
     }
     const QString focusedName = [] {
         QWidget *focused = QApplication::focusWidget();
@@ -414,6 +430,7 @@ QWidget *AiPanelBody::_buildSections() {
         column->addWidget(section);
     };
 
+    // A failed generation reads in the theme's error colour, never in a tone that could pass for success.
     if (snapshot.error && phase != AiSessionPhase::applied) {
         // Signed out, or a sign-in the server no longer takes: the way to sign in is offered here.
         std::optional<QString> action;
@@ -425,7 +442,7 @@ QWidget *AiPanelBody::_buildSections() {
                 if (self) self->_goToSignIn();
             };
         }
-        add(new AiStatusBanner(panelErrorText(*snapshot.error), AiStatusTone::warning, 0, action, onAction),
+        add(new AiStatusBanner(panelErrorText(*snapshot.error), AiStatusTone::error, 0, action, onAction),
             QStringLiteral("aiPanelError"));
     }
     if (phase == AiSessionPhase::ready && spec && spec->sourceMode == AiWritingSourceMode::rewriteRange &&
@@ -541,9 +558,9 @@ QWidget *AiPanelBody::_outputBox() {
     column->setSpacing(8);
     if (snapshot.phase == AiSessionPhase::generating) {
         if (_isWriting()) {
-            auto *live = new AiStreamingText(snapshot.streamingText, true, std::nullopt, inner);
+            _liveText = shownStream(snapshot.streamingText);
+            auto *live = new AiStreamingText(_liveText, true, std::nullopt, inner);
             _live = live;
-            _liveText = snapshot.streamingText;
             column->addWidget(live);
         } else {
             column->addWidget(_AnalysisGeneratingView(snapshot.streamingText));
@@ -558,7 +575,7 @@ QWidget *AiPanelBody::_outputBox() {
             const QFontMetrics metrics(font());
             for (int index = 0; index < snapshot.candidates.size(); ++index) {
                 AiSettingsChoice choice;
-                choice.label = metrics.elidedText(snapshot.candidates.at(index).label, Qt::ElideRight, 200);
+                choice.label = metrics.elidedText(candidateName(snapshot.candidates.at(index)), Qt::ElideRight, 200);
                 choice.objectName = QStringLiteral("aiPanelCandidate-%1").arg(index);
                 choice.selected = index == snapshot.selectedCandidateIndex;
                 choice.onTap = [controller, index] {
@@ -601,20 +618,26 @@ QWidget *AiPanelBody::_qualityBanner() {
     auto *icon = new QLabel(box);
     icon->setPixmap(panelQualityIcon(review.level, color, box).pixmap(18, 18));
     line->addWidget(icon, 0, Qt::AlignTop);
-    QLabel *summary = panelLabel(review.summary, box);
+    const QHash<QString, QString> action{{QStringLiteral("action"), aiPanelActionLabel(_function)}};
+    QLabel *summary = panelLabel(appText(QStringLiteral("aiQualitySummary") + review.summaryCode), box);
     QFont bold = summary->font();
     bold.setBold(true);
     summary->setFont(bold);
     line->addWidget(summary, 1);
     column->addLayout(line);
     for (const AiQualitySignal &signal : review.qualitySignals) {
+        const QString key = QStringLiteral("aiQualitySignal") + signal.code;
         column->addWidget(panelLabel(appText(MessageKeys::aiPanelQualitySignal,
-                                        {{QStringLiteral("title"), signal.title}, {QStringLiteral("message"), signal.message}}),
-                                box, "bodySmall"));
+                                             {{QStringLiteral("title"), appText(key + QStringLiteral("Title"))},
+                                              {QStringLiteral("message"), appText(key + QStringLiteral("Message"), action)}}),
+                                     box, "bodySmall"));
     }
-    if (review.retryHint && !TextRules::isBlank(*review.retryHint)) {
-        column->addWidget(panelLabel(appText(MessageKeys::aiPanelRetryHint, {{QStringLiteral("hint"), TextRules::trim(*review.retryHint)}}),
-                                box, "bodySmall"));
+    if (!review.retryHintCodes.isEmpty()) {
+        QStringList lines;
+        for (const QString &code : review.retryHintCodes) lines << appText(QStringLiteral("aiQualityHint") + code, action);
+        column->addWidget(panelLabel(appText(MessageKeys::aiPanelRetryHint,
+                                             {{QStringLiteral("hint"), lines.join(appText(MessageKeys::aiQualityHintSeparator))}}),
+                                     box, "bodySmall"));
     }
     return box;
 }

@@ -12,7 +12,8 @@
 namespace inkvale {
 
 namespace {
-QString candidateLabel(qsizetype number) { return QStringLiteral("候选 ") + QString::number(number); }
+// A candidate without a label of the model's own; the screen names it by its number.
+AiGeneratedCandidate numbered(qsizetype number, const QString &body) { return {QString(), body, int(number)}; }
 
 // Lines split at LF or CR LF.
 QStringList candidateLines(const QString &text) {
@@ -35,12 +36,12 @@ std::optional<QList<AiGeneratedCandidate>> jsonCandidates(const QString &text) {
         for (const Json &item : *array) {
             if (item.is_string()) {
                 const QString body = TextRules::trim(json::toQString(item.get<std::string>()));
-                if (!body.isEmpty()) out.append({candidateLabel(out.size() + 1), body});
+                if (!body.isEmpty()) out.append(numbered(out.size() + 1, body));
             } else if (item.is_object()) {
                 const QString body = TextRules::trim(json::strictString(item, "text"));
                 if (body.isEmpty()) continue;
                 const QString label = TextRules::trim(json::strictString(item, "label"));
-                out.append({label.isEmpty() ? candidateLabel(out.size() + 1) : label, body});
+                out.append({label, body, int(out.size() + 1)});
             }
         }
     } catch (const AppException &) {
@@ -75,7 +76,7 @@ QList<AiGeneratedCandidate> AiResultCandidateParser::_parseWritingCandidates(con
     if (!marked.isEmpty()) return marked;
     const QString whole = TextRules::trim(text);
     if (whole.isEmpty()) return {};
-    return {{candidateLabel(1), whole}};
+    return {numbered(1, whole)};
 }
 
 QList<AiGeneratedCandidate> AiResultCandidateParser::_parseMarkedCandidates(const QString &text) {
@@ -84,7 +85,7 @@ QList<AiGeneratedCandidate> AiResultCandidateParser::_parseMarkedCandidates(cons
     QString section;
     const auto closeSection = [&] {
         const QString body = TextRules::trim(section);
-        if (!body.isEmpty()) out.append({candidateLabel(out.size() + 1), body});
+        if (!body.isEmpty()) out.append(numbered(out.size() + 1, body));
         section.clear();
     };
     for (const QString &line : candidateLines(text)) {
@@ -98,6 +99,27 @@ QList<AiGeneratedCandidate> AiResultCandidateParser::_parseMarkedCandidates(cons
     }
     if (inSection) closeSection();
     return out;
+}
+
+QString AiResultCandidateParser::_shownWhileStreaming(const QString &text,
+                                                     const std::function<QString(int)> &labelFor) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QStringList shown;
+    int number = 0;
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        QString line = lines.at(index);
+        const bool complete = index + 1 < lines.size();
+        const QString trimmed = TextRules::trim(line.endsWith(QLatin1Char('\r')) ? line.chopped(1) : line);
+        if (complete && _candidateMarkerPattern().match(trimmed).hasMatch()) {
+            shown << labelFor(++number);
+        } else if (!complete && trimmed.startsWith(QChar(0x3010))) {
+            // A marker still arriving is held back until its line ends.
+            shown << QString();
+        } else {
+            shown << line;
+        }
+    }
+    return shown.join(QLatin1Char('\n'));
 }
 
 QList<AiGeneratedCandidate> AiResultCandidateParser::_parseNextHintCandidates(const QString &text) {
@@ -117,13 +139,13 @@ QList<AiGeneratedCandidate> AiResultCandidateParser::_parseNextHintCandidates(co
         const QString body = withoutBullet(line);
         if (body.isEmpty() || seen.contains(body)) continue;
         seen.insert(body);
-        out.append({candidateLabel(out.size() + 1), body});
+        out.append(numbered(out.size() + 1, body));
         if (out.size() == 3) break;
     }
     if (anyBullet && !out.isEmpty()) return out;
     for (const QString &line : lines) {
         const QString body = withoutBullet(line);
-        if (!body.isEmpty()) return {{candidateLabel(1), body}};
+        if (!body.isEmpty()) return {numbered(1, body)};
     }
     return {};
 }

@@ -4,14 +4,18 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <functional>
+
 namespace inkvale {
 
 // One candidate the author chooses from.
 struct AiGeneratedCandidate {
-    // "候选 N" or the label the model gave.
+    // The label the model gave, else empty (the screen names it by `number`).
     QString label;
     // Trimmed, never empty.
     QString text;
+    // 1-based place among the candidates.
+    int number = 0;
 
     bool operator==(const AiGeneratedCandidate &) const = default;
 };
@@ -25,6 +29,10 @@ public:
     static QList<AiGeneratedCandidate> _parseMarkedCandidates(const QString &text);
     // nextHint: up to three distinct bullet lines, else the first non-empty line.
     static QList<AiGeneratedCandidate> _parseNextHintCandidates(const QString &text);
+
+    // The streamed reply as the author reads it: each complete 【候选 N】 marker line becomes
+    // `labelFor(N)`, and a marker line still arriving is left out.
+    static QString _shownWhileStreaming(const QString &text, const std::function<QString(int)> &labelFor);
 
     static const QRegularExpression &_candidateMarkerPattern();
     static const QRegularExpression &_nextHintBulletPattern();

@@ -79,6 +79,7 @@ const QList<AiRunNoticeForm> &aiRunNoticeForms() {
         {MessageKeys::aiRunNoticeChaptersBlocked, u"范围内有 {count} 章缺失或正在分析，请先处理"},
         {MessageKeys::aiRunNoticeChaptersStale, u"范围内有 {count} 章的概要已过期，请先重新分析章节"},
         {MessageKeys::aiRunNoticeChildWithoutMaterial, u"下级「{title}」缺少可用素材，无法先补齐"},
+        {MessageKeys::aiRunNoticeChildSummaryEmpty, u"下级节奏「{title}」概要为空，无法完整归纳"},
         {MessageKeys::aiRunNoticeChildrenFirst, u"将先总结 {count} 个下级，再总结当前节点"},
         {MessageKeys::aiRunNoticeChildrenStale, u"有 {count} 个下级的概要已过期，本次结果可能基于旧概要"},
         {MessageKeys::aiRunNoticeChildrenPlanned, u"有 {count} 个下级是计划概要，尚未由下级总结"},

@@ -479,7 +479,7 @@ AnalysisRunDetails::AnalysisRunDetails(AiAnalysisRun run, std::shared_ptr<WholeB
     if (metrics.cost.toDouble() > 0) rows.append({MessageKeys::historyCost, AnalysisHistoryFormat::formatCost(metrics.cost.toDouble())});
     // The runner notes its errors in Chinese; the row reads in the screen's language.
     const QString error = _run.error.value_or(QString());
-    if (!error.isEmpty()) rows.append({MessageKeys::historyError, aiRunNoticeText(error)});
+    if (!error.isEmpty()) rows.append({MessageKeys::historyError, aiRunNoticeText(aiDisplayErrorMessage(error, error))});
     for (const auto &[label, value] : rows) {
         auto *line = aiReviewLabel(historyValue(aiReviewText(label), value), content);
         line->setObjectName(QStringLiteral("analysis-run-detail-row"));

@@ -6,6 +6,7 @@
 #include "data/database/story_suggestions_table.h"
 #include "features/ai/domain/ai_story_suggestion_modes.h"
 #include "features/story/data/story_repository.h"
+#include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHash>
@@ -141,26 +142,28 @@ _AnalysisSuggestionPreview reviewNotePreview(const Json &payload, const _DialogS
 // text, with what places it.
 _AnalysisSuggestionPreview worldEntryPreview(const QString &mode, const Json &payload, const _DialogStrings &s) {
     const bool faction = mode == QLatin1String("faction_create");
-    const QString kindLabel = faction ? s.pick("势力", "Faction") : s.pick("成长体系", "Power Stage");
+    const QString kindLabel = s.text(faction ? "aiAnalysisReviewFaction" : "aiAnalysisReviewPowerStage");
     _AnalysisSuggestionPreview preview;
     preview.heading = s.blockTitle(kindLabel, field(payload, "title"));
-    preview.tags = {s.pick("新增", "Create"), kindLabel};
+    preview.tags = {s.text("aiAnalysisReviewCreate"), kindLabel};
     preview.proposedTitle = field(payload, "title");
     preview.proposedSummary = field(payload, "summary");
-    const auto detail = [&](const char *zh, const char *en, const char *key) {
+    const auto detail = [&](const char *labelKey, const char *key) {
         const QString value = _displayValue(member(payload, key));
-        if (!value.isEmpty()) preview.details << _PreviewDetail{s.pick(zh, en), value};
+        if (!value.isEmpty()) preview.details << _PreviewDetail{s.text(labelKey), value};
     };
     if (faction) {
-        detail("所属地域", "Region", "regionName");
-        detail("影响力", "Influence", "influence");
+        detail("aiAnalysisReviewRegion", "regionName");
+        detail("aiAnalysisReviewInfluence", "influence");
     } else {
-        detail("下一级", "Below", "belowName");
-        detail("上一级", "Above", "aboveName");
-        detail("战力值", "Power Value", "powerValue");
+        detail("aiAnalysisReviewBelow", "belowName");
+        detail("aiAnalysisReviewAbove", "aboveName");
+        detail("aiAnalysisReviewPowerValue", "powerValue");
     }
     const Json evidence = nested(payload, "evidence");
-    if (!evidence.empty()) preview.details << _PreviewDetail{s.pick("正文证据", "Source Evidence"), field(evidence, "excerptSummary")};
+    if (!evidence.empty()) {
+        preview.details << _PreviewDetail{s.text("aiAnalysisReviewSourceEvidence"), field(evidence, "excerptSummary")};
+    }
     return preview;
 }
 
@@ -175,6 +178,8 @@ _AnalysisSuggestionPreview otherPreview(const QString &mode, const Json &payload
 } // namespace
 
 _DialogStrings _DialogStrings::of(const QWidget *) { return _DialogStrings{AppLanguage::isChinese()}; }
+
+QString _DialogStrings::text(const char *key) const { return appText(QString::fromLatin1(key)); }
 
 QString _DialogStrings::pick(const char *zh, const char *en) const {
     return chinese ? QString::fromUtf8(zh) : QString::fromUtf8(en);

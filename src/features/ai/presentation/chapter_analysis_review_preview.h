@@ -21,6 +21,8 @@ struct _DialogStrings {
 
     static _DialogStrings of(const QWidget *context);
 
+    // The catalogue's text of a message key, in the interface language.
+    QString text(const char *key) const;
     QString pick(const char *zh, const char *en) const;
     QString dialogTitle(qint64 count) const;
     QString statusLabel(const QString &status) const;

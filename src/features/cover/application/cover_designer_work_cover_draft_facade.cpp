@@ -52,7 +52,7 @@ QCoro::Task<WorkCoverDraft> CoverDesignerWorkCoverDraftFacade::randomImageTempla
             if (jsonMember(item.data, "templateKind") == Json("image")) templates.append(item.data);
         }
     } catch (const std::exception &error) {
-        AppDiagnostics::log(QStringLiteral("CoverDesignerWorkCoverDraftFacade: 封面模板无法读取，使用默认封面: ") +
+        AppDiagnostics::log(QStringLiteral("CoverDesignerWorkCoverDraftFacade: cover templates could not be read, using the default cover: ") +
                             QString::fromUtf8(error.what()));
         templates.clear();
     }

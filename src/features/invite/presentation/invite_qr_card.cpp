@@ -1,5 +1,6 @@
 #include "features/invite/presentation/invite_qr_card.h"
 
+#include "app/platform/app_paths.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_file_picker.h"
 #include "app/shell/app_share_service.h"
@@ -482,7 +483,7 @@ QCoro::Task<> InviteQrCard::_shareImage() {
             failed = true;
         } else if (inputs.shareService && inputs.shareService->canShareFiles()) {
             // A private folder (0700) that goes with the share.
-            QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("inkvale-share-XXXXXX")));
+            QTemporaryDir folder(QDir(AppPaths::temporaryDirectory()).filePath(QStringLiteral("share-XXXXXX")));
             const std::optional<QString> path = folder.isValid() ? _writePrivateFile(*bytes, folder.path()) : std::nullopt;
             if (!path) {
                 failed = true;

@@ -2,6 +2,7 @@
 
 #include "app/desktop/desktop_typing_sound_engine.h"
 #include "app/desktop/desktop_writing_mode_controller.h"
+#include "app/shell/keyboard_return.h"
 #include "app/theme_service.h"
 #include "features/editor/domain/editor_keys.h"
 #include "features/editor/presentation/document_block_decorations.h"
@@ -227,6 +228,8 @@ void ChapterEditorBody::_showEditor() {
             old->deleteLater();
         }
         _shell = new SlateworkEditorShell(std::move(shellParameters));
+        // Where the keyboard goes when the control that opened a sheet over the chapter is gone.
+        markKeyboardHome(_shell);
         _shellKey = key;
         _background->setChild(_shell);
         if (_parameters.editorConfig.profile == EditorProfile::document) {

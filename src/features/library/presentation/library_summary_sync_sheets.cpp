@@ -6,6 +6,7 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/data/ai_exceptions.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
+#include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
@@ -377,7 +378,12 @@ void SummarySyncResultsView::_rebuild() {
         _rows->addWidget(row);
     }
     for (auto it = _result.errorsByTarget.cbegin(); it != _result.errorsByTarget.cend(); ++it) {
-        staticRow(QStringLiteral("!"), summaryTargetName(names, it.key()), it.value(), true);
+        // A target's failure is kept as "Bad state: <message>"; the author reads the message alone,
+        // in the interface language.
+        QString failure = it.value();
+        static const QString statePrefix = QStringLiteral("Bad state: ");
+        if (failure.startsWith(statePrefix)) failure = failure.mid(statePrefix.size());
+        staticRow(QStringLiteral("!"), summaryTargetName(names, it.key()), aiRunNoticeText(aiDisplayErrorMessage(failure, failure)), true);
     }
     QPushButton *close = button(appText(QStringLiteral("rhythmTree.syncResult.close")), "summary-sync-close", nullptr, _list);
     connect(close, &QPushButton::clicked, this, [this] {

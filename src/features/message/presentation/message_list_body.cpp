@@ -12,13 +12,26 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace inkvale {
 
 void renderMessageListBody(QScrollArea *scroll, QWidget *owner, const MessageListBodySpec &spec) {
+    // The rows the keyboard can be on, in order.
+    const auto rowsIn = [&spec](QWidget *content) {
+        QList<QWidget *> rows;
+        if (!content || !spec.rowKey) return rows;
+        for (QWidget *row : content->findChildren<QWidget *>()) {
+            if (row->focusPolicy() != Qt::NoFocus && row->property(spec.rowKey).isValid()) rows << row;
+        }
+        return rows;
+    };
     QVariant focusedKey;
+    qsizetype focusedIndex = -1;
     if (QWidget *focused = owner->focusWidget(); focused && spec.rowKey && scroll->widget() &&
                                                  scroll->widget()->isAncestorOf(focused)) {
         focusedKey = focused->property(spec.rowKey);
+        focusedIndex = rowsIn(scroll->widget()).indexOf(focused);
     }
     QScrollBar *bar = scroll->verticalScrollBar();
     const int scrolled = bar->value();
@@ -81,12 +94,19 @@ void renderMessageListBody(QScrollArea *scroll, QWidget *owner, const MessageLis
     }
     scroll->setWidget(new SharedFeaturePageBody(column));
     bar->setValue(scrolled);
-    if (focusedKey.isValid() && !focusedKey.isNull()) {
-        for (QWidget *row : column->findChildren<QWidget *>()) {
-            if (row->focusPolicy() == Qt::NoFocus || row->property(spec.rowKey) != focusedKey) continue;
-            row->setFocus(Qt::OtherFocusReason);
-            break;
+    // The keyboard stays on the row it was on or, when that row is gone (deleted), on the one
+    // now in its place.
+    if (focusedKey.isValid()) {
+        const QList<QWidget *> rows = rowsIn(column);
+        QWidget *target = nullptr;
+        for (QWidget *row : rows) {
+            if (row->property(spec.rowKey) == focusedKey) {
+                target = row;
+                break;
+            }
         }
+        if (!target && focusedIndex >= 0 && !rows.isEmpty()) target = rows.at(std::min(focusedIndex, rows.size() - 1));
+        if (target) target->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -33,8 +33,7 @@ QCoro::Task<ReaderBookSnapshot> PublishedRevisionReaderContentSource::loadBook(Q
         co_await readerLoadedBook(std::move(chapters), profile, chapterId, workId, ReaderAccessMode::publishedPreview);
     book.title = bundle.revision.title;
     book.badgeLabel = ReaderCopy::publishedPreview();
-    // The same text in every language.
-    book.subtitle = QStringLiteral("第 %1 版").arg(bundle.revision.revisionNumber);
+    book.subtitle = ReaderCopy::revisionLabel(int(bundle.revision.revisionNumber));
     co_return book;
 }
 

@@ -139,8 +139,7 @@ QCoro::Task<ReaderBookSnapshot> RemoteStoreReaderContentSource::_loadLegacyBook(
         co_await readerLoadedBook(std::move(chapters), profile, chapterId, workId, ReaderAccessMode::remoteStore);
     book.title = surface.work.title;
     book.badgeLabel = ReaderCopy::remoteStore();
-    // The same text in every language.
-    book.subtitle = QStringLiteral("第 %1 版").arg(surface.revision.revisionNo);
+    book.subtitle = ReaderCopy::revisionLabel(int(surface.revision.revisionNo));
     book.authorId = surface.work.ownerId;
     book.authorName = surface.work.ownerName;
     book.summary = surface.work.summary;

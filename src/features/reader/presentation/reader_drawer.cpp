@@ -5,6 +5,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
+#include "app/shell/keyboard_return.h"
 #include "features/reader/presentation/reader_annotation_visuals.h"
 #include "features/reader/presentation/reader_copy.h"
 #include "features/reader/presentation/reader_settings_sheet.h"
@@ -116,7 +117,8 @@ QString _ReaderTocSheet::_formatDrawerChapterTitle(int index, const QString &tit
     if (!display.isEmpty()) return display;
     const QString plain = TextRules::trim(title);
     if (isSpecial || plain.startsWith(QChar(0x7B2C))) return plain;
-    return QStringLiteral("第") + QString::number(index + 1) + QStringLiteral("章 ") + plain;
+    return appText(QStringLiteral("readerDrawerChapterTitle"),
+                   {{QStringLiteral("number"), QString::number(index + 1)}, {QStringLiteral("title"), plain}});
 }
 
 int _ReaderTocSheet::_alignedOffset(int current, int viewportHeight, int maximum) {
@@ -254,16 +256,15 @@ void _ReaderBookmarksSheet::_fill() {
 // ---------------------------------------------------------------- annotations
 
 QString _DrawerAnnotationsTab::badgeLetter(ReaderAnnotationType type) {
-    const bool english = AppLanguage::currentLanguageCode() == QStringLiteral("en");
     switch (type) {
     case ReaderAnnotationType::note:
-        return english ? QStringLiteral("N") : QStringLiteral("批");
+        return appText(QStringLiteral("readerAnnotationBadgeNote"));
     case ReaderAnnotationType::thought:
-        return english ? QStringLiteral("I") : QStringLiteral("灵");
+        return appText(QStringLiteral("readerAnnotationBadgeIdea"));
     case ReaderAnnotationType::highlight:
-        return english ? QStringLiteral("H") : QStringLiteral("亮");
+        return appText(QStringLiteral("readerAnnotationBadgeHighlight"));
     case ReaderAnnotationType::underline:
-        return english ? QStringLiteral("F") : QStringLiteral("伏");
+        return appText(QStringLiteral("readerAnnotationBadgeForeshadow"));
     }
     return QString();
 }
@@ -665,6 +666,7 @@ void _ReaderDrawer::textsChanged() {
 
 void _ReaderDrawer::open() {
     _focusBefore = QApplication::focusWidget();
+    _focusBeforePath = keyboardPathOf(_focusBefore);
     _place();
     show();
     raise();
@@ -673,7 +675,7 @@ void _ReaderDrawer::open() {
 
 void _ReaderDrawer::close() {
     hide();
-    if (_focusBefore) _focusBefore->setFocus(Qt::OtherFocusReason);
+    giveKeyboardBack(window(), _focusBefore, _focusBeforePath);
 }
 
 void _ReaderDrawer::_place() {

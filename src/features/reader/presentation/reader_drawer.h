@@ -96,7 +96,7 @@ public:
     _DrawerAnnotationsTab(const _ReaderDrawerInputs &inputs, QWidget *parent = nullptr);
     void setInputs(const _ReaderDrawerInputs &inputs);
 
-    // "批" / "N" and the like, by interface language.
+    // One letter per type, in the interface language.
     static QString badgeLetter(ReaderAnnotationType type);
 
 private:
@@ -200,6 +200,8 @@ private:
 
     QPointer<QWidget> _host;
     QPointer<QWidget> _focusBefore;
+    // Where the keyboard falls back to when the widget that had it is gone by the time the drawer closes.
+    QList<QPointer<QWidget>> _focusBeforePath;
     _ReaderDrawerInputs _inputs;
     std::optional<int> _builtTab;
     QWidget *_panel;

@@ -4,6 +4,7 @@
 #include "app/app_theme.h"
 #include "app/theme_service.h"
 #include "features/reader/presentation/reader_copy.h"
+#include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_line_icons.h"
 
 #include <QHBoxLayout>
@@ -17,20 +18,10 @@
 
 namespace inkvale {
 
-namespace {
-
-bool englishLabels() { return AppLanguage::currentLanguageCode() == QStringLiteral("en"); }
-
-} // namespace
-
-QString _ReaderSelectionToolbar::noteLabel() { return englishLabels() ? QStringLiteral("Note") : QStringLiteral("批注"); }
-QString _ReaderSelectionToolbar::foreshadowLabel() {
-    return englishLabels() ? QStringLiteral("Foreshadow") : QStringLiteral("伏笔");
-}
-QString _ReaderSelectionToolbar::ideaLabel() { return englishLabels() ? QStringLiteral("Idea") : QStringLiteral("灵感"); }
-QString _ReaderSelectionToolbar::highlightLabel() {
-    return englishLabels() ? QStringLiteral("Highlight") : QStringLiteral("高亮");
-}
+QString _ReaderSelectionToolbar::noteLabel() { return appText(QStringLiteral("readerAnnotationLabelNote")); }
+QString _ReaderSelectionToolbar::foreshadowLabel() { return appText(QStringLiteral("readerAnnotationLabelForeshadow")); }
+QString _ReaderSelectionToolbar::ideaLabel() { return appText(QStringLiteral("readerAnnotationLabelIdea")); }
+QString _ReaderSelectionToolbar::highlightLabel() { return appText(QStringLiteral("readerAnnotationLabelHighlight")); }
 
 _ReaderSelectionToolbar::_ReaderSelectionToolbar(QWidget *host, QPoint anchor, Actions actions) : QFrame(host) {
     setObjectName(QStringLiteral("reader-selection-toolbar"));

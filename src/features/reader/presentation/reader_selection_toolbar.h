@@ -39,7 +39,7 @@ public:
     // page's left third, right in its right third, centred otherwise; inside the page.
     static QPoint placement(QSize size, QPoint anchor, QRect page, int topInset);
 
-    // The fixed labels follow the interface language: English for "en", Chinese otherwise.
+    // The annotation labels, from the catalogue in the interface language.
     static QString noteLabel();
     static QString foreshadowLabel();
     static QString ideaLabel();

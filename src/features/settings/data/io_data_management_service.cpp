@@ -259,12 +259,25 @@ public:
         const WorksBackupLimits limits = _options.limits;
         // Everything is checked before anything changes.
         const QStringList tables = worksBackupTables();
+        // The archive's rows are checked and turned into inserts on the worker: a large
+        // library is many thousand rows.
         const auto read = [archivePath, tables, limits] {
             WorksBackupContents contents = WorksBackupArchive::read(archivePath, tables, limits);
-            for (const QString &table : tables) WorksBackupArchive::validateRows(table, contents.rows.value(table));
-            return contents;
+            QList<QList<SqlStatement>> inserts;
+            for (const QString &table : tables) {
+                const QList<Json> rows = contents.rows.value(table);
+                WorksBackupArchive::validateRows(table, rows);
+                const TableSpec &spec = AppSchema::table(table);
+                QList<SqlStatement> statements;
+                statements.reserve(rows.size());
+                for (const Json &row : rows) statements << dmInsertStatement(spec, row);
+                inserts << statements;
+            }
+            return std::make_pair(std::move(contents), std::move(inserts));
         };
-        const WorksBackupContents contents = co_await runFileTask(read);
+        auto checked = co_await runFileTask(read);
+        const WorksBackupContents contents = std::move(checked.first);
+        const QList<QList<SqlStatement>> inserts = std::move(checked.second);
 
         const QString support = AppPaths::applicationSupportDirectory();
         const QString staging = worksRestoreStagingPrefix + QString::number(_options.clock->nowMicros());
@@ -279,13 +292,6 @@ public:
             QCoro::Task<> unpacking = runFileTask(unpack);
             co_await std::move(unpacking);
             if (_options.restoreStepProbe) _options.restoreStepProbe(QStringLiteral("unpacked"));
-            QList<QList<SqlStatement>> inserts;
-            for (const QString &table : tables) {
-                const TableSpec &spec = AppSchema::table(table);
-                QList<SqlStatement> statements;
-                for (const Json &row : contents.rows.value(table)) statements << dmInsertStatement(spec, row);
-                inserts << statements;
-            }
             QStringList reversed = tables;
             std::reverse(reversed.begin(), reversed.end());
             const qint64 now = _options.clock->nowMs();
@@ -370,30 +376,32 @@ private:
 
     QCoro::Task<DataBackupResult> _writeBackupPackage(QString targetFolder) {
         if (_options.flushEditors) co_await _options.flushEditors();
-        // The 17 tables as one moment of the works.
-        QHash<QString, Json> tables;
-        const auto readTables = [&tables](DatabaseTransaction &tx) -> QCoro::Task<> {
+        // The 17 tables as one moment of the works; they become JSON on the worker below.
+        auto rows = std::make_shared<QHash<QString, SqlRows>>();
+        const auto readTables = [rows](DatabaseTransaction &tx) -> QCoro::Task<> {
             for (const QString &table : worksBackupTables()) {
                 const QString sql = QStringLiteral("SELECT * FROM ") + AppSchema::quoted(table);
-                const SqlRows rows = co_await tx.select(sql);
-                tables.insert(table, dmRowsToJson(rows));
+                rows->insert(table, co_await tx.select(sql));
             }
         };
         co_await _database->transaction(readTables);
         WorksBackupSource source;
         source.appVersion = _packageInfo.version + QLatin1Char('+') + _packageInfo.buildNumber;
         source.createdAt = _options.clock->nowLocal();
-        source.tables = std::move(tables);
         source.supportFolder = AppPaths::applicationSupportDirectory();
-        const int workCount = int(source.tables.value(QStringLiteral("story_works")).size());
+        const int workCount = int(rows->value(QStringLiteral("story_works")).size());
         const QString fileName = WorksBackupArchive::fileNameFor(source.createdAt);
         // The worker thread alone touches it until the write is over.
         const qint64 micros = _options.clock->nowMicros();
         const QString workspace = _workspaceRoot();
         const auto shared = std::make_shared<WorksBackupSource>(std::move(source));
-        const auto write = [shared, targetFolder, fileName, micros, workspace] {
+        const auto write = [shared, rows, targetFolder, fileName, micros, workspace] {
             QString temporary;
             try {
+                for (auto table = rows->cbegin(); table != rows->cend(); ++table) {
+                    shared->tables.insert(table.key(), dmRowsToJson(table.value()));
+                }
+                rows->clear();
                 if (!QDir().mkpath(targetFolder)) throw FileSystemException(QStringLiteral("create"), targetFolder, errno);
                 shared->files = dmRegularFiles(workspace);
                 temporary = QDir(targetFolder).filePath(fileName + QStringLiteral(".tmp-") + QString::number(micros));

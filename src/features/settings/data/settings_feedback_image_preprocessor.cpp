@@ -66,6 +66,22 @@ bool SettingsFeedbackImagePreprocessor::hasContents(const PickedFile &file) {
     return file.bytes && !file.bytes->isEmpty() && file.bytes->size() <= maxSourceBytes;
 }
 
+QImage SettingsFeedbackImagePreprocessor::thumbnail(const QByteArray &bytes, int side) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        const QSize covering = stored.scaled(side, side, Qt::KeepAspectRatioByExpanding);
+        if (covering.width() < stored.width() && covering.height() < stored.height()) reader.setScaledSize(covering);
+    }
+    const QImage image = reader.read();
+    if (image.isNull()) return {};
+    const QImage scaled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - side) / 2, (scaled.height() - side) / 2, side, side);
+}
+
 QSize SettingsFeedbackImagePreprocessor::_targetSize(QSize source) const {
     const int width = source.width();
     const int height = source.height();

@@ -46,6 +46,10 @@ public:
     static QString _fileNameFor(const QString &pickedName);
     // Whether a picked file has usable contents: present, not empty, not above the limit.
     static bool hasContents(const PickedFile &file);
+    // A square of `side` pixels: the picture scaled to cover it, centred and cropped; null when
+    // the bytes are no picture. A codec that can decodes straight to about that size, so a
+    // large JPEG is never decoded whole.
+    static QImage thumbnail(const QByteArray &bytes, int side);
 
 private:
     int _maxEdge;

@@ -28,8 +28,11 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace inkvale {
 
@@ -134,6 +137,11 @@ QList<QWidget *> SettingsDataManagementFlows::buildTiles(QWidget *page, const Se
          &SettingsDataManagementFlows::showDataBoundarySheet},
     };
     QList<QWidget *> widgets;
+    // A focused tile that is disabled hands the keyboard to the next control, and its flow's
+    // sheets would give it back there: the page holds it while the flow runs, and the tile gets it
+    // back once the flow ends, unless the author moved it meanwhile.
+    const auto keyboardTile = std::make_shared<QPointer<QWidget>>();
+    const QPointer<QWidget> holder(page);
     for (const Tile &tile : tiles) {
         const auto flow = tile.flow;
         auto *widget = new AppSettingsTile(QString::fromLatin1(tile.icon), dmText(tile.title), dmText(tile.subtitle),
@@ -142,7 +150,17 @@ QList<QWidget *> SettingsDataManagementFlows::buildTiles(QWidget *page, const Se
                                            });
         widget->setObjectName(QString::fromLatin1(tile.name));
         widget->setEnabled(!flows->isBusy());
-        connect(flows, &SettingsDataManagementFlows::busyChanged, widget, [widget](bool busy) { widget->setEnabled(!busy); });
+        connect(flows, &SettingsDataManagementFlows::busyChanged, widget, [widget, holder, keyboardTile](bool busy) {
+            if (busy && widget->hasFocus() && holder) {
+                *keyboardTile = widget;
+                holder->setFocus(Qt::OtherFocusReason);
+            }
+            widget->setEnabled(!busy);
+            if (!busy && *keyboardTile == widget) {
+                keyboardTile->clear();
+                if (holder && holder->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
+            }
+        });
         widgets << widget;
     }
     return widgets;

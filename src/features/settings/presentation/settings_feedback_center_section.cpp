@@ -12,6 +12,7 @@
 #include "features/user/application/user_session_controller.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/retranslate.h"
+#include "shared/data/file_task.h"
 #include "shared/domain/form_input_rules.h"
 #include "shared/domain/ledger_timestamp.h"
 #include "shared/domain/text_rules.h"
@@ -140,27 +141,46 @@ void _AccountAndDataScopeCard::_rebuild() {
 
 // ---------------------------------------------------------------- screenshot preview
 
-_FeedbackScreenshotPreviewCard::_FeedbackScreenshotPreviewCard(const PickedFile &file, const QString &removeTooltip,
-                                                               std::function<void()> onRemove, QWidget *parent)
+namespace {
+
+// A screenshot may be a 25 MiB picture: decoded on the file pool, never on the window thread.
+QCoro::Task<> feedbackDecodeThumbnail(QByteArray bytes, _FeedbackScreenshotPreviewCard::Thumbnail thumbnail,
+                                      std::function<void(const QImage &)> show) {
+    const auto decode = [bytes] {
+        return SettingsFeedbackImagePreprocessor::thumbnail(bytes, _FeedbackScreenshotPreviewCard::thumbnailSide);
+    };
+    const QImage image = co_await runFileTask(decode);
+    *thumbnail = image;
+    show(image);
+}
+
+} // namespace
+
+_FeedbackScreenshotPreviewCard::_FeedbackScreenshotPreviewCard(const PickedFile &file, Thumbnail thumbnail,
+                                                               const QString &removeTooltip, std::function<void()> onRemove,
+                                                               QWidget *parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("settings-feedback-screenshot"));
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(12);
-    auto *thumbnail = new QLabel(this);
-    thumbnail->setFixedSize(84, 84);
-    thumbnail->setAlignment(Qt::AlignCenter);
-    QImage image;
-    if (SettingsFeedbackImagePreprocessor::hasContents(file)) image.loadFromData(*file.bytes);
-    if (!image.isNull()) {
-        // Cropped to fill the square.
-        const QImage scaled = image.scaled(84, 84, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        thumbnail->setPixmap(QPixmap::fromImage(scaled.copy((scaled.width() - 84) / 2, (scaled.height() - 84) / 2, 84, 84)));
-    } else {
-        sharedBindLineIcon(thumbnail, QStringLiteral("hideImage"), [thumbnail] { return SharedSchemeColors::of(thumbnail).onSurfaceVariant; }, 32);
+    _thumbnail = new QLabel(this);
+    _thumbnail->setObjectName(QStringLiteral("settings-feedback-screenshot-thumbnail"));
+    _thumbnail->setFixedSize(thumbnailSide, thumbnailSide);
+    _thumbnail->setAlignment(Qt::AlignCenter);
+    if (!SettingsFeedbackImagePreprocessor::hasContents(file)) {
+        _showThumbnail(QImage());
+    } else if (thumbnail && thumbnail->has_value()) {
+        _showThumbnail(**thumbnail);
+    } else if (thumbnail) {
+        const QPointer<_FeedbackScreenshotPreviewCard> self(this);
+        const auto show = [self](const QImage &image) {
+            if (self) self->_showThumbnail(image);
+        };
+        detachTask(feedbackDecodeThumbnail(*file.bytes, thumbnail, show), QStringLiteral("settings"));
     }
-    row->addWidget(thumbnail);
+    row->addWidget(_thumbnail);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const qint64 size = file.bytes ? file.bytes->size() : 0;
@@ -184,6 +204,15 @@ _FeedbackScreenshotPreviewCard::_FeedbackScreenshotPreviewCard(const PickedFile 
     _remove->setEnabled(bool(onRemove));
     if (onRemove) connect(_remove, &QPushButton::clicked, this, std::move(onRemove));
     row->addWidget(_remove, 0, Qt::AlignTop);
+}
+
+void _FeedbackScreenshotPreviewCard::_showThumbnail(const QImage &image) {
+    if (!image.isNull()) {
+        _thumbnail->setPixmap(QPixmap::fromImage(image));
+        return;
+    }
+    QLabel *label = _thumbnail;
+    sharedBindLineIcon(label, QStringLiteral("hideImage"), [label] { return SharedSchemeColors::of(label).onSurfaceVariant; }, 32);
 }
 
 void _FeedbackScreenshotPreviewCard::paintEvent(QPaintEvent *) {
@@ -322,10 +351,11 @@ void _FeedbackComposerCard::_refreshScreenshots() {
             remove = [this, i] {
                 if (_submitting || i >= _screenshots.size()) return;
                 _screenshots.removeAt(i);
+                _thumbnails.removeAt(i);
                 _refreshScreenshots();
             };
         }
-        _previews->addWidget(new _FeedbackScreenshotPreviewCard(_screenshots.at(i), tooltip, remove));
+        _previews->addWidget(new _FeedbackScreenshotPreviewCard(_screenshots.at(i), _thumbnails.at(i), tooltip, remove));
     }
     _screenshotCount->setText(feedbackText("settingsReportIssueScreenshotCount", {{QStringLiteral("count"), QString::number(_screenshots.size())}}));
     _refreshEnabled();
@@ -347,6 +377,7 @@ QCoro::Task<> _FeedbackComposerCard::_pickScreenshots() {
         });
         if (repeated || self->_screenshots.size() >= maxScreenshots) continue;
         self->_screenshots << file;
+        self->_thumbnails << std::make_shared<std::optional<QImage>>();
     }
     self->_refreshScreenshots();
 }
@@ -466,6 +497,7 @@ void _FeedbackComposerCard::_resetForm() {
     _setTitleError(std::nullopt);
     _setDetailsError(std::nullopt);
     _screenshots.clear();
+    _thumbnails.clear();
     _refreshScreenshots();
 }
 

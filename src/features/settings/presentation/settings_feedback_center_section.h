@@ -67,14 +67,23 @@ private:
 class _FeedbackScreenshotPreviewCard : public QWidget {
     Q_OBJECT
 public:
-    _FeedbackScreenshotPreviewCard(const PickedFile &file, const QString &removeTooltip, std::function<void()> onRemove,
-                                   QWidget *parent = nullptr);
+    static constexpr int thumbnailSide = 84;
+    // The decoded thumbnail of one picked file, kept with it while it stays attached.
+    using Thumbnail = std::shared_ptr<std::optional<QImage>>;
+
+    // Shows `thumbnail` once it is decoded: decoding runs on the file pool, and fills it for
+    // the next card of the same file.
+    _FeedbackScreenshotPreviewCard(const PickedFile &file, Thumbnail thumbnail, const QString &removeTooltip,
+                                   std::function<void()> onRemove, QWidget *parent = nullptr);
     QPushButton *removeButton() const { return _remove; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _showThumbnail(const QImage &image);
+
+    QLabel *_thumbnail = nullptr;
     QPushButton *_remove = nullptr;
 };
 
@@ -116,6 +125,8 @@ private:
     QPointer<QWidget> _routeContext;
     SettingsFeedbackImagePreprocessor _preprocessor{800};
     QList<PickedFile> _screenshots;
+    // One per screenshot, in the same order.
+    QList<_FeedbackScreenshotPreviewCard::Thumbnail> _thumbnails;
     bool _submitting = false;
 
     QLineEdit *_titleInput = nullptr;

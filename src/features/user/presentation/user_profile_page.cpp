@@ -18,6 +18,7 @@
 #include "features/user/presentation/user_theme.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/form_input_rules.h"
 #include "shared/domain/text_rules.h"
@@ -615,7 +616,7 @@ QCoro::Task<> UserProfilePage::_saveLocalPenName() {
             }(workspace, name, previous),
             QStringLiteral("user-profile"));
     }
-    if (self) AppSnackBar::show(this, QStringLiteral("笔名已保存"));
+    if (self) AppSnackBar::show(this, appText(MessageKeys::settingsPenNameSaved));
 }
 
 } // namespace inkvale

@@ -1,0 +1,280 @@
+#include "features/wallet/presentation/wallet_page.h"
+
+#include "app/app_background.h"
+#include "app/navigation/app_router.h"
+#include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
+#include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "features/user/application/user_session_controller.h"
+#include "features/wallet/data/wallet_repository.h"
+#include "features/wallet/domain/credit_format.h"
+#include "features/wallet/presentation/wallet_page_widgets.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "l10n/retranslate.h"
+#include "shared/presentation/shared_feature_page.h"
+#include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_progress_ring.h"
+#include "shared/presentation/shared_scheme_colors.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace inkvale {
+
+namespace {
+
+constexpr auto walletPageSource = "WalletPage";
+
+} // namespace
+
+WalletPage::WalletPage(WalletPageInputs inputs, QWidget *parent) : QWidget(parent), _inputs(std::move(inputs)) {
+    setObjectName(QStringLiteral("wallet-page"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QWidget;
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 6, 12, 6);
+    _back = walletBackButton(this, bar, QStringLiteral("wallet-back"));
+    row->addWidget(_back);
+    _title = walletLabel({}, "titleLarge", bar);
+    _title->setWordWrap(false);
+    row->addWidget(_title, 1);
+    _refresh = new QToolButton(bar);
+    _refresh->setObjectName(QStringLiteral("wallet-refresh"));
+    _refresh->setAutoRaise(true);
+    _refresh->setCursor(Qt::PointingHandCursor);
+    sharedBindLineIcon(_refresh, QStringLiteral("restart"), [button = _refresh] { return SharedSchemeColors::of(button).onSurface; }, 22);
+    connect(_refresh, &QToolButton::clicked, this, [this] { detachTask(refresh(), walletPageSource); });
+    row->addWidget(_refresh);
+    layout->addWidget(new AppGlassAppBar(bar, this));
+    _scroll = walletScrollArea(this);
+    layout->addWidget(_scroll, 1);
+
+    if (_inputs.billing) {
+        // Every echo of a billed call is a new value, equal ones too.
+        connect(_inputs.billing.get(), &AiBillingSettlementNotifier::changed, this, [this] {
+            if (!_inputs.billing->state()) return;
+            QTimer::singleShot(0, this, [this] { detachTask(refresh(), walletPageSource); });
+        });
+    }
+    connectRetranslate(this, [this] { _render(); });
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
+    detachTask(refresh(), walletPageSource);
+}
+
+WalletPage::~WalletPage() { *_alive = false; }
+
+std::optional<QString> WalletPage::_token() const {
+    if (!_inputs.session) return std::nullopt;
+    const std::optional<QString> token = _inputs.session->state().jwt;
+    if (!token || token->trimmed().isEmpty()) return std::nullopt;
+    return token;
+}
+
+QCoro::Task<> WalletPage::refresh() {
+    const std::shared_ptr<bool> alive = _alive;
+    const quint64 generation = ++_generation;
+    _loading = true;
+    const std::optional<QString> token = _token();
+    if (!token || !_inputs.repository) {
+        _balance.reset();
+        _capabilities = QList<CreditCapability>();
+        _capabilitiesFailed = false;
+        _loading = false;
+        _render();
+        co_return;
+    }
+    _capabilities.reset();
+    _capabilitiesFailed = false;
+    _render();
+    // Both requests at once; the balance ends the loading.
+    detachTask(_loadCapabilities(*token, generation), walletPageSource);
+    const std::shared_ptr<WalletRepository> repository = _inputs.repository;
+    std::optional<WalletBalance> balance;
+    try {
+        balance = co_await repository->fetchBalance(*token);
+    } catch (...) {
+        balance.reset();
+    }
+    if (!*alive || generation != _generation) co_return;
+    _balance = balance;
+    _loading = false;
+    _render();
+}
+
+QCoro::Task<> WalletPage::_loadCapabilities(QString token, quint64 generation) {
+    const std::shared_ptr<bool> alive = _alive;
+    const std::shared_ptr<WalletRepository> repository = _inputs.repository;
+    std::optional<QList<CreditCapability>> capabilities;
+    try {
+        capabilities = co_await repository->fetchCreditCapabilities(token);
+    } catch (...) {
+        capabilities.reset();
+    }
+    if (!*alive || generation != _generation) co_return;
+    _capabilities = capabilities.value_or(QList<CreditCapability>());
+    _capabilitiesFailed = !capabilities;
+    if (!_loading) _render();
+}
+
+void WalletPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    walletShowBack(this, _back);
+}
+
+void WalletPage::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_F5 && _token()) {
+        detachTask(refresh(), walletPageSource);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WalletPage::_render() {
+    _title->setText(appText(MessageKeys::walletPageTitle));
+    _refresh->setToolTip(appText(MessageKeys::walletRefresh));
+    _refresh->setAccessibleName(_refresh->toolTip());
+    const bool signedIn = _token().has_value();
+    _refresh->setVisible(signedIn);
+
+    QList<QWidget *> sections;
+    const SharedSchemeColors colors = SharedSchemeColors::of(this);
+    if (!signedIn) {
+        auto *text = walletLabel(appText(MessageKeys::walletPleaseLogin), "bodySmall");
+        walletTint(text, colors.onSurfaceVariant);
+        auto *button = new QPushButton(appText(MessageKeys::userGoToLogin));
+        button->setObjectName(QStringLiteral("wallet-sign-in"));
+        button->setAccessibleName(button->text());
+        button->setProperty("appButton", QStringLiteral("filled"));
+        button->setCursor(Qt::PointingHandCursor);
+        sharedBindLineIcon(button, QStringLiteral("login"), [button] { return SharedSchemeColors::of(button).onPrimary; }, 18);
+        connect(button, &QPushButton::clicked, this, [this] {
+            if (AppRouter *router = AppRouter::of(this)) {
+                router->pushNamed(QStringLiteral("user-login"), {}, {{QStringLiteral("from"), QStringLiteral("/wallet")}});
+            }
+        });
+        auto *card = new SharedFeatureSectionCard(appText(MessageKeys::walletPageTitle), nullptr, {text, button});
+        card->setObjectName(QStringLiteral("wallet-sign-in-prompt"));
+        sections << card;
+    } else if (_loading) {
+        auto *ring = new SharedProgressRing(32, colors.primary);
+        ring->setObjectName(QStringLiteral("wallet-loading"));
+        sections << ring;
+    } else if (!_balance) {
+        auto *text = walletLabel(appText(MessageKeys::walletLoadFail), "bodyMedium");
+        text->setObjectName(QStringLiteral("wallet-load-fail"));
+        auto *card = new SharedFeatureSectionCard(appText(MessageKeys::walletPageTitle), nullptr, {text});
+        card->setObjectName(QStringLiteral("wallet-failed"));
+        sections << card;
+    } else {
+        sections << _balanceSection() << _usageSection();
+        if (QWidget *capabilities = _capabilitiesSection()) sections << capabilities;
+        sections << _ledgerSection();
+    }
+    walletSetBody(_scroll, sections, _loading && signedIn);
+}
+
+QWidget *WalletPage::_balanceSection() {
+    const WalletBalance &balance = *_balance;
+    const QString currency = wallet_view::displayCurrencyName(balance.currencyName);
+    auto *status = new SharedFeatureActionTile(
+        walletIcon(balance.overdraftUsed ? QStringLiteral("warning") : QStringLiteral("verified"), this),
+        appText(MessageKeys::walletStatusLabel), wallet_view::balanceStatus(balance), nullptr, {});
+    status->setObjectName(QStringLiteral("wallet-status"));
+    const QColor error = walletErrorColor();
+    auto *grid = new QWidget;
+    auto *rows = new QVBoxLayout(grid);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    const QList<QWidget *> tiles = {
+        new WalletMetricTile(QStringLiteral("wallet"), appText(MessageKeys::walletBalance), formatCredits(balance.balance), currency),
+        new WalletMetricTile(QStringLiteral("trendingDown"), appText(MessageKeys::walletTotalIn), formatCredits(balance.totalIn), currency),
+        new WalletMetricTile(QStringLiteral("trendingUp"), appText(MessageKeys::walletTotalOut), formatCredits(balance.totalOut), currency),
+        new WalletMetricTile(balance.overdraftUsed ? QStringLiteral("warning") : QStringLiteral("verified"),
+                             appText(MessageKeys::walletOverdraftUsed),
+                             appText(balance.overdraftUsed ? MessageKeys::walletEnabled : MessageKeys::walletDisabled), {},
+                             balance.overdraftUsed ? std::optional<QColor>(error) : std::nullopt),
+    };
+    const char *names[] = {"wallet-tile-balance", "wallet-tile-in", "wallet-tile-out", "wallet-tile-overdraft"};
+    for (int i = 0; i < 4; i += 2) {
+        auto *pair = new QHBoxLayout;
+        pair->setSpacing(10);
+        for (int j = i; j < i + 2; ++j) {
+            tiles[j]->setObjectName(QLatin1String(names[j]));
+            pair->addWidget(tiles[j], 1);
+        }
+        rows->addLayout(pair);
+    }
+    auto *card = new SharedFeatureSectionCard(appText(MessageKeys::walletBalance), nullptr, {status, grid});
+    card->setObjectName(QStringLiteral("wallet-balance"));
+    return card;
+}
+
+QWidget *WalletPage::_usageSection() {
+    const WalletBalance &balance = *_balance;
+    const QString currency = wallet_view::displayCurrencyName(balance.currencyName);
+    QList<QWidget *> rows;
+    auto *spent = new SharedFeatureActionTile(
+        walletIcon(QStringLiteral("history"), this), appText(MessageKeys::walletMonthSpent), appText(MessageKeys::walletMonthSpentHint),
+        walletFigure(formatCredits(balance.monthSpent) + QLatin1Char(' ') + currency, std::nullopt), {});
+    spent->setObjectName(QStringLiteral("wallet-month-spent"));
+    rows << spent;
+    if (balance.reserved > 0) {
+        const QColor tertiary = ThemeService::instance()->theme().scheme.tertiary;
+        auto *reserved = new SharedFeatureActionTile(
+            walletIcon(QStringLiteral("lockClock"), this), appText(MessageKeys::walletReserved), currency,
+            walletFigure(formatCredits(balance.reserved), tertiary.isValid() ? std::optional<QColor>(tertiary) : std::nullopt), {});
+        reserved->setObjectName(QStringLiteral("wallet-reserved"));
+        rows << reserved;
+    }
+    auto *card = new SharedFeatureSectionCard(appText(MessageKeys::walletUsageTitle), nullptr, rows);
+    card->setObjectName(QStringLiteral("wallet-usage"));
+    return card;
+}
+
+QWidget *WalletPage::_capabilitiesSection() {
+    if (_capabilitiesFailed) return nullptr;
+    QList<QWidget *> rows;
+    if (!_capabilities) {
+        auto *ring = new SharedProgressRing(24, SharedSchemeColors::of(this).primary);
+        ring->setObjectName(QStringLiteral("wallet-capabilities-loading"));
+        rows << ring;
+    } else {
+        const QList<CreditCapability> listed = wallet_view::listedCapabilities(*_capabilities);
+        if (listed.isEmpty()) return nullptr;
+        for (const CreditCapability &capability : listed) {
+            auto *row = new SharedFeatureActionTile(
+                walletIcon(capability.enabled ? QStringLiteral("redeem") : QStringLiteral("pause"), this),
+                wallet_view::capabilityTitle(capability), wallet_view::capabilityDescription(capability), nullptr, {});
+            row->setObjectName(QStringLiteral("wallet-capability"));
+            row->setProperty("capabilityId", capability.id);
+            rows << row;
+        }
+    }
+    auto *card = new SharedFeatureSectionCard(appText(MessageKeys::walletCreditRulesTitle), nullptr, rows);
+    card->setObjectName(QStringLiteral("wallet-capabilities"));
+    return card;
+}
+
+QWidget *WalletPage::_ledgerSection() {
+    auto *open = new SharedFeatureActionTile(
+        walletIcon(QStringLiteral("receipt"), this), appText(MessageKeys::walletOpenLedger), appText(MessageKeys::walletLedgerSubtitle),
+        walletIcon(QStringLiteral("chevronRight"), this), [this] {
+            if (AppRouter *router = AppRouter::of(this)) router->pushNamed(QStringLiteral("wallet-ledger"));
+        });
+    open->setObjectName(QStringLiteral("wallet-open-ledger"));
+    auto *card = new SharedFeatureSectionCard(appText(MessageKeys::walletLedgerTitle), nullptr, {open});
+    card->setObjectName(QStringLiteral("wallet-ledger-entry"));
+    return card;
+}
+
+} // namespace inkvale

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "features/wallet/domain/wallet_records.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+namespace inkvale {
+
+class AiBillingSettlementNotifier;
+class UserSessionController;
+class WalletRepository;
+
+struct WalletPageInputs {
+    std::shared_ptr<WalletRepository> repository;
+    std::shared_ptr<UserSessionController> session;
+    // Each billed AI call refreshes the page.
+    std::shared_ptr<AiBillingSettlementNotifier> billing;
+};
+
+// The credit balance and its health, this month's spending, what is held for running AI
+// actions, how each AI capability is charged, and the way to the ledger.
+class WalletPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit WalletPage(WalletPageInputs inputs, QWidget *parent = nullptr);
+    ~WalletPage() override;
+
+    // Asks for the balance and the capabilities at once; the page shows the newest refresh.
+    QCoro::Task<> refresh();
+
+    bool isLoading() const { return _loading; }
+    const std::optional<WalletBalance> &balance() const { return _balance; }
+    bool capabilitiesFailed() const { return _capabilitiesFailed; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    std::optional<QString> _token() const;
+    QCoro::Task<> _loadCapabilities(QString token, quint64 generation);
+    void _render();
+    QWidget *_balanceSection();
+    QWidget *_usageSection();
+    QWidget *_capabilitiesSection();
+    QWidget *_ledgerSection();
+
+    WalletPageInputs _inputs;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    quint64 _generation = 0;
+    bool _loading = true;
+    std::optional<WalletBalance> _balance;
+    // Absent while the capability request is under way.
+    std::optional<QList<CreditCapability>> _capabilities;
+    bool _capabilitiesFailed = false;
+
+    QWidget *_back = nullptr;
+    QLabel *_title = nullptr;
+    QToolButton *_refresh = nullptr;
+    QScrollArea *_scroll = nullptr;
+};
+
+} // namespace inkvale
