@@ -146,6 +146,16 @@ protected:
         });
         return page;
     }
+    // The direct tab, shown, once its first page is in.
+    static MessagePrivateTab *openPrivateTab(MessageCenterPage *page) {
+        page->setCurrentIndex(2);
+        MessagePrivateTab *tab = nullptr;
+        waitUntil([&] {
+            tab = page->privateTab();
+            return tab && !tab->isLoading();
+        });
+        return tab && !tab->isLoading() ? tab : nullptr;
+    }
     // The tab once its first page is in.
     MessageListTab *loaded(MessageCenterPage *page, MessageType type) {
         MessageListTab *tab = nullptr;
@@ -660,12 +670,8 @@ TEST_F(MessageCenterTest, TheDirectTabListsOneRowPerPeerAndReloadsAfterAConversa
     signIn();
     MessageCenterPage *page = openCenter();
     ASSERT_TRUE(page);
-    page->setCurrentIndex(2);
-    MessagePrivateTab *tab = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tab = page->privateTab();
-        return tab && !tab->isLoading();
-    }));
+    MessagePrivateTab *tab = openPrivateTab(page);
+    ASSERT_TRUE(tab);
     ASSERT_EQ(tab->conversations().size(), 1);
     MessageTile *row = tab->tiles().first();
     EXPECT_EQ(row->titleText(), QStringLiteral("沈砚"));
@@ -710,12 +716,8 @@ TEST_F(MessageCenterTest, WithoutAConversationListTheDirectTabBuildsItsRowsFromM
     signIn();
     MessageCenterPage *page = openCenter();
     ASSERT_TRUE(page);
-    page->setCurrentIndex(2);
-    MessagePrivateTab *tab = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        tab = page->privateTab();
-        return tab && !tab->isLoading();
-    }));
+    MessagePrivateTab *tab = openPrivateTab(page);
+    ASSERT_TRUE(tab);
     ASSERT_EQ(tab->conversations().size(), 1);
     EXPECT_EQ(tab->conversations().first().peerId, QStringLiteral("u-1002"));
     EXPECT_EQ(tab->conversations().first().unread, 1);
@@ -1141,12 +1143,8 @@ TEST_F(MessageConversationTest, LooksInBothThemesAndLanguages) {
             runtime->router()->go(QStringLiteral("/home"));
             MessageCenterPage *center = openCenter();
             ASSERT_TRUE(center);
-            center->setCurrentIndex(2);
-            MessagePrivateTab *tab = nullptr;
-            ASSERT_TRUE(waitUntil([&] {
-                tab = center->privateTab();
-                return tab && !tab->isLoading() && !tab->tiles().isEmpty();
-            }));
+            MessagePrivateTab *tab = openPrivateTab(center);
+            ASSERT_TRUE(tab && !tab->tiles().isEmpty());
             screenshot(window, QStringLiteral("message-private-tab-") + look);
             EXPECT_EQ(unreachableControls(center), QStringList());
             tab->tiles().first()->activate();

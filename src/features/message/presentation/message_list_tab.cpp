@@ -181,15 +181,9 @@ QList<MessageSheetAction> MessageListTab::_sheetActions(const MessageItem &messa
         actions.append(action);
     }
     if (!TextRules::isBlank(message.message)) actions.append(copyMessageAction(this, message.message, _services.clipboard));
-    MessageSheetAction remove;
-    remove.label = appText(MessageKeys::messageDelete);
-    remove.icon = QStringLiteral("delete");
-    remove.isDestructive = true;
-    remove.name = QStringLiteral("message-action-delete");
-    remove.onSelected = [self, message]() -> QCoro::Task<> {
+    actions.append(deleteMessageAction([self, message]() -> QCoro::Task<> {
         if (self) co_await self->_deleteWithConfirm(message);
-    };
-    actions.append(remove);
+    }));
     return actions;
 }
 

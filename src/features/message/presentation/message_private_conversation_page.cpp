@@ -606,15 +606,9 @@ QList<MessageSheetAction> MessagePrivateConversationPage::_bubbleActions(const M
     QList<MessageSheetAction> actions;
     if (!TextRules::isBlank(message.message)) actions.append(copyMessageAction(this, message.message, _services.clipboard));
     const QPointer<MessagePrivateConversationPage> self(this);
-    MessageSheetAction remove;
-    remove.label = appText(MessageKeys::messageDelete);
-    remove.icon = QStringLiteral("delete");
-    remove.isDestructive = true;
-    remove.name = QStringLiteral("message-action-delete");
-    remove.onSelected = [self, message]() -> QCoro::Task<> {
+    actions.append(deleteMessageAction([self, message]() -> QCoro::Task<> {
         if (self) co_await self->_deleteMessage(message);
-    };
-    actions.append(remove);
+    }));
     return actions;
 }
 
