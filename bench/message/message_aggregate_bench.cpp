@@ -2,6 +2,7 @@
 // messages spread over three days, a third of them sharing the keys of a few works.
 // Targets: median at most 5 ms for 10,000; the 10,000 / 1,000 ratio at most 12 (linear).
 #include "features/message/domain/message_aggregate.h"
+#include "features/message/domain/private_conversations.h"
 
 #include <QRandomGenerator>
 
@@ -43,3 +44,38 @@ void BM_aggregateTrend(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_aggregateTrend)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+namespace {
+
+// Direct messages of the fallback list: half sent, half received, over 50 or 2,000 peers.
+void BM_aggregatePrivateConversations(benchmark::State &state) {
+    const int count = int(state.range(0));
+    const int peers = count >= 10'000 ? 2000 : 50;
+    QRandomGenerator random(13);
+    QList<MessageItem> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        MessageItem message;
+        message.id = QStringLiteral("p-%1").arg(i);
+        message.type = MessageType::private_;
+        const QString peer = QStringLiteral("u-%1").arg(random.bounded(peers));
+        const bool inbound = i % 2 == 0;
+        message.fromId = inbound ? peer : QStringLiteral("u-me");
+        message.toId = inbound ? QStringLiteral("u-me") : peer;
+        message.fromName = inbound ? QStringLiteral("Peer") : QString();
+        message.message = QStringLiteral("hello");
+        message.created = 1'700'000'000'000 - i;
+        message.isRead = i % 3 != 0;
+        list.append(message);
+    }
+    const QString me = QStringLiteral("u-me");
+    for (auto _ : state) {
+        QList<MessageConversation> rows = aggregatePrivateConversations(list, me);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_aggregatePrivateConversations)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

@@ -11,17 +11,22 @@
 #include "features/message/application/message_unread_notifier.h"
 #include "features/message/message_app_module.h"
 #include "features/message/presentation/message_center_page.h"
+#include "features/message/presentation/message_private_conversation_page.h"
 #include "features/message/presentation/message_tile.h"
 #include "features/user/application/inkvale_user_session_controller.h"
 #include "features/user/domain/user_auth_feature_config.h"
 #include "features/user/user_app_module.h"
 #include "l10n/message_keys.h"
+#include "shared/domain/text_rules.h"
 #include "message_test_support.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -140,6 +145,16 @@ protected:
             return page && page->isVisible();
         });
         return page;
+    }
+    // The direct tab, shown, once its first page is in.
+    static MessagePrivateTab *openPrivateTab(MessageCenterPage *page) {
+        page->setCurrentIndex(2);
+        MessagePrivateTab *tab = nullptr;
+        waitUntil([&] {
+            tab = page->privateTab();
+            return tab && !tab->isLoading();
+        });
+        return tab && !tab->isLoading() ? tab : nullptr;
     }
     // The tab once its first page is in.
     MessageListTab *loaded(MessageCenterPage *page, MessageType type) {
@@ -643,6 +658,519 @@ TEST_F(MessageCenterTest, LooksInBothThemesAndLanguages) {
     // Tiles, buttons and tabs are named for a screen reader.
     for (QToolButton *button : page->findChildren<QToolButton *>()) {
         if (button->isVisible()) EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageCenterTest, TheDirectTabListsOneRowPerPeerAndReloadsAfterAConversation) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn();
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    MessagePrivateTab *tab = openPrivateTab(page);
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(tab->conversations().size(), 1);
+    MessageTile *row = tab->tiles().first();
+    EXPECT_EQ(row->titleText(), QStringLiteral("沈砚"));
+    EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("message-tile-count"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(tab->offset(), 1) << "offset by the rows received";
+
+    // A later page that lists the peer again keeps one row, the newer one.
+    const qint64 newer = tab->conversations().first().created + 10;
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/message/conversations"),
+                   {FakeBackEnd::json({{"data", Json::array({{{"id", "c-1"}, {"peerid", "u-1002"}, {"peername", "沈砚"}, {"message", "old"},
+                                                              {"created", 1}, {"lastfromid", "u-1002"}, {"unread", 1}},
+                                                             {{"id", "c-9"}, {"peerid", "u-9"}, {"peername", "九"}, {"message", "hi"},
+                                                              {"created", 5}, {"lastfromid", "u-1001"}, {"unread", 150}}})},
+                                       {"total", 3}}),
+                    FakeBackEnd::json({{"data", Json::array({{{"id", "c-2"}, {"peerid", " u-1002 "}, {"peername", "沈砚"},
+                                                              {"message", "newest"}, {"created", newer}, {"lastfromid", "u-1002"},
+                                                              {"unread", 2}}})},
+                                       {"total", 3}})});
+    blockingWait(tab->refresh());
+    ASSERT_TRUE(tab->hasMore());
+    auto *more = tab->findChild<QPushButton *>(QStringLiteral("message-private-load-more"));
+    ASSERT_TRUE(more);
+    more->click();
+    ASSERT_TRUE(waitUntil([&] { return !tab->isLoading() && tab->offset() == 3; }));
+    ASSERT_EQ(tab->conversations().size(), 2);
+    EXPECT_EQ(tab->conversations().first().lastMessage, QStringLiteral("newest"));
+    EXPECT_EQ(tab->tiles().last()->findChild<QLabel *>(QStringLiteral("message-tile-count"))->text(), QStringLiteral("99+"));
+    EXPECT_TRUE(tab->tiles().last()->accessibleDescription().startsWith(QStringLiteral("You: hi")));
+
+    // Opening a row pushes the conversation with its trimmed peer; closing it reloads the list.
+    blockingWait(tab->refresh());
+    backEnd.clearLog();
+    tab->tiles().first()->activate();
+    ASSERT_TRUE(waitUntil([&] { return runtime->router()->currentLocation().startsWith(QStringLiteral("/messages/private/u-1002")); }));
+    runtime->router()->pop();
+    ASSERT_TRUE(waitUntil([&] { return !backEnd.requests(QStringLiteral("GET"), QStringLiteral("/message/conversations")).isEmpty(); }));
+}
+
+TEST_F(MessageCenterTest, WithoutAConversationListTheDirectTabBuildsItsRowsFromMessages) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    backEnd.messages().conversationsSupported = false;
+    signIn();
+    MessageCenterPage *page = openCenter();
+    ASSERT_TRUE(page);
+    MessagePrivateTab *tab = openPrivateTab(page);
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(tab->conversations().size(), 1);
+    EXPECT_EQ(tab->conversations().first().peerId, QStringLiteral("u-1002"));
+    EXPECT_EQ(tab->conversations().first().unread, 1);
+    EXPECT_FALSE(tab->hasMore());
+    EXPECT_FALSE(tab->findChild<QWidget *>(QStringLiteral("message-private-footer")));
+    EXPECT_FALSE(listGets("user").isEmpty());
+    EXPECT_EQ(listGets("user").last().queryValues(QStringLiteral("limit")), QStringList{QStringLiteral("60")});
+
+    // The server offers no conversation reads: said, nothing changes.
+    for (const MessageSheetAction &action : tab->_sheetActions(tab->conversations().first())) {
+        if (action.name == QStringLiteral("message-action-mark-read")) detachTask(action.onSelected(), QStringLiteral("test"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageActionFailed)); }));
+    EXPECT_EQ(tab->conversations().first().unread, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The conversation page as the router builds it.
+class MessageConversationTest : public MessageCenterTest {
+protected:
+    MessagePrivateConversationPage *openConversation(const QString &location) {
+        runtime->router()->push(location);
+        MessagePrivateConversationPage *page = nullptr;
+        waitUntil([&] {
+            QWidget *current = runtime->router()->currentPage();
+            page = qobject_cast<MessagePrivateConversationPage *>(current);
+            if (!page && current) page = current->findChild<MessagePrivateConversationPage *>();
+            return page && page->isVisible() && !page->isLoading();
+        });
+        return page;
+    }
+    // The conversation's list requests (a conversation-wide mark names the peer too).
+    QList<FakeRequest> conversationGets() const {
+        QList<FakeRequest> found;
+        for (const FakeRequest &request : messageGets("toid", "u-1002")) {
+            if (!request.queryValues(QStringLiteral("start")).isEmpty()) found << request;
+        }
+        return found;
+    }
+    // The ids marked read one by one, in order; the client's retries of a failing mark count once.
+    QStringList markedIds() const {
+        QStringList ids;
+        for (const FakeRequest &request : backEnd.requests(QStringLiteral("GET"), QStringLiteral("/message"))) {
+            if (request.queryValues(QStringLiteral("read")) == QStringList{QStringLiteral("1")}) ids << request.queryValues(QStringLiteral("id"));
+        }
+        ids.removeDuplicates();
+        return ids;
+    }
+    QList<FakeRequest> conversationMarks() const {
+        QList<FakeRequest> found;
+        for (const FakeRequest &request : messageGets("allread", "1")) {
+            if (!request.queryValues(QStringLiteral("toid")).isEmpty()) found << request;
+        }
+        return found;
+    }
+    static QStringList texts(const QList<MessageItem> &messages) {
+        QStringList list;
+        for (const MessageItem &message : messages) list << message.message;
+        return list;
+    }
+    void addInbound(const char *id, qint64 created, const char *text) {
+        backEnd.messages().add(serverMessageRecord(id, "user", "message", "u-1002", "沈砚", "u-1001", created, text,
+                                                   "/messages/private/u-1002", false));
+    }
+    // The text of the shown panel of that name; a replaced one may linger hidden until deleted.
+    static QString panelText(QWidget *page, const QString &panel) {
+        for (QWidget *box : page->findChildren<QWidget *>(panel)) {
+            if (!box->isVisibleTo(page)) continue;
+            auto *text = box->findChild<QLabel *>(QStringLiteral("message-conversation-panel-text"));
+            return text ? text->text() : QString();
+        }
+        return {};
+    }
+};
+
+TEST_F(MessageConversationTest, WithoutAPeerForSelfOrSignedOutThePageLoadsNothingAndSaysWhy) {
+    struct Case {
+        const char *location;
+        bool signedIn;
+        const char *panel;
+        QString text;
+        QString title;
+    };
+    const QList<Case> cases = {
+        {"/messages/private/%20?peerName=%20%20", true, "message-conversation-unavailable",
+         appText(MessageKeys::messageConversationUnavailableBody), appText(MessageKeys::messageUnknownUser)},
+        {"/messages/private/%20u-1001%20?peerName=%3Cb%3EMe%3C/b%3E", true, "message-conversation-self",
+         appText(MessageKeys::messageConversationSelfUnavailable), QStringLiteral("<b>Me</b>")},
+        {"/messages/private/u-1002", false, "message-conversation-login", appText(MessageKeys::messageConversationLoginHint),
+         appText(MessageKeys::messageUnknownUser)},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.location);
+        if (each.signedIn && !session->state().isAuthenticated()) signIn(false);
+        if (!each.signedIn && session->state().isAuthenticated()) blockingWait(session->signOut());
+        backEnd.clearLog();
+        MessagePrivateConversationPage *page = openConversation(QLatin1String(each.location));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(panelText(page, QLatin1String(each.panel)), each.text);
+        EXPECT_EQ(page->titleText(), each.title);
+        EXPECT_TRUE(listGets("user").isEmpty()) << "nothing is loaded";
+        EXPECT_FALSE(page->composer()->isVisibleTo(page));
+        if (!each.signedIn) {
+            const QString here = runtime->router()->currentLocation();
+            page->findChild<QPushButton *>(QStringLiteral("message-conversation-panel-action"))->click();
+            ASSERT_TRUE(waitUntil([&] { return runtime->router()->currentState().name == QStringLiteral("user-login"); }));
+            EXPECT_EQ(runtime->router()->currentState().queryParameters.value(QStringLiteral("from")), here);
+        }
+        runtime->router()->go(QStringLiteral("/home"));
+    }
+}
+
+TEST_F(MessageConversationTest, TheThreadShowsOldestFirstWithTheServersNamesAndSettlesReadOnce) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.messages().seedDemo(now);
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return unread->state().privateCount == 1; }));
+    // The link's name and picture are hints; the bubble keeps the server's sender name.
+    MessagePrivateConversationPage *page =
+        openConversation(QStringLiteral("/messages/private/%20u-1002%20?peerName=Imposter&peerAvatarUrl=https%3A%2F%2Fexample.org%2Fx.png"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->titleText(), QStringLiteral("Imposter"));
+    ASSERT_EQ(conversationGets().size(), 1) << "the trimmed peer is the only one asked";
+    EXPECT_EQ(conversationGets().first().queryValues(QStringLiteral("limit")), QStringList{QStringLiteral("50")});
+    EXPECT_EQ(texts(page->messages()), (QStringList{QStringLiteral("你好，最近在写什么？"), QStringLiteral("在写一部关于海港的长篇，改天给你看看。")}));
+    const QList<_ConversationBubble *> bubbles = page->bubbles();
+    ASSERT_EQ(bubbles.size(), 2);
+    EXPECT_TRUE(bubbles.at(0)->isSelf());
+    EXPECT_FALSE(bubbles.at(1)->isSelf());
+    EXPECT_EQ(bubbles.at(1)->shownName(), QStringLiteral("沈砚"));
+    EXPECT_EQ(bubbles.at(1)->accessibleName(), QStringLiteral("沈砚: 在写一部关于海港的长篇，改天给你看看。"));
+    EXPECT_LE(bubbles.at(1)->findChild<QWidget *>(QStringLiteral("message-conversation-bubble-box"))->width(),
+              _ConversationBubble::maxBubbleWidth);
+
+    // One conversation-wide mark, the counter refreshed, the message read here too.
+    ASSERT_TRUE(waitUntil([&] { return unread->state().privateCount == 0; }));
+    EXPECT_EQ(conversationMarks().size(), 1);
+    EXPECT_TRUE(markedIds().isEmpty());
+    EXPECT_TRUE(page->readSettled());
+    EXPECT_TRUE(std::all_of(page->messages().begin(), page->messages().end(), [](const MessageItem &m) { return m.isRead; }));
+
+    // A later unread message from the peer is shown by a reload but not marked again.
+    addInbound("m-late", now + 1000, "still there?");
+    backEnd.clearLog();
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->messages().size() == 3; }));
+    EXPECT_FALSE(page->messages().last().isRead);
+    EXPECT_TRUE(conversationMarks().isEmpty());
+    EXPECT_TRUE(markedIds().isEmpty());
+}
+
+TEST_F(MessageConversationTest, WithoutConversationReadsEachInboundMessageIsMarkedInOrderUntilOneFails) {
+    struct Case {
+        const char *name;
+        QStringList failing;
+        QStringList marked;
+        bool settled;
+        bool readLocally;
+    };
+    const QList<Case> cases = {
+        {"both marked", {}, {QStringLiteral("m-a"), QStringLiteral("m-b")}, true, true},
+        {"the second fails", {QStringLiteral("m-b")}, {QStringLiteral("m-a"), QStringLiteral("m-b")}, false, false},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        backEnd.messages().messages.clear();
+        backEnd.messages().conversationsSupported = false;
+        backEnd.messages().failingReads = each.failing;
+        addInbound("m-b", 2000, "second");
+        addInbound("m-a", 1000, "first");
+        // Sent to someone else: never marked, never patched.
+        backEnd.messages().add(serverMessageRecord("m-x", "user", "message", "u-1002", "沈砚", "u-9", 1500, "aside", "", false));
+        if (!session->state().isAuthenticated()) signIn();
+        backEnd.clearLog();
+        MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(waitUntil([&] { return markedIds().size() >= each.marked.size() && page->readSettled() == each.settled; }));
+        QTest::qWait(50);
+        EXPECT_EQ(markedIds(), each.marked);
+        EXPECT_EQ(page->readSettled(), each.settled);
+        for (const MessageItem &message : page->messages()) {
+            const bool expected = message.id == QStringLiteral("m-x") ? false : each.readLocally;
+            EXPECT_EQ(message.isRead, expected) << message.id.toStdString();
+        }
+        runtime->router()->go(QStringLiteral("/home"));
+    }
+}
+
+TEST_F(MessageConversationTest, EnterSendsTheTrimmedTextWithinTheLimitAndShiftEnterStartsALine) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn();
+    MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+    ASSERT_TRUE(page);
+    _ConversationComposer *composer = page->composer();
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+
+    // A paste beyond the limit keeps the first 1,000 characters, never half a cluster.
+    QString huge;
+    for (int i = 0; i < 20000; ++i) huge += (i % 7 == 3) ? family : QStringLiteral("a");
+    composer->insertPlainText(huge);
+    EXPECT_EQ(TextRules::graphemeCount(composer->toPlainText()), 1000);
+    EXPECT_EQ(composer->toPlainText(), TextRules::graphemePrefix(huge, 1000));
+    EXPECT_EQ(composer->visibleLines(), 5) << "the field grows to five lines, then scrolls";
+
+    struct Case {
+        const char *name;
+        QString text;
+        bool sent;
+    };
+    const QList<Case> cases = {
+        {"blanks and an ideographic space", QStringLiteral("  \u3000 \n"), false},
+        {"999 letters and an emoji family", QString(999, QLatin1Char('x')) + family, true},
+        {"a line break by Shift+Enter", QStringLiteral("first"), true},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        composer->clear();
+        composer->insertPlainText(each.text);
+        if (QLatin1String(each.name).startsWith(QLatin1String("a line break"))) {
+            QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
+            composer->insertPlainText(QStringLiteral("second"));
+            EXPECT_EQ(composer->toPlainText(), QStringLiteral("first\nsecond"));
+        }
+        backEnd.clearLog();
+        clearSnackBars();
+        backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), true);
+        const QString typed = composer->toPlainText();
+        QTest::keyClick(composer, Qt::Key_Return);
+        if (!each.sent) {
+            backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+            EXPECT_EQ(page->composerError(), appText(MessageKeys::messageConversationLengthInvalid));
+            EXPECT_TRUE(page->findChild<QLabel *>(QStringLiteral("message-conversation-composer-error"))->isVisible());
+            QTest::qWait(30);
+            EXPECT_TRUE(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/message")).isEmpty());
+            composer->insertPlainText(QStringLiteral("x"));
+            EXPECT_FALSE(page->composerError()) << "any edit clears the error";
+            continue;
+        }
+        // A second Enter while the first is on its way sends nothing.
+        ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+        EXPECT_TRUE(page->isSending());
+        EXPECT_FALSE(page->sendButton()->isEnabled());
+        QTest::keyClick(composer, Qt::Key_Return);
+        backEnd.server().release(0);
+        // The composer empties and the reload shows the progress ring in place of the view.
+        ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+        EXPECT_TRUE(composer->toPlainText().isEmpty());
+        EXPECT_TRUE(page->isLoading());
+        EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("message-conversation-loading"))->isVisible());
+        EXPECT_TRUE(snackBars().isEmpty());
+        backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+        backEnd.server().releaseAll();
+        ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageConversationSendSuccess)); }));
+        const QList<FakeRequest> posts = backEnd.requests(QStringLiteral("POST"), QStringLiteral("/message"));
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(posts.first().text("message"), TextRules::trim(typed));
+        EXPECT_EQ(posts.first().text("toid"), QStringLiteral("u-1002"));
+        EXPECT_EQ(page->messages().last().message, TextRules::trim(typed));
+        EXPECT_FALSE(page->isSending());
+    }
+
+    // A refused send says why and keeps the text.
+    backEnd.script(QStringLiteral("POST"), QStringLiteral("/message"), {FakeBackEnd::error(500, QStringLiteral("server_error"))});
+    composer->setPlainText(QStringLiteral("keep me"));
+    clearSnackBars();
+    page->sendButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !snackBars().isEmpty() && !page->isSending(); }));
+    EXPECT_FALSE(snackBars().contains(appText(MessageKeys::messageConversationSendSuccess)));
+    EXPECT_EQ(composer->toPlainText(), QStringLiteral("keep me"));
+}
+
+TEST_F(MessageConversationTest, TheLatestStartedLoadWinsOverAnOlderAnswer) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.messages().seedDemo(now);
+    signIn();
+    MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->readSettled(); }));
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), true);
+    QTest::keyClick(page, Qt::Key_F5);
+    ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+    addInbound("m-new", now + 1000, "newer");
+    page->findChild<QToolButton *>(QStringLiteral("message-conversation-refresh"))->click();
+    ASSERT_TRUE(waitUntil([&] { return backEnd.server().heldCount() == 2; }));
+    backEnd.server().setHeld(FakeBackEnd::basePath + QStringLiteral("/message"), false);
+    backEnd.server().release(1);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+    backEnd.server().release(0);
+    QTest::qWait(100);
+    EXPECT_EQ(page->messages().size(), 3);
+    EXPECT_EQ(page->messages().last().message, QStringLiteral("newer"));
+    EXPECT_EQ(page->bubbles().size(), 3);
+}
+
+TEST_F(MessageConversationTest, ABubbleOffersCopyAndDeleteAndADeleteStandsOnlyOnceTheServerAgreed) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn();
+    MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->messages().size(), 2);
+    const MessageItem own = page->messages().first();
+    QStringList names;
+    for (const MessageSheetAction &action : page->_bubbleActions(own)) names << action.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("message-action-copy"), QStringLiteral("message-action-delete")}));
+    MessageItem blank = own;
+    blank.message = QStringLiteral("  ");
+    EXPECT_EQ(page->_bubbleActions(blank).size(), 1) << "no copy without text";
+
+    // The keyboard reaches the sheet: the Menu key on a bubble.
+    page->bubbles().first()->setFocus();
+    QTest::keyClick(page->bubbles().first(), Qt::Key_Menu);
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<QWidget *>(QStringLiteral("message-action-sheet")); }));
+    if (auto *frame = AppSheetFrame::topmostIn(&window)) frame->reject();
+    ASSERT_TRUE(waitUntil([&] { return !AppSheetFrame::topmostIn(&window); }));
+
+    struct Case {
+        const char *name;
+        bool confirm;
+        bool failing;
+        qsizetype left;
+    };
+    for (const Case &each : {Case{"cancelled", false, false, 2}, Case{"refused", true, true, 2}, Case{"deleted", true, false, 1}}) {
+        SCOPED_TRACE(each.name);
+        backEnd.clearLog();
+        clearSnackBars();
+        if (each.failing) {
+            backEnd.script(QStringLiteral("DELETE"), QStringLiteral("/message/") + own.id, {FakeBackEnd::error(500, QStringLiteral("server_error"))});
+        }
+        detachTask(page->_deleteMessage(own), QStringLiteral("test"));
+        ASSERT_TRUE(answerDelete(each.confirm));
+        if (each.failing) ASSERT_TRUE(waitUntil([&] { return snackBars().contains(appText(MessageKeys::messageDeleteFailed)); }));
+        if (each.confirm && !each.failing) ASSERT_TRUE(waitUntil([&] { return page->messages().size() == each.left; }));
+        QTest::qWait(30);
+        EXPECT_EQ(page->messages().size(), each.left);
+        EXPECT_EQ(page->bubbles().size(), each.left);
+        EXPECT_EQ(backEnd.requests(QStringLiteral("DELETE"), QStringLiteral("/message/") + own.id).size(), each.confirm ? 1 : 0);
+        backEnd.clearScripts();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MessageConversationTest, LinkValuesAreTextOnlyAndNameOnlyThePeerAsked) {
+    backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
+    signIn();
+    const QString longId(300, QLatin1Char('p'));
+    for (const QString &location : {QStringLiteral("/messages/private/%2E%2E?peerName=%3Ci%3Ex%3C/i%3E"),
+                                    QStringLiteral("/messages/private/") + longId}) {
+        SCOPED_TRACE(location.left(40).toStdString());
+        backEnd.clearLog();
+        MessagePrivateConversationPage *page = openConversation(location);
+        ASSERT_TRUE(page);
+        const QString peer = location.contains(QStringLiteral("%2E")) ? QStringLiteral("..") : longId;
+        const QList<FakeRequest> gets = listGets("user");
+        ASSERT_EQ(gets.size(), 1);
+        EXPECT_EQ(gets.first().queryValues(QStringLiteral("toid")), QStringList{peer});
+        EXPECT_TRUE(panelText(page, QStringLiteral("message-conversation-empty")).size() > 0);
+        if (peer == QStringLiteral("..")) {
+            EXPECT_EQ(page->titleText(), QStringLiteral("<i>x</i>"));
+            EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("message-conversation-title"))->textFormat(), Qt::PlainText);
+        }
+        page->composer()->setPlainText(QStringLiteral("hello"));
+        clearSnackBars();
+        QTest::keyClick(page->composer(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !snackBars().isEmpty() && !page->isSending(); }));
+        const QList<FakeRequest> posts = backEnd.requests(QStringLiteral("POST"), QStringLiteral("/message"));
+        ASSERT_EQ(posts.size(), 1);
+        EXPECT_EQ(posts.first().text("toid"), peer);
+        EXPECT_EQ(page->composer()->toPlainText(), QStringLiteral("hello")) << "a refused send keeps the text";
+        runtime->router()->go(QStringLiteral("/home"));
+    }
+}
+
+TEST_F(MessageConversationTest, AnInputMethodsUncommittedTextIsNotCutAtTheLimit) {
+    signIn();
+    MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002"));
+    ASSERT_TRUE(page);
+    _ConversationComposer *composer = page->composer();
+    composer->setFocus();
+    composer->insertPlainText(QString(999, QLatin1Char('a')));
+    QInputMethodEvent preedit(QStringLiteral("nihao"), {});
+    QApplication::sendEvent(composer, &preedit);
+    EXPECT_EQ(composer->textCursor().block().layout()->preeditAreaText(), QStringLiteral("nihao"));
+    EXPECT_EQ(composer->toPlainText().size(), 999);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("你好"));
+    QApplication::sendEvent(composer, &commit);
+    EXPECT_EQ(composer->toPlainText(), QString(999, QLatin1Char('a')) + QStringLiteral("你"));
+}
+
+TEST_F(MessageConversationTest, LooksInBothThemesAndLanguages) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    backEnd.messages().seedDemo(now);
+    for (int i = 0; i < 6; ++i) {
+        backEnd.messages().add(serverMessageRecord("", "user", "message", i % 2 ? "u-1001" : "u-1002", i % 2 ? "林夕" : "沈砚",
+                                                   i % 2 ? "u-1002" : "u-1001", now - 10 * 3600000 + i * 60000,
+                                                   i == 2 ? "港口的雾很浓，灯塔一直亮着。我把第三章改了三遍，还是觉得结尾太仓促，你帮我看看？"
+                                                          : "好的，晚点发给你。",
+                                                   "", true));
+    }
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        for (const char *language : {"en", "zh"}) {
+            LocaleScope scope{QLatin1String(language)};
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+                {.presetId = QLatin1String(preset), .background = AppBackgroundSpec::noBackground()}));
+            const QString look = QStringLiteral("%1-%2").arg(QLatin1String(preset), QLatin1String(language));
+            SCOPED_TRACE(look.toStdString());
+            window.resize(420, 760);
+            runtime->router()->go(QStringLiteral("/home"));
+            blockingWait(session->signOut());
+            MessagePrivateConversationPage *page = openConversation(QStringLiteral("/messages/private/u-1002?peerName=%E6%B2%88%E7%A0%9A"));
+            ASSERT_TRUE(page);
+            screenshot(window, QStringLiteral("message-conversation-prompt-") + look);
+            EXPECT_EQ(unreachableControls(page), QStringList());
+
+            // As an author goes: the centre, the direct tab, the conversation.
+            signIn();
+            runtime->router()->go(QStringLiteral("/home"));
+            MessageCenterPage *center = openCenter();
+            ASSERT_TRUE(center);
+            MessagePrivateTab *tab = openPrivateTab(center);
+            ASSERT_TRUE(tab && !tab->tiles().isEmpty());
+            screenshot(window, QStringLiteral("message-private-tab-") + look);
+            EXPECT_EQ(unreachableControls(center), QStringList());
+            tab->tiles().first()->activate();
+            page = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                QWidget *current = runtime->router()->currentPage();
+                page = qobject_cast<MessagePrivateConversationPage *>(current);
+                if (!page && current) page = current->findChild<MessagePrivateConversationPage *>();
+                return page && page->isVisible() && !page->isLoading() && page->bubbles().size() == 8;
+            }));
+            QTest::qWait(50);
+            screenshot(window, QStringLiteral("message-conversation-420-") + look);
+            EXPECT_EQ(unreachableControls(page), QStringList());
+            for (_ConversationBubble *bubble : page->bubbles()) EXPECT_FALSE(bubble->accessibleName().isEmpty());
+            EXPECT_EQ(page->composer()->accessibleName(), appText(MessageKeys::messageConversationComposerHint));
+            page->composer()->setPlainText(QStringLiteral(" "));
+            page->sendButton()->click();
+            window.resize(760, 760);
+            QTest::qWait(50);
+            screenshot(window, QStringLiteral("message-conversation-error-760-") + look);
+            page->composer()->clear();
+            runtime->router()->go(QStringLiteral("/home"));
+            page = openConversation(QStringLiteral("/messages/private/u-1001"));
+            ASSERT_TRUE(page);
+            screenshot(window, QStringLiteral("message-conversation-self-") + look);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "features/message/domain/message_aggregate.h"
+#include "features/message/domain/private_conversations.h"
 #include "features/message/presentation/message_presentation.h"
 #include "features/message/presentation/message_tile.h"
 #include "l10n/message_keys.h"
@@ -90,6 +91,47 @@ TEST(MessageAggregateTest, TrendMessagesFoldByEventAndReferWithinADayOfTheGroups
     const QList<MessageAggregate> folded = aggregateTrend(many);
     ASSERT_EQ(folded.size(), 1);
     EXPECT_EQ(folded.first().count(), 10'000);
+}
+
+TEST(MessageAggregateTest, ConversationsFromMessagesTakeEachPeersNewestAndCountItsUnread) {
+    const auto direct = [](const char *id, const char *from, const char *to, qint64 created, bool read, const char *name = "") {
+        MessageItem message;
+        message.id = QLatin1String(id);
+        message.type = MessageType::private_;
+        message.fromId = QLatin1String(from);
+        message.toId = QLatin1String(to);
+        message.created = created;
+        message.isRead = read;
+        message.fromName = QString::fromUtf8(name);
+        message.picture = name[0] ? QStringLiteral("https://example.org/%1.png").arg(QLatin1String(id)) : QString();
+        message.message = QStringLiteral("text ") + QLatin1String(id);
+        return message;
+    };
+    const QList<MessageConversation> rows = aggregatePrivateConversations(
+        {direct("a-in", "A", "U", 3, false, "Ann"), direct("u-out", " U ", "A ", 5, true),
+         direct("b-in", "B", "U", 1, true, "Bo"), direct("self", "U", "U", 4, false)},
+        QStringLiteral(" U "));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(0).peerId, QStringLiteral("A"));
+    EXPECT_EQ(rows.at(0).created, 5);
+    EXPECT_EQ(rows.at(0).lastMessage, QStringLiteral("text u-out"));
+    EXPECT_EQ(rows.at(0).peerName, QString()) << "an outbound row has no name";
+    EXPECT_EQ(rows.at(0).peerAvatarUrl, QString());
+    EXPECT_EQ(rows.at(0).lastFromId, QStringLiteral("U"));
+    EXPECT_EQ(rows.at(0).unread, 1);
+    EXPECT_TRUE(rows.at(0).isLastFromSelf(QStringLiteral("U")));
+    EXPECT_EQ(rows.at(1).peerId, QStringLiteral("B"));
+    EXPECT_EQ(rows.at(1).peerName, QStringLiteral("Bo"));
+    EXPECT_EQ(rows.at(1).peerAvatarUrl, QStringLiteral("https://example.org/b-in.png"));
+    EXPECT_EQ(rows.at(1).unread, 0);
+
+    // Equal times: the first seen stays, and both unread count.
+    const QList<MessageConversation> tied = aggregatePrivateConversations(
+        {direct("first", "A", "U", 7, false, "Ann"), direct("second", "A", "U", 7, false, "Ann")}, QStringLiteral("U"));
+    ASSERT_EQ(tied.size(), 1);
+    EXPECT_EQ(tied.first().id, QStringLiteral("first"));
+    EXPECT_EQ(tied.first().unread, 2);
+    EXPECT_TRUE(aggregatePrivateConversations({direct("x", "A", "U", 1, false)}, QStringLiteral("  ")).isEmpty());
 }
 
 TEST(MessagePresentationTest, TitlesAndBodiesFollowTheEventThenTheSender) {

@@ -115,6 +115,7 @@ Reply fakeMessageGet(FakeBackEnd &backEnd, FakeMessageModel &model, const FakeRe
         return FakeBackEnd::json({{"total", total}});
     }
     if (fakeHasQuery(request, "id") && fakeQuery(request, "read") == QLatin1String("1")) {
+        if (model.failingReads.contains(fakeQuery(request, "id"))) return FakeBackEnd::error(500, QStringLiteral("server_error"));
         Json *message = model.byId(fakeQuery(request, "id"));
         if (!message) return FakeBackEnd::error(404, QStringLiteral("not_found"));
         if (fakeText(*message, "toid") != me) return FakeBackEnd::error(403, QStringLiteral("forbidden"));
@@ -176,7 +177,7 @@ Reply fakeConversations(FakeBackEnd &backEnd, FakeMessageModel &model, const Fak
                      {"peername", json::toStd(account ? account->nickname : QString())},
                      {"peerpicture", json::toStd(account ? account->avatarUrl : QString())},
                      {"message", message.value("message", "")},
-                     {"created", message.value("created", 0)},
+                     {"created", message.value("created", qint64(0))},
                      {"lastfromid", json::toStd(from)},
                      {"unread", unread}});
     }

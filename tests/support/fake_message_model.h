@@ -3,6 +3,7 @@
 #include "shared/data/json_support.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,8 @@ struct FakeMessageModel {
     QList<Json> messages;
     // "/message/conversations" answers 404 while this is false.
     bool conversationsSupported = true;
+    // Marking one of these messages read answers 500, as a failing server does.
+    QStringList failingReads;
     // What "/push/status" answers a signed-in user.
     Json pushStatus = {{"apnsConfigured", false},
                        {"iosDeviceCount", 0},

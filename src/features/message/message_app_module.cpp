@@ -1,12 +1,12 @@
 #include "features/message/message_app_module.h"
 
 #include "app/modular/app_service_registry.h"
-#include "app/navigation/app_route_stand_in_page.h"
 #include "features/message/application/inkvale_message_unread_notifier.h"
 #include "features/message/application/message_unread_controller.h"
 #include "features/message/data/inkvale_message_repository.h"
 #include "features/message/domain/composite_message_route_resolver.h"
 #include "features/message/presentation/message_center_page.h"
+#include "features/message/presentation/message_private_conversation_page.h"
 #include "l10n/app_localizations.h"
 #include "features/social_core/data/inkvale_social_client.h"
 #include "app/shell/app_clipboard_service.h"
@@ -82,7 +82,18 @@ QList<AppRouteSpec> MessageAppModule::buildRoutes(AppServiceRegistry &) {
                                return new MessageCenterPage(messageScreenServicesOf(registry),
                                                             registry.get<UserSessionNotifier>());
                            }};
-    routes << AppRouteStandInPage::route(PrivateMessageRouteResolver::routeName, QStringLiteral("/messages/private/:peerId"));
+    routes << AppRouteSpec{PrivateMessageRouteResolver::routeName, QStringLiteral("/messages/private/:peerId"),
+                           [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                               // The name and picture are display hints from whoever built the link.
+                               const auto query = [&state](const QString &key) -> std::optional<QString> {
+                                   if (!state.queryParameters.contains(key)) return std::nullopt;
+                                   return state.queryParameters.value(key);
+                               };
+                               return new MessagePrivateConversationPage(
+                                   messageScreenServicesOf(registry), registry.get<UserSessionNotifier>(),
+                                   state.pathParameters.value(QStringLiteral("peerId")), query(QStringLiteral("peerName")),
+                                   query(QStringLiteral("peerAvatarUrl")));
+                           }};
     return routes;
 }
 

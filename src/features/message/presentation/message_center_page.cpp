@@ -2,7 +2,6 @@
 
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
-#include "app/shell/desktop_mobile_utility_navigator.h"
 #include "app/theme_service.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/message/presentation/message_line_icons.h"
@@ -214,12 +213,7 @@ void MessageCenterPage::_buildTabs() {
     _tabs->addTab(new MessageListTab(MessageType::notification, _tabsUserId, _services, _refreshSeed,
                                      appText(MessageKeys::messageSystemEmpty)),
                   QString());
-    // The direct messages come with their own tab.
-    auto *direct = new QLabel(DesktopMobileUtilityNavigator::unavailableText());
-    direct->setObjectName(QStringLiteral("message-private-tab"));
-    direct->setAlignment(Qt::AlignCenter);
-    direct->setTextFormat(Qt::PlainText);
-    _tabs->addTab(direct, QString());
+    _tabs->addTab(new MessagePrivateTab(_tabsUserId, _services, _refreshSeed), QString());
     for (int index = 0; index < messageTabCount; ++index) {
         auto *label = new _UnreadTabLabel(QLatin1String(messageTabLabelName(index)));
         _tabs->tabBar()->setTabButton(index, QTabBar::LeftSide, label);
@@ -288,6 +282,10 @@ void MessageCenterPage::setCurrentIndex(int index) {
     if (_tabs) _tabs->setCurrentIndex(_index);
 }
 
+MessagePrivateTab *MessageCenterPage::privateTab() const {
+    return _tabs ? qobject_cast<MessagePrivateTab *>(_tabs->widget(2)) : nullptr;
+}
+
 MessageListTab *MessageCenterPage::listTab(MessageType type) const {
     if (!_tabs) return nullptr;
     for (int index = 0; index < _tabs->count(); ++index) {
@@ -332,6 +330,7 @@ void MessageCenterPage::_retranslate() {
 void MessageCenterPage::refreshShownTab() {
     if (!_tabs) return;
     if (auto *tab = qobject_cast<MessageListTab *>(_tabs->currentWidget())) detachTask(tab->refresh(), QStringLiteral("message"));
+    if (auto *tab = qobject_cast<MessagePrivateTab *>(_tabs->currentWidget())) detachTask(tab->refresh(), QStringLiteral("message"));
 }
 
 QCoro::Task<> MessageCenterPage::_handleMarkAllRead() {
@@ -345,6 +344,7 @@ QCoro::Task<> MessageCenterPage::_handleMarkAllRead() {
     for (MessageType type : {MessageType::trend, MessageType::notification}) {
         if (MessageListTab *tab = self->listTab(type)) tab->setRefreshSeed(self->_refreshSeed);
     }
+    if (MessagePrivateTab *tab = self->privateTab()) tab->setRefreshSeed(self->_refreshSeed);
 }
 
 void MessageCenterPage::_back() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/message/presentation/message_list_tab.h"
+#include "features/message/presentation/message_private_tab.h"
 
 #include <QColor>
 #include <QPointer>
@@ -48,6 +49,7 @@ public:
     QTabWidget *tabs() const { return _tabs; }
     // The activity or the system tab, while signed in.
     MessageListTab *listTab(MessageType type) const;
+    MessagePrivateTab *privateTab() const;
 
     // Marks the shown tab's type read on the server, then reloads every tab.
     QCoro::Task<> _handleMarkAllRead();

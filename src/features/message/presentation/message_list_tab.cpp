@@ -1,4 +1,5 @@
 #include "features/message/presentation/message_list_tab.h"
+#include "features/message/presentation/message_list_body.h"
 
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_router.h"
@@ -180,15 +181,9 @@ QList<MessageSheetAction> MessageListTab::_sheetActions(const MessageItem &messa
         actions.append(action);
     }
     if (!TextRules::isBlank(message.message)) actions.append(copyMessageAction(this, message.message, _services.clipboard));
-    MessageSheetAction remove;
-    remove.label = appText(MessageKeys::messageDelete);
-    remove.icon = QStringLiteral("delete");
-    remove.isDestructive = true;
-    remove.name = QStringLiteral("message-action-delete");
-    remove.onSelected = [self, message]() -> QCoro::Task<> {
+    actions.append(deleteMessageAction([self, message]() -> QCoro::Task<> {
         if (self) co_await self->_deleteWithConfirm(message);
-    };
-    actions.append(remove);
+    }));
     return actions;
 }
 
@@ -337,41 +332,20 @@ MessageTile *MessageListTab::_buildTile(const MessageAggregate &aggregate, bool 
 }
 
 void MessageListTab::_render() {
-    // The keyboard stays on the message it was on when the list is built again, or, when that
-    // message is gone (deleted), on the one now in its place.
-    QString focusedId;
-    qsizetype focusedIndex = -1;
-    if (auto *focused = qobject_cast<MessageTile *>(focusWidget())) {
-        focusedId = focused->property("messageId").toString();
-        focusedIndex = tiles().indexOf(focused);
-    }
-    QScrollBar *bar = _scroll->verticalScrollBar();
-    const int scrolled = bar->value();
-    const QSignalBlocker quiet(bar);
-
-    auto *column = new QWidget;
-    column->setObjectName(QStringLiteral("message-list-content"));
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 12, 16, 16);
-    layout->setSpacing(8);
-
-    if (_items.isEmpty() && _loading) {
-        layout->addStretch(1);
-        auto *spinner = new SharedProgressRing(32, QColor(), column);
-        spinner->setObjectName(QStringLiteral("message-list-loading"));
-        layout->addWidget(spinner, 0, Qt::AlignCenter);
-        layout->addStretch(2);
-    } else if (_items.isEmpty()) {
-        auto *empty = new QLabel(_emptyText, column);
-        empty->setObjectName(QStringLiteral("message-list-empty"));
-        empty->setTextFormat(Qt::PlainText);
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
-        empty->setProperty("appText", QStringLiteral("bodyLarge"));
-        empty->setContentsMargins(0, 48, 0, 0);
-        layout->addWidget(empty);
-        layout->addStretch(1);
-    } else {
+    MessageListBodySpec spec;
+    spec.prefix = QStringLiteral("message-list");
+    spec.loading = _loading;
+    spec.empty = _items.isEmpty();
+    spec.hasMore = _hasMore;
+    spec.emptyText = _emptyText;
+    spec.emptyRole = QStringLiteral("bodyLarge");
+    spec.loadMoreName = QStringLiteral("message-load-more");
+    spec.rowKey = "messageId";
+    const QPointer<MessageListTab> self(this);
+    spec.onLoadMore = [self] {
+        if (self && !self->_loading) self->_startLoad();
+    };
+    spec.addRows = [this](QVBoxLayout *layout) {
         QList<MessageItem> unread;
         QList<MessageItem> read;
         for (const MessageItem &item : _items) (item.isRead ? read : unread).append(item);
@@ -383,46 +357,8 @@ void MessageListTab::_render() {
             layout->addWidget(messageSectionLabel(appText(MessageKeys::messageSectionRecent), "message-section-recent"));
             for (const MessageAggregate &aggregate : _aggregate(read)) layout->addWidget(_buildTile(aggregate, false));
         }
-        if (_hasMore) {
-            auto *footer = new QWidget(column);
-            footer->setObjectName(QStringLiteral("message-list-footer"));
-            auto *footerLayout = new QVBoxLayout(footer);
-            footerLayout->setContentsMargins(0, 12, 0, 12);
-            if (_loading) {
-                footerLayout->addWidget(new SharedProgressRing(20, QColor(), footer), 0, Qt::AlignCenter);
-            } else {
-                auto *more = new QPushButton(appText(MessageKeys::messageLoadMore), footer);
-                more->setObjectName(QStringLiteral("message-load-more"));
-                more->setAccessibleName(more->text());
-                more->setProperty("appButton", QStringLiteral("tonal"));
-                more->setCursor(Qt::PointingHandCursor);
-                const QPointer<MessageListTab> self(this);
-                connect(more, &QPushButton::clicked, this, [self] {
-                    if (self && !self->_loading) self->_startLoad();
-                });
-                footerLayout->addWidget(more, 0, Qt::AlignCenter);
-            }
-            layout->addWidget(footer);
-        }
-        layout->addStretch(1);
-    }
-
-    // Later: the old content may hold the button whose click is running this.
-    if (QWidget *old = _scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    _scroll->setWidget(new SharedFeaturePageBody(column));
-    bar->setValue(scrolled);
-    if (!focusedId.isNull()) {
-        const QList<MessageTile *> built = tiles();
-        MessageTile *target = nullptr;
-        for (MessageTile *tile : built) {
-            if (tile->property("messageId").toString() == focusedId) target = tile;
-        }
-        if (!target && focusedIndex >= 0 && !built.isEmpty()) target = built.at(std::min(focusedIndex, built.size() - 1));
-        if (target) target->setFocus(Qt::OtherFocusReason);
-    }
+    };
+    renderMessageListBody(_scroll, this, spec);
 }
 
 } // namespace inkvale

@@ -284,4 +284,14 @@ QCoro::Task<bool> confirmMessageDelete(QWidget *context) {
     co_return co_await showSharedConfirmSheet(context, sheet);
 }
 
+MessageSheetAction deleteMessageAction(std::function<QCoro::Task<>()> run) {
+    MessageSheetAction remove;
+    remove.label = appText(MessageKeys::messageDelete);
+    remove.icon = QStringLiteral("delete");
+    remove.isDestructive = true;
+    remove.name = QStringLiteral("message-action-delete");
+    remove.onSelected = std::move(run);
+    return remove;
+}
+
 } // namespace inkvale

@@ -67,6 +67,8 @@ QCoro::Task<> showMessageActionSheet(QWidget *context, QList<MessageSheetAction>
 // Copies the text unchanged, then says so in a snack bar. Without a clipboard service the
 // system clipboard is used.
 MessageSheetAction copyMessageAction(QWidget *context, QString text, std::shared_ptr<AppClipboardService> clipboard);
+// The destructive Delete row; `run` asks for confirmation itself.
+MessageSheetAction deleteMessageAction(std::function<QCoro::Task<>()> run);
 // True only when the author chose Delete.
 QCoro::Task<bool> confirmMessageDelete(QWidget *context);
 
