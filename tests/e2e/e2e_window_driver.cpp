@@ -71,23 +71,8 @@ void click(QWidget *widget) {
         const QPoint centre = widget->mapTo(scroll->viewport(), widget->rect().center());
         if (!scroll->viewport()->rect().contains(centre)) scroll->ensureWidgetVisible(widget);
     }
-    const QPointer<QWidget> guarded(widget);
-    // A pointer aims at a control that has stopped moving (a panel sliding in).
-    QPoint last = widget->mapToGlobal(QPoint());
-    test::waitUntil([&] {
-        if (!guarded) return true;
-        QTest::qWait(16);
-        if (!guarded) return true;
-        const QPoint now = guarded->mapToGlobal(QPoint());
-        const bool still = now == last;
-        last = now;
-        return still;
-    }, 3000);
-    if (!guarded) {
-        ADD_FAILURE() << "the control went away before it could be clicked";
-        return;
-    }
     // A pointer waits for what passes over the control (a message sliding in) to go.
+    const QPointer<QWidget> guarded(widget);
     const auto onTop = [&] {
         if (!guarded) return true;
         QWidget *window = guarded->window();
