@@ -1,5 +1,8 @@
 #include "shared/presentation/shared_action_bar.h"
 
+#include "l10n/localization_runtime.h"
+#include "l10n/retranslate.h"
+
 #include "app/app_theme.h"
 #include "app/app_theme_tokens.h"
 #include "app/platform/platform_profile.h"
@@ -113,10 +116,12 @@ SharedAppBarBackButton::SharedAppBarBackButton(std::function<void()> onPressed, 
     setAutoRaise(true);
     sharedBindLineIcon(this, QStringLiteral("back"), [this, color] { return color.value_or(SharedSchemeColors::of(this).onSurface); });
     setIconSize(QSize(24, 24));
-    const QString label = AppLanguage::isChinese() ? QStringLiteral("返回") : QStringLiteral("Back");
-    setToolTip(label);
-    // An icon alone says nothing to a screen reader.
-    setAccessibleName(label);
+    // An icon alone says nothing to a screen reader; the name follows the interface language.
+    connectRetranslate(this, [this] {
+        const QString label = appText(QStringLiteral("appRouteStandInBack"));
+        setToolTip(label);
+        setAccessibleName(label);
+    });
     if (onPressed) connect(this, &QToolButton::clicked, this, [onPressed] { onPressed(); });
 }
 

@@ -117,16 +117,12 @@ QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> cont
 }
 
 QString aiFlowRollbackText(const RollbackReport &report) {
-    QString text = aiFlowText(QStringLiteral("已撤销 %1 项"), QStringLiteral("%1 items rolled back")).arg(report.rolledBack);
+    const auto count = [](qint64 value) { return QHash<QString, QString>{{QStringLiteral("count"), QString::number(value)}}; };
+    QString text = appText(MessageKeys::aiRunNoticeRollbackDone, count(report.rolledBack));
     // Only what the author changed since counts as kept; records with nothing to undo are
     // not the author's.
-    if (report.kept > 0) {
-        text += aiFlowText(QStringLiteral("；%1 项你之后改过，已保留"), QStringLiteral("; %1 kept because you edited them"))
-                    .arg(report.kept);
-    }
-    if (report.failed > 0) {
-        text += aiFlowText(QStringLiteral("；%1 项未能撤销"), QStringLiteral("; %1 could not be undone")).arg(report.failed);
-    }
+    if (report.kept > 0) text += appText(MessageKeys::aiRunNoticeRollbackKept, count(report.kept));
+    if (report.failed > 0) text += appText(MessageKeys::aiRunNoticeRollbackFailed, count(report.failed));
     return text;
 }
 
