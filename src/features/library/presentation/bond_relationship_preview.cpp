@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "features/library/presentation/library_preview_parts.h"
+#include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_theme.h"
 #include "features/story/presentation/story_character_avatar.h"
 #include "features/story/presentation/story_character_visuals.h"
@@ -231,17 +232,10 @@ QCoro::Task<> BondRelationshipPreview::_openEventDetailSheet(StoryGraphNode even
     const QString location = bondPreviewTrimmed(payload, "location");
     const QString change = bondPreviewTrimmed(payload, "relationshipChange");
     AppSheet::Builder builder = [=](AppSheetFrame &) -> QWidget * {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("bond-preview-event-detail"));
-        auto *outer = new QVBoxLayout(box);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto *scroll = new QScrollArea(box);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        auto *inner = new QWidget;
-        auto *column = new QVBoxLayout(inner);
-        column->setContentsMargins(20, 0, 20, 24);
-        column->setSpacing(12);
+        const LibrarySheetScrollBody sheet = libraryScrollingSheetBody(QStringLiteral("bond-preview-event-detail"), 12);
+        QWidget *box = sheet.box;
+        QWidget *inner = sheet.inner;
+        QVBoxLayout *column = sheet.column;
         auto *heading = new QLabel(title, inner);
         heading->setObjectName(QStringLiteral("bond-preview-event-title"));
         heading->setTextFormat(Qt::PlainText);
@@ -277,8 +271,6 @@ QCoro::Task<> BondRelationshipPreview::_openEventDetailSheet(StoryGraphNode even
             column->addWidget(empty);
         }
         column->addStretch(1);
-        scroll->setWidget(inner);
-        outer->addWidget(scroll);
         return box;
     };
     co_await AppSheet::showContent(this, std::move(builder), QStringLiteral("bond-preview-event-sheet"));

@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -181,6 +182,23 @@ void LibraryActionTabButton::paintEvent(QPaintEvent *) {
     painter.setPen(isEnabled() ? colors.onSurfaceVariant : AppColors::atAlpha(colors.onSurface, 0.38));
     const QRect inner = rect().adjusted(8, 0, -8, 0);
     painter.drawText(inner, Qt::AlignCenter, QFontMetrics(font).elidedText(text(), Qt::ElideRight, inner.width()));
+}
+
+LibrarySheetScrollBody libraryScrollingSheetBody(const QString &objectName, int spacing) {
+    auto *box = new QWidget;
+    box->setObjectName(objectName);
+    auto *outer = new QVBoxLayout(box);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(20, 0, 20, 24);
+    column->setSpacing(spacing);
+    scroll->setWidget(inner);
+    outer->addWidget(scroll);
+    return {box, inner, column};
 }
 
 QWidget *libraryRouteTopBar(QWidget *page, const QString &backName, QHBoxLayout *&row) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace inkvale {
 
@@ -22,6 +23,15 @@ SharedInkBox *libraryCardParts(QWidget *card, QWidget *footer, const std::functi
 // A route page's top bar, 56 high, with the back control (leaving by it gives the opener no
 // result) named `backName`; the caller adds the title and actions to `row`.
 QWidget *libraryRouteTopBar(QWidget *page, const QString &backName, QHBoxLayout *&row);
+
+// The body of a detail sheet that scrolls: `box` holds a frameless scroll area over `inner`,
+// whose column (20 at the sides, 24 below) the caller fills.
+struct LibrarySheetScrollBody {
+    QWidget *box;
+    QWidget *inner;
+    QVBoxLayout *column;
+};
+LibrarySheetScrollBody libraryScrollingSheetBody(const QString &objectName, int spacing);
 
 // A short text on a fully rounded pill, one line with an ellipsis; compact is tighter with
 // an 11-pixel text.

@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "features/library/presentation/library_preview_parts.h"
+#include "features/library/presentation/library_widgets.h"
 #include "features/library/presentation/library_theme.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
@@ -186,17 +187,10 @@ QCoro::Task<> WorldOutlinePreview::_openRuleDetailSheet(StoryGraphNode node) {
     const QString content = _ruleContent(node);
     const QString category = _categoryLabel(_categoryOf(node));
     AppSheet::Builder builder = [node, content, category](AppSheetFrame &) -> QWidget * {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("world-preview-rule-sheet"));
-        auto *outer = new QVBoxLayout(box);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto *scroll = new QScrollArea(box);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        auto *inner = new QWidget;
-        auto *column = new QVBoxLayout(inner);
-        column->setContentsMargins(20, 0, 20, 24);
-        column->setSpacing(0);
+        const LibrarySheetScrollBody sheet = libraryScrollingSheetBody(QStringLiteral("world-preview-rule-sheet"), 0);
+        QWidget *box = sheet.box;
+        QWidget *inner = sheet.inner;
+        QVBoxLayout *column = sheet.column;
         auto *title = new QLabel(node.label, inner);
         title->setObjectName(QStringLiteral("world-preview-rule-title"));
         title->setTextFormat(Qt::PlainText);
@@ -223,8 +217,6 @@ QCoro::Task<> WorldOutlinePreview::_openRuleDetailSheet(StoryGraphNode node) {
         body->setFont(sharedTextFont(SharedTextRole::bodyMedium, std::nullopt, 16));
         column->addWidget(body);
         column->addStretch(1);
-        scroll->setWidget(inner);
-        outer->addWidget(scroll);
         return box;
     };
     co_await AppSheet::showContent(this, std::move(builder), QStringLiteral("world-preview-sheet-surface"), 0.6);
