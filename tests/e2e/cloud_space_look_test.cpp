@@ -73,6 +73,11 @@ TEST_P(CloudSpaceLookTest, TheMinePageLeadsToTheWorksBackupAndItIsSwitchedOnTher
     e2e::windowPicture(*window, QStringLiteral("cloud-space-") + tag + QStringLiteral("-delete-question"));
     e2e::click(keep);
     ASSERT_TRUE(test::waitUntil([&] { return !page->isBusy(); }, 20000));
+    // Declined, the keyboard is back on the button that asked.
+    EXPECT_TRUE(test::waitUntil([&] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused && focused->objectName() == QStringLiteral("cloud-space-action-delete");
+    }));
     e2e::click(e2e::waitObject(page, QStringLiteral("cloud-space-action-restore")));
     QWidget *later = e2e::waitObject(window, QStringLiteral("cloud-space-restore-later"));
     ASSERT_TRUE(later);
