@@ -196,6 +196,7 @@ TEST(WritingHandoffDialogTest, TheQrCodeReadsBackAsTheLinkWithAQuietZoneAtEveryP
     EXPECT_TRUE(rig.shownTexts().contains(QStringLiteral("Scan with your phone to restore and continue writing.")));
     QWidget *qr = rig.dialog->findChild<QWidget *>(QStringLiteral("handoff-ready-qr"));
     ASSERT_TRUE(qr);
+    test::screenshot(rig.window, QStringLiteral("handoff-dialog-qr-en"));
     EXPECT_EQ(qr->size(), QSize(216, 216));
     EXPECT_EQ(qr->accessibleName(), QStringLiteral("QR code for continuing on the phone"));
     EXPECT_EQ(qr->accessibleDescription(), link);

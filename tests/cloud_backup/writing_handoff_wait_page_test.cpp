@@ -256,6 +256,7 @@ TEST(WritingHandoffWaitPageTest, ThePhoneAsksBeforeItRestoresAndOpensTheChapterO
             EXPECT_EQ(downloads(backEnd), downloadsBefore);
             EXPECT_EQ(phoneHalf.device.storyDump(), phoneBefore);
             EXPECT_EQ(test::unreachableControls(page), QStringList());
+            test::screenshot(phone.window, QStringLiteral("handoff-wait-confirm-") + QString::number(int(row.asked)));
             phone.click(QString::fromLatin1(row.click));
         }
         if (row.location) {
@@ -264,6 +265,7 @@ TEST(WritingHandoffWaitPageTest, ThePhoneAsksBeforeItRestoresAndOpensTheChapterO
         } else {
             ASSERT_TRUE(phone.page());
             EXPECT_EQ(phone.message(), QString::fromUtf8(row.error));
+            test::screenshot(phone.window, QStringLiteral("handoff-wait-failed"));
         }
         EXPECT_EQ(backEnd.writingHandoff().tickets.value(token).consumed, row.consumed);
         EXPECT_EQ(downloads(backEnd) > downloadsBefore, row.restored);
@@ -313,6 +315,7 @@ TEST(WritingHandoffWaitPageTest, ASignedOutPhoneWaitsForTheSignInAndBadTicketsEn
     ASSERT_TRUE(page);
     EXPECT_TRUE(page->needsSignIn());
     EXPECT_TRUE(page->findChild<QPushButton *>(QStringLiteral("handoff-wait-sign-in-button")));
+    test::screenshot(phone.window, QStringLiteral("handoff-wait-sign-in-en"));
     EXPECT_TRUE(backEnd.requests().isEmpty());
     // The sign-in button leads to the sign-in page; signing in brings the start back by itself.
     phone.click(QStringLiteral("handoff-wait-sign-in-button"));

@@ -5,6 +5,7 @@
 #include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
+#include "features/cloud_backup/presentation/writing_handoff_parts.h"
 #include "features/cloud_backup/presentation/writing_handoff_texts.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/user/application/user_session_controller.h"
@@ -153,23 +154,6 @@ private:
     QString _full;
 };
 
-QLabel *handoffLabel(const QString &text, QWidget *parent, Qt::Alignment alignment = Qt::AlignHCenter) {
-    auto *label = new QLabel(text, parent);
-    // Titles, server texts and the link are plain text.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(alignment);
-    return label;
-}
-
-QLabel *handoffIcon(const QString &name, QWidget *parent) {
-    auto *icon = new QLabel(parent);
-    icon->setTextFormat(Qt::PlainText);
-    icon->setAlignment(Qt::AlignHCenter);
-    sharedBindLineIcon(icon, name, [icon] { return SharedSchemeColors::of(icon).onSurfaceVariant; }, 40);
-    return icon;
-}
-
 const char *handoffStateName(DesktopWritingHandoffDialog::State state) {
     switch (state) {
     case DesktopWritingHandoffDialog::State::preparing: return "preparing";
@@ -290,36 +274,24 @@ QCoro::Task<> DesktopWritingHandoffDialog::start() {
 
 void DesktopWritingHandoffDialog::_render() {
     setProperty("handoffState", QLatin1String(handoffStateName(_state)));
-    QLayout *layout = _body->layout();
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // Out of the tree at once (a click may still be running in it), deleted later.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    auto *display = new QWidget(_body);
-    auto *column = new QVBoxLayout(display);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout *column = nullptr;
+    QWidget *display = writingHandoffReplaceDisplay(_body, column);
     switch (_state) {
     case State::preparing:
         column->addWidget(new SharedProgressRing(32, QColor(), display), 0, Qt::AlignHCenter);
-        column->addWidget(handoffLabel(appText(MessageKeys::handoffPreparing), display));
+        column->addWidget(writingHandoffLabel(appText(MessageKeys::handoffPreparing), display));
         break;
     case State::failed: {
-        column->addWidget(handoffIcon(QStringLiteral("cloudOff"), display));
-        QLabel *error = handoffLabel(_error.value_or(QString()), display);
+        column->addWidget(writingHandoffIcon(QStringLiteral("cloudOff"), display));
+        QLabel *error = writingHandoffLabel(_error.value_or(QString()), display);
         error->setObjectName(QStringLiteral("handoff-sync-error"));
         error->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(error);
         break;
     }
     case State::readyWithoutLink: {
-        column->addWidget(handoffIcon(QStringLiteral("cloudDone"), display));
-        column->addWidget(handoffLabel(appText(MessageKeys::handoffReadyWithoutLink), display));
+        column->addWidget(writingHandoffIcon(QStringLiteral("cloudDone"), display));
+        column->addWidget(writingHandoffLabel(appText(MessageKeys::handoffReadyWithoutLink), display));
         const QString revision = _snapshot ? _snapshot->revisionToken : QString();
         auto *line = new HandoffElidedLabel(
             appText(MessageKeys::handoffRevisionLine, {{QStringLiteral("revision"), revision}}), display);
@@ -331,7 +303,7 @@ void DesktopWritingHandoffDialog::_render() {
     case State::readyWithLink: {
         const QString text = _link ? _link->toString(QUrl::FullyEncoded) : QString();
         column->addWidget(new DesktopHandoffQrCode(text, display), 0, Qt::AlignHCenter);
-        column->addWidget(handoffLabel(appText(MessageKeys::handoffReadyWithLink), display));
+        column->addWidget(writingHandoffLabel(appText(MessageKeys::handoffReadyWithLink), display));
         auto *link = new HandoffElidedLabel(text, display);
         link->setObjectName(QStringLiteral("handoff-link"));
         link->setAlignment(Qt::AlignHCenter);
@@ -340,7 +312,6 @@ void DesktopWritingHandoffDialog::_render() {
         break;
     }
     }
-    layout->addWidget(display);
     const bool preparing = _state == State::preparing;
     const bool hadFocus = _main->hasFocus();
     _main->setObjectName(preparing ? QStringLiteral("handoff-sync-busy") : QStringLiteral("handoff-sync-retry"));

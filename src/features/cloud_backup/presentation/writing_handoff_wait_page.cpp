@@ -7,6 +7,7 @@
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
+#include "features/cloud_backup/presentation/writing_handoff_parts.h"
 #include "features/cloud_backup/presentation/writing_handoff_texts.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -18,6 +19,7 @@
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,22 +36,10 @@ namespace {
 
 const QString waitPageSource = QStringLiteral("cloud_backup");
 
-QLabel *waitLabel(const QString &text, const char *style, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    // Server texts and account names are never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setProperty("appText", QLatin1String(style));
+QLabel *waitLabel(const QString &text, QWidget *parent) {
+    QLabel *label = writingHandoffLabel(text, parent);
+    label->setProperty("appText", QStringLiteral("bodyLarge"));
     return label;
-}
-
-QLabel *waitIcon(const QString &name, QWidget *parent) {
-    auto *icon = new QLabel(parent);
-    icon->setTextFormat(Qt::PlainText);
-    icon->setAlignment(Qt::AlignHCenter);
-    sharedBindLineIcon(icon, name, [icon] { return SharedSchemeColors::of(icon).onSurfaceVariant; }, 40);
-    return icon;
 }
 
 QPushButton *waitButton(const QString &text, const QString &name, bool filled, QWidget *parent) {
@@ -77,6 +67,7 @@ bool writingHandoffHoldsRevision(const QString &localHash, const std::optional<C
 WritingHandoffWaitPage::WritingHandoffWaitPage(WritingHandoffWaitPageInputs inputs, QWidget *parent)
     : QWidget(parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("writing-handoff-wait-page"));
+    setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -333,35 +324,26 @@ void WritingHandoffWaitPage::_retranslate() {
 }
 
 void WritingHandoffWaitPage::_render() {
-    while (QLayoutItem *item = _bodyLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // Out of the tree at once (a click may still be running in it), deleted later.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    auto *display = new QWidget(_body);
-    auto *column = new QVBoxLayout(display);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    // The keyboard stays on the page when the display under it is replaced.
+    const bool focusInside = _body->isAncestorOf(QApplication::focusWidget());
+    QVBoxLayout *column = nullptr;
+    QWidget *display = writingHandoffReplaceDisplay(_body, column);
     if (_busy) {
         display->setObjectName(QStringLiteral("handoff-wait-busy"));
         auto *ring = new SharedProgressRing(36, QColor(), display);
         column->addWidget(ring, 0, Qt::AlignHCenter);
-        column->addWidget(waitLabel(appText(MessageKeys::handoffWaitBusy), "bodyLarge", display));
+        column->addWidget(waitLabel(appText(MessageKeys::handoffWaitBusy), display));
     } else if (_needsSignIn) {
         display->setObjectName(QStringLiteral("handoff-wait-sign-in"));
-        column->addWidget(waitIcon(QStringLiteral("lock"), display));
-        column->addWidget(waitLabel(appText(MessageKeys::handoffWaitSignIn), "bodyLarge", display));
+        column->addWidget(writingHandoffIcon(QStringLiteral("lock"), display));
+        column->addWidget(waitLabel(appText(MessageKeys::handoffWaitSignIn), display));
         auto *signIn = waitButton(appText(MessageKeys::handoffWaitSignInButton), QStringLiteral("handoff-wait-sign-in-button"),
                                   true, display);
         connect(signIn, &QPushButton::clicked, this, [this] { _go(QStringLiteral("/user/login"), true); });
         column->addWidget(signIn, 0, Qt::AlignHCenter);
     } else if (_confirmation != Confirmation::none) {
         display->setObjectName(QStringLiteral("handoff-wait-confirm"));
-        column->addWidget(waitIcon(QStringLiteral("warning"), display));
+        column->addWidget(writingHandoffIcon(QStringLiteral("warning"), display));
         QString text;
         if (_confirmation == Confirmation::unsyncedEdits) {
             text = appText(MessageKeys::handoffWaitUnsyncedEdits);
@@ -370,7 +352,7 @@ void WritingHandoffWaitPage::_render() {
             const QString account = state.identity ? state.identity->displayName : QString();
             text = appText(MessageKeys::handoffWaitRestoreFromAccount, {{QStringLiteral("account"), account}});
         }
-        auto *message = waitLabel(text, "bodyLarge", display);
+        auto *message = waitLabel(text, display);
         message->setObjectName(QStringLiteral("handoff-wait-confirm-text"));
         column->addWidget(message);
         auto *useCloud = waitButton(appText(MessageKeys::handoffWaitUseCloud), QStringLiteral("handoff-confirm-cloud"), true,
@@ -384,8 +366,8 @@ void WritingHandoffWaitPage::_render() {
         column->addWidget(keep, 0, Qt::AlignHCenter);
     } else {
         display->setObjectName(QStringLiteral("handoff-wait-retry-display"));
-        column->addWidget(waitIcon(QStringLiteral("cloudOff"), display));
-        auto *message = waitLabel(_error.value_or(appText(MessageKeys::handoffWaitIdle)), "bodyLarge", display);
+        column->addWidget(writingHandoffIcon(QStringLiteral("cloudOff"), display));
+        auto *message = waitLabel(_error.value_or(appText(MessageKeys::handoffWaitIdle)), display);
         message->setObjectName(QStringLiteral("handoff-wait-message"));
         message->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(message);
@@ -393,7 +375,13 @@ void WritingHandoffWaitPage::_render() {
         connect(retry, &QPushButton::clicked, this, [this] { detachTask(begin(), waitPageSource); });
         column->addWidget(retry, 0, Qt::AlignHCenter);
     }
-    _bodyLayout->addWidget(display);
+    if (focusInside) {
+        if (QPushButton *first = display->findChild<QPushButton *>()) {
+            first->setFocus(Qt::OtherFocusReason);
+        } else {
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 } // namespace inkvale
