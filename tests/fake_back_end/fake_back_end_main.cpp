@@ -118,7 +118,8 @@ int main(int argc, char **argv) {
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"
-        << "second account: reader@example.org / inkvale-demo\n";
+        << "second account: reader@example.org / inkvale-demo\n"
+        << "INKVALE_WEBSITE_HOST=" << backEnd.writingHandoff().linkHost << " (hand-off links)\n";
     out.flush();
     return app.exec();
 }
