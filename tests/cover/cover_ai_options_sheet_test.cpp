@@ -4,7 +4,12 @@
 #include "features/ai/data/ai_error_feedback.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
+#include "accessible_controls.h"
+#include "app/app_appearance.h"
+#include "app/theme_service.h"
+#include "loopback_http_server.h"
 #include "manual_clock.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -376,6 +381,45 @@ TEST_F(CoverAiOptionsSheetTest, ASheetThatWentAwayStartsNoPolling) {
     EXPECT_EQ(script.clock->pendingTimers(), 0);
     advance(30000);
     EXPECT_TRUE(script.recoverCalls.isEmpty());
+}
+
+// Light and night, English and Chinese: waiting, then two pictures with one stored; every
+// control named and pressable.
+TEST_F(CoverAiOptionsSheetTest, LooksInBothThemesAndLanguages) {
+    script.generated = [](const CoverAiGenerateRequest &r) {
+        QList<CoverImageCandidate> list;
+        const QList<QColor> colours{QColor(0x2b, 0x4a, 0x6f), QColor(0x8a, 0x3b, 0x2e), QColor(0x3d, 0x6b, 0x45)};
+        for (int i = 0; i < r.count; ++i) {
+            list << candidate(QStringLiteral("v%1").arg(i + 1),
+                              QStringLiteral("data:image/png;base64,") +
+                                  QString::fromLatin1(solidPng(colours[i], 64, 96).toBase64()));
+        }
+        return CoverAiGeneration{list, {}};
+    };
+    script.applyMs = 0;
+    CoverAiOperations withGallery = script.operations();
+    for (const char *preset : {"warm_paper", "night_voyage"}) {
+        for (const char *language : {"en", "zh"}) {
+            LocaleScope scope{QLatin1String(language)};
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+                {.presetId = QLatin1String(preset), .background = AppBackgroundSpec::noBackground()}));
+            const QString look = QStringLiteral("%1-%2").arg(QLatin1String(preset), QLatin1String(language));
+            SCOPED_TRACE(look.toStdString());
+            open();
+            button(QStringLiteral("cover-ai-count-2"))->click();
+            generate();
+            advance(0);
+            windowWithSheets(window, QStringLiteral("cover-ai-waiting-") + look);
+            advance(1000);
+            ASSERT_EQ(cards(), 2);
+            ASSERT_TRUE(waitUntil([this] { return !find<QLabel>(QStringLiteral("cover-ai-preview-1"))->pixmap().isNull(); }));
+            windowWithSheets(window, QStringLiteral("cover-ai-candidates-") + look);
+            EXPECT_EQ(unreachableControls(sheet), QStringList());
+            AppSheetFrame::topmostIn(&window)->abandon();
+            ASSERT_TRUE(waitUntil([this] { return sheet.isNull(); }));
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 } // namespace

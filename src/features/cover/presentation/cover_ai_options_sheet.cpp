@@ -96,8 +96,11 @@ void CoverAiOptionsSheet::_buildControls() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as its content, up to the cap below; it scrolls beyond that.
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     outer->addWidget(scroll);
     auto *body = new QWidget(scroll);
+    _body = body;
     scroll->setWidget(body);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
@@ -233,7 +236,10 @@ void CoverAiOptionsSheet::_rebuildCandidates() {
         delete item;
     }
     _candidateArea->setVisible(!_candidates.isEmpty());
-    if (_candidates.isEmpty()) return;
+    if (_candidates.isEmpty()) {
+        updateGeometry();
+        return;
+    }
     auto *header = new QWidget(_candidateArea);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
@@ -258,6 +264,7 @@ void CoverAiOptionsSheet::_rebuildCandidates() {
     disclosure->setFont(sharedTextFont(SharedTextRole::bodySmall));
     _candidateLayout->addWidget(disclosure);
     for (int i = 0; i < _candidates.size(); ++i) _candidateLayout->addWidget(_buildCandidateCard(i));
+    updateGeometry();
 }
 
 QWidget *CoverAiOptionsSheet::_buildCandidateCard(int index) {
@@ -579,6 +586,11 @@ QCoro::Task<> CoverAiOptionsSheet::_saveOriginal(CoverImageCandidate candidate) 
     _storingId.reset();
     if (stored) _lastStore = std::make_pair(candidate.candidateId, *stored);
     _rebuildCandidates();
+}
+
+QSize CoverAiOptionsSheet::sizeHint() const {
+    const QSize content = _body ? _body->sizeHint() : QWidget::sizeHint();
+    return {content.width(), std::min(content.height() + 2, maximumHeight())};
 }
 
 bool CoverAiOptionsSheet::mayClose() {

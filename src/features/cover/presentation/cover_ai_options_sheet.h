@@ -104,6 +104,8 @@ public:
 
     // Whether a host may close the sheet now; when not, tells the author why.
     bool mayClose();
+    // As tall as the content, within the sheet's height cap.
+    QSize sizeHint() const override;
 
     bool isGenerating() const { return _generating; }
     bool isRecovering() const { return !_pendingIds.isEmpty(); }
@@ -169,6 +171,7 @@ private:
     QPushButton *_generateButton = nullptr;
     QLabel *_waitingHint = nullptr;
     QLabel *_statusLabel = nullptr;
+    QWidget *_body = nullptr;
     QWidget *_candidateArea = nullptr;
     QVBoxLayout *_candidateLayout = nullptr;
 };
