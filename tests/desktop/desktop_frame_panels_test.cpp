@@ -496,7 +496,9 @@ TEST_F(DesktopFramePanelsTest, ABusyAiCoverPanelRefusesToCloseUntilItIsDone) {
                 sheet->onFinished = [complete](bool done) { complete(done); };
                 return sheet;
             };
-            co_await host(std::move(content), QStringLiteral("desktop-cover-ai-dialog"), QStringLiteral("AI cover"));
+            const QString key = QStringLiteral("desktop-cover-ai-dialog");
+            const QString title = QStringLiteral("AI cover");
+            co_await host(std::move(content), key, title);
         }
         QCoro::Task<> importImage(QWidget *) override { co_return; }
     };

@@ -145,7 +145,9 @@ QCoro::Task<QList<CoverImageCandidate>> coverAiRecover(CoverAiSession session, Q
 
 QCoro::Task<> coverAiApply(CoverActionServices services, QString workId, CoverImageCandidate candidate) {
     const QByteArray bytes = co_await downloadCoverCandidate(std::move(candidate), services.download);
-    co_await saveFlatCover(std::move(services), std::move(workId), bytes, QStringLiteral("ai"));
+    // Named first: this compiler destroys temporaries of a co_await expression twice.
+    const QString source = QStringLiteral("ai");
+    co_await saveFlatCover(std::move(services), std::move(workId), bytes, source);
 }
 
 QCoro::Task<bool> coverAiStoreToGallery(CoverActionServices services, QString workId, CoverImageCandidate candidate) {
@@ -153,7 +155,8 @@ QCoro::Task<bool> coverAiStoreToGallery(CoverActionServices services, QString wo
     const std::shared_ptr<AppFilePicker> picker = services.filePicker;
     const PngSavePathPicker pick = [picker](QString suggested) -> QCoro::Task<std::optional<QString>> {
         if (!picker) co_return std::nullopt;
-        co_return co_await picker->pickSavePath(suggested, QStringList(QStringLiteral("png")));
+        const QStringList extensions(QStringLiteral("png"));
+        co_return co_await picker->pickSavePath(suggested, extensions);
     };
     const QString name = QStringLiteral("cover_%1_%2.png").arg(workId).arg(services.clock->nowMs());
     co_return co_await exportPngToDeviceImpl(bytes, name, pick);
@@ -274,7 +277,8 @@ QCoro::Task<> CoverActionCoordinator::importImage(QWidget *context) {
     if (!caller || !picked) co_return;
     bool saved = true;
     try {
-        co_await _saveFlatCover(picked->bytes, QStringLiteral("upload"));
+        const QString source = QStringLiteral("upload");
+        co_await _saveFlatCover(picked->bytes, source);
     } catch (const std::exception &error) {
         qWarning().noquote() << "cover import failed for" << _workId << ":" << error.what();
         saved = false;
@@ -351,7 +355,8 @@ QCoro::Task<> CoverActionCoordinator::openAi(QWidget *context, bool desktopDialo
             CoverPanelContent content = [makeSheet](CoverPanelComplete complete) -> QWidget * {
                 return makeSheet([complete](bool done) { complete(done); });
             };
-            applied = co_await _panelHost(std::move(content), QStringLiteral("desktop-cover-ai-dialog"), title);
+            const QString panelKey = QStringLiteral("desktop-cover-ai-dialog");
+            applied = co_await _panelHost(std::move(content), panelKey, title);
         } else if (desktopDialog) {
             std::function<QWidget *(DesktopRailPopup &)> builder = [makeSheet](DesktopRailPopup &popup) -> QWidget * {
                 const QPointer<DesktopRailPopup> host(&popup);

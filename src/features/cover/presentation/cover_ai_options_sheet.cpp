@@ -340,7 +340,8 @@ QCoro::Task<> CoverAiOptionsSheet::_loadPreview(QPointer<QLabel> box, CoverImage
     QImage image;
     std::optional<QString> failure;
     if (const std::optional<QByteArray> bytes = candidate.previewBytes(); bytes && !bytes->isEmpty()) {
-        image = co_await NetworkImageLoader::decodeOffThread(*bytes, NetworkImagePolicy());
+        const NetworkImagePolicy policy;
+        image = co_await NetworkImageLoader::decodeOffThread(*bytes, policy);
         if (image.isNull()) failure = text("i18nCoverPreviewFailed");
     } else if (candidate.thumbnailUri.startsWith(QLatin1String("https://"))) {
         image = co_await NetworkImageLoader::shared().load(candidate.thumbnailUri);
