@@ -5,6 +5,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/cover/data/cover_image_preprocessor.h"
 #include "support/bench_noisy_jpeg.h"
+#include "support/bench_ui_stall.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -27,15 +28,7 @@ void BM_CoverIntakePrepare(benchmark::State &state) {
     double longestStallMs = 0;
     ProcessedCoverImage output;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        QTimer ticker;
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, double(sinceTick.nsecsElapsed()) / 1e6 - 5.0);
-            sinceTick.restart();
-        });
-        ticker.start();
+        const bench::UiStallProbe probe(longestStallMs);
         try {
             output = blockingWait(preprocessor.prepare(input, QStringLiteral("noise.jpg")));
         } catch (const CoverImageProcessingException &) {

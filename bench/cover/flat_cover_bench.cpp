@@ -7,6 +7,7 @@
 #include "features/cover/application/cover_action_coordinator.h"
 #include "support/bench_data_root.h"
 #include "support/bench_noisy_jpeg.h"
+#include "support/bench_ui_stall.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -59,15 +60,7 @@ void BM_FlatCoverSave(benchmark::State &state) {
     const QByteArray &input = bench::noisyCoverJpeg();
     double longestStallMs = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        QTimer ticker;
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, double(sinceTick.nsecsElapsed()) / 1e6 - 5.0);
-            sinceTick.restart();
-        });
-        ticker.start();
+        const bench::UiStallProbe probe(longestStallMs);
         blockingWait(coordinator._saveFlatCover(input, QStringLiteral("upload")));
     }
     state.counters["longest_stall_ms"] = longestStallMs;
