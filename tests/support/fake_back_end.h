@@ -29,6 +29,9 @@ struct FakeAiGatewayModel {
     // How long a chapter analysis, a child batch, a chapter plan or a ladder summary takes to
     // be answered.
     int analysisDelayMs = 0;
+    // How late a cover image is answered; its task is stored at once, so the task query finds
+    // it meanwhile.
+    int coverImageDelayMs = 0;
     // Asked first for every JSON call; its answer, when it gives one, is sent instead.
     std::function<std::optional<LoopbackHttpServer::Reply>(const HttpRequestRecord &request)> beforeJson;
 };
