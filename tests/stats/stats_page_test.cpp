@@ -4,6 +4,8 @@
 #include "app/navigation/app_router.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "app/platform/platform_profile.h"
+#include "app/theme_service.h"
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
 #include "features/settings/application/app_settings_notifier.h"
@@ -21,6 +23,7 @@
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
+#include "accessible_controls.h"
 #include "fake_back_end.h"
 #include "manual_clock.h"
 #include "shared_kit_test_support.h"
@@ -650,6 +653,42 @@ TEST_F(StatsPageTest, ADoublePressClaimsOnceAndALeftPageShowsNothingLate) {
     QTest::qWait(300);
     EXPECT_EQ(claimRequests(), 1);
     EXPECT_TRUE(snacks().isEmpty());
+}
+
+TEST_F(StatsPageTest, LooksRightInBothLanguagesAndThemesAndEveryControlIsNamed) {
+    for (int day = 1; day <= 14; ++day) {
+        putEntry(QStringLiteral("stats.w1.2026-03-%1").arg(day, 2, 10, QLatin1Char('0')),
+                 QStringLiteral("{\"reading_seconds\":%1,\"word_count\":%2}").arg(day * 300).arg(day * 180 % 1700));
+    }
+    session->signIn(QStringLiteral("token-1"));
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+        const test::LocaleScope scope(language);
+        AppLanguage::setOverride(QLocale(language == QLatin1String("zh") ? QLocale::Chinese : QLocale::English));
+        for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
+            ThemeService::instance()->apply(
+                AppAppearanceState::defaults().copyWith({.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
+            const QString suffix = language + QLatin1Char('-') + preset;
+            statusAnswer = status(false, true, 2, 0, 1, 2, "2026-03-13T08:00:00Z");
+            StatsPage *stats = open();
+            EXPECT_EQ(test::unreachableControls(stats), QStringList()) << suffix.toStdString();
+            EXPECT_FALSE(test::screenshot(*host, QStringLiteral("stats-claimable-") + suffix).isNull());
+            statusAnswer = status(true, false, 3, 3, 1, 2, "2026-03-14T08:00:00Z");
+            blockingWait(stats->refreshCheckinStatus());
+            settle();
+            test::screenshot(*host, QStringLiteral("stats-checked-in-") + suffix);
+        }
+    }
+    AppLanguage::setOverride(QLocale(QLocale::English));
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
+    session->signIn(QString());
+    StatsPage *stats = open();
+    EXPECT_EQ(test::unreachableControls(stats), QStringList());
+    test::screenshot(*host, QStringLiteral("stats-signed-out"));
+    preferences->broken = true;
+    QTest::keyClick(stats, Qt::Key_F5);
+    ASSERT_TRUE(test::waitUntil([&] { return stats->loadFailed(); }));
+    EXPECT_EQ(test::unreachableControls(stats), QStringList());
+    test::screenshot(*host, QStringLiteral("stats-error"));
 }
 
 } // namespace
