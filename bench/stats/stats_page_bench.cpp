@@ -1,5 +1,5 @@
-// The statistics page's loads (today's figures, two month ranges for the charts, one for the
-// calendar) over 1, 3 and 5 years of reading and writing in 10 works, read from a real INI
+// The statistics page's loads (today's figures, the charts' month and the calendar's, here
+// another month, as after a step back of the calendar) over 1, 3 and 5 years of reading and writing in 10 works, read from a real INI
 // file; and one paint of the calendar and of a month chart at device pixel ratio 1 and 2.
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -31,12 +32,16 @@ std::shared_ptr<AppPreferences> statsFile(int years) {
     if (auto found = files.find(years); found != files.end()) return found->second;
     const QString path = dir.filePath(QStringLiteral("preferences-%1.ini").arg(years));
     {
-        FileAppPreferences writer(path);
+        // Written in one go in the store's own form (a text value is ["s", text]); the store
+        // itself rewrites the file on every change.
+        QSettings writer(path, QSettings::IniFormat);
         for (int day = 0; day < 365 * years; ++day) {
             const QString date = benchToday.addDays(-day).toString(Qt::ISODate);
             for (int work = 0; work < 10; ++work) {
                 writer.setValue(QStringLiteral("stats.work-%1.%2").arg(work).arg(date),
-                                QStringLiteral("{\"reading_seconds\":%1,\"word_count\":%2}").arg(60 + day % 900).arg(day % 3000));
+                                QVariantList{QStringLiteral("s"), QStringLiteral("{\"reading_seconds\":%1,\"word_count\":%2}")
+                                                                      .arg(60 + day % 900)
+                                                                      .arg(day % 3000)});
             }
         }
         writer.sync();
@@ -71,12 +76,19 @@ template <typename Widget> void paintOnce(Widget &widget, double ratio) {
 static void BM_StatsPageLoads(benchmark::State &state) {
     const int years = int(state.range(0));
     const auto stats = std::make_shared<StatsRepository>(statsFile(years));
+    if (blockingWait(stats->loadRangeAggregated(QDateTime(benchToday, QTime(0, 0)), QDateTime(benchToday, QTime(0, 0))))
+            .at(0)
+            .values.empty()) {
+        state.SkipWithError("the file holds no statistics");
+        return;
+    }
     const auto loadToday = statsPageTodayLoad(stats, nullptr);
     const QDateTime first(QDate(2026, 3, 1), QTime(0, 0));
     const QDateTime last(QDate(2026, 3, 31), QTime(0, 0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(blockingWait(loadToday(QString())));
-        for (int range = 0; range < 3; ++range) benchmark::DoNotOptimize(blockingWait(stats->loadRangeAggregated(first, last)));
+        benchmark::DoNotOptimize(blockingWait(stats->loadRangeAggregated(first, last)));
+        benchmark::DoNotOptimize(blockingWait(stats->loadRangeAggregated(first.addMonths(-1), last.addMonths(-1).addDays(-3))));
     }
     state.counters["keys"] = 3650.0 * years;
 }

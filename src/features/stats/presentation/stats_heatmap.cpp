@@ -32,17 +32,20 @@ StatsHeatmap::StatsHeatmap(QWidget *parent) : QWidget(parent) {
 
 void StatsHeatmap::setMonth(QDate firstDay, const QList<StatSnapshot> &snapshots) {
     _month = QDate(firstDay.year(), firstDay.month(), 1);
-    _minutes.clear();
+    QHash<QString, double> minutes;
     for (const StatSnapshot &snapshot : snapshots) {
         const auto found = snapshot.values.find("reading_seconds");
         const double seconds = found != snapshot.values.end() && found->is_number() ? found->get<double>() : 0;
-        _minutes.insert(statDatePart(snapshot.date), seconds / 60);
+        minutes.insert(statDatePart(snapshot.date), seconds / 60);
     }
+    _dayMinutes.clear();
+    for (int day = 1; day <= dayCount(); ++day) _dayMinutes << minutes.value(dateText(_month.addDays(day - 1)), 0);
+    _cacheKey.clear();
     updateGeometry();
     update();
 }
 
-double StatsHeatmap::minutesOn(int day) const { return _minutes.value(dateText(_month.addDays(day - 1)), 0); }
+double StatsHeatmap::minutesOn(int day) const { return day >= 1 && day <= _dayMinutes.size() ? _dayMinutes.at(day - 1) : 0; }
 
 int StatsHeatmap::colourStep(double minutes) {
     if (minutes <= 0) return 0;
@@ -81,7 +84,10 @@ int StatsHeatmap::_cellSize(int width) const { return std::max(8, (width - 6 * g
 
 int StatsHeatmap::_rows() const { return (leadingEmptyCells() + dayCount() + 6) / 7; }
 
-int StatsHeatmap::_headerHeight() const { return QFontMetrics(sharedTextFont(SharedTextRole::labelSmall)).height() + headerGap; }
+int StatsHeatmap::_headerHeight() const {
+    static const int height = QFontMetrics(sharedTextFont(SharedTextRole::labelSmall)).height() + headerGap;
+    return height;
+}
 
 int StatsHeatmap::heightForWidth(int width) const {
     const int rows = _rows();
@@ -117,32 +123,57 @@ bool StatsHeatmap::event(QEvent *event) {
     return QWidget::event(event);
 }
 
-void StatsHeatmap::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+namespace {
+
+const QString weekdayKeys[] = {MessageKeys::statsWeekdayMon, MessageKeys::statsWeekdayTue, MessageKeys::statsWeekdayWed,
+                               MessageKeys::statsWeekdayThu, MessageKeys::statsWeekdayFri, MessageKeys::statsWeekdaySat,
+                               MessageKeys::statsWeekdaySun};
+
+} // namespace
+
+QString StatsHeatmap::_paintKey(double ratio) const {
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
-    const int cell = _cellSize(width());
-
-    static const QString weekdays[] = {MessageKeys::statsWeekdayMon, MessageKeys::statsWeekdayTue, MessageKeys::statsWeekdayWed,
-                                       MessageKeys::statsWeekdayThu, MessageKeys::statsWeekdayFri, MessageKeys::statsWeekdaySat,
-                                       MessageKeys::statsWeekdaySun};
-    painter.setFont(sharedTextFont(SharedTextRole::labelSmall));
-    painter.setPen(colors.onSurfaceVariant);
-    for (int column = 0; column < 7; ++column) {
-        painter.drawText(QRect(column * (cell + gap), 0, cell, _headerHeight() - headerGap), Qt::AlignCenter,
-                         appText(weekdays[column]));
+    QString key = QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(ratio).arg(_month.toString(Qt::ISODate));
+    for (const QColor &colour : {colors.primary, colors.onPrimary, colors.onSurface, colors.onSurfaceVariant, colors.surface,
+                                 ThemeService::instance()->theme().scheme.surfaceContainerHighest}) {
+        key += QLatin1Char(' ') + QString::number(colour.rgba(), 16);
     }
+    for (const QString &weekday : weekdayKeys) key += QLatin1Char(' ') + appText(weekday);
+    return key;
+}
 
-    painter.setFont(sharedSizedFont(10, 600));
-    const double radius = std::max(3.0, cell * 0.18);
-    for (int day = 1; day <= dayCount(); ++day) {
-        const QRect rect = cellRect(day);
-        QPainterPath square;
-        square.addRoundedRect(rect, radius, radius);
-        painter.fillPath(square, cellColour(day));
-        painter.setPen(dayNumberColour(day));
-        painter.drawText(rect, Qt::AlignCenter, QString::number(day));
+void StatsHeatmap::paintEvent(QPaintEvent *) {
+    QPainter target(this);
+    const double ratio = target.device()->devicePixelRatioF();
+    // Repaints (scrolling, a tool tip over the calendar) draw the picture made last time.
+    const QString key = _paintKey(ratio);
+    if (key != _cacheKey || _cache.isNull()) {
+        _cache = QPixmap(size() * ratio);
+        _cache.setDevicePixelRatio(ratio);
+        _cache.fill(Qt::transparent);
+        QPainter painter(&_cache);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const SharedSchemeColors colors = SharedSchemeColors::of(this);
+        const int cell = _cellSize(width());
+        painter.setFont(sharedTextFont(SharedTextRole::labelSmall));
+        painter.setPen(colors.onSurfaceVariant);
+        for (int column = 0; column < 7; ++column) {
+            painter.drawText(QRect(column * (cell + gap), 0, cell, _headerHeight() - headerGap), Qt::AlignCenter,
+                             appText(weekdayKeys[column]));
+        }
+        painter.setFont(sharedSizedFont(10, 600));
+        const double radius = std::max(3.0, cell * 0.18);
+        for (int day = 1; day <= dayCount(); ++day) {
+            const QRect rect = cellRect(day);
+            QPainterPath square;
+            square.addRoundedRect(rect, radius, radius);
+            painter.fillPath(square, cellColour(day));
+            painter.setPen(dayNumberColour(day));
+            painter.drawText(rect, Qt::AlignCenter, QString::number(day));
+        }
+        _cacheKey = key;
     }
+    target.drawPixmap(0, 0, _cache);
 }
 
 } // namespace inkvale

@@ -4,8 +4,8 @@
 
 #include <QColor>
 #include <QDate>
-#include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -51,8 +51,14 @@ private:
     // The cell at `position`: 1 to the month's length, or 0.
     int _dayAt(const QPoint &position) const;
 
+    // What the cached picture was drawn for: size, pixel ratio, colours and labels.
+    QString _paintKey(double ratio) const;
+
     QDate _month;
-    QHash<QString, double> _minutes;
+    // Minutes read on each day of the month, the 1st first.
+    QList<double> _dayMinutes;
+    QPixmap _cache;
+    QString _cacheKey;
 };
 
 } // namespace inkvale

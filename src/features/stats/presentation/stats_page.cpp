@@ -207,33 +207,34 @@ QCoro::Task<> StatsPage::refresh() {
     QList<StatSnapshot> writing;
     QList<StatSnapshot> heatmap;
     if (!failed) {
-        // All four start at once; each is awaited, so none outlives the page's reach.
+        // Both charts show the same month, and the calendar often too: each distinct month is
+        // read once (a read scans every key of the store). The loads start at once and each is
+        // awaited, so none outlives the page's reach.
         QCoro::Task<StatsPageToday> todayTask = _inputs.loadToday(token);
-        QCoro::Task<QList<StatSnapshot>> readingTask =
+        QCoro::Task<QList<StatSnapshot>> trendTask =
             stats->loadRangeAggregated(localMidnight(trend), localMidnight(trend.addMonths(1).addDays(-1)));
-        QCoro::Task<QList<StatSnapshot>> writingTask =
-            stats->loadRangeAggregated(localMidnight(trend), localMidnight(trend.addMonths(1).addDays(-1)));
-        QCoro::Task<QList<StatSnapshot>> heatmapTask =
-            stats->loadRangeAggregated(localMidnight(heat), localMidnight(heat.addMonths(1).addDays(-1)));
+        std::optional<QCoro::Task<QList<StatSnapshot>>> heatmapTask;
+        if (heat != trend) {
+            heatmapTask = stats->loadRangeAggregated(localMidnight(heat), localMidnight(heat.addMonths(1).addDays(-1)));
+        }
         try {
             today = co_await std::move(todayTask);
         } catch (...) {
             failed = true;
         }
         try {
-            reading = co_await std::move(readingTask);
+            reading = co_await std::move(trendTask);
+            writing = reading;
+            if (!heatmapTask) heatmap = reading;
         } catch (...) {
             failed = true;
         }
-        try {
-            writing = co_await std::move(writingTask);
-        } catch (...) {
-            failed = true;
-        }
-        try {
-            heatmap = co_await std::move(heatmapTask);
-        } catch (...) {
-            failed = true;
+        if (heatmapTask) {
+            try {
+                heatmap = co_await std::move(*heatmapTask);
+            } catch (...) {
+                failed = true;
+            }
         }
     }
     if (!*alive || generation != _generation) co_return;

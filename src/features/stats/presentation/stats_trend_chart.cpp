@@ -108,8 +108,38 @@ QRectF StatsTrendChart::_plotArea() const {
     return QRectF(leftReserved, 8, std::max(1, width() - leftReserved - 8), std::max(1, height() - bottomReserved - 8));
 }
 
+QString StatsTrendChart::_paintKey(double ratio) const {
+    const SharedSchemeColors colors = SharedSchemeColors::of(this);
+    QString key = QStringLiteral("%1x%2@%3").arg(width()).arg(height()).arg(ratio);
+    for (const QColor &colour : {colors.primary, colors.outlineVariant, colors.onSurfaceVariant}) {
+        key += QLatin1Char(' ') + QString::number(colour.rgba(), 16);
+    }
+    for (const StatSnapshot &snapshot : _snapshots) key += QLatin1Char(' ') + QString::number(snapshot.date.date().day());
+    for (double value : _values) key += QLatin1Char(' ') + QString::number(value, 'g', 17);
+    return key;
+}
+
 void StatsTrendChart::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
+    QPainter target(this);
+    if (_progress < 1) {
+        _paint(target);
+        return;
+    }
+    // A still chart is drawn once and then repainted from the picture.
+    const double ratio = target.device()->devicePixelRatioF();
+    const QString key = _paintKey(ratio);
+    if (key != _cacheKey || _cache.isNull()) {
+        _cache = QPixmap(size() * ratio);
+        _cache.setDevicePixelRatio(ratio);
+        _cache.fill(Qt::transparent);
+        QPainter painter(&_cache);
+        _paint(painter);
+        _cacheKey = key;
+    }
+    target.drawPixmap(0, 0, _cache);
+}
+
+void StatsTrendChart::_paint(QPainter &painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
     const QRectF plot = _plotArea();

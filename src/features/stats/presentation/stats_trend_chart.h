@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <utility>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace inkvale {
@@ -61,6 +63,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _paint(QPainter &painter) const;
+    QString _paintKey(double ratio) const;
     QRectF _plotArea() const;
     QList<double> _shownValues() const;
 
@@ -71,6 +75,9 @@ private:
     QList<double> _from;
     double _progress = 1;
     QVariantAnimation *_animation = nullptr;
+    // The still chart as last drawn, and what it was drawn for.
+    QPixmap _cache;
+    QString _cacheKey;
 };
 
 } // namespace inkvale
