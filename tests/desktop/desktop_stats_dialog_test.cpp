@@ -13,6 +13,7 @@
 #include "features/user/domain/user_auth_feature_config.h"
 
 #include "fake_back_end.h"
+#include "token_session.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,29 +28,11 @@ using Reply = FakeBackEnd::Reply;
 
 namespace {
 
-class TokenSession final : public UserSessionController {
-public:
-    UserSessionState state() const override { return _state; }
-    bool startBackgroundRestore() override { return false; }
-    void applyTokenRefresh(const QString &, const Json &) override {}
-    QCoro::Task<> expireSession() override { co_return; }
-    void signIn(const QString &token) {
-        UserIdentity identity;
-        identity.kind = UserIdentityKind::authenticated;
-        identity.id = QStringLiteral("u-me");
-        _state = UserSessionState{UserSessionStatus::authenticated, identity, token, std::nullopt};
-        emit stateChanged();
-    }
-
-private:
-    UserSessionState _state{UserSessionStatus::anonymous, std::nullopt, std::nullopt, std::nullopt};
-};
-
 // The check-in service over the fake back end, the session, and a sign-in page that only
 // shows its address.
 class CheckinTestModule final : public AppModule {
 public:
-    CheckinTestModule(QString baseUrl, std::shared_ptr<TokenSession> session) : _baseUrl(std::move(baseUrl)), _session(std::move(session)) {}
+    CheckinTestModule(QString baseUrl, std::shared_ptr<test::TokenSession> session) : _baseUrl(std::move(baseUrl)), _session(std::move(session)) {}
     AppManifest manifest() const override { return {QStringLiteral("checkin-test"), QStringLiteral("checkin-test"), QString(), QString()}; }
     int shellBranch() const override { return 2; }
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override {
@@ -70,7 +53,7 @@ public:
 
 private:
     QString _baseUrl;
-    std::shared_ptr<TokenSession> _session;
+    std::shared_ptr<test::TokenSession> _session;
 };
 
 Json claimable() {
@@ -109,7 +92,7 @@ protected:
     }
 
     FakeBackEnd backEnd;
-    std::shared_ptr<TokenSession> session = std::make_shared<TokenSession>();
+    std::shared_ptr<test::TokenSession> session = std::make_shared<test::TokenSession>();
     std::unique_ptr<DesktopWorkspaceFixture> f = std::make_unique<DesktopWorkspaceFixture>(
         QList<std::shared_ptr<AppModule>>{std::make_shared<CheckinTestModule>(backEnd.baseUrl(), session)});
 };

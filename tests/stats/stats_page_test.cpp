@@ -25,6 +25,7 @@
 
 #include "accessible_controls.h"
 #include "fake_back_end.h"
+#include "token_session.h"
 #include "manual_clock.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
@@ -44,24 +45,6 @@ using namespace inkvale;
 using Reply = test::FakeBackEnd::Reply;
 
 namespace {
-
-class TokenSession final : public UserSessionController {
-public:
-    UserSessionState state() const override { return _state; }
-    bool startBackgroundRestore() override { return false; }
-    void applyTokenRefresh(const QString &, const Json &) override {}
-    QCoro::Task<> expireSession() override { co_return; }
-    void signIn(const QString &token) {
-        UserIdentity identity;
-        identity.kind = UserIdentityKind::authenticated;
-        identity.id = QStringLiteral("u-me");
-        _state = UserSessionState{UserSessionStatus::authenticated, identity, token, std::nullopt};
-        emit stateChanged();
-    }
-
-private:
-    UserSessionState _state{UserSessionStatus::anonymous, std::nullopt, std::nullopt, std::nullopt};
-};
 
 // The preferences INI file, able to fail every read as a broken store does.
 class BreakablePreferences final : public AppPreferences {
@@ -193,7 +176,7 @@ protected:
     std::shared_ptr<DatabaseAppSettingsRepository> settingsRepository;
     std::shared_ptr<AppSettingsNotifier> settings = std::make_shared<AppSettingsNotifier>();
     std::shared_ptr<AppServiceRegistry> registry = std::make_shared<AppServiceRegistry>();
-    std::shared_ptr<TokenSession> session = std::make_shared<TokenSession>();
+    std::shared_ptr<test::TokenSession> session = std::make_shared<test::TokenSession>();
     Json statusAnswer = status(false, true, 2, 0, 1, 2);
     Reply claimAnswer = Reply::json(200, {{"ok", true}, {"reward", {{"baseReward", 1}, {"streakReward", 2}, {"totalReward", 3}}},
                                           {"balanceAfter", 123}});

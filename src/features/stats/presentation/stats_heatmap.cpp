@@ -28,6 +28,7 @@ StatsHeatmap::StatsHeatmap(QWidget *parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const QDate today = QDate::currentDate();
     _month = QDate(today.year(), today.month(), 1);
+    _measureHeader();
 }
 
 void StatsHeatmap::setMonth(QDate firstDay, const QList<StatSnapshot> &snapshots) {
@@ -40,7 +41,7 @@ void StatsHeatmap::setMonth(QDate firstDay, const QList<StatSnapshot> &snapshots
     }
     _dayMinutes.clear();
     for (int day = 1; day <= dayCount(); ++day) _dayMinutes << minutes.value(dateText(_month.addDays(day - 1)), 0);
-    _cacheKey.clear();
+    _picture.invalidate();
     updateGeometry();
     update();
 }
@@ -84,9 +85,10 @@ int StatsHeatmap::_cellSize(int width) const { return std::max(8, (width - 6 * g
 
 int StatsHeatmap::_rows() const { return (leadingEmptyCells() + dayCount() + 6) / 7; }
 
-int StatsHeatmap::_headerHeight() const {
-    static const int height = QFontMetrics(sharedTextFont(SharedTextRole::labelSmall)).height() + headerGap;
-    return height;
+int StatsHeatmap::_headerHeight() const { return _header; }
+
+void StatsHeatmap::_measureHeader() {
+    _header = QFontMetrics(sharedTextFont(SharedTextRole::labelSmall)).height() + headerGap;
 }
 
 int StatsHeatmap::heightForWidth(int width) const {
@@ -110,6 +112,10 @@ int StatsHeatmap::_dayAt(const QPoint &position) const {
 }
 
 bool StatsHeatmap::event(QEvent *event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        _measureHeader();
+        updateGeometry();
+    }
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         if (const int day = _dayAt(help->pos())) {
@@ -131,9 +137,9 @@ const QString weekdayKeys[] = {MessageKeys::statsWeekdayMon, MessageKeys::statsW
 
 } // namespace
 
-QString StatsHeatmap::_paintKey(double ratio) const {
+QString StatsHeatmap::_paintKey() const {
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
-    QString key = QStringLiteral("%1x%2@%3 %4").arg(width()).arg(height()).arg(ratio).arg(_month.toString(Qt::ISODate));
+    QString key = QStringLiteral("%1x%2 %3").arg(width()).arg(height()).arg(_month.toString(Qt::ISODate));
     for (const QColor &colour : {colors.primary, colors.onPrimary, colors.onSurface, colors.onSurfaceVariant, colors.surface,
                                  ThemeService::instance()->theme().scheme.surfaceContainerHighest}) {
         key += QLatin1Char(' ') + QString::number(colour.rgba(), 16);
@@ -143,37 +149,31 @@ QString StatsHeatmap::_paintKey(double ratio) const {
 }
 
 void StatsHeatmap::paintEvent(QPaintEvent *) {
-    QPainter target(this);
-    const double ratio = target.device()->devicePixelRatioF();
     // Repaints (scrolling, a tool tip over the calendar) draw the picture made last time.
-    const QString key = _paintKey(ratio);
-    if (key != _cacheKey || _cache.isNull()) {
-        _cache = QPixmap(size() * ratio);
-        _cache.setDevicePixelRatio(ratio);
-        _cache.fill(Qt::transparent);
-        QPainter painter(&_cache);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const SharedSchemeColors colors = SharedSchemeColors::of(this);
-        const int cell = _cellSize(width());
-        painter.setFont(sharedTextFont(SharedTextRole::labelSmall));
-        painter.setPen(colors.onSurfaceVariant);
-        for (int column = 0; column < 7; ++column) {
-            painter.drawText(QRect(column * (cell + gap), 0, cell, _headerHeight() - headerGap), Qt::AlignCenter,
-                             appText(weekdayKeys[column]));
-        }
-        painter.setFont(sharedSizedFont(10, 600));
-        const double radius = std::max(3.0, cell * 0.18);
-        for (int day = 1; day <= dayCount(); ++day) {
-            const QRect rect = cellRect(day);
-            QPainterPath square;
-            square.addRoundedRect(rect, radius, radius);
-            painter.fillPath(square, cellColour(day));
-            painter.setPen(dayNumberColour(day));
-            painter.drawText(rect, Qt::AlignCenter, QString::number(day));
-        }
-        _cacheKey = key;
+    QPainter target(this);
+    _picture.paint(target, size(), _paintKey(), [this](QPainter &painter) { _draw(painter); });
+}
+
+void StatsHeatmap::_draw(QPainter &painter) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const SharedSchemeColors colors = SharedSchemeColors::of(this);
+    const int cell = _cellSize(width());
+    painter.setFont(sharedTextFont(SharedTextRole::labelSmall));
+    painter.setPen(colors.onSurfaceVariant);
+    for (int column = 0; column < 7; ++column) {
+        painter.drawText(QRect(column * (cell + gap), 0, cell, _headerHeight() - headerGap), Qt::AlignCenter,
+                         appText(weekdayKeys[column]));
     }
-    target.drawPixmap(0, 0, _cache);
+    painter.setFont(sharedSizedFont(10, 600));
+    const double radius = std::max(3.0, cell * 0.18);
+    for (int day = 1; day <= dayCount(); ++day) {
+        const QRect rect = cellRect(day);
+        QPainterPath square;
+        square.addRoundedRect(rect, radius, radius);
+        painter.fillPath(square, cellColour(day));
+        painter.setPen(dayNumberColour(day));
+        painter.drawText(rect, Qt::AlignCenter, QString::number(day));
+    }
 }
 
 } // namespace inkvale

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "features/stats/domain/stat_snapshot.h"
+#include "features/stats/presentation/stats_cached_paint.h"
 
 #include <QColor>
 #include <QDate>
 #include <QList>
-#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 
 namespace inkvale {
 
@@ -48,17 +50,19 @@ private:
     int _cellSize(int width) const;
     int _rows() const;
     int _headerHeight() const;
+    void _measureHeader();
     // The cell at `position`: 1 to the month's length, or 0.
     int _dayAt(const QPoint &position) const;
 
-    // What the cached picture was drawn for: size, pixel ratio, colours and labels.
-    QString _paintKey(double ratio) const;
+    // What the picture shows: size, colours and labels.
+    QString _paintKey() const;
+    void _draw(QPainter &painter) const;
 
     QDate _month;
     // Minutes read on each day of the month, the 1st first.
     QList<double> _dayMinutes;
-    QPixmap _cache;
-    QString _cacheKey;
+    StatsCachedPaint _picture;
+    int _header = 0;
 };
 
 } // namespace inkvale

@@ -108,9 +108,9 @@ QRectF StatsTrendChart::_plotArea() const {
     return QRectF(leftReserved, 8, std::max(1, width() - leftReserved - 8), std::max(1, height() - bottomReserved - 8));
 }
 
-QString StatsTrendChart::_paintKey(double ratio) const {
+QString StatsTrendChart::_paintKey() const {
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
-    QString key = QStringLiteral("%1x%2@%3").arg(width()).arg(height()).arg(ratio);
+    QString key = QStringLiteral("%1x%2").arg(width()).arg(height());
     for (const QColor &colour : {colors.primary, colors.outlineVariant, colors.onSurfaceVariant}) {
         key += QLatin1Char(' ') + QString::number(colour.rgba(), 16);
     }
@@ -126,17 +126,7 @@ void StatsTrendChart::paintEvent(QPaintEvent *) {
         return;
     }
     // A still chart is drawn once and then repainted from the picture.
-    const double ratio = target.device()->devicePixelRatioF();
-    const QString key = _paintKey(ratio);
-    if (key != _cacheKey || _cache.isNull()) {
-        _cache = QPixmap(size() * ratio);
-        _cache.setDevicePixelRatio(ratio);
-        _cache.fill(Qt::transparent);
-        QPainter painter(&_cache);
-        _paint(painter);
-        _cacheKey = key;
-    }
-    target.drawPixmap(0, 0, _cache);
+    _picture.paint(target, size(), _paintKey(), [this](QPainter &painter) { _paint(painter); });
 }
 
 void StatsTrendChart::_paint(QPainter &painter) const {

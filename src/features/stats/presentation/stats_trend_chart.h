@@ -1,10 +1,10 @@
 #pragma once
 
 #include "features/stats/domain/stat_snapshot.h"
+#include "features/stats/presentation/stats_cached_paint.h"
 
 #include <QColor>
 #include <QList>
-#include <QPixmap>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -64,7 +64,7 @@ protected:
 
 private:
     void _paint(QPainter &painter) const;
-    QString _paintKey(double ratio) const;
+    QString _paintKey() const;
     QRectF _plotArea() const;
     QList<double> _shownValues() const;
 
@@ -75,9 +75,8 @@ private:
     QList<double> _from;
     double _progress = 1;
     QVariantAnimation *_animation = nullptr;
-    // The still chart as last drawn, and what it was drawn for.
-    QPixmap _cache;
-    QString _cacheKey;
+    // The still chart as last drawn.
+    StatsCachedPaint _picture;
 };
 
 } // namespace inkvale
