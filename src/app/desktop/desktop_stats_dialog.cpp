@@ -15,7 +15,8 @@ QCoro::Task<> showDesktopStatsDialog(QWidget *context, StatsPageInputs inputs) {
     auto *surface = new DesktopDialogSurface(18);
     surface->setObjectName(QStringLiteral("desktop-stats-dialog"));
     auto *column = new QVBoxLayout(surface);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Clear of the rounded corners: the page's bar and scroll bar are square.
+    column->setContentsMargins(6, 8, 6, 10);
     auto *page = new StatsPage(std::move(inputs), surface);
     column->addWidget(page);
     const QPointer<DesktopModalLayer> guarded(layer);
