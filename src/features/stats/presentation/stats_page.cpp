@@ -154,6 +154,8 @@ StatsPage::StatsPage(StatsPageInputs inputs, QWidget *parent) : QWidget(parent),
     connectRetranslate(this, [this] {
         _retranslate();
         _render();
+        // The calendar's weekday names are painted.
+        _heatmap->update();
     });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
     detachTask(refresh(), statsPageSource);
