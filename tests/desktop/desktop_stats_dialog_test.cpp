@@ -99,7 +99,11 @@ protected:
 
 TEST_F(DesktopStatsDialogTest, TheDialogHoldsThePageCentredAndItsCloseButtonClosesIt) {
     ASSERT_TRUE(home());
+    f->window.activateWindow();
+    home()->carousel()->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return home()->carousel()->hasFocus(); }));
     StatsPage *stats = openDialog();
+    EXPECT_FALSE(home()->carousel()->hasFocus());
     ASSERT_TRUE(stats);
     EXPECT_TRUE(stats->inDialog());
     EXPECT_EQ(dialog()->geometry(), QRect((1280 - 640) / 2, (820 - 640) / 2, 640, 640));
@@ -113,6 +117,8 @@ TEST_F(DesktopStatsDialogTest, TheDialogHoldsThePageCentredAndItsCloseButtonClos
     EXPECT_EQ(dialog()->geometry(), QRect(16, 16, 468, 388));
     close->click();
     ASSERT_TRUE(waitUntil([&] { return !dialog(); }));
+    // The keyboard goes back to the shelf.
+    EXPECT_TRUE(waitUntil([&] { return home()->carousel()->hasFocus(); }, 2000));
     EXPECT_EQ(backEnd.requests(QStringLiteral("GET"), QStringLiteral("/checkin/status")).size(), 0);
 }
 

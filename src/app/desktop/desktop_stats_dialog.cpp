@@ -3,6 +3,7 @@
 #include "app/desktop/desktop_modal_layer.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,7 +29,11 @@ QCoro::Task<> showDesktopStatsDialog(QWidget *context, StatsPageInputs inputs) {
         const int height = std::max(0, std::min(window.height() - 32, 640));
         return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
     });
-    page->setFocus(Qt::PopupFocusReason);
+    // Focus moves in once the layer is open, so the layer remembers where to give it back.
+    const QPointer<StatsPage> focus(page);
+    QTimer::singleShot(0, page, [focus] {
+        if (focus) focus->setFocus(Qt::PopupFocusReason);
+    });
     co_await DesktopModalLayer::run(layer);
 }
 
