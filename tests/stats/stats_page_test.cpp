@@ -572,6 +572,36 @@ TEST_F(StatsPageTest, TheCheckInShowsWhatTodayIsWorthOrBrought) {
     EXPECT_FALSE(router->currentLocation().startsWith(QStringLiteral("/login")));
 }
 
+TEST_F(StatsPageTest, AReloadKeepsTheShownStatusButNotASignedOutView) {
+    session->signIn(QStringLiteral("token-1"));
+    StatsPage *stats = open();
+    ASSERT_TRUE(find(QStringLiteral("stats-checkin-status")));
+    backEnd.server().setHeld(QStringLiteral("/api/inkvale/checkin/status"), true);
+    detachTask(stats->refreshCheckinStatus());
+    ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+    settle();
+    EXPECT_TRUE(stats->isCheckinLoading());
+    EXPECT_TRUE(find(QStringLiteral("stats-checkin-status")));
+    EXPECT_FALSE(find(QStringLiteral("stats-checkin-loading")));
+    backEnd.server().releaseAll();
+    ASSERT_TRUE(test::waitUntil([&] { return !stats->isCheckinLoading(); }));
+
+    backEnd.server().setHeld(QStringLiteral("/api/inkvale/checkin/status"), false);
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/checkin/status"), {Reply::json(401, {{"error", "unauthorized"}})});
+    blockingWait(stats->refreshCheckinStatus());
+    settle();
+    ASSERT_TRUE(find(QStringLiteral("stats-checkin-signed-out")));
+    backEnd.server().setHeld(QStringLiteral("/api/inkvale/checkin/status"), true);
+    detachTask(stats->refreshCheckinStatus());
+    ASSERT_TRUE(test::waitUntil([&] { return backEnd.server().heldCount() == 1; }));
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("stats-checkin-loading")));
+    backEnd.server().releaseAll();
+    ASSERT_TRUE(test::waitUntil([&] { return !stats->isCheckinLoading(); }));
+    settle();
+    EXPECT_TRUE(find(QStringLiteral("stats-checkin-status")));
+}
+
 TEST_F(StatsPageTest, AClaimReloadsTheStatusAndSaysWhatItBrought) {
     session->signIn(QStringLiteral("token-1"));
     StatsPage *stats = open();
