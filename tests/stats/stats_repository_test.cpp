@@ -103,6 +103,21 @@ TEST(ReadingSessionClockTest, ElapsedTimeAccumulatesUntilFiveSeconds) {
     EXPECT_FALSE(clock.consumeElapsedSeconds().has_value());
 }
 
+TEST(ReadingSessionClockTest, ChangingTheWallClockNeitherStallsNorCreditsTime) {
+    const auto time = std::make_shared<test::ManualClock>(QDateTime(QDate(2026, 1, 1), QTime(12, 0)).toMSecsSinceEpoch());
+    ReadingSessionClock clock(time);
+    time->advance(2000);
+    time->shiftWallClock(-3'600'000);
+    time->advance(4000);
+    EXPECT_EQ(clock.consumeElapsedSeconds(), 6);
+    EXPECT_EQ(clock.lastMark(), time->nowLocal());
+    time->advance(3000);
+    time->shiftWallClock(3 * 3'600'000);
+    EXPECT_FALSE(clock.consumeElapsedSeconds().has_value());
+    time->advance(2000);
+    EXPECT_EQ(clock.consumeElapsedSeconds(), 5);
+}
+
 TEST(StatsProvidersTest, TheReadingProviderFallsBackToANewStore) {
     test::TempDataRoot root;
     const auto reading = readingStatProvider(nullptr);

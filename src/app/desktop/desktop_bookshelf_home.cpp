@@ -14,6 +14,8 @@
 #include "features/library/presentation/library_word_count_format.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/stats/data/stats_repository.h"
+#include "features/stats/presentation/stats_page_today.h"
+#include "app/desktop/desktop_stats_dialog.h"
 #include "features/story/data/story_list_watch.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
@@ -1098,6 +1100,19 @@ void DesktopBookshelfHome::_createWork() {
 }
 
 void DesktopBookshelfHome::_openStatsDialog() {
+    if (_inputs.checkin) {
+        StatsPageInputs page;
+        page.stats = _inputs.stats;
+        page.checkin = _inputs.checkin;
+        page.session = _inputs.session;
+        page.settings = _inputs.settings;
+        page.clock = _inputs.clock;
+        page.loadToday = statsPageTodayLoad(page.stats, page.checkin);
+        page.inDialog = true;
+        page.router = _inputs.router;
+        detachTask(showDesktopStatsDialog(this, std::move(page)), QStringLiteral("desktop"));
+        return;
+    }
     const bool english = _english;
     const std::shared_ptr<StatsRepository> stats = _inputs.stats;
     AppSheetConfig config;

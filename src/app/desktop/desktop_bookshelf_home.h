@@ -28,6 +28,10 @@ class AppClock;
 class DesktopDailyQuoteStrip;
 class LibraryWorkCover;
 class StatsRepository;
+class AppRouter;
+class AppSettingsNotifier;
+class CheckinRepository;
+class UserSessionController;
 class StoryWorkspaceRepository;
 
 enum class _DesktopHomeSection { recent, longNovel, mediumShort, ebook, article, modelEssays, archive, trash };
@@ -106,6 +110,12 @@ struct DesktopBookshelfHomeInputs {
     // Closes the work's tab, saving it first; false when it is still open. Absent: no tabs.
     std::function<QCoro::Task<bool>(QString)> closeOpenWork;
     std::shared_ptr<StatsRepository> stats;
+    // With a check-in service the statistics dialog is the statistics page.
+    std::shared_ptr<CheckinRepository> checkin;
+    std::shared_ptr<UserSessionController> session;
+    std::shared_ptr<AppSettingsNotifier> settings;
+    // The page in the dialog opens the sign-in route here.
+    QPointer<AppRouter> router;
     std::shared_ptr<AppClock> clock; // the system clock when absent
     // Slides move by jumps and are drawn flat.
     bool reducedMotion = false;

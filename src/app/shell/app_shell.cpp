@@ -39,6 +39,7 @@
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
 #include "features/user/application/user_session_controller.h"
+#include "features/user/domain/checkin_repository.h"
 #include "l10n/app_localizations.h"
 #include "l10n/retranslate.h"
 
@@ -72,6 +73,10 @@ DesktopBookshelfHomeInputs desktopHomeInputs(std::shared_ptr<StoryWorkspaceRepos
     };
     inputs.stats = services->contains<StatsRepository>() ? services->get<StatsRepository>()
                                                          : std::make_shared<StatsRepository>();
+    if (services->contains<CheckinRepository>()) inputs.checkin = services->get<CheckinRepository>();
+    if (services->contains<UserSessionController>()) inputs.session = services->get<UserSessionController>();
+    if (services->contains<AppSettingsNotifier>()) inputs.settings = services->get<AppSettingsNotifier>();
+    inputs.router = router;
     inputs.reducedMotion = DesktopBookshelfHome::reducedMotionFromEnvironment();
     return inputs;
 }

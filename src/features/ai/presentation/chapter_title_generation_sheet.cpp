@@ -14,6 +14,7 @@
 #include "l10n/retranslate.h"
 #include "shared/domain/text_rules.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 

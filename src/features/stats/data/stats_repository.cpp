@@ -4,6 +4,8 @@
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
+#include <QHash>
+
 namespace inkvale {
 
 namespace {
@@ -124,12 +126,17 @@ QCoro::Task<QList<StatSnapshot>> StatsRepository::loadRangeAggregated(QDateTime 
     const std::shared_ptr<AppPreferences> store = _store();
     const QStringList entryKeys = _entryKeys(*store);
     const QDate last = lastDay.toLocalTime().date();
+    // One pass over the keys sorts them by the date they end with; each day then looks only
+    // at its own entries.
+    QHash<QStringView, QStringList> byDate;
+    for (const QString &key : entryKeys) byDate[QStringView(key).right(10)] << key;
     QList<StatSnapshot> snapshots;
     // Stepping by calendar date: adding 24 hours to a midnight lands on the same date again
     // after a day of 25 hours.
     for (QDate day = firstDay.toLocalTime().date(); day <= last; day = day.addDays(1)) {
         const QDateTime midnight = day.startOfDay();
-        snapshots.append(StatSnapshot{midnight, _aggregate(*store, entryKeys, midnight)});
+        const QString date = statDatePart(midnight);
+        snapshots.append(StatSnapshot{midnight, _aggregate(*store, byDate.value(QStringView(date)), midnight)});
     }
     co_return snapshots;
 }

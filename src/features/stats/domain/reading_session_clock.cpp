@@ -3,15 +3,21 @@
 namespace inkvale {
 
 ReadingSessionClock::ReadingSessionClock(std::shared_ptr<AppClock> clock)
-    : _clock(clock ? std::move(clock) : AppClock::system()), _lastMark(_now()) {}
+    : _clock(clock ? std::move(clock) : AppClock::system()) {
+    restartMark();
+}
 
 QDateTime ReadingSessionClock::_now() const { return _clock->nowLocal(); }
 
+void ReadingSessionClock::restartMark() {
+    _lastMark = _now();
+    _lastMarkMonotonicMs = _clock->monotonicMs();
+}
+
 std::optional<qint64> ReadingSessionClock::consumeElapsedSeconds() {
-    const QDateTime now = _now();
-    const qint64 elapsed = _lastMark.msecsTo(now) / 1000;
+    const qint64 elapsed = (_clock->monotonicMs() - _lastMarkMonotonicMs) / 1000;
     if (elapsed < minimumSeconds) return std::nullopt;
-    _lastMark = now;
+    restartMark();
     return elapsed;
 }
 
