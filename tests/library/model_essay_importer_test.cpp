@@ -2,6 +2,8 @@
 // switch, failures part-way and the clean run after them, overlapping runs, and the design
 // graphs it completes without ever touching a work of the author's.
 #include "app/diagnostics/app_diagnostics.h"
+#include "app/modular/app_registry.h"
+#include "app/modular/app_service_registry.h"
 #include "app/platform/app_tasks.h"
 #include "data/database/app_database.h"
 #include "data/database/app_schema_migrator.h"
@@ -21,6 +23,7 @@
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/domain/world_entry_validation.h"
 
+#include "library_test_support.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -450,4 +453,46 @@ TEST(ModelEssayShippedAssetsTest, BothSamplesAreCompleteAndAgreeWithTheirSeeds) 
     }
     QImageReader cover(QStringLiteral(":/assets/model_essays/shushan-cover.webp"));
     EXPECT_EQ(cover.size(), QSize(600, 800));
+}
+
+TEST(ModelEssayStartInstallTest, TheLibraryPageInstallsTheSampleAndASecondStartKeepsIt) {
+    TempDataRoot root;
+    ModelEssayImporter::setInstallsAtStartInTests(true);
+    const auto chapterIdsOfSample = [](AppRuntime &runtime) {
+        const auto workspace = runtime.services().get<StoryWorkspaceRepository>();
+        const auto database = runtime.services().get<AppDatabase>();
+        QStringList ids;
+        const QList<StoryWork> samples = blockingWait(database->storyWorks().selectWhere(
+            *database, QStringLiteral("\"source_type\" = 'model_essay'")));
+        for (const StoryWork &sample : samples) {
+            for (const PlumetChapter &chapter : blockingWait(workspace->listChapters(sample.id))) ids.append(chapter.id);
+        }
+        return ids;
+    };
+    QStringList first;
+    {
+        const std::shared_ptr<AppRuntime> runtime = bootstrapLibrary();
+        QWidget window;
+        showRouter(window, *runtime, QSize(900, 700));
+        // The import runs beside the page; its signature is written after its last chapter.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto database = runtime->services().get<AppDatabase>();
+            return runtime->services().get<ModelEssayImportGate>()->isIdle() &&
+                   !blockingWait(database->appSettingsEntries().getByPrefix(*database, ModelEssayImporter::signatureKeyPrefix)).isEmpty();
+        }));
+        first = chapterIdsOfSample(*runtime);
+        EXPECT_EQ(first.size(), 6);
+        blockingWait(runtime->dispose());
+    }
+    {
+        const std::shared_ptr<AppRuntime> runtime = bootstrapLibrary();
+        QWidget window;
+        showRouter(window, *runtime, QSize(900, 700));
+        // The page is built and starts its run; the run finds the sample current.
+        ASSERT_TRUE(waitUntil([&] { return !runtime->services().get<ModelEssayImportGate>()->isIdle(); }));
+        ASSERT_TRUE(waitUntil([&] { return runtime->services().get<ModelEssayImportGate>()->isIdle(); }));
+        EXPECT_EQ(chapterIdsOfSample(*runtime), first);
+        blockingWait(runtime->dispose());
+    }
+    ModelEssayImporter::setInstallsAtStartInTests(false);
 }

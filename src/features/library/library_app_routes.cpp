@@ -189,10 +189,12 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                     *shown = page;
                     // The sample work is installed (or checked) once per build of the page,
                     // without holding it up; a failure goes to the log.
-                    const std::shared_ptr<ModelEssayImporter> importer = libraryModelEssayImporter(registry);
-                    detachTask([](std::shared_ptr<ModelEssayImporter> importer) -> QCoro::Task<> {
-                        co_await importer->ensureBundledImports();
-                    }(importer));
+                    if (ModelEssayImporter::installsAtStart()) {
+                        const std::shared_ptr<ModelEssayImporter> importer = libraryModelEssayImporter(registry);
+                        detachTask([](std::shared_ptr<ModelEssayImporter> importer) -> QCoro::Task<> {
+                            co_await importer->ensureBundledImports();
+                        }(importer));
+                    }
                     return page;
                 }};
     }

@@ -59,6 +59,7 @@ public:
                                                            Body body);
 
     bool isRunning(const QString &key) const { return _flights.contains(key); }
+    bool isIdle() const { return _flights.isEmpty(); }
 
 private:
     QHash<QString, std::shared_ptr<detail::ModelEssayImportFlight>> _flights;

@@ -3,6 +3,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "data/database/story_blocks_table.h"
 #include "app/platform/app_asset_bundle.h"
+#include "app/platform/runtime_environment.h"
 #include "data/database/app_database.h"
 #include "data/database/app_settings_entries_table.h"
 #include "features/library/application/library_open_work_closer.h"
@@ -382,6 +383,14 @@ const QList<_ModelEssayBundledEntry> &ModelEssayImporter::bundledEntries() {
     };
     return entries;
 }
+
+namespace {
+bool installsInTests = false;
+} // namespace
+
+bool ModelEssayImporter::installsAtStart() { return installsInTests || !RuntimeEnvironment::isTestHarness(); }
+
+void ModelEssayImporter::setInstallsAtStartInTests(bool installs) { installsInTests = installs; }
 
 bool ModelEssayImporter::isChineseLocale(const QString &localeName) {
     QString language = localeName;

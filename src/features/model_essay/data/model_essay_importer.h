@@ -54,6 +54,10 @@ public:
                        Options options = {});
 
     static const QList<_ModelEssayBundledEntry> &bundledEntries();
+    // Whether a page build installs the sample work: always in the application; in the test
+    // harness only once a test asks for it, so tests of other pages see only their own works.
+    static bool installsAtStart();
+    static void setInstallsAtStartInTests(bool installs);
     // Chinese when the locale's language code starts with "zh", else English.
     static bool isChineseLocale(const QString &localeName);
 
