@@ -193,7 +193,7 @@ QCoro::Task<> ModelEssayDesignGraphs::_seedPath(const ModelEssayAnalysisSeed &se
     }
 }
 
-QCoro::Task<QString> ModelEssayDesignGraphs::_createBlockAndNode(QString workId, QString graphId, QString kind,
+QCoro::Task<StoryGraphNode> ModelEssayDesignGraphs::_createBlockAndNode(QString workId, QString graphId, QString kind,
                                                                  QString title, QString summary, Json blockPayload,
                                                                  QStringList sourceRefs, Json nodePayload,
                                                                  qint64 sortOrder) {
@@ -206,9 +206,7 @@ QCoro::Task<QString> ModelEssayDesignGraphs::_createBlockAndNode(QString workId,
     block.sourceType = modelEssaySource;
     block.sourceRefs = std::move(sourceRefs);
     const StoryBlock created = co_await _storyRepository->createBlock(block);
-    const StoryGraphNode node =
-        co_await _storyRepository->createGraphNode(nodeDraft(graphId, created.id, kind, title, std::move(nodePayload), sortOrder));
-    co_return node.id;
+    co_return co_await _storyRepository->createGraphNode(nodeDraft(graphId, created.id, kind, title, std::move(nodePayload), sortOrder));
 }
 
 QCoro::Task<> ModelEssayDesignGraphs::_createRhythmTree(const ModelEssayAnalysisSeed &seed, QString workId) {
@@ -227,9 +225,10 @@ QCoro::Task<> ModelEssayDesignGraphs::_createRhythmTree(const ModelEssayAnalysis
     const StoryGraph graph = co_await repository.createGraph(graphDraft);
 
     const Json bookPayload = rangePayload("book", 1, chapterCount, 0);
-    const QString bookNode = co_await _createBlockAndNode(workId, graph.id, QStringLiteral("rhythm_book"), work.title,
+    const StoryGraphNode bookNodeRow = co_await _createBlockAndNode(workId, graph.id, QStringLiteral("rhythm_book"), work.title,
                                                           labels.rhythmSummary, bookPayload, QStringList(),
                                                           sourcePayload("book"), 0);
+    const QString bookNode = bookNodeRow.id;
     for (qsizetype i = 0; i < seed.rhythmMajors.size(); ++i) {
         const ModelEssayRhythmMajorSeed &major = seed.rhythmMajors[i];
         StoryBlockDraft majorBlock;
@@ -247,9 +246,10 @@ QCoro::Task<> ModelEssayDesignGraphs::_createRhythmTree(const ModelEssayAnalysis
             const ModelEssayRhythmMinorSeed &minor = major.minors[j];
             Json minorPayload = rangePayload("minor", minor.startChapter, minor.endChapter, j);
             minorPayload["parentBlockId"] = json::toStd(majorCreated.id);
-            const QString minorNode = co_await _createBlockAndNode(
+            const StoryGraphNode minorNodeRow = co_await _createBlockAndNode(
                 workId, graph.id, QStringLiteral("rhythm_minor"), minor.title, minor.summary, minorPayload, QStringList(),
                 sourcePayload("minor"), qint64((i + 1) * 100 + j));
+            const QString minorNode = minorNodeRow.id;
             co_await repository.createGraphEdge(edgeDraft(graph.id, majorNode.id, minorNode, QStringLiteral("major_to_minor"), QString()));
         }
     }
@@ -310,16 +310,9 @@ QCoro::Task<> ModelEssayDesignGraphs::_addGrowthStages(const ModelEssayAnalysisS
                            {"characterCount", stage.characterNames.size()},
                            {"characterNames", stringArray(stage.characterNames)},
                            {"sourceType", "model_essay"}}; }();
-        StoryBlockDraft block;
-        block.workId = workId;
-        block.kind = QStringLiteral("world_rule");
-        block.title = stage.title;
-        block.summary = stage.summary;
-        block.payload = payload;
-        block.sourceType = modelEssaySource;
-        block.sourceRefs = refs(QStringLiteral("graph:") + worldGraphId);
-        const StoryBlock created = co_await _storyRepository->createBlock(block);
-        const StoryGraphNode node = co_await _storyRepository->createGraphNode(nodeDraft(worldGraphId, created.id, QStringLiteral("world_rule"), stage.title, payload, order++));
+        const QStringList sourceRefs = refs(QStringLiteral("graph:") + worldGraphId);
+        const StoryGraphNode node = co_await _createBlockAndNode(workId, worldGraphId, QStringLiteral("world_rule"), stage.title,
+                                                               stage.summary, payload, sourceRefs, payload, order++);
         co_await _markNodeSource(node.id, node.blockId, payload);
     }
 }
@@ -349,16 +342,9 @@ QCoro::Task<> ModelEssayDesignGraphs::_addRegionsAndFactions(const ModelEssayAna
                                {"content", json::toStd(region.summary)},
                                {"summary", json::toStd(region.summary)},
                                {"sourceType", "model_essay"}}; }();
-            StoryBlockDraft block;
-            block.workId = workId;
-            block.kind = QStringLiteral("world_rule");
-            block.title = region.name;
-            block.summary = region.summary;
-            block.payload = payload;
-            block.sourceType = modelEssaySource;
-            block.sourceRefs = {graphRef};
-            const StoryBlock created = co_await _storyRepository->createBlock(block);
-            const StoryGraphNode node = co_await _storyRepository->createGraphNode(nodeDraft(worldGraphId, created.id, QStringLiteral("world_rule"), region.name, payload, regionOrder++));
+            const QStringList sourceRefs = QStringList{graphRef};
+            const StoryGraphNode node = co_await _createBlockAndNode(workId, worldGraphId, QStringLiteral("world_rule"), region.name,
+                                                                   region.summary, payload, sourceRefs, payload, regionOrder++);
             regionNodeId = node.id;
             regions.insert(regionName, regionNodeId);
             co_await _markNodeSource(node.id, node.blockId, payload);
@@ -377,16 +363,9 @@ QCoro::Task<> ModelEssayDesignGraphs::_addRegionsAndFactions(const ModelEssayAna
                                {"characterNames", Json::array()},
                                {"characterCount", 0},
                                {"sourceType", "model_essay"}}; }();
-            StoryBlockDraft block;
-            block.workId = workId;
-            block.kind = QStringLiteral("world_rule");
-            block.title = faction.name;
-            block.summary = faction.summary;
-            block.payload = payload;
-            block.sourceType = modelEssaySource;
-            block.sourceRefs = {graphRef, QStringLiteral("graph_node:") + regionNodeId};
-            const StoryBlock created = co_await _storyRepository->createBlock(block);
-            const StoryGraphNode node = co_await _storyRepository->createGraphNode(nodeDraft(worldGraphId, created.id, QStringLiteral("world_rule"), faction.name, payload, factionOrder++));
+            const QStringList sourceRefs = QStringList{graphRef, QStringLiteral("graph_node:") + regionNodeId};
+            const StoryGraphNode node = co_await _createBlockAndNode(workId, worldGraphId, QStringLiteral("world_rule"), faction.name,
+                                                                   faction.summary, payload, sourceRefs, payload, factionOrder++);
             co_await _storyRepository->setWorldFactionRegion(node.id, worldGraphId, regionNodeId);
             co_await _markNodeSource(node.id, node.blockId, payload);
         }
@@ -438,10 +417,11 @@ QCoro::Task<> ModelEssayDesignGraphs::_createGrowthGraph(const ModelEssayAnalysi
                                   {"characterBlockId", json::toStd(protagonist.characterBlockId)},
                                   {"summary", json::toStd(protagonist.summary)},
                                   {"mentionCount", protagonist.mentionCount}}; }();
-    const QString protagonistNode = co_await _createBlockAndNode(
+    const StoryGraphNode protagonistNodeRow = co_await _createBlockAndNode(
         workId, graph.id, QStringLiteral("bond_protagonist"), protagonist.characterName,
         QStringLiteral("人物关系主角：") + protagonist.characterName, protagonistPayload,
         refs(graphRef, QStringLiteral("character:") + protagonist.characterBlockId), protagonistPayload, 0);
+    const QString protagonistNode = protagonistNodeRow.id;
     co_await repository.createRawGraphNode(graph.id, labels.timelineTitle);
 
     for (qsizetype i = 0; i < seed.growthCharacters.size(); ++i) {
@@ -456,10 +436,11 @@ QCoro::Task<> ModelEssayDesignGraphs::_createGrowthGraph(const ModelEssayAnalysi
                                     {"characterBlockId", json::toStd(profile.characterBlockId)},
                                     {"summary", json::toStd(profile.summary)},
                                     {"mentionCount", profile.mentionCount}}; }();
-        const QString characterNode = co_await _createBlockAndNode(
+        const StoryGraphNode characterNodeRow = co_await _createBlockAndNode(
             workId, graph.id, QStringLiteral("bond_character"), character.characterName,
             character.role + QStringLiteral("：") + profile.summary, characterPayload,
             refs(graphRef, QStringLiteral("character:") + block->id), characterPayload, qint64(i + 2));
+        const QString characterNode = characterNodeRow.id;
         co_await repository.createGraphEdge(edgeDraft(graph.id, protagonistNode, characterNode, QStringLiteral("has_character"), character.role));
         for (qsizetype j = 0; j < character.events.size(); ++j) {
             const ModelEssayGrowthEventSeed &event = character.events[j];
@@ -475,10 +456,11 @@ QCoro::Task<> ModelEssayDesignGraphs::_createGrowthGraph(const ModelEssayAnalysi
                                     {"chapterRange", json::toStd(event.chapterRange)},
                                     {"description", json::toStd(event.summary)},
                                     {"summary", json::toStd(event.summary)}}; }();
-            const QString eventNode = co_await _createBlockAndNode(
+            const StoryGraphNode eventNodeRow = co_await _createBlockAndNode(
                 workId, graph.id, QStringLiteral("bond_event"), event.title, event.summary, eventPayload,
                 refs(QStringLiteral("character:") + block->id, QStringLiteral("bond_character:") + characterNode),
                 eventPayload, qint64((i + 1) * 100 + j));
+            const QString eventNode = eventNodeRow.id;
             co_await repository.createGraphEdge(edgeDraft(graph.id, characterNode, eventNode, QStringLiteral("has_event"), QString()));
         }
     }

@@ -16,6 +16,7 @@ namespace inkvale {
 
 class StoryRepository;
 struct StoryGraphBundle;
+struct StoryGraphNode;
 
 // Gives a sample work the design graphs it is missing: from the compiled-in seed for the
 // shipped works (rhythm tree, world graph with stages, regions and factions, growth graph),
@@ -44,7 +45,7 @@ private:
     QCoro::Task<> _createGrowthGraph(const ModelEssayAnalysisSeed &seed, QString workId);
     QCoro::Task<> _markNodeSource(QString nodeId, std::optional<QString> blockId, Json nodePayload);
     // A block made for a node just before it, and the node standing for it.
-    QCoro::Task<QString> _createBlockAndNode(QString workId, QString graphId, QString kind, QString title,
+    QCoro::Task<StoryGraphNode> _createBlockAndNode(QString workId, QString graphId, QString kind, QString title,
                                              QString summary, Json blockPayload, QStringList sourceRefs,
                                              Json nodePayload, qint64 sortOrder);
 
