@@ -11,6 +11,7 @@
 #include "data/database/database_connection.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graphs_table.h"
+#include "features/library/application/library_open_work_closer.h"
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/model_essay/data/model_essay_design_graphs.h"
 #include "features/model_essay/data/model_essay_importer.h"
@@ -80,8 +81,10 @@ protected:
     ~ModelEssayImporterTest() override { blockingWait(database->close()); }
 
     ModelEssayImporter importer(const QString &locale = QStringLiteral("zh_CN"),
-                                std::shared_ptr<ModelEssayImportGate> gate = {}) {
+                                std::shared_ptr<ModelEssayImportGate> gate = {},
+                                std::shared_ptr<LibraryOpenWorkCloser> closer = {}) {
         ModelEssayImporter::Options options;
+        options.closer = std::move(closer);
         options.platformLocale = locale;
         options.assets = assets;
         options.gate = std::move(gate);
@@ -248,6 +251,32 @@ TEST_F(ModelEssayImporterTest, TheLocaleSwitchReplacesTheSampleAndLeavesTheAutho
     }
     EXPECT_EQ(importer(QStringLiteral("en_US")).preferredBundledWorkTitle(), QStringLiteral("The Cloud Stair Sword"));
     EXPECT_EQ(importer(QStringLiteral("zh_TW")).preferredBundledAssetPath(), zhAsset);
+}
+
+// Stands for the desktop's tabs: a work it shows is closed before a deletion, unless it refuses.
+class RecordingCloser final : public LibraryOpenWorkCloser {
+public:
+    bool refuse = false;
+    QStringList asked;
+    QCoro::Task<bool> closeOpenWork(QString workId) override {
+        asked.append(workId);
+        co_return !refuse;
+    }
+};
+
+TEST_F(ModelEssayImporterTest, AnOpenSampleIsClosedBeforeItGoesAndStaysWhenClosingIsRefused) {
+    blockingWait(importer(QStringLiteral("zh_CN")).ensureBundledImports());
+    const auto closer = std::make_shared<RecordingCloser>();
+    closer->refuse = true;
+    blockingWait(importer(QStringLiteral("en_US"), {}, closer).ensureBundledImports());
+    EXPECT_EQ(closer->asked, QStringList{QStringLiteral("essay-shushan")});
+    EXPECT_TRUE(work(QStringLiteral("essay-shushan")).has_value());
+    EXPECT_FALSE(work(QStringLiteral("essay-shushan-en")).has_value());
+
+    closer->refuse = false;
+    blockingWait(importer(QStringLiteral("en_US"), {}, closer).ensureBundledImports());
+    EXPECT_FALSE(work(QStringLiteral("essay-shushan")).has_value());
+    EXPECT_TRUE(work(QStringLiteral("essay-shushan-en")).has_value());
 }
 
 TEST_F(ModelEssayImporterTest, AFailedRunLeavesNoSignatureAndTheNextOneImportsCleanly) {
