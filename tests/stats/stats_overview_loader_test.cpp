@@ -16,6 +16,7 @@
 
 using namespace inkvale;
 using Reply = test::FakeBackEnd::Reply;
+using test::FakeUser;
 
 namespace {
 
@@ -101,4 +102,29 @@ TEST_F(StatsOverviewLoaderTest, AnyCheckinFailureCostsOnlyTheStreak) {
 TEST_F(StatsOverviewLoaderTest, AnUnreadableStoreFailsTheLoad) {
     AppPreferences::shared()->setValue(StatsRepository::keyFor(clock->nowLocal(), QString()), QStringLiteral("not json"));
     EXPECT_ANY_THROW(load(std::nullopt));
+}
+
+TEST_F(StatsOverviewLoaderTest, TheFakeServersStreakFollowsTheDaysInARow) {
+    backEnd.accounts().seedDemo();
+    const FakeUser *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"));
+    ASSERT_TRUE(writer);
+    const QString token = backEnd.accounts().issueTokens(writer->id).jwt;
+    QDate today(2026, 3, 14);
+    backEnd.checkins().today = [&today] { return today; };
+    const auto status = [&] { return blockingWait(checkins->fetchStatus(token)); };
+
+    EXPECT_EQ(status()->streakDays, 0);
+    EXPECT_FALSE(status()->lastCheckinAt.has_value());
+    backEnd.checkins().seedDemo(writer->id);
+    const std::optional<CheckinStatus> seeded = status();
+    EXPECT_EQ(seeded->streakDays, 2);
+    EXPECT_TRUE(seeded->canClaim);
+    // A claim today would be the third day in a row: base 1 and streak 2.
+    EXPECT_EQ(seeded->rewardDetail, (CheckinReward{1, 2, 3}));
+    EXPECT_EQ(seeded->lastCheckinAt, QStringLiteral("2026-03-13T08:00:00Z"));
+    EXPECT_EQ(load(token).streakDays, 2);
+    today = today.addDays(2);
+    EXPECT_EQ(load(token).streakDays, 0);
+    EXPECT_EQ(status()->rewardDetail, (CheckinReward{1, 0, 1}));
+    EXPECT_FALSE(blockingWait(checkins->fetchStatus(QStringLiteral("not-a-token"))).has_value());
 }
