@@ -3,6 +3,7 @@
 // streak.
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "features/stats/application/checkin_streak_cache.h"
 #include "features/stats/application/stats_overview_loader.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/user/data/user_checkin_repository.h"
@@ -127,4 +128,38 @@ TEST_F(StatsOverviewLoaderTest, TheFakeServersStreakFollowsTheDaysInARow) {
     EXPECT_EQ(load(token).streakDays, 0);
     EXPECT_EQ(status()->rewardDetail, (CheckinReward{1, 0, 1}));
     EXPECT_FALSE(blockingWait(checkins->fetchStatus(QStringLiteral("not-a-token"))).has_value());
+}
+
+TEST_F(StatsOverviewLoaderTest, TheStreakCacheAsksTheServerOnceForManyLoads) {
+    backEnd.accounts().seedDemo();
+    const FakeUser *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"));
+    ASSERT_TRUE(writer);
+    const QString token = backEnd.accounts().issueTokens(writer->id).jwt;
+    backEnd.checkins().seedDemo(writer->id);
+    const auto cache = std::make_shared<CheckinStreakCache>(checkins, clock);
+    const auto loadCached = [&](const QString &t) { return blockingWait(StatsOverviewLoader(stats, cache).loadToday(t)); };
+
+    // Two sections loading at once and twenty saves after them: one request.
+    const auto first = test::startDetached(StatsOverviewLoader(stats, cache).loadToday(token));
+    const auto second = test::startDetached(StatsOverviewLoader(stats, cache).loadToday(token));
+    ASSERT_TRUE(test::waitUntil([&] { return first->has_value() && second->has_value(); }));
+    for (int save = 0; save < 20; ++save) EXPECT_EQ(loadCached(token).streakDays, 2);
+    EXPECT_EQ(statusRequests(), 1);
+
+    clock->advance(CheckinStreakCache::freshForMs);
+    loadCached(token);
+    EXPECT_EQ(statusRequests(), 2);
+    cache->invalidate();
+    loadCached(token);
+    EXPECT_EQ(statusRequests(), 3);
+    const QString other = backEnd.accounts().issueTokens(writer->id).jwt;
+    loadCached(other);
+    EXPECT_EQ(statusRequests(), 4);
+
+    // A failure is not kept.
+    backEnd.script(QStringLiteral("GET"), QStringLiteral("/checkin/status"), {Reply::json(500, Json{{"message", "down"}})});
+    cache->invalidate();
+    EXPECT_EQ(loadCached(other).streakDays, 0);
+    EXPECT_EQ(loadCached(other).streakDays, 2);
+    EXPECT_EQ(statusRequests(), 6);
 }
