@@ -3,7 +3,7 @@
 //   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--cover-image-delay-ms 20000]
 //                                   [--release-version 9.9.9]
 //                                   [--invitees 45] [--invite-rewards-pending]
-//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] &
+//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--checkin-delay-ms 6000] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
@@ -61,6 +61,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption noConversationsOption(
         QStringLiteral("no-conversation-list"),
         QStringLiteral("\"/message/conversations\" answers 404, as a server without conversation lists does."));
+    const QCommandLineOption checkinDelayOption(QStringLiteral("checkin-delay-ms"),
+                                                QStringLiteral("\"/checkin/status\" is answered after this many ms."),
+                                                QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOption(checkinDelayOption);
     parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption});
@@ -117,7 +121,11 @@ int main(int argc, char **argv) {
     backEnd.ai().coverImageDelayMs = coverDelay;
     backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
     backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
-    if (const auto *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))) backEnd.wallet().seedDemo(writer->id);
+    if (const auto *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))) {
+        backEnd.wallet().seedDemo(writer->id);
+        backEnd.checkins().seedDemo(writer->id);
+    }
+    backEnd.checkins().statusDelayMs = std::max(0, parser.value(checkinDelayOption).toInt());
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

@@ -30,6 +30,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeWritingHandoffEndpoints(*this, _writingHandoff);
     installFakeFeedbackEndpoints(*this, _feedback);
     installFakeWalletEndpoints(*this, _wallet);
+    installFakeCheckinEndpoints(*this, _checkins);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

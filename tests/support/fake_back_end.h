@@ -6,6 +6,7 @@
 #include "fake_invite_model.h"
 #include "fake_message_model.h"
 #include "fake_release_model.h"
+#include "fake_checkin_model.h"
 #include "fake_wallet_model.h"
 #include "fake_writing_handoff_model.h"
 #include "loopback_http_server.h"
@@ -95,6 +96,7 @@ public:
     FakeWritingHandoffModel &writingHandoff() { return _writingHandoff; }
     FakeFeedbackModel &feedback() { return _feedback; }
     FakeWalletModel &wallet() { return _wallet; }
+    FakeCheckinModel &checkins() { return _checkins; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -127,6 +129,7 @@ private:
     FakeWritingHandoffModel _writingHandoff;
     FakeFeedbackModel _feedback;
     FakeWalletModel _wallet;
+    FakeCheckinModel _checkins;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -137,6 +140,8 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
 void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
 // The credit wallet and the capability price list over the wallet model.
 void installFakeWalletEndpoints(FakeBackEnd &backEnd, FakeWalletModel &model);
+// The daily check-in status (bearer token, else 401) over the check-in model.
+void installFakeCheckinEndpoints(FakeBackEnd &backEnd, FakeCheckinModel &model);
 // Messages, conversations and the push status over the message model.
 void installFakeMessageEndpoints(FakeBackEnd &backEnd, FakeMessageModel &model);
 // The release check and the release notes over the release model.

@@ -10,6 +10,7 @@
 #include "features/library/data/chapter_document_store_factory.h"
 #include "features/library/domain/library_workspace_capability.h"
 #include "features/library/presentation/library_graph_kind_body.h"
+#include "features/model_essay/data/model_essay_import_gate.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_graph_view_registry.h"
@@ -62,6 +63,10 @@ QCoro::Task<> LibraryAppModule::registerServices(AppServiceRegistry &registry) {
     std::function<QCoro::Task<>(std::shared_ptr<StoryWorkspaceRepository>)> stopPruning =
         [](std::shared_ptr<StoryWorkspaceRepository> repository) { return repository->stopTrashPruning(); };
     registry.registerSingleton<StoryWorkspaceRepository>(workspaceRepository, stopPruning);
+    // Every importer of the sample work goes through this one gate, so runs never overlap.
+    if (!registry.contains<ModelEssayImportGate>()) {
+        registry.registerSingleton<ModelEssayImportGate>(std::make_shared<ModelEssayImportGate>());
+    }
     // The leftovers of interrupted writes and trash older than 90 days go at every start,
     // without holding the start up.
     workspaceRepository->startStartupMaintenance();

@@ -30,6 +30,7 @@
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/library/presentation/library_trash_page.h"
 #include "features/library/presentation/library_work_page.h"
+#include "features/model_essay/data/model_essay_importer.h"
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "app/platform/app_preferences.h"
@@ -154,6 +155,17 @@ std::optional<AppRouteSpec> libraryBondRoute(const QString &name, const QString 
                         }};
 }
 
+// The sample-work importer of one page build, sharing the registered gate and closer.
+std::shared_ptr<ModelEssayImporter> libraryModelEssayImporter(AppServiceRegistry &registry) {
+    const std::shared_ptr<StoryWorkspaceRepository> workspace = registry.get<StoryWorkspaceRepository>();
+    ModelEssayImporter::Options options;
+    if (registry.contains<ModelEssayImportGate>()) options.gate = registry.get<ModelEssayImportGate>();
+    if (registry.contains<LibraryOpenWorkCloser>()) options.closer = registry.get<LibraryOpenWorkCloser>();
+    if (registry.contains<AppAssetBundle>()) options.assets = registry.get<AppAssetBundle>();
+    return std::make_shared<ModelEssayImporter>(registry.get<AppDatabase>(), workspace->sharedStoryRepository(),
+                                                workspace, ModelEssayManifestNormalizer::instance(), options);
+}
+
 AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
     const QString name = QLatin1String(route.name);
     if (std::optional<AppRouteSpec> character = libraryCharacterRoute(name, QLatin1String(route.path))) {
@@ -175,6 +187,14 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
                         if (*shown) libraryOpenWorkPage(*shown, work.id);
                     });
                     *shown = page;
+                    // The sample work is installed (or checked) once per build of the page,
+                    // without holding it up; a failure goes to the log.
+                    if (ModelEssayImporter::installsAtStart()) {
+                        const std::shared_ptr<ModelEssayImporter> importer = libraryModelEssayImporter(registry);
+                        detachTask([](std::shared_ptr<ModelEssayImporter> importer) -> QCoro::Task<> {
+                            co_await importer->ensureBundledImports();
+                        }(importer));
+                    }
                     return page;
                 }};
     }

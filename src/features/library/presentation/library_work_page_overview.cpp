@@ -1,3 +1,4 @@
+#include "data/database/app_database.h"
 #include "features/library/presentation/library_work_page.h"
 
 #include "app/diagnostics/app_diagnostics.h"
