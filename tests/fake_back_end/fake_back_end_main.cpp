@@ -2,7 +2,7 @@
 //
 //   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9]
 //                                   [--invitees 45] [--invite-rewards-pending]
-//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] &
+//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--cash-drop-withdraw-answer] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
@@ -57,7 +57,10 @@ int main(int argc, char **argv) {
     const QCommandLineOption noConversationsOption(
         QStringLiteral("no-conversation-list"),
         QStringLiteral("\"/message/conversations\" answers 404, as a server without conversation lists does."));
-    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
+    const QCommandLineOption cashDropOption(
+        QStringLiteral("cash-drop-withdraw-answer"),
+        QStringLiteral("The next cash withdrawal is made, then its connection is closed unanswered."));
+    parser.addOptions({cashDropOption, portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption});
     parser.process(app);
@@ -108,6 +111,8 @@ int main(int argc, char **argv) {
     backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
     backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
     if (const auto *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))) backEnd.wallet().seedDemo(writer->id);
+    backEnd.cash().seedDemo(backEnd.accounts());
+    backEnd.cash().dropNextWithdrawAnswer = parser.isSet(cashDropOption);
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

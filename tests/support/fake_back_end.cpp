@@ -29,6 +29,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeCloudBackupEndpoints(*this, _cloudBackup);
     installFakeFeedbackEndpoints(*this, _feedback);
     installFakeWalletEndpoints(*this, _wallet);
+    installFakeCashEndpoints(*this, _cash);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

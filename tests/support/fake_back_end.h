@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_account_model.h"
+#include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
 #include "fake_feedback_model.h"
 #include "fake_invite_model.h"
@@ -90,6 +91,7 @@ public:
     FakeCloudBackupModel &cloudBackup() { return _cloudBackup; }
     FakeFeedbackModel &feedback() { return _feedback; }
     FakeWalletModel &wallet() { return _wallet; }
+    FakeCashModel &cash() { return _cash; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -121,6 +123,7 @@ private:
     FakeCloudBackupModel _cloudBackup;
     FakeFeedbackModel _feedback;
     FakeWalletModel _wallet;
+    FakeCashModel _cash;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -131,6 +134,9 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
 void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
 // The credit wallet and the capability price list over the wallet model.
 void installFakeWalletEndpoints(FakeBackEnd &backEnd, FakeWalletModel &model);
+// Cash earnings, settlements, the money ledger and withdrawals over the cash model; only
+// eligible accounts are answered (403 "cash_wallet_not_eligible" otherwise).
+void installFakeCashEndpoints(FakeBackEnd &backEnd, FakeCashModel &model);
 // Messages, conversations and the push status over the message model.
 void installFakeMessageEndpoints(FakeBackEnd &backEnd, FakeMessageModel &model);
 // The release check and the release notes over the release model.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "features/social_core/data/plain_api_client.h"
+#include "shared/data/json_support.h"
+
+#include <QString>
+
+namespace inkvale {
+
+// The text of a failure whose answer was 401: the token was refused.
+inline const QString walletUnauthorizedMessage = QStringLiteral("UNAUTHORIZED");
+
+// The JSON of a wallet-side answer's body: an empty body is {}, a value that is not an object
+// is {"raw": value}. A body that is not JSON raises MalformedResponseError, and so does one
+// past the JSON reader's nesting limit.
+Json walletAnswerBody(const PlainApiClient::Answer &answer);
+
+// The body of a 2xx answer. Any other answer fails with an AppException carrying the HTTP
+// status: 401 reads "UNAUTHORIZED", else the body's "message", else its "error", else
+// "HTTP <status>".
+Json decodeWalletAnswer(const PlainApiClient::Answer &answer);
+
+} // namespace inkvale
