@@ -99,7 +99,7 @@ void FakeCashModel::seedDemo(FakeAccountModel &accounts) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QDate firstOfMonth(now.date().year(), now.date().month(), 1);
     const auto stamp = [](QDate day, int hour) { return QDateTime(day, QTime(hour, 15), Qt::UTC).toString(Qt::ISODate).toStdString(); };
-    const char *const shareStatuses[] = {"pending_settlement", "partial", "settled", "reversed", "on_hold"};
+    const char *const shareStatuses[] = {"pending_settlement", "partial", "settled", "reversed"};
     for (int i = 0; i < 45; ++i) {
         const QDate day = firstOfMonth.addDays(-i);
         Json item = {{"id", "st-" + std::to_string(45 - i)}, {"orderNo", "ORD-" + std::to_string(7000 + i)},
@@ -111,7 +111,7 @@ void FakeCashModel::seedDemo(FakeAccountModel &accounts) {
             item["remainingFen"] = i % 12 == 5 ? 0 : 120;
         } else {
             item["kind"] = "share";
-            item["status"] = shareStatuses[i % 5];
+            item["status"] = shareStatuses[i % 4];
             item["amountFen"] = 800 + i * 37;
             item["adjustmentFen"] = i % 4 == 1 ? 100 : 0;
             item["payableFen"] = 800 + i * 37 - (i % 4 == 1 ? 100 : 0);
@@ -123,7 +123,7 @@ void FakeCashModel::seedDemo(FakeAccountModel &accounts) {
     }
     // Three months, newest first, with a late correction of the oldest month listed among the
     // newest entries so that month comes back in the list.
-    const char *const sources[] = {"revenue_share", "withdraw", "refund_reversal", "admin_adjust", "bonus_campaign"};
+    const char *const sources[] = {"revenue_share", "withdraw", "refund_reversal", "admin_adjust", "revenue_share"};
     for (int i = 0; i < 30; ++i) {
         const QDate month = firstOfMonth.addMonths(-(i / 10));
         const QDate day = i == 3 ? firstOfMonth.addMonths(-2).addDays(2) : month.addDays(27 - (i % 10) * 2);

@@ -1,4 +1,6 @@
+#include "app/app_appearance.h"
 #include "app/modular/app_registry.h"
+#include "app/theme_service.h"
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_route_page.h"
 #include "app/navigation/app_router.h"
@@ -17,6 +19,8 @@
 #include "features/wallet/presentation/wallet_page.h"
 #include "features/wallet/wallet_app_module.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 #include "fake_back_end.h"
 #include "shared_kit_test_support.h"
@@ -25,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -524,6 +529,50 @@ TEST_F(CashWithdrawTest, AnUnansweredWithdrawalClosesWithANoticeAndIsNeverSentTw
     EXPECT_EQ(posts().size(), before + 1);
     ASSERT_TRUE(find<CashStatusChip>(QStringLiteral("cash-status-chip")));
     EXPECT_EQ(find<CashStatusChip>(QStringLiteral("cash-status-chip"))->status(), CashWithdrawStatus::pending);
+}
+
+} // namespace
+
+namespace {
+
+// The page as the author sees it in both looks and both languages (pictures when
+// INKVALE_SCREENSHOT_DIR is set); every text is the catalogue's, in the page's language.
+TEST_F(CashWalletPageTest, ThePageReadsInBothLooksAndLanguages) {
+    backEnd.cash().account(writer->id).settlementsTruncated = true;
+    for (const char *language : {"en", "zh"}) {
+        const test::LocaleScope scope{QLatin1String(language)};
+        navigator.reset();
+        open(QStringLiteral("/cash-wallet"));
+        ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+        // Tall enough for the ledger's month groups and the withdrawal sections.
+        navigator->resize(900, 2400);
+        for (const char *preset : {"warm_paper", "night_voyage"}) {
+            SCOPED_TRACE(std::string(preset) + " " + language);
+            ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+                {.presetId = QString::fromLatin1(preset), .background = AppBackgroundSpec::noBackground()}));
+            // Nested layouts settle over a few passes.
+            for (int pass = 0; pass < 5; ++pass) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+            const QString title = find<QWidget>(QStringLiteral("cash-overview"))->findChild<QLabel *>()->text();
+            EXPECT_EQ(title, language == std::string("en") ? QStringLiteral("Overview") : QStringLiteral("收益概览"));
+            for (const QString &text : shownTexts()) {
+                EXPECT_FALSE(text.startsWith(QStringLiteral("cash"))) << text.toStdString();
+                if (language == std::string("en") && !text.contains(QStringLiteral("书院")) && !text.contains(QStringLiteral("山长")) &&
+                    !text.contains(QStringLiteral("收款"))) {
+                    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")))) << text.toStdString();
+                }
+            }
+            test::screenshot(*navigator, QStringLiteral("cash-wallet-%1-%2").arg(QLatin1String(preset), QLatin1String(language)));
+            button(QStringLiteral("cash-overview-withdraw"))->click();
+            ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(navigator.get()) != nullptr; }));
+            test::screenshot(*navigator, QStringLiteral("cash-withdraw-%1-%2").arg(QLatin1String(preset), QLatin1String(language)));
+            AppSheetFrame::topmostIn(navigator.get())->reject();
+            ASSERT_TRUE(test::waitUntil([&] { return AppSheetFrame::topmostIn(navigator.get()) == nullptr; }));
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }
 
 } // namespace

@@ -385,6 +385,9 @@ QList<QWidget *> overviewRows(const CashSummary &summary, std::function<void()> 
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    QPalette quiet = divider->palette();
+    quiet.setColor(QPalette::WindowText, SharedSchemeColors::of(context).outlineVariant);
+    divider->setPalette(quiet);
     rows << divider;
     rows << metricRow(metric("cash-metric-earned", appText(MessageKeys::cashEarnedTotal), yuan(summary.lifetimeEarnedFen)),
                       metric("cash-metric-pending", appText(MessageKeys::cashPendingSettlement), yuan(summary.pendingShareFen)));
