@@ -124,13 +124,8 @@ QCoro::Task<CashWithdrawRequest> InkvaleCashRepository::submitWithdraw(QString j
 }
 
 QCoro::Task<Json> InkvaleCashRepository::_get(ApiPath path, QString jwt) {
-    // Arguments are locals: temporaries inside a co_await are not safe with this compiler.
-    const QByteArray verb = QByteArrayLiteral("GET");
     const QUrl url = path.resolve(_config->requireApiBaseUrl());
-    const QByteArray none;
-    const std::optional<QString> bearer = jwt;
-    const PlainApiClient::Answer answer = co_await _client.send(verb, url, none, none, bearer);
-    co_return decodeWalletAnswer(answer);
+    co_return co_await walletGetJson(_client, url, jwt);
 }
 
 } // namespace inkvale

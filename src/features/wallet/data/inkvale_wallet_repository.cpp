@@ -68,13 +68,8 @@ QCoro::Task<QList<CreditCapability>> InkvaleWalletRepository::fetchCreditCapabil
 }
 
 QCoro::Task<Json> InkvaleWalletRepository::_get(ApiPath path, QString accessToken) {
-    // Arguments are locals: temporaries inside a co_await are not safe with this compiler.
-    const QByteArray verb = QByteArrayLiteral("GET");
     const QUrl url = path.resolve(_config->requireApiBaseUrl());
-    const QByteArray none;
-    const std::optional<QString> bearer = accessToken;
-    const PlainApiClient::Answer answer = co_await _client.send(verb, url, none, none, bearer);
-    co_return decodeWalletAnswer(answer);
+    co_return co_await walletGetJson(_client, url, accessToken);
 }
 
 } // namespace inkvale

@@ -28,4 +28,13 @@ Json decodeWalletAnswer(const PlainApiClient::Answer &answer) {
     throw AppException(ServerErrorCodes::forStatus(status), message, status);
 }
 
+QCoro::Task<Json> walletGetJson(PlainApiClient &client, QUrl url, QString token) {
+    // Arguments are locals: temporaries inside a co_await are not safe with this compiler.
+    const QByteArray verb = QByteArrayLiteral("GET");
+    const QByteArray none;
+    const std::optional<QString> bearer = token;
+    const PlainApiClient::Answer answer = co_await client.send(verb, url, none, none, bearer);
+    co_return decodeWalletAnswer(answer);
+}
+
 } // namespace inkvale

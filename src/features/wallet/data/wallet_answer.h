@@ -4,6 +4,9 @@
 #include "shared/data/json_support.h"
 
 #include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
 
 namespace inkvale {
 
@@ -19,5 +22,8 @@ Json walletAnswerBody(const PlainApiClient::Answer &answer);
 // status: 401 reads "UNAUTHORIZED", else the body's "message", else its "error", else
 // "HTTP <status>".
 Json decodeWalletAnswer(const PlainApiClient::Answer &answer);
+
+// A GET with the session's token, its answer through decodeWalletAnswer.
+QCoro::Task<Json> walletGetJson(PlainApiClient &client, QUrl url, QString token);
 
 } // namespace inkvale

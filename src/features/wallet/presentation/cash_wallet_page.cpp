@@ -267,22 +267,8 @@ void CashWalletPage::_render() {
     } else if (signedIn && !eligible) {
         sections << _messageCard(QStringLiteral("cash-wallet-not-eligible"), QStringLiteral("lock"), appText(MessageKeys::cashWalletNotEligible));
     } else if (!_jwt()) {
-        auto *text = walletLabel(appText(MessageKeys::walletPleaseLogin), "bodySmall");
-        walletTint(text, SharedSchemeColors::of(this).onSurfaceVariant);
-        auto *button = new QPushButton(appText(MessageKeys::userGoToLogin));
-        button->setObjectName(QStringLiteral("cash-wallet-sign-in"));
-        button->setAccessibleName(button->text());
-        button->setProperty("appButton", QStringLiteral("filled"));
-        button->setCursor(Qt::PointingHandCursor);
-        sharedBindLineIcon(button, QStringLiteral("login"), [button] { return SharedSchemeColors::of(button).onPrimary; }, 18);
-        connect(button, &QPushButton::clicked, this, [this] {
-            if (AppRouter *router = AppRouter::of(this)) {
-                router->pushNamed(QStringLiteral("user-login"), {}, {{QStringLiteral("from"), QStringLiteral("/cash-wallet")}});
-            }
-        });
-        auto *card = new SharedFeatureSectionCard(appText(MessageKeys::cashWalletPageTitle), nullptr, {text, button});
-        card->setObjectName(QStringLiteral("cash-wallet-sign-in-prompt"));
-        sections << card;
+        sections << walletSignInCard(this, appText(MessageKeys::cashWalletPageTitle), QStringLiteral("cash-wallet"),
+                                     QStringLiteral("/cash-wallet"));
     } else {
         sections << _mainBody();
     }
