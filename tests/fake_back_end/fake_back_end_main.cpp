@@ -3,7 +3,8 @@
 //   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--cover-image-delay-ms 20000]
 //                                   [--release-version 9.9.9]
 //                                   [--invitees 45] [--invite-rewards-pending]
-//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--checkin-delay-ms 6000] &
+//       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--checkin-delay-ms 6000]
+//       [--cash-drop-withdraw-answer] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
@@ -65,7 +66,10 @@ int main(int argc, char **argv) {
                                                 QStringLiteral("\"/checkin/status\" is answered after this many ms."),
                                                 QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOption(checkinDelayOption);
-    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
+    const QCommandLineOption cashDropOption(
+        QStringLiteral("cash-drop-withdraw-answer"),
+        QStringLiteral("The next cash withdrawal is made, then its connection is closed unanswered."));
+    parser.addOptions({cashDropOption, portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption});
     parser.process(app);
@@ -126,6 +130,8 @@ int main(int argc, char **argv) {
         backEnd.checkins().seedDemo(writer->id);
     }
     backEnd.checkins().statusDelayMs = std::max(0, parser.value(checkinDelayOption).toInt());
+    backEnd.cash().seedDemo(backEnd.accounts());
+    backEnd.cash().dropNextWithdrawAnswer = parser.isSet(cashDropOption);
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

@@ -31,6 +31,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeFeedbackEndpoints(*this, _feedback);
     installFakeWalletEndpoints(*this, _wallet);
     installFakeCheckinEndpoints(*this, _checkins);
+    installFakeCashEndpoints(*this, _cash);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

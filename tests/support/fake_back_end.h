@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_account_model.h"
+#include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
 #include "fake_feedback_model.h"
 #include "fake_invite_model.h"
@@ -97,6 +98,7 @@ public:
     FakeFeedbackModel &feedback() { return _feedback; }
     FakeWalletModel &wallet() { return _wallet; }
     FakeCheckinModel &checkins() { return _checkins; }
+    FakeCashModel &cash() { return _cash; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -130,6 +132,7 @@ private:
     FakeFeedbackModel _feedback;
     FakeWalletModel _wallet;
     FakeCheckinModel _checkins;
+    FakeCashModel _cash;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -142,6 +145,9 @@ void installFakeInviteEndpoints(FakeBackEnd &backEnd, FakeInviteModel &model);
 void installFakeWalletEndpoints(FakeBackEnd &backEnd, FakeWalletModel &model);
 // The daily check-in status (bearer token, else 401) over the check-in model.
 void installFakeCheckinEndpoints(FakeBackEnd &backEnd, FakeCheckinModel &model);
+// Cash earnings, settlements, the money ledger and withdrawals over the cash model; only
+// eligible accounts are answered (403 "cash_wallet_not_eligible" otherwise).
+void installFakeCashEndpoints(FakeBackEnd &backEnd, FakeCashModel &model);
 // Messages, conversations and the push status over the message model.
 void installFakeMessageEndpoints(FakeBackEnd &backEnd, FakeMessageModel &model);
 // The release check and the release notes over the release model.

@@ -131,8 +131,7 @@ namespace {
 TEST_F(WalletRepositoryTest, TheModuleRegistersTheRepositoryOverTheAccountConfiguration) {
     WalletAppModule module;
     AppServiceRegistry bare;
-    blockingWait(module.registerServices(bare));
-    EXPECT_FALSE(bare.contains<WalletRepository>()) << "no account side, no back end";
+    EXPECT_THROW(blockingWait(module.registerServices(bare)), StateError) << "the account side comes first";
 
     AppServiceRegistry registry;
     registry.registerSingleton<UserAuthFeatureConfig>(config());

@@ -520,8 +520,9 @@ void AppSheetFrame::mousePressEvent(QMouseEvent *event) {
             return;
         }
     }
+    // The barrier asks as the close button does: content that is busy may refuse.
     if (_dismissible && _surface && !_surface->geometry().contains(event->position().toPoint())) {
-        reject();
+        requestClose();
         return;
     }
     event->accept();

@@ -4,13 +4,18 @@
 
 namespace inkvale {
 
+// The credit wallet and the cash earnings: their repositories, the three pages on the Mine
+// tab, the settings section and the guard that keeps both wallets for signed-in accounts and
+// the cash wallet for eligible ones.
 class WalletAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;
-    // The wallet repository over the account configuration, as `WalletRepository`.
+    // The message route resolver, then `WalletRepository` and `CashRepository` over the
+    // account configuration, which must be registered.
     QCoro::Task<> registerServices(AppServiceRegistry &registry) override;
-    // Pages still to come show the stand-in at their final addresses.
     QList<AppRouteSpec> buildRoutes(AppServiceRegistry &registry) override;
+    QList<AppSettingsContribution> buildSettingsContributions(AppServiceRegistry &registry) override;
+    QList<std::shared_ptr<AppRouteGuard>> buildRouteGuards() override;
     int shellBranch() const override { return 4; }
 };
 

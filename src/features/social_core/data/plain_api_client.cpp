@@ -2,6 +2,7 @@
 
 #include "features/social_core/domain/social_api_exception.h"
 #include "shared/data/capped_reply_body.h"
+#include "shared/data/one_shot_body_device.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -33,7 +34,9 @@ QCoro::Task<PlainApiClient::Answer> PlainApiClient::send(QByteArray verb, QUrl u
     if (bearerToken && !bearerToken->isEmpty() && mayCarryToken(url)) {
         request.setRawHeader("Authorization", "Bearer " + bearerToken->toUtf8());
     }
-    QNetworkReply *reply = _network->sendCustomRequest(request, verb, payload);
+    // A body is sent at most once: the network layer would repeat it on a dropped connection.
+    QNetworkReply *reply =
+        payload.isEmpty() ? _network->sendCustomRequest(request, verb, payload) : sendOnce(*_network, request, verb, payload);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
     CappedReplyBody answer(reply);
     bool timedOut = false;

@@ -16,7 +16,7 @@ class QNetworkAccessManager;
 namespace inkvale {
 
 // A plain HTTP client of one service: one request per call, no retry, no token refresh.
-// Redirects are not followed (a 3xx comes back as the answer), an answer above the size cap
+// A request body reaches the server at most once (sendOnce). Redirects are not followed (a 3xx comes back as the answer), an answer above the size cap
 // fails with "response_too_large", and a request gives up after the time limit with
 // "network_timeout"; no answer at all is "network_unavailable" (SocialApiException). The
 // client lives as long as the service that owns it.

@@ -1,40 +1,12 @@
 #include "features/wallet/data/inkvale_wallet_repository.h"
 
 #include "features/social_core/domain/server_error_codes.h"
-#include "features/social_core/domain/social_api_exception.h"
 #include "features/social_core/domain/social_json_readers.h"
 #include "features/user/domain/user_auth_feature_config.h"
-#include "shared/data/capped_reply_body.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-
-#include <qcoro/qcoronetworkreply.h>
 
 namespace inkvale {
 
 namespace {
-
-Json decodeWalletAnswer(int status, const QByteArray &body) {
-    const bool ok = status >= 200 && status < 300;
-    Json value = Json::object();
-    if (!body.isEmpty()) {
-        std::optional<Json> parsed = json::tryParseBytes(body);
-        if (!parsed) {
-            if (ok) throw MalformedResponseError(QStringLiteral("The server's answer (HTTP %1) is not JSON.").arg(status));
-        } else {
-            value = parsed->is_object() ? std::move(*parsed) : Json{{"raw", std::move(*parsed)}};
-        }
-    }
-    if (ok) return value;
-    const QString message = status == 401 ? InkvaleWalletRepository::unauthorizedMessage
-                                          : socialjson::readText(value, "message")
-                                                .value_or(socialjson::readText(value, "error")
-                                                              .value_or(QStringLiteral("HTTP %1").arg(status)));
-    throw AppException(ServerErrorCodes::forStatus(status), message, status);
-}
 
 // The answer's "items" list; each map read in order, anything else skipped. A reader's JSON
 // type error surfaces as an AppException here, never out of the coroutine as another type.
@@ -59,7 +31,7 @@ QList<Item> readItems(const Json &answer, const QString &missing) {
 
 InkvaleWalletRepository::InkvaleWalletRepository(std::shared_ptr<UserAuthFeatureConfig> config,
                                                  InkvaleWalletRepositoryOptions options)
-    : _config(std::move(config)), _options(std::move(options)), _network(std::make_unique<QNetworkAccessManager>()) {}
+    : _config(std::move(config)), _client(std::move(options.clock), options.timeoutMs) {}
 
 InkvaleWalletRepository::~InkvaleWalletRepository() = default;
 
@@ -96,29 +68,8 @@ QCoro::Task<QList<CreditCapability>> InkvaleWalletRepository::fetchCreditCapabil
 }
 
 QCoro::Task<Json> InkvaleWalletRepository::_get(ApiPath path, QString accessToken) {
-    QNetworkRequest request(path.resolve(_config->requireApiBaseUrl()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
-    QNetworkReply *reply = _network->get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    CappedReplyBody answer(reply);
-    bool timedOut = false;
-    {
-        const std::unique_ptr<AppTimerHandle> limit =
-            _options.clock->schedule(_options.timeoutMs, [guard = QPointer<QNetworkReply>(reply), &timedOut] {
-                timedOut = true;
-                // The reply goes with its network manager when the application closes first.
-                if (guard) guard->abort();
-            });
-        co_await reply;
-    }
-    if (answer.exceeded()) throw SocialApiException::responseTooLarge();
-    if (timedOut) throw SocialApiException::networkTimeout();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) throw SocialApiException::networkUnavailable();
-    const QByteArray body = answer.take();
-    if (answer.exceeded()) throw SocialApiException::responseTooLarge();
-    co_return decodeWalletAnswer(status.toInt(), body);
+    const QUrl url = path.resolve(_config->requireApiBaseUrl());
+    co_return co_await walletGetJson(_client, url, accessToken);
 }
 
 } // namespace inkvale

@@ -2,12 +2,12 @@
 
 #include "app/platform/app_clock.h"
 #include "features/social_core/data/api_path.h"
+#include "features/social_core/data/plain_api_client.h"
+#include "features/wallet/data/wallet_answer.h"
 #include "features/wallet/data/wallet_repository.h"
 #include "shared/data/json_support.h"
 
 #include <memory>
-
-class QNetworkAccessManager;
 
 namespace inkvale {
 
@@ -37,14 +37,13 @@ public:
     QCoro::Task<WalletLedgerPage> fetchLedger(QString accessToken, WalletLedgerDirection direction, int page = 1) override;
     QCoro::Task<QList<CreditCapability>> fetchCreditCapabilities(QString accessToken) override;
 
-    static inline const QString unauthorizedMessage = QStringLiteral("UNAUTHORIZED");
+    static inline const QString &unauthorizedMessage = walletUnauthorizedMessage;
 
 private:
     QCoro::Task<Json> _get(ApiPath path, QString accessToken);
 
     std::shared_ptr<UserAuthFeatureConfig> _config;
-    InkvaleWalletRepositoryOptions _options;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    PlainApiClient _client;
 };
 
 } // namespace inkvale

@@ -105,22 +105,7 @@ void WalletPage::_render() {
     QList<QWidget *> sections;
     const SharedSchemeColors colors = SharedSchemeColors::of(this);
     if (!signedIn) {
-        auto *text = walletLabel(appText(MessageKeys::walletPleaseLogin), "bodySmall");
-        walletTint(text, colors.onSurfaceVariant);
-        auto *button = new QPushButton(appText(MessageKeys::userGoToLogin));
-        button->setObjectName(QStringLiteral("wallet-sign-in"));
-        button->setAccessibleName(button->text());
-        button->setProperty("appButton", QStringLiteral("filled"));
-        button->setCursor(Qt::PointingHandCursor);
-        sharedBindLineIcon(button, QStringLiteral("login"), [button] { return SharedSchemeColors::of(button).onPrimary; }, 18);
-        connect(button, &QPushButton::clicked, this, [this] {
-            if (AppRouter *router = AppRouter::of(this)) {
-                router->pushNamed(QStringLiteral("user-login"), {}, {{QStringLiteral("from"), QStringLiteral("/wallet")}});
-            }
-        });
-        auto *card = new SharedFeatureSectionCard(appText(MessageKeys::walletPageTitle), nullptr, {text, button});
-        card->setObjectName(QStringLiteral("wallet-sign-in-prompt"));
-        sections << card;
+        sections << walletSignInCard(this, appText(MessageKeys::walletPageTitle), QStringLiteral("wallet"), QStringLiteral("/wallet"));
     } else if (_loading) {
         auto *ring = new SharedProgressRing(32, colors.primary);
         ring->setObjectName(QStringLiteral("wallet-loading"));

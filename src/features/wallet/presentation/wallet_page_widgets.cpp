@@ -2,12 +2,17 @@
 
 #include "app/theme_service.h"
 #include "features/ai/data/ai_billing_settlement_notifier.h"
+#include "app/navigation/app_router.h"
 #include "features/user/application/user_session_controller.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
+#include "shared/presentation/shared_feature_page.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,6 +74,23 @@ std::optional<QString> walletAccessToken(const std::shared_ptr<UserSessionContro
     const std::optional<QString> token = session->state().jwt;
     if (!token || token->trimmed().isEmpty()) return std::nullopt;
     return token;
+}
+
+QWidget *walletSignInCard(QWidget *page, const QString &title, const QString &prefix, const QString &from) {
+    auto *text = walletLabel(appText(MessageKeys::walletPleaseLogin), "bodySmall");
+    walletTint(text, SharedSchemeColors::of(page).onSurfaceVariant);
+    auto *button = new QPushButton(appText(MessageKeys::userGoToLogin));
+    button->setObjectName(prefix + QStringLiteral("-sign-in"));
+    button->setAccessibleName(button->text());
+    button->setProperty("appButton", QStringLiteral("filled"));
+    button->setCursor(Qt::PointingHandCursor);
+    sharedBindLineIcon(button, QStringLiteral("login"), [button] { return SharedSchemeColors::of(button).onPrimary; }, 18);
+    QObject::connect(button, &QPushButton::clicked, page, [page, from] {
+        if (AppRouter *router = AppRouter::of(page)) router->pushNamed(QStringLiteral("user-login"), {}, {{QStringLiteral("from"), from}});
+    });
+    auto *card = new SharedFeatureSectionCard(title, nullptr, {text, button});
+    card->setObjectName(prefix + QStringLiteral("-sign-in-prompt"));
+    return card;
 }
 
 void walletFollowBilling(QWidget *page, const std::shared_ptr<AiBillingSettlementNotifier> &billing,

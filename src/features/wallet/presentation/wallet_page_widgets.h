@@ -29,6 +29,10 @@ QColor walletSuccessColor();
 QWidget *walletSections(const QList<QWidget *> &sections);
 // The session's access token, when it is there and not blank.
 std::optional<QString> walletAccessToken(const std::shared_ptr<UserSessionController> &session);
+// The card a signed-out author sees: "sign in to see your wallet" and a button that opens
+// sign-in with the way back to `from`. Its parts are named `prefix` + "-sign-in-prompt" and
+// "-sign-in".
+QWidget *walletSignInCard(QWidget *page, const QString &title, const QString &prefix, const QString &from);
 // Runs `refresh` once the event loop is free after every billed AI call.
 void walletFollowBilling(QWidget *page, const std::shared_ptr<AiBillingSettlementNotifier> &billing,
                          std::function<void()> refresh);
