@@ -7,6 +7,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_file_picker.h"
 #include "app/shell/app_url_launcher.h"
 #include "app/theme_service.h"
 #include "features/cover/application/cover_font_service.h"
@@ -72,6 +73,7 @@ ReaderPageServices ReaderPageServices::fromRegistry(AppServiceRegistry &registry
     if (registry.contains<StoryWorkspaceRepository>()) services.works = registry.get<StoryWorkspaceRepository>();
     services.fonts = CoverFontService::shared();
     services.preferences = AppPreferences::of(registry);
+    if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
     return services;
 }
 
@@ -651,6 +653,17 @@ void ReaderPage::_applyChrome() {
     if (_loaded) {
         inputs.openSettings = [self] {
             if (self) detachTask(self->_showSettings(), readerTaskSource);
+        };
+        inputs.openTypeset = [self] {
+            if (self) detachTask(self->_showTypesetSheet(), readerTaskSource);
+        };
+        inputs.openBrightness = [self] {
+            if (self) detachTask(self->_showBrightnessSheet(), readerTaskSource);
+        };
+    }
+    if (_loaded && _book && !_book->chapters.isEmpty()) {
+        inputs.openReadingControls = [self] {
+            if (self) detachTask(self->_showReadingControls(), readerTaskSource);
         };
     }
     inputs.back = [self] {

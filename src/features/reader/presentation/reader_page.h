@@ -29,6 +29,7 @@ class AppServiceRegistry;
 class AppTimerHandle;
 class AppUrlLauncher;
 class AppClipboardService;
+class AppFilePicker;
 class CoverFontService;
 class OnlineStoreRepository;
 class ReaderContentSource;
@@ -74,6 +75,8 @@ struct ReaderPageServices {
     std::shared_ptr<StoryWorkspaceRepository> works;
     // Search history and last queries.
     std::shared_ptr<AppPreferences> preferences;
+    // Where a custom background picture is picked.
+    std::shared_ptr<AppFilePicker> filePicker;
 
     static ReaderPageServices fromRegistry(AppServiceRegistry &registry);
 };
@@ -157,6 +160,14 @@ public:
     _ReaderDrawerInputs _buildReaderDrawer();
     _ReaderDrawer *drawer() const { return _drawer; }
     QCoro::Task<> _showSettings();
+    // The bottom bar's sheets: typeface and sizes, brightness and background, position.
+    QCoro::Task<> _showTypesetSheet();
+    QCoro::Task<> _showBrightnessSheet();
+    QCoro::Task<> _showReadingControls();
+    // The position in the chapter: page index ÷ (page count − 1), 0 for one page.
+    double _currentChapterProgress() const;
+    // A stored picture's path, or none (cancelled, or refused: then a snack bar says so).
+    static QCoro::Task<std::optional<QString>> _pickReaderBackgroundImage(QPointer<ReaderPage> self);
     // The reading text of every chapter the page knows, for the search.
     QList<ReaderSearchChapter> _searchChapters();
     // Every chapter text is in, for the search.
@@ -187,6 +198,8 @@ private:
     QCoro::Task<> _removeBookmark(ReaderBookmarkSnapshot bookmark);
     void _refreshDrawer();
     void _onSettingsChanged();
+    // After one change from a quick sheet: store the style.
+    void _onQuickStyleChanged();
     QString _chapterSourceTextForNavigation(const ReaderChapterSnapshot &chapter);
 
     void _startLoad();
