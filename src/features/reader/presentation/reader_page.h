@@ -28,6 +28,9 @@ class AppPreferences;
 class AppServiceRegistry;
 class AppTimerHandle;
 class AppUrlLauncher;
+class CommentRepository;
+struct OnlineStoreWorkItem;
+struct ReaderCommentPanels;
 class AppClipboardService;
 class AppFilePicker;
 class CoverFontService;
@@ -53,6 +56,8 @@ struct ReaderPageInputs {
     std::shared_ptr<ReaderLocalStateRepository> stateRepository;
     // Only the online route gives one.
     std::shared_ptr<OnlineStoreRepository> onlineStoreRepository;
+    // The server's comments of a store book (the online route; may be absent).
+    std::shared_ptr<CommentRepository> commentRepository;
     // The work id reader state is stored under (may be empty).
     QString workId;
     QString chapterId;
@@ -77,6 +82,8 @@ struct ReaderPageServices {
     std::shared_ptr<AppPreferences> preferences;
     // Where a custom background picture is picked.
     std::shared_ptr<AppFilePicker> filePicker;
+    // The comment model's panels; without them no comment panel is offered.
+    std::shared_ptr<ReaderCommentPanels> commentPanels;
 
     static ReaderPageServices fromRegistry(AppServiceRegistry &registry);
 };
@@ -173,6 +180,22 @@ public:
     // Every chapter text is in, for the search.
     bool searchTextsReady() const { return _searchTextsReady; }
 
+    // Comments and the store's commands.
+    std::shared_ptr<CommentRepository> _activeCommentRepository() const;
+    bool _supportsCommentPanel() const;
+    // The book has a comment target, a repository serves it and a panel can show it.
+    bool _commentPanelAvailable() const;
+    static CommentTarget _chapterCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId);
+    static CommentTarget _paragraphCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId,
+                                                 int paragraphIndex);
+    QCoro::Task<> _showRemoteComments(QString chapterId, std::optional<int> paragraphIndex = std::nullopt);
+    std::optional<OnlineStoreWorkItem> _buildRemoteStoreWorkItem(const ReaderBookSnapshot &book) const;
+    static ReaderBookSnapshot _copyRemoteBookWithState(const ReaderBookSnapshot &book, const OnlineStoreWorkItem &item);
+    QCoro::Task<> _toggleRemoteFavorite(ReaderBookSnapshot book);
+    QCoro::Task<> _toggleRemoteAuthorFollow(ReaderBookSnapshot book);
+    void _openRemoteCommunity(const ReaderBookSnapshot &book);
+    void _openRemoteAuthorProfile(const ReaderBookSnapshot &book);
+
     // The chapter's annotations by paragraph and a number that changes with any of them.
     QHash<int, QList<ReaderAnnotationSnapshot>> _buildAnnotationMap(const QString &chapterId) const;
     qint64 _buildAnnotationSignature(const QString &chapterId) const;
@@ -193,6 +216,7 @@ private:
                                       std::optional<ReaderProgressSnapshot> progress, std::optional<qint64> seconds,
                                       QString workId);
     static QCoro::Task<> _ensureCustomFontReady(QPointer<ReaderPage> self, std::optional<QString> fontId);
+    static QCoro::Task<> _setRemoteStoreFlag(QPointer<ReaderPage> self, ReaderBookSnapshot book, bool favorite);
     static QCoro::Task<> _refreshBatterySnapshot(QPointer<ReaderPage> self);
     static QCoro::Task<> _loadSearchTexts(QPointer<ReaderPage> self, quint64 generation);
     QCoro::Task<> _removeBookmark(ReaderBookmarkSnapshot bookmark);

@@ -9,7 +9,10 @@
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_appearance_sheet.h"
 #include "shared/presentation/shared_font_picker.h"
+#include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_panels.h"
+
+#include "app/app_theme_tokens.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +40,10 @@ QString quickPercentText(double value) { return QString::number(std::llround(val
 std::optional<QString> quickNonEmpty(const std::optional<QString> &text) {
     if (!text || text->isEmpty()) return std::nullopt;
     return text;
+}
+
+QIcon quickChevron(bool left, const QColor &color) {
+    return sharedLineIcon(left ? QStringLiteral("chevronLeft") : QStringLiteral("chevronRight"), color, 20);
 }
 
 // The pick lives in the coroutine: the sheet holding the lambda may close meanwhile.
@@ -472,19 +479,28 @@ _ReaderReadingControlsSheet::_ReaderReadingControlsSheet(const _ReaderColors &co
     });
     auto *sliderCard = new SharedPanelSliderCard(panel, _slider);
 
-    const auto chapterButton = [&](const QString &text, QStyle::StandardPixmap icon, const std::function<void()> &action) {
-        auto *button = new QPushButton(style()->standardIcon(icon), text);
+    const QString buttonCss =
+        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 8px 14px; }"
+                       "QPushButton:hover { border-color: %4; }"
+                       "QPushButton:focus { border: 2px solid %4; }"
+                       "QPushButton:disabled { color: %5; border-color: %3; }")
+            .arg(colors.text.name(QColor::HexArgb), AppColors::atAlpha(colors.accent, 0.08).name(QColor::HexArgb),
+                 colors.divider.name(QColor::HexArgb), colors.accent.name(QColor::HexArgb),
+                 AppColors::atAlpha(colors.secondaryText, 0.6).name(QColor::HexArgb));
+    const auto chapterButton = [&](const QString &text, bool left, const std::function<void()> &action) {
+        auto *button = new QPushButton(quickChevron(left, action ? colors.text : colors.secondaryText), text);
         button->setAccessibleName(text);
-        button->setMinimumHeight(40);
+        button->setMinimumHeight(44);
+        button->setStyleSheet(buttonCss);
         button->setEnabled(bool(action));
         connect(button, &QPushButton::clicked, this, [action] {
             if (action) action();
         });
         return button;
     };
-    _previous = chapterButton(ReaderCopy::previousChapter(), QStyle::SP_ArrowLeft, previousChapter);
+    _previous = chapterButton(ReaderCopy::previousChapter(), true, previousChapter);
     _previous->setObjectName(QStringLiteral("reader-previous-chapter"));
-    _next = chapterButton(ReaderCopy::nextChapter(), QStyle::SP_ArrowRight, nextChapter);
+    _next = chapterButton(ReaderCopy::nextChapter(), false, nextChapter);
     _next->setObjectName(QStringLiteral("reader-next-chapter"));
     _next->setLayoutDirection(Qt::RightToLeft);
     auto *buttons = new QWidget;
