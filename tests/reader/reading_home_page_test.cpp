@@ -11,6 +11,7 @@
 #include "shared/domain/app_exception.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -128,6 +129,10 @@ TEST(ReadingHomePageTest, SegmentsGenresAndLiveViews) {
     EXPECT_EQ(entry->verticalScrollBar()->value(), entryScroll);
     EXPECT_EQ(history->verticalScrollBar()->value(), 30);
     EXPECT_EQ(recording.builds, 3) << "no view is built again";
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(page.findChild<QWidget *>(QStringLiteral("reading-home-genre-bar"))->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_TRUE(waitUntil([&] { return fade->opacity() == 1.0; }, 2000)) << "the bar fades back in";
+    EXPECT_FALSE(screenshot(page, QStringLiteral("reading-home-en")).isNull());
     EXPECT_EQ(page.searchButton(), nullptr) << "no search without a command";
     for (ReadingHomeSegment segment : {ReadingHomeSegment::recommend, ReadingHomeSegment::follow, ReadingHomeSegment::history}) {
         EXPECT_FALSE(page.segmentButton(segment)->accessibleName().isEmpty());
