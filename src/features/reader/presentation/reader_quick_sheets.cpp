@@ -122,48 +122,21 @@ _ReaderQuickTypesetSheet::_ReaderQuickTypesetSheet(const _ReaderColors &colors, 
     _stepper->decreaseButton()->setAccessibleName(sizeLabel + QStringLiteral(" -"));
     _stepper->increaseButton()->setAccessibleName(sizeLabel + QStringLiteral(" +"));
 
-    const QVariantList heights = {1.4, 1.6, 1.8};
-    _lineHeight = new SharedPanelCompactSegmentPicker(
-        readerEditorSheetIcon(QStringLiteral("lineHeight"), panel.mutedText), panel, heights, _draftLineHeight,
-        {readerEditorSheetIcon(QStringLiteral("densitySmall"), panel.text),
-         readerEditorSheetIcon(QStringLiteral("densityMedium"), panel.text),
-         readerEditorSheetIcon(QStringLiteral("densityLarge"), panel.text)},
-        [self](const QVariant &value) {
+    const ReaderSpacingPickers spacing = readerSpacingPickers(
+        panel, _draftLineHeight, _draftParagraphSpacing,
+        [self](double value) {
             if (!self) return;
-            self->_draftLineHeight = value.toDouble();
-            self->_lineHeight->setSelected(value);
-            if (self->_callbacks.lineHeight) self->_callbacks.lineHeight(value.toDouble());
-        });
-    const QVariantList spacings = {1.0, 1.5, 2.0};
-    _paragraphSpacing = new SharedPanelCompactSegmentPicker(
-        readerEditorSheetIcon(QStringLiteral("paragraphSpacing"), panel.mutedText), panel, spacings,
-        _draftParagraphSpacing,
-        {readerEditorSheetIcon(QStringLiteral("spacingSmall"), panel.text),
-         readerEditorSheetIcon(QStringLiteral("spacingMedium"), panel.text),
-         readerEditorSheetIcon(QStringLiteral("spacingLarge"), panel.text)},
-        [self](const QVariant &value) {
+            self->_draftLineHeight = value;
+            if (self->_callbacks.lineHeight) self->_callbacks.lineHeight(value);
+        },
+        [self](double value) {
             if (!self) return;
-            self->_draftParagraphSpacing = value.toDouble();
-            self->_paragraphSpacing->setSelected(value);
-            if (self->_callbacks.paragraphSpacing) self->_callbacks.paragraphSpacing(value.toDouble());
+            self->_draftParagraphSpacing = value;
+            if (self->_callbacks.paragraphSpacing) self->_callbacks.paragraphSpacing(value);
         });
-    // The segments show icons only: each names what it sets for a screen reader.
-    const QString heightLabel = appText(QStringLiteral("editorLineHeight"));
-    const QString spacingLabel = appText(QStringLiteral("writerParagraphSpacing"));
-    for (int i = 0; i < 3; ++i) {
-        const QString height = QString::number(heights.at(i).toDouble(), 'f', 1);
-        _lineHeight->segments().at(i)->setAccessibleName(heightLabel + QLatin1Char(' ') + height);
-        _lineHeight->segments().at(i)->setToolTip(height);
-        const QString spacing = QString::number(spacings.at(i).toDouble(), 'f', 1);
-        _paragraphSpacing->segments().at(i)->setAccessibleName(spacingLabel + QLatin1Char(' ') + spacing);
-        _paragraphSpacing->segments().at(i)->setToolTip(spacing);
-    }
-    auto *pickers = new QWidget;
-    auto *pickerRow = new QHBoxLayout(pickers);
-    pickerRow->setContentsMargins(0, 0, 0, 0);
-    pickerRow->setSpacing(12);
-    pickerRow->addWidget(_lineHeight, 1);
-    pickerRow->addWidget(_paragraphSpacing, 1);
+    _lineHeight = spacing.lineHeight;
+    _paragraphSpacing = spacing.paragraphSpacing;
+    QWidget *pickers = spacing.row;
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
