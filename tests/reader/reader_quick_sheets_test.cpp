@@ -369,6 +369,13 @@ TEST_F(ReaderQuickSheetsTest, TheTypesetSheetWritesEachChangeOnce) {
             EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className();
         }
     }
+    // The font cards are named, and the keyboard chooses one as a click does.
+    for (SharedFontCard *card : sheet->fontStrip()->cards()) EXPECT_FALSE(card->accessibleName().isEmpty());
+    QWidget *good = sheet->fontStrip()->findChild<QWidget *>(QStringLiteral("font-card-good"));
+    ASSERT_TRUE(good);
+    EXPECT_EQ(good->accessibleName(), QStringLiteral("Good"));
+    QTest::keyClick(good, Qt::Key_Space);
+    ASSERT_TRUE(tickUntil([&] { return stored()->customFontFamily.has_value(); }));
     // After a restart the page reads the same style.
     const ReaderStyleState last = page->styleController()->state();
     closePage();
