@@ -63,6 +63,8 @@ public:
         co_return QByteArrayLiteral("package bytes");
     }
     QCoro::Task<OnlineStoreReadSurface> getReadSurface(QString) override { co_return surface(); }
+    QCoro::Task<OnlineStoreWorkItem> setFavorite(OnlineStoreWorkItem item, bool) override { co_return item; }
+    QCoro::Task<OnlineStoreWorkItem> setAuthorFollow(OnlineStoreWorkItem item, bool) override { co_return item; }
 };
 
 // The package cache, scripted: what it holds and whether fresh bytes verify.

@@ -1,6 +1,7 @@
 #include "features/reading/reading_app_module.h"
 
 #include "app/navigation/app_route_stand_in_page.h"
+#include "features/reading/reading_home_page.h"
 
 namespace inkvale {
 
@@ -10,8 +11,12 @@ AppManifest ReadingAppModule::manifest() const {
 }
 
 QList<AppRouteSpec> ReadingAppModule::buildRoutes(AppServiceRegistry &) {
-    return {AppRouteStandInPage::route(QStringLiteral("reading-home"), QStringLiteral("/reading-home")),
-            AppRouteStandInPage::route(QStringLiteral("reading-search"), QStringLiteral("/reading-search"))};
+    AppRouteSpec home{QStringLiteral("reading-home"), QStringLiteral("/reading-home"),
+                      [](QWidget *context, AppServiceRegistry &registry, const AppRouterState &) {
+                          return ReadingHomePage::buildForRoute(registry, context);
+                      }};
+    // The community search page is not in the application yet.
+    return {home, AppRouteStandInPage::route(QStringLiteral("reading-search"), QStringLiteral("/reading-search"))};
 }
 
 } // namespace inkvale

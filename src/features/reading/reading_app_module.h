@@ -4,7 +4,8 @@
 
 namespace inkvale {
 
-// The reading hub and its search; they stand in until the store pages exist.
+// The reading hub over the online store, and its search (a stand-in until the community
+// search page exists). Without a store the hub stands in too.
 class ReadingAppModule final : public AppModule {
 public:
     AppManifest manifest() const override;

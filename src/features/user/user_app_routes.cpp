@@ -1,5 +1,7 @@
 #include "app/modular/app_service_registry.h"
 #include "app/navigation/app_router.h"
+#include "features/online_store/data/online_store_repository.h"
+#include "features/reading/reading_home_page.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -113,7 +115,11 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
     routes << userRoute("mine-submissions", "/mine/submissions", [](UserRouteArguments &a, AppServiceRegistry &r, const AppRouterState &) {
         a.workspace = r.get<StoryWorkspaceRepository>();
     });
-    routes << userRoute("mine-reading", "/mine/reading", {});
+    // The reading home, once the store is in the application.
+    routes << userRoute("mine-reading", "/mine/reading", {}, false, [](UserRouteArguments arguments, AppServiceRegistry &registry) -> QWidget * {
+        if (!registry.contains<OnlineStoreRepository>()) return new UserRouteStandInPage(std::move(arguments));
+        return ReadingHomePage::buildForRoute(registry, nullptr);
+    });
     routes << userRoute("mine-calls", "/mine/calls", {});
     routes << userRoute("login", "/login", readSignInArguments, false, buildSignInPage);
     routes << userRoute("user-login", "/user/login", readSignInArguments, false, buildSignInPage);

@@ -12,6 +12,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -53,6 +54,10 @@ SharedFontCard::SharedFontCard(const SharedFontSwiperOption &option, bool select
       _onSelected(std::move(onSelected)) {
     setObjectName(QStringLiteral("font-card-") + option.id);
     setCursor(Qt::PointingHandCursor);
+    // The card shows a picture of the font: its name is what a screen reader says, and the
+    // keyboard chooses it as a click does.
+    setAccessibleName(option.label);
+    setFocusPolicy(Qt::StrongFocus);
     const QString language = AppLanguage::currentLanguageCode();
     const int preview = previewWidth(option.isSystem, language);
     setFixedSize(preview + 20, 68);
@@ -92,7 +97,7 @@ void SharedFontCard::resizeEvent(QResizeEvent *event) {
 void SharedFontCard::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal border = _selected ? 2 : 1;
+    const qreal border = _selected || hasFocus() ? 2 : 1;
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     painter.setPen(QPen(_selected ? _colors.text : _colors.outline, border));
     painter.setBrush(_colors.surface);
@@ -117,6 +122,16 @@ void SharedFontCard::mouseReleaseEvent(QMouseEvent *event) {
         _onSelected(_option);
     }
     QWidget::mouseReleaseEvent(event);
+}
+
+void SharedFontCard::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && _onSelected) {
+        _onSelected(_option);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 SharedFontSwiper::SharedFontSwiper(const QList<SharedFontSwiperOption> &options, const QString &selectedId,

@@ -1,5 +1,7 @@
 #include "features/library/presentation/reader_editor_sheet_controls.h"
 
+#include "l10n/localization_runtime.h"
+#include "shared/presentation/shared_panels.h"
 #include "shared/presentation/shared_text.h"
 
 #include <QCheckBox>
@@ -8,11 +10,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
+#include <QToolButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace inkvale {
 
@@ -177,6 +182,58 @@ QIcon readerEditorSheetIcon(const QString &name, const QColor &color, int size) 
     }
     painter.end();
     return QIcon(pixmap);
+}
+
+
+ReaderSpacingPickers readerSpacingPickers(const SharedPanelColors &colors, double lineHeight, double paragraphSpacing,
+                                          std::function<void(double)> onLineHeight,
+                                          std::function<void(double)> onParagraphSpacing) {
+    ReaderSpacingPickers made;
+    made.row = new QWidget;
+    // Each picker selects the picked segment, then reports its value; the picker is known only
+    // once built, so its callback reaches it through a shared slot.
+    using PickerSlot = std::shared_ptr<QPointer<SharedPanelCompactSegmentPicker>>;
+    const auto picked = [](PickerSlot picker, std::function<void(double)> report) {
+        return [picker, report](const QVariant &value) {
+            if (*picker) (*picker)->setSelected(value);
+            if (report) report(value.toDouble());
+        };
+    };
+    const PickerSlot lineHeightPicker = std::make_shared<QPointer<SharedPanelCompactSegmentPicker>>();
+    const PickerSlot spacingPicker = std::make_shared<QPointer<SharedPanelCompactSegmentPicker>>();
+    const QVariantList heights = {1.4, 1.6, 1.8};
+    made.lineHeight = new SharedPanelCompactSegmentPicker(
+        readerEditorSheetIcon(QStringLiteral("lineHeight"), colors.mutedText), colors, heights, lineHeight,
+        {readerEditorSheetIcon(QStringLiteral("densitySmall"), colors.text),
+         readerEditorSheetIcon(QStringLiteral("densityMedium"), colors.text),
+         readerEditorSheetIcon(QStringLiteral("densityLarge"), colors.text)},
+        picked(lineHeightPicker, std::move(onLineHeight)), made.row);
+    const QVariantList spacings = {1.0, 1.5, 2.0};
+    made.paragraphSpacing = new SharedPanelCompactSegmentPicker(
+        readerEditorSheetIcon(QStringLiteral("paragraphSpacing"), colors.mutedText), colors, spacings, paragraphSpacing,
+        {readerEditorSheetIcon(QStringLiteral("spacingSmall"), colors.text),
+         readerEditorSheetIcon(QStringLiteral("spacingMedium"), colors.text),
+         readerEditorSheetIcon(QStringLiteral("spacingLarge"), colors.text)},
+        picked(spacingPicker, std::move(onParagraphSpacing)), made.row);
+    *lineHeightPicker = made.lineHeight;
+    *spacingPicker = made.paragraphSpacing;
+    // A bare number says nothing to a screen reader: each segment names what it sets.
+    const QString heightLabel = appText(QStringLiteral("editorLineHeight"));
+    const QString spacingLabel = appText(QStringLiteral("writerParagraphSpacing"));
+    for (int i = 0; i < 3; ++i) {
+        const QString height = QString::number(heights.at(i).toDouble(), 'f', 1);
+        made.lineHeight->segments().at(i)->setAccessibleName(heightLabel + QLatin1Char(' ') + height);
+        made.lineHeight->segments().at(i)->setToolTip(height);
+        const QString spacing = QString::number(spacings.at(i).toDouble(), 'f', 1);
+        made.paragraphSpacing->segments().at(i)->setAccessibleName(spacingLabel + QLatin1Char(' ') + spacing);
+        made.paragraphSpacing->segments().at(i)->setToolTip(spacing);
+    }
+    auto *pickerRow = new QHBoxLayout(made.row);
+    pickerRow->setContentsMargins(0, 0, 0, 0);
+    pickerRow->setSpacing(12);
+    pickerRow->addWidget(made.lineHeight, 1);
+    pickerRow->addWidget(made.paragraphSpacing, 1);
+    return made;
 }
 
 } // namespace inkvale

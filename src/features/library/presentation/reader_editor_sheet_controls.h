@@ -68,6 +68,21 @@ private:
 // "spacingSmall", "spacingMedium", "spacingLarge", "speaker", "minus", "plus".
 QIcon readerEditorSheetIcon(const QString &name, const QColor &color, int size = 20);
 
+class SharedPanelCompactSegmentPicker;
+
+// The typesetting sheets' row of two icon pickers: line height 1.4 / 1.6 / 1.8 and paragraph
+// spacing 1.0 / 1.5 / 2.0. A segment is selected only when its value equals the given one
+// exactly; a pick selects it and calls back with its value. Each segment names its value for
+// a screen reader.
+struct ReaderSpacingPickers {
+    QWidget *row = nullptr;
+    SharedPanelCompactSegmentPicker *lineHeight = nullptr;
+    SharedPanelCompactSegmentPicker *paragraphSpacing = nullptr;
+};
+ReaderSpacingPickers readerSpacingPickers(const SharedPanelColors &colors, double lineHeight, double paragraphSpacing,
+                                          std::function<void(double)> onLineHeight,
+                                          std::function<void(double)> onParagraphSpacing);
+
 // A label in the panel colours (bold for titles).
 QLabel *readerEditorSheetLabel(const QString &text, const QColor &color, bool bold, QWidget *parent = nullptr);
 

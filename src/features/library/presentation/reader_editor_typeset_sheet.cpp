@@ -122,48 +122,21 @@ ReaderEditorTypesetSheet::ReaderEditorTypesetSheet(ReaderStyleController *contro
     _stepper->decreaseButton()->setAccessibleName(sizeLabel + QStringLiteral(" -"));
     _stepper->increaseButton()->setAccessibleName(sizeLabel + QStringLiteral(" +"));
 
-    const QVariantList heights = {1.4, 1.6, 1.8};
-    _lineHeight = new SharedPanelCompactSegmentPicker(
-        readerEditorSheetIcon(QStringLiteral("lineHeight"), colors.mutedText), colors, heights, _draftLineHeight,
-        {readerEditorSheetIcon(QStringLiteral("densitySmall"), colors.text),
-         readerEditorSheetIcon(QStringLiteral("densityMedium"), colors.text),
-         readerEditorSheetIcon(QStringLiteral("densityLarge"), colors.text)},
-        [self](const QVariant &value) {
+    const ReaderSpacingPickers spacing = readerSpacingPickers(
+        colors, _draftLineHeight, _draftParagraphSpacing,
+        [self](double value) {
             if (!self) return;
-            self->_draftLineHeight = value.toDouble();
-            self->_lineHeight->setSelected(value);
-            if (self->_controller) self->_controller->updateLineHeight(value.toDouble());
-        });
-    const QVariantList spacings = {1.0, 1.5, 2.0};
-    _paragraphSpacing = new SharedPanelCompactSegmentPicker(
-        readerEditorSheetIcon(QStringLiteral("paragraphSpacing"), colors.mutedText), colors, spacings,
-        _draftParagraphSpacing,
-        {readerEditorSheetIcon(QStringLiteral("spacingSmall"), colors.text),
-         readerEditorSheetIcon(QStringLiteral("spacingMedium"), colors.text),
-         readerEditorSheetIcon(QStringLiteral("spacingLarge"), colors.text)},
-        [self](const QVariant &value) {
+            self->_draftLineHeight = value;
+            if (self->_controller) self->_controller->updateLineHeight(value);
+        },
+        [self](double value) {
             if (!self) return;
-            self->_draftParagraphSpacing = value.toDouble();
-            self->_paragraphSpacing->setSelected(value);
-            if (self->_controller) self->_controller->updateParagraphSpacing(value.toDouble());
+            self->_draftParagraphSpacing = value;
+            if (self->_controller) self->_controller->updateParagraphSpacing(value);
         });
-    // A bare number says nothing to a screen reader: each segment names what it sets.
-    const QString heightLabel = appText(QString(MessageKeys::editorLineHeight));
-    const QString spacingLabel = appText(QString(MessageKeys::writerParagraphSpacing));
-    for (int i = 0; i < 3; ++i) {
-        const QString height = QString::number(heights.at(i).toDouble(), 'f', 1);
-        _lineHeight->segments().at(i)->setAccessibleName(heightLabel + QLatin1Char(' ') + height);
-        _lineHeight->segments().at(i)->setToolTip(height);
-        const QString spacing = QString::number(spacings.at(i).toDouble(), 'f', 1);
-        _paragraphSpacing->segments().at(i)->setAccessibleName(spacingLabel + QLatin1Char(' ') + spacing);
-        _paragraphSpacing->segments().at(i)->setToolTip(spacing);
-    }
-    auto *pickers = new QWidget;
-    auto *pickerRow = new QHBoxLayout(pickers);
-    pickerRow->setContentsMargins(0, 0, 0, 0);
-    pickerRow->setSpacing(12);
-    pickerRow->addWidget(_lineHeight, 1);
-    pickerRow->addWidget(_paragraphSpacing, 1);
+    _lineHeight = spacing.lineHeight;
+    _paragraphSpacing = spacing.paragraphSpacing;
+    QWidget *pickers = spacing.row;
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

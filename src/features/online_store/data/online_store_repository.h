@@ -2,6 +2,7 @@
 
 #include "features/online_store/domain/online_store_publication_records.h"
 #include "features/online_store/domain/online_store_read_surface.h"
+#include "features/online_store/domain/online_store_work_item.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,11 @@ public:
     virtual QCoro::Task<QByteArray> downloadPublicationPackage(OnlineStorePublicationPackageDescriptor descriptor) = 0;
     // Work, revision and units of a store item.
     virtual QCoro::Task<OnlineStoreReadSurface> getReadSurface(QString storeItemId) = 0;
+    // Favourites or drops the item for the signed-in reader (raises when signed out); the
+    // answer carries the server's favourite count and flag.
+    virtual QCoro::Task<OnlineStoreWorkItem> setFavorite(OnlineStoreWorkItem item, bool favorite) = 0;
+    // Follows or unfollows the item's author (raises when signed out).
+    virtual QCoro::Task<OnlineStoreWorkItem> setAuthorFollow(OnlineStoreWorkItem item, bool follow) = 0;
 };
 
 } // namespace inkvale

@@ -7,6 +7,7 @@
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_clipboard_service.h"
+#include "app/shell/app_file_picker.h"
 #include "app/shell/app_url_launcher.h"
 #include "app/theme_service.h"
 #include "features/cover/application/cover_font_service.h"
@@ -17,6 +18,7 @@
 #include "features/reader/domain/reader_book_search.h"
 #include "features/reader/presentation/reader_annotation_composer_sheet.h"
 #include "features/reader/presentation/reader_background_layer.h"
+#include "features/reader/presentation/reader_comment_panels.h"
 #include "features/reader/presentation/reader_drawer.h"
 #include "features/reader/presentation/reader_page_widget.h"
 #include "features/reader/presentation/reader_settings_sheet.h"
@@ -72,6 +74,8 @@ ReaderPageServices ReaderPageServices::fromRegistry(AppServiceRegistry &registry
     if (registry.contains<StoryWorkspaceRepository>()) services.works = registry.get<StoryWorkspaceRepository>();
     services.fonts = CoverFontService::shared();
     services.preferences = AppPreferences::of(registry);
+    if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
+    if (registry.contains<ReaderCommentPanels>()) services.commentPanels = registry.get<ReaderCommentPanels>();
     return services;
 }
 
@@ -556,7 +560,7 @@ void ReaderPage::_rebuild() {
     config.annotationsByParagraph = _buildAnnotationMap(chapter.id);
     config.annotationSignature = _buildAnnotationSignature(chapter.id);
     config.isAuthoring = _book->accessMode == ReaderAccessMode::authoring;
-    config.supportsCommentPanel = false;
+    config.supportsCommentPanel = _commentPanelAvailable();
     if (_searchHighlightChapterIndex == _chapterIndex) config.searchHighlightLocator = _searchHighlightLocator;
     config.colors = colors;
     config.style = _styleController->stateHandle();
@@ -623,14 +627,29 @@ void ReaderPage::_applyChrome() {
         if (!_book->chapters.isEmpty()) {
             inputs.chapterTitle = _readerDisplayChapterTitle(_book->chapters.at(std::clamp(_chapterIndex, 0, int(_book->chapters.size()) - 1)));
         }
-        if (!TextRules::isBlank(_book->authorId.value_or(QString()))) {
-            QPointer<ReaderPage> self(this);
-            const QString authorId = *_book->authorId;
-            inputs.openAuthor = [self, authorId] {
-                if (AppRouter *router = self ? AppRouter::of(self) : nullptr) {
-                    router->pushNamed(QStringLiteral("community-author-profile"), {{QStringLiteral("authorId"), authorId}});
-                }
+        QPointer<ReaderPage> self(this);
+        const ReaderBookSnapshot book = *_book;
+        const bool hasAuthor = !TextRules::isBlank(book.authorId.value_or(QString()));
+        if (hasAuthor) {
+            inputs.openAuthor = [self, book] {
+                if (self) self->_openRemoteAuthorProfile(book);
             };
+        }
+        // A store book: without an author the favourite is shown but can do nothing.
+        if (book.accessMode == ReaderAccessMode::remoteStore && !TextRules::isBlank(book.storeItemId.value_or(QString()))) {
+            inputs.toggleFavorite = [self, book] {
+                if (self) detachTask(self->_toggleRemoteFavorite(book), readerTaskSource);
+            };
+            if (hasAuthor) {
+                inputs.toggleFollow = [self, book] {
+                    if (self) detachTask(self->_toggleRemoteAuthorFollow(book), readerTaskSource);
+                };
+            }
+            if (!TextRules::isBlank(book.communityId.value_or(QString()))) {
+                inputs.openCommunity = [self, book] {
+                    if (self) self->_openRemoteCommunity(book);
+                };
+            }
         }
     }
     inputs.bookmarked = _currentChapterBookmarked();
@@ -642,15 +661,33 @@ void ReaderPage::_applyChrome() {
         inputs.openContents = [self] {
             if (self) self->_openDrawer(0);
         };
+        inputs.commentsEnabled = _commentPanelAvailable();
         if (_book->accessMode == ReaderAccessMode::authoring) {
             inputs.openComments = [self] {
                 if (self) self->_openDrawer(2);
+            };
+        } else if (inputs.commentsEnabled) {
+            inputs.openComments = [self] {
+                if (!self || !self->_book || self->_book->chapters.isEmpty()) return;
+                const int index = std::clamp(self->_chapterIndex, 0, int(self->_book->chapters.size()) - 1);
+                detachTask(self->_showRemoteComments(self->_book->chapters.at(index).id), readerTaskSource);
             };
         }
     }
     if (_loaded) {
         inputs.openSettings = [self] {
             if (self) detachTask(self->_showSettings(), readerTaskSource);
+        };
+        inputs.openTypeset = [self] {
+            if (self) detachTask(self->_showTypesetSheet(), readerTaskSource);
+        };
+        inputs.openBrightness = [self] {
+            if (self) detachTask(self->_showBrightnessSheet(), readerTaskSource);
+        };
+    }
+    if (_loaded && _book && !_book->chapters.isEmpty()) {
+        inputs.openReadingControls = [self] {
+            if (self) detachTask(self->_showReadingControls(), readerTaskSource);
         };
     }
     inputs.back = [self] {
@@ -867,8 +904,10 @@ QString ReaderPage::_buildBookmarkId(const QString &workId, const QString &chapt
 
 QCoro::Task<> ReaderPage::_handleSelection(ReaderSelectionAction action, ReaderChapterSnapshot chapter,
                                            QStringList paragraphs) {
-    // Comments on a paragraph come with the comment panel; nothing offers them yet.
-    if (action.action == QStringLiteral("comment")) co_return;
+    if (action.action == QStringLiteral("comment")) {
+        co_await _showRemoteComments(chapter.id, action.paragraphIndex);
+        co_return;
+    }
     if (!_book || _book->accessMode != ReaderAccessMode::authoring) co_return;
     const qint64 t = _services.clock->nowMs();
     const std::shared_ptr<ReaderLocalStateRepository> state = _inputs.stateRepository;

@@ -28,7 +28,11 @@ class AppPreferences;
 class AppServiceRegistry;
 class AppTimerHandle;
 class AppUrlLauncher;
+class CommentRepository;
+struct OnlineStoreWorkItem;
+struct ReaderCommentPanels;
 class AppClipboardService;
+class AppFilePicker;
 class CoverFontService;
 class OnlineStoreRepository;
 class ReaderContentSource;
@@ -52,6 +56,8 @@ struct ReaderPageInputs {
     std::shared_ptr<ReaderLocalStateRepository> stateRepository;
     // Only the online route gives one.
     std::shared_ptr<OnlineStoreRepository> onlineStoreRepository;
+    // The server's comments of a store book (the online route; may be absent).
+    std::shared_ptr<CommentRepository> commentRepository;
     // The work id reader state is stored under (may be empty).
     QString workId;
     QString chapterId;
@@ -74,6 +80,10 @@ struct ReaderPageServices {
     std::shared_ptr<StoryWorkspaceRepository> works;
     // Search history and last queries.
     std::shared_ptr<AppPreferences> preferences;
+    // Where a custom background picture is picked.
+    std::shared_ptr<AppFilePicker> filePicker;
+    // The comment model's panels; without them no comment panel is offered.
+    std::shared_ptr<ReaderCommentPanels> commentPanels;
 
     static ReaderPageServices fromRegistry(AppServiceRegistry &registry);
 };
@@ -157,10 +167,34 @@ public:
     _ReaderDrawerInputs _buildReaderDrawer();
     _ReaderDrawer *drawer() const { return _drawer; }
     QCoro::Task<> _showSettings();
+    // The bottom bar's sheets: typeface and sizes, brightness and background, position.
+    QCoro::Task<> _showTypesetSheet();
+    QCoro::Task<> _showBrightnessSheet();
+    QCoro::Task<> _showReadingControls();
+    // The position in the chapter: page index ÷ (page count − 1), 0 for one page.
+    double _currentChapterProgress() const;
+    // A stored picture's path, or none (cancelled, or refused: then a snack bar says so).
+    static QCoro::Task<std::optional<QString>> _pickReaderBackgroundImage(QPointer<ReaderPage> self);
     // The reading text of every chapter the page knows, for the search.
     QList<ReaderSearchChapter> _searchChapters();
     // Every chapter text is in, for the search.
     bool searchTextsReady() const { return _searchTextsReady; }
+
+    // Comments and the store's commands.
+    std::shared_ptr<CommentRepository> _activeCommentRepository() const;
+    bool _supportsCommentPanel() const;
+    // The book has a comment target, a repository serves it and a panel can show it.
+    bool _commentPanelAvailable() const;
+    static CommentTarget _chapterCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId);
+    static CommentTarget _paragraphCommentTarget(const ReaderBookSnapshot &book, const QString &chapterId,
+                                                 int paragraphIndex);
+    QCoro::Task<> _showRemoteComments(QString chapterId, std::optional<int> paragraphIndex = std::nullopt);
+    std::optional<OnlineStoreWorkItem> _buildRemoteStoreWorkItem(const ReaderBookSnapshot &book) const;
+    static ReaderBookSnapshot _copyRemoteBookWithState(const ReaderBookSnapshot &book, const OnlineStoreWorkItem &item);
+    QCoro::Task<> _toggleRemoteFavorite(ReaderBookSnapshot book);
+    QCoro::Task<> _toggleRemoteAuthorFollow(ReaderBookSnapshot book);
+    void _openRemoteCommunity(const ReaderBookSnapshot &book);
+    void _openRemoteAuthorProfile(const ReaderBookSnapshot &book);
 
     // The chapter's annotations by paragraph and a number that changes with any of them.
     QHash<int, QList<ReaderAnnotationSnapshot>> _buildAnnotationMap(const QString &chapterId) const;
@@ -182,11 +216,14 @@ private:
                                       std::optional<ReaderProgressSnapshot> progress, std::optional<qint64> seconds,
                                       QString workId);
     static QCoro::Task<> _ensureCustomFontReady(QPointer<ReaderPage> self, std::optional<QString> fontId);
+    static QCoro::Task<> _setRemoteStoreFlag(QPointer<ReaderPage> self, ReaderBookSnapshot book, bool favorite);
     static QCoro::Task<> _refreshBatterySnapshot(QPointer<ReaderPage> self);
     static QCoro::Task<> _loadSearchTexts(QPointer<ReaderPage> self, quint64 generation);
     QCoro::Task<> _removeBookmark(ReaderBookmarkSnapshot bookmark);
     void _refreshDrawer();
     void _onSettingsChanged();
+    // After one change from a quick sheet: store the style.
+    void _onQuickStyleChanged();
     QString _chapterSourceTextForNavigation(const ReaderChapterSnapshot &chapter);
 
     void _startLoad();
