@@ -1,6 +1,7 @@
 #include "fake_cloud_backup_state_store.h"
 #include "library_test_support.h"
 #include "loopback_http_server.h"
+#include "features/cover/presentation/cover_ai_options_sheet.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
@@ -906,7 +907,8 @@ TEST_F(LibraryWorkPageTest, TheCoverSourcesRunTheCoverCoordinator) {
                               {SqlValue(QString(60, QChar(u'夜'))), SqlValue(work.id)},
                               {TableUpdate::any(QStringLiteral("story_works"))}));
     choose("cover-source-ai");
-    EXPECT_TRUE(inSheet<QWidget>(QStringLiteral("cover-ai-options-stand-in")));
+    // The AI cover options, in the app's sheet: closing is refused only while something runs.
+    EXPECT_TRUE(inSheet<CoverAiOptionsSheet>(QStringLiteral("cover-ai-options")));
     AiPromptConfigStore::installBackendUrlResolver({});
     sheet()->reject();
 }
