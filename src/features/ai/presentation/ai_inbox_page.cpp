@@ -1,7 +1,7 @@
 #include "features/ai/presentation/ai_inbox_page.h"
 
-#include "app/navigation/app_router.h"
 #include "app/modular/app_service_registry.h"
+#include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
@@ -10,6 +10,7 @@
 #include "features/ai/data/analysis_history_service.h"
 #include "features/ai/data/book_analysis_auto_adopter.h"
 #include "features/ai/domain/ai_story_suggestion_modes.h"
+#include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_review_support.h"
 #include "features/ai/presentation/faction_region_editor_dialog.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -131,17 +132,22 @@ QString AiInboxTile::modeLabel(const QString &mode) {
         {QStringLiteral("book_quality"), MessageKeys::inboxModeBookQuality},
         {QStringLiteral("chapter_analysis_review_note"), MessageKeys::inboxModeAnalysisNote},
         {QStringLiteral("rhythm_beat_merge"), MessageKeys::inboxModeOutlineMerge},
+        {QStringLiteral("analysis"), MessageKeys::inboxModeAnalysis},
+        {QStringLiteral("arc_segment_create"), MessageKeys::inboxModeArcSegment},
+        {QStringLiteral("chapter_patch"), MessageKeys::inboxModeChapterPatch},
+        {QStringLiteral("chapter_title_candidates"), MessageKeys::inboxModeChapterTitles},
+        {QStringLiteral("outline_beat_create"), MessageKeys::inboxModeOutlineBeat},
+        {QStringLiteral("rhythm_bootstrap_create"), MessageKeys::inboxModeRhythmBootstrap},
     };
-    const auto found = keys.constFind(mode);
-    return found == keys.constEnd() ? mode : aiReviewText(*found);
+    // A mode this version does not know is named generically, never by its stored id.
+    return aiReviewText(keys.value(mode, MessageKeys::inboxModeOther));
 }
 
 QString AiInboxTile::titleOf(const Json &payload) {
     for (const char *key : {"title", "name", "targetTitle"}) {
-        if (const std::optional<QString> value = inboxNonBlank(payload, key)) return *value;
+        // A stored "第25-36章" range title reads in the interface's language.
+        if (const std::optional<QString> value = inboxNonBlank(payload, key)) return aiFlowLocalizedChapterLine(*value);
     }
-    const QString blockKind = json::readString(payload, "blockKind");
-    if (!blockKind.isEmpty()) return blockKind;
     return aiReviewText(MessageKeys::inboxUntitled);
 }
 
@@ -504,9 +510,12 @@ QWidget *AiInboxPage::_buildBody() {
         _bodyState = BodyState::onlyReference;
         const QString count = QString::number(reference.size());
         QVBoxLayout *column = nullptr;
-        QWidget *box = inboxStateBox(QStringLiteral("ai-inbox-only-reference"), aiReviewText(MessageKeys::inboxNoAdoptable),
-                                     aiReviewText(MessageKeys::inboxReferenceAvailable, {{QStringLiteral("count"), count}}),
-                                     column);
+        QWidget *box =
+            inboxStateBox(QStringLiteral("ai-inbox-only-reference"), aiReviewText(MessageKeys::inboxNoAdoptable),
+                          aiReviewText(reference.size() == 1 ? MessageKeys::inboxReferenceAvailableOne
+                                                             : MessageKeys::inboxReferenceAvailable,
+                                       {{QStringLiteral("count"), count}}),
+                          column);
         _viewReference = aiReviewButton(aiReviewText(MessageKeys::inboxViewReference, {{QStringLiteral("count"), count}}),
                                         QStringLiteral("ai-inbox-view-reference"), QString(), box);
         connect(_viewReference, &QPushButton::clicked, this, [this] {
