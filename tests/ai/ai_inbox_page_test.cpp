@@ -97,7 +97,7 @@ TEST(AiInboxPageTest, ShowsTheEmptyTheOnlyReferenceAndTheMixedList) {
         EXPECT_EQ(page.viewReferenceButton()->text(), QStringLiteral("Show reference items (2)"));
         QTest::mouseClick(page.viewReferenceButton(), Qt::LeftButton);
         EXPECT_EQ(page.bodyState(), AiInboxPage::BodyState::list);
-        EXPECT_TRUE(page.bodyTexts().contains(QStringLiteral("Reference only（2）")));
+        EXPECT_TRUE(page.bodyTexts().contains(QStringLiteral("Reference only (2)")));
         EXPECT_EQ(page.tiles().size(), 2);
     }
     {
@@ -107,7 +107,7 @@ TEST(AiInboxPageTest, ShowsTheEmptyTheOnlyReferenceAndTheMixedList) {
         const QString clue = rig.propose(foreshadowing("沉船铜铃"));
         AiInboxPage &page = rig.open();
         EXPECT_EQ(page.bodyState(), AiInboxPage::BodyState::list);
-        EXPECT_TRUE(page.bodyTexts().contains(QStringLiteral("Ready to accept（2）")));
+        EXPECT_TRUE(page.bodyTexts().contains(QStringLiteral("Ready to accept (2)")));
         ASSERT_TRUE(page.referenceToggle());
         EXPECT_TRUE(page.referenceToggle()->text().startsWith(QStringLiteral("Reference items (1)")));
         EXPECT_EQ(page.tiles().size(), 2);
@@ -147,6 +147,10 @@ TEST(AiInboxPageTest, TilesReadTheirPayloadAndOfferTheActionsOfTheirKind) {
          {},
          {},
          adopt},
+        {"the outline draft reads in the interface's language",
+         R"({"mode":"rhythm_bootstrap_create","title":"首次全书大纲","summary":"根据全书章节剧情信号生成的完整结构建议"})",
+         QStringLiteral("Rhythm tree draft · First outline of the whole book"),
+         QStringLiteral("A complete structure proposed from the plot signals of every chapter"), {}, adopt},
         {"a mode this version does not know is named without its id",
          R"({"mode":"brand_new_mode","name":"第一幕"})",
          QStringLiteral("Suggestion · 第一幕"),

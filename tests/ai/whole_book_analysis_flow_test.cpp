@@ -262,12 +262,13 @@ TEST(AiFlowChapterLabelsTest, StoredChapterNumbersFollowTheLanguage) {
         {QStringLiteral("序章 开端"), QStringLiteral("序章 开端")},
     };
     for (const auto &c : cases) {
-        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-        EXPECT_EQ(aiFlowLocalizedChapterLine(c.stored), c.english);
-        AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
+        {
+            const LocaleScope english(QStringLiteral("en"));
+            EXPECT_EQ(aiFlowLocalizedChapterLine(c.stored), c.english);
+        }
+        const LocaleScope chinese(QStringLiteral("zh"));
         EXPECT_EQ(aiFlowLocalizedChapterLine(c.stored), c.stored);
     }
-    AppLanguage::setOverride(std::nullopt);
 }
 
 } // namespace

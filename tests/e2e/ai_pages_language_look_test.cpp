@@ -10,6 +10,7 @@
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
+#include "features/ai/data/arc_segmentation_proposal_service.h"
 #include "features/ai/presentation/ai_inbox_page.h"
 #include "features/ai/presentation/analysis_history_page.h"
 #include "features/ai/presentation/chapter_analysis_review_dialog.h"
@@ -98,10 +99,12 @@ TEST_P(AiPagesLanguageLookTest, AFinishedRunReadsInTheInterfaceLanguage) {
     ASSERT_TRUE(demo.start());
     MainLoomWindow *window = demo.window.get();
     demo.applyLook(look.preset, look.chinese);
-    // The story's words: its rows (works, chapters, blocks, graphs) and the model's proposals.
+    // The story's words: its rows (works, chapters, blocks, graphs) and what the model proposed
+    // about it. The outline drafts are left out: their titles and summaries are the program's own.
     const auto storyWords = [&] {
         return bodies + test::storyRollbackRows(*story.database) +
-               test::storyRows(*story.database, {QStringLiteral("SELECT * FROM story_suggestions")});
+               test::storyRows(*story.database, {QStringLiteral("SELECT payload_json FROM story_suggestions WHERE kind <> '%1'")
+                                                     .arg(ArcSegmentationProposalService::kind)});
     };
     const auto look_at = [&](const QString &name) {
         test::waitUntil([] { return false; }, 200);

@@ -112,7 +112,7 @@ QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> cont
         co_return std::nullopt;
     }
     if (TextRules::isBlank(settings.baseUrl)) {
-        // Every AI entry point says the same about a missing server; the message names no file.
+        // Every AI entry point says the same about a missing server, naming its setting but no file.
         aiFlowShowMessage(context, appText(MessageKeys::aiErrorBackendNotConfigured));
         co_return std::nullopt;
     }

@@ -22,6 +22,7 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -143,7 +144,15 @@ QString AiInboxTile::modeLabel(const QString &mode) {
     return aiReviewText(keys.value(mode, MessageKeys::inboxModeOther));
 }
 
+namespace {
+// The outline draft's title and summary are the service's own words, stored in Chinese.
+bool isOutlineDraft(const Json &payload) {
+    return json::readString(payload, "mode") == QLatin1String("rhythm_bootstrap_create");
+}
+} // namespace
+
 QString AiInboxTile::titleOf(const Json &payload) {
+    if (isOutlineDraft(payload)) return aiReviewText(MessageKeys::inboxOutlineDraftTitle);
     for (const char *key : {"title", "name", "targetTitle"}) {
         // A stored "第25-36章" range title reads in the interface's language.
         if (const std::optional<QString> value = inboxNonBlank(payload, key)) return aiFlowLocalizedChapterLine(*value);
@@ -152,6 +161,7 @@ QString AiInboxTile::titleOf(const Json &payload) {
 }
 
 QString AiInboxTile::snippetOf(const Json &payload) {
+    if (isOutlineDraft(payload)) return aiReviewText(MessageKeys::inboxOutlineDraftSummary);
     for (const char *key : {"summary", "evidence", "note", "reason"}) {
         if (const std::optional<QString> value = inboxNonBlank(payload, key)) return *value;
     }
@@ -227,9 +237,11 @@ AiInboxTile::AiInboxTile(StorySuggestion suggestion, std::optional<AiSuggestionR
     }
     if (selectionMode) return;
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
+    // The actions wrap onto another line in a narrow panel rather than push the tile wider.
+    auto *actionRow = new QWidget(card);
+    actionRow->setObjectName(QStringLiteral("ai-inbox-tile-actions"));
+    auto *actions = new SharedWrapLayout(8, 8, actionRow);
+    actions->setContentsMargins(0, 0, 0, 0);
     const auto wire = [this](QPushButton *button, const std::function<void()> &callback) {
         button->setEnabled(bool(callback));
         if (callback) connect(button, &QPushButton::clicked, this, [callback] { callback(); });
@@ -261,7 +273,7 @@ AiInboxTile::AiInboxTile(StorySuggestion suggestion, std::optional<AiSuggestionR
         aiReviewTextColor(_reference, aiReviewMutedColor());
         actions->addWidget(_reference);
     }
-    column->addLayout(actions);
+    column->addWidget(actionRow);
 }
 
 QString AiInboxTile::headline() const {
@@ -537,7 +549,9 @@ QWidget *inboxSectionHeader(const QString &title, qsizetype count, const QString
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(4, 8, 4, 4);
     column->setSpacing(2);
-    auto *titleLabel = aiReviewLabel(title + QStringLiteral("（") + QString::number(count) + QStringLiteral("）"), header);
+    auto *titleLabel = aiReviewLabel(
+        aiReviewText(MessageKeys::inboxSectionTitle, {{QStringLiteral("title"), title}, {QStringLiteral("count"), QString::number(count)}}),
+        header);
     aiReviewFont(titleLabel, 1.05, true);
     column->addWidget(titleLabel);
     auto *hintLabel = aiReviewLabel(hint, header);
@@ -552,6 +566,8 @@ QWidget *AiInboxPage::_buildList(const QList<StorySuggestion> &adoptable, const 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("ai-inbox-list"));
     scroll->setWidgetResizable(true);
+    // Tiles take the panel's width; only the list scrolls, downwards.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
