@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -242,6 +244,36 @@ TEST(AiInboxPageTest, TilesReadTheirPayloadAndOfferTheActionsOfTheirKind) {
     EXPECT_FALSE(idle.regionButton());
     EXPECT_FALSE(idle.acceptButton()->isEnabled());
     EXPECT_FALSE(idle.ignoreButton()->isEnabled());
+}
+
+// In a narrow panel the list scrolls only downwards: every tile's actions stay inside it.
+TEST(AiInboxPageTest, ANarrowPanelKeepsEveryActionInView) {
+    InboxRig rig;
+    rig.window.resize(300, 800);
+    rig.propose(rig.factionCreate(QStringLiteral("把持码头与盐路的黑潮会"), QStringLiteral("雾港")), "faction");
+    rig.propose(rig.eventCreate(QStringLiteral("拔剑")));
+    rig.propose(note("rhythm_assessment"));
+    AiInboxPage &page = rig.open();
+    ASSERT_EQ(page.bodyState(), AiInboxPage::BodyState::list);
+    ASSERT_TRUE(page.referenceToggle());
+    QTest::mouseClick(page.referenceToggle(), Qt::LeftButton);
+    ASSERT_EQ(page.tiles().size(), 3);
+    // The list the tiles stand in now (the click rebuilt it).
+    QScrollArea *list = nullptr;
+    for (QWidget *up = page.tiles().front(); up && !list; up = up->parentWidget()) list = qobject_cast<QScrollArea *>(up);
+    ASSERT_TRUE(list);
+    const int width = list->viewport()->width();
+    // Laid out once the event loop has run.
+    ASSERT_TRUE(waitUntil([&] { return list->widget()->width() <= width; })) << list->widget()->width() << " > " << width;
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    for (AiInboxTile *tile : page.tiles()) {
+        for (QPushButton *button : tile->findChildren<QPushButton *>()) {
+            if (!button->isVisible()) continue;
+            const QRect shown(button->mapTo(list->viewport(), QPoint()), button->size());
+            EXPECT_LE(shown.right(), width) << button->text().toStdString();
+            EXPECT_GE(shown.left(), 0) << button->text().toStdString();
+        }
+    }
 }
 
 TEST(AiInboxPageTest, AFailedSingleAcceptKeepsItsErrorOnTheTileAfterTheReload) {
