@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -97,7 +99,7 @@ TEST(AiInboxPageTest, ShowsTheEmptyTheOnlyReferenceAndTheMixedList) {
         EXPECT_EQ(page.viewReferenceButton()->text(), QStringLiteral("Show reference items (2)"));
         QTest::mouseClick(page.viewReferenceButton(), Qt::LeftButton);
         EXPECT_EQ(page.bodyState(), AiInboxPage::BodyState::list);
-        EXPECT_TRUE(page.bodyTexts().contains(QStringLiteral("Reference only（2）")));
+        EXPECT_TRUE(page.bodyTexts().contains(QStringLiteral("Reference only (2)")));
         EXPECT_EQ(page.tiles().size(), 2);
     }
     {
@@ -107,7 +109,7 @@ TEST(AiInboxPageTest, ShowsTheEmptyTheOnlyReferenceAndTheMixedList) {
         const QString clue = rig.propose(foreshadowing("沉船铜铃"));
         AiInboxPage &page = rig.open();
         EXPECT_EQ(page.bodyState(), AiInboxPage::BodyState::list);
-        EXPECT_TRUE(page.bodyTexts().contains(QStringLiteral("Ready to accept（2）")));
+        EXPECT_TRUE(page.bodyTexts().contains(QStringLiteral("Ready to accept (2)")));
         ASSERT_TRUE(page.referenceToggle());
         EXPECT_TRUE(page.referenceToggle()->text().startsWith(QStringLiteral("Reference items (1)")));
         EXPECT_EQ(page.tiles().size(), 2);
@@ -135,30 +137,79 @@ TEST(AiInboxPageTest, TilesReadTheirPayloadAndOfferTheActionsOfTheirKind) {
     };
     const QStringList adopt{QStringLiteral("Ignore"), QStringLiteral("Accept")};
     const Case cases[] = {
-        {"known mode", R"({"mode":"character_block_create","title":"  沈雁 ","summary":" 旧友 "})",
-         QStringLiteral("New character · 沈雁"), QStringLiteral("旧友"), {}, adopt},
-        {"unknown mode shows raw", R"({"mode":"arc_segment_create","name":"第一幕"})",
-         QStringLiteral("arc_segment_create · 第一幕"), {}, {}, adopt},
-        {"wrong types count as absent", R"({"mode":"block_update","title":5,"name":" ","targetTitle":"潮汐","summary":[1],"evidence":"码头"})",
-         QStringLiteral("Setting update · 潮汐"), QStringLiteral("码头"), {}, adopt},
-        {"block kind untrimmed", R"({"mode":"block_create","blockKind":" event"})",
-         QStringLiteral("New setting ·  event"), {}, {}, adopt},
-        {"untitled", R"({"mode":"work_meta","blockKind":""})", QStringLiteral("Work details · Untitled"), {}, {}, adopt},
-        {"invalid payload", QStringLiteral("{not json"), QStringLiteral("ai_analyzeChapter · Untitled"), {}, {}, adopt},
-        {"array payload", QStringLiteral("[1,2]"), QStringLiteral("ai_analyzeChapter · Untitled"), {}, {}, adopt},
-        {"faction without region", R"({"mode":"faction_create","title":"黑潮会","regionName":"  "})",
-         QStringLiteral("Faction · 黑潮会"), {}, QStringLiteral("No region yet"),
+        {"known mode",
+         R"({"mode":"character_block_create","title":"  沈雁 ","summary":" 旧友 "})",
+         QStringLiteral("New character · 沈雁"),
+         QStringLiteral("旧友"),
+         {},
+         adopt},
+        {"a story arc reads its stored range in the interface's language",
+         R"({"mode":"arc_segment_create","title":"第25-36章"})",
+         QStringLiteral("Story arc · Chapters 25–36"),
+         {},
+         {},
+         adopt},
+        {"the outline draft reads in the interface's language",
+         R"({"mode":"rhythm_bootstrap_create","title":"首次全书大纲","summary":"根据全书章节剧情信号生成的完整结构建议"})",
+         QStringLiteral("Rhythm tree draft · First outline of the whole book"),
+         QStringLiteral("A complete structure proposed from the plot signals of every chapter"), {}, adopt},
+        {"a mode this version does not know is named without its id",
+         R"({"mode":"brand_new_mode","name":"第一幕"})",
+         QStringLiteral("Suggestion · 第一幕"),
+         {},
+         {},
+         adopt},
+        {"wrong types count as absent",
+         R"({"mode":"block_update","title":5,"name":" ","targetTitle":"潮汐","summary":[1],"evidence":"码头"})",
+         QStringLiteral("Setting update · 潮汐"),
+         QStringLiteral("码头"),
+         {},
+         adopt},
+        {"a block kind alone is no title",
+         R"({"mode":"block_create","blockKind":" event"})",
+         QStringLiteral("New setting · Untitled"),
+         {},
+         {},
+         adopt},
+        {"untitled",
+         R"({"mode":"work_meta","blockKind":""})",
+         QStringLiteral("Work details · Untitled"),
+         {},
+         {},
+         adopt},
+        {"invalid payload", QStringLiteral("{not json"), QStringLiteral("Suggestion · Untitled"), {}, {}, adopt},
+        {"array payload", QStringLiteral("[1,2]"), QStringLiteral("Suggestion · Untitled"), {}, {}, adopt},
+        {"faction without region",
+         R"({"mode":"faction_create","title":"黑潮会","regionName":"  "})",
+         QStringLiteral("Faction · 黑潮会"),
+         {},
+         QStringLiteral("No region yet"),
          {QStringLiteral("Ignore"), QStringLiteral("Add region")}},
-        {"faction with region", R"({"mode":"faction_create","title":"黑潮会","regionName":" 暗礁 "})",
-         QStringLiteral("Faction · 黑潮会"), {}, QStringLiteral("Region: 暗礁"),
+        {"faction with region",
+         R"({"mode":"faction_create","title":"黑潮会","regionName":" 暗礁 "})",
+         QStringLiteral("Faction · 黑潮会"),
+         {},
+         QStringLiteral("Region: 暗礁"),
          {QStringLiteral("Ignore"), QStringLiteral("Change region"), QStringLiteral("Accept")}},
-        {"read-only note", R"({"mode":"rhythm_assessment","reason":"节奏偏慢"})",
-         QStringLiteral("Rhythm assessment · Untitled"), QStringLiteral("节奏偏慢"), {},
+        {"read-only note",
+         R"({"mode":"rhythm_assessment","reason":"节奏偏慢"})",
+         QStringLiteral("Rhythm assessment · Untitled"),
+         QStringLiteral("节奏偏慢"),
+         {},
          {QStringLiteral("Ignore"), QStringLiteral("Mark as read")}},
-        {"orphan foreshadowing", R"({"mode":"block_create","blockKind":"foreshadowing","title":"铜铃"})",
-         QStringLiteral("New setting · 铜铃"), {}, {}, {QStringLiteral("Ignore")}, true},
-        {"markup stays text", R"({"mode":"block_create","title":"<img src='file:///x.png'>","summary":"<b>粗</b>"})",
-         QStringLiteral("New setting · <img src='file:///x.png'>"), QStringLiteral("<b>粗</b>"), {}, adopt},
+        {"orphan foreshadowing",
+         R"({"mode":"block_create","blockKind":"foreshadowing","title":"铜铃"})",
+         QStringLiteral("New setting · 铜铃"),
+         {},
+         {},
+         {QStringLiteral("Ignore")},
+         true},
+        {"markup stays text",
+         R"({"mode":"block_create","title":"<img src='file:///x.png'>","summary":"<b>粗</b>"})",
+         QStringLiteral("New setting · <img src='file:///x.png'>"),
+         QStringLiteral("<b>粗</b>"),
+         {},
+         adopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +244,36 @@ TEST(AiInboxPageTest, TilesReadTheirPayloadAndOfferTheActionsOfTheirKind) {
     EXPECT_FALSE(idle.regionButton());
     EXPECT_FALSE(idle.acceptButton()->isEnabled());
     EXPECT_FALSE(idle.ignoreButton()->isEnabled());
+}
+
+// In a narrow panel the list scrolls only downwards: every tile's actions stay inside it.
+TEST(AiInboxPageTest, ANarrowPanelKeepsEveryActionInView) {
+    InboxRig rig;
+    rig.window.resize(300, 800);
+    rig.propose(rig.factionCreate(QStringLiteral("把持码头与盐路的黑潮会"), QStringLiteral("雾港")), "faction");
+    rig.propose(rig.eventCreate(QStringLiteral("拔剑")));
+    rig.propose(note("rhythm_assessment"));
+    AiInboxPage &page = rig.open();
+    ASSERT_EQ(page.bodyState(), AiInboxPage::BodyState::list);
+    ASSERT_TRUE(page.referenceToggle());
+    QTest::mouseClick(page.referenceToggle(), Qt::LeftButton);
+    ASSERT_EQ(page.tiles().size(), 3);
+    // The list the tiles stand in now (the click rebuilt it).
+    QScrollArea *list = nullptr;
+    for (QWidget *up = page.tiles().front(); up && !list; up = up->parentWidget()) list = qobject_cast<QScrollArea *>(up);
+    ASSERT_TRUE(list);
+    const int width = list->viewport()->width();
+    // Laid out once the event loop has run.
+    ASSERT_TRUE(waitUntil([&] { return list->widget()->width() <= width; })) << list->widget()->width() << " > " << width;
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    for (AiInboxTile *tile : page.tiles()) {
+        for (QPushButton *button : tile->findChildren<QPushButton *>()) {
+            if (!button->isVisible()) continue;
+            const QRect shown(button->mapTo(list->viewport(), QPoint()), button->size());
+            EXPECT_LE(shown.right(), width) << button->text().toStdString();
+            EXPECT_GE(shown.left(), 0) << button->text().toStdString();
+        }
+    }
 }
 
 TEST(AiInboxPageTest, AFailedSingleAcceptKeepsItsErrorOnTheTileAfterTheReload) {

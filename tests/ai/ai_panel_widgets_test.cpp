@@ -170,7 +170,7 @@ TEST_F(AiPanelWidgetsTest, ThePreviewNamesEverySourceSentAndNoKey) {
                                      [](const AiContextManifestEntry &entry) { return entry.key == QLatin1String("nearbyText"); });
     ASSERT_NE(nearby, manifest.entries.end());
     EXPECT_TRUE(nearby->included);
-    EXPECT_TRUE(shown.contains(kitMsg("aiPromptSourceNearbyText") + kitMsg("aiContextLoadedCount", {{"count", "1"}})));
+    EXPECT_TRUE(shown.contains(kitMsg("aiPromptSourceNearbyText") + kitMsg("aiContextLoadedCountOne", {{"count", "1"}})));
     EXPECT_TRUE(shown.contains(QStringLiteral("The fog thickened over the harbour.")));
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace inkvale;
 using namespace inkvale::test;
 
@@ -33,7 +35,12 @@ protected:
         AppLanguage::setOverride(std::nullopt);
         ThemeService::instance()->apply(AppAppearanceState::defaults());
     }
-    void language(const char *locale) { AppLanguage::setOverride(QLocale(QString::fromLatin1(locale))); }
+    // The real message tables of that locale, as the interface language.
+    void language(const char *locale) {
+        _locale.reset();
+        _locale.emplace(QString::fromLatin1(locale));
+    }
+    std::optional<LocaleScope> _locale;
     static void theme(const char *preset) {
         ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
             {.presetId = QString::fromLatin1(preset), .background = AppBackgroundSpec::noBackground()}));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace inkvale;
 using namespace inkvale::test;
 
@@ -25,7 +27,12 @@ class GraphHealthReportSheetTest : public ::testing::Test {
 protected:
     ~GraphHealthReportSheetTest() override { AppLanguage::setOverride(std::nullopt); }
 
-    void language(const char *locale) { AppLanguage::setOverride(QLocale(QString::fromLatin1(locale))); }
+    // The real message tables of that locale, as the interface language.
+    void language(const char *locale) {
+        _locale.reset();
+        _locale.emplace(QString::fromLatin1(locale));
+    }
+    std::optional<LocaleScope> _locale;
 
     static QColor textColor(const QWidget *widget) { return widget->palette().color(QPalette::WindowText); }
     static QStringList labelTexts(const QWidget *widget) {

@@ -221,7 +221,7 @@ TEST_F(RhythmFlowsTest, NodeSummaryUndoReportsAndMarksTheWorkspaceChanged) {
     ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
     EXPECT_FALSE((*done)->summary.has_value());
     EXPECT_TRUE((*done)->changed);
-    EXPECT_TRUE(snack().endsWith(QStringLiteral("items rolled back"))) << snack().toStdString();
+    EXPECT_TRUE(snack().startsWith(QStringLiteral("1 item rolled back"))) << snack().toStdString();
     EXPECT_TRUE(block(work, QStringLiteral("甲")).summary.isEmpty());
 }
 

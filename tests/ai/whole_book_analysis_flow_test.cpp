@@ -43,43 +43,62 @@ TEST(WholeBookStringsTest, FormatsEveryTextInBothLanguages) {
         {QStringLiteral("1分00秒"), QStringLiteral("1m 00s"), [](auto &s) { return s.duration(60s); }},
         {QStringLiteral("2分05秒"), QStringLiteral("2m 05s"), [](auto &s) { return s.duration(125s); }},
         {QStringLiteral("约 0.13"), QStringLiteral("~0.13"), [](auto &s) { return s.costValue(0.125); }},
-        {QStringLiteral("角色 3–8 · 事件 2–5 · 关系 1–3 · 世界 1–3"), QStringLiteral("cast 3–8 · events 2–5 · relations 1–3 · lore 1–3"),
-         [](auto &s) { return _quotaRange(s.isChinese()); }},
-        {QStringLiteral("小节奏 4 · 大节奏 2 · 书 1 · 未覆盖 3 章"), QStringLiteral("beats 4 · stages 2 · book 1 · 3 chapters uncovered"),
+        {QStringLiteral("角色 3–8 · 事件 2–5 · 关系 1–3 · 世界 1–3"),
+         QStringLiteral("cast 3–8 · events 2–5 · relations 1–3 · lore 1–3"), [](auto &) { return _quotaRange(); }},
+        {QStringLiteral("小节奏 4 · 大节奏 2 · 书 1 · 未覆盖 3 章"),
+         QStringLiteral("minor rhythms 4 · major rhythms 2 · book 1 · 3 chapters uncovered"),
          [](auto &s) { return s.summaryLadderScopeValue(4, true, 2, 3); }},
-        {QStringLiteral("小节奏 4 · 大节奏 2"), QStringLiteral("beats 4 · stages 2"),
+        {QStringLiteral("小节奏 4 · 大节奏 2"), QStringLiteral("minor rhythms 4 · major rhythms 2"),
          [](auto &s) { return s.summaryLadderScopeValue(4, false, 2, 0); }},
-        {QStringLiteral("完成 1 · 跳过 4 · 失败 3 · 已写入 2 条事实"), QStringLiteral("Done 1 · Skipped 4 · Failed 3 · 2 facts written"),
+        {QStringLiteral("完成 1 · 跳过 4 · 失败 3 · 已写入 2 条事实"),
+         QStringLiteral("Done 1 · Skipped 4 · Failed 3 · 2 facts written"),
          [](auto &s) { return s.progressCounts(1, 2, 3, 4); }},
         {QStringLiteral("第 7 章 "), QStringLiteral("Chapter 7 "), [](auto &s) { return s.chapterWithIndex(7); }},
         {QStringLiteral("分析 3 章，跳过 1 章，失败 2 章。\n角色 6（更新 2） · 事件 5 · 关系变化 1 · 世界事实 3。"),
-         QStringLiteral("Analyzed 3, skipped 1, failed 2.\nCharacters 6 (updated 2) · Events 5 · Relationships 1 · World facts 3."),
+         QStringLiteral("Analyzed 3, skipped 1, failed 2.\nCharacters 6 (updated 2) · Events 5 · Relationships 1 · "
+                        "World facts 3."),
          [metrics](auto &s) { return s.resultSummary(metrics).join(QLatin1Char('\n')); }},
         {QStringLiteral("逐级摘要：小节奏 1 · 大节奏 5 · 书 3；跳过 4，阻塞 2"),
-         QStringLiteral("Ladder summaries: beats 1 · stages 5 · book 3; skipped 4, blocked 2"),
+         QStringLiteral("Ladder summaries: minor rhythms 1 · major rhythms 5 · book 3; skipped 4, blocked 2"),
          [](auto &s) { return s.summaryLadderLine(1, 2, 3, 4, 5); }},
-        {QStringLiteral("势力 1 · 境界 2"), QStringLiteral("Factions 1 · Power stages 2"), [](auto &s) { return s.structureFactsLine(1, 2); }},
-        {QStringLiteral("伏笔 3 条（含回收）"), QStringLiteral("Foreshadowing 3 (incl. payoffs)"), [](auto &s) { return s.foreshadowingFactsLine(3); }},
-        {QStringLiteral("有 2 条事实未能写入（见下方原因）"), QStringLiteral("2 facts were not written (see reasons below)"),
-         [](auto &s) { return s.factsFailedLine(2); }},
+        {QStringLiteral("小节奏 1 · 大节奏 1 · 未覆盖 1 章"),
+         QStringLiteral("minor rhythms 1 · major rhythms 1 · 1 chapter uncovered"),
+         [](auto &s) { return s.summaryLadderScopeValue(1, false, 1, 1); }},
+        {QStringLiteral("完成 1 · 跳过 0 · 失败 0 · 已写入 1 条事实"),
+         QStringLiteral("Done 1 · Skipped 0 · Failed 0 · 1 fact written"),
+         [](auto &s) { return s.progressCounts(1, 1, 0, 0); }},
+        {QStringLiteral("有 1 条事实未能写入（见下方原因）"),
+         QStringLiteral("1 fact was not written (see the reason below)"), [](auto &s) { return s.factsFailedLine(1); }},
+        {QStringLiteral("势力 1 · 境界 2"), QStringLiteral("Factions 1 · Power stages 2"),
+         [](auto &s) { return s.structureFactsLine(1, 2); }},
+        {QStringLiteral("伏笔 3 条（含回收）"), QStringLiteral("Foreshadowing 3 (incl. payoffs)"),
+         [](auto &s) { return s.foreshadowingFactsLine(3); }},
+        {QStringLiteral("有 2 条事实未能写入（见下方原因）"),
+         QStringLiteral("2 facts were not written (see reasons below)"), [](auto &s) { return s.factsFailedLine(2); }},
         {QStringLiteral("章节 1 · 事实写入 2 · 逐级摘要 4"), QStringLiteral("Chapters 1 · Facts 2 · Summaries 4"),
          [](auto &s) { return s.failuresByKindLine(1, 2, 0, 4); }},
-        {QStringLiteral("章节 1 · 事实写入 2 · 逐级摘要 4 · 结构提醒 3"), QStringLiteral("Chapters 1 · Facts 2 · Summaries 4 · Structure notices 3"),
+        {QStringLiteral("章节 1 · 事实写入 2 · 逐级摘要 4 · 结构提醒 3"),
+         QStringLiteral("Chapters 1 · Facts 2 · Summaries 4 · Structure notices 3"),
          [](auto &s) { return s.failuresByKindLine(1, 2, 3, 4); }},
-        {QStringLiteral("… 共 9 条，完整列表见「分析历史」。"), QStringLiteral("… 9 in total; see Analysis history for the full list."),
+        {QStringLiteral("… 共 9 条，完整列表见「分析历史」。"),
+         QStringLiteral("… 9 in total; see Analysis history for the full list."),
          [](auto &s) { return s.failuresOverflow(9); }},
         {QStringLiteral("第 3 章失败（%2 超时），1/3 次重试将于 2s 后开始"),
          QStringLiteral("Chapter 3 failed (%2 超时); retry 1/3 starts in 2s"),
          [](auto &s) { return s.progressMessage(QStringLiteral("第 3 章失败（%2 超时），1/3 次重试将于 2s 后开始")); }},
         {QStringLiteral("正在分析第 21/30 章"), QStringLiteral("Analyzing chapter 21/30"),
          [](auto &s) { return s.progressMessage(QStringLiteral("正在分析第 21/30 章")); }},
-        {QStringLiteral("某个新说法"), QStringLiteral("某个新说法"), [](auto &s) { return s.progressMessage(QStringLiteral("某个新说法")); }},
+        {QStringLiteral("某个新说法"), QStringLiteral("某个新说法"),
+         [](auto &s) { return s.progressMessage(QStringLiteral("某个新说法")); }},
         {QStringLiteral("3 章因连续性窗口被一并重跑。"), QStringLiteral("Chapters rerun with them for continuity: 3."),
          [](auto &s) { return s.warning(QStringLiteral("3 章因连续性窗口被一并重跑。")); }},
     };
     for (const Row &row : rows) {
-        EXPECT_EQ(row.text(_WholeBookStrings(true)), row.zh);
-        EXPECT_EQ(row.text(_WholeBookStrings(false)), row.en);
+        {
+            const LocaleScope chinese(QStringLiteral("zh"));
+            EXPECT_EQ(row.text(_WholeBookStrings::of()), row.zh);
+        }
+        EXPECT_EQ(row.text(_WholeBookStrings::of()), row.en);
     }
 }
 
@@ -243,12 +262,13 @@ TEST(AiFlowChapterLabelsTest, StoredChapterNumbersFollowTheLanguage) {
         {QStringLiteral("序章 开端"), QStringLiteral("序章 开端")},
     };
     for (const auto &c : cases) {
-        AppLanguage::setOverride(QLocale(QStringLiteral("en")));
-        EXPECT_EQ(aiFlowLocalizedChapterLine(c.stored), c.english);
-        AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
+        {
+            const LocaleScope english(QStringLiteral("en"));
+            EXPECT_EQ(aiFlowLocalizedChapterLine(c.stored), c.english);
+        }
+        const LocaleScope chinese(QStringLiteral("zh"));
         EXPECT_EQ(aiFlowLocalizedChapterLine(c.stored), c.stored);
     }
-    AppLanguage::setOverride(std::nullopt);
 }
 
 } // namespace

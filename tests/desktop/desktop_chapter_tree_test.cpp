@@ -1,8 +1,11 @@
+#include "app/app_appearance.h"
+#include "app/app_theme_presets.h"
 #include "app/desktop/desktop_chapter_tree.h"
 #include "app/desktop/desktop_tree_row.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
+#include "app/theme_service.h"
 #include "desktop_workspace_test_support.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/story/data/story_repository.h"
@@ -369,6 +372,37 @@ TEST_F(DesktopChapterTreeTest, RenamingIsLimitedAndSkipsUnchangedTitlesAndCopyTa
 // A sample work, and an archived or trashed one until it is restored, is browsed but never
 // changed from the tree: no new chapter, no rename, and the repository refuses such writes
 // from any page.
+// The selected view's icon and the "+" of "New chapter" read at 4.5:1 on their own grounds in
+// every theme (the night theme's primary colour on its faded container did not).
+TEST_F(DesktopChapterTreeTest, TheViewToggleAndTheNewChapterIconReadInEveryTheme) {
+    const PlumetWork work = f.makeWork(QStringLiteral("Book"), {{QStringLiteral("One"), PlumetChapterKind::chapter}});
+    // The most opaque ink of an icon: its stroke, not its anti-aliased rim.
+    const auto inkOf = [](const QIcon &icon) {
+        const QImage image = icon.pixmap(16, 16).toImage();
+        QColor ink;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (!ink.isValid() || pixel.alpha() > ink.alpha()) ink = pixel;
+            }
+        }
+        return ink;
+    };
+    ThemeService *themes = ThemeService::instance();
+    for (const AppThemePreset &preset : AppThemePresets::all()) {
+        SCOPED_TRACE(preset.id.toStdString());
+        themes->apply(AppAppearanceState::defaults().copyWith({.presetId = preset.id}));
+        const auto panel = tree(work);
+        const AppColorScheme &scheme = themes->theme().scheme;
+        auto *toggle = panel->findChild<QToolButton *>(QStringLiteral("desktop-chapter-tree-view-chapters"));
+        auto *add = panel->findChild<QPushButton *>(QStringLiteral("desktop-add-chapter"));
+        ASSERT_TRUE(toggle && add);
+        EXPECT_GE(AppThemeContrast::ratio(inkOf(toggle->icon()), scheme.primaryContainer), 4.5);
+        EXPECT_GE(AppThemeContrast::ratio(inkOf(add->icon()), scheme.secondaryContainer), 4.5);
+    }
+    themes->apply(AppAppearanceState::defaults());
+}
+
 TEST_F(DesktopChapterTreeTest, ReadOnlyWorksAreBrowsedButNeverChanged) {
     const struct {
         const char *name;

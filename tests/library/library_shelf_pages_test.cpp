@@ -234,7 +234,8 @@ TEST_F(LibraryShelfPagesTest, EachModeWatchesItsListWithItsEmptyTextAndMenu) {
         EXPECT_EQ(list->countLine()->text(), QStringLiteral("0 works"));
         EXPECT_FALSE(list->emptyState()->isHidden());
         ASSERT_TRUE(shows(*list, row.works)) << int(row.mode) << ids(*list).join(' ').toStdString();
-        EXPECT_EQ(list->countLine()->text(), QStringLiteral("%1 works").arg(row.works.size()));
+        EXPECT_EQ(list->countLine()->text(),
+                  row.works.size() == 1 ? QStringLiteral("1 work") : QStringLiteral("%1 works").arg(row.works.size()));
         EXPECT_EQ(list->emptyState()->isHidden(), !row.works.isEmpty());
         if (row.emptyText) {
             EXPECT_EQ(list->emptyState()->text(), QString::fromUtf8(row.emptyText));

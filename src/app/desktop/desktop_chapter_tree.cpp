@@ -5,6 +5,7 @@
 #include "app/desktop/desktop_tree_row.h"
 #include "app/platform/app_clock.h"
 #include "app/platform/app_tasks.h"
+#include "app/theme_service.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_snack_bar.h"
 #include "data/database/database_watch.h"
@@ -665,16 +666,21 @@ void DesktopChapterTree::_rebuildHeader() {
                                                : (_english ? QStringLiteral("Search chapters / beats") : QStringLiteral("搜索章节 / 节奏")));
     _search->setAccessibleName(_search->placeholderText());
     _clearSearch->setVisible(!_query.isEmpty());
+    // The selected view sits on its container colour and takes that container's ink, which every
+    // theme sets to read at 4.5:1; the primary colour on a faded container does not in the night one.
     const auto toggleStyle = [&colors](bool selected) {
-        QColor fill = colors.primaryContainer;
-        fill.setAlphaF(0.55);
-        return selected ? QStringLiteral("QToolButton { background: %1; border-radius: 8px; }").arg(fill.name(QColor::HexArgb))
+        return selected ? QStringLiteral("QToolButton { background: %1; border-radius: 8px; }").arg(colors.primaryContainer.name())
                         : QStringLiteral("QToolButton { background: transparent; }");
     };
+    const auto toggleInk = [&colors](bool selected) { return selected ? colors.onPrimaryContainer : colors.onSurfaceVariant; };
     _chaptersToggle->setStyleSheet(toggleStyle(chaptersView));
-    _chaptersToggle->setIcon(sharedLineIcon(QStringLiteral("article"), chaptersView ? colors.primary : colors.onSurfaceVariant, 16));
+    _chaptersToggle->setIcon(sharedLineIcon(QStringLiteral("article"), toggleInk(chaptersView), 16));
     _outlineToggle->setStyleSheet(toggleStyle(!chaptersView));
-    _outlineToggle->setIcon(sharedLineIcon(QStringLiteral("shelf"), !chaptersView ? colors.primary : colors.onSurfaceVariant, 16));
+    _outlineToggle->setIcon(sharedLineIcon(QStringLiteral("shelf"), toggleInk(!chaptersView), 16));
+    // The "+" of a tonal button takes the button's own text colour.
+    const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
+    _addChapter->setIcon(sharedLineIcon(
+        QStringLiteral("addCircle"), scheme.onSecondaryContainer.isValid() ? scheme.onSecondaryContainer : colors.primary, 16));
     const bool canCreate = _outlineReady && !_readOnly;
     _addChapter->setVisible(canCreate);
     _collapsedAdd->setVisible(canCreate);

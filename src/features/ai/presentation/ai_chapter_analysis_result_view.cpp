@@ -162,8 +162,10 @@ QList<Row> chapterRows(const Json &chapter) {
         QString line = analysisString(thread, "description");
         const QString related = analysisString(thread, "relatedCharacter");
         if (!related.isEmpty()) {
-            line += QStringLiteral("（") + appText(MessageKeys::aiAnalysisCharacters) + QStringLiteral("：") + related +
-                    QStringLiteral("）");
+            line = appText(MessageKeys::aiAnalysisThreadWithCharacters,
+                           {{QStringLiteral("thread"), line},
+                            {QStringLiteral("label"), appText(MessageKeys::aiAnalysisCharacters)},
+                            {QStringLiteral("names"), related}});
         }
         threads << line;
     }
@@ -193,7 +195,7 @@ const QList<AnalysisCollection> &analysisCollections() {
         {"characters", MessageKeys::aiAnalysisCharacters,
          [](const Json &item) {
              const QString title = joinNonEmpty({analysisString(item, "name"), tierLabel(analysisString(item, "roleTier")),
-                                                 analysisStringList(item, "tags").join(QStringLiteral("、"))},
+                                                 analysisStringList(item, "tags").join(appText(MessageKeys::aiFlowListSeparator))},
                                                 dot);
              return itemCard(title, joinNonEmpty({analysisString(item, "story"), analysisString(item, "summary")},
                                                  QStringLiteral("\n")));
@@ -215,7 +217,9 @@ const QList<AnalysisCollection> &analysisCollections() {
              const QString hint = analysisString(item, "payoffHint");
              return itemCard(analysisString(item, "description"),
                              hint.isEmpty() ? QString()
-                                            : appText(MessageKeys::aiAnalysisPayoffHint) + QStringLiteral("：") + hint);
+                                            : appText(MessageKeys::aiLabeledValue,
+                                                      {{QStringLiteral("label"), appText(MessageKeys::aiAnalysisPayoffHint)},
+                                                       {QStringLiteral("value"), hint}}));
          }},
         {"resolvedForeshadowings", MessageKeys::aiAnalysisResolutions,
          [](const Json &item) {

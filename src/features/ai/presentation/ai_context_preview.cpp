@@ -173,8 +173,10 @@ QWidget *AiContextPreview::_blockBody() {
         QString markup = previewSpan(sourceName(block.key, block.label), colors.onSurface, 0, true);
         if (block.smartFiltered) markup += previewSpan(appText(MessageKeys::aiContextSmartFilterLabel), colors.primary);
         if (block.loaded > 0) {
-            markup += previewSpan(appText(MessageKeys::aiContextLoadedCount, {{QStringLiteral("count"), previewNumber(block.loaded)}}),
-                           colors.onSurfaceVariant, 10);
+            markup += previewSpan(
+                appText(block.loaded == 1 ? MessageKeys::aiContextLoadedCountOne : MessageKeys::aiContextLoadedCount,
+                        {{QStringLiteral("count"), previewNumber(block.loaded)}}),
+                colors.onSurfaceVariant, 10);
         }
         if (!block.content.isEmpty()) markup += QStringLiteral("<br/>") + previewSpan(cutContent(block.content), colors.onSurfaceVariant, 10);
         column->addWidget(previewRow(markerFor(block.enabled), colors.onSurface, markup, body));
@@ -193,7 +195,9 @@ QWidget *AiContextPreview::_manifestBody() {
         const QColor text = entry.included ? colors.onSurface : colors.onSurfaceVariant;
         QString first = sourceName(entry.key, entry.label);
         if (entry.loaded >= 1) {
-            first += appText(MessageKeys::aiContextLoadedCount, {{QStringLiteral("count"), previewNumber(entry.loaded)}});
+            first +=
+                appText(entry.loaded == 1 ? MessageKeys::aiContextLoadedCountOne : MessageKeys::aiContextLoadedCount,
+                        {{QStringLiteral("count"), previewNumber(entry.loaded)}});
         }
         if (entry.tokens >= 1) {
             first += appText(MessageKeys::aiContextTokenEstimate, {{QStringLiteral("tokens"), previewNumber(entry.tokens)}});

@@ -29,14 +29,22 @@ namespace inkvale {
 
 bool aiFlowIsChinese() { return AppLanguage::currentLanguageCode() == QLatin1String("zh"); }
 
-QString aiFlowText(const QString &zh, const QString &en) { return aiFlowIsChinese() ? zh : en; }
+QString aiFlowMessage(QLatin1StringView key, std::initializer_list<std::pair<const char *, AiFlowArg>> args) {
+    QHash<QString, QString> named;
+    for (const auto &[name, value] : args) named.insert(QString::fromLatin1(name), value.text);
+    return appText(key, named);
+}
+
+QString aiFlowFailureText(const QString &what, const QString &error) {
+    return aiFlowMessage(MessageKeys::aiFlowFailureLine, {{"what", what}, {"error", error}});
+}
 
 QString aiFlowChapterLabel(qint64 number) {
-    return aiFlowText(QStringLiteral("第%1章"), QStringLiteral("Chapter %1")).arg(number);
+    return aiFlowMessage(MessageKeys::aiFlowChapterLabel, {{"number", number}});
 }
 
 QString aiFlowChapterRange(qint64 first, qint64 last) {
-    return aiFlowText(QStringLiteral("第%1-%2章"), QStringLiteral("Chapters %1–%2")).arg(first).arg(last);
+    return aiFlowMessage(MessageKeys::aiFlowChapterRange, {{"first", first}, {"last", last}});
 }
 
 QString aiFlowLocalizedChapterLine(const QString &stored) {
@@ -65,9 +73,8 @@ void aiFlowShowMessage(const QPointer<QWidget> &context, const QString &text) {
 
 AiFlowPreambleTexts aiRhythmFlowPreambleTexts() {
     AiFlowPreambleTexts texts;
-    texts.loadFailed = aiFlowText(QStringLiteral("加载 AI 配置失败"), QStringLiteral("Failed to load AI settings"));
-    texts.disabled = aiFlowText(QStringLiteral("AI 功能已关闭，请先在设置中开启"),
-                                QStringLiteral("AI is disabled. Enable it in settings first."));
+    texts.loadFailed = aiFlowMessage(MessageKeys::aiFlowSettingsLoadFailed);
+    texts.disabled = aiFlowMessage(MessageKeys::aiFlowDisabled);
     texts.signIn = [](QWidget *context) {
         // The page opens on its own; the flow has ended either way.
         const auto open = [](QPointer<QWidget> launcher) -> QCoro::Task<> {
@@ -97,7 +104,7 @@ QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> cont
     }
     if (!context) co_return std::nullopt;
     if (failure) {
-        aiFlowShowMessage(context, texts.loadFailed + QStringLiteral("：") + *failure);
+        aiFlowShowMessage(context, aiFlowFailureText(texts.loadFailed, *failure));
         co_return std::nullopt;
     }
     if (!enabled) {
@@ -105,7 +112,7 @@ QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> cont
         co_return std::nullopt;
     }
     if (TextRules::isBlank(settings.baseUrl)) {
-        // Every AI entry point says the same about a missing server, naming where it is set.
+        // Every AI entry point says the same about a missing server, naming its setting but no file.
         aiFlowShowMessage(context, appText(MessageKeys::aiErrorBackendNotConfigured));
         co_return std::nullopt;
     }
@@ -118,7 +125,9 @@ QCoro::Task<std::optional<AiFlowSettings>> aiFlowPreamble(QPointer<QWidget> cont
 
 QString aiFlowRollbackText(const RollbackReport &report) {
     const auto count = [](qint64 value) { return QHash<QString, QString>{{QStringLiteral("count"), QString::number(value)}}; };
-    QString text = appText(MessageKeys::aiRunNoticeRollbackDone, count(report.rolledBack));
+    QString text =
+        appText(report.rolledBack == 1 ? MessageKeys::aiFlowRollbackDoneOne : MessageKeys::aiRunNoticeRollbackDone,
+                count(report.rolledBack));
     // Only what the author changed since counts as kept; records with nothing to undo are
     // not the author's.
     if (report.kept > 0) text += appText(MessageKeys::aiRunNoticeRollbackKept, count(report.kept));
@@ -127,7 +136,8 @@ QString aiFlowRollbackText(const RollbackReport &report) {
 }
 
 QString aiFlowRollbackFailureText(std::exception_ptr error) {
-    return aiFlowText(QStringLiteral("撤销失败："), QStringLiteral("Rollback failed: ")) + aiRunNoticeText(describeAnalysisError(error));
+    return aiFlowFailureText(aiFlowMessage(MessageKeys::aiFlowRollbackFailed),
+                             aiRunNoticeText(describeAnalysisError(error)));
 }
 
 QString aiFlowTwoDecimals(double value) {
@@ -225,9 +235,9 @@ AiFlowReviewSheet aiFlowReviewSheet(QWidget *content, AppSheetFrame &frame, cons
     outer->addWidget(error);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
+    QPushButton *cancel = aiFlowPushButton(aiFlowMessage(MessageKeys::aiFlowCancel),
                                            prefix + QStringLiteral("-review-cancel"), QStringLiteral("text"), content);
-    QPushButton *apply = aiFlowPushButton(aiFlowText(QStringLiteral("采用选中"), QStringLiteral("Use selected")),
+    QPushButton *apply = aiFlowPushButton(aiFlowMessage(MessageKeys::aiFlowUseSelected),
                                           prefix + QStringLiteral("-review-apply"), QStringLiteral("filled"), content);
     buttons->addWidget(cancel);
     buttons->addWidget(apply);

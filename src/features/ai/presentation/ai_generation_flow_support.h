@@ -13,8 +13,11 @@
 
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -33,8 +36,20 @@ class AiPromptConfigStore;
 
 // The language code of the current locale is "zh".
 bool aiFlowIsChinese();
-// The Chinese text in Chinese, the English one otherwise.
-QString aiFlowText(const QString &zh, const QString &en);
+// One placeholder value: a text, or a whole number written as plain digits.
+struct AiFlowArg {
+    template <typename Number>
+        requires std::is_integral_v<Number>
+    AiFlowArg(Number value) : text(QString::number(static_cast<qint64>(value))) {}
+    AiFlowArg(QString value) : text(std::move(value)) {}
+    QString text;
+};
+// The catalogue text of `key` with its named placeholders filled from `args`. What the author
+// reads comes from the catalogue; the flows' prompts, the stored formats and their parsers stay
+// in code, since they follow the chapter's language and the model's answers are read against them.
+QString aiFlowMessage(QLatin1StringView key, std::initializer_list<std::pair<const char *, AiFlowArg>> args = {});
+// "<what>: <error>" in the interface's language.
+QString aiFlowFailureText(const QString &what, const QString &error);
 // "第<n>章" / "Chapter <n>".
 QString aiFlowChapterLabel(qint64 number);
 // "第<first>-<last>章" / "Chapters <first>–<last>".

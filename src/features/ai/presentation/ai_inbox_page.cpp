@@ -1,7 +1,7 @@
 #include "features/ai/presentation/ai_inbox_page.h"
 
-#include "app/navigation/app_router.h"
 #include "app/modular/app_service_registry.h"
+#include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
 #include "app/shell/app_snack_bar.h"
@@ -10,6 +10,7 @@
 #include "features/ai/data/analysis_history_service.h"
 #include "features/ai/data/book_analysis_auto_adopter.h"
 #include "features/ai/domain/ai_story_suggestion_modes.h"
+#include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_review_support.h"
 #include "features/ai/presentation/faction_region_editor_dialog.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -21,6 +22,7 @@
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_wrap_layout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -131,21 +133,35 @@ QString AiInboxTile::modeLabel(const QString &mode) {
         {QStringLiteral("book_quality"), MessageKeys::inboxModeBookQuality},
         {QStringLiteral("chapter_analysis_review_note"), MessageKeys::inboxModeAnalysisNote},
         {QStringLiteral("rhythm_beat_merge"), MessageKeys::inboxModeOutlineMerge},
+        {QStringLiteral("analysis"), MessageKeys::inboxModeAnalysis},
+        {QStringLiteral("arc_segment_create"), MessageKeys::inboxModeArcSegment},
+        {QStringLiteral("chapter_patch"), MessageKeys::inboxModeChapterPatch},
+        {QStringLiteral("chapter_title_candidates"), MessageKeys::inboxModeChapterTitles},
+        {QStringLiteral("outline_beat_create"), MessageKeys::inboxModeOutlineBeat},
+        {QStringLiteral("rhythm_bootstrap_create"), MessageKeys::inboxModeRhythmBootstrap},
     };
-    const auto found = keys.constFind(mode);
-    return found == keys.constEnd() ? mode : aiReviewText(*found);
+    // A mode this version does not know is named generically, never by its stored id.
+    return aiReviewText(keys.value(mode, MessageKeys::inboxModeOther));
 }
 
+namespace {
+// The outline draft's title and summary are the service's own words, stored in Chinese.
+bool isOutlineDraft(const Json &payload) {
+    return json::readString(payload, "mode") == QLatin1String("rhythm_bootstrap_create");
+}
+} // namespace
+
 QString AiInboxTile::titleOf(const Json &payload) {
+    if (isOutlineDraft(payload)) return aiReviewText(MessageKeys::inboxOutlineDraftTitle);
     for (const char *key : {"title", "name", "targetTitle"}) {
-        if (const std::optional<QString> value = inboxNonBlank(payload, key)) return *value;
+        // A stored "第25-36章" range title reads in the interface's language.
+        if (const std::optional<QString> value = inboxNonBlank(payload, key)) return aiFlowLocalizedChapterLine(*value);
     }
-    const QString blockKind = json::readString(payload, "blockKind");
-    if (!blockKind.isEmpty()) return blockKind;
     return aiReviewText(MessageKeys::inboxUntitled);
 }
 
 QString AiInboxTile::snippetOf(const Json &payload) {
+    if (isOutlineDraft(payload)) return aiReviewText(MessageKeys::inboxOutlineDraftSummary);
     for (const char *key : {"summary", "evidence", "note", "reason"}) {
         if (const std::optional<QString> value = inboxNonBlank(payload, key)) return *value;
     }
@@ -221,9 +237,11 @@ AiInboxTile::AiInboxTile(StorySuggestion suggestion, std::optional<AiSuggestionR
     }
     if (selectionMode) return;
 
-    auto *actions = new QHBoxLayout;
-    actions->setSpacing(8);
-    actions->addStretch(1);
+    // The actions wrap onto another line in a narrow panel rather than push the tile wider.
+    auto *actionRow = new QWidget(card);
+    actionRow->setObjectName(QStringLiteral("ai-inbox-tile-actions"));
+    auto *actions = new SharedWrapLayout(8, 8, actionRow);
+    actions->setContentsMargins(0, 0, 0, 0);
     const auto wire = [this](QPushButton *button, const std::function<void()> &callback) {
         button->setEnabled(bool(callback));
         if (callback) connect(button, &QPushButton::clicked, this, [callback] { callback(); });
@@ -255,7 +273,7 @@ AiInboxTile::AiInboxTile(StorySuggestion suggestion, std::optional<AiSuggestionR
         aiReviewTextColor(_reference, aiReviewMutedColor());
         actions->addWidget(_reference);
     }
-    column->addLayout(actions);
+    column->addWidget(actionRow);
 }
 
 QString AiInboxTile::headline() const {
@@ -504,9 +522,12 @@ QWidget *AiInboxPage::_buildBody() {
         _bodyState = BodyState::onlyReference;
         const QString count = QString::number(reference.size());
         QVBoxLayout *column = nullptr;
-        QWidget *box = inboxStateBox(QStringLiteral("ai-inbox-only-reference"), aiReviewText(MessageKeys::inboxNoAdoptable),
-                                     aiReviewText(MessageKeys::inboxReferenceAvailable, {{QStringLiteral("count"), count}}),
-                                     column);
+        QWidget *box =
+            inboxStateBox(QStringLiteral("ai-inbox-only-reference"), aiReviewText(MessageKeys::inboxNoAdoptable),
+                          aiReviewText(reference.size() == 1 ? MessageKeys::inboxReferenceAvailableOne
+                                                             : MessageKeys::inboxReferenceAvailable,
+                                       {{QStringLiteral("count"), count}}),
+                          column);
         _viewReference = aiReviewButton(aiReviewText(MessageKeys::inboxViewReference, {{QStringLiteral("count"), count}}),
                                         QStringLiteral("ai-inbox-view-reference"), QString(), box);
         connect(_viewReference, &QPushButton::clicked, this, [this] {
@@ -528,7 +549,9 @@ QWidget *inboxSectionHeader(const QString &title, qsizetype count, const QString
     auto *column = new QVBoxLayout(header);
     column->setContentsMargins(4, 8, 4, 4);
     column->setSpacing(2);
-    auto *titleLabel = aiReviewLabel(title + QStringLiteral("（") + QString::number(count) + QStringLiteral("）"), header);
+    auto *titleLabel = aiReviewLabel(
+        aiReviewText(MessageKeys::inboxSectionTitle, {{QStringLiteral("title"), title}, {QStringLiteral("count"), QString::number(count)}}),
+        header);
     aiReviewFont(titleLabel, 1.05, true);
     column->addWidget(titleLabel);
     auto *hintLabel = aiReviewLabel(hint, header);
@@ -543,6 +566,8 @@ QWidget *AiInboxPage::_buildList(const QList<StorySuggestion> &adoptable, const 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("ai-inbox-list"));
     scroll->setWidgetResizable(true);
+    // Tiles take the panel's width; only the list scrolls, downwards.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);

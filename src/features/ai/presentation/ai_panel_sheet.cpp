@@ -202,15 +202,14 @@ private:
 };
 
 QString aiPanelActionLabel(AiFunctionType function) {
-    const bool zh = AppLanguage::isChinese();
     switch (function) {
-    case AiFunctionType::continueWriting: return zh ? QStringLiteral("续写") : QStringLiteral("continuation");
-    case AiFunctionType::expand: return zh ? QStringLiteral("扩写") : QStringLiteral("expansion");
-    case AiFunctionType::condense: return zh ? QStringLiteral("缩写") : QStringLiteral("condensing");
-    case AiFunctionType::polish: return zh ? QStringLiteral("润色") : QStringLiteral("polish");
-    case AiFunctionType::nextHint: return zh ? QStringLiteral("下一句") : QStringLiteral("next line");
-    case AiFunctionType::analyzeChapter: return zh ? QStringLiteral("章分析") : QStringLiteral("chapter analysis");
-    case AiFunctionType::summarize: return zh ? QStringLiteral("总结") : QStringLiteral("summary");
+    case AiFunctionType::continueWriting: return appText(MessageKeys::aiPanelActionContinue);
+    case AiFunctionType::expand: return appText(MessageKeys::aiPanelActionExpand);
+    case AiFunctionType::condense: return appText(MessageKeys::aiPanelActionCondense);
+    case AiFunctionType::polish: return appText(MessageKeys::aiPanelActionPolish);
+    case AiFunctionType::nextHint: return appText(MessageKeys::aiPanelActionNextHint);
+    case AiFunctionType::analyzeChapter: return appText(MessageKeys::aiPanelActionAnalyzeChapter);
+    case AiFunctionType::summarize: return appText(MessageKeys::aiPanelActionSummarize);
     }
     return {};
 }
@@ -595,8 +594,10 @@ QWidget *AiPanelBody::_outputBox() {
             shown->setObjectName(QStringLiteral("aiPanelAnalysisResult"));
             column->addWidget(shown);
         }
-        QLabel *length = panelLabel(appText(MessageKeys::aiPanelCompletedCount, {{QStringLiteral("count"), panelCount(result.size())}}),
-                               inner, "bodySmall");
+        QLabel *length = panelLabel(
+            appText(result.size() == 1 ? MessageKeys::aiPanelCompletedCountOne : MessageKeys::aiPanelCompletedCount,
+                    {{QStringLiteral("count"), panelCount(result.size())}}),
+            inner, "bodySmall");
         length->setObjectName(QStringLiteral("aiPanelCompletedCount"));
         column->addWidget(length);
     }
@@ -783,8 +784,10 @@ QCoro::Task<> AiPanelBody::accept() {
             co_await review(context, onApplied, repository, ids);
         } else {
             QWidget *host = self->_frame ? self->_frame->parentWidget() : self.data();
-            AppSnackBar::show(host, appText(MessageKeys::aiPanelAnalysisSavedForReview,
-                                            {{QStringLiteral("count"), panelCount(result.suggestionIds.size())}}));
+            AppSnackBar::show(host,
+                              appText(result.suggestionIds.size() == 1 ? MessageKeys::aiPanelAnalysisSavedForReviewOne
+                                                                       : MessageKeys::aiPanelAnalysisSavedForReview,
+                                      {{QStringLiteral("count"), panelCount(result.suggestionIds.size())}}));
         }
         if (self && !self->_closed) self->_close(std::nullopt);
         co_return;

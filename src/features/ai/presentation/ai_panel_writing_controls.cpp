@@ -328,7 +328,8 @@ QWidget *_WritingApproximateCharsControl(AiPanelSessionController *controller, c
     }
     const double current = writingNearestPreset(sorted, wanted);
     const QString currentLabel =
-        appText(MessageKeys::aiWritingCharacterCount, {{QStringLiteral("count"), QString::number(qRound64(current))}});
+        appText(qRound64(current) == 1 ? MessageKeys::aiWritingCharacterCountOne : MessageKeys::aiWritingCharacterCount,
+                {{QStringLiteral("count"), QString::number(qRound64(current))}});
     SharedRoundedBox *box = controlsCard(QStringLiteral("aiWritingApproximateCharsControl"));
     const QString title = appText(MessageKeys::aiWritingContinueLength);
     box->layout()->addWidget(controlsHeaderLine(title, currentLabel, box));

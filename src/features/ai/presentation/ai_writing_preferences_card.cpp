@@ -109,7 +109,8 @@ QWidget *AiWritingPreferencesCard::build(const AiWritingPreferences &preferences
             },
             {},
             [](double value) {
-                return appText(QStringLiteral("aiWritingCharacterCount"),
+                return appText(std::llround(value) == 1 ? QStringLiteral("aiWritingCharacterCountOne")
+                                                        : QStringLiteral("aiWritingCharacterCount"),
                                {{QStringLiteral("count"), QString::number(std::llround(value))}});
             },
             QStringLiteral("continueChars")));

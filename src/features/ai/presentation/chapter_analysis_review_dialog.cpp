@@ -6,6 +6,7 @@
 #include "app/shell/app_sheet.h"
 #include "app/theme_service.h"
 #include "features/story/data/story_repository.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_progress_ring.h"
@@ -75,7 +76,7 @@ QLabel *reviewChip(const QString &text, const QColor &fill, const QColor &ink, Q
 }
 
 QString reviewShown(const QString &value, const _DialogStrings &strings) {
-    return TextRules::isBlank(value) ? strings.pick("暂无", "Empty") : value.trimmed();
+    return TextRules::isBlank(value) ? strings.text(MessageKeys::aiAnalysisReviewEmpty) : value.trimmed();
 }
 
 // One side of a comparison: its caption above the value.
@@ -107,8 +108,8 @@ QWidget *_ComparisonPanel(const QString &label, const QString &current, const QS
     column->addWidget(heading);
     auto *sides = new QHBoxLayout;
     sides->setSpacing(12);
-    sides->addWidget(_ValueColumn(strings.pick("当前", "Current"), current, strings), 1);
-    sides->addWidget(_ValueColumn(strings.pick("建议", "Proposed"), proposed, strings), 1);
+    sides->addWidget(_ValueColumn(strings.text(MessageKeys::aiAnalysisReviewSideCurrent), current, strings), 1);
+    sides->addWidget(_ValueColumn(strings.text(MessageKeys::aiAnalysisReviewSideProposed), proposed, strings), 1);
     column->addLayout(sides);
     return panel;
 }
@@ -201,12 +202,7 @@ _ChapterAnalysisReviewDialog::_ChapterAnalysisReviewDialog(std::shared_ptr<Story
     _list = new QVBoxLayout(listHost);
     _list->setContentsMargins(0, 0, 6, 0);
     _list->setSpacing(12);
-    QLabel *hint = reviewLabel(
-        _strings.pick("建议先接受，再决定是否应用到章节概述或 block graph。关系大事件候选会保持克制，只突出“主角 - 当前关键次主角”的高价值事件。",
-                      "Accept suggestions first, then decide whether to apply them to chapter summary or block graph. "
-                      "Bond-event candidates stay restrained and only highlight high-value protagonist-to-key-secondary "
-                      "events."),
-        listHost, "bodySmall");
+    QLabel *hint = reviewLabel(_strings.text(MessageKeys::aiAnalysisReviewHint), listHost, "bodySmall");
     hint->setObjectName(QStringLiteral("reviewHint"));
     _list->addWidget(hint);
     _list->addStretch(1);
@@ -217,7 +213,8 @@ _ChapterAnalysisReviewDialog::_ChapterAnalysisReviewDialog(std::shared_ptr<Story
 
     auto *footer = new QHBoxLayout;
     footer->addStretch(1);
-    _done = reviewButton(_strings.pick("完成", "Done"), "filled", QStringLiteral("reviewDone"), this);
+    _done =
+        reviewButton(_strings.text(MessageKeys::aiAnalysisReviewDone), "filled", QStringLiteral("reviewDone"), this);
     connect(_done, &QPushButton::clicked, this, [this] {
         if (_frame) _frame->pop();
     });
@@ -299,7 +296,8 @@ QWidget *_ChapterAnalysisReviewDialog::_buildCard(const StorySuggestion &suggest
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
 
-    QLabel *heading = reviewLabel(shown ? shown->heading : _strings.pick("分析结果", "Analysis Result"), card, "titleMedium");
+    QLabel *heading = reviewLabel(shown ? shown->heading : _strings.text(MessageKeys::aiAnalysisReviewAnalysisResult),
+                                  card, "titleMedium");
     heading->setObjectName(QStringLiteral("reviewHeading"));
     column->addWidget(heading);
 
@@ -320,12 +318,13 @@ QWidget *_ChapterAnalysisReviewDialog::_buildCard(const StorySuggestion &suggest
     column->addWidget(chips);
 
     if (shown && shown->hasTitleComparison()) {
-        column->addWidget(_ComparisonPanel(_strings.pick("标题", "Title"), shown->currentTitle, shown->proposedTitle, _strings,
-                                           QStringLiteral("reviewTitleComparison")));
+        column->addWidget(_ComparisonPanel(_strings.text(MessageKeys::aiAnalysisReviewFieldTitle), shown->currentTitle,
+                                           shown->proposedTitle, _strings, QStringLiteral("reviewTitleComparison")));
     }
     if (shown && shown->hasSummaryComparison()) {
-        column->addWidget(_ComparisonPanel(_strings.pick("摘要", "Summary"), shown->currentSummary, shown->proposedSummary,
-                                           _strings, QStringLiteral("reviewSummaryComparison")));
+        column->addWidget(_ComparisonPanel(_strings.text(MessageKeys::aiAnalysisReviewFieldSummary),
+                                           shown->currentSummary, shown->proposedSummary, _strings,
+                                           QStringLiteral("reviewSummaryComparison")));
     }
     if (shown && !shown->details.isEmpty()) {
         auto *box = new SharedRoundedBox(card);
@@ -334,7 +333,7 @@ QWidget *_ChapterAnalysisReviewDialog::_buildCard(const StorySuggestion &suggest
         auto *details = new QVBoxLayout(box);
         details->setContentsMargins(10, 8, 10, 8);
         details->setSpacing(4);
-        QLabel *title = reviewLabel(_strings.pick("补充信息", "Details"), box, "bodySmall");
+        QLabel *title = reviewLabel(_strings.text(MessageKeys::aiAnalysisReviewDetails), box, "bodySmall");
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
@@ -358,14 +357,14 @@ QWidget *_ChapterAnalysisReviewDialog::_buildCard(const StorySuggestion &suggest
             const char *look = nullptr;
             switch (action) {
             case Action::accept:
-                text = _strings.pick("接受", "Accept");
+                text = _strings.text(MessageKeys::aiAnalysisReviewAccept);
                 look = "outlined";
                 break;
             case Action::apply:
-                text = _strings.pick("应用", "Apply");
+                text = _strings.text(MessageKeys::aiAnalysisReviewApply);
                 look = "filled";
                 break;
-            case Action::reject: text = _strings.pick("拒绝", "Reject"); break;
+            case Action::reject: text = _strings.text(MessageKeys::aiAnalysisReviewReject); break;
             }
             QPushButton *button = reviewButton(text, look, QString::fromLatin1(actionName(action)), card);
             const QString id = suggestion.id;

@@ -7,6 +7,7 @@
 #include "features/ai/domain/ai_story_suggestion_modes.h"
 #include "features/story/data/story_repository.h"
 #include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHash>
@@ -49,15 +50,15 @@ QString elementText(const Json &value) {
 _AnalysisSuggestionPreview chapterMetaPreview(const Json &payload, const std::optional<QString> &currentSummary,
                                               const _DialogStrings &s) {
     _AnalysisSuggestionPreview preview;
-    preview.heading = s.pick("章节概述更新", "Chapter Summary Patch");
-    preview.tags = {s.pick("章节", "Chapter")};
+    preview.heading = s.text(MessageKeys::aiAnalysisReviewChapterSummaryPatch);
+    preview.tags = {s.text(MessageKeys::aiAnalysisReviewTagChapter)};
     preview.currentSummary = currentSummary.value_or(QString());
     preview.proposedSummary = field(payload, "summary");
     preview.details = {
-        {s.pick("叙事目的", "Purposes"), _joinList(member(payload, "purposes"))},
-        {s.pick("情感基调", "Tones"), _joinList(member(payload, "tones"))},
-        {s.pick("情绪曲线", "Emotional Curve"), field(payload, "emotionalCurve")},
-        {s.pick("章末钩子", "Ending Hook"), field(payload, "endingHook")},
+        {s.text(MessageKeys::aiAnalysisReviewPurposes), _joinList(member(payload, "purposes"))},
+        {s.text(MessageKeys::aiAnalysisReviewTones), _joinList(member(payload, "tones"))},
+        {s.text(MessageKeys::aiAnalysisReviewEmotionalCurve), field(payload, "emotionalCurve")},
+        {s.text(MessageKeys::aiAnalysisReviewEndingHook), field(payload, "endingHook")},
     };
     return preview;
 }
@@ -69,7 +70,9 @@ _AnalysisSuggestionPreview blockPreview(const QString &mode, const Json &payload
     const QString kindLabel = s.blockKindLabel(kind);
     preview.heading = s.blockTitle(kindLabel, field(payload, "title"));
     const bool update = mode == QLatin1String("block_update") || mode == QLatin1String("character_block_update");
-    preview.tags = {update ? s.pick("更新", "Update") : s.pick("新增", "Create"), kindLabel};
+    preview.tags = {update ? s.text(MessageKeys::aiAnalysisReviewTagUpdate)
+                           : s.text(MessageKeys::aiAnalysisReviewCreate),
+                    kindLabel};
     if (block) {
         preview.currentTitle = block->title;
         preview.currentSummary = block->summary;
@@ -84,7 +87,9 @@ _AnalysisSuggestionPreview blockPreview(const QString &mode, const Json &payload
         preview.details << _PreviewDetail{s.detailLabel(json::toQString(entry.key())), value};
     }
     const Json evidence = nested(payload, "evidence");
-    if (!evidence.empty()) preview.details << _PreviewDetail{s.pick("正文证据", "Source Evidence"), field(evidence, "excerptSummary")};
+    if (!evidence.empty())
+        preview.details << _PreviewDetail{s.text(MessageKeys::aiAnalysisReviewSourceEvidence),
+                                          field(evidence, "excerptSummary")};
     return preview;
 }
 
@@ -95,11 +100,12 @@ _AnalysisSuggestionPreview relationshipPreview(const Json &payload, const _Dialo
     const QString secondary = payloadFirst(payload, candidate, "secondaryCharacterName");
     _AnalysisSuggestionPreview preview;
     const QString title = field(payload, "title").trimmed();
-    preview.heading = !TextRules::isBlank(title) ? title
-                      : s.chinese            ? QStringLiteral("%1 - %2 关系事件").arg(primary, secondary)
-                                             : QStringLiteral("%1 - %2 Bond Event").arg(primary, secondary);
+    preview.heading = !TextRules::isBlank(title)
+                          ? title
+                          : appText(MessageKeys::aiAnalysisReviewBondEventHeading,
+                                    {{QStringLiteral("primary"), primary}, {QStringLiteral("secondary"), secondary}});
     const QString eventType = candidateFirst(candidate, payload, "eventType");
-    preview.tags = {s.pick("关系大事件候选", "Bond Event Candidate"), s.eventTypeLabel(eventType)};
+    preview.tags = {s.text(MessageKeys::aiAnalysisReviewBondEventCandidate), s.eventTypeLabel(eventType)};
     preview.proposedSummary = field(payload, "summary");
     QStringList anchor;
     for (const char *key : {"rhythmNodeTitle", "rhythmChapterRange"}) {
@@ -107,24 +113,24 @@ _AnalysisSuggestionPreview relationshipPreview(const Json &payload, const _Dialo
         if (!TextRules::isBlank(part)) anchor << part;
     }
     preview.details = {
-        {s.pick("主角", "Primary Character"), primary},
-        {s.pick("关键次主角", "Key Secondary Lead"), secondary},
-        {s.pick("小节奏锚点", "Minor Rhythm Beat"), anchor.join(QStringLiteral(" / "))},
-        {s.pick("重要性", "Importance"), candidateFirst(candidate, payload, "importance")},
-        {s.pick("触发依据", "Beat Trigger"), candidateFirst(candidate, payload, "rhythmReason")},
-        {s.pick("关系影响", "Relationship Impact"), candidateFirst(candidate, payload, "impact")},
-        {s.pick("正文依据", "Evidence"), field(evidence, "excerptSummary")},
+        {s.text(MessageKeys::aiAnalysisReviewPrimaryCharacter), primary},
+        {s.text(MessageKeys::aiAnalysisReviewKeySecondaryLead), secondary},
+        {s.text(MessageKeys::aiAnalysisReviewMinorRhythmBeat), anchor.join(QStringLiteral(" / "))},
+        {s.text(MessageKeys::aiAnalysisReviewImportance), candidateFirst(candidate, payload, "importance")},
+        {s.text(MessageKeys::aiAnalysisReviewBeatTrigger), candidateFirst(candidate, payload, "rhythmReason")},
+        {s.text(MessageKeys::aiAnalysisReviewRelationshipImpact), candidateFirst(candidate, payload, "impact")},
+        {s.text(MessageKeys::aiAnalysisReviewEvidence), field(evidence, "excerptSummary")},
     };
     return preview;
 }
 
 _AnalysisSuggestionPreview rhythmPreview(const Json &payload, const _DialogStrings &s) {
     _AnalysisSuggestionPreview preview;
-    preview.heading = s.pick("节奏评估", "Rhythm Assessment");
-    preview.tags = {s.pick("只读评估", "Review Note")};
+    preview.heading = s.text(MessageKeys::aiAnalysisReviewRhythmAssessment);
+    preview.tags = {s.text(MessageKeys::aiAnalysisReviewReviewNote)};
     preview.details = {
-        {s.pick("当前阶段", "Current Phase"), field(payload, "currentPhase")},
-        {s.pick("节奏反馈", "Pacing Feedback"), field(payload, "pacingFeedback")},
+        {s.text(MessageKeys::aiAnalysisReviewCurrentPhase), field(payload, "currentPhase")},
+        {s.text(MessageKeys::aiAnalysisReviewPacingFeedback), field(payload, "pacingFeedback")},
     };
     return preview;
 }
@@ -132,9 +138,10 @@ _AnalysisSuggestionPreview rhythmPreview(const Json &payload, const _DialogStrin
 _AnalysisSuggestionPreview reviewNotePreview(const Json &payload, const _DialogStrings &s) {
     _AnalysisSuggestionPreview preview;
     preview.heading = s.reviewNoteTitle(field(payload, "candidateType"));
-    preview.tags = {s.pick("待审候选", "Review Candidate")};
+    preview.tags = {s.text(MessageKeys::aiAnalysisReviewReviewCandidate)};
     preview.proposedSummary = field(payload, "summary");
-    preview.details = {{s.pick("正文证据", "Source Evidence"), field(nested(payload, "evidence"), "excerptSummary")}};
+    preview.details = {
+        {s.text(MessageKeys::aiAnalysisReviewSourceEvidence), field(nested(payload, "evidence"), "excerptSummary")}};
     return preview;
 }
 
@@ -169,100 +176,104 @@ _AnalysisSuggestionPreview worldEntryPreview(const QString &mode, const Json &pa
 
 _AnalysisSuggestionPreview otherPreview(const QString &mode, const Json &payload, const _DialogStrings &s) {
     _AnalysisSuggestionPreview preview;
-    preview.heading = s.pick("分析结果", "Analysis Result");
-    preview.tags = {mode == QLatin1String("analysis") ? s.pick("原始分析", "Raw Analysis") : mode};
+    preview.heading = s.text(MessageKeys::aiAnalysisReviewAnalysisResult);
+    // A mode this version does not know is tagged generically, never by its stored id.
+    preview.tags = {s.text(mode == QLatin1String("analysis") ? MessageKeys::aiAnalysisReviewRawAnalysis
+                                                             : MessageKeys::aiAnalysisReviewCandidateOther)};
     preview.proposedSummary = field(payload, "rawText");
     return preview;
 }
 
 } // namespace
 
-_DialogStrings _DialogStrings::of(const QWidget *) { return _DialogStrings{AppLanguage::isChinese()}; }
+_DialogStrings _DialogStrings::of(const QWidget *) { return {}; }
 
 QString _DialogStrings::text(const char *key) const { return appText(QString::fromLatin1(key)); }
 
-QString _DialogStrings::pick(const char *zh, const char *en) const {
-    return chinese ? QString::fromUtf8(zh) : QString::fromUtf8(en);
-}
+QString _DialogStrings::text(QLatin1StringView key) const { return appText(key); }
 
 QString _DialogStrings::dialogTitle(qint64 count) const {
-    return chinese ? QStringLiteral("章节分析建议（%1）").arg(count) : QStringLiteral("Chapter Analysis Suggestions (%1)").arg(count);
+    return appText(MessageKeys::aiAnalysisReviewDialogTitle, {{QStringLiteral("count"), QString::number(count)}});
 }
 
 QString _DialogStrings::statusLabel(const QString &status) const {
-    if (status == QLatin1String("accepted")) return pick("已接受", "Accepted");
-    if (status == QLatin1String("applied")) return pick("已应用", "Applied");
-    if (status == QLatin1String("rejected")) return pick("已拒绝", "Rejected");
-    return pick("待审核", "Proposed");
+    if (status == QLatin1String("accepted")) return text(MessageKeys::aiAnalysisReviewStatusAccepted);
+    if (status == QLatin1String("applied")) return text(MessageKeys::aiAnalysisReviewStatusApplied);
+    if (status == QLatin1String("rejected")) return text(MessageKeys::aiAnalysisReviewStatusRejected);
+    return text(MessageKeys::aiAnalysisReviewStatusProposed);
 }
 
 QString _DialogStrings::reviewNoteTitle(const QString &candidateType) const {
-    return pick("分析候选：", "Analysis Candidate: ") + candidateType;
+    static const QHash<QString, QLatin1StringView> types{
+        {QStringLiteral("world_place_or_faction"), MessageKeys::aiAnalysisReviewCandidateWorldPlaceOrFaction},
+        {QStringLiteral("world_conflict"), MessageKeys::aiAnalysisReviewCandidateWorldConflict},
+        {QStringLiteral("state_change"), MessageKeys::aiAnalysisReviewCandidateStateChange},
+        {QStringLiteral("continuity_risk"), MessageKeys::aiAnalysisReviewCandidateContinuityRisk},
+        {QStringLiteral("graph_candidate"), MessageKeys::aiAnalysisReviewCandidateGraphCandidate},
+        {QStringLiteral("foreshadowing"), MessageKeys::aiAnalysisReviewKindForeshadowing},
+    };
+    // A type this version does not know is named generically, never by its stored id.
+    const auto found = types.constFind(candidateType);
+    if (found == types.constEnd()) return text(MessageKeys::aiAnalysisReviewCandidateOther);
+    return appText(MessageKeys::aiAnalysisReviewCandidateTitle, {{QStringLiteral("type"), text(*found)}});
 }
 
 QString _DialogStrings::blockTitle(const QString &kindLabel, const QString &title) const {
-    const QString shown = TextRules::isBlank(title) ? pick("暂无", "Empty") : title.trimmed();
-    return chinese ? kindLabel + QStringLiteral("：") + shown : kindLabel + QStringLiteral(": ") + shown;
+    const QString shown = TextRules::isBlank(title) ? text(MessageKeys::aiAnalysisReviewEmpty) : title.trimmed();
+    return appText(MessageKeys::aiAnalysisReviewBlockTitle,
+                   {{QStringLiteral("kind"), kindLabel}, {QStringLiteral("title"), shown}});
 }
 
 QString _DialogStrings::blockKindLabel(const QString &blockKind) const {
-    if (blockKind == QLatin1String("character")) return pick("角色", "Character");
-    if (blockKind == QLatin1String("world_rule")) return pick("世界规则", "World Rule");
-    if (blockKind == QLatin1String("event")) return pick("事件", "Event");
-    if (blockKind == QLatin1String("foreshadowing")) return pick("伏笔", "Foreshadowing");
-    return pick("结构块", "Block");
+    if (blockKind == QLatin1String("character")) return text(MessageKeys::aiAnalysisReviewKindCharacter);
+    if (blockKind == QLatin1String("world_rule")) return text(MessageKeys::aiAnalysisReviewKindWorldRule);
+    if (blockKind == QLatin1String("event")) return text(MessageKeys::aiAnalysisReviewKindEvent);
+    if (blockKind == QLatin1String("foreshadowing")) return text(MessageKeys::aiAnalysisReviewKindForeshadowing);
+    return text(MessageKeys::aiAnalysisReviewKindOther);
 }
 
 QString _DialogStrings::detailLabel(const QString &key) const {
-    struct Label {
-        const char *zh;
-        const char *en;
-    };
-    static const QHash<QString, Label> labels{
-        {QStringLiteral("roleTier"), {"角色层级", "Role Tier"}},
-        {QStringLiteral("aliases"), {"别名", "Aliases"}},
-        {QStringLiteral("tagline"), {"角色标语", "Tagline"}},
-        {QStringLiteral("goal"), {"当前目标", "Goal"}},
-        {QStringLiteral("motivation"), {"行为动机", "Motivation"}},
-        {QStringLiteral("internalConflict"), {"内心冲突", "Internal Conflict"}},
-        {QStringLiteral("externalConflict"), {"外部冲突", "External Conflict"}},
-        {QStringLiteral("actions"), {"本章行动", "Actions"}},
-        {QStringLiteral("participantNames"), {"参与角色", "Participants"}},
-        {QStringLiteral("consequence"), {"事件后果", "Consequence"}},
-        {QStringLiteral("worldType"), {"世界元素类型", "World Element Type"}},
-        {QStringLiteral("tags"), {"标签", "Tags"}},
-        {QStringLiteral("relatedCharacter"), {"关联角色", "Related Character"}},
-        {QStringLiteral("payoffHint"), {"兑现提示", "Payoff Hint"}},
-        {QStringLiteral("status"), {"状态", "Status"}},
-        {QStringLiteral("resolvedChapterId"), {"兑现章节", "Resolved Chapter"}},
-        {QStringLiteral("resolution"), {"兑现方式", "Resolution"}},
+    static const QHash<QString, QLatin1StringView> labels{
+        {QStringLiteral("roleTier"), MessageKeys::aiAnalysisReviewLabelRoleTier},
+        {QStringLiteral("aliases"), MessageKeys::aiAnalysisReviewLabelAliases},
+        {QStringLiteral("tagline"), MessageKeys::aiAnalysisReviewLabelTagline},
+        {QStringLiteral("goal"), MessageKeys::aiAnalysisReviewLabelGoal},
+        {QStringLiteral("motivation"), MessageKeys::aiAnalysisReviewLabelMotivation},
+        {QStringLiteral("internalConflict"), MessageKeys::aiAnalysisReviewLabelInternalConflict},
+        {QStringLiteral("externalConflict"), MessageKeys::aiAnalysisReviewLabelExternalConflict},
+        {QStringLiteral("actions"), MessageKeys::aiAnalysisReviewLabelActions},
+        {QStringLiteral("participantNames"), MessageKeys::aiAnalysisReviewLabelParticipants},
+        {QStringLiteral("consequence"), MessageKeys::aiAnalysisReviewLabelConsequence},
+        {QStringLiteral("worldType"), MessageKeys::aiAnalysisReviewLabelWorldElementType},
+        {QStringLiteral("tags"), MessageKeys::aiAnalysisReviewLabelTags},
+        {QStringLiteral("relatedCharacter"), MessageKeys::aiAnalysisReviewLabelRelatedCharacter},
+        {QStringLiteral("payoffHint"), MessageKeys::aiAnalysisReviewLabelPayoffHint},
+        {QStringLiteral("status"), MessageKeys::aiAnalysisReviewLabelStatus},
+        {QStringLiteral("resolvedChapterId"), MessageKeys::aiAnalysisReviewLabelResolvedChapter},
+        {QStringLiteral("resolution"), MessageKeys::aiAnalysisReviewLabelResolution},
     };
     const auto found = labels.constFind(key);
-    return found == labels.constEnd() ? key : pick(found->zh, found->en);
+    return found == labels.constEnd() ? key : text(*found);
 }
 
 QString _DialogStrings::eventTypeLabel(const QString &eventType) const {
-    struct Label {
-        const char *zh;
-        const char *en;
-    };
-    static const QHash<QString, Label> labels{
-        {QStringLiteral("conflict"), {"冲突", "Conflict"}},
-        {QStringLiteral("cooperation"), {"合作", "Cooperation"}},
-        {QStringLiteral("misunderstanding"), {"误解", "Misunderstanding"}},
-        {QStringLiteral("test"), {"试探", "Test"}},
-        {QStringLiteral("promise"), {"承诺", "Promise"}},
-        {QStringLiteral("betrayal"), {"背叛", "Betrayal"}},
-        {QStringLiteral("reconciliation"), {"和解", "Reconciliation"}},
-        {QStringLiteral("emotional_warming"), {"情感升温", "Emotional Warming"}},
-        {QStringLiteral("emotional_cooling"), {"情感降温", "Emotional Cooling"}},
+    static const QHash<QString, QLatin1StringView> labels{
+        {QStringLiteral("conflict"), MessageKeys::aiAnalysisReviewLabelConflict},
+        {QStringLiteral("cooperation"), MessageKeys::aiAnalysisReviewLabelCooperation},
+        {QStringLiteral("misunderstanding"), MessageKeys::aiAnalysisReviewLabelMisunderstanding},
+        {QStringLiteral("test"), MessageKeys::aiAnalysisReviewLabelTest},
+        {QStringLiteral("promise"), MessageKeys::aiAnalysisReviewLabelPromise},
+        {QStringLiteral("betrayal"), MessageKeys::aiAnalysisReviewLabelBetrayal},
+        {QStringLiteral("reconciliation"), MessageKeys::aiAnalysisReviewLabelReconciliation},
+        {QStringLiteral("emotional_warming"), MessageKeys::aiAnalysisReviewLabelEmotionalWarming},
+        {QStringLiteral("emotional_cooling"), MessageKeys::aiAnalysisReviewLabelEmotionalCooling},
     };
     const auto found = labels.constFind(eventType);
-    return found == labels.constEnd() ? eventType : pick(found->zh, found->en);
+    return found == labels.constEnd() ? eventType : text(*found);
 }
 
 QString _DialogStrings::actionError(const QString &error) const {
-    return pick("此建议未变更。", "This suggestion was not changed. ") + error;
+    return appText(MessageKeys::aiAnalysisReviewActionError, {{QStringLiteral("error"), error}});
 }
 
 bool _AnalysisSuggestionPreview::hasTitleComparison() const {

@@ -15,15 +15,14 @@ namespace inkvale {
 class StoryRepository;
 struct StorySuggestion;
 
-// Every fixed text of the chapter analysis review, in Chinese or English.
+// Every fixed text of the chapter analysis review, read from the catalogue in the interface's
+// language. The payload values it labels are the model's and stay as they are.
 struct _DialogStrings {
-    bool chinese = false;
-
     static _DialogStrings of(const QWidget *context);
 
     // The catalogue's text of a message key, in the interface language.
     QString text(const char *key) const;
-    QString pick(const char *zh, const char *en) const;
+    QString text(QLatin1StringView key) const;
     QString dialogTitle(qint64 count) const;
     QString statusLabel(const QString &status) const;
     QString reviewNoteTitle(const QString &candidateType) const;

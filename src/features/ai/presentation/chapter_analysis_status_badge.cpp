@@ -2,6 +2,8 @@
 
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/presentation/shared_tinted_svg.h"
 
 #include <QHBoxLayout>
@@ -21,58 +23,40 @@ QString statusIconAsset(const QString &name) {
 
 } // namespace
 
-_ChapterAnalysisStatusStrings _ChapterAnalysisStatusStrings::of(const QWidget *) {
-    return _ChapterAnalysisStatusStrings{AppLanguage::isChinese()};
-}
+_ChapterAnalysisStatusStrings _ChapterAnalysisStatusStrings::of(const QWidget *) { return {}; }
 
 QString _ChapterAnalysisStatusStrings::label(ChapterAnalysisState state) const {
     switch (state) {
-    case ChapterAnalysisState::unanalyzed: return chinese ? QStringLiteral("未分析") : QStringLiteral("Unanalyzed");
-    case ChapterAnalysisState::analyzed: return chinese ? QStringLiteral("已分析") : QStringLiteral("Analyzed");
-    case ChapterAnalysisState::stale: return chinese ? QStringLiteral("已过期") : QStringLiteral("Outdated");
-    case ChapterAnalysisState::insufficient: return chinese ? QStringLiteral("字数不足") : QStringLiteral("Too Short");
-    case ChapterAnalysisState::analyzing: return chinese ? QStringLiteral("分析中") : QStringLiteral("Analyzing");
+    case ChapterAnalysisState::unanalyzed: return appText(MessageKeys::aiChapterStatusUnanalyzed);
+    case ChapterAnalysisState::analyzed: return appText(MessageKeys::aiChapterStatusAnalyzed);
+    case ChapterAnalysisState::stale: return appText(MessageKeys::aiChapterStatusStale);
+    case ChapterAnalysisState::insufficient: return appText(MessageKeys::aiChapterStatusInsufficient);
+    case ChapterAnalysisState::analyzing: return appText(MessageKeys::aiChapterStatusAnalyzing);
     }
     return {};
 }
 
 QString _ChapterAnalysisStatusStrings::detail(const ChapterAnalysisStatusSnapshot &snapshot) const {
     switch (snapshot.state) {
-    case ChapterAnalysisState::unanalyzed:
-        return chinese ? QStringLiteral("当前章节还没有可复用的章分析结果。")
-                       : QStringLiteral("This chapter does not have a reusable analysis result yet.");
-    case ChapterAnalysisState::analyzed:
-        return chinese ? QStringLiteral("当前章节已有匹配正文的章分析结果。")
-                       : QStringLiteral("This chapter already has an analysis result matching the current text.");
-    case ChapterAnalysisState::stale:
-        return chinese ? QStringLiteral("正文在上次分析后已经变更，建议重新分析。")
-                       : QStringLiteral("The chapter text changed since the last analysis. Re-run analysis.");
-    case ChapterAnalysisState::insufficient: {
-        const QString words = QString::number(snapshot.wordCount);
-        return chinese ? QStringLiteral("当前约 %1 字，低于 100 字分析门槛。").arg(words)
-                       : QStringLiteral("This chapter has about %1 words, below the 100-word analysis threshold.").arg(words);
-    }
-    case ChapterAnalysisState::analyzing:
-        return chinese ? QStringLiteral("当前章节正在分析中，请稍后查看结果。")
-                       : QStringLiteral("This chapter is currently being analyzed. Check back shortly.");
+    case ChapterAnalysisState::unanalyzed: return appText(MessageKeys::aiChapterStatusUnanalyzedDetail);
+    case ChapterAnalysisState::analyzed: return appText(MessageKeys::aiChapterStatusAnalyzedDetail);
+    case ChapterAnalysisState::stale: return appText(MessageKeys::aiChapterStatusStaleDetail);
+    case ChapterAnalysisState::insufficient:
+        return appText(snapshot.wordCount == 1 ? MessageKeys::aiChapterStatusInsufficientDetailOne
+                                               : MessageKeys::aiChapterStatusInsufficientDetail,
+                       {{QStringLiteral("count"), QString::number(snapshot.wordCount)}});
+    case ChapterAnalysisState::analyzing: return appText(MessageKeys::aiChapterStatusAnalyzingDetail);
     }
     return {};
 }
 
 QString _ChapterAnalysisStatusStrings::hint(ChapterAnalysisState state) const {
     switch (state) {
-    case ChapterAnalysisState::unanalyzed:
-        return chinese ? QStringLiteral("还没有章分析结果。") : QStringLiteral("No chapter analysis result yet.");
+    case ChapterAnalysisState::unanalyzed: return appText(MessageKeys::aiChapterStatusUnanalyzedHint);
     case ChapterAnalysisState::analyzed: return {};
-    case ChapterAnalysisState::stale:
-        return chinese ? QStringLiteral("正文已变更，建议重新分析。")
-                       : QStringLiteral("Content changed since last analysis. Re-run suggested.");
-    case ChapterAnalysisState::insufficient:
-        return chinese ? QStringLiteral("当前不足 100 字，可等正文更多后再分析。")
-                       : QStringLiteral("Below 100 words. Wait for more content before analyzing.");
-    case ChapterAnalysisState::analyzing:
-        return chinese ? QStringLiteral("正在分析中，可稍后回来审核结果。")
-                       : QStringLiteral("Analysis is running. Review the result in a moment.");
+    case ChapterAnalysisState::stale: return appText(MessageKeys::aiChapterStatusStaleHint);
+    case ChapterAnalysisState::insufficient: return appText(MessageKeys::aiChapterStatusInsufficientHint);
+    case ChapterAnalysisState::analyzing: return appText(MessageKeys::aiChapterStatusAnalyzingHint);
     }
     return {};
 }

@@ -12,8 +12,6 @@ namespace inkvale {
 
 // The texts of the status views, in Chinese or English.
 struct _ChapterAnalysisStatusStrings {
-    bool chinese = false;
-
     static _ChapterAnalysisStatusStrings of(const QWidget *context);
 
     QString label(ChapterAnalysisState state) const;

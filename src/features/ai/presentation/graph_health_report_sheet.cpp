@@ -1,9 +1,11 @@
 #include "features/ai/presentation/graph_health_report_sheet.h"
 
+#include "app/app_theme_tokens.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
-#include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -89,43 +91,35 @@ QLabel *healthIconLabel(GraphHealthSeverity severity, int size, QWidget *parent)
 
 // ---------------------------------------------------------------- texts and colours
 
-_GraphHealthSheetStrings _GraphHealthSheetStrings::of(const QWidget *) {
-    return _GraphHealthSheetStrings{AppLanguage::isChinese()};
-}
+_GraphHealthSheetStrings _GraphHealthSheetStrings::of(const QWidget *) { return {}; }
 
-QString _GraphHealthSheetStrings::title() const { return chinese ? QStringLiteral("图谱体检") : QStringLiteral("Graph Health"); }
+QString _GraphHealthSheetStrings::title() const { return appText(MessageKeys::aiGraphHealthTitle); }
 
 QString _GraphHealthSheetStrings::severityWord(GraphHealthSeverity severity) const {
     switch (severity) {
-    case GraphHealthSeverity::critical: return chinese ? QStringLiteral("严重") : QStringLiteral("Critical");
-    case GraphHealthSeverity::warning: return chinese ? QStringLiteral("警告") : QStringLiteral("Warning");
+    case GraphHealthSeverity::critical: return appText(MessageKeys::aiGraphHealthSeverityCritical);
+    case GraphHealthSeverity::warning: return appText(MessageKeys::aiGraphHealthSeverityWarning);
     case GraphHealthSeverity::info: break;
     }
-    return chinese ? QStringLiteral("提示") : QStringLiteral("Info");
+    return appText(MessageKeys::aiGraphHealthSeverityInfo);
 }
 
 QString _GraphHealthSheetStrings::overallSummary(qint64 score, GraphHealthSeverity severity) const {
-    return chinese ? QStringLiteral("当前总分 %1，最高风险级别为 %2。").arg(score).arg(severityWord(severity))
-                   : QStringLiteral("Overall score %1 with highest severity %2.").arg(score).arg(severityWord(severity));
+    return appText(MessageKeys::aiGraphHealthOverallSummary, {{QStringLiteral("score"), QString::number(score)},
+                                                              {QStringLiteral("severity"), severityWord(severity)}});
 }
 
 QString _GraphHealthSheetStrings::sectionBadge(qint64 score, GraphHealthSeverity severity) const {
-    return chinese ? QStringLiteral("%1 · %2 分").arg(severityWord(severity)).arg(score)
-                   : QStringLiteral("%1 · %2").arg(severityWord(severity)).arg(score);
+    return appText(MessageKeys::aiGraphHealthSectionBadge, {{QStringLiteral("score"), QString::number(score)},
+                                                            {QStringLiteral("severity"), severityWord(severity)}});
 }
 
-QString _GraphHealthSheetStrings::readOnlyNote() const {
-    return chinese ? QStringLiteral("本次结果仅用于诊断与人工修整，不会自动修改图谱、正文或角色资料。")
-                   : QStringLiteral("This report is read-only and will not automatically edit graphs, prose, or "
-                                    "character facts.");
-}
+QString _GraphHealthSheetStrings::readOnlyNote() const { return appText(MessageKeys::aiGraphHealthReadOnlyNote); }
 
-QString _GraphHealthSheetStrings::noIssues() const {
-    return chinese ? QStringLiteral("当前未发现明显结构问题。") : QStringLiteral("No notable structural issues found.");
-}
+QString _GraphHealthSheetStrings::noIssues() const { return appText(MessageKeys::aiGraphHealthNoIssues); }
 
 QString _GraphHealthSheetStrings::suggestion(const QString &text) const {
-    return (chinese ? QStringLiteral("建议：") : QStringLiteral("Suggestion: ")) + text;
+    return appText(MessageKeys::aiGraphHealthSuggestion, {{QStringLiteral("text"), text}});
 }
 
 QColor _severityColor(GraphHealthSeverity severity) {

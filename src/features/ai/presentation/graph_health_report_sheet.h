@@ -15,8 +15,6 @@ namespace inkvale {
 
 // The fixed texts of the health report, in Chinese or English.
 struct _GraphHealthSheetStrings {
-    bool chinese = false;
-
     static _GraphHealthSheetStrings of(const QWidget *context);
 
     QString title() const;

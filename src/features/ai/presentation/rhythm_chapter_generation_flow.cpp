@@ -8,6 +8,7 @@
 #include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/application/rhythm_chapter_generation_service.h"
 #include "features/story/data/story_repository.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -35,8 +36,8 @@ constexpr qsizetype contextChapters = 4;
 
 QString slotLine(const RhythmChapterSlot &slot) {
     return slot.status == RhythmChapterSlotStatus::missing
-               ? aiFlowText(QStringLiteral("第%1章 · 新建章节"), QStringLiteral("Chapter %1 · New chapter")).arg(slot.number)
-               : aiFlowText(QStringLiteral("第%1章 · 补齐概要"), QStringLiteral("Chapter %1 · Fill summary")).arg(slot.number);
+               ? aiFlowMessage(MessageKeys::aiRhythmChapterSlotNew, {{"number", slot.number}})
+               : aiFlowMessage(MessageKeys::aiRhythmChapterSlotFill, {{"number", slot.number}});
 }
 
 // ---- Count sheet
@@ -62,17 +63,17 @@ public:
         column->addWidget(summary);
         const QString label = aiFlowLocalizedChapterLine(plan.rangeLabel.value_or(QString()));
         const QStringList chipTexts = {
-            aiFlowText(QStringLiteral("范围 %1"), QStringLiteral("Range %1")).arg(label),
-            aiFlowText(QStringLiteral("已有 %1 章"), QStringLiteral("%1 complete")).arg(plan.withSummaryCount),
-            aiFlowText(QStringLiteral("待补概要 %1 章"), QStringLiteral("%1 need summaries")).arg(plan.emptySummaryCount),
-            aiFlowText(QStringLiteral("可补建 %1 章"), QStringLiteral("%1 appendable")).arg(plan.appendableCount)};
+            aiFlowMessage(MessageKeys::aiRhythmChapterFactRange, {{"range", label}}),
+            aiFlowMessage(MessageKeys::aiRhythmChapterFactComplete, {{"count", plan.withSummaryCount}}),
+            aiFlowMessage(MessageKeys::aiRhythmChapterFactEmpty, {{"count", plan.emptySummaryCount}}),
+            aiFlowMessage(MessageKeys::aiRhythmChapterFactAppendable, {{"count", plan.appendableCount}})};
         auto *facts = new QHBoxLayout;
         for (qsizetype i = 0; i < chipTexts.size(); ++i) {
             facts->addWidget(aiFlowLabel(chipTexts.at(i), body, QStringLiteral("rhythm-chapter-fact-%1").arg(i)));
         }
         facts->addStretch(1);
         column->addLayout(facts);
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("生成数量"), QStringLiteral("Count")), body));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiFlowGenerateCount), body));
         auto *chips = new QHBoxLayout;
         auto *group = new QButtonGroup(body);
         for (int count = 1; count <= plan.maxGenerateCount(); ++count) {
@@ -89,20 +90,19 @@ public:
             _count = count;
             _showBatch();
         });
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("本次会处理"), QStringLiteral("This batch")), body));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmChapterBatch), body));
         _batch = aiFlowLabel(QString(), body, QStringLiteral("rhythm-chapter-batch"));
         column->addWidget(_batch);
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("预计 1 次模型调用；只生成章节标题与概要，不写正文。"),
-                                                 QStringLiteral("Estimated 1 model call; only chapter titles and summaries are generated, not prose.")),
-                                      body));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmChapterEstimate), body));
         column->addStretch(1);
         outer->addWidget(aiFlowScrolled(body), 1);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
-        QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
-                                         QStringLiteral("rhythm-chapter-cancel"), QStringLiteral("text"), this);
-        QPushButton *generate = aiFlowPushButton(aiFlowText(QStringLiteral("生成"), QStringLiteral("Generate")),
-                                           QStringLiteral("rhythm-chapter-generate"), QStringLiteral("filled"), this);
+        QPushButton *cancel = aiFlowPushButton(aiFlowMessage(MessageKeys::aiFlowCancel),
+                                               QStringLiteral("rhythm-chapter-cancel"), QStringLiteral("text"), this);
+        QPushButton *generate =
+            aiFlowPushButton(aiFlowMessage(MessageKeys::aiFlowGenerate), QStringLiteral("rhythm-chapter-generate"),
+                             QStringLiteral("filled"), this);
         row->addWidget(cancel);
         row->addWidget(generate);
         outer->addLayout(row);
@@ -145,14 +145,14 @@ public:
             AiFlowReviewRowSpec spec;
             spec.prefix = QStringLiteral("rhythm-chapter");
             spec.index = i;
-            spec.selectText = aiFlowText(QStringLiteral("第%1章"), QStringLiteral("Chapter %1")).arg(slot.number);
-            spec.badge = missing ? aiFlowText(QStringLiteral("新建"), QStringLiteral("New"))
-                                 : aiFlowText(QStringLiteral("补概要"), QStringLiteral("Fill summary"));
-            spec.titleLabel = aiFlowText(QStringLiteral("章节标题"), QStringLiteral("Chapter title"));
+            spec.selectText = aiFlowMessage(MessageKeys::aiFlowChapterLabel, {{"number", slot.number}});
+            spec.badge = missing ? aiFlowMessage(MessageKeys::aiRhythmChapterBadgeNew)
+                                 : aiFlowMessage(MessageKeys::aiRhythmChapterBadgeFill);
+            spec.titleLabel = aiFlowMessage(MessageKeys::aiRhythmChapterTitleLabel);
             spec.title = _candidates.at(i).title;
             spec.titleEditable = missing;
-            if (!missing) spec.titleNote = aiFlowText(QStringLiteral("已有章节保留原标题"), QStringLiteral("Existing title is kept"));
-            spec.summaryLabel = aiFlowText(QStringLiteral("章节概要"), QStringLiteral("Chapter summary"));
+            if (!missing) spec.titleNote = aiFlowMessage(MessageKeys::aiRhythmChapterTitleKept);
+            spec.summaryLabel = aiFlowMessage(MessageKeys::aiRhythmChapterSummaryLabel);
             spec.summary = _candidates.at(i).summary;
             spec.summaryLines = 6;
             _rows << aiFlowReviewRow(sheet, spec);
@@ -173,19 +173,18 @@ private:
             const RhythmChapterSlot &slot = _slotList.at(i);
             const RhythmChapterGenerationCandidate &candidate = _candidates.at(i);
             if (candidate.number != _targets.at(i) || candidate.number != slot.number) {
-                return aiFlowText(QStringLiteral("章节号与槽位不一致"), QStringLiteral("Chapter number does not match its slot"));
+                return aiFlowMessage(MessageKeys::aiRhythmChapterNumberMismatch);
             }
             const QString title = slot.chapter ? TextRules::trim(slot.chapter->title) : TextRules::trim(_rows.at(i).title->toPlainText());
             const QString summary = TextRules::trim(_rows.at(i).summary->toPlainText());
             if (title.isEmpty() || summary.isEmpty()) {
-                return aiFlowText(QStringLiteral("标题和概要不能为空"), QStringLiteral("Title and summary are required"));
+                return aiFlowMessage(MessageKeys::aiFlowTitleSummaryRequired);
             }
             if (title.size() > chapterTitleLimit || summary.size() > chapterSummaryLimit) {
-                return aiFlowText(QStringLiteral("标题最多 80 字，概要最多 600 字"),
-                                  QStringLiteral("Titles up to 80 characters, summaries up to 600"));
+                return aiFlowMessage(MessageKeys::aiRhythmChapterLengthLimits);
             }
             if (titles.contains(title)) {
-                return aiFlowText(QStringLiteral("章节标题不能重复"), QStringLiteral("Chapter titles must differ"));
+                return aiFlowMessage(MessageKeys::aiRhythmChapterTitlesDiffer);
             }
             titles.insert(title);
             out << RhythmChapterGenerationSelection{slot, RhythmChapterGenerationCandidate{slot.number, title, summary}};
@@ -195,8 +194,7 @@ private:
             if (_slotList.at(i).status != RhythmChapterSlotStatus::missing) continue;
             if (!_rows.at(i).selected->isChecked()) gap = true;
             else if (gap) {
-                return aiFlowText(QStringLiteral("缺失章节需要按顺序生成"),
-                                  QStringLiteral("Missing chapters must be generated in order"));
+                return aiFlowMessage(MessageKeys::aiRhythmChapterMissingInOrder);
             }
         }
         return out;
@@ -210,7 +208,7 @@ private:
         }
         const auto &selections = std::get<QList<RhythmChapterGenerationSelection>>(checked);
         if (selections.isEmpty()) {
-            _showError(aiFlowText(QStringLiteral("至少选择一章"), QStringLiteral("Select at least one chapter")));
+            _showError(aiFlowMessage(MessageKeys::aiRhythmChapterSelectOne));
             return;
         }
         *chosen = selections;
@@ -235,27 +233,26 @@ QCoro::Task<> showCloseDialog(QWidget *context, QString title, QString key, std:
     dialog.title = std::move(title);
     dialog.contentKey = key;
     dialog.body = std::move(body);
-    dialog.buttons = {AiFlowButton{aiFlowText(QStringLiteral("关闭"), QStringLiteral("Close")), true,
-                                   key + QStringLiteral("-close"), true}};
+    dialog.buttons = {
+        AiFlowButton{aiFlowMessage(MessageKeys::aiFlowClose), true, key + QStringLiteral("-close"), true}};
     co_await showAiFlowDialog(context, dialog);
 }
 
 QCoro::Task<> showChapterErrorDialog(QWidget *context, std::exception_ptr error) {
     const QString text = aiRunNoticeText(describeAnalysisError(error));
     auto body = [text] { return aiFlowLabel(text, nullptr, QStringLiteral("rhythm-chapter-error-text")); };
-    const QString title = aiFlowText(QStringLiteral("生成失败"), QStringLiteral("Generation failed"));
+    const QString title = aiFlowMessage(MessageKeys::aiFlowGenerationFailed);
     const QString key = QStringLiteral("rhythm-chapter-error");
     co_await showCloseDialog(context, title, key, body);
 }
 
 QCoro::Task<> showBlockedDialog(QWidget *context, RhythmChapterSlotPlan plan) {
     const QString message = _blockMessage(plan);
-    const QString counts = aiFlowText(QStringLiteral("范围 %1：已有 %2 章，待补概要 %3 章，缺失 %4 章。"),
-                                      QStringLiteral("Range %1: %2 complete, %3 need summaries, %4 missing."))
-                               .arg(aiFlowLocalizedChapterLine(plan.rangeLabel.value_or(QString())))
-                               .arg(plan.withSummaryCount)
-                               .arg(plan.emptySummaryCount)
-                               .arg(plan.missingCount);
+    const QString counts = aiFlowMessage(MessageKeys::aiRhythmChapterRangeCounts,
+                                         {{"range", aiFlowLocalizedChapterLine(plan.rangeLabel.value_or(QString()))},
+                                          {"complete", plan.withSummaryCount},
+                                          {"empty", plan.emptySummaryCount},
+                                          {"missing", plan.missingCount}});
     auto body = [message, counts] {
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
@@ -264,32 +261,32 @@ QCoro::Task<> showBlockedDialog(QWidget *context, RhythmChapterSlotPlan plan) {
         column->addWidget(aiFlowLabel(counts, box, QStringLiteral("rhythm-chapter-blocked-counts")));
         return box;
     };
-    const QString title = aiFlowText(QStringLiteral("暂不能生成章节"), QStringLiteral("Chapter generation unavailable"));
+    const QString title = aiFlowMessage(MessageKeys::aiRhythmChapterBlockedTitle);
     const QString key = QStringLiteral("rhythm-chapter-blocked");
     co_await showCloseDialog(context, title, key, body);
 }
 
 QCoro::Task<bool> showChapterFinalConfirm(QWidget *context, QList<RhythmChapterGenerationSelection> selections) {
     AiFlowDialog dialog;
-    dialog.title = aiFlowText(QStringLiteral("确认写入 %1 章"), QStringLiteral("Write %1 chapters?")).arg(selections.size());
+    dialog.title = aiFlowMessage(selections.size() == 1 ? MessageKeys::aiRhythmChapterConfirmTitleOne
+                                                        : MessageKeys::aiRhythmChapterConfirmTitle,
+                                 {{"count", selections.size()}});
     dialog.contentKey = QStringLiteral("rhythm-chapter-final-confirm");
     dialog.body = [selections] {
         auto *box = new QWidget;
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("只写入章节标题与概要，不生成正文；已有章节保留原标题。"),
-                                                 QStringLiteral("Only titles and summaries are written, not prose. Existing titles are kept.")),
-                                      box));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmChapterConfirmNote), box));
         for (const RhythmChapterGenerationSelection &selection : selections) {
             const QString line = aiFlowChapterLabel(selection.slot.number) + QStringLiteral(" · ") + selection.candidate.title;
             column->addWidget(aiFlowLabel(line, box));
         }
         return box;
     };
-    dialog.buttons = {AiFlowButton{aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")), false,
-                                   QStringLiteral("rhythm-chapter-final-cancel")},
-                      AiFlowButton{aiFlowText(QStringLiteral("写入"), QStringLiteral("Write")), true,
-                                   QStringLiteral("rhythm-chapter-final-write"), true}};
+    dialog.buttons = {
+        AiFlowButton{aiFlowMessage(MessageKeys::aiFlowCancel), false, QStringLiteral("rhythm-chapter-final-cancel")},
+        AiFlowButton{aiFlowMessage(MessageKeys::aiRhythmChapterWrite), true,
+                     QStringLiteral("rhythm-chapter-final-write"), true}};
     const std::optional<QVariant> answer = co_await showAiFlowDialog(context, dialog);
     co_return answer && answer->toBool();
 }
@@ -318,8 +315,8 @@ generateChapterCandidates(QPointer<QWidget> context, AiFlowSettings settings, Ai
             auto *spinner = new QProgressBar;
             spinner->setRange(0, 0);
             spinner->setTextVisible(false);
-            spinner->setAccessibleName(aiFlowText(QStringLiteral("正在生成章节规划"), QStringLiteral("Generating chapter plans")));
-            dialog.emplace(context, aiFlowText(QStringLiteral("正在生成章节规划"), QStringLiteral("Generating chapter plans")),
+            spinner->setAccessibleName(aiFlowMessage(MessageKeys::aiRhythmChapterProgress));
+            dialog.emplace(context, aiFlowMessage(MessageKeys::aiRhythmChapterProgress),
                            QStringLiteral("rhythm-chapter-progress"), spinner);
         }
         SummaryAiRelay relay(*ai);
@@ -333,7 +330,7 @@ generateChapterCandidates(QPointer<QWidget> context, AiFlowSettings settings, Ai
     if (!context) co_return std::nullopt;
     if (failure) {
         if (isChapterFormatError(failure)) {
-            aiFlowShowMessage(context, aiFlowText(QStringLiteral("AI 返回格式不符合要求，请重试"), QStringLiteral("AI returned an invalid format. Try again.")));
+            aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiFlowInvalidFormat));
         } else {
             co_await showChapterErrorDialog(context, failure);
         }
@@ -353,37 +350,36 @@ QCoro::Task<bool> writeChapters(QPointer<QWidget> context, std::shared_ptr<Story
     } catch (const RhythmChapterGenerationException &refusal) {
         failureText = aiRunNoticeText(refusal.message());
     } catch (...) {
-        failureText = aiFlowText(QStringLiteral("章节写入失败"), QStringLiteral("Chapter write failed")) + QStringLiteral("：") +
-                      aiRunNoticeText(describeException(std::current_exception()));
+        failureText = aiFlowFailureText(aiFlowMessage(MessageKeys::aiRhythmChapterWriteFailed),
+                                        aiRunNoticeText(describeException(std::current_exception())));
     }
     if (!result) {
         aiFlowShowMessage(context, failureText);
         co_return false;
     }
-    aiFlowShowMessage(context, aiFlowText(QStringLiteral("已生成 %1 章、补齐 %2 章概要"), QStringLiteral("Created %1 chapters and filled %2 summaries"))
-                                   .arg(result->createdCount)
-                                   .arg(result->filledCount));
+    aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmChapterCreated,
+                                             {{"created", result->createdCount}, {"filled", result->filledCount}}));
     co_return result->createdCount + result->filledCount > 0;
 }
 
 QCoro::Task<bool> runChapterFlow(QPointer<QWidget> context, AiAccessTokenReader tokenReader, AiBillingCallback billing,
                           std::shared_ptr<StoryRepository> repository, QString workId, RhythmTreeOutlineNode beat,
                           RhythmTreeOutlineNode parent) {
-    const auto message = [&context](const QString &zh, const QString &en) { aiFlowShowMessage(context, aiFlowText(zh, en)); };
+    const auto message = [&context](QLatin1StringView key) { aiFlowShowMessage(context, aiFlowMessage(key)); };
     if (beat.level != RhythmTreeOutlineLevel::beat) {
-        message(QStringLiteral("只有小节奏可以生成章节"), QStringLiteral("Only minor rhythms can generate chapters"));
+        message(MessageKeys::aiRhythmChapterOnlyBeats);
         co_return false;
     }
     if (beat.isPlaceholder()) {
-        message(QStringLiteral("当前节点不可生成章节"), QStringLiteral("This node cannot generate chapters"));
+        message(MessageKeys::aiRhythmChapterPlaceholder);
         co_return false;
     }
     if (TextRules::isBlank(beat.summary)) {
-        message(QStringLiteral("请先填写本节点概要"), QStringLiteral("Add this node summary first"));
+        message(MessageKeys::aiFlowSummaryFirst);
         co_return false;
     }
     if (!beat.blockId) {
-        message(QStringLiteral("当前小节奏缺少章节来源"), QStringLiteral("This rhythm has no chapter source"));
+        message(MessageKeys::aiRhythmChapterNoSource);
         co_return false;
     }
     const auto config = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
@@ -402,12 +398,12 @@ QCoro::Task<bool> runChapterFlow(QPointer<QWidget> context, AiAccessTokenReader 
     }
     if (!context) co_return false;
     if (!readFailure.isEmpty()) {
-        aiFlowShowMessage(context, aiFlowText(QStringLiteral("加载章节失败"), QStringLiteral("Failed to load chapters")) +
-                                       QStringLiteral("：") + readFailure);
+        aiFlowShowMessage(context,
+                          aiFlowFailureText(aiFlowMessage(MessageKeys::aiRhythmChapterLoadFailed), readFailure));
         co_return false;
     }
     if (!block) {
-        message(QStringLiteral("当前小节奏缺少章节来源"), QStringLiteral("This rhythm has no chapter source"));
+        message(MessageKeys::aiRhythmChapterNoSource);
         co_return false;
     }
     const RhythmChapterSlotPlan plan = _buildPlan(beat, chapters, parent);
@@ -467,32 +463,25 @@ QString _buildAdjacentContext(const RhythmTreeOutlineNode &beat, const QList<Sto
 
 QString _blockMessage(const RhythmChapterSlotPlan &plan) {
     switch (plan.block) {
-    case RhythmChapterSlotBlock::invalidRange:
-        return aiFlowText(QStringLiteral("当前小节奏的章节范围无效，请先调整范围。"), QStringLiteral("This rhythm has an invalid chapter range."));
-    case RhythmChapterSlotBlock::outsideParent:
-        return aiFlowText(QStringLiteral("小节奏范围超出父级大节奏范围，请先调整范围。"),
-                          QStringLiteral("This rhythm range is outside its parent stage range."));
+    case RhythmChapterSlotBlock::invalidRange: return aiFlowMessage(MessageKeys::aiRhythmChapterBlockInvalidRange);
+    case RhythmChapterSlotBlock::outsideParent: return aiFlowMessage(MessageKeys::aiRhythmChapterBlockOutsideParent);
     case RhythmChapterSlotBlock::overlapsSibling:
-        return aiFlowText(QStringLiteral("小节奏范围与同级节奏重叠，请先调整范围。"), QStringLiteral("This rhythm range overlaps a sibling rhythm."));
-    case RhythmChapterSlotBlock::middleGap:
-        return aiFlowText(QStringLiteral("范围内已有章节之间有空缺，不能自动中间插入。请先补齐前序章节或调整范围。"),
-                          QStringLiteral("Existing chapters have a gap inside this range. Fill earlier chapters first or adjust the range."));
+        return aiFlowMessage(MessageKeys::aiRhythmChapterBlockOverlapsSibling);
+    case RhythmChapterSlotBlock::middleGap: return aiFlowMessage(MessageKeys::aiRhythmChapterBlockMiddleGap);
     case RhythmChapterSlotBlock::gapBeforeAppendPoint:
-        return aiFlowText(QStringLiteral("小节奏范围之前仍有章节未补齐，不能直接从本范围尾部补建。请先补齐前序章节。"),
-                          QStringLiteral("Chapters before this rhythm range are still missing. Fill them before appending from this range."));
-    case RhythmChapterSlotBlock::allComplete:
-        return aiFlowText(QStringLiteral("小节奏范围内的章节都已具备概要。"), QStringLiteral("All chapters in this rhythm range already have summaries."));
+        return aiFlowMessage(MessageKeys::aiRhythmChapterBlockGapBeforeAppend);
+    case RhythmChapterSlotBlock::allComplete: return aiFlowMessage(MessageKeys::aiRhythmChapterBlockAllComplete);
     case RhythmChapterSlotBlock::noTargets:
     case RhythmChapterSlotBlock::none:
         break;
     }
-    return aiFlowText(QStringLiteral("当前没有可生成的章节槽位。"), QStringLiteral("There are no chapter slots to generate right now."));
+    return aiFlowMessage(MessageKeys::aiRhythmChapterBlockNoTargets);
 }
 
 QCoro::Task<std::optional<QList<RhythmChapterSlot>>> _showRhythmChapterConfigSheet(QWidget *context,
                                                                                    RhythmTreeOutlineNode beat,
                                                                                    RhythmChapterSlotPlan plan) {
-    AppSheetConfig config = aiFlowSheetConfig(context, aiFlowText(QStringLiteral("生成章节规划"), QStringLiteral("Generate chapter plans")),
+    AppSheetConfig config = aiFlowSheetConfig(context, aiFlowMessage(MessageKeys::aiRhythmChapterConfigTitle),
                                               QStringLiteral("rhythm-chapter-config"));
     auto builder = [beat, plan](AppSheetFrame &frame) -> QWidget * { return new ChapterConfigContent(frame, beat, plan); };
     const std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));
@@ -503,9 +492,12 @@ QCoro::Task<std::optional<QList<RhythmChapterSlot>>> _showRhythmChapterConfigShe
 QCoro::Task<std::optional<QList<RhythmChapterGenerationSelection>>>
 _showRhythmChapterReviewSheet(QWidget *context, QList<RhythmChapterGenerationCandidate> candidates,
                               QList<qint64> targetNumbers, QList<RhythmChapterSlot> slotList) {
-    AppSheetConfig config = aiFlowSheetConfig(
-        context, aiFlowText(QStringLiteral("审核 %1 章规划"), QStringLiteral("Review %1 chapter plans")).arg(candidates.size()),
-        QStringLiteral("rhythm-chapter-review"));
+    AppSheetConfig config =
+        aiFlowSheetConfig(context,
+                          aiFlowMessage(candidates.size() == 1 ? MessageKeys::aiRhythmChapterReviewTitleOne
+                                                               : MessageKeys::aiRhythmChapterReviewTitle,
+                                        {{"count", candidates.size()}}),
+                          QStringLiteral("rhythm-chapter-review"));
     auto chosen = std::make_shared<QList<RhythmChapterGenerationSelection>>();
     auto builder = [candidates, targetNumbers, slotList, chosen](AppSheetFrame &frame) -> QWidget * {
         auto *content = new ChapterReviewContent(frame, candidates, targetNumbers, slotList);

@@ -11,6 +11,7 @@
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/data/story_repository.h"
+#include "l10n/message_keys.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -30,14 +31,14 @@ enum class ResultAction { done, undo };
 
 QString levelText(RhythmNodeAnalysisLevel level) {
     switch (level) {
-    case RhythmNodeAnalysisLevel::book: return aiFlowText(QStringLiteral("全书"), QStringLiteral("Book"));
-    case RhythmNodeAnalysisLevel::stage: return aiFlowText(QStringLiteral("大节奏"), QStringLiteral("Major rhythm"));
-    case RhythmNodeAnalysisLevel::beat: return aiFlowText(QStringLiteral("小节奏"), QStringLiteral("Minor rhythm"));
+    case RhythmNodeAnalysisLevel::book: return aiFlowMessage(MessageKeys::aiRhythmSummaryLevelBook);
+    case RhythmNodeAnalysisLevel::stage: return aiFlowMessage(MessageKeys::aiRhythmSummaryLevelStage);
+    case RhythmNodeAnalysisLevel::beat: return aiFlowMessage(MessageKeys::aiRhythmSummaryLevelBeat);
     }
     return {};
 }
 
-QString closeText() { return aiFlowText(QStringLiteral("关闭"), QStringLiteral("Close")); }
+QString closeText() { return aiFlowMessage(MessageKeys::aiFlowClose); }
 
 // ---- Preview sheet
 
@@ -50,30 +51,27 @@ QWidget *buildSummaryPreflightContent(AppSheetFrame &frame, const RhythmNodeAnal
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("目标层级："), QStringLiteral("Target level: ")) +
-                                      levelText(preflight.level),
-                                  body, QStringLiteral("rhythm-summary-level")));
+    column->addWidget(
+        aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmSummaryTargetLevel, {{"level", levelText(preflight.level)}}),
+                    body, QStringLiteral("rhythm-summary-level")));
     using Status = RhythmNodeAnalysisChildStatus;
-    const QString counts =
-        aiFlowText(QStringLiteral("下级 %1 个：就绪 %2，计划 %3，过期 %4，缺失 %5，阻塞 %6。"),
-                   QStringLiteral("%1 children: %2 ready, %3 planned, %4 stale, %5 missing, %6 blocked."))
-            .arg(preflight.children.size())
-            .arg(preflight.countChildren(Status::ready))
-            .arg(preflight.countChildren(Status::planned))
-            .arg(preflight.countChildren(Status::stale))
-            .arg(preflight.countChildren(Status::missing))
-            .arg(preflight.countChildren(Status::blocked));
+    const QString counts = aiFlowMessage(preflight.children.size() == 1 ? MessageKeys::aiRhythmSummaryChildCountsOne
+                                                                        : MessageKeys::aiRhythmSummaryChildCounts,
+                                         {{"count", preflight.children.size()},
+                                          {"ready", preflight.countChildren(Status::ready)},
+                                          {"planned", preflight.countChildren(Status::planned)},
+                                          {"stale", preflight.countChildren(Status::stale)},
+                                          {"missing", preflight.countChildren(Status::missing)},
+                                          {"blocked", preflight.countChildren(Status::blocked)}});
     column->addWidget(aiFlowLabel(counts, body, QStringLiteral("rhythm-summary-children")));
 
     QCheckBox *overwrite = nullptr;
     if (preflight.targetIsManual) {
-        overwrite = new QCheckBox(aiFlowText(QStringLiteral("覆盖人工概要"), QStringLiteral("Overwrite author summary")), body);
+        overwrite = new QCheckBox(aiFlowMessage(MessageKeys::aiRhythmSummaryOverwriteAuthorSummary), body);
         overwrite->setObjectName(QStringLiteral("rhythm-summary-overwrite"));
         overwrite->setAccessibleName(overwrite->text());
         column->addWidget(overwrite);
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("开启后本次 AI 总结会替换当前人工概要。"),
-                                                 QStringLiteral("The AI summary will replace the current author summary.")),
-                                      body));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmSummaryOverwriteHint), body));
     }
     if (!preflight.hardBlocks.isEmpty()) {
         column->addWidget(aiFlowBlockList(aiRunNoticeTexts(preflight.hardBlocks), QString(), true, body, QStringLiteral("rhythm-summary-blocks")));
@@ -82,34 +80,37 @@ QWidget *buildSummaryPreflightContent(AppSheetFrame &frame, const RhythmNodeAnal
         column->addWidget(aiFlowBlockList(aiRunNoticeTexts(preflight.warnings), QString(), false, body, QStringLiteral("rhythm-summary-warnings")));
     }
     if (preflight.estimatedCalls > 0) {
-        QString estimate = aiFlowText(QStringLiteral("预计 %1 次模型调用"), preflight.estimatedCalls == 1 ? QStringLiteral("Estimated %1 model call")
-                                                                                    : QStringLiteral("Estimated %1 model calls"))
-                               .arg(preflight.estimatedCalls);
+        QString estimate = aiFlowMessage(preflight.estimatedCalls == 1 ? MessageKeys::aiRhythmSummaryEstimateOne
+                                                                       : MessageKeys::aiRhythmSummaryEstimate,
+                                         {{"count", preflight.estimatedCalls}});
         if (preflight.estimatedCost) {
-            estimate += aiFlowText(QStringLiteral("，参考消耗 "), QStringLiteral("; reference cost ")) +
-                        _formatCost(preflight.estimatedCost->toDouble());
+            estimate =
+                aiFlowMessage(MessageKeys::aiRhythmSummaryEstimateCost,
+                              {{"estimate", estimate}, {"cost", _formatCost(preflight.estimatedCost->toDouble())}});
         }
         column->addWidget(aiFlowLabel(estimate, body, QStringLiteral("rhythm-summary-estimate")));
     }
     if (!preflight.completePlanTitles.isEmpty()) {
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("将先补齐以下下级："), QStringLiteral("Will complete these children first:")) +
-                                          preflight.completePlanTitles.join(QStringLiteral("、")),
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmSummaryPlanChildren,
+                                                    {{"titles", preflight.completePlanTitles.join(
+                                                                    aiFlowMessage(MessageKeys::aiFlowListSeparator))}}),
                                       body, QStringLiteral("rhythm-summary-plan")));
     }
-    QLabel *resolve = aiFlowErrorLabel(aiFlowText(QStringLiteral("请先处理上面的阻断项。"), QStringLiteral("Resolve the blockers above first.")),
-                                 body, QStringLiteral("rhythm-summary-resolve"));
+    QLabel *resolve = aiFlowErrorLabel(aiFlowMessage(MessageKeys::aiRhythmSummaryResolveBlockers), body,
+                                       QStringLiteral("rhythm-summary-resolve"));
     column->addWidget(resolve);
     column->addStretch(1);
     outer->addWidget(aiFlowScrolled(body), 1);
 
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
-                                 QStringLiteral("rhythm-summary-cancel"), QStringLiteral("text"), content);
-    QPushButton *complete = aiFlowPushButton(aiFlowText(QStringLiteral("补齐下级后总结"), QStringLiteral("Complete children, then summarize")),
-                                   QStringLiteral("rhythm-summary-complete"), QStringLiteral("tonal"), content);
-    QPushButton *start = aiFlowPushButton(aiFlowText(QStringLiteral("开始总结"), QStringLiteral("Start summarizing")),
-                                QStringLiteral("rhythm-summary-start"), QStringLiteral("filled"), content);
+    QPushButton *cancel = aiFlowPushButton(aiFlowMessage(MessageKeys::aiFlowCancel),
+                                           QStringLiteral("rhythm-summary-cancel"), QStringLiteral("text"), content);
+    QPushButton *complete =
+        aiFlowPushButton(aiFlowMessage(MessageKeys::aiRhythmSummaryCompleteThenStart),
+                         QStringLiteral("rhythm-summary-complete"), QStringLiteral("tonal"), content);
+    QPushButton *start = aiFlowPushButton(aiFlowMessage(MessageKeys::aiRhythmSummaryStart),
+                                          QStringLiteral("rhythm-summary-start"), QStringLiteral("filled"), content);
     row->addWidget(cancel);
     row->addWidget(complete);
     row->addWidget(start);
@@ -156,9 +157,8 @@ QCoro::Task<> showInfoDialog(QWidget *context, QString title, QString key, std::
 
 QCoro::Task<ResultAction> showResultDialog(QWidget *context, RhythmNodeAnalysisOutcome outcome) {
     AiFlowDialog dialog;
-    dialog.title = outcome.targetWritten
-                       ? aiFlowText(QStringLiteral("总结完成"), QStringLiteral("Summarization complete"))
-                       : aiFlowText(QStringLiteral("目标节点未写入"), QStringLiteral("Target summary not updated"));
+    dialog.title = outcome.targetWritten ? aiFlowMessage(MessageKeys::aiRhythmSummaryResultTitle)
+                                         : aiFlowMessage(MessageKeys::aiRhythmSummaryTargetNotWritten);
     dialog.contentKey = QStringLiteral("rhythm-summary-result");
     dialog.dismissible = false;
     dialog.width = 460;
@@ -167,17 +167,16 @@ QCoro::Task<ResultAction> showResultDialog(QWidget *context, RhythmNodeAnalysisO
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("新概要"), QStringLiteral("New summary")), body));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmSummaryNewSummary), body));
         QWidget *summary = aiFlowBlockList({}, outcome.summary, false, body, QStringLiteral("rhythm-summary-result-text"));
         column->addWidget(summary);
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("写入 %1，跳过 %2，失败 %3；调用 %4 次，消耗 %5。"),
-                                                 outcome.modelCalls == 1 ? QStringLiteral("%1 written, %2 skipped, %3 failed; %4 call, %5 used.")
-                                                                         : QStringLiteral("%1 written, %2 skipped, %3 failed; %4 calls, %5 used."))
-                                          .arg(outcome.written)
-                                          .arg(outcome.skipped)
-                                          .arg(outcome.failed)
-                                          .arg(outcome.modelCalls)
-                                          .arg(_formatCost(outcome.cost.toDouble())),
+        column->addWidget(aiFlowLabel(aiFlowMessage(outcome.modelCalls == 1 ? MessageKeys::aiRhythmSummaryOutcomeOne
+                                                                            : MessageKeys::aiRhythmSummaryOutcome,
+                                                    {{"written", outcome.written},
+                                                     {"skipped", outcome.skipped},
+                                                     {"failed", outcome.failed},
+                                                     {"calls", outcome.modelCalls},
+                                                     {"cost", _formatCost(outcome.cost.toDouble())}}),
                                       body, QStringLiteral("rhythm-summary-result-counts")));
         if (!outcome.notes.isEmpty()) column->addWidget(aiFlowBlockList(aiRunNoticeTexts(outcome.notes), QString(), false, body));
         QStringList failures;
@@ -186,11 +185,13 @@ QCoro::Task<ResultAction> showResultDialog(QWidget *context, RhythmNodeAnalysisO
         return body;
     };
     if (outcome.written >= 1) {
-        dialog.buttons << AiFlowButton{aiFlowText(QStringLiteral("撤销本次总结"), QStringLiteral("Undo this run")),
-                                       static_cast<int>(ResultAction::undo), QStringLiteral("rhythm-summary-result-undo")};
+        dialog.buttons << AiFlowButton{aiFlowMessage(MessageKeys::aiRhythmSummaryUndo),
+                                       static_cast<int>(ResultAction::undo),
+                                       QStringLiteral("rhythm-summary-result-undo")};
     }
-    dialog.buttons << AiFlowButton{aiFlowText(QStringLiteral("完成"), QStringLiteral("Done")),
-                                   static_cast<int>(ResultAction::done), QStringLiteral("rhythm-summary-result-done"), true};
+    dialog.buttons << AiFlowButton{aiFlowMessage(MessageKeys::aiRhythmSummaryDone),
+                                   static_cast<int>(ResultAction::done), QStringLiteral("rhythm-summary-result-done"),
+                                   true};
     const std::optional<QVariant> answer = co_await showAiFlowDialog(context, dialog);
     co_return answer && answer->toInt() == static_cast<int>(ResultAction::undo) ? ResultAction::undo : ResultAction::done;
 }
@@ -198,7 +199,7 @@ QCoro::Task<ResultAction> showResultDialog(QWidget *context, RhythmNodeAnalysisO
 QCoro::Task<> showSummaryErrorDialog(QWidget *context, std::exception_ptr error) {
     const QString text = aiRunNoticeText(describeAnalysisError(error));
     auto body = [text] { return aiFlowLabel(text); };
-    const QString title = aiFlowText(QStringLiteral("总结失败"), QStringLiteral("Summarization failed"));
+    const QString title = aiFlowMessage(MessageKeys::aiRhythmSummaryFailedTitle);
     const QString key = QStringLiteral("rhythm-summary-error");
     co_await showInfoDialog(context, title, key, body);
 }
@@ -218,8 +219,8 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         _bar = new QProgressBar(this);
         _bar->setTextVisible(false);
-        _bar->setAccessibleName(aiFlowText(QStringLiteral("总结进度"), QStringLiteral("Summary progress")));
-        _line = aiFlowLabel(aiFlowText(QStringLiteral("准备开始总结…"), QStringLiteral("Preparing…")), this,
+        _bar->setAccessibleName(aiFlowMessage(MessageKeys::aiRhythmSummaryProgressName));
+        _line = aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmSummaryPreparing), this,
                             QStringLiteral("rhythm-summary-progress-line"));
         _message = aiFlowLabel(QString(), this, QStringLiteral("rhythm-summary-progress-message"));
         _usage = aiFlowLabel(QString(), this, QStringLiteral("rhythm-summary-progress-usage"));
@@ -244,9 +245,9 @@ public:
         _message->setVisible(!p.message.isEmpty());
         _message->setText(aiRunNoticeText(p.message));
         _usage->show();
-        _usage->setText(aiFlowText(QStringLiteral("调用 %1 次，消耗 %2"), QStringLiteral("%1 calls, %2 used"))
-                            .arg(p.modelCalls)
-                            .arg(_formatCost(p.cost.toDouble())));
+        _usage->setText(
+            aiFlowMessage(p.modelCalls == 1 ? MessageKeys::aiRhythmSummaryUsageOne : MessageKeys::aiRhythmSummaryUsage,
+                          {{"calls", p.modelCalls}, {"cost", _formatCost(p.cost.toDouble())}}));
     }
 
 private:
@@ -262,7 +263,7 @@ QCoro::Task<RhythmNodeSummaryFlowResult> afterRun(QPointer<QWidget> context, Rhy
     RhythmNodeSummaryFlowResult result;
     result.changed = outcome.written > 0;
     if (outcome.cancelled) {
-        aiFlowShowMessage(context, aiFlowText(QStringLiteral("已取消总结"), QStringLiteral("Summary cancelled")));
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmSummaryCancelled));
         co_return result;
     }
     if (outcome.written < 1) {
@@ -271,14 +272,13 @@ QCoro::Task<RhythmNodeSummaryFlowResult> afterRun(QPointer<QWidget> context, Rhy
             auto *box = new QWidget;
             auto *column = new QVBoxLayout(box);
             column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("跳过 %1 个节点，失败 %2 个。"), QStringLiteral("%1 skipped, %2 failed."))
-                                              .arg(shown.skipped)
-                                              .arg(shown.failed),
+            column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmSummarySkippedFailed,
+                                                        {{"skipped", shown.skipped}, {"failed", shown.failed}}),
                                           box));
             if (!shown.failures.isEmpty()) column->addWidget(aiFlowBlockList(shown.failures, QString(), false, box));
             return box;
         };
-        const QString title = aiFlowText(QStringLiteral("没有写入概要"), QStringLiteral("No summary written"));
+        const QString title = aiFlowMessage(MessageKeys::aiRhythmSummaryNoWritesTitle);
         const QString key = QStringLiteral("rhythm-summary-no-writes");
         co_await showInfoDialog(context, title, key, body);
         co_return result;
@@ -289,8 +289,7 @@ QCoro::Task<RhythmNodeSummaryFlowResult> afterRun(QPointer<QWidget> context, Rhy
         if (outcome.targetWritten) {
             result.summary = outcome.summary;
         } else {
-            aiFlowShowMessage(context, aiFlowText(QStringLiteral("目标节点未写入概要，本次只补写了部分下级"),
-                                                  QStringLiteral("Target summary was not updated; only some children were written")));
+            aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmSummaryTargetNotWrittenPartly));
         }
         co_return result;
     }
@@ -327,10 +326,9 @@ QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> contex
     if (!allowed) {
         const QStringList blocks = preflight.hardBlocks;
         auto body = [blocks] {
-            return aiFlowBlockList(blocks, aiFlowText(QStringLiteral("当前节点缺少可用素材"), QStringLiteral("This node has no usable material")),
-                                   false);
+            return aiFlowBlockList(blocks, aiFlowMessage(MessageKeys::aiRhythmSummaryNoMaterial), false);
         };
-        const QString title = aiFlowText(QStringLiteral("暂时无法总结"), QStringLiteral("Cannot summarize yet"));
+        const QString title = aiFlowMessage(MessageKeys::aiRhythmSummaryBlockedTitle);
         const QString key = QStringLiteral("rhythm-summary-blocked");
         co_await showInfoDialog(context, title, key, body);
         co_return nothing;
@@ -342,15 +340,16 @@ QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> contex
     auto *body = new NodeSummaryProgressBody;
     QPointer<NodeSummaryProgressBody> guardedBody(body);
     std::shared_ptr<AiFlowProgressDialog> dialog;
-    const QList<AiFlowButton> buttons = {AiFlowButton{aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
-                                                      QStringLiteral("cancel"), QStringLiteral("rhythm-summary-progress-cancel")}};
+    const QList<AiFlowButton> buttons = {AiFlowButton{aiFlowMessage(MessageKeys::aiFlowCancel),
+                                                      QStringLiteral("cancel"),
+                                                      QStringLiteral("rhythm-summary-progress-cancel")}};
     const auto dialogRef = std::make_shared<std::weak_ptr<AiFlowProgressDialog>>();
     // Cancel closes the dialog at once; the runner stops before its next node.
     const auto onCancel = [state, dialogRef](const QVariant &) {
         state->cancelRequested = true;
         if (const std::shared_ptr<AiFlowProgressDialog> open = dialogRef->lock()) open->dismiss();
     };
-    dialog = std::make_shared<AiFlowProgressDialog>(context, aiFlowText(QStringLiteral("正在向上总结"), QStringLiteral("Summarizing upward")),
+    dialog = std::make_shared<AiFlowProgressDialog>(context, aiFlowMessage(MessageKeys::aiRhythmSummaryProgressTitle),
                                                     QStringLiteral("rhythm-summary-progress"), body, buttons, onCancel);
     *dialogRef = dialog;
     const RhythmNodeAnalysisRunner::CancelCheck isCancelled = [state] { return state->cancelRequested; };
@@ -388,7 +387,7 @@ QString _formatCost(double cost) {
 
 QCoro::Task<std::optional<_PreflightDecision>> _showRhythmNodePreflightSheet(QWidget *context,
                                                                              RhythmNodeAnalysisPreflight preflight) {
-    const QString title = aiFlowText(QStringLiteral("向上总结「%1」"), QStringLiteral("Summarize \"%1\"")).arg(preflight.title);
+    const QString title = aiFlowMessage(MessageKeys::aiRhythmSummaryPreflightTitle, {{"title", preflight.title}});
     AppSheetConfig config = aiFlowSheetConfig(context, title, QStringLiteral("rhythm-summary-preflight"));
     auto builder = [preflight](AppSheetFrame &frame) { return buildSummaryPreflightContent(frame, preflight); };
     const std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));

@@ -9,6 +9,7 @@
 #include "features/ai/presentation/ai_run_notice_text.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
 #include "features/story/data/story_repository.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
@@ -56,7 +57,7 @@ public:
         summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 4 + 4);
         column->addWidget(summary);
 
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("生成数量"), QStringLiteral("Count")), this));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiFlowGenerateCount), this));
         auto *chips = new QHBoxLayout;
         auto *group = new QButtonGroup(this);
         group->setExclusive(true);
@@ -72,11 +73,11 @@ public:
         column->addLayout(chips);
         connect(group, &QButtonGroup::idClicked, this, [this](int count) { _selectCount(count); });
 
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("章节范围预览"), QStringLiteral("Chapter range preview")), this));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmOutlineRangePreview), this));
         _progress = new QProgressBar(this);
         _progress->setRange(0, 0);
         _progress->setTextVisible(false);
-        _progress->setAccessibleName(aiFlowText(QStringLiteral("章节范围预览"), QStringLiteral("Chapter range preview")));
+        _progress->setAccessibleName(aiFlowMessage(MessageKeys::aiRhythmOutlineRangePreview));
         column->addWidget(_progress);
         _error = aiFlowErrorLabel(QString(), this, QStringLiteral("rhythm-generate-preview-error"));
         _error->hide();
@@ -84,16 +85,14 @@ public:
         _ranges = aiFlowLabel(QString(), this, QStringLiteral("rhythm-generate-preview-ranges"));
         _ranges->hide();
         column->addWidget(_ranges);
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("预计 1 次模型调用；生成结果需要逐条审阅后才会写入。"),
-                                                 QStringLiteral("Estimated 1 model call; generated items are written only after review.")),
-                                      this));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmOutlineEstimate), this));
         column->addStretch(1);
         auto *row = new QHBoxLayout;
         row->addStretch(1);
-        QPushButton *cancel = aiFlowPushButton(aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")),
-                                         QStringLiteral("rhythm-generate-cancel"), QStringLiteral("text"), this);
-        _generate = aiFlowPushButton(aiFlowText(QStringLiteral("生成"), QStringLiteral("Generate")),
-                               QStringLiteral("rhythm-generate-confirm"), QStringLiteral("filled"), this);
+        QPushButton *cancel = aiFlowPushButton(aiFlowMessage(MessageKeys::aiFlowCancel),
+                                               QStringLiteral("rhythm-generate-cancel"), QStringLiteral("text"), this);
+        _generate = aiFlowPushButton(aiFlowMessage(MessageKeys::aiFlowGenerate),
+                                     QStringLiteral("rhythm-generate-confirm"), QStringLiteral("filled"), this);
         row->addWidget(cancel);
         row->addWidget(_generate);
         column->addLayout(row);
@@ -176,10 +175,10 @@ public:
             AiFlowReviewRowSpec spec;
             spec.prefix = QStringLiteral("rhythm-generate");
             spec.index = i;
-            spec.selectText = aiFlowText(QStringLiteral("第 %1 个"), QStringLiteral("Item %1")).arg(i + 1);
-            spec.titleLabel = aiFlowText(QStringLiteral("标题"), QStringLiteral("Title"));
+            spec.selectText = aiFlowMessage(MessageKeys::aiRhythmOutlineItem, {{"number", i + 1}});
+            spec.titleLabel = aiFlowMessage(MessageKeys::aiRhythmOutlineTitle);
             spec.title = candidates.at(i).title;
-            spec.summaryLabel = aiFlowText(QStringLiteral("概要"), QStringLiteral("Summary"));
+            spec.summaryLabel = aiFlowMessage(MessageKeys::aiRhythmOutlineSummary);
             spec.summary = candidates.at(i).summary;
             _rows << aiFlowReviewRow(sheet, spec);
         }
@@ -196,12 +195,11 @@ public:
             const QString summary = TextRules::trim(row.summary->toPlainText());
             QString problem;
             if (title.isEmpty() || summary.isEmpty()) {
-                problem = aiFlowText(QStringLiteral("标题和概要不能为空"), QStringLiteral("Title and summary are required"));
+                problem = aiFlowMessage(MessageKeys::aiFlowTitleSummaryRequired);
             } else if (title.size() > outlineTitleLimit || summary.size() > outlineSummaryLimit) {
-                problem = aiFlowText(QStringLiteral("标题最多 80 字，概要最多 400 字"),
-                                     QStringLiteral("Titles up to 80 characters, summaries up to 400"));
+                problem = aiFlowMessage(MessageKeys::aiRhythmOutlineLengthLimits);
             } else if (titles.contains(title)) {
-                problem = aiFlowText(QStringLiteral("标题不能重复"), QStringLiteral("Titles must differ"));
+                problem = aiFlowMessage(MessageKeys::aiRhythmOutlineTitlesDiffer);
             }
             if (!problem.isEmpty()) {
                 _showError(problem);
@@ -211,7 +209,7 @@ public:
             kept << RhythmAiChildBatchCandidate{title, summary};
         }
         if (kept.isEmpty()) {
-            _showError(aiFlowText(QStringLiteral("至少选择一个下级"), QStringLiteral("Select at least one child")));
+            _showError(aiFlowMessage(MessageKeys::aiRhythmOutlineSelectOne));
             return;
         }
         QVariantList rows;
@@ -233,42 +231,41 @@ private:
 QCoro::Task<bool> showOutlineFinalConfirm(QWidget *context, QList<RhythmAiChildBatchCandidate> candidates,
                                    QList<RhythmChildRange> ranges) {
     AiFlowDialog dialog;
-    dialog.title = aiFlowText(QStringLiteral("确认创建 %1 个下级"), QStringLiteral("Create %1 children?")).arg(candidates.size());
+    dialog.title = aiFlowMessage(candidates.size() == 1 ? MessageKeys::aiRhythmOutlineConfirmTitleOne
+                                                        : MessageKeys::aiRhythmOutlineConfirmTitle,
+                                 {{"count", candidates.size()}});
     dialog.contentKey = QStringLiteral("rhythm-generate-final-confirm");
     dialog.body = [candidates, ranges] {
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(aiFlowLabel(aiFlowText(QStringLiteral("创建后会按下列范围分配章节。已有下级不会被改动。"),
-                                                 QStringLiteral("Chapter ranges will be assigned as below. Existing children are not changed."))));
+        column->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiRhythmOutlineConfirmNote)));
         for (qsizetype i = 0; i < candidates.size() && i < ranges.size(); ++i) {
             column->addWidget(aiFlowLabel(candidates.at(i).title + QStringLiteral(" · ") + rangeText(ranges.at(i)), body,
                                           QStringLiteral("rhythm-generate-final-line-%1").arg(i)));
         }
         return body;
     };
-    dialog.buttons = {AiFlowButton{aiFlowText(QStringLiteral("取消"), QStringLiteral("Cancel")), false,
-                                   QStringLiteral("rhythm-generate-final-cancel")},
-                      AiFlowButton{aiFlowText(QStringLiteral("创建"), QStringLiteral("Create")), true,
-                                   QStringLiteral("rhythm-generate-final-create"), true}};
+    dialog.buttons = {
+        AiFlowButton{aiFlowMessage(MessageKeys::aiFlowCancel), false, QStringLiteral("rhythm-generate-final-cancel")},
+        AiFlowButton{aiFlowMessage(MessageKeys::aiRhythmOutlineCreate), true,
+                     QStringLiteral("rhythm-generate-final-create"), true}};
     const std::optional<QVariant> answer = co_await showAiFlowDialog(context, dialog);
     co_return answer && answer->toBool();
 }
 
 QCoro::Task<> showOutlineErrorDialog(QWidget *context, std::exception_ptr error) {
     AiFlowDialog dialog;
-    dialog.title = aiFlowText(QStringLiteral("生成失败"), QStringLiteral("Generation failed"));
+    dialog.title = aiFlowMessage(MessageKeys::aiFlowGenerationFailed);
     dialog.contentKey = QStringLiteral("rhythm-generate-error");
     const QString text = aiRunNoticeText(describeAnalysisError(error));
     dialog.body = [text] { return aiFlowLabel(text); };
-    dialog.buttons = {AiFlowButton{aiFlowText(QStringLiteral("关闭"), QStringLiteral("Close")), true,
+    dialog.buttons = {AiFlowButton{aiFlowMessage(MessageKeys::aiFlowClose), true,
                                    QStringLiteral("rhythm-generate-error-close"), true}};
     co_await showAiFlowDialog(context, dialog);
 }
 
-QString invalidFormatText() {
-    return aiFlowText(QStringLiteral("AI 返回格式不符合要求，请重试"), QStringLiteral("AI returned an invalid format. Try again."));
-}
+QString invalidFormatText() { return aiFlowMessage(MessageKeys::aiFlowInvalidFormat); }
 
 bool isOutlineFormatError(std::exception_ptr error) {
     try {
@@ -299,8 +296,8 @@ generateChildCandidates(QPointer<QWidget> context, AiFlowSettings settings, AiAc
             spinner->setRange(0, 0);
             spinner->setTextVisible(false);
             spinner->setFixedHeight(80);
-            spinner->setAccessibleName(aiFlowText(QStringLiteral("正在生成下级节奏"), QStringLiteral("Generating child rhythms")));
-            dialog.emplace(context, aiFlowText(QStringLiteral("正在生成下级节奏"), QStringLiteral("Generating child rhythms")),
+            spinner->setAccessibleName(aiFlowMessage(MessageKeys::aiRhythmOutlineProgress));
+            dialog.emplace(context, aiFlowMessage(MessageKeys::aiRhythmOutlineProgress),
                            QStringLiteral("rhythm-generate-progress"), spinner);
         }
         SummaryAiRelay relay(*ai);
@@ -335,15 +332,15 @@ QString refusalText(std::exception_ptr error) {
 QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccessTokenReader tokenReader, AiBillingCallback billing,
                           std::shared_ptr<StoryRepository> repository, QString workId, RhythmTreeOutlineNode node) {
     if (node.level == RhythmTreeOutlineLevel::beat) {
-        aiFlowShowMessage(context, aiFlowText(QStringLiteral("小节奏不能继续生成下级节奏"), QStringLiteral("A minor rhythm cannot have rhythm children")));
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmOutlineBeatNoChildren));
         co_return false;
     }
     if (node.isPlaceholder()) {
-        aiFlowShowMessage(context, aiFlowText(QStringLiteral("当前节点不可生成下级"), QStringLiteral("This node cannot generate children")));
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmOutlinePlaceholderNoChildren));
         co_return false;
     }
     if (TextRules::isBlank(node.summary)) {
-        aiFlowShowMessage(context, aiFlowText(QStringLiteral("请先填写本节点概要"), QStringLiteral("Add this node summary first")));
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiFlowSummaryFirst));
         co_return false;
     }
     const auto config = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
@@ -378,7 +375,7 @@ QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccessTokenReader 
         co_return false;
     }
     if (ranges.size() != kept->size()) {
-        aiFlowShowMessage(context, aiFlowText(QStringLiteral("章节范围预览不完整，请重试"), QStringLiteral("Chapter range preview is incomplete. Try again.")));
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiRhythmOutlineRangesIncomplete));
         co_return false;
     }
     const bool confirmed = co_await showOutlineFinalConfirm(context, *kept, ranges);
@@ -399,7 +396,9 @@ QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccessTokenReader 
         aiFlowShowMessage(context, failureText);
         co_return false;
     }
-    aiFlowShowMessage(context, aiFlowText(QStringLiteral("已生成 %1 个下级节奏"), QStringLiteral("%1 child rhythms created")).arg(*created));
+    aiFlowShowMessage(context, aiFlowMessage(*created == 1 ? MessageKeys::aiRhythmOutlineCreatedOne
+                                                           : MessageKeys::aiRhythmOutlineCreated,
+                                             {{"count", *created}}));
     co_return *created > 0;
 }
 
@@ -408,7 +407,7 @@ QCoro::Task<bool> runOutlineFlow(QPointer<QWidget> context, AiAccessTokenReader 
 QCoro::Task<std::optional<int>> _showRhythmOutlineConfigSheet(QWidget *context,
                                                               std::shared_ptr<RhythmTreeMutationService> mutations,
                                                               RhythmTreeOutlineNode node) {
-    AppSheetConfig config = aiFlowSheetConfig(context, aiFlowText(QStringLiteral("向下生成下级节奏"), QStringLiteral("Generate child rhythms")),
+    AppSheetConfig config = aiFlowSheetConfig(context, aiFlowMessage(MessageKeys::aiRhythmOutlineConfigTitle),
                                               QStringLiteral("rhythm-generate-config"));
     auto builder = [mutations, node](AppSheetFrame &frame) -> QWidget * {
         return new GenerationConfigContent(frame, mutations, node);
@@ -420,9 +419,12 @@ QCoro::Task<std::optional<int>> _showRhythmOutlineConfigSheet(QWidget *context,
 
 QCoro::Task<std::optional<QList<RhythmAiChildBatchCandidate>>>
 _showRhythmOutlineReviewSheet(QWidget *context, QList<RhythmAiChildBatchCandidate> candidates) {
-    AppSheetConfig config = aiFlowSheetConfig(
-        context, aiFlowText(QStringLiteral("审核 %1 个下级节奏"), QStringLiteral("Review %1 child rhythms")).arg(candidates.size()),
-        QStringLiteral("rhythm-generate-review"));
+    AppSheetConfig config =
+        aiFlowSheetConfig(context,
+                          aiFlowMessage(candidates.size() == 1 ? MessageKeys::aiRhythmOutlineReviewTitleOne
+                                                               : MessageKeys::aiRhythmOutlineReviewTitle,
+                                        {{"count", candidates.size()}}),
+                          QStringLiteral("rhythm-generate-review"));
     auto builder = [candidates](AppSheetFrame &frame) -> QWidget * { return new CandidateReviewContent(frame, candidates); };
     const std::optional<QVariant> answer = co_await AppSheet::show(context, config, std::move(builder));
     if (!answer) co_return std::nullopt;

@@ -18,6 +18,7 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
 
 #include <QFrame>
@@ -42,8 +43,8 @@ constexpr qsizetype shownFailures = 8;
 
 enum class ResultAnswer { close, retry };
 
-QString failedPrefix(const _WholeBookStrings &s) {
-    return s.t(QStringLiteral("全书分析失败"), QStringLiteral("Book analysis failed")) + QStringLiteral("：");
+QString failedText(const QString &error) {
+    return aiFlowFailureText(aiFlowMessage(MessageKeys::aiWholeBookFailedPrefix), error);
 }
 
 QString wholeBookErrorText(std::exception_ptr error) {
@@ -67,7 +68,7 @@ QCoro::Task<SummaryLadderOutcome> climbLadder(std::shared_ptr<WholeBookSummaryLa
 // The runner names its own steps in Chinese; chapter failures carry the chapter's title.
 QString wholeBookFailureLabel(const WholeBookAnalysisFailure &failure, const _WholeBookStrings &s) {
     if (failure.kind == WholeBookAnalysisFailureKind::chapter) return failure.label;
-    return aiRunNoticeText(failure.label, s.isChinese());
+    return aiRunNoticeText(failure.label);
 }
 
 QLabel *mutedLabel(const QString &text, QWidget *parent, int pixelSize = 12) {
@@ -143,20 +144,18 @@ QWidget *wholeBookScrolled(QWidget *content, const QString &objectName) {
 // "resume", "fresh", or nothing when the sheet was closed without an answer.
 QCoro::Task<std::optional<QString>> showUnfinishedRunSheet(QWidget *context, _WholeBookStrings s) {
     AiFlowDialog dialog;
-    dialog.title = s.t(QStringLiteral("发现未完成的分析"), QStringLiteral("Unfinished run"));
+    dialog.title = aiFlowMessage(MessageKeys::aiWholeBookUnfinishedRun);
     dialog.contentKey = QStringLiteral("whole-book-unfinished-run-sheet");
     dialog.dismissible = false;
     // Escape leaves the run for another time, as closing the window does.
     dialog.escapeCloses = true;
     dialog.width = 560;
-    const QString text = s.t(QStringLiteral("上次运行尚未完成，可以继续，也可以放弃并重新预检。"),
-                             QStringLiteral("A previous run is unfinished. Continue it or discard it and run a fresh preflight."));
+    const QString text = aiFlowMessage(MessageKeys::aiWholeBookPreviousRunUnfinishedContinue);
     dialog.body = [text] { return aiFlowLabel(text); };
-    dialog.buttons = {
-        AiFlowButton{s.t(QStringLiteral("放弃并重新预检"), QStringLiteral("Discard and re-check")), QStringLiteral("fresh"),
-                     QStringLiteral("whole-book-unfinished-fresh")},
-        AiFlowButton{s.t(QStringLiteral("继续上次运行"), QStringLiteral("Continue")), QStringLiteral("resume"),
-                     QStringLiteral("whole-book-unfinished-resume"), true}};
+    dialog.buttons = {AiFlowButton{aiFlowMessage(MessageKeys::aiWholeBookDiscardReCheck), QStringLiteral("fresh"),
+                                   QStringLiteral("whole-book-unfinished-fresh")},
+                      AiFlowButton{aiFlowMessage(MessageKeys::aiWholeBookContinue), QStringLiteral("resume"),
+                                   QStringLiteral("whole-book-unfinished-resume"), true}};
     const std::optional<QVariant> answer = co_await showAiFlowDialog(context, dialog);
     if (!answer) co_return std::nullopt;
     co_return answer->toString();
@@ -170,7 +169,7 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
     auto *outer = new QVBoxLayout(content);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(12);
-    outer->addWidget(headingLabel(s.t(QStringLiteral("本次分析说明"), QStringLiteral("Run Preview")), content));
+    outer->addWidget(headingLabel(aiFlowMessage(MessageKeys::aiWholeBookRunPreview), content));
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -184,12 +183,12 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
     titleFont.setBold(true);
     workTitle->setFont(titleFont);
     rowsColumn->addWidget(workTitle);
-    const auto addRow = [&](const QString &zh, const QString &en, const QString &value, const QString &key) {
-        rowsColumn->addWidget(preflightRow(s.t(zh, en), value, rows, QStringLiteral("whole-book-preflight-") + key));
+    const auto addRow = [&](QLatin1StringView label, const QString &value, const QString &key) {
+        rowsColumn->addWidget(
+            preflightRow(aiFlowMessage(label), value, rows, QStringLiteral("whole-book-preflight-") + key));
     };
-    addRow(QStringLiteral("总章节"), QStringLiteral("Chapters"), QString::number(preflight.totalChapters),
-           QStringLiteral("total"));
-    addRow(QStringLiteral("将分析"), QStringLiteral("To analyze"), QString::number(preflight.toAnalyzeChapterIds.size()),
+    addRow(MessageKeys::aiWholeBookChapters, QString::number(preflight.totalChapters), QStringLiteral("total"));
+    addRow(MessageKeys::aiWholeBookAnalyze, QString::number(preflight.toAnalyzeChapterIds.size()),
            QStringLiteral("to-analyze"));
     if (!preflight.toAnalyzeChapterTitles.isEmpty()) {
         // The stored lines carry a Chinese chapter number; the preview reads in the UI's language.
@@ -197,8 +196,8 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
         for (const QString &stored : preflight.toAnalyzeChapterTitles.mid(0, shownTitles)) {
             shownLines << aiFlowLocalizedChapterLine(stored);
         }
-        QString line = s.t(QStringLiteral("将分析章节："), QStringLiteral("Chapters to analyze: ")) +
-                       shownLines.join(s.t(QStringLiteral("、"), QStringLiteral(", ")));
+        QString line = aiFlowMessage(MessageKeys::aiWholeBookChaptersToAnalyze,
+                                     {{"titles", shownLines.join(aiFlowMessage(MessageKeys::aiFlowListSeparator))}});
         // The preview keeps eight titles; the ids tell whether more follow.
         if (preflight.toAnalyzeChapterIds.size() > shownTitles || preflight.toAnalyzeChapterTitles.size() > shownTitles) {
             line += QStringLiteral("…");
@@ -207,23 +206,21 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
         titles->setObjectName(QStringLiteral("whole-book-preflight-titles"));
         rowsColumn->addWidget(titles);
     }
-    addRow(QStringLiteral("将跳过"), QStringLiteral("To skip"), QString::number(preflight.skippedChapterIds.size()),
+    addRow(MessageKeys::aiWholeBookSkip, QString::number(preflight.skippedChapterIds.size()),
            QStringLiteral("skipped"));
-    addRow(QStringLiteral("连续性补跑"), QStringLiteral("Continuity rerun"),
-           QString::number(preflight.continuityChapterIds.size()), QStringLiteral("continuity"));
-    addRow(QStringLiteral("正文不可读"), QStringLiteral("Unreadable"), QString::number(preflight.unreadableChapterIds.size()),
+    addRow(MessageKeys::aiWholeBookContinuityRerun, QString::number(preflight.continuityChapterIds.size()),
+           QStringLiteral("continuity"));
+    addRow(MessageKeys::aiWholeBookUnreadable, QString::number(preflight.unreadableChapterIds.size()),
            QStringLiteral("unreadable"));
-    addRow(QStringLiteral("字数不足"), QStringLiteral("Too short"), QString::number(preflight.insufficientChapterIds.size()),
+    addRow(MessageKeys::aiWholeBookTooShort, QString::number(preflight.insufficientChapterIds.size()),
            QStringLiteral("insufficient"));
-    addRow(QStringLiteral("预计耗时"), QStringLiteral("Estimated time"), s.duration(preflight.estimatedDuration),
-           QStringLiteral("duration"));
+    addRow(MessageKeys::aiWholeBookEstimatedTime, s.duration(preflight.estimatedDuration), QStringLiteral("duration"));
     const QString cost = preflight.estimatedCost ? s.costValue(preflight.estimatedCost->toDouble())
-                                                 : s.t(QStringLiteral("暂无历史数据"), QStringLiteral("No history yet"));
-    addRow(QStringLiteral("预计费用"), QStringLiteral("Estimated cost"), cost, QStringLiteral("cost"));
-    addRow(QStringLiteral("每章事实上限（按字数自适应）"), QStringLiteral("Per-chapter caps (by length)"),
-           _quotaRange(s.isChinese()), QStringLiteral("quota"));
+                                                 : aiFlowMessage(MessageKeys::aiWholeBookNoHistory);
+    addRow(MessageKeys::aiWholeBookEstimatedCost, cost, QStringLiteral("cost"));
+    addRow(MessageKeys::aiWholeBookPerChapterCapsBy, _quotaRange(), QStringLiteral("quota"));
     if (preflight.rhythmBeatCount + preflight.rhythmStageCount > 0) {
-        addRow(QStringLiteral("逐级摘要范围"), QStringLiteral("Ladder summary scope"),
+        addRow(MessageKeys::aiWholeBookLadderSummaryScope,
                s.summaryLadderScopeValue(preflight.rhythmBeatCount, preflight.hasRhythmBook, preflight.rhythmStageCount,
                                          preflight.uncoveredChapterCount),
                QStringLiteral("ladder"));
@@ -231,17 +228,13 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
     column->addWidget(rows);
 
     QFrame *writes = card(body, QStringLiteral("whole-book-preflight-writes"));
-    writes->layout()->addWidget(headingLabel(s.t(QStringLiteral("本次会写入"), QStringLiteral("What will be written")), writes));
-    writes->layout()->addWidget(aiFlowLabel(
-        s.t(QStringLiteral("章节摘要（不覆盖人工摘要）、角色、事件、关系变化、世界事实；冲突、超限和缺证据内容只记录不写入。"),
-            QStringLiteral("Chapter summaries (manual summaries preserved), characters, events, relationship changes and "
-                           "world facts. Conflicts, quota and missing-evidence items are recorded only.")),
-        writes));
+    writes->layout()->addWidget(headingLabel(aiFlowMessage(MessageKeys::aiWholeBookWhatWritten), writes));
+    writes->layout()->addWidget(aiFlowLabel(aiFlowMessage(MessageKeys::aiWholeBookWritesNote), writes));
     column->addWidget(writes);
 
     if (!preflight.warnings.isEmpty()) {
         QFrame *warnings = card(body, QStringLiteral("whole-book-preflight-warnings"));
-        warnings->layout()->addWidget(headingLabel(s.t(QStringLiteral("风险提示"), QStringLiteral("Warnings")), warnings));
+        warnings->layout()->addWidget(headingLabel(aiFlowMessage(MessageKeys::aiWholeBookWarnings), warnings));
         for (const QString &warning : preflight.warnings) {
             warnings->layout()->addWidget(aiFlowLabel(QStringLiteral("• ") + s.warning(warning), warnings));
         }
@@ -252,9 +245,9 @@ QWidget *buildWholeBookPreflightContent(AppSheetFrame &frame, const WholeBookAna
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton *cancel = sheetButton(s.t(QStringLiteral("取消"), QStringLiteral("Cancel")),
+    QPushButton *cancel = sheetButton(aiFlowMessage(MessageKeys::aiFlowCancel),
                                       QStringLiteral("whole-book-preflight-cancel"), false, content);
-    QPushButton *start = sheetButton(s.t(QStringLiteral("开始分析"), QStringLiteral("Start")),
+    QPushButton *start = sheetButton(aiFlowMessage(MessageKeys::aiWholeBookStart),
                                      QStringLiteral("whole-book-preflight-start"), true, content);
     start->setEnabled(!preflight.toAnalyzeChapterIds.isEmpty());
     QPointer<AppSheetFrame> guarded(&frame);
@@ -289,11 +282,11 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
-        _empty = aiFlowLabel(_s.t(QStringLiteral("正在生成全书分析"), QStringLiteral("Generating book analysis")), this);
+        _empty = aiFlowLabel(aiFlowMessage(MessageKeys::aiWholeBookGeneratingBookAnalysis), this);
         _bar = new QProgressBar(this);
         _bar->setRange(0, 1000);
         _bar->setTextVisible(false);
-        _bar->setAccessibleName(_s.t(QStringLiteral("全书分析进度"), QStringLiteral("Book analysis progress")));
+        _bar->setAccessibleName(aiFlowMessage(MessageKeys::aiWholeBookBookAnalysisProgress));
         _count = aiFlowLabel(QString(), this, QStringLiteral("whole-book-progress-count"));
         _title = aiFlowLabel(QString(), this, QStringLiteral("whole-book-progress-title"));
         _title->setMaximumHeight(_title->fontMetrics().lineSpacing() * 2 + 4);
@@ -328,10 +321,10 @@ public:
         _counts->setVisible(!ladder);
         const qint64 facts = p.charactersWritten + p.eventsWritten + p.relationshipsWritten + p.worldFactsWritten;
         _counts->setText(_s.progressCounts(p.completedChapters, facts, p.failedChapters, p.skippedChapters));
-        QString elapsed = _s.t(QStringLiteral("已用 "), QStringLiteral("Elapsed ")) + _s.duration(p.elapsed);
+        QString elapsed = aiFlowMessage(MessageKeys::aiWholeBookElapsed, {{"time", _s.duration(p.elapsed)}});
         if (p.estimatedRemaining) {
-            elapsed += QStringLiteral(" · ") + _s.t(QStringLiteral("预计剩余 "), QStringLiteral("Remaining ")) +
-                       _s.duration(*p.estimatedRemaining);
+            elapsed += QStringLiteral(" · ") +
+                       aiFlowMessage(MessageKeys::aiWholeBookRemaining, {{"time", _s.duration(*p.estimatedRemaining)}});
         }
         _elapsed->setText(elapsed);
         _message->setVisible(!p.message.isEmpty());
@@ -353,14 +346,10 @@ private:
 
 QString resultTitle(WholeBookAnalysisRunStatus status, const _WholeBookStrings &s) {
     switch (status) {
-    case WholeBookAnalysisRunStatus::paused:
-        return s.t(QStringLiteral("全书分析已暂停"), QStringLiteral("Book Analysis Paused"));
-    case WholeBookAnalysisRunStatus::cancelled:
-        return s.t(QStringLiteral("全书分析已取消"), QStringLiteral("Book Analysis Cancelled"));
-    case WholeBookAnalysisRunStatus::failed:
-        return s.t(QStringLiteral("全书分析失败"), QStringLiteral("Book Analysis Failed"));
-    default:
-        return s.t(QStringLiteral("全书分析完成"), QStringLiteral("Book Analysis Complete"));
+    case WholeBookAnalysisRunStatus::paused: return aiFlowMessage(MessageKeys::aiWholeBookBookAnalysisPaused);
+    case WholeBookAnalysisRunStatus::cancelled: return aiFlowMessage(MessageKeys::aiWholeBookBookAnalysisCancelled);
+    case WholeBookAnalysisRunStatus::failed: return aiFlowMessage(MessageKeys::aiWholeBookBookAnalysisFailed);
+    default: return aiFlowMessage(MessageKeys::aiWholeBookBookAnalysisComplete);
     }
 }
 
@@ -395,7 +384,7 @@ QWidget *buildResultBody(const WholeBookAnalysisRunResult &result, const _WholeB
     if (m.factsFailed > 0) addLine(s.factsFailedLine(m.factsFailed), QStringLiteral("facts-failed"), true);
     if (m.factsNeedsReview > 0) addLine(s.needsReviewLine(m.factsNeedsReview), QStringLiteral("needs-review"));
     if (!result.failures.isEmpty()) {
-        column->addWidget(headingLabel(s.t(QStringLiteral("失败章节"), QStringLiteral("Failed chapters")), body));
+        column->addWidget(headingLabel(aiFlowMessage(MessageKeys::aiWholeBookFailedChapters), body));
         qint64 byKind[4] = {0, 0, 0, 0};
         for (const WholeBookAnalysisFailure &failure : result.failures) ++byKind[static_cast<int>(failure.kind)];
         addLine(s.failuresByKindLine(byKind[static_cast<int>(WholeBookAnalysisFailureKind::chapter)],
@@ -411,7 +400,8 @@ QWidget *buildResultBody(const WholeBookAnalysisRunResult &result, const _WholeB
             bold.setBold(true);
             label->setFont(bold);
             failureCard->layout()->addWidget(label);
-            failureCard->layout()->addWidget(aiFlowLabel(aiRunNoticeText(aiDisplayErrorMessage(failure.message, failure.message), s.isChinese()), failureCard));
+            failureCard->layout()->addWidget(
+                aiFlowLabel(aiRunNoticeText(aiDisplayErrorMessage(failure.message, failure.message)), failureCard));
             column->addWidget(failureCard);
         }
         if (result.failures.size() > shownFailures) {
@@ -434,19 +424,19 @@ QCoro::Task<ResultAnswer> showResultSheet(QPointer<QWidget> context, WholeBookAn
         outer->addWidget(wholeBookScrolled(buildResultBody(result, s), QStringLiteral("whole-book-result-scroll")), 1);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
-        QPushButton *rollback = sheetButton(s.t(QStringLiteral("撤销本次运行"), QStringLiteral("Roll back this run")),
+        QPushButton *rollback = sheetButton(aiFlowMessage(MessageKeys::aiWholeBookRollBackRun),
                                             QStringLiteral("whole-book-result-rollback"), false, content);
         buttons->addWidget(rollback);
         QPointer<AppSheetFrame> guarded(&frame);
         if (result.metrics.failedChapters >= 1) {
-            QPushButton *retry = sheetButton(s.t(QStringLiteral("重试失败章节"), QStringLiteral("Retry failed chapters")),
+            QPushButton *retry = sheetButton(aiFlowMessage(MessageKeys::aiWholeBookRetryFailedChapters),
                                              QStringLiteral("whole-book-result-retry"), false, content);
             QObject::connect(retry, &QPushButton::clicked, content, [guarded] {
                 if (guarded) guarded->pop(static_cast<int>(ResultAnswer::retry));
             });
             buttons->addWidget(retry);
         }
-        QPushButton *close = sheetButton(s.t(QStringLiteral("关闭"), QStringLiteral("Close")),
+        QPushButton *close = sheetButton(aiFlowMessage(MessageKeys::aiFlowClose),
                                          QStringLiteral("whole-book-result-close"), true, content);
         QObject::connect(close, &QPushButton::clicked, content, [guarded] {
             if (guarded) guarded->pop(static_cast<int>(ResultAnswer::close));
@@ -494,15 +484,15 @@ QCoro::Task<ResultAnswer> runWithProgress(RunCall run, std::shared_ptr<BookAnaly
                                           std::shared_ptr<WholeBookAnalysisRunner> runner, _WholeBookStrings s) {
     auto finished = std::make_shared<bool>(false);
     WholeBookAnalysisProgress seed;
-    seed.message = s.t(QStringLiteral("准备开始分析"), QStringLiteral("Preparing analysis"));
+    seed.message = aiFlowMessage(MessageKeys::aiWholeBookPreparingAnalysis);
     auto *body = new WholeBookProgressBody(s);
     body->setProgress(seed);
     QPointer<WholeBookProgressBody> guardedBody(body);
     const std::weak_ptr<WholeBookAnalysisRunner> weakRunner = runner;
     const QList<AiFlowButton> buttons = {
-        AiFlowButton{s.t(QStringLiteral("暂停"), QStringLiteral("Pause")), QStringLiteral("pause"),
+        AiFlowButton{aiFlowMessage(MessageKeys::aiWholeBookPause), QStringLiteral("pause"),
                      QStringLiteral("whole-book-progress-pause")},
-        AiFlowButton{s.t(QStringLiteral("取消"), QStringLiteral("Cancel")), QStringLiteral("cancel"),
+        AiFlowButton{aiFlowMessage(MessageKeys::aiFlowCancel), QStringLiteral("cancel"),
                      QStringLiteral("whole-book-progress-cancel")}};
     const auto onButton = [weakRunner](const QVariant &answer) {
         const std::shared_ptr<WholeBookAnalysisRunner> current = weakRunner.lock();
@@ -510,7 +500,7 @@ QCoro::Task<ResultAnswer> runWithProgress(RunCall run, std::shared_ptr<BookAnaly
         if (answer.toString() == QLatin1String("pause")) current->pause();
         else current->cancel();
     };
-    AiFlowProgressDialog dialog(context, s.t(QStringLiteral("全书分析中"), QStringLiteral("Book Analysis")),
+    AiFlowProgressDialog dialog(context, aiFlowMessage(MessageKeys::aiWholeBookBookAnalysis),
                                 QStringLiteral("whole-book-progress-sheet"), body, buttons, onButton);
     // With its window gone nobody watches the run: it pauses after the current chapter and is
     // offered again at the next opening.
@@ -535,7 +525,7 @@ QCoro::Task<ResultAnswer> runWithProgress(RunCall run, std::shared_ptr<BookAnaly
     if (!context) co_return ResultAnswer::close;
     if (failure) {
         const QString code = describeAnalysisError(failure);
-        aiFlowShowMessage(context, failedPrefix(s) + aiRunNoticeText(aiDisplayErrorMessage(code, code), s.isChinese()));
+        aiFlowShowMessage(context, failedText(aiRunNoticeText(aiDisplayErrorMessage(code, code))));
         co_return ResultAnswer::close;
     }
     // The sheet shows the run's stored record, which the history reads too.
@@ -599,13 +589,13 @@ QCoro::Task<ResultAnswer> runSteps(FlowServices &services, QPointer<QWidget> con
     const WholeBookAnalysisPreflight preflight = co_await preflights.build(workId);
     if (!context) co_return ResultAnswer::close;
     if (preflight.totalChapters == 0) {
-        aiFlowShowMessage(context, s.t(QStringLiteral("暂无章节数据"), QStringLiteral("No chapter data yet")));
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiWholeBookNoChapterData));
         co_return ResultAnswer::close;
     }
     const bool start = co_await showPreflightSheet(context, preflight);
     if (!start || !context) co_return ResultAnswer::close;
     if (preflight.toAnalyzeChapterIds.isEmpty()) {
-        aiFlowShowMessage(context, s.t(QStringLiteral("所有章节都已是最新，无需分析。"), QStringLiteral("All chapters are up to date.")));
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiWholeBookAllChaptersDate));
         co_return ResultAnswer::close;
     }
     services.makeRunner(settings.baseUrl, tokenReader, billing);
@@ -626,8 +616,8 @@ QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccessTokenReader tokenReader, QPoi
     services.runs = std::make_shared<WholeBookAnalysisRepository>(story->sharedDatabase());
 
     AiFlowPreambleTexts texts;
-    texts.loadFailed = s.t(QStringLiteral("全书分析失败"), QStringLiteral("Book analysis failed"));
-    texts.disabled = s.t(QStringLiteral("AI 功能已关闭"), QStringLiteral("AI is disabled"));
+    texts.loadFailed = aiFlowMessage(MessageKeys::aiWholeBookFailedPrefix);
+    texts.disabled = aiFlowMessage(MessageKeys::aiWholeBookAiDisabled);
     texts.signIn = [](QWidget *launcher) { AppAuthNavigation::pushLoginRequired(launcher); };
     const std::optional<AiFlowSettings> settings = co_await aiFlowPreamble(context, services.config, tokenReader, texts);
     if (!settings) co_return ResultAnswer::close;
@@ -640,8 +630,7 @@ QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccessTokenReader tokenReader, QPoi
     try {
         answer = co_await runSteps(services, context, workId, *settings, tokenReader, billing, s);
     } catch (...) {
-        const QString text = aiRunNoticeText(wholeBookErrorText(std::current_exception()), s.isChinese());
-        aiFlowShowMessage(context, failedPrefix(s) + text);
+        aiFlowShowMessage(context, failedText(aiRunNoticeText(wholeBookErrorText(std::current_exception()))));
         answer = ResultAnswer::close;
     }
     if (services.ai) services.ai->dispose();
@@ -659,7 +648,7 @@ QCoro::Task<> showWholeBookAnalysisFlow(AiAccessTokenReader tokenReader, QWidget
     const _WholeBookStrings s = _WholeBookStrings::of();
     AnalysisLiveRuns &live = story->liveAnalysisRuns();
     if (analysis_live_holds::isWorkBusy(live, workId)) {
-        aiFlowShowMessage(context, s.t(analysis_live_holds::workBusyMessage, QStringLiteral("A book analysis is already running")));
+        aiFlowShowMessage(context, aiFlowMessage(MessageKeys::aiWholeBookWorkBusy));
         co_return;
     }
     AnalysisLiveRuns::Lease open = analysis_live_holds::holdWorkFlow(live, workId);

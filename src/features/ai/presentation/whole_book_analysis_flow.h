@@ -33,21 +33,17 @@ QCoro::Task<> showWholeBookAnalysisFlow(AiAccessTokenReader tokenReader, QWidget
 // session controller.
 AiAccessTokenReader wholeBookAnalysisTokenReader(std::weak_ptr<UserSessionController> session);
 
-// "<m>分<ss>秒" / "<m>m <ss>s", or "<s>秒" / "<s>s" under a minute.
-QString _formatDuration(std::chrono::microseconds duration, bool chinese);
+// "<m>m <ss>s", or "<s>s" under a minute, in the interface's language.
+QString _formatDuration(std::chrono::microseconds duration);
 // The per-chapter caps of the default options over short, middle and long chapters.
-QString _quotaRange(bool chinese);
+QString _quotaRange();
 
-// The flow's formatted texts in one language.
+// The flow's formatted texts, read from the catalogue in the interface's language.
 class _WholeBookStrings {
 public:
-    explicit _WholeBookStrings(bool chinese) : _zh(chinese) {}
-    // Chinese when the current language code is "zh".
-    static _WholeBookStrings of();
+    static _WholeBookStrings of() { return {}; }
 
-    bool isChinese() const { return _zh; }
-    QString t(const QString &zh, const QString &en) const { return _zh ? zh : en; }
-    QString duration(std::chrono::microseconds value) const { return _formatDuration(value, _zh); }
+    QString duration(std::chrono::microseconds value) const { return _formatDuration(value); }
     QString costValue(double cost) const;
     QString summaryLadderScopeValue(qint64 beats, bool hasBook, qint64 stages, qint64 uncovered) const;
     QString progressCounts(qint64 completed, qint64 facts, qint64 failed, qint64 skipped) const;
@@ -60,13 +56,10 @@ public:
     QString needsReviewLine(qint64 count) const;
     QString failuresByKindLine(qint64 chapter, qint64 fact, qint64 segmentation, qint64 summary) const;
     QString failuresOverflow(qint64 total) const;
-    // The runner's progress message in this language; one it does not know stays as it is.
+    // The runner's progress message in the interface's language; one it does not know stays as it is.
     QString progressMessage(const QString &message) const;
-    // A preflight warning in this language; one it does not know stays as it is.
+    // A preflight warning in the interface's language; one it does not know stays as it is.
     QString warning(const QString &message) const;
-
-private:
-    bool _zh;
 };
 
 } // namespace inkvale

@@ -1,6 +1,5 @@
 #include "features/library/presentation/library_ai_workbench.h"
 
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
 #include "features/ai/presentation/ai_inbox_page.h"
 #include "features/ai/presentation/ai_review_support.h"
@@ -8,6 +7,8 @@
 #include "features/library/presentation/library_events_page.h"
 #include "features/library/presentation/library_graph_health_tab.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_wrap_layout.h"
 
@@ -22,21 +23,16 @@ namespace inkvale {
 
 namespace {
 
-QString workbenchPair(const char *en, const char *zh) {
-    return AppLanguage::isChinese() ? QString::fromUtf8(zh) : QString::fromUtf8(en);
-}
-
 struct WorkbenchTab {
-    const char *en;
-    const char *zh;
+    QLatin1StringView label;
     const char *key;
 };
 
 const WorkbenchTab workbenchTabs[] = {
-    {"Analysis history", "分析历史", "library-ai-workbench-tab-history"},
-    {"Pending review", "待审决议", "library-ai-workbench-tab-inbox"},
-    {"Plot events", "剧情事件", "library-ai-workbench-tab-events"},
-    {"Graph health", "图谱体检", "library-ai-workbench-tab-health"},
+    {MessageKeys::aiWorkbenchTabHistory, "library-ai-workbench-tab-history"},
+    {MessageKeys::aiWorkbenchTabInbox, "library-ai-workbench-tab-inbox"},
+    {MessageKeys::aiWorkbenchTabEvents, "library-ai-workbench-tab-events"},
+    {MessageKeys::aiWorkbenchTabHealth, "library-ai-workbench-tab-health"},
 };
 
 } // namespace
@@ -59,7 +55,7 @@ LibraryAiWorkbenchPanel::LibraryAiWorkbenchPanel(std::shared_ptr<StoryWorkspaceR
     group->setExclusive(true);
     int index = 0;
     for (const WorkbenchTab &tab : workbenchTabs) {
-        const QString text = workbenchPair(tab.en, tab.zh);
+        const QString text = appText(tab.label);
         auto *button = new QPushButton(text, row);
         button->setObjectName(QString::fromLatin1(tab.key));
         button->setAccessibleName(text);

@@ -1,11 +1,12 @@
 #include "features/library/presentation/library_graph_health_tab.h"
 
 #include "app/platform/app_tasks.h"
-#include "app/platform/platform_profile.h"
 #include "app/shell/app_sheet.h"
 #include "features/ai/data/graph_health_diagnostic_service.h"
 #include "features/ai/presentation/graph_health_report_sheet.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/presentation/shared_progress_ring.h"
 
 #include <QLabel>
@@ -19,10 +20,6 @@ namespace inkvale {
 namespace {
 
 const QString healthTabSource = QStringLiteral("graph_health_tab");
-
-QString workbenchText(const char *en, const char *zh) {
-    return AppLanguage::isChinese() ? QString::fromUtf8(zh) : QString::fromUtf8(en);
-}
 
 } // namespace
 
@@ -52,12 +49,12 @@ QWidget *LibraryGraphHealthTab::_failure() {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     column->addStretch(1);
-    auto *text = new QLabel(workbenchText("Graph health check failed", "图谱体检运行失败"), box);
+    auto *text = new QLabel(appText(MessageKeys::aiWorkbenchHealthFailed), box);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
-    auto *button = new QPushButton(workbenchText("Retry", "重新体检"), box);
+    auto *button = new QPushButton(appText(MessageKeys::aiWorkbenchHealthRetry), box);
     button->setObjectName(QStringLiteral("graph-health-retry"));
     button->setAccessibleName(button->text());
     connect(button, &QPushButton::clicked, this, [this] { retry(); });

@@ -224,7 +224,8 @@ QString LibraryWorkListBody::_emptyText() const {
 void LibraryWorkListBody::_retranslate() {
     const auto l10n = AppLocalizations::of(this);
     if (!l10n) return;
-    _count->setText(l10n->libraryWorkCountSummary(_works ? _works->size() : 0));
+    const qint64 works = _works ? _works->size() : 0;
+    _count->setText(works == 1 ? l10n->libraryWorkCountSummaryOne(works) : l10n->libraryWorkCountSummary(works));
     _empty->setText(_emptyText());
 }
 

@@ -170,7 +170,9 @@ QCoro::Task<> LibraryWorkPage::importDraft() {
         reportDetachedFailure(failure, workImportSource);
         _showMessage(workImportText(MessageKeys::libraryImportDraftFailed));
     } else if (stored) {
-        _showMessage(workImportText(MessageKeys::libraryImportDraftSuccess, {{QStringLiteral("count"), QString::number(count)}}));
+        _showMessage(workImportText(count == 1 ? MessageKeys::libraryImportDraftSuccessOne
+                                               : MessageKeys::libraryImportDraftSuccess,
+                                    {{QStringLiteral("count"), QString::number(count)}}));
     }
     finish();
 }

@@ -703,7 +703,8 @@ void _ReaderEditorDrawerPanel::_renderSearch() {
     } else if (_searchError) {
         _summary->setText(*_searchError);
     } else {
-        _summary->setText(appText(QStringLiteral("writerSearchResultCount"),
+        _summary->setText(appText(_outcome.results.size() == 1 ? QStringLiteral("writerSearchResultCountOne")
+                                                               : QStringLiteral("writerSearchResultCount"),
                                   {{QStringLiteral("count"), QString::number(_outcome.results.size())}}));
         if (_outcome.currentChapterHits > 0) {
             auto *pill = drawerPill(appText(QStringLiteral("writerCurrentChapterHitCount"),
