@@ -75,7 +75,8 @@ void BM_DesignerCommitBusyPage(benchmark::State &state) { commitAndRepaint(state
 void dragOnBusyPage(benchmark::State &state, bool gesture) {
     Designer designer(busyPage());
     designer.controller.selectLayer(QStringLiteral("bgItem:12"));
-    qsizetype steps = 0;
+    // The history's growth over the first drag, from an empty history (capped at 40).
+    qsizetype steps = -1;
     double elapsedMs = 0;
     for (auto _ : state) {
         const qsizetype before = designer.controller.undoStack().size();
@@ -88,7 +89,7 @@ void dragOnBusyPage(benchmark::State &state, bool gesture) {
         }
         if (gesture) designer.controller.endGesture();
         elapsedMs += timer.nsecsElapsed() / 1e6;
-        steps = designer.controller.undoStack().size() - before;
+        if (steps < 0) steps = designer.controller.undoStack().size() - before;
     }
     state.counters["per_move_ms"] = elapsedMs / (double(state.iterations()) * 60);
     state.counters["undo_steps_per_drag"] = double(steps);
