@@ -301,7 +301,9 @@ TEST_F(InviteQrCardTest, WithoutAFileShareThePosterIsSavedWhereTheAuthorPicks) {
     const AppLocalizations t(LocalizationRuntime::current());
     auto *primary = card->findChild<QPushButton *>(QStringLiteral("invite-qr-primary"));
     EXPECT_EQ(primary->text(), t.invitePosterSaveAction());
-    EXPECT_FALSE(card->findChild<QToolButton *>(QStringLiteral("invite-qr-copy-code"))->isEnabled()) << "no action";
+    auto *copyCode = card->findChild<QToolButton *>(QStringLiteral("invite-qr-copy-code"));
+    EXPECT_FALSE(copyCode->isEnabled()) << "no action";
+    EXPECT_TRUE(copyCode->isHidden()) << "an unnamed button without an action is not offered";
 
     // Cancelled: nothing.
     primary->click();
@@ -492,7 +494,7 @@ TEST_F(InviteSharePageTest, AGuestGetsTheSiteLinkWithoutACodeAndASignInLoads) {
     EXPECT_EQ(poster()->content().link, site() + QStringLiteral("/invite/entry"));
     EXPECT_TRUE(poster()->content().inviteCode.isEmpty());
     EXPECT_FALSE(poster()->content().inviterLabel);
-    EXPECT_FALSE(find<QToolButton>(QStringLiteral("invite-qr-copy-code"))->isEnabled());
+    EXPECT_TRUE(find<QToolButton>(QStringLiteral("invite-qr-copy-code"))->isHidden());
     // The copy-link button copies the effective link, with the route's code.
     find<QToolButton>(QStringLiteral("invite-qr-copy-link"))->click();
     ASSERT_TRUE(waitUntil([this] { return clipboard->text.has_value(); }));

@@ -428,6 +428,9 @@ InviteQrCard::InviteQrCard(InviteQrCardInputs inputs, QWidget *parent) : QWidget
                            _inputs.onCopyLink);
     row->addWidget(_copyCode, 1);
     row->addWidget(_copyLink, 1);
+    // A signed-out card has no code of its own: no dead, unnamed button in its place.
+    _copyCode->setVisible(bool(_inputs.onCopyCode));
+    _copyLink->setVisible(bool(_inputs.onCopyLink));
     column->addLayout(row);
     _updateControls();
 }
