@@ -4,6 +4,8 @@
 // thread measures the longest stall. Targets: each run at most 2.5 s, no stall above 30 ms.
 #include "app/platform/app_tasks.h"
 #include "features/cover/data/cover_image_preprocessor.h"
+#include "support/bench_noisy_jpeg.h"
+#include "support/bench_ui_stall.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -17,43 +19,16 @@ using namespace inkvale;
 
 namespace {
 
-const QByteArray &noisyJpeg() {
-    static const QByteArray bytes = [] {
-        QImage image(6000, 4000, QImage::Format_RGB32);
-        QRandomGenerator random(11);
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) line[x] = 0xff000000u | (random.generate() & 0xffffffu);
-        }
-        for (int quality = 88;; quality -= 4) {
-            QByteArray encoded;
-            QBuffer buffer(&encoded);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "JPEG", quality);
-            if (encoded.size() <= 20 * 1024 * 1024) return encoded;
-        }
-    }();
-    return bytes;
-}
-
 // Args: budget in KiB (0 for the community default), reduced-scale decode.
 void BM_CoverIntakePrepare(benchmark::State &state) {
     CoverImagePreprocessor preprocessor = CoverImagePreprocessor::communityCover();
     if (state.range(0) > 0) preprocessor.targetBytes = state.range(0) * 1024;
     preprocessor.reducedScaleDecode = state.range(1) != 0;
-    const QByteArray &input = noisyJpeg();
+    const QByteArray &input = bench::noisyCoverJpeg();
     double longestStallMs = 0;
     ProcessedCoverImage output;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        QTimer ticker;
-        ticker.setInterval(5);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestStallMs = std::max(longestStallMs, double(sinceTick.nsecsElapsed()) / 1e6 - 5.0);
-            sinceTick.restart();
-        });
-        ticker.start();
+        const bench::UiStallProbe probe(longestStallMs);
         try {
             output = blockingWait(preprocessor.prepare(input, QStringLiteral("noise.jpg")));
         } catch (const CoverImageProcessingException &) {

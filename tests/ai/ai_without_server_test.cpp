@@ -66,7 +66,7 @@ TEST_F(AiWithoutServerTest, EveryEntryPointNamesTheMissingServerSettingAndChange
     CoverActionServices coverServices;
     coverServices.repository = workspace;
     coverServices.database = story.database;
-    coverServices.accessTokenReader = reader();
+    coverServices.ai.accessTokenReader = reader();
     CoverActionCoordinator cover(coverServices, work);
 
     const QList<std::pair<const char *, std::function<std::function<bool()>()>>> entries = {

@@ -2,6 +2,8 @@
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/domain/cloud_backup_snapshot.h"
+#include "features/cloud_backup/data/writing_handoff_repository.h"
+#include "features/library/data/writing_session_store.h"
 
 #include "cloud_backup_engine_rig.h"
 #include "portable_backup_test_support.h"
@@ -483,16 +485,32 @@ TEST(CloudBackupCoordinatorTest, TheShellsHandOffRunsOnTheEngineAndShowsTheVerif
     EXPECT_EQ(snapshot.revisionToken, QStringLiteral("r-1"));
     EXPECT_EQ(snapshot.chapterId, engineChapter);
 
-    // Without a link builder the dialog ends with the verified backup.
+    // The dialog on the engine and the hand-off service: without a stored writing position the
+    // ticket's anchor is the chapter's start, sent with "updatedAt" 0.
+    WritingSessionStore::resetForTesting();
     DesktopWritingHandoffDialog::Prepare prepare = [&a]() -> QCoro::Task<WritingHandoffSnapshot> {
         DesktopHandoffPrepareSteps again;
         again.session = a.session;
         again.backup = std::make_shared<DesktopCoordinatorHandoffBackup>(a.coordinator);
         co_return co_await prepareDesktopHandoff(again, engineWork, engineChapter);
     };
-    DesktopWritingHandoffDialog dialog(prepare, {}, QStringLiteral("港湾"), QStringLiteral("第2章"));
-    a.drive(dialog.run());
-    EXPECT_EQ(dialog.statusLabel()->text(), QStringLiteral("Cloud backup verified. QR handoff is not yet available."));
+    const auto handoff = std::make_shared<WritingHandoffRepository>(test::fakeBackEndConfig(backEnd), a.session,
+                                                                    QStringLiteral("inkvale.app"));
+    DesktopWritingHandoffDialog::Link link = [handoff](WritingHandoffSnapshot snapshot) -> QCoro::Task<QUrl> {
+        const WritingHandoffTicket ticket =
+            co_await handoff->create(snapshot.anchor, snapshot.chapterId, snapshot.revisionToken, snapshot.workId);
+        co_return ticket.url;
+    };
+    DesktopWritingHandoffDialog dialog(prepare, link, QStringLiteral("港湾"), QStringLiteral("第2章"), engineWork);
+    a.drive(dialog.start());
+    ASSERT_EQ(dialog.state(), DesktopWritingHandoffDialog::State::readyWithLink) << dialog.error().value_or(QString()).toStdString();
+    const test::FakeRequest created = backEnd.last(QStringLiteral("POST"), QStringLiteral("/inkvale/writing-handoff"));
+    EXPECT_EQ(created.json->dump(), R"({"workId":"w-harbour","chapterId":"w-harbour-ch-2","revisionToken":"r-1","anchor":)"
+                                    R"({"nodePath":[],"cursorOffset":0,"paragraphAnchor":"","updatedAt":0}})");
+    EXPECT_EQ(dialog.link(), QUrl(QStringLiteral("https://inkvale.app/writing/handoff/") +
+                                  backEnd.writingHandoff().lastToken));
+    EXPECT_EQ(backEnd.writingHandoff().latest()->contentHash,
+              backEnd.cloudBackup().account(a.accountId()).works.value(engineWork).contentHash);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "features/cloud_backup/application/cloud_backup_runtime.h"
 #include "features/cloud_backup/cloud_backup_app_module.h"
 #include "features/cloud_backup/data/cloud_backup_network_preferences.h"
+#include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 
 #include "cloud_backup_engine_rig.h"
@@ -167,6 +168,7 @@ TEST(CloudBackupModuleTest, TheEngineIsRegisteredInOrderAndTornDownInReverse) {
     EXPECT_TRUE(registry.contains<CloudBackupRemoteRepository>());
     EXPECT_TRUE(registry.contains<CloudBackupCoordinator>());
     EXPECT_TRUE(registry.contains<CloudBackupRuntime>());
+    EXPECT_TRUE(registry.contains<WritingHandoffRepository>());
     EXPECT_EQ(device.story->editorRegistry, registry.get<CloudBackupEditorRegistry>());
     const auto coordinator = registry.get<CloudBackupCoordinator>();
     blockingWait(registry.dispose());
@@ -175,6 +177,7 @@ TEST(CloudBackupModuleTest, TheEngineIsRegisteredInOrderAndTornDownInReverse) {
     EXPECT_EQ(disposed, (QStringList{QStringLiteral("[cloud_backup] CloudBackupRuntime disposed"),
                                      QStringLiteral("[cloud_backup] CloudBackupCoordinator disposed"),
                                      QStringLiteral("[cloud_backup] InkvaleCloudBackupRepository disposed"),
+                                     QStringLiteral("[cloud_backup] WritingHandoffRepository disposed"),
                                      QStringLiteral("[cloud_backup] CloudBackupEditorRegistry disposed")}));
 
     // Without the account's services the works stay local: no engine.

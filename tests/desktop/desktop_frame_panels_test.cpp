@@ -13,6 +13,7 @@
 #include "app/theme_service.h"
 #include "data/database/app_database.h"
 #include "features/settings/application/app_settings_notifier.h"
+#include "features/cover/presentation/cover_ai_options_sheet.h"
 #include "data/database/story_graphs_table.h"
 #include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
@@ -471,6 +472,67 @@ TEST_F(DesktopFramePanelsTest, CoverSourcesRaiseTheWorkRevision) {
     frame->_closeCoverPanel(false);
     EXPECT_TRUE(waitUntil([&] { return *manual; }));
     EXPECT_EQ(frame->workRevision(), 3);
+}
+
+// While an AI cover is drawn, the panel's close button does not close it and the author is told
+// why; once the pictures came it closes again.
+TEST_F(DesktopFramePanelsTest, ABusyAiCoverPanelRefusesToCloseUntilItIsDone) {
+    struct Hosting : DesktopCoverActions {
+        DesktopCoverPanelHost host;
+        std::shared_ptr<test::ManualClock> clock;
+        static QCoro::Task<CoverAiGeneration> slowly(std::shared_ptr<test::ManualClock> clock) {
+            co_await AppClock::sleep(clock, 60000);
+            CoverImageCandidate picture;
+            picture.candidateId = QStringLiteral("v1-a");
+            picture.assetUri = QStringLiteral("https://images.example/a.png");
+            co_return CoverAiGeneration{{picture}, {}};
+        }
+        QCoro::Task<> openAi(QWidget *, bool) override {
+            CoverAiOperations operations;
+            const std::shared_ptr<test::ManualClock> shared = clock;
+            operations.generate = [shared](CoverAiGenerateRequest) { return slowly(shared); };
+            DesktopCoverPanelContent content = [operations, shared](DesktopCoverPanelComplete complete) -> QWidget * {
+                auto *sheet = new CoverAiOptionsSheet(operations, shared);
+                sheet->onFinished = [complete](bool done) { complete(done); };
+                return sheet;
+            };
+            const QString key = QStringLiteral("desktop-cover-ai-dialog");
+            const QString title = QStringLiteral("AI cover");
+            co_await host(std::move(content), key, title);
+        }
+        QCoro::Task<> importImage(QWidget *) override { co_return; }
+    };
+    auto clock = std::make_shared<test::ManualClock>();
+    coverFactory = [clock](auto, auto, DesktopCoverPanelHost host) {
+        auto actions = std::make_shared<Hosting>();
+        actions->host = std::move(host);
+        actions->clock = clock;
+        return actions;
+    };
+    makeFrame(chapter);
+    auto opened = test::startDetached(frame->_openCoverSource(QStringLiteral("ai")));
+    panelsSettle();
+    ASSERT_TRUE(frame->coverPanel());
+    auto *sheet = frame->coverPanel()->findChild<CoverAiOptionsSheet *>();
+    ASSERT_TRUE(sheet);
+    sheet->findChild<QPushButton *>(QStringLiteral("cover-ai-generate"))->click();
+    ASSERT_TRUE(sheet->isGenerating());
+    auto *shell = qobject_cast<_DesktopPanelShell *>(frame->coverPanel());
+    ASSERT_TRUE(shell);
+    shell->closeButton()->click();
+    panelsSettle();
+    EXPECT_TRUE(frame->coverPanel()) << "refused while the pictures are drawn";
+    EXPECT_FALSE(*opened);
+    bool told = false;
+    for (QLabel *label : window.findChildren<QLabel *>(QStringLiteral("appSnackBar")))
+        told = told || label->text() == appText(QStringLiteral("coverAiWaitingBlocked"));
+    EXPECT_TRUE(told);
+    clock->advance(60000);
+    panelsSettle();
+    EXPECT_FALSE(sheet->isGenerating());
+    shell->closeButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return *opened; }));
+    EXPECT_FALSE(frame->coverPanel());
 }
 
 // The menu opens leftwards of its anchor, or of (W - 52, H - 60) without one; its three items

@@ -341,24 +341,4 @@ TEST(DesktopTopBarTest, HandoffPrepareChecksEachStepInTurn) {
     }
 }
 
-TEST(DesktopTopBarTest, HandoffDialogShowsTitlesAndErrorsAsPlainText) {
-    LocaleScope english(QStringLiteral("en"));
-    int attempts = 0;
-    DesktopWritingHandoffDialog::Prepare prepare = [&attempts]() -> QCoro::Task<WritingHandoffSnapshot> {
-        if (++attempts == 1) throw std::runtime_error("Bad state: <i>server</i> said no");
-        co_return WritingHandoffSnapshot{QStringLiteral("w1"), QStringLiteral("c1"), QStringLiteral("r"), Json::object()};
-    };
-    DesktopWritingHandoffDialog dialog(prepare, {}, QStringLiteral("<b>x</b>"), std::nullopt);
-    dialog.show();
-    blockingWait(dialog.run());
-    for (QLabel *label : dialog.findChildren<QLabel *>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_EQ(dialog.findChild<QLabel *>(QStringLiteral("desktop-writing-handoff-work"))->text(), QStringLiteral("<b>x</b>"));
-    EXPECT_EQ(dialog.statusLabel()->text(), QStringLiteral("<i>server</i> said no"));
-    EXPECT_TRUE(dialog.retryButton()->isVisible());
-    QSignalSpy done(&dialog, &DesktopWritingHandoffDialog::finishedRun);
-    dialog.retryButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !done.isEmpty(); }));
-    EXPECT_EQ(dialog.statusLabel()->text(), QStringLiteral("Cloud backup verified. QR handoff is not yet available."));
-}
-
 } // namespace

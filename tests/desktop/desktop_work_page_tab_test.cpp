@@ -1,5 +1,6 @@
 #include "app/desktop/desktop_work_page_stack.h"
 #include "app/desktop/desktop_work_workspace_frame.h"
+#include "features/cover/presentation/cover_ai_options_sheet.h"
 #include "app/desktop/desktop_workspace_shell.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
@@ -233,7 +234,7 @@ TEST_F(DesktopWorkPageTabTest, TheFramesCoverSourcesReachTheCoverCoordinator) {
     AiPromptConfigStore::installBackendUrlResolver({});
     ASSERT_TRUE(frame->coverPanel());
     EXPECT_EQ(frame->coverPanel()->objectName(), QStringLiteral("desktop-cover-ai-dialog"));
-    EXPECT_TRUE(frame->coverPanel()->findChild<QWidget *>(QStringLiteral("cover-ai-options-stand-in")));
+    EXPECT_TRUE(frame->coverPanel()->findChild<CoverAiOptionsSheet *>());
     frame->_closeCoverPanel(false);
     EXPECT_TRUE(waitUntil([&] { return *done; }));
 }

@@ -1,12 +1,14 @@
 // The top bar's hand-off in the running program, signed in against the fake back end: the
-// work is backed up on the engine (prepare, the missing objects, the commit) and the dialog
-// shows the verified backup; a second try finds nothing new to send.
+// work is backed up on the engine (prepare, the missing objects, the commit), the hand-off
+// service makes a ticket and the dialog shows its link as a QR code that reads back as the
+// link; a second try finds nothing new to send.
 #include "accessible_controls.h"
 #include "e2e_demo_session.h"
 #include "context_story_fixture.h"
 #include "e2e_window_driver.h"
 #include "fake_back_end.h"
 #include "main_loom_window.h"
+#include "qr_decode.h"
 
 #include "app/app_loom.h"
 #include "app/startup/app_engine.h"
@@ -39,7 +41,7 @@ int requestsEndingWith(test::FakeBackEnd &backEnd, const QString &method, const 
     return count;
 }
 
-TEST_P(CloudBackupHandoffLookTest, TheTopBarBacksTheWorkUpAndShowsTheVerifiedBackup) {
+TEST_P(CloudBackupHandoffLookTest, TheTopBarBacksTheWorkUpAndShowsTheLinkAsAQrCode) {
     const Look look = GetParam();
     const QString tag = QStringLiteral("%1-%2").arg(QLatin1String(look.preset), look.chinese ? "zh" : "en");
     const auto t = [&](const char *en, const char *zh) { return QString::fromUtf8(look.chinese ? zh : en); };
@@ -53,29 +55,34 @@ TEST_P(CloudBackupHandoffLookTest, TheTopBarBacksTheWorkUpAndShowsTheVerifiedBac
     MainLoomWindow *window = demo.window.get();
     demo.applyLook(look.preset, look.chinese);
 
-    const auto handOff = [&]() -> QLabel * {
+    const auto handOff = [&]() -> QWidget * {
         QWidget *sync = e2e::waitEnabled(window, QStringLiteral("desktop-top-sync"));
         EXPECT_TRUE(sync) << "the top bar offers no hand-off";
         if (!sync) return nullptr;
         e2e::click(sync);
-        auto *status = qobject_cast<QLabel *>(e2e::waitObject(window, QStringLiteral("desktop-writing-handoff-status")));
-        EXPECT_TRUE(status);
-        if (!status) return nullptr;
+        QWidget *qr = nullptr;
         EXPECT_TRUE(test::waitUntil(
             [&] {
-                return status->text() == t("Cloud backup verified. QR handoff is not yet available.",
-                                           "作品已同步至云端。扫码接力服务尚未启用。");
+                qr = nullptr;
+                for (QWidget *code : window->findChildren<QWidget *>(QStringLiteral("handoff-ready-qr"))) {
+                    if (code->isVisible()) qr = code;
+                }
+                return qr != nullptr;
             },
-            30000))
-            << status->text().toStdString();
-        return status;
+            30000));
+        return qr;
     };
-    ASSERT_TRUE(handOff());
-    // The work's own title, never the tab's placeholder.
-    auto *workLabel = qobject_cast<QLabel *>(e2e::waitObject(window, QStringLiteral("desktop-writing-handoff-work")));
+    QWidget *qr = handOff();
+    ASSERT_TRUE(qr);
+    // The work's own title, never the tab's placeholder; the link is the service's, and the
+    // code on white reads back as it in every theme.
+    auto *workLabel = qobject_cast<QLabel *>(e2e::waitObject(window, QStringLiteral("handoff-work-title")));
     ASSERT_TRUE(workLabel);
     EXPECT_EQ(workLabel->text(), t("Lantern Harbour", "雾港夜航"));
-    e2e::windowPicture(*window, QStringLiteral("cloud-handoff-") + tag + QStringLiteral("-verified"));
+    const QString link = QStringLiteral("https://inkvale.app/writing/handoff/") + backEnd.writingHandoff().lastToken;
+    EXPECT_EQ(qr->accessibleDescription(), link);
+    EXPECT_EQ(test::decodeQrCode(qr->grab().toImage()), link);
+    e2e::windowPicture(*window, QStringLiteral("cloud-handoff-") + tag + QStringLiteral("-qr"));
     // Its close and retry are named for a screen reader.
     QWidget *dialog = e2e::waitObject(window, QStringLiteral("desktop-writing-handoff-dialog"));
     ASSERT_TRUE(dialog);
@@ -88,7 +95,7 @@ TEST_P(CloudBackupHandoffLookTest, TheTopBarBacksTheWorkUpAndShowsTheVerifiedBac
     EXPECT_EQ(backEnd.cloudBackup().account(account).works.value(work).revisionToken, QStringLiteral("r-1"));
 
     // Closed and asked again: the copy is verified, nothing travels.
-    e2e::click(e2e::waitObject(window, QStringLiteral("desktop-writing-handoff-close")));
+    e2e::click(e2e::waitObject(window, QStringLiteral("handoff-close")));
     ASSERT_TRUE(test::waitUntil([&] {
         for (QWidget *dialog : window->findChildren<QWidget *>(QStringLiteral("desktop-writing-handoff"))) {
             if (dialog->isVisible()) return false;

@@ -159,9 +159,9 @@ TEST(KeyboardAfterClosingTest, OverlaysOverTheChapterGiveTheKeyboardBackToItsTex
         std::function<void(AppSheetFrame *)> close;
     };
     const Row rows[] = {
-        {"hand-off, Escape", top("desktop-top-sync"), "desktop-writing-handoff-status", escape},
-        {"hand-off, its close button", top("desktop-top-sync"), "desktop-writing-handoff-status",
-         button("desktop-writing-handoff-close")},
+        {"hand-off, Escape", top("desktop-top-sync"), "handoff-title", escape},
+        {"hand-off, its close button", top("desktop-top-sync"), "handoff-title",
+         button("handoff-close")},
         {"reader preview, Escape", top("desktop-top-read"), "desktop-reader-phone-preview", escape},
         {"reader preview, its back button", top("desktop-top-read"), "desktop-reader-phone-preview",
          [](AppSheetFrame *layer) {

@@ -1,6 +1,7 @@
 // Runs the fake back end alone, so the application can be tried against it:
 //
-//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--release-version 9.9.9]
+//   build/bin/inkvale_fake_back_end --port 8787 [--analysis-delay-ms 300] [--cover-image-delay-ms 20000]
+//                                   [--release-version 9.9.9]
 //                                   [--invitees 45] [--invite-rewards-pending]
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
@@ -37,6 +38,9 @@ int main(int argc, char **argv) {
         QStringLiteral("Chapter analyses, child batches, chapter plans and ladder summaries are answered "
                        "after this many ms."),
         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption coverDelayOption(QStringLiteral("cover-image-delay-ms"),
+                                              QStringLiteral("AI cover images are answered after this many ms."),
+                                              QStringLiteral("ms"), QStringLiteral("0"));
     const QCommandLineOption releaseVersionOption(
         QStringLiteral("release-version"),
         QStringLiteral("The newest release \"/version\" and \"/changelog\" announce (0.0.0: no update)."),
@@ -57,7 +61,7 @@ int main(int argc, char **argv) {
     const QCommandLineOption noConversationsOption(
         QStringLiteral("no-conversation-list"),
         QStringLiteral("\"/message/conversations\" answers 404, as a server without conversation lists does."));
-    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption,
+    parser.addOptions({portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption});
     parser.process(app);
@@ -105,6 +109,12 @@ int main(int argc, char **argv) {
     backEnd.accounts().sendDebugCodes = !parser.isSet(quietCodesOption);
     backEnd.accounts().uploadStorageFull = parser.isSet(storageFullOption);
     backEnd.ai().analysisDelayMs = analysisDelay;
+    const int coverDelay = parser.value(coverDelayOption).toInt(&ok);
+    if (!ok || coverDelay < 0 || coverDelay > 600000) {
+        QTextStream(stderr) << "invalid delay: " << parser.value(coverDelayOption) << '\n';
+        return 2;
+    }
+    backEnd.ai().coverImageDelayMs = coverDelay;
     backEnd.releases().version = parser.value(releaseVersionOption).trimmed();
     backEnd.messages().seedDemo(QDateTime::currentMSecsSinceEpoch());
     if (const auto *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"))) backEnd.wallet().seedDemo(writer->id);
@@ -118,7 +128,8 @@ int main(int argc, char **argv) {
 
     QTextStream out(stdout);
     out << "INKVALE_API_BASE_URL=" << backEnd.baseUrl() << '\n' << "demo account: writer@example.org / inkvale-demo\n"
-        << "second account: reader@example.org / inkvale-demo\n";
+        << "second account: reader@example.org / inkvale-demo\n"
+        << "INKVALE_WEBSITE_HOST=" << backEnd.writingHandoff().linkHost << " (hand-off links)\n";
     out.flush();
     return app.exec();
 }

@@ -11,6 +11,8 @@
 #include "features/story/data/story_chapter_draft.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_work_draft.h"
+#include "features/story/domain/work_config_tags.h"
+#include "l10n/localization_runtime.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -231,6 +233,31 @@ TEST(LibraryChapterEditorPage, ChapterAndWorkSwitches) {
     EXPECT_NE(rig.page->content(), content);
     EXPECT_EQ(rig.page->content()->setup().workId(), other.id);
     EXPECT_EQ(rig.page->content()->setup().profile(), EditorProfile::document);
+}
+
+// The number line above the title is in the language of the interface, also after a switch
+// while the chapter stays open.
+TEST(LibraryChapterEditorPage, TheChapterNumberFollowsASwitchOfLanguage) {
+    const LocaleScope locale(QStringLiteral("en"));
+    ChapterContentFixture fixture;
+    StoryWorkDraft draft;
+    draft.title = QStringLiteral("Numbered");
+    draft.primaryGenre = QStringLiteral("long-novel");
+    draft.tags = {WorkConfigTags::autoChapterNumbering};
+    const StoryWork work = blockingWait(fixture.story->createWork(draft));
+    StoryChapterDraft chapter;
+    chapter.title = QStringLiteral("Dawn");
+    const QString chapterId = blockingWait(fixture.story->addChapter(chapter, work.id)).id;
+    PageRig rig(fixture, chapterId, work.id);
+    ASSERT_TRUE(rig.waitForEditor());
+    auto *title = rig.page->findChild<QLabel *>(QStringLiteral("libraryChapterEditorTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Chapter 1 Dawn"));
+
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
+    EXPECT_EQ(title->text(), QStringLiteral("第1章 Dawn"));
+    blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
+    EXPECT_EQ(title->text(), QStringLiteral("Chapter 1 Dawn"));
 }
 
 // A NUL pasted into the real view never reaches the file, a vertical tab or a form feed

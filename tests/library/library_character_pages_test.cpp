@@ -42,7 +42,7 @@ using LoadState = LibraryCharacterLibraryPage::LoadState;
 
 namespace {
 
-const StoryCharacterStrings english(false);
+const StoryCharacterStrings english;
 
 StoryCharacterProfile profile(const QString &name, Tier tier, qint64 mentions = 0) {
     StoryCharacterProfile p;

@@ -48,9 +48,8 @@ TEST(LibraryWordCountFormatTest, CountsRoundHalfUpOnTheExactQuotient) {
     EXPECT_EQ(compactDecimal(1.5), QStringLiteral("1.5"));
 }
 
-// The chapter count and the catalogue texts with their built-in fallbacks, per language.
-TEST(LibraryWordCountFormatTest, ChapterCountsAndCatalogueTextsFallBackPerLanguage) {
-    const QList<std::pair<QString, QString>> three = {{QStringLiteral("count"), QStringLiteral("3")}};
+// The chapter count per language, in the singular for one chapter in English.
+TEST(LibraryWordCountFormatTest, ChapterCountsPerLanguage) {
     const struct {
         const char *locale;
         qint64 chapters;
@@ -66,18 +65,7 @@ TEST(LibraryWordCountFormatTest, ChapterCountsAndCatalogueTextsFallBackPerLangua
         const bool chinese = libraryIsChinese();
         EXPECT_EQ(chinese, QLatin1String(row.locale) == QLatin1String("zh"));
         EXPECT_EQ(chapterCountText(*l10n, row.chapters, chinese), QString::fromUtf8(row.chapterText)) << row.locale;
-        // A key without a text gives the fallback of the language, arguments filled in.
-        EXPECT_EQ(libraryLocalizedText(QStringLiteral("libraryNoSuchKey"), QStringLiteral("{count} items"),
-                                       QStringLiteral("共 {count} 条"), three),
-                  chinese ? QStringLiteral("共 3 条") : QStringLiteral("3 items"));
-        // A key with a text gives the catalogue's text.
-        EXPECT_EQ(libraryLocalizedText(QStringLiteral("chapterCountLabel"), QStringLiteral("x"), QStringLiteral("y"), three),
-                  l10n->chapterCountLabel(3));
     }
-    // Without a catalogue: the fallback.
-    EXPECT_EQ(libraryLocalizedText(QStringLiteral("chapterCountLabel"), QStringLiteral("{count} items"),
-                                   QStringLiteral("共 {count} 条"), three),
-              libraryIsChinese() ? QStringLiteral("共 3 条") : QStringLiteral("3 items"));
 }
 
 } // namespace

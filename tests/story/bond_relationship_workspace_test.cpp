@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "features/story/data/character_avatar_binary.h"
 #include "features/story/presentation/bond_outline_panel.h"
 #include "features/story/presentation/bond_relationship_workspace.h"
@@ -41,6 +42,8 @@ void drain() {
 // A work with a lead, a bond graph and, on demand, lanes of the given numbers of events, over a
 // real database; the map is hosted in a window as the design-graph page hosts it.
 struct BondHost {
+    // The workspace reads its words from the English tables.
+    test::LocaleScope english{QStringLiteral("en")};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     StoryFixture fx;
     std::shared_ptr<StoryRepository> repo = [this] {
@@ -509,50 +512,6 @@ TEST(BondRelationshipWorkspaceTest, TheKeptBackgroundMatchesAFreshDrawingAfterPa
         // differently; a stale or lost edge differs at full contrast.
         EXPECT_LE(test::largestChannelDifference(kept, fresh), 24);
     }
-}
-
-// A catalogue installed as the current one for the life of the object.
-struct InstalledCatalogue {
-    InstalledCatalogue(std::shared_ptr<AppAssetBundle> bundle, const QString &locale)
-        : runtime(std::make_shared<MemoryAppPreferences>(), std::move(bundle)) {
-        blockingWait(runtime.initialize(locale));
-        blockingWait(runtime.setLocale(locale));
-        LocalizationRuntime::setCurrent(&runtime);
-    }
-    ~InstalledCatalogue() {
-        LocalizationRuntime::setCurrent(nullptr);
-        AppLanguage::setOverride(std::nullopt);
-    }
-    LocalizationRuntime runtime;
-};
-
-TEST(BondWorkspaceTextsTest, TheTableMatchesTheMessageTablesAndFallsBackPerLanguage) {
-    const QList<BondWorkspaceTextEntry> &entries = bondWorkspaceTextEntries();
-    ASSERT_EQ(entries.size(), 44);
-    for (const QString locale : {QStringLiteral("en"), QStringLiteral("zh")}) {
-        InstalledCatalogue catalogue(AppAssetBundle::shared(), locale);
-        for (const BondWorkspaceTextEntry &entry : entries) {
-            SCOPED_TRACE((locale + u' ' + entry.key).toStdString());
-            EXPECT_EQ(catalogue.runtime.lookup(entry.key), locale == QLatin1String("zh") ? entry.chinese : entry.english);
-        }
-    }
-
-    auto bundle = std::make_shared<MapAssetBundle>();
-    bundle->put(QStringLiteral("assets/l10n/en.json"), R"({"bondWorkspace.outline": "Map outline"})");
-    bundle->put(QStringLiteral("assets/l10n/zh.json"), R"({"bondWorkspace.outline": "关系大纲"})");
-    {
-        InstalledCatalogue catalogue(bundle, QStringLiteral("zh"));
-        // No entry in the runtime: the Chinese text with its count.
-        EXPECT_EQ(bondWorkspaceText(nullptr, QStringLiteral("bondWorkspace.relationshipCount"), {{"count", "3"}}),
-                  QStringLiteral("3 条关系"));
-        EXPECT_EQ(bondWorkspaceText(nullptr, QStringLiteral("bondWorkspace.outline")), QStringLiteral("关系大纲"));
-        // A value holding a placeholder is put in as it stands.
-        EXPECT_EQ(bondWorkspaceText(nullptr, QStringLiteral("bondWorkspace.reader.chapterLabel"), {{"range", "{count}"}}),
-                  QStringLiteral("第 {count} 章"));
-    }
-    InstalledCatalogue english(bundle, QStringLiteral("en"));
-    EXPECT_EQ(bondWorkspaceText(nullptr, QStringLiteral("bondWorkspace.outline")), QStringLiteral("Map outline"));
-    EXPECT_EQ(bondWorkspaceText(nullptr, QStringLiteral("bondMvp.eventCount"), {{"count", "2"}}), QStringLiteral("2 events"));
 }
 
 } // namespace bond_relationship_workspace_test

@@ -392,22 +392,3 @@ TEST(ChapterMetaEditorTest, SaveNeedsATitleAndReturnsTrimmedTexts) {
     EXPECT_FALSE(blockingWait(std::move(cancelled)).has_value());
 }
 
-TEST(ChapterMetaEditorTest, InlineTextsWhenTheCatalogueHasNone) {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
-    EXPECT_EQ(ChapterMetaEditor::text(MessageKeys::chapterDetail_editMeta), QStringLiteral("编辑章"));
-    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    EXPECT_EQ(ChapterMetaEditor::text(MessageKeys::chapterDetail_summaryHint),
-              QStringLiteral("Describe what happens in this chapter; AI prose and context both read it."));
-
-    // A runtime whose table lacks the key: the inline text of the runtime's language.
-    auto bundle = std::make_shared<test::MapAssetBundle>();
-    bundle->put(QStringLiteral("assets/l10n/zh.json"), R"({"chapterDetail.titleLabel": "章名"})");
-    LocalizationRuntime runtime(std::make_shared<MemoryAppPreferences>(), bundle);
-    blockingWait(runtime.initialize(QStringLiteral("zh_CN")));
-    LocalizationRuntime::setCurrent(&runtime);
-    EXPECT_EQ(ChapterMetaEditor::text(MessageKeys::chapterDetail_titleLabel), QStringLiteral("章名"));
-    EXPECT_EQ(ChapterMetaEditor::text(MessageKeys::chapterDetail_editSummary), QStringLiteral("编辑概要"));
-    LocalizationRuntime::setCurrent(nullptr);
-    QLocale::setDefault(saved);
-}

@@ -137,7 +137,7 @@ TEST_F(CharacterFormsLookTest, FormAndBatchEditorInTheirFrame) {
         for (const char *language : {"en", "zh"}) {
             SCOPED_TRACE(std::string(preset) + " " + language);
             const FormShotLocale locale{QString::fromLatin1(language)};
-            const StoryCharacterStrings strings = StoryCharacterStrings::forLocale(QString::fromLatin1(language));
+            const StoryCharacterStrings strings = StoryCharacterStrings::of();
             const QString suffix = QStringLiteral("%1-%2").arg(QString::fromLatin1(preset), QString::fromLatin1(language));
 
             StoryCharacterDraft filled;

@@ -2,6 +2,7 @@
 #include "features/story/presentation/character_list_items.h"
 #include "features/story/presentation/story_character_strings.h"
 #include "features/story/presentation/story_character_visuals.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <QContextMenuEvent>
@@ -56,6 +57,7 @@ public:
 } // namespace
 
 TEST(CharacterGridListTest, ColumnsTilesAndHeightFollowTheWidth) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     const struct {
         double width;
         int columns;
@@ -79,6 +81,7 @@ TEST(CharacterGridListTest, ColumnsTilesAndHeightFollowTheWidth) {
 }
 
 TEST(CharacterGridListTest, TheTileMenuOffersOnlyTheGivenActions) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     QList<StoryCharacterProfile> profiles = {named(QStringLiteral("林风")), named(QStringLiteral("苏晴"))};
     QStringList calls;
     const auto record = [&calls](const char *what) {
@@ -126,6 +129,7 @@ TEST(CharacterGridListTest, TheTileMenuOffersOnlyTheGivenActions) {
 }
 
 TEST(CharacterChipsTest, TagChipsStopAtTwelveAndCountTheRest) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     EXPECT_EQ(labelsOf(CharacterTagChips(tagsOf(15)).chips()), tagsOf(12) << QStringLiteral("+3"));
     EXPECT_EQ(labelsOf(CharacterTagChips(tagsOf(12)).chips()), tagsOf(12));
     CharacterTagChips none({});
@@ -134,10 +138,11 @@ TEST(CharacterChipsTest, TagChipsStopAtTwelveAndCountTheRest) {
 }
 
 TEST(CharacterChipsTest, DetailedRowShowsTierTagsAndStageInOrder) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     CharacterDetailedListItem full(named(QStringLiteral("林风"), tagsOf(6), QStringLiteral(" 筑基 ")), nullptr, {}, true, 64);
     EXPECT_EQ(labelsOf(full.chips()), (QStringList{QStringLiteral("次主角"), QStringLiteral("t1"), QStringLiteral("t2"),
                                                    QStringLiteral("t3"), QStringLiteral("t4"),
-                                                   StoryCharacterStrings::forLocale(QStringLiteral("zh")).powerStageLabel(
+                                                   StoryCharacterStrings::of().powerStageLabel(
                                                        QStringLiteral("筑基"))}));
 
     StoryCharacterProfile plain = named(QStringLiteral("苏晴"), {}, QStringLiteral("  "));
@@ -150,6 +155,7 @@ TEST(CharacterChipsTest, DetailedRowShowsTierTagsAndStageInOrder) {
 }
 
 TEST(CharacterListTileTest, SelectionTintsAndBordersInTheTierColour) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     ThemeService::instance()->apply(AppAppearanceState::defaults());
     const QColor tier = StoryCharacterVisuals::tierColor(ThemeService::instance()->theme().scheme,
                                                          StoryCharacterRoleTier::secondaryLead);

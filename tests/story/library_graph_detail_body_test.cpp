@@ -462,10 +462,10 @@ TEST(LibraryGraphDetailBodyTest, ABeatRangeChangeAnswersWhyItCannot) {
     LibraryGraphDetailBody *body = host.open(tree.graphId);
     StoryGraphNode noBlock;
     noBlock.id = QStringLiteral("n");
-    EXPECT_EQ(blockingWait(body->_changeBeatRange(noBlock, 1, 2)), QStringLiteral("当前节点没有可写入的数据块"));
+    EXPECT_EQ(blockingWait(body->_changeBeatRange(noBlock, 1, 2)), QStringLiteral("This node has no record to write to."));
     StoryGraphNode missing = noBlock;
     missing.blockId = QStringLiteral("no-such-block");
-    EXPECT_EQ(blockingWait(body->_changeBeatRange(missing, 1, 2)), QStringLiteral("未找到当前节奏节点"));
+    EXPECT_EQ(blockingWait(body->_changeBeatRange(missing, 1, 2)), QStringLiteral("This rhythm node was not found."));
     const StoryGraphNode b1 = *host.node(tree.graphId, tree.nodeIds.value(QStringLiteral("B1")));
     EXPECT_EQ(blockingWait(body->_changeBeatRange(b1, 1, 3)), std::nullopt);
     EXPECT_EQ(storedRhythmRanges(*host.repo, host.work.id).mid(2), (QStringList{"B1 1-3", "B2 4-9"}));
@@ -594,7 +594,7 @@ TEST(LibraryGraphDetailBodyTest, DeletingAsksByKindAndLeavesTheProtagonistAlone)
 
     body->_setSelectedNodeId(g.laneA.id);
     host.run(body->deleteSelectedNode());
-    EXPECT_EQ(host.confirmTitles, (QStringList{"删除角色列", "删除事件", "删除角色列"}));
+    EXPECT_EQ(host.confirmTitles, (QStringList{"Delete character column", "Delete event", "Delete character column"}));
     // The lane took its remaining event with it.
     EXPECT_EQ(nodeCount(host, g.graph.id, QStringLiteral("bond_event")), 0);
     EXPECT_EQ(nodeCount(host, g.graph.id, QStringLiteral("bond_character")), 1);

@@ -201,7 +201,7 @@ TEST(LibraryGraphPageTest, MenuEntriesRunTheirFlowsAndAiOffSaysSo) {
     blockingWait(page->_handleMenuAction(QStringLiteral("add")));
     EXPECT_EQ(blockingWait(host.fx.ws().storyRepository().getGraphBundle(custom)).nodes.size(), 1);
     blockingWait(page->_handleMenuAction(QStringLiteral("analyze_book")));
-    EXPECT_EQ(host.snack(), QStringLiteral("AI 功能已关闭，请先在设置中开启"));
+    EXPECT_EQ(host.snack(), QStringLiteral("AI is turned off. Turn it on in Settings first."));
     blockingWait(page->_handleMenuAction(QStringLiteral("analysis_history")));
     blockingWait(page->_handleMenuAction(QStringLiteral("ai_inbox")));
     EXPECT_EQ(host.opened, (QStringList{"history:" + host.workId, "inbox:" + host.workId}));

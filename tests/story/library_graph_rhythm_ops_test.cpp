@@ -296,8 +296,8 @@ TEST(LibraryGraphRhythmOpsTest, CreateTitlesFollowTheTargetAndRefusalsAreShownVe
         {"Book", true, false, "Add act", true, {}},
         {"S1", true, false, "Add beat", true, {}},
         {"B1", false, true, "Add beat", false, {}},
-        {"B4", true, false, "Add child node", false, QStringLiteral("小节奏不能继续添加子级。")},
-        {"Book", false, false, "Add sibling node", false, QStringLiteral("书节点不能添加同级节奏。")},
+        {"B4", true, false, "Add child node", false, QStringLiteral("A minor rhythm cannot have rhythms under it.")},
+        {"Book", false, false, "Add sibling node", false, QStringLiteral("The book node cannot have a sibling.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.selected);
@@ -341,9 +341,9 @@ TEST(LibraryGraphRhythmOpsTest, ARefusedRangeTakesTheNewBeatBackWithIt) {
         qint64 end;
         QString refusal;
     } cases[] = {
-        {5, 4, QStringLiteral("结束章节不能小于起始章节。")},
+        {5, 4, QStringLiteral("The end chapter cannot come before the start chapter.")},
         {1, 2, QStringLiteral("The start chapter is too early to leave room for the rhythms before it.")},
-        {4, 6, QStringLiteral("结束章节过大，无法给后面的节奏保留空间。")},
+        {4, 6, QStringLiteral("The end chapter is too late to leave room for the rhythms after it.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.refusal.toStdString());
@@ -374,7 +374,7 @@ TEST(LibraryGraphRhythmOpsTest, ARefusedFirstStageLeavesNoBookBehind) {
 
     host.answer = [](const Host::Opened &) { return typed(QStringLiteral("Act"), 5, 4); };
     host.run(host.body->_createRhythmNode(placeholder, true));
-    EXPECT_EQ(host.snack(), QStringLiteral("结束章节不能小于起始章节。"));
+    EXPECT_EQ(host.snack(), QStringLiteral("The end chapter cannot come before the start chapter."));
     EXPECT_EQ(host.rows(), 0);
     EXPECT_EQ(host.fx.count(books), 0);
 
@@ -400,7 +400,7 @@ TEST(LibraryGraphRhythmOpsTest, EditShowsTheImpactOnlyAfterASavedSummaryChange) 
     } cases[] = {
         {"B1", false, QStringLiteral("  Leaving \n"), 1, 3, true, 0, {}},
         {"B1", true, QStringLiteral("Leaving home"), std::nullopt, std::nullopt, false, 1, {}},
-        {"B3", false, QStringLiteral("Changed"), 7, 12, true, 0, QStringLiteral("结束章节过大，无法给后面的节奏保留空间。")},
+        {"B3", false, QStringLiteral("Changed"), 7, 12, true, 0, QStringLiteral("The end chapter is too late to leave room for the rhythms after it.")},
         {"S1", false, QStringLiteral("Changed"), 1, 1, true, 0,
          QStringLiteral("The chapter range is too small to hold every minor rhythm of this major rhythm.")},
         {"Book", false, QStringLiteral("A new whole"), 3, 4, false, 1, {}},
@@ -433,9 +433,9 @@ TEST(LibraryGraphRhythmOpsTest, DeleteAndMoveConfirmAndSelect) {
     EXPECT_EQ(host.body->selectedNodeId(), std::nullopt);
     EXPECT_EQ(host.plannerNodes.last(), QString());
     host.run(host.body->_confirmDeleteRhythmNode(host.node(QStringLiteral("B3"))));
-    EXPECT_EQ(host.snack(), QStringLiteral("至少保留一个小节奏。"));
+    EXPECT_EQ(host.snack(), QStringLiteral("Keep at least one minor rhythm."));
     host.run(host.body->_confirmDeleteRhythmNode(host.node(QStringLiteral("Book"))));
-    EXPECT_EQ(host.snack(), QStringLiteral("书节点不能删除。"));
+    EXPECT_EQ(host.snack(), QStringLiteral("The book node cannot be deleted."));
 
     // Moving to its own place writes nothing and keeps it selected.
     const QString latest = QStringLiteral("SELECT MAX(updated_at) FROM story_blocks");
@@ -452,7 +452,7 @@ TEST(LibraryGraphRhythmOpsTest, DeleteAndMoveConfirmAndSelect) {
     EXPECT_TRUE(host.ranges().contains(QStringLiteral("B1 4-6"))) << host.ranges().join(", ").toStdString();
     EXPECT_TRUE(host.ranges().contains(QStringLiteral("B2 1-3")));
     host.run(host.body->_reorderRhythmNode(host.node(QStringLiteral("Book")), 1));
-    EXPECT_EQ(host.snack(), QStringLiteral("书节点不能排序。"));
+    EXPECT_EQ(host.snack(), QStringLiteral("The book node cannot be moved."));
 }
 
 TEST(LibraryGraphRhythmOpsTest, ThePlannerBeatFillsAMissingRangeAndTakesOnlyBeats) {

@@ -511,7 +511,7 @@ TEST(LibraryGraphWorldOpsTest, ARegionEditWritesNodeAndBlockTogether) {
         blockingWait(sheet->_save());
     };
     host.run(body->_editFactionRegion(*host.node(factions, east.id)));
-    EXPECT_EQ(host.sheetTitles, QStringList{QStringLiteral("编辑地域")});
+    EXPECT_EQ(host.sheetTitles, QStringList{QStringLiteral("Edit region")});
     const StoryGraphNode edited = *host.node(factions, east.id);
     EXPECT_EQ(edited.label, QStringLiteral("Far East"));
     const Json payload = json::parse(edited.payloadJson);

@@ -183,7 +183,7 @@ TEST(SummarySyncRunnerTest, AiOffAndNoServerFailBeforeAnyRequest) {
     World w;
     const std::exception_ptr off =
         failureOf(runRhythmSummarySync(w.runner(false), w.node("B1"), SummaryPropagationIntent::summarizeUpward));
-    EXPECT_EQ(summaryFlowErrorText(off), QStringLiteral("AI 功能已关闭，请先在设置中开启"));
+    EXPECT_EQ(summaryFlowErrorText(off), QStringLiteral("AI is turned off. Turn it on in Settings first."));
 
     AiPromptConfigStore::installBackendUrlResolver([] { return QString(); });
     const std::exception_ptr none =

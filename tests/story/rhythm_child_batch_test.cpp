@@ -1,4 +1,5 @@
 #include "rhythm_tree_fixture.h"
+#include "shared_kit_test_support.h"
 #include "story_test_support.h"
 
 #include "app/platform/app_tasks.h"
@@ -7,6 +8,7 @@
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
 #include "features/story/domain/rhythm_ai_child_batch.h"
+#include "features/story/domain/rhythm_tree_refusal.h"
 #include "shared/domain/text_rules.h"
 
 #include <gtest/gtest.h>
@@ -86,13 +88,13 @@ TEST(RhythmAiChildBatchPromptTest, GoldenTexts) {
         try {
             buildRhythmAiChildBatchPrompt(count, QStringLiteral("小节奏"), summary, title, QString());
         } catch (const AppException &error) {
-            return error.message();
+            return error.code();
         }
         return {};
     };
-    EXPECT_EQ(refusal(2, QStringLiteral(" "), QStringLiteral("卷")), QStringLiteral("请先填写本节点的标题和概要"));
-    EXPECT_EQ(refusal(0, QStringLiteral("概"), QStringLiteral("卷")), QStringLiteral("每次只能生成 1 到 5 个下级"));
-    EXPECT_EQ(refusal(6, QStringLiteral("概"), QStringLiteral("卷")), QStringLiteral("每次只能生成 1 到 5 个下级"));
+    EXPECT_EQ(refusal(2, QStringLiteral(" "), QStringLiteral("卷")), RhythmTreeRefusal::parentSummaryMissing);
+    EXPECT_EQ(refusal(0, QStringLiteral("概"), QStringLiteral("卷")), RhythmTreeRefusal::childCount);
+    EXPECT_EQ(refusal(6, QStringLiteral("概"), QStringLiteral("卷")), RhythmTreeRefusal::childCount);
 }
 
 class RhythmChildBatchTest : public ::testing::Test {
@@ -110,14 +112,14 @@ protected:
             }
             return parts.join(u' ');
         } catch (const AppException &error) {
-            return error.message();
+            return error.code();
         }
     }
     QString batchRefusal(const Candidates &children, const QString &nodeId) {
         try {
             blockingWait(service.createChildrenBatch(children, nodeId));
         } catch (const AppException &error) {
-            return error.message();
+            return error.code();
         }
         return {};
     }
@@ -134,11 +136,11 @@ TEST_F(RhythmChildBatchTest, PreviewSplitsEvenlyOrRefuses) {
     write(QStringLiteral("book 1-12 { stage 1-12 { beat 1-12 }; stage \"Late\" 21-25; stage \"Short\" 1-2 }"));
     EXPECT_EQ(previewed(3, node("Late")), QStringLiteral("21-22 23-24 25-25"));
     EXPECT_EQ(previewed(5, node("Late")), QStringLiteral("21-21 22-22 23-23 24-24 25-25"));
-    EXPECT_EQ(previewed(3, node("Short")), QStringLiteral("父级范围只有 2 章，最多生成 2 个下级"));
-    EXPECT_EQ(previewed(6, node("Short")), QStringLiteral("每次只能生成 1 到 5 个下级"));
-    EXPECT_EQ(previewed(2, node("Beat 1")), QStringLiteral("小节奏不能继续添加下级节奏。"));
-    EXPECT_EQ(previewed(2, node("Stage 1")), QStringLiteral("该节点已有下级，暂不支持批量追加"));
-    EXPECT_EQ(previewed(2, node("Book")), QStringLiteral("该节点已有下级，暂不支持批量追加"));
+    EXPECT_EQ(previewed(3, node("Short")), RhythmTreeRefusal::tooFewChapters);
+    EXPECT_EQ(previewed(6, node("Short")), RhythmTreeRefusal::childCount);
+    EXPECT_EQ(previewed(2, node("Beat 1")), RhythmTreeRefusal::beatTakesNoChildren);
+    EXPECT_EQ(previewed(2, node("Stage 1")), RhythmTreeRefusal::childrenExist);
+    EXPECT_EQ(previewed(2, node("Book")), RhythmTreeRefusal::childrenExist);
 }
 
 TEST_F(RhythmChildBatchTest, CreatesAllChildrenAsAiPlans) {
@@ -181,19 +183,41 @@ TEST_F(RhythmChildBatchTest, CreatesAllChildrenAsAiPlans) {
     }
 }
 
+TEST_F(RhythmChildBatchTest, RefusalsAreToldInTheInterfaceLanguage) {
+    write(QStringLiteral("book 1-12 { stage \"Short\" 1-2 }"));
+    const struct {
+        const char *locale;
+        const char *message;
+    } cases[] = {
+        {"en", "The parent spans only 2 chapters, so at most 2 rhythms can be generated under it."},
+        {"zh", "父级范围只有 2 章，最多生成 2 个下级"},
+    };
+    for (const auto &c : cases) {
+        const test::LocaleScope tables(QString::fromLatin1(c.locale));
+        try {
+            blockingWait(service.previewChildRanges(3, node("Short")));
+            ADD_FAILURE() << "no refusal";
+        } catch (const RhythmTreeRefusal &refused) {
+            EXPECT_EQ(refused.message(), QString::fromUtf8(c.message));
+            // Shown as it stands: no "Bad state: " in front.
+            EXPECT_EQ(refused.toString(), refused.message());
+        }
+    }
+}
+
 TEST_F(RhythmChildBatchTest, RefusalsWriteNothing) {
     write(QStringLiteral("book 1-12 { stage 1-2 }"));
     const qint64 before = blocks();
     const RhythmAiChildBatchCandidate a{QStringLiteral("甲"), QStringLiteral("一")};
     const RhythmAiChildBatchCandidate b{QStringLiteral("乙"), QStringLiteral("二")};
     const RhythmAiChildBatchCandidate c{QStringLiteral("丙"), QStringLiteral("三")};
-    EXPECT_EQ(batchRefusal({}, node("Stage 1")), QStringLiteral("每次只能生成 1 到 5 个下级"));
+    EXPECT_EQ(batchRefusal({}, node("Stage 1")), RhythmTreeRefusal::childCount);
     EXPECT_EQ(batchRefusal({a, {QStringLiteral("乙"), QStringLiteral(" ")}}, node("Stage 1")),
-              QStringLiteral("下级标题和概要不能为空"));
+              RhythmTreeRefusal::childFieldsBlank);
     EXPECT_EQ(batchRefusal({a, {QStringLiteral(" 甲 "), QStringLiteral("二")}}, node("Stage 1")),
-              QStringLiteral("下级标题不能重复"));
-    EXPECT_EQ(batchRefusal({a, b, c}, node("Stage 1")), QStringLiteral("父级范围只有 2 章，最多生成 2 个下级"));
-    EXPECT_EQ(batchRefusal({a}, node("Book")), QStringLiteral("该节点已有下级，暂不支持批量追加"));
+              RhythmTreeRefusal::childTitlesRepeat);
+    EXPECT_EQ(batchRefusal({a, b, c}, node("Stage 1")), RhythmTreeRefusal::tooFewChapters);
+    EXPECT_EQ(batchRefusal({a}, node("Book")), RhythmTreeRefusal::childrenExist);
     EXPECT_EQ(blocks(), before);
 }
 
@@ -204,7 +228,7 @@ TEST_F(RhythmChildBatchTest, AChildAddedAfterThePreviewStopsTheBatch) {
     blockingWait(service._createNode(true, blockingWait(service._getRecord(fx.db(), node("Stage 1")))));
     const qint64 before = blocks();
     const Candidates children = {{QStringLiteral("甲"), QStringLiteral("一")}, {QStringLiteral("乙"), QStringLiteral("二")}};
-    EXPECT_EQ(batchRefusal(children, node("Stage 1")), QStringLiteral("该节点已有下级，暂不支持批量追加"));
+    EXPECT_EQ(batchRefusal(children, node("Stage 1")), RhythmTreeRefusal::childrenExist);
     EXPECT_EQ(blocks(), before);
 
     // Two batches started together: the first one in wins, the second finds its children.

@@ -789,7 +789,7 @@ TEST(RhythmNodeReaderHostTest, AiRunsAreOfferedOnlyWhileAiIsOnAndRefuseOnceItIsO
     ASSERT_TRUE(waitUntil([&] { return !reader->isAiRunning(); }));
     drain();
     EXPECT_TRUE(host.ai.calls.isEmpty());
-    EXPECT_EQ(snackIn(&host.window), QStringLiteral("AI 功能已关闭，请先在设置中开启"));
+    EXPECT_EQ(snackIn(&host.window), QStringLiteral("AI is turned off. Turn it on in Settings first."));
 
     host.aiOn = true;
     QTest::mouseClick(host.button(QStringLiteral("rhythm-detail-summarize")), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
+#include "features/story/domain/rhythm_tree_refusal.h"
 #include "features/story/data/story_block_draft.h"
 #include "features/story/domain/rhythm_ai_proposal_prompts.h"
 #include "features/story/domain/rhythm_tree_outline.h"
@@ -37,13 +38,15 @@ TEST_F(RhythmOutlineEntryPointsTest, CreationGuardsComeBeforeAnyWrite) {
     const auto refusal = [](QCoro::Task<StoryGraphNode> task) -> QString {
         try {
             blockingWait(std::move(task));
+        } catch (const RhythmTreeRefusal &refused) {
+            return refused.code();
         } catch (const StateError &error) {
             return error.message();
         }
         return {};
     };
-    EXPECT_EQ(refusal(service.createSiblingNode(tree.nodeIds.value("Book"))), QStringLiteral("书节点不能添加同级节奏。"));
-    EXPECT_EQ(refusal(service.createChildNode(tree.nodeIds.value("X"))), QStringLiteral("小节奏不能继续添加子级。"));
+    EXPECT_EQ(refusal(service.createSiblingNode(tree.nodeIds.value("Book"))), RhythmTreeRefusal::bookTakesNoSibling);
+    EXPECT_EQ(refusal(service.createChildNode(tree.nodeIds.value("X"))), RhythmTreeRefusal::beatTakesNoChildren);
     EXPECT_EQ(rows(), before);
 
     const StoryGraphNode beat = blockingWait(service.createSiblingNode(tree.nodeIds.value("X")));

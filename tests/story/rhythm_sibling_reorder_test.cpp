@@ -5,6 +5,7 @@
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_nodes_table.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
+#include "features/story/domain/rhythm_tree_refusal.h"
 #include "features/story/data/story_block_draft.h"
 #include "features/story/domain/rhythm_chapter_range_policy.h"
 
@@ -97,6 +98,8 @@ protected:
     static QString refusal(QCoro::Task<T> task) {
         try {
             blockingWait(std::move(task));
+        } catch (const RhythmTreeRefusal &refused) {
+            return refused.code();
         } catch (const StateError &error) {
             return error.message();
         }
@@ -182,9 +185,9 @@ TEST_F(RhythmSiblingReorderTest, Refusals) {
                            "WHERE id = ?"),
             {SqlValue(block("Y"))});
     const QList<SqlRows> before = rows();
-    EXPECT_EQ(refusal(service->moveSiblingToIndex(node("Book"), 1)), QStringLiteral("书节点不能排序。"));
-    EXPECT_EQ(refusal(service->moveSiblingToIndex(node("Y"), 0)), QStringLiteral("当前节点缺少父级信息。"));
-    EXPECT_EQ(refusal(service->moveSiblingToIndex(node("Front"), 0)), QStringLiteral("未找到当前节奏节点。"));
+    EXPECT_EQ(refusal(service->moveSiblingToIndex(node("Book"), 1)), RhythmTreeRefusal::bookUnmovable);
+    EXPECT_EQ(refusal(service->moveSiblingToIndex(node("Y"), 0)), RhythmTreeRefusal::parentMissing);
+    EXPECT_EQ(refusal(service->moveSiblingToIndex(node("Front"), 0)), RhythmTreeRefusal::nodeMissing);
     EXPECT_EQ(rows(), before);
 }
 

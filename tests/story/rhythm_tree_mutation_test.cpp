@@ -7,6 +7,7 @@
 #include "data/database/story_graph_nodes_table.h"
 #include "data/database/story_graphs_table.h"
 #include "features/story/application/rhythm_tree_mutation_service.h"
+#include "features/story/domain/rhythm_tree_refusal.h"
 #include "features/story/data/story_block_draft.h"
 #include "features/story/data/story_graph_bundle.h"
 
@@ -130,6 +131,8 @@ protected:
     static QString refusal(QCoro::Task<T> task) {
         try {
             blockingWait(std::move(task));
+        } catch (const RhythmTreeRefusal &refused) {
+            return refused.code();
         } catch (const StateError &error) {
             return error.message();
         } catch (const ArgumentError &error) {
@@ -193,7 +196,7 @@ TEST_F(RhythmTreeMutationTest, ReadingStandsABooklessBookForTheWorkAndSkipsNodes
     // Asked for by id, a node without block stands for the work whatever its type.
     EXPECT_EQ(record(QStringLiteral("no-block")).block.kind, QStringLiteral("rhythm_book"));
     EXPECT_EQ(refusal(service._getRecord(fx.db(), QStringLiteral("block-gone"))),
-              QStringLiteral("未找到节奏树节点对应的数据块。"));
+              RhythmTreeRefusal::nodeBlockMissing);
     // The node payload's own summary wins over the work's.
     fx.exec(QStringLiteral("UPDATE story_graph_nodes SET payload_json = '{\"summary\":\"Own\"}' WHERE id = ?"),
             {SqlValue(bookNode)});
@@ -264,8 +267,8 @@ TEST_F(RhythmTreeMutationTest, AStageUnderABooklessWorkPointsAtTheBookNode) {
 TEST_F(RhythmTreeMutationTest, CreationRefusalsWriteNothing) {
     write(QStringLiteral("book 1-10 { stage 1-10 { beat 1-10 } }"));
     const TreeRows before = rows();
-    EXPECT_EQ(refusal(service._createNode(true, record(node("Beat 1")))), QStringLiteral("小节奏不能添加子级。"));
-    EXPECT_EQ(refusal(service._createNode(false, record(node("Book")))), QStringLiteral("当前节点缺少父级信息。"));
+    EXPECT_EQ(refusal(service._createNode(true, record(node("Beat 1")))), RhythmTreeRefusal::beatTakesNoChildren);
+    EXPECT_EQ(refusal(service._createNode(false, record(node("Book")))), RhythmTreeRefusal::parentMissing);
     EXPECT_EQ(rows(), before);
 }
 
@@ -280,12 +283,12 @@ TEST_F(RhythmTreeMutationTest, UpdateRefusalsWriteNothing) {
         QString message;
     };
     const Case cases[] = {
-        {QStringLiteral("Beat 2"), 6, 5, QStringLiteral("结束章节不能小于起始章节。")},
+        {QStringLiteral("Beat 2"), 6, 5, RhythmTreeRefusal::endBeforeStart},
         {QStringLiteral("Beat 2"), 1, 5, RhythmTreeMutationService::startLeavesNoRoom},
-        {QStringLiteral("Beat 1"), 1, 10, QStringLiteral("结束章节过大，无法给后面的节奏保留空间。")},
+        {QStringLiteral("Beat 1"), 1, 10, RhythmTreeRefusal::endLeavesNoRoom},
         // Three beats need three chapters.
         {QStringLiteral("Stage 1"), 1, 2, RhythmTreeMutationService::rangeTooSmallForBeats},
-        {QStringLiteral("Ancillary 1"), std::nullopt, std::nullopt, QStringLiteral("未找到当前节奏节点。")},
+        {QStringLiteral("Ancillary 1"), std::nullopt, std::nullopt, RhythmTreeRefusal::nodeMissing},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -355,7 +358,7 @@ TEST_F(RhythmTreeMutationTest, ABooklessBookEditChangesTheWorkAndIgnoresARange) 
     // The outline never blanks the work's title.
     const TreeRows before = rows();
     EXPECT_EQ(refusal(service.updateNode(bookNode, QStringLiteral(" \u3000"), QStringLiteral("Plot"))),
-              QStringLiteral("作品标题不能为空。"));
+              RhythmTreeRefusal::workTitleBlank);
     EXPECT_EQ(rows(), before);
 }
 
@@ -364,9 +367,9 @@ TEST_F(RhythmTreeMutationTest, ABooklessBookEditChangesTheWorkAndIgnoresARange) 
 TEST_F(RhythmTreeMutationTest, DeleteRefusalsWriteNothing) {
     write(QStringLiteral("book 1-10 { stage 1-10 { beat 1-10 } }"));
     const TreeRows before = rows();
-    EXPECT_EQ(refusal(service.deleteNode(node("Book"))), QStringLiteral("书节点不能删除。"));
-    EXPECT_EQ(refusal(service.deleteNode(node("Stage 1"))), QStringLiteral("至少保留一个大节奏。"));
-    EXPECT_EQ(refusal(service.deleteNode(node("Beat 1"))), QStringLiteral("至少保留一个小节奏。"));
+    EXPECT_EQ(refusal(service.deleteNode(node("Book"))), RhythmTreeRefusal::bookNodeUndeletable);
+    EXPECT_EQ(refusal(service.deleteNode(node("Stage 1"))), RhythmTreeRefusal::lastStage);
+    EXPECT_EQ(refusal(service.deleteNode(node("Beat 1"))), RhythmTreeRefusal::lastBeat);
     EXPECT_EQ(rows(), before);
 }
 

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "features/library/presentation/library_graph_detail_body.h"
 #include "features/story/presentation/rhythm_outline_chapter_nodes.h"
 #include "features/story/presentation/rhythm_outline_panel.h"
@@ -54,6 +55,8 @@ const QString seededTree = QStringLiteral(
 
 // A work with a rhythm graph and chapters over a real database; the map is hosted in a window.
 struct RhythmHost {
+    // The workspace reads its words from the English tables.
+    test::LocaleScope english{QStringLiteral("en")};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     StoryFixture fx;
     std::shared_ptr<StoryRepository> repo = [this] {

@@ -3,7 +3,6 @@
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
 #include "features/story/presentation/rhythm_workspace_texts.h"
-#include "l10n/inline_message_text.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
@@ -28,66 +27,28 @@ struct InstalledCatalogue {
     LocalizationRuntime runtime;
 };
 
-TEST(RhythmWorkspaceTextsTest, TheInlineTextsAreTheMessageTablesTexts) {
-    const QList<RhythmWorkspaceTextEntry> &entries = rhythmWorkspaceTextEntries();
-    ASSERT_EQ(entries.size(), 45);
-    for (const QString locale : {QStringLiteral("en"), QStringLiteral("zh")}) {
-        InstalledCatalogue catalogue(AppAssetBundle::shared(), locale);
-        for (const RhythmWorkspaceTextEntry &entry : entries) {
-            SCOPED_TRACE((locale + u' ' + entry.key).toStdString());
-            EXPECT_EQ(catalogue.runtime.lookup(entry.key), locale == QLatin1String("zh") ? entry.chinese : entry.english);
-        }
-    }
-}
-
-TEST(RhythmWorkspaceTextsTest, FallsBackToTheInlineTextOfTheLanguage) {
-    auto bundle = std::make_shared<test::MapAssetBundle>();
-    bundle->put(QStringLiteral("assets/l10n/en.json"), R"({
-        "rhythmTree.view.zoomIn": "Bigger",
-        "rhythmTree.view.recenter": "rhythmTree.view.recenter"
-    })");
-    InstalledCatalogue catalogue(bundle, QStringLiteral("en"));
-    const LocalizationRuntime *runtime = &catalogue.runtime;
-    struct Case {
-        QString locale;
-        const LocalizationRuntime *runtime;
-        QString key;
+TEST(RhythmWorkspaceTextsTest, ReadsTheInstalledCatalogueOfTheInterfaceLanguage) {
+    const struct {
+        const char *locale;
+        const char *key;
         QHash<QString, QString> args;
-        QString expected;
+        const char *expected;
+    } cases[] = {
+        {"en", "rhythmTree.view.zoomOut", {}, "Zoom out"},
+        {"zh", "rhythmTree.view.zoomOut", {}, "缩小"},
+        {"en", "rhythmTree.detail.status.derivedStale", {}, "Children changed"},
+        {"zh", "rhythmTree.depth.preface", {}, "序"},
+        // Values are put in once: a value that looks like a placeholder stays.
+        {"en", "rhythmTree.view.nodeCount", {{"count", "{count}"}}, "{count} nodes"},
+        {"zh", "rhythmTree.view.chapterRange", {{"range", "3-5"}}, "第 3-5 章"},
     };
-    const QString nodeCount = QStringLiteral("rhythmTree.view.nodeCount");
-    const QString truncated = QStringLiteral("rhythmTree.outline.unassignedChaptersTruncated");
-    const Case cases[] = {
-        {QStringLiteral("zh_CN"), runtime, QStringLiteral("rhythmTree.view.zoomIn"), {}, QStringLiteral("Bigger")},
-        // A key the catalogue lacks: the inline text of the language, filled.
-        {QStringLiteral("en_US"), runtime, nodeCount, {{"count", "7"}}, QStringLiteral("7 nodes")},
-        {QStringLiteral("zh_TW"), runtime, nodeCount, {{"count", "7"}}, QStringLiteral("7 节点")},
-        {QStringLiteral("zh-Hant-HK"), runtime, nodeCount, {{"count", "7"}}, QStringLiteral("7 节点")},
-        {QStringLiteral("ja_JP"), nullptr, nodeCount, {{"count", "7"}}, QStringLiteral("7 nodes")},
-        // A translation that is the key itself counts as none.
-        {QStringLiteral("en"), runtime, QStringLiteral("rhythmTree.view.recenter"), {}, QStringLiteral("Recenter")},
-        // Values are inserted once: a value that looks like a placeholder stays.
-        {QStringLiteral("en"), runtime, nodeCount, {{"count", "{count}"}}, QStringLiteral("{count} nodes")},
-        {QStringLiteral("en"), nullptr, truncated, {{"shown", "{total}"}, {"total", "{shown}"}},
-         QStringLiteral("Unassigned chapters (first {total} of {shown})")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE((c.locale + u' ' + c.key).toStdString());
-        const RhythmWorkspaceTextEntry *entry = nullptr;
-        for (const RhythmWorkspaceTextEntry &candidate : rhythmWorkspaceTextEntries()) {
-            if (candidate.key == c.key) entry = &candidate;
-        }
-        ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(inlineMessageText(c.locale, c.runtime, c.key, entry->english, entry->chinese, c.args), c.expected);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.key);
+        InstalledCatalogue catalogue(AppAssetBundle::shared(), QString::fromLatin1(c.locale));
+        EXPECT_EQ(rhythmWorkspaceText(nullptr, QString::fromLatin1(c.key), c.args), QString::fromUtf8(c.expected));
     }
 
-    // Through the workspace's own lookup: the interface language decides.
-    AppLanguage::setOverride(QLocale(QStringLiteral("zh_TW")));
-    EXPECT_EQ(rhythmWorkspaceText(nullptr, QStringLiteral("rhythmTree.view.zoomOut")), QStringLiteral("缩小"));
-    EXPECT_EQ(_rhythmWorkspaceText(nullptr, QStringLiteral("rhythmTree.view.zoomIn"), QStringLiteral("Zoom in"),
-                                   QStringLiteral("放大")),
-              QStringLiteral("Bigger"));
-    AppLanguage::setOverride(QLocale(QStringLiteral("en_GB")));
+    InstalledCatalogue english(AppAssetBundle::shared(), QStringLiteral("en"));
     EXPECT_EQ(rhythmUnassignedChaptersTitle(nullptr, 120), QStringLiteral("Unassigned chapters (first 50 of 120)"));
     EXPECT_EQ(rhythmUnassignedChaptersTitle(nullptr, 50), QStringLiteral("Unassigned chapters"));
 }

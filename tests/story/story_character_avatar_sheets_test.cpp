@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "../user/session_fixture.h"
 #include "app/shell/app_sheet.h"
 #include "features/storage_remote/data/inkvale_upload_repository.h"
@@ -28,6 +29,9 @@ AppSheetFrame *openFrameIn(QWidget &window) {
 
 class AvatarPickerSheetTest : public test::SessionFixture {
 protected:
+    // The sheets' texts are checked in Chinese.
+    test::LocaleScope chinese{QStringLiteral("zh")};
+
     void SetUp() override {
         SessionFixture::SetUp();
         backEnd.accounts().seedAvatarGallery();
@@ -259,6 +263,9 @@ QByteArray pngHeaderOnly(quint32 width, quint32 height) {
 
 class AvatarCropSheetTest : public ::testing::Test {
 protected:
+    // The sheets' texts are checked in Chinese.
+    test::LocaleScope chinese{QStringLiteral("zh")};
+
     void SetUp() override {
         window.resize(1100, 860);
         window.show();

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "../user/session_fixture.h"
 #include "story_test_support.h"
 
@@ -26,12 +27,15 @@ using Tier = StoryCharacterRoleTier;
 
 namespace {
 
-const StoryCharacterStrings batchEnglish(false);
+const StoryCharacterStrings batchEnglish;
 
 // The editor over a real database and the real avatar repository. Female preset pictures come
 // slowly (700 ms), male ones at once, so a batch's speed follows its gender tendency.
 class BatchEditorTest : public test::SessionFixture {
 protected:
+    // The form reads its texts from the English tables.
+    test::LocaleScope english{QStringLiteral("en")};
+
     void SetUp() override {
         SessionFixture::SetUp();
         backEnd.accounts().avatarItems.insert(

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "../user/session_fixture.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_file_picker.h"
@@ -32,7 +33,7 @@ using Tier = StoryCharacterRoleTier;
 
 namespace {
 
-const StoryCharacterStrings formEnglish(false);
+const StoryCharacterStrings formEnglish;
 
 // Picks the picture it holds, or nothing.
 class FormImagePicker final : public AppFilePicker {
@@ -76,6 +77,9 @@ QString formSnackText(QWidget &window) {
 // The form in a real window, over the real avatar repository and the fake back end.
 class EditSheetTest : public test::SessionFixture {
 protected:
+    // The form reads its texts from the English tables.
+    test::LocaleScope english{QStringLiteral("en")};
+
     void SetUp() override {
         SessionFixture::SetUp();
         backEnd.handle(QStringLiteral("GET"), QStringLiteral("/uploads/avatars/{name}"),

@@ -8,6 +8,7 @@
 #include "l10n/localization_runtime.h"
 
 #include <QDir>
+#include <functional>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -40,46 +41,35 @@ StoryCharacterProfile profileWith(QStringList tags, std::optional<QString> stage
 
 } // namespace
 
-TEST(StoryCharacterTexts, ChineseForEveryChineseLocaleOnly) {
+TEST(StoryCharacterTexts, FollowTheInstalledCatalogue) {
+    using Scope = StoryCharacterReferenceScope;
+    const StoryCharacterStrings strings = StoryCharacterStrings::of();
     const struct {
-        const char *locale;
-        bool zh;
-    } cases[] = {{"zh_CN", true}, {"zh_TW", true}, {"zh_Hant_HK", true}, {"zh", true},
-                 {"en", false},    {"en_GB", false}, {"ja", false},       {"ja_JP", false}};
-    for (const auto &c : cases) {
-        const StoryCharacterStrings strings = StoryCharacterStrings::forLocale(QString::fromLatin1(c.locale));
-        EXPECT_EQ(strings.isZh(), c.zh) << c.locale;
-        EXPECT_EQ(StoryCharacterLibraryStrings::forLocale(QString::fromLatin1(c.locale)).isZh(), c.zh) << c.locale;
-        EXPECT_EQ(strings.tierLabel(StoryCharacterRoleTier::secondaryLead),
-                  c.zh ? QStringLiteral("次主角") : QStringLiteral("Secondary Lead"))
-            << c.locale;
+        std::function<QString()> text;
+        const char *english;
+        const char *chinese;
+    } cases[] = {
+        {[&] { return strings.tierLabel(StoryCharacterRoleTier::secondaryLead); }, "Secondary Lead", "次主角"},
+        {[&] { return strings.pickerSubtitle(Scope::core, 3); }, "3 core characters selected", "已选 3 个核心角色"},
+        {[&] { return strings.pickerSubtitle(Scope::core, 1); }, "1 core character selected", "已选 1 个核心角色"},
+        {[&] { return strings.pickerSubtitle(Scope::formal, 0); }, "0 formal characters selected", "已选 0 个正式角色"},
+        // Names are inserted as they are, even when they look like a placeholder.
+        {[&] { return strings.saveSuccess(QStringLiteral("{name}林")); }, "Saved character \"{name}林\"",
+         "已保存角色“{name}林”"},
+        {[&] { return strings.deleteConfirmTitle(QStringLiteral("Lin")); }, "Delete character \"Lin\"?", "删除角色“Lin”？"},
+        {[&] { return strings.powerStageLabel(QStringLiteral("筑基")); }, "Current stage: 筑基", "当前境界 筑基"},
+        {[&] { return strings.batchGeneratedCount(4); }, "4 drafts generated", "已生成 4 个角色草稿"},
+        {[&] { return strings.batchGeneratedCount(1); }, "1 draft generated", "已生成 1 个角色草稿"},
+        {[&] { return strings.removeTag(QStringLiteral("剑修")); }, "Remove tag 剑修", "移除标签 剑修"},
+        {[&] { return StoryCharacterLibraryStrings::of().sectionSecondary(); }, "Secondary", "次主"},
+    };
+    for (const bool chinese : {false, true}) {
+        const CharacterLocale locale(chinese ? QStringLiteral("zh") : QStringLiteral("en"));
+        for (const auto &c : cases) {
+            EXPECT_EQ(c.text(), QString::fromUtf8(chinese ? c.chinese : c.english));
+        }
     }
-
-    const StoryCharacterStrings zh(true);
-    const StoryCharacterStrings en(false);
-    EXPECT_EQ(zh.pickerSubtitle(StoryCharacterReferenceScope::core, 3), QStringLiteral("已选 3 个核心角色"));
-    EXPECT_EQ(en.pickerSubtitle(StoryCharacterReferenceScope::core, 3), QStringLiteral("3 core characters selected"));
-    EXPECT_EQ(zh.pickerSubtitle(StoryCharacterReferenceScope::formal, 0), QStringLiteral("已选 0 个正式角色"));
-    EXPECT_EQ(en.pickerSubtitle(StoryCharacterReferenceScope::formal, 12), QStringLiteral("12 formal characters selected"));
-    // Names are inserted as they are, even when they look like a placeholder.
-    EXPECT_EQ(zh.saveSuccess(QStringLiteral("%2林")), QStringLiteral("已保存角色“%2林”"));
-    EXPECT_EQ(en.deleteConfirmTitle(QStringLiteral("Lin")), QStringLiteral("Delete character \"Lin\"?"));
-    EXPECT_EQ(en.deleteSuccess(QStringLiteral("Lin")), QStringLiteral("Deleted character \"Lin\""));
-    EXPECT_EQ(zh.powerStageLabel(QStringLiteral("筑基")), QStringLiteral("当前境界 筑基"));
-    EXPECT_EQ(en.batchGeneratedCount(4), QStringLiteral("4 drafts generated"));
-    EXPECT_EQ(zh.batchGeneratedCount(4), QStringLiteral("已生成 4 个角色草稿"));
-    EXPECT_EQ(en.genderTendencyLabel(StoryCharacterGenderTendency::female), QStringLiteral("Mostly Female"));
     EXPECT_EQ(StoryCharacterLibraryStrings::sectionCount(QStringLiteral("次主"), 2), QStringLiteral("次主 · 2"));
-    EXPECT_EQ(StoryCharacterLibraryStrings(true).sectionSecondary(), QStringLiteral("次主"));
-
-    // The interface language in force decides when nothing else is given.
-    {
-        const CharacterLocale locale(QStringLiteral("zh"));
-        EXPECT_TRUE(StoryCharacterStrings::of().isZh());
-    }
-    const CharacterLocale locale(QStringLiteral("en"));
-    EXPECT_FALSE(StoryCharacterStrings::of().isZh());
-    EXPECT_FALSE(StoryCharacterLibraryStrings::of().isZh());
 }
 
 TEST(StoryCharacterVisualsTest, FallbackGlyphsStageNamesAndLabels) {

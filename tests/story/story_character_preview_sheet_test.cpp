@@ -1,5 +1,6 @@
 #include "app/shell/app_sheet.h"
 #include "features/story/presentation/story_character_preview_sheet.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <QGuiApplication>
@@ -28,6 +29,7 @@ StoryCharacterProfile previewed(std::optional<QString> gender, QString summary, 
 } // namespace
 
 TEST(StoryCharacterPreviewTest, ShowsOnlyTheSectionsThatHaveContent) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     const struct {
         const char *label;
         StoryCharacterProfile profile;
@@ -50,6 +52,7 @@ TEST(StoryCharacterPreviewTest, ShowsOnlyTheSectionsThatHaveContent) {
 }
 
 TEST(StoryCharacterPreviewTest, OpensWithOrWithoutItsHeaderAndKeepsTheNameInTheCard) {
+    const test::LocaleScope chinese(QStringLiteral("zh"));
     QWidget window;
     window.resize(1100, 800);
     window.show();

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "story_test_support.h"
 #include "data/database/story_blocks_table.h"
 
@@ -18,6 +19,9 @@ using Tier = StoryCharacterRoleTier;
 
 class QuickInsertMenuTest : public ::testing::Test {
 protected:
+    // The sheets' texts are checked in Chinese.
+    test::LocaleScope chinese{QStringLiteral("zh")};
+
     void SetUp() override {
         work = fx.newWork();
         chapterId = fx.putChapter(work.id, PlumetChapterKind::chapter, 1).id;

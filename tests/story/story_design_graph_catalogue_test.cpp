@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +66,13 @@ TEST(StoryDesignGraphCatalogueTest, GuideHintsByKindAndLanguage) {
         {"rhythm_tree",
          "先立书节点，再往下拆大节奏与小节奏；选中节点用底部工具条新增或编辑，长按可调整顺序，再次点击打开详情。还没有节奏时，选"
          "中书节点点「+」即可开始。",
-         "Start from the book node, then break it into acts and beats. Select a node for the bottom toolbar, "
-         "long-press to reorder, and tap it again to open details. With no beats yet, select the book node and tap +."},
+         "Start from the book node, then break it into major rhythms and minor rhythms. Select a node for the bottom "
+         "toolbar, long-press to reorder, and tap it again to open details. With no rhythms yet, select the book node "
+         "and tap +."},
         {"bond", "选中主角可添加人物关系；再次点击节点查看角色与事件详情；显示设置可切换展开方式。",
          "Select the protagonist to add a relationship, tap a node again for character and event details, and use "
          "display settings to change expansion."},
-        {"power", "按阶段从低到高整理能力跃迁，角色归属和计数会围绕这些节点组织。",
+        {"power", "按境界从低到高整理能力跃迁，角色归属和计数会围绕这些节点组织。",
          "Organize power stages from low to high so character assignments and counts stay readable."},
         {"faction", "先立地域，再补势力层级，保持同一层级里的关系清晰可扫读。",
          "Set regions first, then build faction layers so each level stays easy to scan."},
@@ -78,17 +80,15 @@ TEST(StoryDesignGraphCatalogueTest, GuideHintsByKindAndLanguage) {
         {"bond_timeline", generalZh, generalEn},
         {"Bond", generalZh, generalEn},
     };
-    for (const char *locale : {"zh", "zh_TW", "zh_Hant_HK", "en", "ja", "fr_CA"}) {
-        AppLanguage::setOverride(QLocale(QString::fromUtf8(locale)));
+    for (const char *locale : {"zh", "en"}) {
+        const test::LocaleScope tables(QString::fromLatin1(locale));
         const StoryDesignGraphGuideStrings strings = StoryDesignGraphGuideStrings::of(nullptr);
-        const bool chinese = QByteArray(locale).startsWith("zh");
-        EXPECT_EQ(strings.isChinese, chinese) << locale;
+        const bool chinese = QByteArray(locale) == "zh";
         for (const Case &c : cases) {
             EXPECT_EQ(strings.hintForKind(QString::fromUtf8(c.kind)), QString::fromUtf8(chinese ? c.chinese : c.english))
                 << locale << " " << c.kind;
         }
     }
-    AppLanguage::setOverride(std::nullopt);
 }
 
 // A store whose reads and writes all fail.

@@ -369,7 +369,7 @@ TEST(FactionInspectorSheetTest, AWorldFactionEntryKeepsItsTextAndIsCheckedAsAWor
 
     sheet->descriptionField()->setPlainText(QStringLiteral("   "));
     EXPECT_FALSE(blockingWait(sheet->_save()));
-    EXPECT_TRUE(host.shows(QStringLiteral("标题和内容不能为空")));
+    EXPECT_TRUE(host.shows(QStringLiteral("Enter a title and content.")));
     EXPECT_EQ(host.node(world.id, entry->id).updatedAt, entry->updatedAt);
     EXPECT_EQ(host.block(*entry->blockId).summary, content);
 

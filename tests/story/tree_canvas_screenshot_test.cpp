@@ -57,8 +57,8 @@ void fillTree(TreeGraph &graph, QHash<QString, TreeCardContent> &cards, bool chi
 TreeGraphView *canvas(TreeOrientation orientation, TreeEdgeStyle style, bool chinese, QWidget *parent) {
     auto *view = new TreeGraphView(parent);
     TreeGraphViewHooks hooks;
-    hooks.expandToolTip = _rhythmWorkspaceText(view, "rhythmTree.view.expandNode", "Expand", "展开下级");
-    hooks.collapseToolTip = _rhythmWorkspaceText(view, "rhythmTree.view.collapseNode", "Collapse", "收起下级");
+    hooks.expandToolTip = rhythmWorkspaceText(view, QStringLiteral("rhythmTree.view.expandNode"));
+    hooks.collapseToolTip = rhythmWorkspaceText(view, QStringLiteral("rhythmTree.view.collapseNode"));
     view->setHooks(hooks);
     TreeGraph graph;
     QHash<QString, TreeCardContent> cards;
@@ -117,7 +117,7 @@ TEST(TreeCanvasScreenshotTest, OrientationsStylesDragAndTogglesInBothThemesAndLa
                 {[] { return TreeEdgeAxis::horizontal; }, {}, [dragged] { return &dragged->graph(); }, {},
                  [dragged] { return dragged->transformation()->value(); }, dragged->viewport()},
                 dragged);
-            const QString dropLabel = _rhythmWorkspaceText(dragged, "rhythmTree.view.dropHere", "Drop here", "可放置");
+            const QString dropLabel = rhythmWorkspaceText(dragged, QStringLiteral("rhythmTree.view.dropHere"));
             auto *overlay = new TreeDragOverlay(
                 controller, [dragged](const QString &id, TreeEdgeAxis) { return dragged->cardPixmap(id); }, dropLabel,
                 dragged->viewport());

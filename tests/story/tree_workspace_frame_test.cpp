@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "tree_workspace_test_support.h"
 
 #include "app/navigation/app_route_observer.h"
@@ -34,6 +35,8 @@ void drain() {
 
 // A window holding one workspace, over a real INI file.
 struct Harness {
+    // The workspace reads its words from the English tables.
+    test::LocaleScope english{QStringLiteral("en")};
     TreeWorkspaceKind kind;
     QTemporaryDir folder;
     std::shared_ptr<FileAppPreferences> file =

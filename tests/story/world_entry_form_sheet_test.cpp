@@ -4,6 +4,7 @@
 #include "app/platform/platform_profile.h"
 #include "features/library/presentation/world_entry_form_sheet.h"
 #include "l10n/localization_runtime.h"
+#include "shared_kit_test_support.h"
 #include "test_support.h"
 
 #include <QComboBox>
@@ -166,6 +167,8 @@ TEST(WorldEntryFormSheetTest, RestoreBringsBackEveryInitialValue) {
 }
 
 TEST(WorldEntryFormSheetTest, NamesAndContentsAreRefusedByUnitsAndByRawLength) {
+    // The refusal is told in the interface language.
+    const test::LocaleScope english(QStringLiteral("en"));
     const QString twenty = QString(20, QChar(0x5B57));
     const QString twoHundred = QString(200, QChar(0x5B57));
     const struct {
@@ -175,14 +178,14 @@ TEST(WorldEntryFormSheetTest, NamesAndContentsAreRefusedByUnitsAndByRawLength) {
     } cases[] = {
         {twenty, twoHundred, QString()},
         {QStringLiteral("  ") + twenty + QStringLiteral(" "), QStringLiteral("ok"), QString()},
-        {twenty + QChar(0x5B57), QStringLiteral("ok"), QStringLiteral("标题不能超过 20 字")},
-        {QStringLiteral("ok"), twoHundred + QChar(0x5B57), QStringLiteral("内容不能超过 200 字")},
-        {QStringLiteral("   "), QStringLiteral("ok"), QStringLiteral("标题和内容不能为空")},
-        {QStringLiteral("ok"), QString(), QStringLiteral("标题和内容不能为空")},
+        {twenty + QChar(0x5B57), QStringLiteral("ok"), QStringLiteral("The title can be at most 20 characters.")},
+        {QStringLiteral("ok"), twoHundred + QChar(0x5B57), QStringLiteral("Content can be at most 200 characters.")},
+        {QStringLiteral("   "), QStringLiteral("ok"), QStringLiteral("Enter a title and content.")},
+        {QStringLiteral("ok"), QString(), QStringLiteral("Enter a title and content.")},
         // Symbols cost no units; the raw cap still holds them back.
         {QString(80, QChar('!')), QStringLiteral("ok"), QString()},
-        {QString(81, QChar('!')), QStringLiteral("ok"), QStringLiteral("标题不能超过 20 字")},
-        {QStringLiteral("ok"), QString(801, QChar('-')), QStringLiteral("内容不能超过 200 字")},
+        {QString(81, QChar('!')), QStringLiteral("ok"), QStringLiteral("The title can be at most 20 characters.")},
+        {QStringLiteral("ok"), QString(801, QChar('-')), QStringLiteral("Content can be at most 200 characters.")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((c.name.left(10) + QStringLiteral("|") + c.content.left(10)).toStdString());

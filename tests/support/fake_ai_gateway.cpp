@@ -412,7 +412,9 @@ void installFakeAiGatewayEndpoints(FakeBackEnd &backEnd, FakeAiGatewayModel &mod
         body["requestId"] = json::toStd(QStringLiteral("req-%1").arg(model.tasks.size()));
         body["data"] = Json::array({Json{{"url", json::toStd(uri)}}});
         body["billing"] = Json{{"billedUnits", 10}, {"balance", 90}};
-        return LoopbackHttpServer::Reply::json(200, body);
+        LoopbackHttpServer::Reply reply = LoopbackHttpServer::Reply::json(200, body);
+        reply.delayMs = model.coverImageDelayMs;
+        return reply;
     });
     backEnd.handle(QStringLiteral("GET"), QStringLiteral("/ai/images/tasks/{id}"), [&backEnd, &model](FakeRequest &request) {
         if (!backEnd.authenticate(request)) return unauthorizedAi();

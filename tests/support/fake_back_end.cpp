@@ -27,6 +27,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeMessageEndpoints(*this, _messages);
     installFakeReleaseEndpoints(*this, _releases);
     installFakeCloudBackupEndpoints(*this, _cloudBackup);
+    installFakeWritingHandoffEndpoints(*this, _writingHandoff);
     installFakeFeedbackEndpoints(*this, _feedback);
     installFakeWalletEndpoints(*this, _wallet);
 }

@@ -7,6 +7,7 @@
 #include "fake_message_model.h"
 #include "fake_release_model.h"
 #include "fake_wallet_model.h"
+#include "fake_writing_handoff_model.h"
 #include "loopback_http_server.h"
 
 #include <QHash>
@@ -28,6 +29,9 @@ struct FakeAiGatewayModel {
     // How long a chapter analysis, a child batch, a chapter plan or a ladder summary takes to
     // be answered.
     int analysisDelayMs = 0;
+    // How late a cover image is answered; its task is stored at once, so the task query finds
+    // it meanwhile.
+    int coverImageDelayMs = 0;
     // Asked first for every JSON call; its answer, when it gives one, is sent instead.
     std::function<std::optional<LoopbackHttpServer::Reply>(const HttpRequestRecord &request)> beforeJson;
 };
@@ -88,6 +92,7 @@ public:
     FakeMessageModel &messages() { return _messages; }
     FakeReleaseModel &releases() { return _releases; }
     FakeCloudBackupModel &cloudBackup() { return _cloudBackup; }
+    FakeWritingHandoffModel &writingHandoff() { return _writingHandoff; }
     FakeFeedbackModel &feedback() { return _feedback; }
     FakeWalletModel &wallet() { return _wallet; }
 
@@ -119,6 +124,7 @@ private:
     FakeMessageModel _messages;
     FakeReleaseModel _releases;
     FakeCloudBackupModel _cloudBackup;
+    FakeWritingHandoffModel _writingHandoff;
     FakeFeedbackModel _feedback;
     FakeWalletModel _wallet;
 };
@@ -138,6 +144,8 @@ void installFakeReleaseEndpoints(FakeBackEnd &backEnd, FakeReleaseModel &model);
 // The cloud backup service (prepare, upload, commit, list, read, download, delete) over the
 // cloud backup model.
 void installFakeCloudBackupEndpoints(FakeBackEnd &backEnd, FakeCloudBackupModel &model);
+// Hand-off tickets (create, inspect, consume) over the hand-off model and the cloud backups.
+void installFakeWritingHandoffEndpoints(FakeBackEnd &backEnd, FakeWritingHandoffModel &model);
 // The feedback desk over the feedback model: filing, the author's tickets, the resolved ones.
 void installFakeFeedbackEndpoints(FakeBackEnd &backEnd, FakeFeedbackModel &model);
 

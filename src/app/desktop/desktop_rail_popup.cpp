@@ -80,7 +80,7 @@ DesktopRailPopup::DesktopRailPopup(QWidget *window, const QString &title) : QWid
     column->setSpacing(0);
     const QPointer<DesktopRailPopup> self(this);
     column->addWidget(new _RailPopupHeader(title, [self] {
-        if (self) self->close();
+        if (self) self->dismiss();
     }, _surface));
     auto *divider = new QWidget(_surface);
     divider->setFixedHeight(1);
@@ -144,6 +144,11 @@ void DesktopRailPopup::close(std::optional<QVariant> value) {
     });
 }
 
+void DesktopRailPopup::dismiss() {
+    if (closeGuard && !closeGuard()) return;
+    close();
+}
+
 void DesktopRailPopup::_fade(double from, double to, std::function<void()> done) {
     auto *effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(from);
@@ -170,7 +175,7 @@ bool DesktopRailPopup::eventFilter(QObject *watched, QEvent *event) {
 
 void DesktopRailPopup::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
+        dismiss();
         event->accept();
         return;
     }
@@ -179,7 +184,7 @@ void DesktopRailPopup::keyPressEvent(QKeyEvent *event) {
 
 void DesktopRailPopup::mousePressEvent(QMouseEvent *event) {
     if (!_surface->geometry().contains(event->position().toPoint())) {
-        close();
+        dismiss();
         event->accept();
         return;
     }

@@ -51,6 +51,10 @@ public:
     QWidget *surface() const { return _surface; }
     // Completes the popup; later calls change nothing.
     void close(std::optional<QVariant> value = std::nullopt);
+    // Closes with no value, as Escape, a tap outside and the close button do, unless
+    // `closeGuard` refuses.
+    void dismiss();
+    std::function<bool()> closeGuard;
     bool isFinished() const { return _finished; }
     const std::optional<QVariant> &result() const { return _result; }
     void open();

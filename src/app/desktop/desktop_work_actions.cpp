@@ -1,19 +1,27 @@
 #include "app/desktop/desktop_work_actions.h"
 
 #include "app/desktop/desktop_modal_layer.h"
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/desktop/desktop_texts.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
+#include "features/cloud_backup/presentation/writing_handoff_parts.h"
+#include "features/cloud_backup/presentation/writing_handoff_texts.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_runtime.h"
+#include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"
+#include "shared/presentation/qr_code_matrix.h"
 #include "shared/presentation/shared_line_icons.h"
+#include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -90,94 +98,238 @@ QCoro::Task<WritingHandoffSnapshot> prepareDesktopHandoff(DesktopHandoffPrepareS
     co_return WritingHandoffSnapshot{workId, chapterId, revisionToken, anchor};
 }
 
-QString desktopHandoffFailureText(std::exception_ptr error) {
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const DesktopHandoffException &handoff) {
-        text = handoff.message();
-    } catch (const AppException &app) {
-        text = app.message().isEmpty() ? app.code() : app.message();
-    } catch (const std::exception &other) {
-        text = QString::fromUtf8(other.what());
-    } catch (...) {
-        text = describeException(error);
-    }
-    const QString prefix = QStringLiteral("Bad state: ");
-    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+QString desktopHandoffFailureText(std::exception_ptr error) { return writingHandoffFailureText(std::move(error)); }
+
+DesktopHandoffQrCode::DesktopHandoffQrCode(const QString &text, QWidget *parent) : QWidget(parent), _text(text) {
+    setObjectName(QStringLiteral("handoff-ready-qr"));
+    setFixedSize(side, side);
+    if (const std::optional<QrCodeMatrix> matrix = QrCodeMatrix::encode(text)) _modules = matrix->size();
+    setAccessibleName(appText(MessageKeys::handoffQrCodeName));
+    setAccessibleDescription(text);
 }
+
+void DesktopHandoffQrCode::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    const std::optional<QrCodeMatrix> matrix = QrCodeMatrix::encode(_text);
+    if (!matrix) return;
+    // Whole device pixels per module, so no module is smeared across two pixels. The scale to
+    // device pixels is the painter's: a widget painted into a high-density image reports its
+    // screen's ratio as its own.
+    const qreal scale = painter.deviceTransform().m11();
+    const qreal ratio = scale > 0 ? scale : painter.device()->devicePixelRatioF();
+    const int devicePixels = int(std::floor(side * ratio));
+    const int span = matrix->size() + 2 * quietZone;
+    const int module = devicePixels / span;
+    if (module < 1) return;
+    const int origin = (devicePixels - module * span) / 2 + quietZone * module;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.scale(1.0 / ratio, 1.0 / ratio);
+    for (int y = 0; y < matrix->size(); ++y) {
+        for (int x = 0; x < matrix->size(); ++x) {
+            if (matrix->dark(x, y)) painter.fillRect(origin + x * module, origin + y * module, module, module, Qt::black);
+        }
+    }
+}
+
+namespace {
+
+// One line, cut with an ellipsis to the width it gets; the whole text for a screen reader.
+class HandoffElidedLabel : public QLabel {
+public:
+    HandoffElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), _full(text) {
+        setTextFormat(Qt::PlainText);
+        setAccessibleName(text);
+        setText(text);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(_full, Qt::ElideRight, std::max(0, width())));
+    }
+
+private:
+    QString _full;
+};
+
+const char *handoffStateName(DesktopWritingHandoffDialog::State state) {
+    switch (state) {
+    case DesktopWritingHandoffDialog::State::preparing: return "preparing";
+    case DesktopWritingHandoffDialog::State::failed: return "failed";
+    case DesktopWritingHandoffDialog::State::readyWithoutLink: return "verified";
+    case DesktopWritingHandoffDialog::State::readyWithLink: return "ready";
+    }
+    return "";
+}
+
+} // namespace
 
 DesktopWritingHandoffDialog::DesktopWritingHandoffDialog(Prepare prepare, Link link, std::optional<QString> workTitle,
-                                                         std::optional<QString> chapterTitle, QWidget *parent)
-    : QWidget(parent), _prepare(std::move(prepare)), _link(std::move(link)) {
+                                                         std::optional<QString> chapterTitle,
+                                                         std::optional<QString> workId, QWidget *parent)
+    : QWidget(parent), _prepare(std::move(prepare)), _linkBuilder(std::move(link)), _workId(std::move(workId)) {
     setObjectName(QStringLiteral("desktop-writing-handoff"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 20);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 18, 0, 18);
+    outer->addStretch(1);
+    auto *content = new QWidget(this);
+    content->setFixedWidth(contentWidth);
+    outer->addWidget(content);
+    outer->addStretch(1);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto *header = new QHBoxLayout;
-    auto *title = new QLabel(desktopText(QStringLiteral("Continue on phone"), QStringLiteral("扫码接力写作")), this);
+    auto *title = new QLabel(appText(MessageKeys::handoffDialogTitle), content);
+    title->setObjectName(QStringLiteral("handoff-title"));
     title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont = desktopScaledFont(titleFont, 1.2);
+    QFont titleFont = desktopScaledFont(title->font(), 1.2);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
-    header->addWidget(title, 1);
-    auto *close = desktopDialogCloseButton(QStringLiteral("desktop-writing-handoff-close"), this);
-    connect(close, &QToolButton::clicked, this, &DesktopWritingHandoffDialog::closeRequested);
-    header->addWidget(close);
-    column->addLayout(header);
-    // Titles are the author's text and errors may come from a server: never read as markup.
-    for (const auto &[key, text] : {std::pair{QStringLiteral("desktop-writing-handoff-work"), workTitle},
-                                    std::pair{QStringLiteral("desktop-writing-handoff-chapter"), chapterTitle}}) {
-        if (!text) continue;
-        auto *label = new QLabel(*text, this);
-        label->setObjectName(key);
-        label->setTextFormat(Qt::PlainText);
+    column->addWidget(title);
+    if (workTitle) {
+        auto *label = new HandoffElidedLabel(*workTitle, content);
+        label->setObjectName(QStringLiteral("handoff-work-title"));
+        QFont font = label->font();
+        font.setWeight(QFont::DemiBold);
+        label->setFont(font);
         column->addWidget(label);
     }
-    _status = new QLabel(this);
-    _status->setObjectName(QStringLiteral("desktop-writing-handoff-status"));
-    _status->setTextFormat(Qt::PlainText);
-    _status->setWordWrap(true);
-    _status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(_status, 1);
-    _retry = new QPushButton(desktopText(QStringLiteral("Retry"), QStringLiteral("重试")), this);
-    _retry->setObjectName(QStringLiteral("desktop-writing-handoff-retry"));
-    _retry->hide();
-    connect(_retry, &QPushButton::clicked, this, [this] { detachTask(run(), QStringLiteral("desktop")); });
-    column->addWidget(_retry, 0, Qt::AlignRight);
+    if (chapterTitle) {
+        auto *label = new HandoffElidedLabel(*chapterTitle, content);
+        label->setObjectName(QStringLiteral("handoff-chapter-title"));
+        label->setFont(desktopScaledFont(label->font(), 0.9));
+        column->addWidget(label);
+    }
+    _body = new QWidget(content);
+    _body->setObjectName(QStringLiteral("handoff-body"));
+    auto *bodyLayout = new QVBoxLayout(_body);
+    bodyLayout->setContentsMargins(0, 8, 0, 8);
+    bodyLayout->setSpacing(10);
+    column->addWidget(_body, 1);
+    auto *actions = new QHBoxLayout;
+    actions->addStretch(1);
+    _close = new QPushButton(appText(MessageKeys::handoffClose), content);
+    _close->setObjectName(QStringLiteral("handoff-close"));
+    _close->setAccessibleName(_close->text());
+    _close->setProperty("appButton", QStringLiteral("text"));
+    connect(_close, &QPushButton::clicked, this, &DesktopWritingHandoffDialog::close);
+    actions->addWidget(_close);
+    _main = new QPushButton(content);
+    _main->setProperty("appButton", QStringLiteral("filled"));
+    connect(_main, &QPushButton::clicked, this, [this] { detachTask(start(), QStringLiteral("desktop")); });
+    actions->addWidget(_main);
+    column->addLayout(actions);
+    _render();
 }
 
-QCoro::Task<> DesktopWritingHandoffDialog::run() {
+DesktopWritingHandoffDialog::~DesktopWritingHandoffDialog() { ++_generation; }
+
+void DesktopWritingHandoffDialog::close() {
+    // Results still on their way are dropped; the backup and the ticket stay made.
+    ++_generation;
+    emit closeRequested();
+}
+
+QCoro::Task<> DesktopWritingHandoffDialog::start() {
     const QPointer<DesktopWritingHandoffDialog> self(this);
-    _retry->hide();
-    _status->setText(desktopText(QStringLiteral("Backing up the work…"), QStringLiteral("正在同步作品…")));
-    std::exception_ptr failure;
-    QString shown;
+    const quint64 generation = ++_generation;
+    _state = State::preparing;
+    _error.reset();
+    _snapshot.reset();
+    _link.reset();
+    _render();
+    const Prepare prepare = _prepare;
+    const Link linkBuilder = _linkBuilder;
+    const auto current = [self, generation] { return self && self->_generation == generation; };
     try {
-        const WritingHandoffSnapshot snapshot = co_await _prepare();
-        if (!self) co_return;
-        if (self->_link) {
-            const QUrl link = co_await self->_link(snapshot);
-            shown = link.toString();
-        } else {
-            shown = desktopText(QStringLiteral("Cloud backup verified. QR handoff is not yet available."),
-                                QStringLiteral("作品已同步至云端。扫码接力服务尚未启用。"));
+        // The work's id, never its title: the log may leave the machine with a report.
+        AppDiagnostics::logFlow(QStringLiteral("handoff"),
+                                QStringLiteral("sync start work=%1").arg(_workId.value_or(QStringLiteral("null"))));
+        const WritingHandoffSnapshot snapshot = co_await prepare();
+        if (!current()) co_return;
+        std::optional<QUrl> link;
+        if (linkBuilder) {
+            link = co_await linkBuilder(snapshot);
+            if (!current()) co_return;
         }
+        AppDiagnostics::logFlow(QStringLiteral("handoff"),
+                                QStringLiteral("ready revision=%1 qr=%2")
+                                    .arg(snapshot.revisionToken, link ? QStringLiteral("true") : QStringLiteral("false")));
+        self->_snapshot = snapshot;
+        self->_link = link;
+        self->_state = link ? State::readyWithLink : State::readyWithoutLink;
+        self->_render();
     } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) co_return;
-    if (failure) {
-        self->_status->setText(desktopHandoffFailureText(failure));
-        self->_retry->show();
-    } else {
-        self->_status->setText(shown);
+        if (!current()) co_return;
+        const std::exception_ptr failure = std::current_exception();
+        AppDiagnostics::logFlow(QStringLiteral("handoff"), QStringLiteral("failed ") + describeException(failure));
+        self->_error = desktopHandoffFailureText(failure);
+        self->_state = State::failed;
+        self->_render();
     }
     emit self->finishedRun();
 }
 
+void DesktopWritingHandoffDialog::_render() {
+    setProperty("handoffState", QLatin1String(handoffStateName(_state)));
+    QVBoxLayout *column = nullptr;
+    QWidget *display = writingHandoffReplaceDisplay(_body, column);
+    switch (_state) {
+    case State::preparing:
+        column->addWidget(new SharedProgressRing(32, QColor(), display), 0, Qt::AlignHCenter);
+        column->addWidget(writingHandoffLabel(appText(MessageKeys::handoffPreparing), display));
+        break;
+    case State::failed: {
+        column->addWidget(writingHandoffIcon(QStringLiteral("cloudOff"), display));
+        QLabel *error = writingHandoffLabel(_error.value_or(QString()), display);
+        error->setObjectName(QStringLiteral("handoff-sync-error"));
+        error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(error);
+        break;
+    }
+    case State::readyWithoutLink: {
+        column->addWidget(writingHandoffIcon(QStringLiteral("cloudDone"), display));
+        column->addWidget(writingHandoffLabel(appText(MessageKeys::handoffReadyWithoutLink), display));
+        const QString revision = _snapshot ? _snapshot->revisionToken : QString();
+        auto *line = new HandoffElidedLabel(
+            appText(MessageKeys::handoffRevisionLine, {{QStringLiteral("revision"), revision}}), display);
+        line->setObjectName(QStringLiteral("handoff-revision"));
+        line->setAlignment(Qt::AlignHCenter);
+        column->addWidget(line);
+        break;
+    }
+    case State::readyWithLink: {
+        const QString text = _link ? _link->toString(QUrl::FullyEncoded) : QString();
+        column->addWidget(new DesktopHandoffQrCode(text, display), 0, Qt::AlignHCenter);
+        column->addWidget(writingHandoffLabel(appText(MessageKeys::handoffReadyWithLink), display));
+        auto *link = new HandoffElidedLabel(text, display);
+        link->setObjectName(QStringLiteral("handoff-link"));
+        link->setAlignment(Qt::AlignHCenter);
+        link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        column->addWidget(link);
+        break;
+    }
+    }
+    const bool preparing = _state == State::preparing;
+    const bool hadFocus = _main->hasFocus();
+    _main->setObjectName(preparing ? QStringLiteral("handoff-sync-busy") : QStringLiteral("handoff-sync-retry"));
+    _main->setText(preparing ? appText(MessageKeys::handoffSyncing)
+                             : appText(_state == State::failed ? MessageKeys::handoffRetrySync : MessageKeys::handoffSyncAgain));
+    _main->setAccessibleName(_main->text());
+    _main->setEnabled(!preparing);
+    // The keyboard stays in the dialog while the button waits.
+    if (hadFocus && preparing) _close->setFocus();
+}
+
 // ---------------------------------------------------------------- reader preview and submit
+
+QRect desktopHandoffDialogGeometry(QSize window) {
+    const int width = std::min(420, std::max(0, window.width() - 48));
+    const int height = std::min(560, std::max(0, window.height() - 48));
+    return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
+}
 
 QRect desktopReaderPreviewGeometry(QSize window, std::optional<QRect> anchor) {
     const int w = window.width();

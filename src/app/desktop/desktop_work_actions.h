@@ -22,6 +22,7 @@ class CloudBackupCoordinator;
 class CloudBackupRemoteRepository;
 class CloudBackupStateStore;
 class UserSessionController;
+class WritingHandoffRepository;
 
 // ---------------------------------------------------------------- hand-off to a phone
 
@@ -61,20 +62,13 @@ private:
     std::shared_ptr<CloudBackupCoordinator> _coordinator;
 };
 
-// The link a phone opens to continue writing. Stands in for the hand-off repository.
-class DesktopHandoffLinks {
-public:
-    virtual ~DesktopHandoffLinks() = default;
-    virtual QCoro::Task<QUrl> create(Json anchor, QString chapterId, QString revisionToken, QString workId) = 0;
-};
-
 // The services a hand-off needs. The action is offered with the backup engine, its state
-// store and remote repository and a session; the link builder only makes the link.
+// store and remote repository and a session; the hand-off repository only makes the link.
 struct DesktopHandoffServices {
     std::shared_ptr<DesktopHandoffBackup> backupCoordinator;
     std::shared_ptr<CloudBackupStateStore> backupStateStore;
     std::shared_ptr<CloudBackupRemoteRepository> backupRemoteRepository;
-    std::shared_ptr<DesktopHandoffLinks> handoffRepository;
+    std::shared_ptr<WritingHandoffRepository> handoffRepository;
 
     bool isComplete(const std::shared_ptr<UserSessionController> &session) const {
         return backupCoordinator && backupStateStore && backupRemoteRepository && session;
@@ -93,33 +87,79 @@ struct DesktopHandoffPrepareSteps {
 QCoro::Task<WritingHandoffSnapshot> prepareDesktopHandoff(DesktopHandoffPrepareSteps steps, QString workId,
                                                          QString chapterId);
 
-// The message of a failed step as the dialog shows it: without a leading "Bad state: ".
+// The message of a failed step as the dialog shows it: a state error without a leading
+// "Bad state: ", the hand-off service's refusal, a time-out.
 QString desktopHandoffFailureText(std::exception_ptr error);
 
-// The hand-off dialog: prepares, then asks for the link, and shows the link or the error with
-// a retry. A stand-in until the cloud backup's own dialog exists: it shows the link as text.
+// The link as a QR code: black modules with a quiet zone of four, each a whole number of
+// device pixels (the largest that fits), centred on white, never smoothed. White alone for a
+// text no code holds.
+class DesktopHandoffQrCode : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int side = 216;
+    static constexpr int quietZone = 4;
+
+    explicit DesktopHandoffQrCode(const QString &text, QWidget *parent = nullptr);
+    bool hasCode() const { return _modules > 0; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString _text;
+    int _modules = 0;
+};
+
+// The hand-off dialog: runs the preparation (save, verified backup, writing position), then
+// the link builder, and shows the link as a QR code, or the verified backup when there is no
+// link builder, or the failure with a retry. Closing drops whatever is still running; it
+// never undoes a backup or a ticket already made.
 class DesktopWritingHandoffDialog : public QWidget {
     Q_OBJECT
 public:
     using Prepare = std::function<QCoro::Task<WritingHandoffSnapshot>()>;
     using Link = std::function<QCoro::Task<QUrl>(WritingHandoffSnapshot)>;
+    enum class State { preparing, failed, readyWithoutLink, readyWithLink };
 
+    static constexpr int contentWidth = 340;
+
+    // `workId` names the work in the diagnostics log.
     DesktopWritingHandoffDialog(Prepare prepare, Link link, std::optional<QString> workTitle,
-                                std::optional<QString> chapterTitle, QWidget *parent = nullptr);
+                                std::optional<QString> chapterTitle, std::optional<QString> workId = std::nullopt,
+                                QWidget *parent = nullptr);
+    ~DesktopWritingHandoffDialog() override;
 
-    QCoro::Task<> run();
-    QLabel *statusLabel() const { return _status; }
-    QPushButton *retryButton() const { return _retry; }
+    // Prepares anew; what an earlier start still runs is dropped.
+    QCoro::Task<> start();
+    // Drops what runs and asks the opener to close.
+    void close();
+
+    State state() const { return _state; }
+    std::optional<QString> error() const { return _error; }
+    const std::optional<WritingHandoffSnapshot> &snapshot() const { return _snapshot; }
+    std::optional<QUrl> link() const { return _link; }
+    QPushButton *mainButton() const { return _main; }
 
 signals:
     void closeRequested();
+    // A start reached its end (not when it was dropped).
     void finishedRun();
 
 private:
+    void _render();
+
     Prepare _prepare;
-    Link _link;
-    QLabel *_status = nullptr;
-    QPushButton *_retry = nullptr;
+    Link _linkBuilder;
+    std::optional<QString> _workId;
+    State _state = State::preparing;
+    std::optional<QString> _error;
+    std::optional<WritingHandoffSnapshot> _snapshot;
+    std::optional<QUrl> _link;
+    quint64 _generation = 0;
+    QWidget *_body = nullptr;
+    QPushButton *_close = nullptr;
+    QPushButton *_main = nullptr;
 };
 
 // ---------------------------------------------------------------- reader preview and submit
@@ -127,6 +167,8 @@ private:
 // The phone-shaped preview beside the pressed button: min(H − 72, 760) high, 32 % of the width
 // within 300 … 430, centred on the anchor and kept 12 from the window's edges.
 QRect desktopReaderPreviewGeometry(QSize window, std::optional<QRect> anchor);
+// The hand-off dialog, tall enough for its QR code: min(420, W − 48) × min(560, H − 48), centred.
+QRect desktopHandoffDialogGeometry(QSize window);
 // The square submit dialog: min(W, H) − 48, at most 640, centred.
 QRect desktopSubmitDialogGeometry(QSize window);
 // The widget's rectangle in its window's coordinates; none for a widget that is not laid out.

@@ -1,5 +1,7 @@
 #include "app/desktop/desktop_work_workspace_frame.h"
 
+#include "features/cover/presentation/cover_ai_options_sheet.h"
+
 #include "features/ai/presentation/ai_panel_sheet_launcher.h"
 #include "features/library/presentation/library_graph_page.h"
 
@@ -966,8 +968,10 @@ QCoro::Task<std::optional<bool>> DesktopWorkWorkspaceFrame::_hostCoverPanel(Desk
     _coverPanelTitle = title;
     _coverPanelCompleter = completer;
     QWidget *content = child ? child(complete) : nullptr;
-    _coverPanel = new _DesktopPanelShell(_coverPanelKey, _coverPanelTitle, [self] {
-        if (self) self->_closeCoverPanel(false);
+    const QPointer<QWidget> guarded(content);
+    _coverPanel = new _DesktopPanelShell(_coverPanelKey, _coverPanelTitle, [self, guarded] {
+        // Busy content (an AI cover still drawing) may refuse, and says why.
+        if (self && coverCloseGuard(guarded)) self->_closeCoverPanel(false);
     }, content, _stack);
     _rebuild();
     if (!completer->done) co_await qCoro(completer.get(), &_DesktopCoverPanelCompleter::completed);

@@ -10,6 +10,7 @@
 #include "app/desktop/desktop_writing_mode_controller.h"
 #include "app/navigation/app_location.h"
 #include "app/platform/app_tasks.h"
+#include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/story/data/story_list_watch.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/retranslate.h"
@@ -568,9 +569,11 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString 
         co_return co_await self->_prepareHandoff(workId, chapterId);
     };
     DesktopWritingHandoffDialog::Link link;
-    if (const std::shared_ptr<DesktopHandoffLinks> links = self->_handoff.handoffRepository) {
-        link = [links](WritingHandoffSnapshot snapshot) -> QCoro::Task<QUrl> {
-            co_return co_await links->create(snapshot.anchor, snapshot.chapterId, snapshot.revisionToken, snapshot.workId);
+    if (const std::shared_ptr<WritingHandoffRepository> handoff = self->_handoff.handoffRepository) {
+        link = [handoff](WritingHandoffSnapshot snapshot) -> QCoro::Task<QUrl> {
+            const WritingHandoffTicket ticket =
+                co_await handoff->create(snapshot.anchor, snapshot.chapterId, snapshot.revisionToken, snapshot.workId);
+            co_return ticket.url;
         };
     }
     auto *layer = new DesktopModalLayer(DesktopModalLayer::hostOf(shell), true, 0.32);
@@ -578,18 +581,16 @@ QCoro::Task<> DesktopWorkspaceCommands::_openTopBarSync(QString workId, QString 
     surface->setObjectName(QStringLiteral("desktop-writing-handoff-dialog"));
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *dialog = new DesktopWritingHandoffDialog(std::move(prepare), std::move(link), workTitle, chapterTitle, surface);
+    auto *dialog =
+        new DesktopWritingHandoffDialog(std::move(prepare), std::move(link), workTitle, chapterTitle, workId, surface);
     column->addWidget(dialog);
     const QPointer<DesktopModalLayer> guarded(layer);
     connect(dialog, &DesktopWritingHandoffDialog::closeRequested, layer, [guarded] {
         if (guarded) guarded->reject();
     });
-    layer->setContent(surface, [](QSize window) {
-        const int width = std::min(420, std::max(0, window.width() - 48));
-        const int height = std::min(360, std::max(0, window.height() - 48));
-        return QRect((window.width() - width) / 2, (window.height() - height) / 2, width, height);
-    });
-    detachTask(dialog->run(), commandSource);
+    // Tall enough for the QR code, its text and the link.
+    layer->setContent(surface, [](QSize window) { return desktopHandoffDialogGeometry(window); });
+    detachTask(dialog->start(), commandSource);
     co_await DesktopModalLayer::run(layer);
 }
 

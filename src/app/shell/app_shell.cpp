@@ -24,6 +24,7 @@
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
 #include "features/cloud_backup/data/cloud_backup_remote_repository.h"
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
+#include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/stats/data/stats_repository.h"
@@ -144,6 +145,9 @@ AppShell::AppShell(AppNavigationShell *navigationShell, std::shared_ptr<AppServi
                 std::make_shared<DesktopCoordinatorHandoffBackup>(_services->get<CloudBackupCoordinator>());
             handoff.backupStateStore = _services->get<CloudBackupStateStore>();
             handoff.backupRemoteRepository = _services->get<CloudBackupRemoteRepository>();
+            if (_services->contains<WritingHandoffRepository>()) {
+                handoff.handoffRepository = _services->get<WritingHandoffRepository>();
+            }
             _workspace->commands()->setHandoffServices(std::move(handoff));
         }
         // The top bar's reader preview: the work's chapter as pages, closed by its back button.

@@ -3,6 +3,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/modular/app_service_registry.h"
 #include "app/platform/app_clock.h"
+#include "app/shell/app_deep_link_resolver.h"
 #include "data/database/app_database.h"
 #include "features/cloud_backup/application/cloud_backup_coordinator.h"
 #include "features/cloud_backup/application/cloud_backup_editor_registry.h"
@@ -14,7 +15,9 @@
 #include "features/cloud_backup/data/cloud_backup_state_store.h"
 #include "features/cloud_backup/data/cloud_storage_summary_source.h"
 #include "features/cloud_backup/data/portable_work_backup_repository.h"
+#include "features/cloud_backup/data/writing_handoff_repository.h"
 #include "features/cloud_backup/presentation/cloud_space_page.h"
+#include "features/cloud_backup/presentation/writing_handoff_wait_page.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
@@ -70,6 +73,16 @@ QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registr
     const auto coordinator = std::make_shared<CloudBackupCoordinator>(remote, states, archives, editors, adapter, session,
                                                                       allowsCellular);
 
+    // The hand-off service: its links must open this program's wait page on the website host.
+    const auto handoff = std::make_shared<WritingHandoffRepository>(registry.get<UserAuthFeatureConfig>(), session,
+                                                                    AppDeepLinkResolver::defaultWebsiteHost());
+    const std::function<QCoro::Task<>(std::shared_ptr<WritingHandoffRepository>)> disposeHandoff =
+        [](std::shared_ptr<WritingHandoffRepository> repository) -> QCoro::Task<> {
+        repository->dispose();
+        logCloudBackupDisposed("WritingHandoffRepository");
+        co_return;
+    };
+    registry.registerSingleton<WritingHandoffRepository>(handoff, disposeHandoff);
     const std::function<QCoro::Task<>(std::shared_ptr<CloudBackupRemoteRepository>)> closeRemote =
         [remote](std::shared_ptr<CloudBackupRemoteRepository>) -> QCoro::Task<> {
         remote->close();
@@ -96,6 +109,19 @@ QCoro::Task<> CloudBackupAppModule::registerServices(AppServiceRegistry &registr
 QList<AppRouteSpec> CloudBackupAppModule::buildRoutes(AppServiceRegistry &registry) {
     QList<AppRouteSpec> routes;
     if (!registry.contains<CloudBackupCoordinator>()) return routes;
+    routes << AppRouteSpec{
+        QStringLiteral("writing-handoff-wait"), QStringLiteral("/writing-handoff/:token"),
+        [](QWidget *, AppServiceRegistry &services, const AppRouterState &state) -> QWidget * {
+            WritingHandoffWaitPageInputs inputs;
+            inputs.token = state.pathParameters.value(QStringLiteral("token"));
+            inputs.handoff = services.get<WritingHandoffRepository>();
+            inputs.coordinator = services.get<CloudBackupCoordinator>();
+            inputs.states = services.get<CloudBackupStateStore>();
+            inputs.remote = services.get<CloudBackupRemoteRepository>();
+            inputs.workspace = services.get<StoryWorkspaceRepository>();
+            inputs.session = services.get<UserSessionController>();
+            return new WritingHandoffWaitPage(std::move(inputs));
+        }};
     routes << AppRouteSpec{
         QStringLiteral("cloud-space"), QStringLiteral("/cloud-space"),
         [](QWidget *, AppServiceRegistry &services, const AppRouterState &state) -> QWidget * {

@@ -44,6 +44,10 @@ private:
 class StateError : public AppException {
 public:
     explicit StateError(QString message) : AppException(QStringLiteral("state_error"), std::move(message)) {}
+
+protected:
+    // A kind of state error with a code of its own.
+    StateError(QString code, QString message) : AppException(std::move(code), std::move(message)) {}
 };
 
 // A bounded wait that ran out.

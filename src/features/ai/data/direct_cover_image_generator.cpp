@@ -209,6 +209,7 @@ QCoro::Task<QList<CoverImageCandidate>> DirectCoverImageGenerator::generate(int 
     // Every variant gets its own key now, so a timed-out one can be found again.
     QStringList keys;
     for (int i = 0; i < count; ++i) keys << (i < retryOperationIds.size() ? retryOperationIds[i] : newOperationId());
+    _lastOperationIds = keys;
     std::vector<QCoro::Task<VariantOutcome>> running;
     for (int i = 0; i < count; ++i) running.push_back(runVariant(_service, prompts[i], qualityTier, keys[i]));
     QList<VariantOutcome> outcomes;

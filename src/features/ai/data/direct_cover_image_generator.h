@@ -24,6 +24,9 @@ public:
     // The operation ids of the variants of the last generate that timed out: the gateway may
     // still finish (and charge) them, so the caller asks the task query for each.
     const QStringList &pendingOperationIds() const { return _pendingOperationIds; }
+    // The keys of every variant of the last generate, in variant order: passed again as
+    // `retryOperationIds`, the gateway answers those operations instead of charging new ones.
+    const QStringList &lastOperationIds() const { return _lastOperationIds; }
 
     static QString buildPrompt(bool drawAuthor, bool excludePeople, const CoverPromptInputs &inputs,
                                const QString &notes, int variantIndex);
@@ -31,6 +34,7 @@ public:
 private:
     AiImageService &_service;
     QStringList _pendingOperationIds;
+    QStringList _lastOperationIds;
 };
 
 } // namespace inkvale

@@ -9,6 +9,18 @@
 #include "data/database/app_database.h"
 #include "features/ai/data/ai_access_token_reader.h"
 #include "features/ai/data/ai_prompt_config_store.h"
+#include "features/ai/data/direct_cover_image_generator.h"
+#include "app/desktop/desktop_rail_popup.h"
+#include "features/cover/application/png_device_export.h"
+#include "features/library/presentation/library_labels.h"
+#include "features/story/data/story_repository.h"
+#include "data/database/story_blocks_table.h"
+#include "data/database/story_graphs_table.h"
+#include "features/story/domain/story_character_profile.h"
+#include "l10n/app_localizations.h"
+#include "shared/domain/text_rules.h"
+#include <QHostAddress>
+#include <QUrl>
 #include "features/ai/domain/cover_prompt_inputs.h"
 #include "features/cover/data/cover_image_picker.h"
 #include "features/cover/domain/cover_metadata.h"
@@ -73,17 +85,87 @@ QString coverGenreLabelKey(const QString &storedGenre) {
     return QStringLiteral("genreLong");
 }
 
-// The AI cover options come with the cover designer; until then the panel or sheet says so.
-QWidget *coverAiOptionsStandIn() {
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("cover-ai-options-stand-in"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 4, 20, 24);
-    auto *label = new QLabel(DesktopMobileUtilityNavigator::unavailableText(), content);
-    label->setWordWrap(true);
-    column->addWidget(label);
-    column->addStretch(1);
-    return content;
+// A flat cover of the work from the picture: the index's cover id, else a fresh one.
+QCoro::Task<> saveFlatCover(CoverActionServices services, QString workId, QByteArray bytes, QString source) {
+    if (!services.repository) throw std::runtime_error("No works repository");
+    const std::shared_ptr<StoryWorkspaceRepository> repository = services.repository;
+    const QByteArray cover = co_await coverPngInBackground(bytes, CoverActionCoordinator::coverWidth,
+                                                           CoverActionCoordinator::coverHeight);
+    const QByteArray thumbnail = co_await coverPngInBackground(cover, CoverActionCoordinator::thumbnailWidth,
+                                                               CoverActionCoordinator::thumbnailHeight);
+    const std::optional<StoryWorkCover> index = co_await repository->getWorkCoverIndex(workId);
+    WorkCoverSave save;
+    save.workId = workId;
+    save.coverId = index ? index->coverId : workId + QLatin1Char('_') + QString::number(services.clock->nowMicros());
+    save.designJson = QStringLiteral("{}");
+    save.imagePng = cover;
+    save.thumbnailPng = thumbnail;
+    save.metadata = coverMetadata(source, source, services.clock);
+    co_await repository->saveWorkCover(save);
+}
+
+// The sheet's operations run as free coroutines over copies of what they need: the sheet,
+// the coordinator and the client may all be gone before one of them ends.
+struct CoverAiSession {
+    std::weak_ptr<BackendAiService> client;
+    std::weak_ptr<DirectCoverImageGenerator> generator;
+};
+
+QCoro::Task<CoverAiGeneration> coverAiGenerate(CoverAiSession session, std::shared_ptr<AppDatabase> database,
+                                               std::shared_ptr<AppClock> clock, CoverPromptInputs inputs,
+                                               CoverAiGenerateRequest request) {
+    QString tier = QStringLiteral("standard");
+    if (database) {
+        AiPromptConfigStore settings(database, clock);
+        tier = co_await settings.loadQualityTier();
+    }
+    const std::shared_ptr<DirectCoverImageGenerator> generator = session.generator.lock();
+    if (!generator || !session.client.lock()) throw StateError(QStringLiteral("The cover sheet was closed"));
+    const QStringList retry = request.repeatLastRun ? generator->lastOperationIds() : QStringList();
+    CoverAiGeneration generation;
+    try {
+        generation.candidates = co_await generator->generate(request.count, request.drawAuthor, request.excludePeople,
+                                                             inputs, tier, request.notes, retry);
+    } catch (const AiImageTimeoutException &) {
+        // Every variant timed out: all of them are asked for again, not only the first.
+        if (generator->pendingOperationIds().isEmpty()) throw;
+        throw CoverAiGenerationTimeout(generator->pendingOperationIds());
+    }
+    generation.pendingOperationIds = generator->pendingOperationIds();
+    co_return generation;
+}
+
+QCoro::Task<QList<CoverImageCandidate>> coverAiRecover(CoverAiSession session, QString operationId) {
+    const std::shared_ptr<BackendAiService> client = session.client.lock();
+    if (!client) co_return QList<CoverImageCandidate>();
+    const std::optional<Json> answer = co_await client->fetchCoverImagesByOperation(operationId);
+    if (!answer) co_return QList<CoverImageCandidate>();
+    co_return CoverImageCandidateParser::parse(*answer);
+}
+
+QCoro::Task<> coverAiApply(CoverActionServices services, QString workId, CoverImageCandidate candidate) {
+    const QByteArray bytes = co_await downloadCoverCandidate(std::move(candidate), services.download);
+    // Named first: this compiler destroys temporaries of a co_await expression twice.
+    const QString source = QStringLiteral("ai");
+    co_await saveFlatCover(std::move(services), std::move(workId), bytes, source);
+}
+
+QCoro::Task<bool> coverAiStoreToGallery(CoverActionServices services, QString workId, CoverImageCandidate candidate) {
+    const QByteArray bytes = co_await downloadCoverCandidate(std::move(candidate), services.download);
+    const std::shared_ptr<AppFilePicker> picker = services.filePicker;
+    const PngSavePathPicker pick = [picker](QString suggested) -> QCoro::Task<std::optional<QString>> {
+        if (!picker) co_return std::nullopt;
+        const QStringList extensions(QStringLiteral("png"));
+        co_return co_await picker->pickSavePath(suggested, extensions);
+    };
+    const QString name = QStringLiteral("cover_%1_%2.png").arg(workId).arg(services.clock->nowMs());
+    co_return co_await exportPngToDeviceImpl(bytes, name, pick);
+}
+
+bool isLoopbackHttpAddress(const QString &address) {
+    const QUrl url(address.trimmed());
+    const QHostAddress host(url.host());
+    return url.scheme() == QLatin1String("http") && !host.isNull() && host.isLoopback();
 }
 
 } // namespace
@@ -93,14 +175,8 @@ CoverActionServices CoverActionServices::fromRegistry(AppServiceRegistry &regist
     if (registry.contains<StoryWorkspaceRepository>()) services.repository = registry.get<StoryWorkspaceRepository>();
     if (registry.contains<AppDatabase>()) services.database = registry.get<AppDatabase>();
     if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
-    if (registry.contains<UserSessionController>()) {
-        const std::weak_ptr<UserSessionController> session = registry.get<UserSessionController>();
-        services.accessTokenReader = aiAccessTokenReaderFor([session] {
-            const std::shared_ptr<UserSessionController> current = session.lock();
-            return current ? current->state() : UserSessionState();
-        });
-    }
-    services.clock = AppClock::system();
+    services.ai = AiSheetServices::fromRegistry(registry);
+    services.clock = registry.contains<AppClock>() ? registry.get<AppClock>() : AppClock::system();
     return services;
 }
 
@@ -138,19 +214,61 @@ QByteArray CoverActionCoordinator::_coverPng(const QByteArray &bytes, int width,
 }
 
 QCoro::Task<> CoverActionCoordinator::_saveFlatCover(QByteArray bytes, QString source) {
-    if (!_services.repository) throw std::runtime_error("No works repository");
-    const std::shared_ptr<StoryWorkspaceRepository> repository = _services.repository;
-    const QByteArray cover = co_await coverPngInBackground(bytes, coverWidth, coverHeight);
-    const QByteArray thumbnail = co_await coverPngInBackground(cover, thumbnailWidth, thumbnailHeight);
-    const std::optional<StoryWorkCover> index = co_await repository->getWorkCoverIndex(_workId);
-    WorkCoverSave save;
-    save.workId = _workId;
-    save.coverId = index ? index->coverId : _workId + QLatin1Char('_') + QString::number(_services.clock->nowMicros());
-    save.designJson = QStringLiteral("{}");
-    save.imagePng = cover;
-    save.thumbnailPng = thumbnail;
-    save.metadata = coverMetadata(source, source, _services.clock);
-    co_await repository->saveWorkCover(save);
+    co_await saveFlatCover(_services, _workId, std::move(bytes), std::move(source));
+}
+
+QCoro::Task<QByteArray> CoverActionCoordinator::_downloadCoverCandidate(CoverImageCandidate candidate) {
+    co_return co_await downloadCoverCandidate(std::move(candidate), _services.download);
+}
+
+QCoro::Task<CoverPromptInputs> CoverActionCoordinator::_collectCoverPromptInputs(QWidget *context, PlumetWork work) {
+    const QPointer<QWidget> caller(context);
+    CoverPromptInputs inputs;
+    inputs.title = work.title;
+    inputs.summary = work.summary;
+    const QString typeTag = work.typeTag.value_or(QString()).trimmed();
+    if (!typeTag.isEmpty()) inputs.typeLabel = libraryTypeTagLabel(AppLocalizations(LocalizationRuntime::current()), typeTag);
+    inputs.genreLabel = appText(coverGenreLabelKey(work.primaryGenre));
+    inputs.authorName = work.author;
+    inputs.wordCount = work.wordCount;
+    const std::shared_ptr<StoryRepository> story =
+        _services.repository ? _services.repository->sharedStoryRepository() : std::shared_ptr<StoryRepository>();
+    if (!story) co_return inputs;
+    try {
+        const QList<StoryCharacterProfile> profiles = co_await story->listCharacterProfiles(_workId);
+        for (const StoryCharacterProfile &profile : profiles) {
+            if (profile.roleTier != StoryCharacterRoleTier::lead) continue;
+            inputs.protagonistName = TextRules::trim(profile.characterName);
+            const std::optional<StoryCharacterGender> gender = profile.genderValue();
+            inputs.protagonistGender = gender == StoryCharacterGender::male     ? QStringLiteral("男")
+                                       : gender == StoryCharacterGender::female ? QStringLiteral("女")
+                                                                                : QString();
+            inputs.protagonistStage = TextRules::trim(profile.powerStageName.value_or(QString()));
+            inputs.protagonistSummary = TextRules::trim(profile.summary);
+            inputs.protagonistTags = profile.tags.mid(0, 3);
+            break;
+        }
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "cover prompt: characters of" << _workId << "unreadable:" << error.what();
+    }
+    if (!caller) co_return inputs;
+    try {
+        const QList<StoryGraph> graphs = co_await story->listGraphs(_workId);
+        for (const StoryGraph &graph : graphs) {
+            if (graph.kind != QLatin1String("world")) continue;
+            const QList<StoryBlock> blocks = co_await story->listGraphBlocks(graph.id);
+            for (const StoryBlock &block : blocks) {
+                if (inputs.worldNotes.size() == 3) break;
+                if (block.kind != QLatin1String("world_rule")) continue;
+                if (const QString note = TextRules::trim(block.summary); !note.isEmpty()) inputs.worldNotes << note;
+            }
+            break;
+        }
+    } catch (const std::exception &error) {
+        inputs.worldNotes.clear();
+        qWarning().noquote() << "cover prompt: world rules of" << _workId << "unreadable:" << error.what();
+    }
+    co_return inputs;
 }
 
 QCoro::Task<> CoverActionCoordinator::importImage(QWidget *context) {
@@ -159,7 +277,8 @@ QCoro::Task<> CoverActionCoordinator::importImage(QWidget *context) {
     if (!caller || !picked) co_return;
     bool saved = true;
     try {
-        co_await _saveFlatCover(picked->bytes, QStringLiteral("upload"));
+        const QString source = QStringLiteral("upload");
+        co_await _saveFlatCover(picked->bytes, source);
     } catch (const std::exception &error) {
         qWarning().noquote() << "cover import failed for" << _workId << ":" << error.what();
         saved = false;
@@ -187,35 +306,99 @@ QCoro::Task<> CoverActionCoordinator::openAi(QWidget *context, bool desktopDialo
         AppSnackBar::show(caller, appText(QStringLiteral("i18nWorkNotFound")));
         co_return;
     }
-    CoverPromptInputs inputs;
-    inputs.title = work->title;
-    inputs.summary = work->summary;
-    inputs.typeLabel = work->typeTag.value_or(QString()).trimmed();
-    inputs.genreLabel = appText(coverGenreLabelKey(work->primaryGenre));
-    inputs.authorName = work->author;
-    inputs.wordCount = work->wordCount;
+    const CoverPromptInputs inputs = co_await _collectCoverPromptInputs(caller, *work);
+    if (!caller) co_return;
     if (!inputs.hasEnoughStoryContext()) {
         AppSnackBar::show(caller, appText(QStringLiteral("coverAiNeedStoryContext"),
                                           {{QStringLiteral("min"), QString::number(CoverPromptInputs::minimumStoryChars)}}));
         co_return;
     }
 
+    // One client for the life of one sheet. Image charges reach the wallet's view and, while
+    // the sheet is open, a notice under it.
+    const auto shown = std::make_shared<QPointer<QWidget>>();
+    const AiBillingCallback billing = [notifier = _services.ai.billingNotifier, shown](const AiBillingResult &result) {
+        const QPointer<QWidget> sheet = *shown;
+        aiSheetBillingCallback(notifier, sheet, [sheet] { return sheet && sheet->isVisible(); })(result);
+    };
+    auto client = std::make_shared<BackendAiService>(baseUrl, _services.ai.accessTokenReader, billing,
+                                                     _services.ai.serviceOptions);
+    auto generator = std::make_shared<DirectCoverImageGenerator>(*client);
+    const CoverAiSession session{client, generator};
+    CoverActionServices services = _services;
+    // A back end on this machine may hand out pictures over plain http.
+    if (isLoopbackHttpAddress(baseUrl)) services.download.allowLoopbackHttp = true;
+    const QString workId = _workId;
+    CoverAiOperations operations;
+    operations.generate = [session, services, inputs](CoverAiGenerateRequest request) {
+        return coverAiGenerate(session, services.database, services.clock, inputs, std::move(request));
+    };
+    operations.recover = [session](QString operationId) { return coverAiRecover(session, std::move(operationId)); };
+    operations.apply = [services, workId](CoverImageCandidate candidate) {
+        return coverAiApply(services, workId, std::move(candidate));
+    };
+    operations.gallery = [services, workId](CoverImageCandidate candidate) {
+        return coverAiStoreToGallery(services, workId, std::move(candidate));
+    };
+    const auto makeSheet = [operations, services, shown](std::function<void(bool)> finished) {
+        auto *sheet = new CoverAiOptionsSheet(operations, services.clock, services.aiTimings);
+        sheet->onFinished = std::move(finished);
+        *shown = sheet;
+        return sheet;
+    };
+
     const QString title = appText(QStringLiteral("i18nCoverSourceAi"));
     std::optional<bool> applied;
-    if (desktopDialog && _panelHost) {
-        CoverPanelContent content = [](CoverPanelComplete) { return coverAiOptionsStandIn(); };
-        applied = co_await _panelHost(std::move(content), QStringLiteral("desktop-cover-ai-dialog"), title);
-    } else {
-        AppSheetConfig config;
-        config.title = title;
-        config.maxWidth = 640;
-        config.contentKey = QStringLiteral("cover-ai-options");
-        config.dismissible = false;
-        config.dragEnabled = false;
-        AppSheet::Builder builder = [](AppSheetFrame &) -> QWidget * { return coverAiOptionsStandIn(); };
-        const std::optional<QVariant> result = co_await AppSheet::show(caller, config, std::move(builder));
-        if (result && result->typeId() == QMetaType::Bool) applied = result->toBool();
+    std::exception_ptr failure;
+    try {
+        if (desktopDialog && _panelHost) {
+            CoverPanelContent content = [makeSheet](CoverPanelComplete complete) -> QWidget * {
+                return makeSheet([complete](bool done) { complete(done); });
+            };
+            const QString panelKey = QStringLiteral("desktop-cover-ai-dialog");
+            applied = co_await _panelHost(std::move(content), panelKey, title);
+        } else if (desktopDialog) {
+            std::function<QWidget *(DesktopRailPopup &)> builder = [makeSheet](DesktopRailPopup &popup) -> QWidget * {
+                const QPointer<DesktopRailPopup> host(&popup);
+                CoverAiOptionsSheet *sheet = makeSheet([host](bool done) {
+                    if (host) host->close(QVariant(done));
+                });
+                popup.closeGuard = [sheet = QPointer<CoverAiOptionsSheet>(sheet)] { return !sheet || sheet->mayClose(); };
+                return sheet;
+            };
+            const std::optional<QVariant> result = co_await showRailPopup(caller, title, std::move(builder));
+            if (result && result->typeId() == QMetaType::Bool) applied = result->toBool();
+        } else {
+            AppSheetConfig config;
+            config.title = title;
+            config.maxWidth = 640;
+            config.contentKey = QStringLiteral("cover-ai-options");
+            config.dismissible = false;
+            config.dragEnabled = false;
+            config.headerSpacing = 12;
+            AppSheet::Builder builder = [makeSheet](AppSheetFrame &frame) -> QWidget * {
+                const QPointer<AppSheetFrame> host(&frame);
+                CoverAiOptionsSheet *sheet = makeSheet([host](bool done) {
+                    if (host) host->pop(QVariant(done));
+                });
+                const QPointer<CoverAiOptionsSheet> guarded(sheet);
+                frame.canPop = [guarded] { return !guarded || guarded->mayClose(); };
+                // Not closed by a tap outside, but Escape still asks, as the close button does.
+                frame.escapeAction = [host] {
+                    if (host) host->requestClose();
+                };
+                return sheet;
+            };
+            const std::optional<QVariant> result = co_await AppSheet::show(caller, config, std::move(builder));
+            if (result && result->typeId() == QMetaType::Bool) applied = result->toBool();
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // Disposed once the sheet has closed, also when showing it failed.
+    generator.reset();
+    client.reset();
+    if (failure) std::rethrow_exception(failure);
     if (applied == true && caller) AppSnackBar::show(caller, appText(QStringLiteral("i18nCoverSavedAi")));
 }
 

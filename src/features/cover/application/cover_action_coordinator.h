@@ -1,6 +1,11 @@
 #pragma once
 
 #include "features/ai/data/backend_ai_service.h"
+#include "features/ai/domain/cover_image_candidate.h"
+#include "features/ai/domain/cover_prompt_inputs.h"
+#include "features/ai/presentation/ai_sheet_services.h"
+#include "features/cover/data/cover_candidate_download.h"
+#include "features/cover/presentation/cover_ai_options_sheet.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +25,7 @@ class AppDatabase;
 class AppFilePicker;
 class AppServiceRegistry;
 class StoryWorkspaceRepository;
+struct PlumetWork;
 
 // Finishes a hosted panel with a result; later calls change nothing.
 using CoverPanelComplete = std::function<void(std::optional<bool>)>;
@@ -36,8 +42,11 @@ struct CoverActionServices {
     // Where the AI settings are read; without it the AI service counts as not set up.
     std::shared_ptr<AppDatabase> database;
     std::shared_ptr<AppFilePicker> filePicker;
-    AiAccessTokenReader accessTokenReader;
+    // Who is signed in, and where image charges go.
+    AiSheetServices ai;
     std::shared_ptr<AppClock> clock;
+    CoverAiTimings aiTimings;
+    CoverDownloadOptions download;
 
     // The registered services; any of them may be missing.
     static CoverActionServices fromRegistry(AppServiceRegistry &registry);
@@ -64,6 +73,11 @@ public:
     // The image decoded at most at width x height (never enlarged), drawn centred and whole on
     // an opaque #151515 canvas of that size, as PNG. Throws when it cannot be decoded or encoded.
     static QByteArray _coverPng(const QByteArray &bytes, int width, int height);
+    // What the AI is told of the work: its own fields, the first lead character and up to three
+    // world rules. A story read that fails leaves its fields empty.
+    QCoro::Task<CoverPromptInputs> _collectCoverPromptInputs(QWidget *context, PlumetWork work);
+    // The candidate's picture within the download limits.
+    QCoro::Task<QByteArray> _downloadCoverCandidate(CoverImageCandidate candidate);
 
 private:
     CoverActionServices _services;

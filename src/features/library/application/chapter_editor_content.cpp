@@ -198,6 +198,11 @@ bool ChapterEditorContent::_isLoadCurrent(const LoadToken &token) const {
            _repository.get() == token.repository;
 }
 
+QString ChapterEditorContent::chapterNumberLabel() const {
+    if (_labelNumber <= 0) return {};
+    return inkvale::chapterNumberLabel(_labelNumber, _languageCode(), _setup.chapterNumberStyle());
+}
+
 QString ChapterEditorContent::_languageCode() const {
     if (!_options.languageCode.isEmpty()) return _options.languageCode;
     if (const LocalizationRuntime *runtime = LocalizationRuntime::current()) return runtime->currentLocale();
@@ -357,9 +362,9 @@ QCoro::Task<ChapterEditorContent::LoadResult> ChapterEditorContent::_loadSteps(L
     ensureCurrent();
     const bool numbered =
         plumetChapterKindFromStorage(chapter.kind) == PlumetChapterKind::chapter && setup.autoChapterNumbering();
-    const QString label = numbered ? chapterNumberLabel(number, languageCode, setup.chapterNumberStyle()) : QString();
+    _labelNumber = numbered ? number : 0;
 
-    emit chapterNumberLabelChanged(label);
+    emit chapterNumberLabelChanged(chapterNumberLabel());
     emit titleChanged(TextRules::trim(chapter.title));
     emit wordCountChanged(_wordCount);
     if (restoredFromSnapshot) _report(false, true);

@@ -178,6 +178,10 @@ public:
     const std::optional<QString> &localTitle() const { return _localTitle; }
     EditorState *editorState() const { return _editorState.get(); }
     int wordCount() const { return _wordCount; }
+    // The "Chapter N" line above the title in the interface language of now (empty for a
+    // preface, an appendix or a work that does not number its chapters), so a change of
+    // language can set it again without loading the chapter anew.
+    QString chapterNumberLabel() const;
     bool isDirty() const { return _dirty; }
     bool isSaving() const { return _saving; }
     bool documentParseIntegrityFailed() const { return _documentParseIntegrityFailed; }
@@ -449,6 +453,8 @@ private:
     int _chapterSortOrder = 0;
     std::optional<QString> _localTitle;
     int _wordCount = 0;
+    // The chapter's number as the label shows it; 0 without a label.
+    int _labelNumber = 0;
     bool _dirty = false;
     // A restored version waits to be written; until it is, writes count no words as written.
     bool _restoreUnwritten = false;

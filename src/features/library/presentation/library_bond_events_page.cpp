@@ -198,22 +198,20 @@ void LibraryBondEventsPage::_show(const LibraryBondLaneScope &scope) {
     _list->addStretch(1);
     _scroll->setWidget(content);
     _pending = events;
-    _pendingIsZh = LibraryBondPageTexts::current().isZh();
     _appendCards(_generation, firstCardBatch);
     _setViewState(ViewState::list);
 }
 
 void LibraryBondEventsPage::_appendCards(quint64 generation, int count) {
     if (generation != _generation || !_list) return;
-    const bool isZh = _pendingIsZh;
     QWidget *content = _scroll->widget();
     for (int i = 0; i < count && !_pending.isEmpty(); ++i) {
         const StoryGraphNode event = _pending.takeFirst();
         auto *card = new LibraryBondEventCard(event, content);
         const QPointer<LibraryBondEventCard> guard(card);
         connect(card, &SharedInkBox::tapped, this, [this, event] { libraryRunBondFlow(this, _editEvent(event)); });
-        connect(card, &LibraryBondEventCard::actionsRequested, this, [this, guard, event, isZh] {
-            if (guard) _showEventActions(guard, event, isZh);
+        connect(card, &LibraryBondEventCard::actionsRequested, this, [this, guard, event] {
+            if (guard) _showEventActions(guard, event);
         });
         _list->insertWidget(_list->count() - 1, card);
         _cards << card;
@@ -292,10 +290,10 @@ QCoro::Task<std::optional<bool>> LibraryBondEventsPage::_openEventEdit(StoryGrap
     co_return answer->toBool();
 }
 
-QCoro::Task<> LibraryBondEventsPage::_deleteEvent(StoryGraphNode event, bool isZh) {
+QCoro::Task<> LibraryBondEventsPage::_deleteEvent(StoryGraphNode event) {
     const QPointer<LibraryBondEventsPage> self(this);
     const std::shared_ptr<StoryRepository> repository = _repository;
-    const LibraryBondPageTexts texts(isZh);
+    const LibraryBondPageTexts texts = LibraryBondPageTexts::current();
     const QString title = texts.deleteEvent();
     const QString body = texts.deleteBody(event.label);
     const QString confirm = texts.deleteAction();
@@ -309,8 +307,8 @@ QCoro::Task<> LibraryBondEventsPage::_deleteEvent(StoryGraphNode event, bool isZ
     if (self) self->_reload();
 }
 
-void LibraryBondEventsPage::_showEventActions(QWidget *card, const StoryGraphNode &event, bool isZh) {
-    const LibraryBondPageTexts texts(isZh);
+void LibraryBondEventsPage::_showEventActions(QWidget *card, const StoryGraphNode &event) {
+    const LibraryBondPageTexts texts = LibraryBondPageTexts::current();
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("library-bond-event-menu"));
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; max-height: 48px; padding: 0 20px 0 12px; }"));
@@ -324,8 +322,8 @@ void LibraryBondEventsPage::_showEventActions(QWidget *card, const StoryGraphNod
     connect(edit, &QAction::triggered, this, [self, event] {
         if (self) libraryRunBondFlow(self, self->_editEvent(event));
     });
-    connect(remove, &QAction::triggered, this, [self, event, isZh] {
-        if (self) libraryRunBondFlow(self, self->_deleteEvent(event, isZh));
+    connect(remove, &QAction::triggered, this, [self, event] {
+        if (self) libraryRunBondFlow(self, self->_deleteEvent(event));
     });
     connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     // Over the pressed card.

@@ -78,8 +78,8 @@ public:
     QCoro::Task<> _addEvent();
     QCoro::Task<> _editEvent(StoryGraphNode event);
     QCoro::Task<std::optional<bool>> _openEventEdit(StoryGraphNode event);
-    QCoro::Task<> _deleteEvent(StoryGraphNode event, bool isZh);
-    void _showEventActions(QWidget *card, const StoryGraphNode &event, bool isZh);
+    QCoro::Task<> _deleteEvent(StoryGraphNode event);
+    void _showEventActions(QWidget *card, const StoryGraphNode &event);
 
 signals:
     // Every load, the first and each reload, once its result is shown.
@@ -111,7 +111,6 @@ private:
     QList<LibraryBondEventCard *> _cards;
     // Events whose cards are still to be built.
     QList<StoryGraphNode> _pending;
-    bool _pendingIsZh = false;
 };
 
 } // namespace inkvale

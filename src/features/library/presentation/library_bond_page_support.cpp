@@ -44,11 +44,10 @@ QCoro::Task<> guardedFlow(QPointer<QWidget> page, QCoro::Task<> flow) {
 
 } // namespace
 
-LibraryBondPageTexts LibraryBondPageTexts::current() { return LibraryBondPageTexts(AppLanguage::isChinese()); }
+QString LibraryBondPageTexts::_t(const char *key) { return appText(QString::fromLatin1(key)); }
 
 QString LibraryBondPageTexts::deleteBody(const QString &label) const {
-    return _isZh ? QStringLiteral("将删除「") + label + QStringLiteral("」，且无法恢复。")
-                 : QStringLiteral("This removes “") + label + QStringLiteral("” and cannot be undone.");
+    return appText(QStringLiteral("bondPageDeleteBody"), {{QStringLiteral("label"), label}});
 }
 
 void libraryRunBondFlow(QWidget *page, QCoro::Task<> flow) {

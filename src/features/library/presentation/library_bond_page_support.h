@@ -9,27 +9,23 @@ class QWidget;
 
 namespace inkvale {
 
-// The texts the relationship pages carry themselves, Chinese when the interface language is
-// Chinese in any region or script, else English.
+// The relationship pages' own texts, read from the message tables in the interface language.
 class LibraryBondPageTexts {
 public:
-    explicit LibraryBondPageTexts(bool isZh) : _isZh(isZh) {}
-    static LibraryBondPageTexts current();
+    static LibraryBondPageTexts current() { return {}; }
 
-    bool isZh() const { return _isZh; }
-    QString eventsTitle() const { return _t(u"关系事件", u"Relationship events"); }
-    QString addEvent() const { return _t(u"添加新事件", u"Add event"); }
-    QString noEvents() const { return _t(u"暂无关系事件，点击右上角 + 添加", u"No events yet. Tap + to add one."); }
-    QString editEvent() const { return _t(u"编辑事件", u"Edit event"); }
-    QString deleteEvent() const { return _t(u"删除事件", u"Delete event"); }
+    QString eventsTitle() const { return _t("bondPageEventsTitle"); }
+    QString addEvent() const { return _t("bondPageAddEvent"); }
+    QString noEvents() const { return _t("bondPageNoEvents"); }
+    QString editEvent() const { return _t("bondPageEditEvent"); }
+    QString deleteEvent() const { return _t("bondPageDeleteEvent"); }
     QString deleteBody(const QString &label) const;
-    QString cancel() const { return _t(u"取消", u"Cancel"); }
-    QString deleteAction() const { return _t(u"删除", u"Delete"); }
-    QString relationshipNotFound() const { return _t(u"找不到这条人物关系", u"Relationship not found"); }
+    QString cancel() const { return _t("bondPageCancel"); }
+    QString deleteAction() const { return _t("bondPageDelete"); }
+    QString relationshipNotFound() const { return _t("bondPageRelationshipNotFound"); }
 
 private:
-    QString _t(const char16_t *zh, const char16_t *en) const { return QString::fromUtf16(_isZh ? zh : en); }
-    bool _isZh;
+    static QString _t(const char *key);
 };
 
 // Starts one of a relationship page's flows without waiting. A failure is logged under

@@ -879,6 +879,7 @@ void LibraryChapterEditorPage::_retranslate() {
     _restoreVersion->setText(chapterPageText(MessageKeys::editorChapterRestoreVersion));
     _plainText->setAccessibleName(_openPlainText->text());
     for (QPushButton *button : {_openPlainText, _restoreVersion}) button->setAccessibleName(button->text());
+    if (_content) _chapterNumberLabel = _content->chapterNumberLabel();
     _refreshHeader();
 }
 

@@ -4,6 +4,7 @@
 #include "app/theme_service.h"
 #include "data/database/story_chapters_table.h"
 #include "features/library/presentation/library_labels.h"
+#include "l10n/localization_runtime.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "shared/domain/app_exception.h"
@@ -83,8 +84,7 @@ EventTile::EventTile(const StoryBlock &event, const QString &chapterLabel, QWidg
     column->setSpacing(0);
     auto *head = new QHBoxLayout();
     const QString title = event.title.isEmpty()
-                              ? libraryLocalizedText(QStringLiteral("libraryEventsUntitled"),
-                                                     QStringLiteral("Untitled event"), QStringLiteral("未命名事件"))
+                              ? appText(QStringLiteral("libraryEventsUntitled"))
                               : event.title;
     auto *titleLabel = eventLabel(title, this, QStringLiteral("library-event-title"), false);
     QFont bold = titleLabel->font();
@@ -108,19 +108,16 @@ EventTile::EventTile(const StoryBlock &event, const QString &chapterLabel, QWidg
     const Json payload = libraryEventPayload(event.payloadJson);
     const QString names = libraryEventParticipants(payload);
     if (!names.isEmpty()) {
-        add(libraryLocalizedText(QStringLiteral("libraryEventsParticipants"), QStringLiteral("Participants: {names}"),
-                                 QStringLiteral("参与者：{names}"), {{QStringLiteral("names"), names}}),
+        add(appText(QStringLiteral("libraryEventsParticipants"), {{QStringLiteral("names"), names}}),
             QStringLiteral("library-event-participants"), 6);
     }
     const QString consequence = TextRules::trim(json::readString(payload, "consequence"));
     if (!consequence.isEmpty()) {
-        add(libraryLocalizedText(QStringLiteral("libraryEventsConsequence"), QStringLiteral("Consequence: {text}"),
-                                 QStringLiteral("后果：{text}"), {{QStringLiteral("text"), consequence}}),
+        add(appText(QStringLiteral("libraryEventsConsequence"), {{QStringLiteral("text"), consequence}}),
             QStringLiteral("library-event-consequence"), 2);
     }
     if (event.sourceType != QLatin1String("manual")) {
-        QLabel *source = add(libraryLocalizedText(QStringLiteral("libraryEventsSourceAi"),
-                                                  QStringLiteral("Source: AI analysis"), QStringLiteral("来源：AI 分析")),
+        QLabel *source = add(appText(QStringLiteral("libraryEventsSourceAi")),
                              QStringLiteral("library-event-source"), 6);
         setInk(source, scheme.primary);
     }
@@ -225,16 +222,13 @@ QWidget *LibraryEventsPage::_emptyState() {
                        48);
     column->addWidget(icon, 0, Qt::AlignCenter);
     column->addSpacing(12);
-    auto *title = eventLabel(libraryLocalizedText(QStringLiteral("libraryEventsEmptyTitle"),
-                                                  QStringLiteral("No plot events yet"), QStringLiteral("还没有剧情事件")),
+    auto *title = eventLabel(appText(QStringLiteral("libraryEventsEmptyTitle")),
                              box, QStringLiteral("library-events-empty-title"), false);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     column->addSpacing(6);
     auto *body = eventLabel(
-        libraryLocalizedText(QStringLiteral("libraryEventsEmptyBody"),
-                             QStringLiteral("Run a full-book analysis to extract events from chapters here."),
-                             QStringLiteral("运行一次全书分析后，章节中抽取的事件会出现在这里。")),
+        appText(QStringLiteral("libraryEventsEmptyBody")),
         box, QStringLiteral("library-events-empty-body"), true);
     body->setAlignment(Qt::AlignCenter);
     column->addWidget(body);
@@ -252,8 +246,7 @@ QWidget *LibraryEventsPage::_list(const _EventFeed &feed) {
     auto *column = new QVBoxLayout(items);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(8);
-    const QString unknown = libraryLocalizedText(QStringLiteral("libraryEventsUnknownChapter"),
-                                                 QStringLiteral("Unlinked chapter"), QStringLiteral("未归属章节"));
+    const QString unknown = appText(QStringLiteral("libraryEventsUnknownChapter"));
     for (const StoryBlock &event : feed.events) {
         const auto title = event.chapterId ? feed.chapterTitles.constFind(*event.chapterId) : feed.chapterTitles.constEnd();
         column->addWidget(new EventTile(event, title == feed.chapterTitles.constEnd() ? unknown : *title, items));

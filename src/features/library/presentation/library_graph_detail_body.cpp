@@ -55,9 +55,13 @@ bool isOneOf(const QString &kind, std::initializer_list<const char *> kinds) {
 
 } // namespace
 
-bool libraryWorkIsReadOnly(const StoryWork &work) {
-    return work.sourceType == QLatin1String("model_essay") || work.status == QLatin1String("archived") ||
-           work.status == QLatin1String("trash");
+bool libraryWorkIsReadOnly(const StoryWork &work) { return !libraryWorkReadOnlyNoticeKey(work).isEmpty(); }
+
+QString libraryWorkReadOnlyNoticeKey(const StoryWork &work) {
+    if (work.sourceType == QLatin1String("model_essay")) return QStringLiteral("libraryDesignReadonlyModelEssay");
+    if (work.status == QLatin1String("archived")) return QStringLiteral("libraryDesignReadonlyArchived");
+    if (work.status == QLatin1String("trash")) return QStringLiteral("libraryDesignReadonlyTrash");
+    return {};
 }
 
 LibraryGraphDetailBody::LibraryGraphDetailBody(LibraryGraphDetailBodyParams params, QWidget *parent)
@@ -215,8 +219,7 @@ void LibraryGraphDetailBody::_rebuild() {
     }
     const auto notFound = [this] {
         auto *empty = new LibraryEmptyState(
-            libraryLocalizedText(QStringLiteral("designGraphNotFound"), QStringLiteral("Graph not found"),
-                                 QStringLiteral("图谱不存在")));
+            appText(QStringLiteral("designGraphNotFound")));
         empty->setObjectName(QStringLiteral("graph-body-not-found"));
         _showContent(Shown::notFound, empty);
     };
@@ -509,16 +512,6 @@ void LibraryGraphDetailBody::_showMessage(const QString &text) { AppSnackBar::sh
 void LibraryGraphDetailBody::_showSelectNodeHint() { _showMessage(appText(QStringLiteral("designGraphSelectNodeFirst"))); }
 
 void LibraryGraphDetailBody::_showStateError(const StateError &error) {
-    // A refusal thrown as a code is told in the catalogue's words.
-    static const QHash<QString, QLatin1StringView> refusalKeys{
-        {RhythmTreeMutationService::startLeavesNoRoom, MessageKeys::rhythmTree_range_startLeavesNoRoom},
-        {RhythmTreeMutationService::rangeTooSmallForBeats, MessageKeys::rhythmTree_range_tooSmallForBeats},
-    };
-    const auto key = refusalKeys.constFind(error.message());
-    if (key != refusalKeys.constEnd()) {
-        _showMessage(appText(QString(*key)));
-        return;
-    }
     _showMessage(TextRules::isBlank(error.message()) ? appText(QStringLiteral("communityRetryTitle")) : error.message());
 }
 

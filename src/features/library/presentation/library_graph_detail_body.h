@@ -358,5 +358,8 @@ private:
 
 // Whether the work's graphs are read-only: a sample work, or an archived or trashed one.
 bool libraryWorkIsReadOnly(const StoryWork &work);
+// The catalogue key of the lock row naming why the work is read only (a sample work, an
+// archived one, one in the trash); empty for an editable work.
+QString libraryWorkReadOnlyNoticeKey(const StoryWork &work);
 
 } // namespace inkvale

@@ -219,7 +219,7 @@ QCoro::Task<> LibraryGraphDetailBody::_deleteSelectedBondNode() {
     const bool lane = node->nodeType == QLatin1String("bond_character");
     SharedConfirmSheet sheet;
     // The same two titles in every language.
-    sheet.title = lane ? QStringLiteral("删除角色列") : QStringLiteral("删除事件");
+    sheet.title = appText(lane ? QStringLiteral("bondPageDeleteLane") : QStringLiteral("bondPageDeleteEvent"));
     sheet.body = appText(QStringLiteral("designGraphDeleteDialogBody"), {{QStringLiteral("title"), node->label}});
     sheet.cancelText = appText(QStringLiteral("cancel"));
     sheet.confirmText = appText(QStringLiteral("designGraphDeleteConfirm"));

@@ -2,6 +2,7 @@
 
 #include "features/story/presentation/rhythm_node_detail_actions.h"
 #include "features/story/presentation/rhythm_tree_workspace.h"
+#include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 
 #include <QDebug>
@@ -10,13 +11,11 @@ namespace inkvale {
 
 namespace {
 
-const QString aiOffMessage = QStringLiteral("AI 功能已关闭，请先在设置中开启");
-
 // A run the reader offered while AI was on refuses once it has been switched off.
 QCoro::Task<> ensureAiStillOn(std::function<QCoro::Task<bool>()> aiEnabled) {
     if (!aiEnabled) co_return;
     const bool on = co_await aiEnabled();
-    if (!on) throw StateError(aiOffMessage);
+    if (!on) throw StateError(appText(QStringLiteral("libraryGraphAiOff")));
 }
 
 QCoro::Task<std::optional<QString>> summarizeThrough(QPointer<LibraryGraphDetailBody> body,

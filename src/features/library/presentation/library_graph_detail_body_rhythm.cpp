@@ -159,25 +159,24 @@ QCoro::Task<bool> LibraryGraphDetailBody::_saveRhythmNodeThrough(QPointer<Librar
 
 QCoro::Task<std::optional<QString>> LibraryGraphDetailBody::_changeBeatRangeThrough(
     QPointer<LibraryGraphDetailBody> body, StoryGraphNode node, qint64 start, qint64 end) {
-    if (!body) co_return QStringLiteral("页面已关闭");
+    if (!body) co_return appText(QStringLiteral("rhythmTree.range.pageClosed"));
     std::optional<QString> error = co_await body->_changeBeatRange(std::move(node), start, end);
     co_return error;
 }
 
 QCoro::Task<std::optional<QString>> LibraryGraphDetailBody::_changeBeatRange(StoryGraphNode node, qint64 start,
                                                                              qint64 end) {
-    if (!node.blockId || node.blockId->isEmpty()) co_return QStringLiteral("当前节点没有可写入的数据块");
+    if (!node.blockId || node.blockId->isEmpty()) co_return appText(QStringLiteral("rhythmTree.range.noBlock"));
     const QPointer<LibraryGraphDetailBody> self(this);
     const std::shared_ptr<StoryRepository> repository = _params.repository;
     const QString blockId = *node.blockId;
     const std::optional<StoryBlock> block = co_await repository->getBlock(blockId);
-    if (!block) co_return QStringLiteral("未找到当前节奏节点");
-    if (!self) co_return QStringLiteral("页面已关闭");
-    if (self->_readOnly) co_return QStringLiteral("页面已关闭");
+    if (!block) co_return appText(QStringLiteral("rhythmTree.refusal.nodeMissing"));
+    if (!self || self->_readOnly) co_return appText(QStringLiteral("rhythmTree.range.pageClosed"));
     try {
         co_await repository->rebalanceRhythmBeatChapterRange(blockId, start, end);
     } catch (const StateError &error) {
-        co_return TextRules::isBlank(error.message()) ? QStringLiteral("章节范围不可用") : error.message();
+        co_return TextRules::isBlank(error.message()) ? appText(QStringLiteral("rhythmTree.range.unavailable")) : error.message();
     }
     // The range is stored: a page closed meanwhile has nothing left to refresh, and the
     // author must not be told the save failed.

@@ -542,7 +542,7 @@ QCoro::Task<> LibraryGraphDetailBody::_editFactionRegion(StoryGraphNode region) 
     p.type = FactionCreateType::region;
     p.initialName = region.label;
     p.initialDescription = TextRules::trim(json::readString(payload, "title"));
-    p.title = QStringLiteral("编辑地域");
+    p.title = appText(QStringLiteral("libraryEditRegionAction"));
     p.submitLabel = appText(QStringLiteral("save"));
     const QString nodeId = region.id;
     const std::optional<QString> blockId = region.blockId;

@@ -189,7 +189,7 @@ QCoro::Task<> LibraryGraphPage::_loadGraphKind() {
     const QString workId = _workId;
     const QString graphId = _graphId;
     QString kind;
-    bool readOnly = false;
+    QString readOnlyNotice;
     bool loaded = false;
     try {
         if (repository) {
@@ -202,7 +202,7 @@ QCoro::Task<> LibraryGraphPage::_loadGraphKind() {
                     break;
                 }
             }
-            readOnly = libraryWorkIsReadOnly(work);
+            readOnlyNotice = libraryWorkReadOnlyNoticeKey(work);
             loaded = true;
         }
     } catch (...) {
@@ -213,7 +213,8 @@ QCoro::Task<> LibraryGraphPage::_loadGraphKind() {
         self->_graphKind = kind;
         self->_activeGraphKind = kind;
         self->_isRhythmTree = kind == QLatin1String("rhythm_tree");
-        self->_isReadOnly = readOnly;
+        self->_isReadOnly = !readOnlyNotice.isEmpty();
+        self->_readOnlyNoticeKey = readOnlyNotice;
     }
     if (!kind.isEmpty()) {
         const std::function<QCoro::Task<std::shared_ptr<StoryGraphGuideStore>>()> open = self->_guideStoreOpener();
@@ -270,8 +271,7 @@ QCoro::Task<> LibraryGraphPage::_dismissGuideCard() {
 QString LibraryGraphPage::title() const {
     if (_panelTitle) return *_panelTitle;
     if (_graphKind == QLatin1String("world")) {
-        return libraryLocalizedText(QStringLiteral("creativeWorld"), QStringLiteral("World settings"),
-                                    QStringLiteral("世界设定"));
+        return appText(QStringLiteral("creativeWorld"));
     }
     return resolveGraphPageTitle(_graphKind, _graphTitle);
 }
@@ -303,8 +303,7 @@ void LibraryGraphPage::_rebuildChrome() {
     _titleLabel->setText(title());
     row->addWidget(_titleLabel);
     row->addStretch(1);
-    const QString structureText = libraryLocalizedText(QStringLiteral("libraryGraphStructureAction"),
-                                                       QStringLiteral("Structure"), QStringLiteral("结构"));
+    const QString structureText = appText(QStringLiteral("libraryGraphStructureAction"));
     if (_isRhythmTree) {
         _structure = barButton(_appBar, "graph-page-outline", QStringLiteral("accountTree"),
                                appText(QStringLiteral("rhythmTree.view.outline")));
@@ -376,7 +375,7 @@ QList<GraphPageMenuItem> LibraryGraphPage::_buildAppBarMenuItems() const {
                                         appText(QStringLiteral("rhythmTree.view.display")), QStringLiteral("tune")};
     QList<GraphPageMenuItem> items;
     if (_isReadOnly) {
-        items << GraphPageMenuItem{{}, appText(QStringLiteral("libraryDesignReadonlyModelEssay")), QStringLiteral("lock"), false}
+        items << GraphPageMenuItem{{}, appText(_readOnlyNoticeKey), QStringLiteral("lock"), false}
               << exportItem;
         if (canShare) items << shareItem;
         return items;
@@ -457,7 +456,7 @@ QCoro::Task<> LibraryGraphPage::_handleMenuAction(QString id) {
 }
 
 void LibraryGraphPage::_requireAi() const {
-    if (!_aiEnabled) throw StateError(QStringLiteral("AI 功能已关闭，请先在设置中开启"));
+    if (!_aiEnabled) throw StateError(appText(QStringLiteral("libraryGraphAiOff")));
 }
 
 void LibraryGraphPage::_onBilling(const AiBillingResult &result) {

@@ -166,6 +166,8 @@ private:
     QString _activeGraphKind;
     bool _isRhythmTree = false;
     bool _isReadOnly = false;
+    // The key of the lock row's text: why the work is read only.
+    QString _readOnlyNoticeKey;
     bool _showGuide = false;
     bool _aiEnabled = true;
     bool _kindLoaded = false;

@@ -110,16 +110,14 @@ _GraphBottomToolbar::_GraphBottomToolbar(std::function<LibraryGraphDetailBody *(
     });
 }
 
-GraphGuideTexts graphGuideTexts(const QString &guideKind, const QString &pageTitle, bool chinese) {
+GraphGuideTexts graphGuideTexts(const QString &guideKind, const QString &pageTitle) {
     const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(guideKind);
-    StoryDesignGraphGuideStrings strings;
-    strings.isChinese = chinese;
+    const StoryDesignGraphGuideStrings strings;
     GraphGuideTexts texts;
     QString line;
     if (guideKind == QLatin1String("bond")) {
-        texts.title = chinese ? QStringLiteral("人物关系") : QStringLiteral("Relationships");
-        line = chinese ? QStringLiteral("梳理角色关系、关键事件与关系演化，作为人物关系视图。")
-                       : QStringLiteral("Map character relationships, key events, and how they evolve over time.");
+        texts.title = appText(QStringLiteral("designGraphGuideBondTitle"));
+        line = appText(QStringLiteral("designGraphGuideBondLine"));
     } else if (descriptor) {
         texts.title = descriptorTitle(*descriptor);
         line = descriptorSubtitle(*descriptor);
@@ -135,7 +133,7 @@ QWidget *buildGraphGuideCard(const QString &guideKind, const QString &pageTitle,
                              QWidget *parent) {
     const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(guideKind);
     const GraphGuideTexts texts =
-        graphGuideTexts(guideKind, pageTitle, StoryDesignGraphGuideStrings::of(parent).isChinese);
+        graphGuideTexts(guideKind, pageTitle);
     const QColor tint = descriptorColor(descriptor);
     QColor wash = tint;
     wash.setAlphaF(0.10);

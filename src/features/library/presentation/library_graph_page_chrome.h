@@ -53,7 +53,7 @@ struct GraphGuideTexts {
     QString title;
     QString body;
 };
-GraphGuideTexts graphGuideTexts(const QString &guideKind, const QString &pageTitle, bool chinese);
+GraphGuideTexts graphGuideTexts(const QString &guideKind, const QString &pageTitle);
 QWidget *buildGraphGuideCard(const QString &guideKind, const QString &pageTitle, std::function<void()> onDismiss,
                              QWidget *parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include "features/library/presentation/rhythm_tree_chapter_planner_drawer.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 
 #include <QFrame>
@@ -31,7 +32,7 @@ void LibraryGraphPage::_syncPlannerDrawer() {
     std::function<QCoro::Task<QString>(SummaryAiPrompt)> generate;
     if (_aiEnabled) {
         generate = [self](SummaryAiPrompt prompt) -> QCoro::Task<QString> {
-            if (!self) throw StateError(QStringLiteral("AI 功能已关闭，请先在设置中开启"));
+            if (!self) throw StateError(appText(QStringLiteral("libraryGraphAiOff")));
             const QString text = co_await self->_generateChapterOutlines(prompt);
             co_return text;
         };

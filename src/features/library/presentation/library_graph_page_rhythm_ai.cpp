@@ -7,6 +7,7 @@
 #include "features/ai/presentation/rhythm_node_summary_flow.h"
 #include "features/ai/presentation/rhythm_outline_generation_flow.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 
 namespace inkvale {
@@ -24,15 +25,15 @@ void LibraryGraphPage::_applyRhythmAiRunners(LibraryGraphDetailBodyParams &param
     if (!_aiEnabled || !_repository) return;
     // Plain lambdas handing out tasks: a coroutine lambda's captures die with the action.
     params.runRhythmNodeSummary = [self](RhythmTreeOutlineNode node) -> QCoro::Task<std::optional<QString>> {
-        if (!self) throw StateError(QStringLiteral("页面已关闭"));
+        if (!self) throw StateError(appText(QStringLiteral("rhythmTree.range.pageClosed")));
         return self->_runRhythmNodeSummary(std::move(node));
     };
     params.runRhythmGenerateChildren = [self](RhythmTreeOutlineNode node) -> QCoro::Task<> {
-        if (!self) throw StateError(QStringLiteral("页面已关闭"));
+        if (!self) throw StateError(appText(QStringLiteral("rhythmTree.range.pageClosed")));
         return self->_runRhythmGenerateChildren(std::move(node));
     };
     params.runRhythmGenerateChapters = [self](RhythmTreeOutlineNode beat, RhythmTreeOutlineNode parent) -> QCoro::Task<bool> {
-        if (!self) throw StateError(QStringLiteral("页面已关闭"));
+        if (!self) throw StateError(appText(QStringLiteral("rhythmTree.range.pageClosed")));
         return self->_runRhythmGenerateChapters(std::move(beat), std::move(parent));
     };
 }

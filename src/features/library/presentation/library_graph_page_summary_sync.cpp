@@ -25,7 +25,7 @@ void LibraryGraphPage::_applySummarySyncHooks() {
     params.runSummarySync = nullptr;
     if (_aiEnabled) {
         params.runSummarySync = [self](QString sourceId, SummaryPropagationIntent intent) -> QCoro::Task<SummaryBatchResult> {
-            if (!self) throw StateError(QStringLiteral("页面已关闭"));
+            if (!self) throw StateError(appText(QStringLiteral("rhythmTree.range.pageClosed")));
             return self->_runSummarySync(std::move(sourceId), intent);
         };
     }
@@ -39,7 +39,7 @@ void LibraryGraphPage::_applySummarySyncHooks() {
 
 QCoro::Task<SummaryBatchResult> LibraryGraphPage::_runSummarySync(QString sourceId, SummaryPropagationIntent intent) {
     _requireAi();
-    if (!_repository) throw StateError(QStringLiteral("AI 摘要服务不可用"));
+    if (!_repository) throw StateError(appText(QStringLiteral("libraryGraphSummaryServiceMissing")));
     const QPointer<LibraryGraphPage> self(this);
     const std::shared_ptr<StoryWorkspaceRepository> repository = _repository;
     SummarySyncRunnerParams params;
@@ -84,7 +84,7 @@ QCoro::Task<> LibraryGraphPage::_confirmChapterAncestorReview(QString targetId) 
     sheet.title = appText(QStringLiteral("rhythmTree.drawer.parentCheckTitle"));
     sheet.body = appText(QStringLiteral("rhythmTree.drawer.parentCheckBilling")) + QStringLiteral("\n\n") +
                  appText(QStringLiteral("rhythmTree.summarySync.callCount"), {{QStringLiteral("count"), QStringLiteral("1")}});
-    sheet.cancelText = libraryLocalizedText(QStringLiteral("cancel"), QStringLiteral("Cancel"), QStringLiteral("取消"));
+    sheet.cancelText = appText(QStringLiteral("cancel"));
     sheet.confirmText = appText(QStringLiteral("rhythmTree.drawer.parentCheckStart"));
     sheet.objectPrefix = QStringLiteral("summary-parent-check");
     sheet.confirmName = QStringLiteral("start");

@@ -99,18 +99,4 @@ std::optional<QString> libraryDefaultTypeTag(const QList<CommunityCategoryOption
     return options.first().name;
 }
 
-QString libraryLocalizedText(const QString &key, const QString &english, const QString &chinese,
-                             const QList<std::pair<QString, QString>> &namedArgs) {
-    QString fallback = libraryIsChinese() ? chinese : english;
-    QHash<QString, QString> named;
-    for (const auto &[name, value] : namedArgs) {
-        fallback.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
-        named.insert(name, value);
-    }
-    const LocalizationRuntime *runtime = LocalizationRuntime::current();
-    if (!runtime) return fallback;
-    const QString translated = runtime->lookup(key, named);
-    return translated == key ? fallback : translated;
-}
-
 } // namespace inkvale

@@ -45,10 +45,4 @@ QString libraryTypeOptionLabel(const AppLocalizations &l10n, const QString &tag)
 // "fantasy" when offered, else the first option's name; none for no options.
 std::optional<QString> libraryDefaultTypeTag(const QList<CommunityCategoryOption> &options);
 
-// The catalogue's text of the key with the named arguments; where the catalogue has none
-// (or there is no catalogue), the built-in English or Chinese fallback with "{name}" filled
-// in, in the order given.
-QString libraryLocalizedText(const QString &key, const QString &english, const QString &chinese,
-                             const QList<std::pair<QString, QString>> &namedArgs = {});
-
 } // namespace inkvale

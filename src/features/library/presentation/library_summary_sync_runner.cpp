@@ -4,13 +4,14 @@
 #include "features/ai/data/ai_prompt_config_store.h"
 #include "features/ai/data/summary_ai_relay.h"
 #include "features/story/data/story_repository.h"
+#include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 
 namespace inkvale {
 
 QCoro::Task<SummaryBatchResult> runRhythmSummarySync(SummarySyncRunnerParams params, QString sourceId,
                                                      SummaryPropagationIntent intent) {
-    if (!params.aiEnabled) throw StateError(QStringLiteral("AI 功能已关闭，请先在设置中开启"));
+    if (!params.aiEnabled) throw StateError(appText(QStringLiteral("libraryGraphAiOff")));
     if (!params.repository || !params.database) throw StateError(QStringLiteral("AI 摘要服务不可用"));
     AiPromptConfigStore store(params.database);
     const QString baseUrl = co_await store.loadBackendUrl();

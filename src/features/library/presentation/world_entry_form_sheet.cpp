@@ -103,10 +103,12 @@ qint64 WorldEntryFormSheet::_initialPowerValue(const Json &payload) {
 }
 
 std::optional<QString> WorldEntryFormSheet::_validate(const QString &name, const QString &content) {
-    if (std::optional<QString> message = validateWorldEntry(name, content)) return message;
-    if (name.toUcs4().size() > nameCodePointLimit) return QStringLiteral("标题不能超过 20 字");
-    if (content.toUcs4().size() > contentCodePointLimit) return QStringLiteral("内容不能超过 200 字");
-    return std::nullopt;
+    std::optional<WorldEntryRefusal> refusal = worldEntryRefusal(name, content);
+    // Symbols cost no length units, so raw code points are capped too.
+    if (!refusal && name.toUcs4().size() > nameCodePointLimit) refusal = WorldEntryRefusal::titleTooLong;
+    if (!refusal && content.toUcs4().size() > contentCodePointLimit) refusal = WorldEntryRefusal::contentTooLong;
+    if (!refusal) return std::nullopt;
+    return StoryGraphSheetSupport::worldEntryRefusalText(*refusal);
 }
 
 WorldEntryFormSheet::WorldEntryFormSheet(WorldEntryFormParams params, QWidget *parent)

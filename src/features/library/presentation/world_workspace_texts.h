@@ -13,13 +13,10 @@ namespace inkvale {
 
 enum class WorldNodeLevel { root, category, entry };
 
-// A text of the world workspace by key, with its built-in English and Chinese fallbacks.
+// A text of the world workspace by catalogue key, its "{name}" placeholders filled.
 QString worldWorkspaceText(const QString &key, const QList<std::pair<QString, QString>> &namedArgs = {});
 
-// Counts in the interface language. English has a singular only for exactly one.
-bool worldIsZhLocale();
-QString worldEntryUnit(qsizetype count);
-QString worldCategoryUnit(qsizetype count);
+// Counts in the interface language, each from its table entry for one and for any other count.
 QString worldEntryCountLabel(qsizetype count);
 QString worldEntryBadgeLabel(qsizetype count);
 QString worldSummaryInline(qsizetype categories, qsizetype entries);

@@ -8,6 +8,7 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/domain/rhythm_range_allocation.h"
 #include "features/story/domain/rhythm_tree_outline.h"
+#include "features/story/domain/rhythm_tree_refusal.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHash>
@@ -234,7 +235,7 @@ QCoro::Task<Record> RhythmTreeMutationService::_getRecord(DatabaseExecutor &exec
     const SqlValue blockKey(*node.blockId);
     const std::optional<StoryBlock> block =
         co_await _repository->database().storyBlocks().findByKey(executor, blockKey);
-    if (!block) throw StateError(QStringLiteral("未找到节奏树节点对应的数据块。"));
+    if (!block) throw RhythmTreeRefusal(RhythmTreeRefusal::nodeBlockMissing);
     co_return Record{node, *block, _decode(block->payloadJson)};
 }
 
@@ -272,7 +273,7 @@ QCoro::Task<> RhythmTreeMutationService::_writeRecord(DatabaseExecutor &executor
 
     if (record.isReferenceBook() && record.block.kind == bookKind) {
         // The work editor never stores a blank title; neither does the outline.
-        if (title && TextRules::isBlank(*title)) throw StateError(QStringLiteral("作品标题不能为空。"));
+        if (title && TextRules::isBlank(*title)) throw RhythmTreeRefusal(RhythmTreeRefusal::workTitleBlank);
         payload["summary"] = json::toStd(newSummary);
         const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
             StoryWorksCompanion work;
@@ -411,11 +412,11 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::_createNode(DatabaseExecu
     } else if (record.block.kind == majorKind) {
         kind = minorKind;
     } else {
-        throw StateError(QStringLiteral("小节奏不能添加子级。"));
+        throw RhythmTreeRefusal(RhythmTreeRefusal::beatTakesNoChildren);
     }
     const std::optional<QString> parentBlockId =
         asChild ? std::optional<QString>(record.block.id) : record.parentBlockId();
-    if (!parentBlockId) throw StateError(QStringLiteral("当前节点缺少父级信息。"));
+    if (!parentBlockId) throw RhythmTreeRefusal(RhythmTreeRefusal::parentMissing);
     const QString parentRef = asChild && record.isReferenceBook() ? QStringLiteral("graph_node:") + *parentBlockId
                                                                   : QStringLiteral("block:") + *parentBlockId;
     const bool stage = kind == majorKind;
@@ -513,21 +514,21 @@ QCoro::Task<StoryGraphNode> RhythmTreeMutationService::updateNode(DatabaseExecut
         const QList<Record> siblings =
             stage ? _majorChildren(parentBlockId, records) : _minorChildren(parentBlockId, records);
         const qsizetype k = indexOfNode(siblings, nodeId);
-        if (k < 0) throw StateError(QStringLiteral("未找到当前节奏节点。"));
+        if (k < 0) throw RhythmTreeRefusal(RhythmTreeRefusal::nodeMissing);
         const qint64 s = startChapter.value_or(record.startChapter());
         const qint64 e = endChapter.value_or(record.endChapter());
         const QList<Record> earlier = siblings.mid(0, k);
         const QList<Record> later = siblings.mid(k + 1);
         // A stage keeps a chapter for each of its beats, so its neighbours need that much room.
-        if (e < s) throw StateError(QStringLiteral("结束章节不能小于起始章节。"));
+        if (e < s) throw RhythmTreeRefusal(RhythmTreeRefusal::endBeforeStart);
         if (s < parent.startChapter + leastChaptersOf(earlier, records)) {
-            throw StateError(startLeavesNoRoom);
+            throw RhythmTreeRefusal(startLeavesNoRoom);
         }
         if (e > parent.endChapter - leastChaptersOf(later, records)) {
-            throw StateError(QStringLiteral("结束章节过大，无法给后面的节奏保留空间。"));
+            throw RhythmTreeRefusal(RhythmTreeRefusal::endLeavesNoRoom);
         }
         if (e - s + 1 < leastChaptersOf(record, records)) {
-            throw StateError(rangeTooSmallForBeats);
+            throw RhythmTreeRefusal(rangeTooSmallForBeats);
         }
 
         const QList<RhythmTreeChapterRange> before =
@@ -566,17 +567,17 @@ QCoro::Task<> RhythmTreeMutationService::deleteNode(QString nodeId) {
     AppDatabase &db = _repository->database();
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const Record record = co_await _getRecord(tx, nodeId);
-        if (record.block.kind == bookKind) throw StateError(QStringLiteral("书节点不能删除。"));
+        if (record.block.kind == bookKind) throw RhythmTreeRefusal(RhythmTreeRefusal::bookNodeUndeletable);
         const QString graphId = record.node.graphId;
         const QList<Record> records = co_await _listRecords(tx, graphId);
         const std::optional<QString> parentBlockId = record.parentBlockId();
         const bool stage = record.block.kind == majorKind;
         const bool beat = record.block.kind == minorKind;
         if (stage && (!parentBlockId || _majorChildren(*parentBlockId, records).size() <= 1)) {
-            throw StateError(QStringLiteral("至少保留一个大节奏。"));
+            throw RhythmTreeRefusal(RhythmTreeRefusal::lastStage);
         }
         if (beat && (!parentBlockId || _minorChildren(*parentBlockId, records).size() <= 1)) {
-            throw StateError(QStringLiteral("至少保留一个小节奏。"));
+            throw RhythmTreeRefusal(RhythmTreeRefusal::lastBeat);
         }
 
         QStringList nodeIds{record.node.id};
@@ -613,19 +614,19 @@ QCoro::Task<> RhythmTreeMutationService::deleteNode(QString nodeId) {
 
 QCoro::Task<QList<RhythmChildRange>> RhythmTreeMutationService::previewChildRanges(int count, QString parentNodeId) {
     if (count < 1 || count > rhythmAiChildBatchMaxCount) {
-        throw ArgumentError(QStringLiteral("count"), QString::number(count), rhythmAiChildBatchCountMessage());
+        throw RhythmTreeRefusal(RhythmTreeRefusal::childCount);
     }
     AppDatabase &db = _repository->database();
     const Record parent = co_await _getRecord(db, parentNodeId);
-    if (parent.block.kind == minorKind) throw StateError(QStringLiteral("小节奏不能继续添加下级节奏。"));
+    if (parent.block.kind == minorKind) throw RhythmTreeRefusal(RhythmTreeRefusal::beatTakesNoChildren);
     const QList<Record> records = co_await _listRecords(db, parent.node.graphId);
     const bool stages = parent.block.kind == bookKind;
     const QList<Record> existing =
         stages ? _majorChildren(parent.block.id, records) : _minorChildren(parent.block.id, records);
-    if (!existing.isEmpty()) throw StateError(QStringLiteral("该节点已有下级，暂不支持批量追加"));
+    if (!existing.isEmpty()) throw RhythmTreeRefusal(RhythmTreeRefusal::childrenExist);
     const qint64 chapters = parent.chapterCount();
     if (chapters < count) {
-        throw StateError(QStringLiteral("父级范围只有 %1 章，最多生成 %1 个下级").arg(chapters));
+        throw RhythmTreeRefusal(RhythmTreeRefusal::tooFewChapters, {{QStringLiteral("count"), QString::number(chapters)}});
     }
     QList<RhythmChildRange> ranges;
     const QList<RhythmTreeChapterRange> split = _allocateRanges(parent.startChapter(), chapters, _resolveWeights(count));
@@ -638,24 +639,23 @@ QCoro::Task<QList<RhythmChildRange>> RhythmTreeMutationService::previewChildRang
 QCoro::Task<QList<StoryGraphNode>> RhythmTreeMutationService::createChildrenBatch(
     QList<RhythmAiChildBatchCandidate> children, QString parentNodeId) {
     if (children.isEmpty() || children.size() > rhythmAiChildBatchMaxCount) {
-        throw ArgumentError(QStringLiteral("children"), QString::number(children.size()),
-                            rhythmAiChildBatchCountMessage());
+        throw RhythmTreeRefusal(RhythmTreeRefusal::childCount);
     }
     QSet<QString> titles;
     for (qsizetype i = 0; i < children.size(); ++i) {
         const QString title = TextRules::trim(children[i].title);
         if (title.isEmpty() || TextRules::isBlank(children[i].summary)) {
-            throw ArgumentError(QStringLiteral("children"), QString::number(i), QStringLiteral("下级标题和概要不能为空"));
+            throw RhythmTreeRefusal(RhythmTreeRefusal::childFieldsBlank);
         }
         if (titles.contains(title)) {
-            throw ArgumentError(QStringLiteral("children"), title, QStringLiteral("下级标题不能重复"));
+            throw RhythmTreeRefusal(RhythmTreeRefusal::childTitlesRepeat);
         }
         titles.insert(title);
     }
 
     AppDatabase &db = _repository->database();
     const Record parent = co_await _getRecord(db, parentNodeId);
-    if (parent.block.kind == minorKind) throw StateError(QStringLiteral("小节奏不能继续添加下级节奏。"));
+    if (parent.block.kind == minorKind) throw RhythmTreeRefusal(RhythmTreeRefusal::beatTakesNoChildren);
     const QString graphId = parent.node.graphId;
     const QList<Record> records = co_await _listRecords(db, graphId);
     const SqlValue graphKey(graphId);
@@ -665,11 +665,10 @@ QCoro::Task<QList<StoryGraphNode>> RhythmTreeMutationService::createChildrenBatc
     const auto childrenOf = [&parent, stages](const QList<Record> &listed) {
         return stages ? _majorChildren(parent.block.id, listed) : _minorChildren(parent.block.id, listed);
     };
-    const QString alreadyHasChildren = QStringLiteral("该节点已有下级，暂不支持批量追加");
-    if (!childrenOf(records).isEmpty()) throw StateError(alreadyHasChildren);
+    if (!childrenOf(records).isEmpty()) throw RhythmTreeRefusal(RhythmTreeRefusal::childrenExist);
     const qint64 chapters = parent.chapterCount();
     if (chapters < children.size()) {
-        throw StateError(QStringLiteral("父级范围只有 %1 章，最多生成 %1 个下级").arg(chapters));
+        throw RhythmTreeRefusal(RhythmTreeRefusal::tooFewChapters, {{QStringLiteral("count"), QString::number(chapters)}});
     }
     const QList<RhythmTreeChapterRange> ranges =
         _allocateRanges(parent.startChapter(), chapters, _resolveWeights(int(children.size())));
@@ -684,7 +683,7 @@ QCoro::Task<QList<StoryGraphNode>> RhythmTreeMutationService::createChildrenBatc
         [&](DatabaseTransaction &tx) -> QCoro::Task<QList<StoryGraphNode>> {
         // Another batch or a single creation may have added children since the checks.
         const QList<Record> current = co_await _listRecords(tx, graphId);
-        if (!childrenOf(current).isEmpty()) throw StateError(alreadyHasChildren);
+        if (!childrenOf(current).isEmpty()) throw RhythmTreeRefusal(RhythmTreeRefusal::childrenExist);
         QStringList nodeIds;
         for (qsizetype i = 0; i < children.size(); ++i) {
             const QString title = TextRules::trim(children[i].title);

@@ -32,15 +32,14 @@ class StoryRepository;
 // executor are the building blocks the tree's other editors use inside their own
 // transactions.
 //
-// Refusals are StateErrors (ArgumentErrors for a batch's arguments) whose message is shown
-// to the author as it stands, except the range refusals below, which are codes the screen
-// names in its own language.
+// Refusals are RhythmTreeRefusals: their code names the reason, their message is the
+// catalogue's text in the interface language and is shown to the author as it stands.
 class RhythmTreeMutationService {
 public:
     // A range starting too early to leave each earlier sibling its least chapters.
-    static inline const QString startLeavesNoRoom = QStringLiteral("rhythm_start_leaves_no_room");
+    static inline const QString startLeavesNoRoom = QStringLiteral("startLeavesNoRoom");
     // A stage's range too short to give each of its beats a chapter.
-    static inline const QString rangeTooSmallForBeats = QStringLiteral("rhythm_range_too_small_for_beats");
+    static inline const QString rangeTooSmallForBeats = QStringLiteral("rangeTooSmallForBeats");
 
     using IdGenerator = std::function<QString()>;
 

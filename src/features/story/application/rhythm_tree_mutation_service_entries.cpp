@@ -2,6 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/rhythm_tree_refusal.h"
 #include "shared/domain/app_exception.h"
 
 #include <algorithm>
@@ -18,40 +19,40 @@ const QString entryMinorKind = QStringLiteral("rhythm_minor");
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createSiblingNode(QString nodeId) {
     const _RhythmRecord record = co_await _getRecord(_repository->database(), nodeId);
-    if (record.block.kind == entryBookKind) throw StateError(QStringLiteral("书节点不能添加同级节奏。"));
+    if (record.block.kind == entryBookKind) throw RhythmTreeRefusal(RhythmTreeRefusal::bookTakesNoSibling);
     co_return co_await _createNode(false, record);
 }
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createChildNode(QString nodeId) {
     const _RhythmRecord record = co_await _getRecord(_repository->database(), nodeId);
-    if (record.block.kind == entryMinorKind) throw StateError(QStringLiteral("小节奏不能继续添加子级。"));
+    if (record.block.kind == entryMinorKind) throw RhythmTreeRefusal(RhythmTreeRefusal::beatTakesNoChildren);
     co_return co_await _createNode(true, record);
 }
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createSiblingNode(DatabaseExecutor &executor, QString nodeId) {
     const _RhythmRecord record = co_await _getRecord(executor, nodeId);
-    if (record.block.kind == entryBookKind) throw StateError(QStringLiteral("书节点不能添加同级节奏。"));
+    if (record.block.kind == entryBookKind) throw RhythmTreeRefusal(RhythmTreeRefusal::bookTakesNoSibling);
     co_return co_await _createNode(executor, false, record);
 }
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::createChildNode(DatabaseExecutor &executor, QString nodeId) {
     const _RhythmRecord record = co_await _getRecord(executor, nodeId);
-    if (record.block.kind == entryMinorKind) throw StateError(QStringLiteral("小节奏不能继续添加子级。"));
+    if (record.block.kind == entryMinorKind) throw RhythmTreeRefusal(RhythmTreeRefusal::beatTakesNoChildren);
     co_return co_await _createNode(executor, true, record);
 }
 
 QCoro::Task<StoryGraphNode> RhythmTreeMutationService::moveSiblingToIndex(QString nodeId, qint64 index) {
     AppDatabase &db = _repository->database();
     const _RhythmRecord record = co_await _getRecord(db, nodeId);
-    if (record.block.kind == entryBookKind) throw StateError(QStringLiteral("书节点不能排序。"));
+    if (record.block.kind == entryBookKind) throw RhythmTreeRefusal(RhythmTreeRefusal::bookUnmovable);
     const QList<_RhythmRecord> records = co_await _listRecords(db, record.node.graphId);
     const std::optional<QString> parentBlockId = record.parentBlockId();
-    if (!parentBlockId) throw StateError(QStringLiteral("当前节点缺少父级信息。"));
+    if (!parentBlockId) throw RhythmTreeRefusal(RhythmTreeRefusal::parentMissing);
     QList<_RhythmRecord> siblings = record.block.kind == entryMajorKind ? _majorChildren(*parentBlockId, records)
                                                                    : _minorChildren(*parentBlockId, records);
     const auto found = std::find_if(siblings.cbegin(), siblings.cend(),
                                     [&nodeId](const _RhythmRecord &sibling) { return sibling.node.id == nodeId; });
-    if (found == siblings.cend()) throw StateError(QStringLiteral("未找到当前节奏节点。"));
+    if (found == siblings.cend()) throw RhythmTreeRefusal(RhythmTreeRefusal::nodeMissing);
     const qsizetype current = found - siblings.cbegin();
     const qsizetype target = qsizetype(std::clamp<qint64>(index, 0, siblings.size() - 1));
     if (target != current) {

@@ -1,5 +1,6 @@
 #include "features/story/domain/rhythm_ai_child_batch.h"
 
+#include "features/story/domain/rhythm_tree_refusal.h"
 #include "shared/domain/text_rules.h"
 
 #include <QSet>
@@ -22,17 +23,14 @@ constexpr char16_t divider = u'\uFF5C';
 
 } // namespace
 
-QString rhythmAiChildBatchCountMessage() { return QStringLiteral("每次只能生成 1 到 5 个下级"); }
-
 SummaryAiPrompt buildRhythmAiChildBatchPrompt(int childCount, const QString &childLevelNoun,
                                               const QString &parentSummary, const QString &parentTitle,
                                               const QString &referenceText) {
     if (TextRules::isBlank(parentTitle) || TextRules::isBlank(parentSummary)) {
-        throw StateError(QStringLiteral("请先填写本节点的标题和概要"));
+        throw RhythmTreeRefusal(RhythmTreeRefusal::parentSummaryMissing);
     }
     if (childCount < 1 || childCount > rhythmAiChildBatchMaxCount) {
-        throw ArgumentError(QStringLiteral("childCount"), QString::number(childCount),
-                            rhythmAiChildBatchCountMessage());
+        throw RhythmTreeRefusal(RhythmTreeRefusal::childCount);
     }
     const QString title = TextRules::cutUtf16(parentTitle, titleCut);
     const QString summary = TextRules::cutUtf16(parentSummary, summaryCut);

@@ -33,13 +33,12 @@ public:
 
 // At most this many children are proposed or created at once.
 inline constexpr int rhythmAiChildBatchMaxCount = 5;
-// The refusal of a count outside 1 to rhythmAiChildBatchMaxCount.
-QString rhythmAiChildBatchCountMessage();
 
-// The request for `childCount` lines of "title｜summary" under a node. `childLevelNoun` names
+// The request and its parser stay in code, not in the message tables: the model reads them,
+// never the author. The request for `childCount` lines of "title｜summary" under a node. `childLevelNoun` names
 // the children's level ("大节奏", "小节奏"); the reference section is left out when the
-// reference text is blank. Refuses a blank title or summary (StateError) and a count
-// outside 1 to 5 (ArgumentError).
+// reference text is blank. Refuses a blank title or summary and a count outside 1 to 5
+// (RhythmTreeRefusal).
 SummaryAiPrompt buildRhythmAiChildBatchPrompt(int childCount, const QString &childLevelNoun,
                                               const QString &parentSummary, const QString &parentTitle,
                                               const QString &referenceText);

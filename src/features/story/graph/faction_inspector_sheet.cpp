@@ -162,8 +162,8 @@ QCoro::Task<bool> FactionInspectorSheet::_save() {
     }
     const QString description = TextRules::trim(_description->toPlainText());
     if (isWorldEntry()) {
-        if (const std::optional<QString> refusal = validateWorldEntry(name, description)) {
-            showRefusal(*refusal);
+        if (const std::optional<WorldEntryRefusal> refusal = worldEntryRefusal(name, description)) {
+            showRefusal(StoryGraphSheetSupport::worldEntryRefusalText(*refusal));
             co_return false;
         }
     }

@@ -88,6 +88,15 @@ bool finishSave(QWidget *sheet, std::exception_ptr failure, const std::function<
     return true;
 }
 
+QString worldEntryRefusalText(WorldEntryRefusal refusal) {
+    switch (refusal) {
+    case WorldEntryRefusal::blank: return appText(QStringLiteral("worldEntryFormBlank"));
+    case WorldEntryRefusal::titleTooLong: return appText(QStringLiteral("worldEntryFormTitleTooLong"));
+    case WorldEntryRefusal::contentTooLong: break;
+    }
+    return appText(QStringLiteral("worldEntryFormContentTooLong"));
+}
+
 qint64 truncatedNumber(const Json &value, qint64 low, qint64 high) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned()) return std::clamp<qint64>(qint64(std::min<quint64>(value.get<quint64>(), quint64(high))), low, high);

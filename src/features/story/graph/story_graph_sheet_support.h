@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/app_sheet.h"
+#include "features/story/domain/world_entry_validation.h"
 #include "shared/data/json_support.h"
 
 #include <QString>
@@ -39,6 +40,9 @@ bool finishSave(QWidget *sheet, std::exception_ptr failure, const std::function<
                 const std::function<void()> &keep, const std::function<void()> &onSaved);
 // Whole numbers from a JSON number, truncated toward zero and kept within the given range.
 qint64 truncatedNumber(const Json &value, qint64 low, qint64 high);
+
+// The refusal of a world entry as the sheets tell it, in the interface language.
+QString worldEntryRefusalText(WorldEntryRefusal refusal);
 
 } // namespace StoryGraphSheetSupport
 

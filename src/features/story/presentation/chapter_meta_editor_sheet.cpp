@@ -19,38 +19,7 @@
 
 namespace inkvale {
 
-namespace {
-
-struct ChapterMetaInlineText {
-    QLatin1StringView key;
-    const char16_t *english;
-    const char16_t *chinese;
-};
-
-const ChapterMetaInlineText chapterMetaInlineTexts[] = {
-    {MessageKeys::chapterDetail_editMeta, u"Edit chapter", u"编辑章"},
-    {MessageKeys::chapterDetail_titleLabel, u"Title", u"标题"},
-    {MessageKeys::chapterDetail_editSummary, u"Edit summary", u"编辑概要"},
-    {MessageKeys::chapterDetail_summaryHint,
-     u"Describe what happens in this chapter; AI prose and context both read it.",
-     u"写清本章发生了什么；AI 生成正文与上下文都会读它。"},
-};
-
-} // namespace
-
-QString ChapterMetaEditor::text(const QString &key, const QWidget *context) {
-    const auto l10n = AppLocalizations::of(context);
-    if (l10n) {
-        const QString found = l10n->_translate(key);
-        if (found != key) return found;
-    }
-    const QString language = l10n ? l10n->localeName() : QLocale().name();
-    const bool chinese = AppLanguage::languageCodeOf(language) == QLatin1String("zh");
-    for (const auto &entry : chapterMetaInlineTexts) {
-        if (entry.key == key) return QString::fromUtf16(chinese ? entry.chinese : entry.english);
-    }
-    return key;
-}
+QString ChapterMetaEditor::text(const QString &key, const QWidget *) { return appText(key); }
 
 ChapterMetaEditor::ChapterMetaEditor(const QString &summary, const QString &title, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chapter-meta-content"));

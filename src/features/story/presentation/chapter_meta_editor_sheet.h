@@ -31,8 +31,7 @@ public:
 
     ChapterMetaEdit result() const;
 
-    // The key's text, or the built-in English or Chinese text when no localization runtime
-    // is installed or the key has no text.
+    // The catalogue's text of the key.
     static QString text(const QString &key, const QWidget *context = nullptr);
 
 signals:

@@ -5,6 +5,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/theme_service.h"
 #include "features/story/presentation/rhythm_node_reader_sheet.h"
+#include "features/story/presentation/rhythm_workspace_texts.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -151,29 +152,21 @@ void RhythmBeatRangeEditor::_moveRange(double start, double end) {
 }
 
 void RhythmBeatRangeEditor::_retranslate() {
-    _title->setText(_readerText(this, QStringLiteral("rhythmTree.range.title"), QStringLiteral("Chapter range"),
-                                QStringLiteral("章节范围")));
-    _hint->setText(_readerText(this, QStringLiteral("rhythmTree.range.absorbHint"),
-                               QStringLiteral("Vacated chapters flow into the neighbour node on save."),
-                               QStringLiteral("保存后空出的章节自动并入相邻节点，不产生未分配章节。")));
-    _save->setText(_readerText(this, QStringLiteral("rhythmTree.range.save"), QStringLiteral("Save"),
-                               QStringLiteral("保存")));
+    _title->setText(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.range.title")));
+    _hint->setText(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.range.absorbHint")));
+    _save->setText(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.range.save")));
     _save->setAccessibleName(_save->text());
-    _slider->startThumb()->setAccessibleName(_readerText(this, QStringLiteral("rhythmTree.range.startChapter"),
-                                                         QStringLiteral("Start chapter"), QStringLiteral("起始章")));
-    _slider->endThumb()->setAccessibleName(_readerText(this, QStringLiteral("rhythmTree.range.endChapter"),
-                                                       QStringLiteral("End chapter"), QStringLiteral("结束章")));
+    _slider->startThumb()->setAccessibleName(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.range.startChapter")));
+    _slider->endThumb()->setAccessibleName(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.range.endChapter")));
     _refresh();
 }
 
 void RhythmBeatRangeEditor::_refresh() {
     const RhythmBeatRangeBounds shown = bounds();
-    _summary->setText(_readerText(this, QStringLiteral("rhythmTree.range.summary"),
-                                  QStringLiteral("Ch. {start}–{end} · {count} chapters"),
-                                  QStringLiteral("第 {start}–{end} 章 · 共 {count} 章"),
-                                  {{QStringLiteral("start"), QString::number(shown.shownStart)},
-                                   {QStringLiteral("end"), QString::number(shown.shownEnd)},
-                                   {QStringLiteral("count"), QString::number(shown.shownEnd - shown.shownStart + 1)}}));
+    _summary->setText(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.range.summary"),
+                                          {{QStringLiteral("start"), QString::number(shown.shownStart)},
+                                           {QStringLiteral("end"), QString::number(shown.shownEnd)},
+                                           {QStringLiteral("count"), QString::number(shown.shownEnd - shown.shownStart + 1)}}));
     _slider->setInert(_saving);
     _save->setEnabled(!_saving && _rangeDirty());
     _errorLabel->setText(_error.value_or(QString()));

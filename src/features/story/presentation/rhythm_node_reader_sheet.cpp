@@ -8,7 +8,7 @@
 #include "features/story/presentation/character_list_items.h"
 #include "features/story/presentation/node_reader_parts.h"
 #include "features/story/presentation/rhythm_beat_range_editor.h"
-#include "l10n/inline_message_text.h"
+#include "features/story/presentation/rhythm_workspace_texts.h"
 #include "l10n/retranslate.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
@@ -39,8 +39,6 @@ QColor orBase(const QColor &container, const QColor &base) { return container.is
 
 struct StatusLook {
     const char *key;
-    const char16_t *english;
-    const char16_t *chinese;
     const char *icon;
     QColor background;
     QColor foreground;
@@ -51,22 +49,22 @@ StatusLook statusLook(RhythmNodeDetailStatus status) {
     switch (status) {
     case RhythmNodeDetailStatus::missing: break;
     case RhythmNodeDetailStatus::planned:
-        return {"rhythmTree.detail.status.planned", u"Planned top-down", u"自上而下计划", "autoAwesome",
+        return {"rhythmTree.detail.status.planned", "autoAwesome",
                 orBase(c.tertiaryContainer, c.primary), orBase(c.onTertiaryContainer, c.onPrimary)};
     case RhythmNodeDetailStatus::derivedFresh:
-        return {"rhythmTree.detail.status.derivedFresh", u"Summarized from children", u"已由下级总结", "checkCircle",
+        return {"rhythmTree.detail.status.derivedFresh", "checkCircle",
                 orBase(c.primaryContainer, c.primary), orBase(c.onPrimaryContainer, c.onPrimary)};
     case RhythmNodeDetailStatus::derivedStale:
-        return {"rhythmTree.detail.status.derivedStale", u"Children changed", u"下级已变化", "restart",
+        return {"rhythmTree.detail.status.derivedStale", "restart",
                 orBase(c.error, c.error), orBase(c.onError, c.onError)};
     case RhythmNodeDetailStatus::manualLocked:
-        return {"rhythmTree.detail.status.manualLocked", u"Written by author", u"人工撰写", "lock",
+        return {"rhythmTree.detail.status.manualLocked", "lock",
                 orBase(c.secondaryContainer, c.secondary), orBase(c.onSecondaryContainer, c.onSecondary)};
     case RhythmNodeDetailStatus::blocked:
-        return {"rhythmTree.detail.status.blocked", u"Unavailable", u"暂不可操作", "remove", orBase(c.error, c.error),
+        return {"rhythmTree.detail.status.blocked", "remove", orBase(c.error, c.error),
                 orBase(c.onError, c.onError)};
     }
-    return {"rhythmTree.detail.status.missing", u"No summary yet", u"尚未生成概要", "",
+    return {"rhythmTree.detail.status.missing", "",
             orBase(c.surfaceContainerHighest, c.surface), c.onSurfaceVariant};
 }
 
@@ -175,39 +173,27 @@ QPushButton *detailButton(const QString &key, const QString &label, const QStrin
 
 } // namespace
 
-QString _readerText(const QWidget *context, const QString &key, const QString &english, const QString &chinese,
-                    const QHash<QString, QString> &namedArgs) {
-    return inlineMessageText(context, key, english, chinese, namedArgs);
-}
-
 QString _levelLabel(const QWidget *context, const RhythmTreeOutlineNode &node) {
     switch (node.level) {
     case RhythmTreeOutlineLevel::ancillary:
         if (node.ancillaryKind == QLatin1String("preface")) {
-            return _readerText(context, QStringLiteral("rhythmTree.depth.preface"), QStringLiteral("Preface"),
-                               QStringLiteral("序"));
+            return rhythmWorkspaceText(context, QStringLiteral("rhythmTree.depth.preface"));
         }
-        return _readerText(context, QStringLiteral("rhythmTree.depth.appendix"), QStringLiteral("Appendix"),
-                           QStringLiteral("附注"));
+        return rhythmWorkspaceText(context, QStringLiteral("rhythmTree.depth.appendix"));
     case RhythmTreeOutlineLevel::book:
-        return _readerText(context, QStringLiteral("rhythmTree.view.depth.book"), QStringLiteral("Book"),
-                           QStringLiteral("全书"));
+        return rhythmWorkspaceText(context, QStringLiteral("rhythmTree.view.depth.book"));
     case RhythmTreeOutlineLevel::stage:
-        return _readerText(context, QStringLiteral("rhythmTree.view.depth.stage"), QStringLiteral("Major rhythm"),
-                           QStringLiteral("大节奏"));
+        return rhythmWorkspaceText(context, QStringLiteral("rhythmTree.view.depth.stage"));
     case RhythmTreeOutlineLevel::beat:
-        return _readerText(context, QStringLiteral("rhythmTree.view.depth.beat"), QStringLiteral("Minor rhythm"),
-                           QStringLiteral("小节奏"));
+        return rhythmWorkspaceText(context, QStringLiteral("rhythmTree.view.depth.beat"));
     case RhythmTreeOutlineLevel::chapter: break;
     }
-    return _readerText(context, QStringLiteral("rhythmTree.view.depth.chapter"), QStringLiteral("Chapter"),
-                       QStringLiteral("章"));
+    return rhythmWorkspaceText(context, QStringLiteral("rhythmTree.view.depth.chapter"));
 }
 
 QString rhythmDetailStatusLabel(const QWidget *context, RhythmNodeDetailStatus status) {
     const StatusLook look = statusLook(status);
-    return _readerText(context, QString::fromLatin1(look.key), QString::fromUtf16(look.english),
-                       QString::fromUtf16(look.chinese));
+    return rhythmWorkspaceText(context, QString::fromLatin1(look.key));
 }
 
 QString rhythmReaderFailureText(std::exception_ptr error) {
@@ -248,13 +234,12 @@ QWidget *buildRhythmNodeReaderBody(QWidget *context, const QList<QWidget *> &ext
     wrap->setContentsMargins(0, 0, 0, 0);
     QStringList chipTexts{_levelLabel(context, node)};
     if (node.level != RhythmTreeOutlineLevel::book && node.level != RhythmTreeOutlineLevel::ancillary) {
-        chipTexts << _readerText(context, QStringLiteral("rhythmTree.view.chapterRange"), QStringLiteral("Ch. {range}"),
-                                 QStringLiteral("第 {range} 章"), {{QStringLiteral("range"), node.chapterRangeLabel()}});
+        chipTexts << rhythmWorkspaceText(context, QStringLiteral("rhythmTree.view.chapterRange"),
+                                         {{QStringLiteral("range"), node.chapterRangeLabel()}});
     }
     if (node.plannedWordCount > 0) {
-        chipTexts << _readerText(context, QStringLiteral("rhythmTree.view.plannedWords"), QStringLiteral("~{count} words"),
-                                 QStringLiteral("约 {count} 字"),
-                                 {{QStringLiteral("count"), QString::number(node.plannedWordCount)}});
+        chipTexts << rhythmWorkspaceText(context, QStringLiteral("rhythmTree.view.plannedWords"),
+                                         {{QStringLiteral("count"), QString::number(node.plannedWordCount)}});
     }
     const QColor chipBackground = orBase(colors.surfaceContainerHighest, colors.surface);
     for (const QString &text : chipTexts) {
@@ -273,16 +258,12 @@ QWidget *buildRhythmNodeReaderBody(QWidget *context, const QList<QWidget *> &ext
     QString text = TextRules::trim(node.summary);
     if (book && text.isEmpty()) text = TextRules::trim(node.content);
     if (!text.isEmpty()) {
-        const QString label = book ? _readerText(context, QStringLiteral("rhythmTree.view.overview"),
-                                                 QStringLiteral("Book overview"), QStringLiteral("全书概述"))
-                                   : _readerText(context, QStringLiteral("rhythmTree.toolbar.summary"),
-                                                 QStringLiteral("Summary"), QStringLiteral("摘要"));
+        const QString label = book ? rhythmWorkspaceText(context, QStringLiteral("rhythmTree.view.overview"))
+                                   : rhythmWorkspaceText(context, QStringLiteral("rhythmTree.toolbar.summary"));
         column->addWidget(new RhythmSectionCard(label, text, body));
     } else {
         QLabel *empty = nodeReaderLabel(
-            _readerText(context, QStringLiteral("rhythmTree.view.emptyContent"),
-                        QStringLiteral("This node has no content yet. Select it and choose Edit to add a summary."),
-                        QStringLiteral("这个节点还没有内容，选中节点后点“编辑”即可补充摘要。")),
+            rhythmWorkspaceText(context, QStringLiteral("rhythmTree.view.emptyContent")),
             body, nodeReaderFont(AppTextRole::bodyMedium, body), colors.onSurfaceVariant);
         empty->setObjectName(QStringLiteral("rhythm-reader-empty"));
         column->addWidget(empty);
@@ -390,11 +371,8 @@ void RhythmNodeReaderSheet::_buildActionBar() {
     if (generate) {
         _generate = detailButton(
             QStringLiteral("rhythm-detail-generate"),
-            _readerText(this, QStringLiteral("rhythmTree.detail.generate"), QStringLiteral("Generate"),
-                        QStringLiteral("向下生成")),
-            _readerText(this, QStringLiteral("rhythmTree.detail.generateTooltip"),
-                        QStringLiteral("Generate the next level from this node"),
-                        QStringLiteral("根据本节点概要生成下一级内容")),
+            rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.generate")),
+            rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.generateTooltip")),
             "accountTree", bar);
         connect(_generate, &QPushButton::clicked, this, [self] {
             if (self) self->_pressGenerate();
@@ -403,7 +381,7 @@ void RhythmNodeReaderSheet::_buildActionBar() {
     }
     if (edit) {
         const QString label =
-            _readerText(this, QStringLiteral("rhythmTree.detail.edit"), QStringLiteral("Edit"), QStringLiteral("编辑"));
+            rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.edit"));
         _edit = detailButton(QStringLiteral("rhythm-detail-edit"), label, label, "pencil", bar);
         connect(_edit, &QPushButton::clicked, this, [self] {
             if (self) detachTask(self->_openEditSheet(), readerTaskSource);
@@ -413,11 +391,8 @@ void RhythmNodeReaderSheet::_buildActionBar() {
     if (summarize) {
         _summarize = detailButton(
             QStringLiteral("rhythm-detail-summarize"),
-            _readerText(this, QStringLiteral("rhythmTree.detail.summarize"), QStringLiteral("Summarize"),
-                        QStringLiteral("向上总结")),
-            _readerText(this, QStringLiteral("rhythmTree.detail.summarizeTooltip"),
-                        QStringLiteral("Summarize this node from its children"),
-                        QStringLiteral("根据下级内容总结本节点")),
+            rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.summarize")),
+            rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.summarizeTooltip")),
             "upload", bar);
         connect(_summarize, &QPushButton::clicked, this, [self] {
             if (self) self->_pressSummarize();
@@ -445,9 +420,7 @@ void RhythmNodeReaderSheet::_setAiRunning(bool running) {
 void RhythmNodeReaderSheet::_showNotice(const QString &text) {
     const QString trimmed = TextRules::trim(text);
     AppSnackBar::show(this, trimmed.isEmpty()
-                                ? _readerText(this, QStringLiteral("rhythmTree.detail.actionFailed"),
-                                              QStringLiteral("Action failed. Try again later."),
-                                              QStringLiteral("操作失败，请稍后重试"))
+                                ? rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.actionFailed"))
                                 : trimmed);
 }
 
@@ -476,8 +449,7 @@ void RhythmNodeReaderSheet::_pressGenerate() {
         return;
     }
     _showNotice(actions.generateDisabledReason.value_or(
-        _readerText(this, QStringLiteral("rhythmTree.detail.generateUnavailable"),
-                    QStringLiteral("Cannot generate children now"), QStringLiteral("当前不能生成下级"))));
+        rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.generateUnavailable"))));
 }
 
 void RhythmNodeReaderSheet::_pressSummarize() {
@@ -488,8 +460,7 @@ void RhythmNodeReaderSheet::_pressSummarize() {
         return;
     }
     _showNotice(actions.summarizeDisabledReason.value_or(
-        _readerText(this, QStringLiteral("rhythmTree.detail.summarizeUnavailable"),
-                    QStringLiteral("Cannot summarize now"), QStringLiteral("当前不能向上总结"))));
+        rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.summarizeUnavailable"))));
 }
 
 QCoro::Task<> RhythmNodeReaderSheet::_handleGenerate(std::function<QCoro::Task<>()> action) {

@@ -42,9 +42,6 @@ struct RhythmNodeReaderInputs {
     std::function<RhythmNodeDetailActions(const RhythmTreeOutlineNode &, RhythmNodeDetailStatusView)> actionsFor;
 };
 
-// The reader's one text lookup: the catalogue's message, else the inline text of the language.
-QString _readerText(const QWidget *context, const QString &key, const QString &english, const QString &chinese,
-                    const QHash<QString, QString> &namedArgs = {});
 // The level chip's text.
 QString _levelLabel(const QWidget *context, const RhythmTreeOutlineNode &node);
 // The status chip's text.

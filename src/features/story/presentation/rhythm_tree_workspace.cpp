@@ -8,7 +8,6 @@
 #include "features/story/presentation/rhythm_map_node_card.h"
 #include "features/story/presentation/rhythm_node_detail_actions.h"
 #include "features/story/presentation/rhythm_outline_panel.h"
-#include "l10n/inline_message_text.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"

@@ -12,23 +12,8 @@ class QWidget;
 
 namespace inkvale {
 
-// One inline text of the rhythm workspace: its catalogue key and the English and Chinese
-// texts shown when the catalogue lacks the key.
-struct RhythmWorkspaceTextEntry {
-    QString key;
-    QString english;
-    QString chinese;
-
-    bool operator==(const RhythmWorkspaceTextEntry &) const = default;
-};
-
-// Every inline text of the workspace, in one table.
-const QList<RhythmWorkspaceTextEntry> &rhythmWorkspaceTextEntries();
-
-// The workspace's text for a key with its inline pair; see inlineMessageText.
-QString _rhythmWorkspaceText(const QWidget *context, const QString &key, const QString &english,
-                             const QString &chinese, const QHash<QString, QString> &namedArgs = {});
-// The same for a key of the table; an unknown key gives the key.
+// The workspace's text for a catalogue key, its "{name}" placeholders filled from `namedArgs`.
+// Every text of the rhythm map, outline and panels is read here from the message tables.
 QString rhythmWorkspaceText(const QWidget *context, const QString &key, const QHash<QString, QString> &namedArgs = {});
 
 // The outline lists at most this many chapters that no beat covers.

@@ -2,105 +2,84 @@
 
 #include "l10n/localization_runtime.h"
 
-#include <QLocale>
-
 namespace inkvale {
 
-namespace {
-
-// Only the language counts: Taiwan, Hong Kong and Traditional script are Chinese too.
-bool characterLocaleIsZh(const QString &localeName) {
-    return QLocale(localeName).language() == QLocale::Chinese;
+QString StoryCharacterStrings::_text(const char *key, const QHash<QString, QString> &named) {
+    return appText(QString::fromLatin1(key), named);
 }
 
-QString characterInterfaceLocale() {
-    const LocalizationRuntime *runtime = LocalizationRuntime::current();
-    return runtime ? runtime->currentLocale() : LocalizationRuntime::fallbackLocale;
-}
-
-} // namespace
-
-StoryCharacterStrings StoryCharacterStrings::of(const QWidget *) { return forLocale(characterInterfaceLocale()); }
-
-StoryCharacterStrings StoryCharacterStrings::forLocale(const QString &localeName) {
-    return StoryCharacterStrings(characterLocaleIsZh(localeName));
-}
+StoryCharacterStrings StoryCharacterStrings::of(const QWidget *) { return {}; }
 
 QString StoryCharacterStrings::tierLabel(StoryCharacterRoleTier tier) const {
     switch (tier) {
-    case StoryCharacterRoleTier::lead: return _t(u"主角", u"Lead");
-    case StoryCharacterRoleTier::secondaryLead: return _t(u"次主角", u"Secondary Lead");
-    case StoryCharacterRoleTier::supporting: return _t(u"配角", u"Supporting");
-    case StoryCharacterRoleTier::temporary: return _t(u"临时角色", u"Temporary");
+    case StoryCharacterRoleTier::lead: return _t("storyCharacterTierLead");
+    case StoryCharacterRoleTier::secondaryLead: return _t("storyCharacterTierSecondaryLead");
+    case StoryCharacterRoleTier::supporting: return _t("storyCharacterTierSupporting");
+    case StoryCharacterRoleTier::temporary: return _t("storyCharacterTierTemporary");
     }
-    return _t(u"配角", u"Supporting");
+    return _t("storyCharacterTierSupporting");
 }
 
 QString StoryCharacterStrings::genderLabel(StoryCharacterGender gender) const {
     switch (gender) {
-    case StoryCharacterGender::male: return _t(u"男", u"Male");
-    case StoryCharacterGender::female: return _t(u"女", u"Female");
-    case StoryCharacterGender::other: return _t(u"其他", u"Other");
+    case StoryCharacterGender::male: return _t("storyCharacterGenderMale");
+    case StoryCharacterGender::female: return _t("storyCharacterGenderFemale");
+    case StoryCharacterGender::other: return _t("storyCharacterGenderOther");
     }
-    return _t(u"其他", u"Other");
+    return _t("storyCharacterGenderOther");
 }
 
 QString StoryCharacterStrings::styleLabel(StoryCharacterGenerationStyle style) const {
     switch (style) {
-    case StoryCharacterGenerationStyle::xianxia: return _t(u"修真", u"Xianxia");
-    case StoryCharacterGenerationStyle::palace: return _t(u"宫廷", u"Palace");
-    case StoryCharacterGenerationStyle::urban: return _t(u"都市", u"Urban");
-    case StoryCharacterGenerationStyle::campus: return _t(u"校园", u"Campus");
-    case StoryCharacterGenerationStyle::sciFi: return _t(u"科幻", u"Sci-Fi");
-    case StoryCharacterGenerationStyle::fantasy: return _t(u"奇幻", u"Fantasy");
+    case StoryCharacterGenerationStyle::xianxia: return _t("storyCharacterStyleXianxia");
+    case StoryCharacterGenerationStyle::palace: return _t("storyCharacterStylePalace");
+    case StoryCharacterGenerationStyle::urban: return _t("storyCharacterStyleUrban");
+    case StoryCharacterGenerationStyle::campus: return _t("storyCharacterStyleCampus");
+    case StoryCharacterGenerationStyle::sciFi: return _t("storyCharacterStyleSciFi");
+    case StoryCharacterGenerationStyle::fantasy: return _t("storyCharacterStyleFantasy");
     }
-    return _t(u"都市", u"Urban");
+    return _t("storyCharacterStyleUrban");
 }
 
 QString StoryCharacterStrings::genderTendencyLabel(StoryCharacterGenderTendency tendency) const {
     switch (tendency) {
-    case StoryCharacterGenderTendency::balanced: return _t(u"均衡", u"Balanced");
-    case StoryCharacterGenderTendency::male: return _t(u"偏男性", u"Mostly Male");
-    case StoryCharacterGenderTendency::female: return _t(u"偏女性", u"Mostly Female");
+    case StoryCharacterGenderTendency::balanced: return _t("storyCharacterGenderTendencyBalanced");
+    case StoryCharacterGenderTendency::male: return _t("storyCharacterGenderTendencyMale");
+    case StoryCharacterGenderTendency::female: return _t("storyCharacterGenderTendencyFemale");
     }
-    return _t(u"均衡", u"Balanced");
+    return _t("storyCharacterGenderTendencyBalanced");
 }
 
 QString StoryCharacterStrings::saveSuccess(const QString &name) const {
-    return _isZh ? QStringLiteral("已保存角色“%1”").arg(name) : QStringLiteral("Saved character \"%1\"").arg(name);
+    return _t("storyCharacterSaveSuccess", {{QStringLiteral("name"), name}});
 }
 
 QString StoryCharacterStrings::deleteSuccess(const QString &name) const {
-    return _isZh ? QStringLiteral("已删除角色“%1”").arg(name) : QStringLiteral("Deleted character \"%1\"").arg(name);
+    return _t("storyCharacterDeleteSuccess", {{QStringLiteral("name"), name}});
 }
 
 QString StoryCharacterStrings::deleteConfirmTitle(const QString &name) const {
-    return _isZh ? QStringLiteral("删除角色“%1”？").arg(name) : QStringLiteral("Delete character \"%1\"?").arg(name);
+    return _t("storyCharacterDeleteConfirmTitle", {{QStringLiteral("name"), name}});
 }
 
 QString StoryCharacterStrings::powerStageLabel(const QString &stageName) const {
-    return _isZh ? QStringLiteral("当前境界 %1").arg(stageName) : QStringLiteral("Current stage: %1").arg(stageName);
+    return _t("storyCharacterPowerStage", {{QStringLiteral("stage"), stageName}});
 }
 
 QString StoryCharacterStrings::batchGeneratedCount(int count) const {
-    return _isZh ? QStringLiteral("已生成 %1 个角色草稿").arg(count) : QStringLiteral("%1 drafts generated").arg(count);
+    return _t(count == 1 ? "storyCharacterBatchGeneratedCountOne" : "storyCharacterBatchGeneratedCount",
+              {{QStringLiteral("count"), QString::number(count)}});
 }
 
 QString StoryCharacterStrings::pickerSubtitle(StoryCharacterReferenceScope scope, int selectedCount) const {
     const bool core = scope == StoryCharacterReferenceScope::core;
-    const QString count = QString::number(selectedCount);
-    if (_isZh) return QStringLiteral("已选 %1 个%2").arg(count, core ? QStringLiteral("核心角色") : QStringLiteral("正式角色"));
-    return QStringLiteral("%1 %2 selected")
-        .arg(count, core ? QStringLiteral("core characters") : QStringLiteral("formal characters"));
+    const bool one = selectedCount == 1;
+    const char *key = core ? (one ? "storyCharacterPickerSubtitleCoreOne" : "storyCharacterPickerSubtitleCore")
+                           : (one ? "storyCharacterPickerSubtitleFormalOne" : "storyCharacterPickerSubtitleFormal");
+    return _t(key, {{QStringLiteral("count"), QString::number(selectedCount)}});
 }
 
-StoryCharacterLibraryStrings StoryCharacterLibraryStrings::of(const QWidget *) {
-    return forLocale(characterInterfaceLocale());
-}
-
-StoryCharacterLibraryStrings StoryCharacterLibraryStrings::forLocale(const QString &localeName) {
-    return StoryCharacterLibraryStrings(characterLocaleIsZh(localeName));
-}
+StoryCharacterLibraryStrings StoryCharacterLibraryStrings::of(const QWidget *) { return {}; }
 
 QString StoryCharacterLibraryStrings::sectionCount(const QString &title, int count) {
     return title + QStringLiteral(" · ") + QString::number(count);

@@ -34,13 +34,9 @@ const StoryDesignGraphDescriptor *findStoryDesignGraphDescriptor(const QString &
 // The first descriptor of the kind.
 const StoryDesignGraphDescriptor &storyDesignGraphDescriptorFor(StoryDesignGraphKind kind);
 
-// The first-use hint of each design graph, in Chinese or English.
+// The first-use hint of each design graph, from the message tables in the interface language.
 struct StoryDesignGraphGuideStrings {
-    bool isChinese = false;
-
-    // Chinese exactly when the interface language is Chinese (any script or country).
     static StoryDesignGraphGuideStrings of(const QWidget *context);
-    static StoryDesignGraphGuideStrings forLocale(const QLocale &locale);
 
     // The hint of the graph kind; a general hint for any other kind.
     QString hintForKind(const QString &graphKind) const;
