@@ -88,9 +88,13 @@ TEST(CoverDesignerControllerTest, LayerListsFollowTheSlotsAndAreCachedPerRevisio
                            "extraPicture", "logo", "frame", "extraFrame", "screenshot"}));
     // A slot's kind follows the slot: the frame is a node, the logo an image, whatever they hold.
     for (const CoverDesignerLayerEntry &entry : full.layers()) {
-        if (entry.id == QLatin1String("logo")) EXPECT_EQ(entry.kind, CoverDesignerLayerKind::image);
-        if (entry.id == QLatin1String("frame")) EXPECT_EQ(entry.kind, CoverDesignerLayerKind::node);
-        if (entry.id == QLatin1String("title")) EXPECT_EQ(entry.kind, CoverDesignerLayerKind::text);
+        if (entry.id == QLatin1String("logo")) {
+            EXPECT_EQ(entry.kind, CoverDesignerLayerKind::image);
+        } else if (entry.id == QLatin1String("frame")) {
+            EXPECT_EQ(entry.kind, CoverDesignerLayerKind::node);
+        } else if (entry.id == QLatin1String("title")) {
+            EXPECT_EQ(entry.kind, CoverDesignerLayerKind::text);
+        }
     }
     EXPECT_EQ(toString(CoverDesignerLayerKind::image), QStringLiteral("CoverDesignerLayerKind.image"));
 

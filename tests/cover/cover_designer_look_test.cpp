@@ -106,7 +106,9 @@ TEST(CoverDesignerLookTest, CanvasAndPickersInBothThemesAndLanguages) {
             ASSERT_TRUE(test::waitUntil([&] { return grid->loadState() == _GradientGrid::LoadState::loaded; }));
             for (const QString &segment : _GradientGrid::segments()) {
                 grid->segmentButton(segment)->click();
-                if (segment != QLatin1String("solid")) EXPECT_FALSE(grid->cells().isEmpty()) << segment.toStdString();
+                if (segment != QLatin1String("solid")) {
+                    EXPECT_FALSE(grid->cells().isEmpty()) << segment.toStdString();
+                }
                 test::windowWithSheets(window, QStringLiteral("cover-gradient-grid-%1-%2").arg(segment, suffix));
             }
             AppSheetFrame::topmostIn(&window)->reject();
