@@ -241,8 +241,9 @@ TEST_F(CoverAiOptionsSheetTest, AFailedApplyOffersARetryAndALateOneGivesUpAtItsD
     EXPECT_EQ(find<QLabel>(QStringLiteral("cover-ai-apply-error"))->text(), appText(QStringLiteral("i18nCoverApplyFailed")));
     EXPECT_EQ(button(QStringLiteral("cover-ai-apply-0"))->text(), appText(QStringLiteral("i18nCoverRetrySave")));
 
-    // A save that hangs: the sheet gives up at the deadline and may close again; the save itself
-    // still completes and keeps its cover.
+    // A save that hangs: the sheet gives up at the deadline and may close again, but starts no
+    // second save while the first still runs; when that one succeeds after all, the sheet closes
+    // as applied, so what the author was told comes true.
     script.applyFails = false;
     script.applyMs = 60000;
     button(QStringLiteral("cover-ai-apply-0"))->click();
@@ -252,9 +253,14 @@ TEST_F(CoverAiOptionsSheetTest, AFailedApplyOffersARetryAndALateOneGivesUpAtItsD
     EXPECT_FALSE(sheet->isApplying());
     EXPECT_TRUE(find(QStringLiteral("cover-ai-apply-error")));
     EXPECT_TRUE(sheet->mayClose());
+    for (const char *name : {"cover-ai-apply-0", "cover-ai-save-original-0", "cover-ai-regenerate"}) {
+        EXPECT_FALSE(button(QString::fromLatin1(name))->isEnabled()) << name;
+    }
     advance(60000);
     EXPECT_EQ(script.applied, QStringList(QStringLiteral("v1")));
-    EXPECT_TRUE(sheet) << "a save after the deadline does not close the sheet under the author";
+    ASSERT_TRUE(waitUntil([this] { return result->has_value(); }));
+    ASSERT_TRUE(result->value());
+    EXPECT_EQ(result->value()->toBool(), true);
 }
 
 TEST_F(CoverAiOptionsSheetTest, ATimedOutGenerationIsFetchedAgainUntilItArrivesOrTheWindowEnds) {

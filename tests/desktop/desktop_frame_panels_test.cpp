@@ -522,6 +522,14 @@ TEST_F(DesktopFramePanelsTest, ABusyAiCoverPanelRefusesToCloseUntilItIsDone) {
     shell->closeButton()->click();
     panelsSettle();
     EXPECT_TRUE(frame->coverPanel()) << "refused while the pictures are drawn";
+    // Nor does another cover panel replace it.
+    auto manual = test::startDetached(frame->_hostCoverPanel(
+        [](DesktopCoverPanelComplete) -> QWidget * { return new QLabel(QStringLiteral("designer")); },
+        QStringLiteral("desktop-cover-manual-dialog"), QStringLiteral("Design")));
+    panelsSettle();
+    ASSERT_TRUE(manual->has_value());
+    EXPECT_EQ(**manual, std::nullopt);
+    EXPECT_EQ(frame->coverPanel()->objectName(), QStringLiteral("desktop-cover-ai-dialog"));
     EXPECT_FALSE(*opened);
     bool told = false;
     for (QLabel *label : window.findChildren<QLabel *>(QStringLiteral("appSnackBar")))

@@ -951,7 +951,15 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openCoverSource(QString source) {
 
 QCoro::Task<std::optional<bool>> DesktopWorkWorkspaceFrame::_hostCoverPanel(DesktopCoverPanelContent child,
                                                                            QString panelKey, QString title) {
+    // A busy panel (an AI cover still drawing or being fetched again) is not replaced: its
+    // pictures may already be paid for. It says why itself.
+    if (auto *open = qobject_cast<_DesktopPanelShell *>(_coverPanel.data()); open && !coverCloseGuard(open->child())) {
+        co_return std::nullopt;
+    }
     _closeCoverPanel(std::nullopt);
+    if (QWidget *focused = QApplication::focusWidget(); focused && focused->window() == window()) {
+        _focusBeforeCoverPanel = focused;
+    }
     const auto completer = std::make_shared<_DesktopCoverPanelCompleter>();
     const QPointer<DesktopWorkWorkspaceFrame> self(this);
     const std::weak_ptr<_DesktopCoverPanelCompleter> weak = completer;
@@ -982,8 +990,12 @@ void DesktopWorkWorkspaceFrame::_closeCoverPanel(std::optional<bool> result) {
     if (!_coverPanel && !_coverPanelCompleter) return;
     const std::shared_ptr<_DesktopCoverPanelCompleter> completer = std::exchange(_coverPanelCompleter, nullptr);
     if (_coverPanel) {
+        const QWidget *focused = QApplication::focusWidget();
+        const bool hadKeyboard = !focused || _coverPanel->isAncestorOf(focused);
         _coverPanel->hide();
         _coverPanel->deleteLater();
+        const QPointer<QWidget> back = std::exchange(_focusBeforeCoverPanel, nullptr);
+        if (hadKeyboard && back && back->isVisible()) back->setFocus(Qt::OtherFocusReason);
     }
     _coverPanel.clear();
     _rebuild();

@@ -227,6 +227,8 @@ private:
     QString _coverPanelKey;
     QString _coverPanelTitle;
     QPointer<QWidget> _coverPanel;
+    // Where the keyboard was when the cover panel opened; it goes back there when it closes.
+    QPointer<QWidget> _focusBeforeCoverPanel;
     std::shared_ptr<_DesktopCoverPanelCompleter> _coverPanelCompleter;
 };
 

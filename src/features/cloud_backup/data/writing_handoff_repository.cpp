@@ -113,19 +113,27 @@ QCoro::Task<WritingHandoffTicket> WritingHandoffRepository::create(Json anchor, 
     body["revisionToken"] = json::toStd(revisionToken);
     body["anchor"] = _requestAnchor(anchor);
     const QString host = _websiteHost;
-    const Json answer = co_await _request(QByteArrayLiteral("POST"), handoffPath, std::move(body));
+    // Every argument named first: this compiler destroys temporaries of an awaited call twice.
+    const QByteArray method = QByteArrayLiteral("POST");
+    const QString path = handoffPath;
+    std::optional<Json> payload = std::move(body);
+    const Json answer = co_await _request(method, path, std::move(payload));
     co_return _ticketFrom(answer, host);
 }
 
 QCoro::Task<WritingHandoffDestination> WritingHandoffRepository::inspect(QString token) {
-    const Json answer =
-        co_await _request(QByteArrayLiteral("GET"), handoffPath + QLatin1Char('/') + encodedToken(token), std::nullopt);
+    const QByteArray method = QByteArrayLiteral("GET");
+    const QString path = handoffPath + QLatin1Char('/') + encodedToken(token);
+    const std::optional<Json> none;
+    const Json answer = co_await _request(method, path, none);
     co_return _destinationFrom(answer);
 }
 
 QCoro::Task<> WritingHandoffRepository::consume(QString token) {
-    co_await _request(QByteArrayLiteral("POST"),
-                      handoffPath + QLatin1Char('/') + encodedToken(token) + QStringLiteral("/consume"), std::nullopt);
+    const QByteArray method = QByteArrayLiteral("POST");
+    const QString path = handoffPath + QLatin1Char('/') + encodedToken(token) + QStringLiteral("/consume");
+    const std::optional<Json> none;
+    co_await _request(method, path, none);
 }
 
 QCoro::Task<Json> WritingHandoffRepository::_request(QByteArray method, QString path, std::optional<Json> body) {

@@ -251,7 +251,7 @@ void CoverAiOptionsSheet::_rebuildCandidates() {
     regenerate->setAccessibleName(regenerate->text());
     regenerate->setProperty("appButton", QStringLiteral("text"));
     sharedBindLineIcon(regenerate, QStringLiteral("restart"), [] { return primaryColor(); }, 18);
-    regenerate->setEnabled(!isApplying() && !_generating && !isRecovering());
+    regenerate->setEnabled(!isApplying() && !_lateSave && !_generating && !isRecovering());
     connect(regenerate, &QPushButton::clicked, this, [this] { detachTask(_generate(), QStringLiteral("cover")); });
     row->addWidget(regenerate, 0);
     _candidateLayout->addWidget(header);
@@ -309,7 +309,7 @@ QWidget *CoverAiOptionsSheet::_buildCandidateCard(int index) {
     apply->setObjectName(QStringLiteral("cover-ai-apply-%1").arg(index));
     apply->setAccessibleName(apply->text() + QStringLiteral(" · ") + label->text());
     apply->setProperty("appButton", QStringLiteral("filled"));
-    apply->setEnabled(!isApplying());
+    apply->setEnabled(!isApplying() && !_lateSave);
     connect(apply, &QPushButton::clicked, this,
             [this, candidate] { detachTask(_apply(candidate), QStringLiteral("cover")); });
     buttons->addWidget(apply, 1);
@@ -319,7 +319,7 @@ QWidget *CoverAiOptionsSheet::_buildCandidateCard(int index) {
     store->setAccessibleName(store->text() + QStringLiteral(" · ") + label->text());
     store->setProperty("appButton", QStringLiteral("outlined"));
     if (!storingThis) sharedBindLineIcon(store, QStringLiteral("download"), [] { return primaryColor(); }, 18);
-    store->setEnabled(!_storingId && !isApplying());
+    store->setEnabled(!_storingId && !isApplying() && !_lateSave);
     connect(store, &QPushButton::clicked, this,
             [this, candidate] { detachTask(_saveOriginal(candidate), QStringLiteral("cover")); });
     buttons->addWidget(store, 1);
@@ -368,6 +368,7 @@ QCoro::Task<> CoverAiOptionsSheet::_generate() {
     const int generation = ++_generation;
     _generating = true;
     _status.reset();
+    _statusIsRecovering = false;
     _candidates.clear();
     _applyError.reset();
     _pendingIds.clear();
@@ -411,9 +412,11 @@ QCoro::Task<> CoverAiOptionsSheet::_generate() {
         } catch (const CoverAiGenerationTimeout &timeout) {
             pending = timeout.operationIds();
             _status = text("coverAiRecovering");
+            _statusIsRecovering = true;
         } catch (const AiImageTimeoutException &timeout) {
             pending = {timeout.operationId()};
             _status = text("coverAiRecovering");
+            _statusIsRecovering = true;
         } catch (...) {
             _status = generationFailureText(failure);
         }
@@ -461,6 +464,7 @@ void CoverAiOptionsSheet::_scheduleRecoverTick() {
             // The same options again ask the gateway for these operations, not new ones.
             _lastRunUnanswered = true;
             _status = text("coverAiRecoverExpired");
+            _statusIsRecovering = false;
             _refresh();
             _rebuildCandidates();
             return;
@@ -490,9 +494,12 @@ QCoro::Task<> CoverAiOptionsSheet::_tryRecover() {
         if (generation != _generation || !_pendingIds.contains(operationId)) break;
         if (found.isEmpty()) continue;
         _pendingIds.removeAll(operationId);
-        const bool first = _candidates.isEmpty() || _status == text("coverAiRecovering");
+        const bool first = _candidates.isEmpty() || _statusIsRecovering;
         _showCandidates(std::move(found));
-        if (first) _status.reset();
+        if (first) {
+            _status.reset();
+            _statusIsRecovering = false;
+        }
         _applyError.reset();
         if (_pendingIds.isEmpty()) _stopRecoverPolling();
         _refresh();
@@ -521,6 +528,7 @@ void CoverAiOptionsSheet::_invalidateCandidates() {
     const bool hadAny = !_candidates.isEmpty() || _status || _applyError;
     _candidates.clear();
     _status.reset();
+    _statusIsRecovering = false;
     _applyError.reset();
     _refresh();
     if (hadAny) _rebuildCandidates();
@@ -535,7 +543,8 @@ QCoro::Task<> CoverAiOptionsSheet::_apply(CoverImageCandidate candidate) {
     _rebuildCandidates();
 
     // The save races a deadline; whichever ends first decides what the sheet shows. The save
-    // runs on its own, so one under way when the deadline passes still completes.
+    // runs on its own, so one under way when the deadline passes still completes; until it
+    // does, no second save starts, and a late success still closes the sheet as applied.
     const auto race = std::make_shared<detail::CoverAiApplyRace>();
     const auto finish = [race](bool succeeded) {
         if (race->done) return;
@@ -543,18 +552,34 @@ QCoro::Task<> CoverAiOptionsSheet::_apply(CoverImageCandidate candidate) {
         race->succeeded = succeeded;
         emit race->decided();
     };
+    const QPointer<CoverAiOptionsSheet> self(this);
+    const auto ended = [self, run](bool succeeded) {
+        if (!self || !self->_lateSave || run != self->_applyRun) return;
+        self->_lateSave = false;
+        if (succeeded) {
+            self->_applyError.reset();
+            if (self->onFinished) self->onFinished(true);
+            return;
+        }
+        self->_rebuildCandidates();
+    };
     detachTask([](std::function<QCoro::Task<>(CoverImageCandidate)> apply, CoverImageCandidate picked,
-                  std::function<void(bool)> done) -> QCoro::Task<> {
+                  std::function<void(bool)> done, std::function<void(bool)> late) -> QCoro::Task<> {
         try {
             auto applying = apply(std::move(picked));
             co_await std::move(applying);
-            done(true);
         } catch (...) {
             done(false);
+            late(false);
             throw;
         }
-    }(_operations.apply, candidate, finish), QStringLiteral("cover"));
-    std::unique_ptr<AppTimerHandle> deadline = _clock->schedule(_timings.applyDeadlineMs, [finish] { finish(false); });
+        done(true);
+        late(true);
+    }(_operations.apply, candidate, finish, ended), QStringLiteral("cover"));
+    std::unique_ptr<AppTimerHandle> deadline = _clock->schedule(_timings.applyDeadlineMs, [race, finish] {
+        if (!race->done) race->byDeadline = true;
+        finish(false);
+    });
     if (!race->done) co_await qCoro(race.get(), &detail::CoverAiApplyRace::decided);
     deadline.reset();
     if (!*alive || run != _applyRun) co_return;
@@ -565,6 +590,9 @@ QCoro::Task<> CoverAiOptionsSheet::_apply(CoverImageCandidate candidate) {
         co_return;
     }
     _applyError = text("i18nCoverApplyFailed");
+    // Past the deadline the save may still be running: the sheet may close, but no second
+    // save starts until this one has ended.
+    _lateSave = race->byDeadline;
     _rebuildCandidates();
 }
 

@@ -36,6 +36,7 @@ class CoverAiApplyRace : public QObject {
 public:
     bool done = false;
     bool succeeded = false;
+    bool byDeadline = false;
 
 signals:
     void decided();
@@ -145,6 +146,8 @@ private:
     bool _excludePeople = false;
     bool _generating = false;
     std::optional<QString> _status;
+    // The status is the recovering notice, which the first recovered picture clears.
+    bool _statusIsRecovering = false;
     QList<CoverImageCandidate> _candidates;
     int _elapsed = 0;
     std::unique_ptr<AppTimerHandle> _ticker;
@@ -162,6 +165,8 @@ private:
     std::optional<QString> _storingId;
     std::optional<std::pair<QString, bool>> _lastStore;
     int _applyRun = 0;
+    // A save that outlived its deadline still runs.
+    bool _lateSave = false;
 
     QButtonGroup *_countGroup = nullptr;
     QWidget *_countRow = nullptr;
