@@ -6,7 +6,6 @@
 #include "app/platform/app_single_flight.h"
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_snack_bar.h"
-#include "data/database/app_database.h"
 #include "data/database/story_graphs_table.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/library/presentation/library_featured_work_card.h"
