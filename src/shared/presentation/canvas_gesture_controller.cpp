@@ -22,6 +22,7 @@ void CanvasGestureController::press(QPoint point, QPointF globalPoint, const QSt
     _pressPoint = _lastPoint = point;
     _globalPoint = globalPoint;
     _nodeId = nodeId;
+    _travelled = false;
     if (nodeId.isEmpty()) {
         _state = State::pan;
         return;
@@ -33,6 +34,7 @@ void CanvasGestureController::press(QPoint point, QPointF globalPoint, const QSt
 
 void CanvasGestureController::move(QPoint point, QPointF globalPoint) {
     _globalPoint = globalPoint;
+    if ((point - _pressPoint).manhattanLength() >= QGuiApplication::styleHints()->startDragDistance()) _travelled = true;
     if (_state == State::press) {
         // Below the drag distance a press stays a tap; past it, the first step covers the whole
         // way, so what was under the pointer stays under it.
@@ -66,6 +68,8 @@ void CanvasGestureController::release() {
     const QString nodeId = _nodeId;
     if (state == State::press) {
         if (_handlers.tapped) _handlers.tapped(nodeId);
+    } else if (state == State::pan && nodeId.isEmpty() && !_travelled) {
+        if (_handlers.tappedEmpty) _handlers.tappedEmpty(_pressPoint);
     } else if (state == State::held || state == State::drag) {
         if (_handlers.ended) _handlers.ended(nodeId, state == State::drag);
     }

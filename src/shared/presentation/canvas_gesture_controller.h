@@ -33,6 +33,8 @@ public:
         std::function<void(const QString &nodeId, QPointF viewportStep, QPointF globalPoint)> dragged;
         // A hold or a drag ended: let go, or cut short (the canvas hidden).
         std::function<void(const QString &nodeId, bool wasDragged)> ended;
+        // A press on the empty canvas let go where it went down (within the drag distance).
+        std::function<void(QPoint viewportPoint)> tappedEmpty;
     };
 
     // `pan` moves the canvas by a step in viewport pixels.
@@ -66,6 +68,8 @@ private:
     State _state = State::none;
     QString _nodeId;
     QPoint _pressPoint;
+    // The pointer went past the drag distance since the press.
+    bool _travelled = false;
     // The last point a pan or a drag followed, and where the pointer is.
     QPoint _lastPoint;
     QPointF _globalPoint;

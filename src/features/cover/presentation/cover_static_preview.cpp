@@ -8,8 +8,28 @@
 
 namespace inkvale {
 
-CoverStaticPreview::CoverStaticPreview(CoverDesignDraft draft, QWidget *parent) : QWidget(parent), _draft(std::move(draft)) {
+void CoverPageImageLoads::startMissing(const CoverDesignDraft &draft) {
+    for (const QString &source : CoverPagePainter::missingImages(draft)) {
+        if (_loading.contains(source)) continue;
+        _loading.insert(source);
+        detachTask(_load(QPointer<CoverPageImageLoads>(this), source), QStringLiteral("cover"));
+    }
+}
+
+QCoro::Task<> CoverPageImageLoads::_load(QPointer<CoverPageImageLoads> self, QString source) {
+    const QImage image = co_await resolveCoverImage(source);
+    CoverPageImages::put(source, image);
+    if (!self || image.isNull()) co_return;
+    emit self->arrived();
+}
+
+CoverStaticPreview::CoverStaticPreview(CoverDesignDraft draft, QWidget *parent)
+    : QWidget(parent), _draft(std::move(draft)), _loads(new CoverPageImageLoads(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(_loads, &CoverPageImageLoads::arrived, this, [this] {
+        update();
+        emit imageArrived();
+    });
 }
 
 void CoverStaticPreview::setDraft(CoverDesignDraft draft) {
@@ -32,23 +52,7 @@ void CoverStaticPreview::paintEvent(QPaintEvent *) {
     painter.translate(target.topLeft());
     painter.scale(target.width() / coverPageSize(_draft).width(), target.height() / coverPageSize(_draft).height());
     CoverPagePainter::paint(painter, _draft);
-    _startMissingLoads();
-}
-
-void CoverStaticPreview::_startMissingLoads() {
-    for (const QString &source : CoverPagePainter::missingImages(_draft)) {
-        if (_loading.contains(source)) continue;
-        _loading.insert(source);
-        detachTask(_load(QPointer<CoverStaticPreview>(this), source), QStringLiteral("cover"));
-    }
-}
-
-QCoro::Task<> CoverStaticPreview::_load(QPointer<CoverStaticPreview> self, QString source) {
-    const QImage image = co_await resolveCoverImage(source);
-    CoverPageImages::put(source, image);
-    if (!self || image.isNull()) co_return;
-    self->update();
-    emit self->imageArrived();
+    _loads->startMissing(_draft);
 }
 
 } // namespace inkvale

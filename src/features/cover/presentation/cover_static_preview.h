@@ -2,12 +2,31 @@
 
 #include "features/cover/domain/cover_design_document.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 namespace inkvale {
+
+// Loads the pictures a page needs that are not decoded yet, each once, and says when one
+// arrives, so whatever paints the page can paint it again.
+class CoverPageImageLoads : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void startMissing(const CoverDesignDraft &draft);
+
+signals:
+    void arrived();
+
+private:
+    static QCoro::Task<> _load(QPointer<CoverPageImageLoads> self, QString source);
+
+    QSet<QString> _loading;
+};
 
 // A draft's current page as a fixed picture: contained in the widget, transparent around it.
 // Pictures not resolved yet are loaded and the page repaints as each arrives.
@@ -28,11 +47,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    static QCoro::Task<> _load(QPointer<CoverStaticPreview> self, QString source);
-    void _startMissingLoads();
-
     CoverDesignDraft _draft;
-    QSet<QString> _loading;
+    CoverPageImageLoads *_loads;
 };
 
 } // namespace inkvale
