@@ -1,8 +1,6 @@
-#include "data/database/app_database.h"
 #include "features/library/presentation/library_work_page.h"
 
 #include "app/diagnostics/app_diagnostics.h"
-#include "data/database/app_database.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_single_flight.h"
 #include "app/platform/app_tasks.h"
