@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "story_workspace_test_support.h"
 
 #include "app/platform/platform_profile.h"
@@ -17,6 +18,7 @@ namespace {
 
 TEST(LibraryGraphHealthTabTest, ShowsTheReportOrTheFailureWithARetryThatRunsAgain) {
     AppLanguage::setOverride(QLocale(QStringLiteral("zh_CN")));
+    const LocaleScope chinese{QStringLiteral("zh")};
     WorkspaceFixture fx;
     LibraryGraphHealthTab tab(fx.workspace, QStringLiteral("late-work"));
     EXPECT_TRUE(tab.running());
