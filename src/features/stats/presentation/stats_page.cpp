@@ -400,6 +400,8 @@ void StatsPage::_retranslate() {
     const QString title = appText(MessageKeys::statsPageTitle);
     _title->setText(title);
     setWindowTitle(title);
+    // The page itself takes the keyboard (F5 refreshes): a screen reader names it too.
+    setAccessibleName(title);
     if (_back) {
         const QString back = appText(QStringLiteral("appRouteStandInBack"));
         _back->setToolTip(sharedPlainToolTip(back));
