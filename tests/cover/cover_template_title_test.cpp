@@ -24,16 +24,13 @@ TEST(CoverTemplateTitleTest, EnglishTitlesForNamedTemplatesOnly) {
     };
     for (const Row &row : rows) {
         const QString name = QString::fromUtf8(row.name);
-        EXPECT_EQ(coverTemplateTitle(name, QStringLiteral("en")), QString::fromUtf8(row.english)) << row.name;
-        EXPECT_EQ(coverTemplateTitle(name, QStringLiteral("zh")), name) << row.name;
-    }
-    // The one-argument form follows the interface language.
-    {
-        const test::LocaleScope english(QStringLiteral("en"));
-        EXPECT_EQ(coverTemplateTitle(QStringLiteral("图片·雨后河岸")), QStringLiteral("Image · Riverside"));
-    }
-    {
-        const test::LocaleScope chinese(QStringLiteral("zh"));
-        EXPECT_EQ(coverTemplateTitle(QStringLiteral("图片·雨后河岸")), QStringLiteral("图片·雨后河岸"));
+        {
+            const test::LocaleScope english(QStringLiteral("en"));
+            EXPECT_EQ(coverTemplateTitle(name), QString::fromUtf8(row.english)) << row.name;
+        }
+        {
+            const test::LocaleScope chinese(QStringLiteral("zh"));
+            EXPECT_EQ(coverTemplateTitle(name), name) << row.name;
+        }
     }
 }
