@@ -32,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QMainWindow>
@@ -510,11 +511,20 @@ TEST_F(DesktopFramePanelsTest, ABusyAiCoverPanelRefusesToCloseUntilItIsDone) {
         return actions;
     };
     makeFrame(chapter);
+    // Where the keyboard was before: it comes back there when the panel closes.
+    QWidget *before = QApplication::focusWidget();
+    if (!before || before->window() != frame->window()) {
+        before = new QLineEdit(frame);
+        before->show();
+    }
+    before->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == before; }));
     auto opened = test::startDetached(frame->_openCoverSource(QStringLiteral("ai")));
     panelsSettle();
     ASSERT_TRUE(frame->coverPanel());
     auto *sheet = frame->coverPanel()->findChild<CoverAiOptionsSheet *>();
     ASSERT_TRUE(sheet);
+    sheet->findChild<QPlainTextEdit *>(QStringLiteral("cover-ai-notes"))->setFocus(Qt::OtherFocusReason);
     sheet->findChild<QPushButton *>(QStringLiteral("cover-ai-generate"))->click();
     ASSERT_TRUE(sheet->isGenerating());
     auto *shell = qobject_cast<_DesktopPanelShell *>(frame->coverPanel());
@@ -541,6 +551,7 @@ TEST_F(DesktopFramePanelsTest, ABusyAiCoverPanelRefusesToCloseUntilItIsDone) {
     shell->closeButton()->click();
     EXPECT_TRUE(waitUntil([&] { return *opened; }));
     EXPECT_FALSE(frame->coverPanel());
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == before; })) << "the keyboard came back";
 }
 
 // The menu opens leftwards of its anchor, or of (W - 52, H - 60) without one; its three items

@@ -15,6 +15,7 @@
 #include "shared/presentation/shared_scheme_colors.h"
 #include "shared/presentation/shared_text.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -77,6 +78,9 @@ CoverAiOptionsSheet::CoverAiOptionsSheet(CoverAiOperations operations, std::shar
     : QWidget(parent), _operations(std::move(operations)), _clock(clock ? std::move(clock) : AppClock::system()),
       _timings(timings) {
     setObjectName(QStringLiteral("cover-ai-options"));
+    // Holds the keyboard while its controls are disabled; never in the Tab order.
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(text("i18nCoverGenerateTitle"));
     _buildControls();
     _refresh();
     _rebuildCandidates();
@@ -199,6 +203,11 @@ void CoverAiOptionsSheet::_buildControls() {
 
 void CoverAiOptionsSheet::_refresh() {
     const bool locked = _generating || isRecovering();
+    // A control that is about to be disabled would push the keyboard out of the sheet, where
+    // its host could no longer give it back on closing: the sheet holds it meanwhile.
+    if (QWidget *focused = QApplication::focusWidget(); locked && focused && focused != this && isAncestorOf(focused)) {
+        setFocus(Qt::OtherFocusReason);
+    }
     for (QAbstractButton *segment : _countGroup->buttons()) {
         segment->setEnabled(!locked);
         segment->setChecked(_countGroup->id(segment) == _count);
