@@ -744,6 +744,9 @@ void CoverWorkPage::_buildReady() {
     };
     _quickSegment = segment(QStringLiteral("cover-mode-quick"), QStringLiteral("quick"));
     _refineSegment = segment(QStringLiteral("cover-mode-refine"), QStringLiteral("refine"));
+    // The chosen segment is filled; no check mark.
+    modes->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid palette(mid); padding: 4px 2px; }"
+                                        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
     barRow->addWidget(modes);
     barRow->addStretch(1);
     _saveButton = iconButton(QStringLiteral("cover-save-btn"), QStringLiteral("save"), bar);
@@ -821,8 +824,9 @@ void CoverWorkPage::_buildReady() {
     topRow->addWidget(_propertyPanel);
     cardColumn->addWidget(_topArea);
     auto *rule = new QFrame(card);
-    rule->setFrameShape(QFrame::HLine);
     rule->setObjectName(QStringLiteral("cover-workspace-rule"));
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("#cover-workspace-rule { background: palette(mid); border: none; }"));
     cardColumn->addWidget(rule);
 
     _canvasArea = new QWidget(card);
