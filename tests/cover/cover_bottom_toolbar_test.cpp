@@ -204,6 +204,7 @@ TEST(CoverBottomToolbarTest, RenamesAreKeptAsTypedAndStayWithTheIndex) {
     EXPECT_EQ(host.toolbar->button(QStringLiteral("bgItem:0"))->label(), QStringLiteral("  Moon "));
     rename(QStringLiteral("bgItem:1"), QString());
     EXPECT_EQ(host.toolbar->button(QStringLiteral("bgItem:1"))->label(), QString());
+    EXPECT_EQ(host.toolbar->button(QStringLiteral("bgItem:1"))->accessibleName(), QStringLiteral("Background element 2"));
 
     // Cancel keeps the name.
     host.longPress(QStringLiteral("bgItem:0"));

@@ -1,7 +1,10 @@
+#include "app/app_appearance.h"
 #include "app/shell/app_file_picker.h"
+#include "app/theme_service.h"
 #include "app/shell/app_sheet.h"
 #include "features/cover/domain/cover_draft_workflow.h"
 #include "features/cover/presentation/cover_font_swiper_sheet.h"
+#include "features/cover/presentation/designer/cover_bottom_toolbar.h"
 #include "features/cover/presentation/designer/cover_color_pickers.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
 #include "features/cover/presentation/designer/cover_property_menus.h"
@@ -17,6 +20,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTest>
 #include <QVBoxLayout>
@@ -120,7 +124,7 @@ struct MenuHost {
     CoverPropertyMenu &open(const QString &menuKey) {
         controller.setCurrentMenu(menuKey);
         delete menu;
-        menu = coverPropertyMenuFor(menuKey, controller, fixture.services(), &window);
+        menu = coverPropertyMenu(*coverPropertyMenuKindFor(menuKey), controller, fixture.services(), &window);
         window.layout()->addWidget(menu);
         menu->show();
         return *menu;
@@ -169,7 +173,7 @@ TEST(CoverLayerMenusTest, ChipsFollowTheMenuAndTheItemKind) {
         EXPECT_EQ(chipKeys(host.open(QString::fromLatin1(c.menu))), c.chips);
         for (_MenuChip *chip : host.menu->chips()) EXPECT_FALSE(chip->accessibleName().isEmpty());
     }
-    EXPECT_EQ(coverPropertyMenuFor(QStringLiteral("extraPicture"), host.controller, {}), nullptr);
+    EXPECT_FALSE(coverPropertyMenuKindFor(QStringLiteral("extraPicture")));
 
     // One background item menu follows the selection from a shape to a text.
     CoverPropertyMenu &items = host.open(QStringLiteral("bg-circle-0"));
@@ -318,14 +322,18 @@ TEST(CoverLayerMenusTest, LocalPicksStoreThenApplyAndOnlyFailuresSpeak) {
         host.open(QString::fromLatin1(c.menu));
         const int before = host.controller.undoStack().size();
         host.press(QString::fromLatin1(c.chip));
-        test::waitUntil([] { return false; }, 100);
+        // The pick reads the file off the UI thread; the store answers at once, so the case is
+        // settled once the store was asked (or, cancelled, at once).
+        EXPECT_TRUE(test::waitUntil([&] { return !c.picks || !host.fixture.storedForBackground.isEmpty(); }));
         EXPECT_EQ(QString::fromStdString(host.controller.page()->banner->imageItem()->image.get<std::string>()), c.banner);
         const Json &image = host.controller.page()->background->style["image"];
         EXPECT_EQ(image.is_object() ? QString::fromStdString(image.value("image", std::string())) : QString(),
                   c.backgroundImage);
         EXPECT_EQ(host.fixture.notices, c.notices);
         EXPECT_EQ(host.controller.undoStack().size(), before + (c.banner.isEmpty() && c.backgroundImage.isEmpty() ? 0 : 1));
-        if (c.picks) EXPECT_EQ(host.fixture.storedForBackground, QList<bool>{QString::fromLatin1(c.menu) == "background"});
+        if (c.picks) {
+            EXPECT_EQ(host.fixture.storedForBackground, QList<bool>{QString::fromLatin1(c.menu) == "background"});
+        }
     }
 }
 
@@ -506,4 +514,58 @@ TEST(CoverTextMenuTest, TextColourAndStudioFollowTheText) {
     EXPECT_EQ(preview->text(), QStringLiteral("Free"));
     host.controller.updateTextContent(QStringLiteral("Retyped"));
     EXPECT_EQ(preview->text(), QStringLiteral("Retyped"));
+}
+
+// ---- the look ----
+
+// Menus, toolbar and their sheets in warm paper and night voyage, English and Chinese: every
+// text from the catalogue in the window's language.
+TEST(CoverLayerMenusLookTest, MenusToolbarAndSheetsInBothThemesAndLanguages) {
+    for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")}) {
+        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
+            {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            const test::LocaleScope locale(language);
+            const QString suffix = preset + QLatin1Char('-') + language;
+            SCOPED_TRACE(suffix.toStdString());
+            MenuHost host;
+            auto *toolbar = new _CoverBottomToolbar(host.controller, &host.window, &host.window);
+            static_cast<QVBoxLayout *>(host.window.layout())->addStretch(1);
+            host.window.layout()->addWidget(toolbar);
+            const auto shot = [&](const QString &name) {
+                test::windowWithSheets(host.window, QStringLiteral("cover-menus-%1-%2").arg(name, suffix));
+                QStringList texts;
+                for (QAbstractButton *button : host.window.findChildren<QAbstractButton *>()) texts << button->text();
+                if (AppSheetFrame *frame = host.sheet()) {
+                    for (QLabel *label : frame->findChildren<QLabel *>()) texts << label->text();
+                    for (QAbstractButton *button : frame->findChildren<QAbstractButton *>()) texts << button->text();
+                }
+                for (const QString &text : texts) {
+                    EXPECT_FALSE(text.startsWith(QStringLiteral("cover")) || text.startsWith(QStringLiteral("editor")))
+                        << name.toStdString() << ": " << text.toStdString();
+                    if (language == QLatin1String("en")) {
+                        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+                            << name.toStdString() << ": " << text.toStdString();
+                    }
+                }
+            };
+            host.open(QStringLiteral("bg-rect-1"));
+            shot(QStringLiteral("text-item"));
+            host.press(QStringLiteral("coverPropertyFontSize"));
+            shot(QStringLiteral("size-sheet"));
+            host.sheet()->reject();
+            host.open(QStringLiteral("banner"));
+            host.press(QStringLiteral("coverSheetFilter"));
+            shot(QStringLiteral("filter-sheet"));
+            host.sheet()->reject();
+            toolbar->addButton()->click();
+            shot(QStringLiteral("add-sheet"));
+            host.sheet()->reject();
+            toolbar->_showLayerContextMenu(QStringLiteral("bgItem:0"), toolbar->button(QStringLiteral("bgItem:0"))->label());
+            shot(QStringLiteral("context-menu"));
+            host.sheet()->reject();
+            test::waitUntil([&] { return host.sheet() == nullptr; });
+        }
+    }
+    ThemeService::instance()->apply(AppAppearanceState::defaults());
 }

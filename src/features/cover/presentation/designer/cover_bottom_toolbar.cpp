@@ -96,6 +96,8 @@ _ToolbarButton::_ToolbarButton(const QString &icon, const QString &label, bool s
             return;
         }
         if (_onTap) _onTap();
+        // A tap on the current layer changes nothing, and the button must still say so.
+        if (isCheckable()) setChecked(_selected);
     });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { QWidget::update(); });
     setLayer(icon, label, selected);
@@ -237,7 +239,6 @@ _CoverBottomToolbar::_CoverBottomToolbar(CoverDesignerController &controller, QW
         _add->setCheckable(false);
         _rebuild();
     });
-    _rebuild();
 }
 
 QWidget *_CoverBottomToolbar::_context() { return _sheetContext ? _sheetContext.data() : this; }
@@ -302,8 +303,12 @@ void _CoverBottomToolbar::_rebuild() {
     }
     for (int i = 0; i < entries.size(); ++i) {
         const CoverDesignerLayerEntry &entry = entries[i];
-        _buttons[i]->setLayer(_iconForLayer(entry), coverLayerLabel(entry),
-                              _controller->currentMenu() == _menuForLayer(*_controller, entry));
+        const QString label = coverLayerLabel(entry);
+        _buttons[i]->setLayer(_iconForLayer(entry), label, _controller->currentMenu() == _menuForLayer(*_controller, entry));
+        // A name renamed to nothing still leaves screen readers something to say.
+        if (label.isEmpty() && entry.bgIndex) {
+            _buttons[i]->setAccessibleName(message("coverLayerBgElement") + QLatin1Char(' ') + QString::number(*entry.bgIndex + 1));
+        }
     }
 }
 
@@ -431,7 +436,8 @@ void _CoverBottomToolbar::_showLayerContextMenu(const QString &layerId, const QS
                 // rather than pointing the menu at an item that is not there.
                 if (guarded) {
                     if (const CoverDesignerLayerEntry *selected = guarded->selectedLayer(); selected && selected->bgIndex) {
-                        guarded->setCurrentMenu(_menuForLayer(*guarded, *selected));
+                        const QString menu = _menuForLayer(*guarded, *selected);
+                        guarded->setCurrentMenu(menu);
                         guarded->deleteSelectedBgItem();
                     }
                 }

@@ -258,6 +258,10 @@ CoverPropertyMenu::CoverPropertyMenu(CoverDesignerController &controller, CoverM
         if (_controller) _toggleVisibility();
     });
     connect(&controller, &CoverDesignerController::changed, this, [this] { _refresh(); });
+}
+
+void CoverPropertyMenu::_start() {
+    // Applies at once, so it runs once the row's own chip set is known.
     connectRetranslate(this, [this] {
         _shownSet.clear();
         _refresh();
@@ -354,7 +358,7 @@ ChipAction pictureAction(bool background) {
 _BgItemMenu::_BgItemMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
     : CoverPropertyMenu(controller, std::move(services), parent) {
     setObjectName(QStringLiteral("cover-bg-item-menu"));
-    _refresh();
+    _start();
 }
 
 QString _BgItemMenu::chipSet() const {
@@ -379,7 +383,7 @@ QList<CoverPropertyMenu::ChipDef> _BgItemMenu::_chipDefs() {
 _BannerMenu::_BannerMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
     : CoverPropertyMenu(controller, std::move(services), parent) {
     setObjectName(QStringLiteral("cover-banner-menu"));
-    _refresh();
+    _start();
 }
 
 QList<CoverPropertyMenu::ChipDef> _BannerMenu::_chipDefs() {
@@ -396,7 +400,7 @@ QList<CoverPropertyMenu::ChipDef> _BannerMenu::_chipDefs() {
 _BackgroundMenu::_BackgroundMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
     : CoverPropertyMenu(controller, std::move(services), parent) {
     setObjectName(QStringLiteral("cover-background-menu"));
-    _refresh();
+    _start();
 }
 
 QList<CoverPropertyMenu::ChipDef> _BackgroundMenu::_chipDefs() {
@@ -423,19 +427,23 @@ void _BackgroundMenu::_toggleVisibility() {
 _TextMenu::_TextMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
     : CoverPropertyMenu(controller, std::move(services), parent) {
     setObjectName(QStringLiteral("cover-text-menu"));
-    _refresh();
+    _start();
 }
 
 QList<CoverPropertyMenu::ChipDef> _TextMenu::_chipDefs() { return _textChips(); }
 
-CoverPropertyMenu *coverPropertyMenuFor(const QString &menu, CoverDesignerController &controller,
-                                        const CoverMenuServices &services, QWidget *parent) {
-    if (menu == QLatin1String("background")) return new _BackgroundMenu(controller, services, parent);
-    if (menu == QLatin1String("banner")) return new _BannerMenu(controller, services, parent);
-    if (menu.startsWith(QLatin1String("bg-"))) return new _BgItemMenu(controller, services, parent);
-    static const QStringList texts = {QStringLiteral("title"), QStringLiteral("subtitle"), QStringLiteral("author"),
-                                      QStringLiteral("section")};
-    if (texts.contains(menu)) return new _TextMenu(controller, services, parent);
+CoverPropertyMenu *coverPropertyMenu(CoverPropertyMenuKind kind, CoverDesignerController &controller,
+                                     const CoverMenuServices &services, QWidget *parent) {
+    switch (kind) {
+    case CoverPropertyMenuKind::background:
+        return new _BackgroundMenu(controller, services, parent);
+    case CoverPropertyMenuKind::banner:
+        return new _BannerMenu(controller, services, parent);
+    case CoverPropertyMenuKind::backgroundItem:
+        return new _BgItemMenu(controller, services, parent);
+    case CoverPropertyMenuKind::text:
+        return new _TextMenu(controller, services, parent);
+    }
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/cover/presentation/cover_work_page_menus.h"
 #include "shared/data/json_support.h"
 #include "shared/data/photo_search_client.h"
 
@@ -135,6 +136,8 @@ protected:
     virtual bool _hidden() const;
     virtual void _toggleVisibility();
     void _refresh();
+    // Called by each row's constructor: shows the chips and follows the language from then on.
+    void _start();
 
     QPointer<CoverDesignerController> _controller;
     CoverMenuServices _services;
@@ -191,9 +194,9 @@ protected:
     QList<ChipDef> _chipDefs() override;
 };
 
-// The menu for a current-menu key, or nothing for a key without one.
-CoverPropertyMenu *coverPropertyMenuFor(const QString &menu, CoverDesignerController &controller,
-                                        const CoverMenuServices &services, QWidget *parent = nullptr);
+// The menu row of a kind (coverPropertyMenuKindFor tells the kind of a current-menu key).
+CoverPropertyMenu *coverPropertyMenu(CoverPropertyMenuKind kind, CoverDesignerController &controller,
+                                     const CoverMenuServices &services, QWidget *parent = nullptr);
 
 // The sheets of the layer menus, opened over `context`'s window. They hold the controller
 // weakly: a sheet outliving the designer does nothing.

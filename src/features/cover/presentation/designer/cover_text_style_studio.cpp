@@ -21,7 +21,8 @@ QWidget *coverTextStyleStudio(CoverDesignerController &controller, QWidget *pare
     column->addWidget(preview, 1);
     const QPointer<CoverDesignerController> guarded(&controller);
     const auto follow = [guarded, preview] {
-        if (!guarded) return;
+        // A drag in the studio ends in one change; following every step would rebuild under it.
+        if (!guarded || guarded->inGesture()) return;
         preview->setText(coverTextStudioText(*guarded));
         preview->setProperty("studioStyle", QString::fromStdString(coverTextStudioStyle(*guarded).dump()));
     };
