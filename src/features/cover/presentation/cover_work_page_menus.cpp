@@ -1,10 +1,8 @@
 #include "features/cover/presentation/cover_work_page_menus.h"
 
+#include "features/cover/presentation/designer/cover_bottom_toolbar.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
-#include "l10n/localization_runtime.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
+#include "features/cover/presentation/designer/cover_property_menus.h"
 
 namespace inkvale {
 
@@ -23,28 +21,25 @@ std::optional<CoverPropertyMenuKind> coverPropertyMenuKindFor(const QString &men
 
 namespace {
 
-QWidget *placeholderRow(const QString &menu, QWidget *parent) {
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("coverWorkMenuPlaceholder"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *label = new QLabel(appText(QStringLiteral("coverWorkPropertyPlaceholder"), {{QStringLiteral("menu"), menu}}), row);
-    label->setObjectName(QStringLiteral("coverWorkPropertyPlaceholderText"));
-    layout->addWidget(label);
-    layout->addStretch(1);
-    return row;
+CoverMenuServices coverMenuServicesOf(const CoverWorkPageMenuContext &context) {
+    CoverMenuServices services;
+    services.persistImageBytes = context.persistImageBytes;
+    services.filePicker = context.filePicker;
+    services.showSnackBar = context.showSnackBar;
+    services.sheetContext = context.sheetContext;
+    return services;
 }
 
 } // namespace
 
-// Stand-ins until the menus land: they name the menu they stand for.
-QWidget *buildCoverPropertyMenu(CoverPropertyMenuKind, CoverDesignerController &controller,
-                                CoverWorkPageMenuContext &, QWidget *parent) {
-    return placeholderRow(controller.currentMenu(), parent);
+QWidget *buildCoverPropertyMenu(CoverPropertyMenuKind kind, CoverDesignerController &controller,
+                                CoverWorkPageMenuContext &context, QWidget *parent) {
+    return coverPropertyMenu(kind, controller, coverMenuServicesOf(context), parent);
 }
 
-QWidget *buildCoverLayerToolbar(CoverDesignerController &, CoverWorkPageMenuContext &, QWidget *parent) {
-    return placeholderRow(QStringLiteral("toolbar"), parent);
+QWidget *buildCoverLayerToolbar(CoverDesignerController &controller, CoverWorkPageMenuContext &context,
+                                QWidget *parent) {
+    return new _CoverBottomToolbar(controller, context.sheetContext, parent);
 }
 
 } // namespace inkvale
