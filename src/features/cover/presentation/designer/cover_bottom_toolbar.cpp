@@ -111,7 +111,7 @@ QSize _ToolbarButton::sizeHint() const {
     QFont small = font();
     small.setPointSizeF(9.5);
     const int textWidth = QFontMetrics(small).horizontalAdvance(_label) + 16;
-    return {std::clamp(textWidth, 54, 96), 48};
+    return {std::clamp(textWidth, 54, 140), 48};
 }
 
 void _ToolbarButton::paintEvent(QPaintEvent *) {
