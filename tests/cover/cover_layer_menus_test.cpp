@@ -108,7 +108,8 @@ struct MenuServicesFixture {
 struct MenuHost {
     QWidget window;
     MenuServicesFixture fixture;
-    CoverDesignerController controller{menuDraft()};
+    // The designer loads fonts through the same service as its sheets, as in the page.
+    CoverDesignerController controller{menuDraft(), CoverTextMeasurer::qt(), fixture.fonts.service};
     QPointer<CoverPropertyMenu> menu;
 
     MenuHost() {

@@ -28,15 +28,7 @@ namespace inkvale {
 
 namespace {
 
-QString message(const char *key) { return appText(QString::fromLatin1(key)); }
-
-const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
-
-void closeSheet(const QPointer<AppSheetFrame> &frame) {
-    if (frame && !frame->isFinished()) frame->pop();
-}
-
-QLabel *heading(const QString &content, QWidget *parent) {
+QLabel *toolbarSheetHeading(const QString &content, QWidget *parent) {
     auto *label = new QLabel(content, parent);
     QFont font = label->font();
     font.setPointSizeF(13);
@@ -46,7 +38,7 @@ QLabel *heading(const QString &content, QWidget *parent) {
 }
 
 // An entry of the layer context menu: icon and label in one row.
-QPushButton *contextEntry(const QString &icon, const QString &label, const QColor &color, const QString &key,
+QPushButton *toolbarContextEntry(const QString &icon, const QString &label, const QColor &color, const QString &key,
                           QWidget *parent) {
     auto *entry = new QPushButton(label, parent);
     entry->setObjectName(key);
@@ -119,7 +111,7 @@ QSize _ToolbarButton::sizeHint() const {
     QFont small = font();
     small.setPointSizeF(9.5);
     const int textWidth = QFontMetrics(small).horizontalAdvance(_label) + 16;
-    return {std::clamp(textWidth, 54, 96), 48};
+    return {std::clamp(textWidth, 54, 140), 48};
 }
 
 void _ToolbarButton::paintEvent(QPaintEvent *) {
@@ -129,13 +121,13 @@ void _ToolbarButton::paintEvent(QPaintEvent *) {
     if (_selected) {
         QPainterPath path;
         path.addRoundedRect(box, 14, 14);
-        painter.fillPath(path, AppColors::atAlpha(scheme().primaryContainer, 0.72));
+        painter.fillPath(path, AppColors::atAlpha(coverMenuScheme().primaryContainer, 0.72));
     }
     if (hasFocus()) {
-        painter.setPen(QPen(scheme().primary, 1.5));
+        painter.setPen(QPen(coverMenuScheme().primary, 1.5));
         painter.drawRoundedRect(box, 14, 14);
     }
-    const QColor color = _selected ? scheme().primary : scheme().onSurfaceVariant;
+    const QColor color = _selected ? coverMenuScheme().primary : coverMenuScheme().onSurfaceVariant;
     const QIcon glyph = coverMenuIcon(_iconName, color, 19);
     glyph.paint(&painter, QRect((width() - 19) / 2, 6, 19, 19));
     QFont small = font();
@@ -190,13 +182,13 @@ _AddItemTile::_AddItemTile(const QString &icon, const QString &label, std::funct
     QFont small = font();
     small.setPointSizeF(labelPoints);
     setFont(small);
-    coverBindMenuIcon(this, icon, [] { return scheme().onSurfaceVariant; }, iconSize);
+    coverBindMenuIcon(this, icon, [] { return coverMenuScheme().onSurfaceVariant; }, iconSize);
     const auto style = [this] {
         setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px; color: %2; padding: 6px; }"
                                      "QToolButton:hover { background: %3; }"
                                      "QToolButton:focus { border-color: %4; }")
-                          .arg(scheme().outlineVariant.name(QColor::HexArgb), scheme().onSurface.name(),
-                               scheme().surfaceContainerHigh.name(), scheme().primary.name()));
+                          .arg(coverMenuScheme().outlineVariant.name(QColor::HexArgb), coverMenuScheme().onSurface.name(),
+                               coverMenuScheme().surfaceContainerHigh.name(), coverMenuScheme().primary.name()));
     };
     style();
     connect(ThemeService::instance(), &ThemeService::changed, this, style);
@@ -228,14 +220,14 @@ _CoverBottomToolbar::_CoverBottomToolbar(CoverDesignerController &controller, QW
     _row->addStretch(1);
     _scroll->setWidget(_strip);
     row->addWidget(_scroll, 1);
-    _add = new _ToolbarButton(QStringLiteral("add"), message("coverActionAdd"), false,
+    _add = new _ToolbarButton(QStringLiteral("add"), coverMenuText("coverActionAdd"), false,
                               [this] { _showBgItemSheetForToolbar(); }, {}, this);
     _add->setObjectName(QStringLiteral("cover-toolbar-add"));
     _add->setCheckable(false);
     row->addWidget(_add);
     connect(&controller, &CoverDesignerController::changed, this, [this] { _rebuild(); });
     connectRetranslate(this, [this] {
-        static_cast<_ToolbarButton *>(_add)->setLayer(QStringLiteral("add"), message("coverActionAdd"), false);
+        static_cast<_ToolbarButton *>(_add)->setLayer(QStringLiteral("add"), coverMenuText("coverActionAdd"), false);
         _add->setCheckable(false);
         _rebuild();
     });
@@ -307,7 +299,7 @@ void _CoverBottomToolbar::_rebuild() {
         _buttons[i]->setLayer(_iconForLayer(entry), label, _controller->currentMenu() == _menuForLayer(*_controller, entry));
         // A name renamed to nothing still leaves screen readers something to say.
         if (label.isEmpty() && entry.bgIndex) {
-            _buttons[i]->setAccessibleName(message("coverLayerBgElement") + QLatin1Char(' ') + QString::number(*entry.bgIndex + 1));
+            _buttons[i]->setAccessibleName(coverMenuText("coverLayerBgElement") + QLatin1Char(' ') + QString::number(*entry.bgIndex + 1));
         }
     }
 }
@@ -315,7 +307,7 @@ void _CoverBottomToolbar::_rebuild() {
 void _CoverBottomToolbar::_showBgItemSheetForToolbar() {
     const QPointer<CoverDesignerController> guarded(_controller);
     if (!guarded) return;
-    coverOpenMenuSheet(_context(), coverMenuSheetConfig(message("coverActionAdd")), [guarded](AppSheetFrame &frame) -> QWidget * {
+    coverOpenMenuSheet(_context(), coverMenuSheetConfig(coverMenuText("coverActionAdd")), [guarded](AppSheetFrame &frame) -> QWidget * {
         QPointer<AppSheetFrame> sheet(&frame);
         auto *content = new QWidget;
         content->setObjectName(QStringLiteral("cover-add-sheet"));
@@ -323,20 +315,20 @@ void _CoverBottomToolbar::_showBgItemSheetForToolbar() {
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(12, 12, 12, 12);
         column->setSpacing(10);
-        column->addWidget(heading(message("coverAddBasic"), content));
+        column->addWidget(toolbarSheetHeading(coverMenuText("coverAddBasic"), content));
         auto *basics = new QHBoxLayout;
         basics->setSpacing(12);
         const auto act = [guarded, sheet](void (CoverDesignerController::*add)()) {
             return [guarded, sheet, add] {
                 if (guarded) (guarded.data()->*add)();
-                closeSheet(sheet);
+                coverCloseMenuSheet(sheet);
             };
         };
-        auto *addText = new _AddItemTile(QStringLiteral("textFields"), message("coverAddText"),
+        auto *addText = new _AddItemTile(QStringLiteral("textFields"), coverMenuText("coverAddText"),
                                          act(&CoverDesignerController::addText), 28, 11, content);
         addText->setObjectName(QStringLiteral("cover-add-text"));
         addText->setFixedSize(72, 72);
-        auto *addImage = new _AddItemTile(QStringLiteral("image"), message("coverAddImage"),
+        auto *addImage = new _AddItemTile(QStringLiteral("image"), coverMenuText("coverAddImage"),
                                           act(&CoverDesignerController::addImage), 28, 11, content);
         addImage->setObjectName(QStringLiteral("cover-add-image"));
         addImage->setFixedSize(72, 72);
@@ -347,7 +339,7 @@ void _CoverBottomToolbar::_showBgItemSheetForToolbar() {
         auto *divider = new QFrame(content);
         divider->setFrameShape(QFrame::HLine);
         column->addWidget(divider);
-        column->addWidget(heading(message("coverAddBgElement"), content));
+        column->addWidget(toolbarSheetHeading(coverMenuText("coverAddBgElement"), content));
         auto *grid = new QGridLayout;
         grid->setSpacing(8);
         const QList<_ShapeDef> &shapes = coverToolbarShapes();
@@ -357,7 +349,7 @@ void _CoverBottomToolbar::_showBgItemSheetForToolbar() {
                 shapes[i].icon, appText(shapes[i].labelKey),
                 [guarded, sheet, shape] {
                     if (guarded) guarded->addBgItem(shape);
-                    closeSheet(sheet);
+                    coverCloseMenuSheet(sheet);
                 },
                 24, 10, content);
             tile->setObjectName(QStringLiteral("cover-add-shape-") + shape);
@@ -390,46 +382,46 @@ void _CoverBottomToolbar::_showLayerContextMenu(const QString &layerId, const QS
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(4);
-        const QColor plain = scheme().onSurface;
+        const QColor plain = coverMenuScheme().onSurface;
         if (!picture && !locked) {
-            auto *rename = contextEntry(QStringLiteral("pencil"), message("coverActionRename"), plain,
+            auto *rename = toolbarContextEntry(QStringLiteral("pencil"), coverMenuText("coverActionRename"), plain,
                                         QStringLiteral("cover-context-rename"), content);
             QObject::connect(rename, &QPushButton::clicked, content, [sheet, self, layerId, label] {
-                closeSheet(sheet);
+                coverCloseMenuSheet(sheet);
                 if (self) self->_showRenameDialog(layerId, label);
             });
             column->addWidget(rename);
             auto *moves = new QHBoxLayout;
-            auto *up = contextEntry(QStringLiteral("arrowUp"), message("coverActionMoveUp"), plain,
+            auto *up = toolbarContextEntry(QStringLiteral("arrowUp"), coverMenuText("coverActionMoveUp"), plain,
                                     QStringLiteral("cover-context-move-up"), content);
-            auto *down = contextEntry(QStringLiteral("arrowDown"), message("coverActionMoveDown"), plain,
+            auto *down = toolbarContextEntry(QStringLiteral("arrowDown"), coverMenuText("coverActionMoveDown"), plain,
                                       QStringLiteral("cover-context-move-down"), content);
             QObject::connect(up, &QPushButton::clicked, content, [guarded, sheet] {
                 if (guarded) guarded->moveSelectedBgItemUp();
-                closeSheet(sheet);
+                coverCloseMenuSheet(sheet);
             });
             QObject::connect(down, &QPushButton::clicked, content, [guarded, sheet] {
                 if (guarded) guarded->moveSelectedBgItemDown();
-                closeSheet(sheet);
+                coverCloseMenuSheet(sheet);
             });
             moves->addWidget(up);
             moves->addWidget(down);
             column->addLayout(moves);
         }
         if (picture) {
-            auto *clear = contextEntry(QStringLiteral("hideImage"), message("coverActionClearImage"), plain,
+            auto *clear = toolbarContextEntry(QStringLiteral("hideImage"), coverMenuText("coverActionClearImage"), plain,
                                        QStringLiteral("cover-context-clear-image"), content);
             QObject::connect(clear, &QPushButton::clicked, content, [guarded, sheet, layerId] {
                 if (guarded) {
                     guarded->setCurrentMenu(layerId);
                     guarded->clearSelectedImage();
                 }
-                closeSheet(sheet);
+                coverCloseMenuSheet(sheet);
             });
             column->addWidget(clear);
         }
         if (!picture && !locked) {
-            auto *remove = contextEntry(QStringLiteral("delete"), message("coverActionDelete"), scheme().error,
+            auto *remove = toolbarContextEntry(QStringLiteral("delete"), coverMenuText("coverActionDelete"), coverMenuScheme().error,
                                         QStringLiteral("cover-context-delete"), content);
             QObject::connect(remove, &QPushButton::clicked, content, [guarded, sheet] {
                 // Only a background item can go; for any other layer the entry does nothing,
@@ -441,7 +433,7 @@ void _CoverBottomToolbar::_showLayerContextMenu(const QString &layerId, const QS
                         guarded->deleteSelectedBgItem();
                     }
                 }
-                closeSheet(sheet);
+                coverCloseMenuSheet(sheet);
             });
             column->addWidget(remove);
         }
@@ -452,7 +444,7 @@ void _CoverBottomToolbar::_showLayerContextMenu(const QString &layerId, const QS
 
 void _CoverBottomToolbar::_showRenameDialog(const QString &layerId, const QString &label) {
     const QPointer<CoverDesignerController> guarded(_controller);
-    coverOpenMenuSheet(_context(), coverMenuSheetConfig(message("coverActionRename")),
+    coverOpenMenuSheet(_context(), coverMenuSheetConfig(coverMenuText("coverActionRename")),
                        [guarded, layerId, label](AppSheetFrame &frame) -> QWidget * {
                            QPointer<AppSheetFrame> sheet(&frame);
                            auto *content = new QWidget;
@@ -462,14 +454,14 @@ void _CoverBottomToolbar::_showRenameDialog(const QString &layerId, const QStrin
                            column->setSpacing(12);
                            auto *field = new QLineEdit(label, content);
                            field->setObjectName(QStringLiteral("cover-rename-field"));
-                           field->setAccessibleName(message("coverActionRename"));
+                           field->setAccessibleName(coverMenuText("coverActionRename"));
                            field->selectAll();
                            column->addWidget(field);
                            auto *buttons = new QHBoxLayout;
                            buttons->addStretch(1);
-                           auto *cancel = new QPushButton(message("coverActionCancel"), content);
+                           auto *cancel = new QPushButton(coverMenuText("coverActionCancel"), content);
                            cancel->setObjectName(QStringLiteral("cover-rename-cancel"));
-                           auto *confirm = new QPushButton(message("coverActionConfirm"), content);
+                           auto *confirm = new QPushButton(coverMenuText("coverActionConfirm"), content);
                            confirm->setObjectName(QStringLiteral("cover-rename-confirm"));
                            confirm->setDefault(true);
                            buttons->addWidget(cancel);
@@ -478,9 +470,9 @@ void _CoverBottomToolbar::_showRenameDialog(const QString &layerId, const QStrin
                            const auto accept = [guarded, sheet, field, layerId] {
                                // The name as typed: spaces kept, empty allowed.
                                if (guarded) guarded->renameLayerEntry(layerId, field->text());
-                               closeSheet(sheet);
+                               coverCloseMenuSheet(sheet);
                            };
-                           QObject::connect(cancel, &QPushButton::clicked, content, [sheet] { closeSheet(sheet); });
+                           QObject::connect(cancel, &QPushButton::clicked, content, [sheet] { coverCloseMenuSheet(sheet); });
                            QObject::connect(confirm, &QPushButton::clicked, content, accept);
                            QObject::connect(field, &QLineEdit::returnPressed, content, accept);
                            return content;

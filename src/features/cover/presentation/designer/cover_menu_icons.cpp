@@ -16,7 +16,7 @@ namespace inkvale {
 
 namespace {
 
-void drawLetter(QPainter &painter, const QColor &color, const QString &letter, bool bold, bool italic) {
+void drawMenuIconLetter(QPainter &painter, const QColor &color, const QString &letter, bool bold, bool italic) {
     QFont font(QStringLiteral("sans-serif"));
     font.setPixelSize(17);
     font.setBold(bold);
@@ -26,7 +26,7 @@ void drawLetter(QPainter &painter, const QColor &color, const QString &letter, b
     painter.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, letter);
 }
 
-QPainterPath polygon(int corners, double radius, double innerRadius, QPointF centre) {
+QPainterPath menuIconPolygon(int corners, double radius, double innerRadius, QPointF centre) {
     QPainterPath path;
     const int points = innerRadius > 0 ? corners * 2 : corners;
     for (int i = 0; i < points; ++i) {
@@ -43,7 +43,7 @@ QPainterPath polygon(int corners, double radius, double innerRadius, QPointF cen
     return path;
 }
 
-void alignLines(QPainter &painter, Qt::Alignment alignment) {
+void menuIconAlignLines(QPainter &painter, Qt::Alignment alignment) {
     const double widths[] = {16, 11, 16, 11};
     for (int i = 0; i < 4; ++i) {
         const double w = widths[i];
@@ -110,7 +110,7 @@ QIcon coverMenuIcon(const QString &name, const QColor &color, int size) {
     }
     if (name == QLatin1String("category")) {
         return draw([](QPainter &p) {
-            p.drawPath(polygon(3, 5, 0, QPointF(12, 8)));
+            p.drawPath(menuIconPolygon(3, 5, 0, QPointF(12, 8)));
             p.drawEllipse(QPointF(7, 17), 3.2, 3.2);
             p.drawRect(QRectF(14, 14, 6, 6));
         });
@@ -127,17 +127,17 @@ QIcon coverMenuIcon(const QString &name, const QColor &color, int size) {
             p.drawLine(QPointF(18, 10.5), QPointF(12, 4.5));
         });
     }
-    if (name == QLatin1String("alignLeft")) return draw([](QPainter &p) { alignLines(p, Qt::AlignLeft); });
-    if (name == QLatin1String("alignCenter")) return draw([](QPainter &p) { alignLines(p, Qt::AlignHCenter); });
-    if (name == QLatin1String("alignRight")) return draw([](QPainter &p) { alignLines(p, Qt::AlignRight); });
+    if (name == QLatin1String("alignLeft")) return draw([](QPainter &p) { menuIconAlignLines(p, Qt::AlignLeft); });
+    if (name == QLatin1String("alignCenter")) return draw([](QPainter &p) { menuIconAlignLines(p, Qt::AlignHCenter); });
+    if (name == QLatin1String("alignRight")) return draw([](QPainter &p) { menuIconAlignLines(p, Qt::AlignRight); });
     if (name == QLatin1String("bold")) {
-        return draw([color](QPainter &p) { drawLetter(p, color, QStringLiteral("B"), true, false); });
+        return draw([color](QPainter &p) { drawMenuIconLetter(p, color, QStringLiteral("B"), true, false); });
     }
     if (name == QLatin1String("italic")) {
-        return draw([color](QPainter &p) { drawLetter(p, color, QStringLiteral("I"), false, true); });
+        return draw([color](QPainter &p) { drawMenuIconLetter(p, color, QStringLiteral("I"), false, true); });
     }
     if (name == QLatin1String("upper")) {
-        return draw([color](QPainter &p) { drawLetter(p, color, QStringLiteral("AA"), false, false); });
+        return draw([color](QPainter &p) { drawMenuIconLetter(p, color, QStringLiteral("AA"), false, false); });
     }
     if (name == QLatin1String("shapeCircle")) return draw([](QPainter &p) { p.drawEllipse(QPointF(12, 12), 8, 8); });
     if (name == QLatin1String("shapeRect")) return draw([](QPainter &p) { p.drawRect(QRectF(4.5, 5.5, 15, 13)); });
@@ -165,13 +165,13 @@ QIcon coverMenuIcon(const QString &name, const QColor &color, int size) {
     }
     if (name == QLatin1String("shapeStars")) {
         return draw([](QPainter &p) {
-            p.drawPath(polygon(5, 6.5, 2.8, QPointF(10, 13)));
-            p.drawPath(polygon(4, 3.5, 1.3, QPointF(18.5, 6)));
+            p.drawPath(menuIconPolygon(5, 6.5, 2.8, QPointF(10, 13)));
+            p.drawPath(menuIconPolygon(4, 3.5, 1.3, QPointF(18.5, 6)));
         });
     }
     if (name == QLatin1String("shapeLine")) return draw([](QPainter &p) { p.drawLine(QPointF(4, 12), QPointF(20, 12)); });
     if (name == QLatin1String("shapeHexagon")) {
-        return draw([](QPainter &p) { p.drawPath(polygon(6, 8.5, 0, QPointF(12, 12))); });
+        return draw([](QPainter &p) { p.drawPath(menuIconPolygon(6, 8.5, 0, QPointF(12, 12))); });
     }
     return sharedLineIcon(name, color, size);
 }

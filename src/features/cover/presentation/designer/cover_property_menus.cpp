@@ -30,16 +30,7 @@ namespace inkvale {
 
 namespace {
 
-QString message(const char *key, const QHash<QString, QString> &named = {}) { return appText(QString::fromLatin1(key), named); }
-
-const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
-
-// Closes the sheet a choice was made in, unless it already went.
-void closeSheet(const QPointer<AppSheetFrame> &frame) {
-    if (frame && !frame->isFinished()) frame->pop();
-}
-
-QString failureText(const std::exception_ptr &error) {
+QString pickFailureText(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
     } catch (const AppException &failure) {
@@ -47,11 +38,21 @@ QString failureText(const std::exception_ptr &error) {
     } catch (const std::exception &failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
-        return message("coverWorkReadImageBytesFailed");
+        return coverMenuText("coverWorkReadImageBytesFailed");
     }
 }
 
 } // namespace
+
+QString coverMenuText(const char *key, const QHash<QString, QString> &named) {
+    return appText(QString::fromLatin1(key), named);
+}
+
+const AppColorScheme &coverMenuScheme() { return ThemeService::instance()->theme().scheme; }
+
+void coverCloseMenuSheet(const QPointer<AppSheetFrame> &frame) {
+    if (frame && !frame->isFinished()) frame->pop();
+}
 
 AppSheetConfig coverMenuSheetConfig(const QString &title) {
     AppSheetConfig config;
@@ -97,14 +98,14 @@ _MenuChip::_MenuChip(const QString &icon, const QString &label, std::function<vo
     chipFont.setPointSizeF(11);
     chipFont.setWeight(QFont::Medium);
     setFont(chipFont);
-    coverBindMenuIcon(this, icon, [] { return scheme().onSurfaceVariant; }, 14);
+    coverBindMenuIcon(this, icon, [] { return coverMenuScheme().onSurfaceVariant; }, 14);
     const auto style = [this] {
         setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 4px 8px;"
                                      " color: %2; background: transparent; }"
                                      "QToolButton:hover { background: %3; }"
                                      "QToolButton:focus { border-color: %4; }")
-                          .arg(scheme().outlineVariant.name(QColor::HexArgb), scheme().onSurface.name(),
-                               scheme().surfaceContainerHigh.name(), scheme().primary.name()));
+                          .arg(coverMenuScheme().outlineVariant.name(QColor::HexArgb), coverMenuScheme().onSurface.name(),
+                               coverMenuScheme().surfaceContainerHigh.name(), coverMenuScheme().primary.name()));
     };
     style();
     connect(ThemeService::instance(), &ThemeService::changed, this, style);
@@ -218,9 +219,9 @@ _VisibilityButton::_VisibilityButton(QWidget *parent) : QToolButton(parent) {
 
 void _VisibilityButton::setHidden(bool hidden) {
     _hidden = hidden;
-    setIcon(coverMenuIcon(hidden ? QStringLiteral("visibilityOff") : QStringLiteral("visibility"), scheme().onSurfaceVariant, 18));
+    setIcon(coverMenuIcon(hidden ? QStringLiteral("visibilityOff") : QStringLiteral("visibility"), coverMenuScheme().onSurfaceVariant, 18));
     setIconSize(QSize(18, 18));
-    const QString tip = hidden ? message("coverDesignerShow") : message("coverDesignerHide");
+    const QString tip = hidden ? coverMenuText("coverDesignerShow") : coverMenuText("coverDesignerHide");
     setToolTip(tip);
     setAccessibleName(tip);
 }
@@ -303,7 +304,7 @@ void CoverPropertyMenu::_refresh() {
     for (const ChipDef &def : _chipDefs()) {
         const ChipDef chipDef = def;
         auto *chip = new _MenuChip(
-            def.icon, message(def.labelKey.toLatin1().constData()),
+            def.icon, coverMenuText(def.labelKey.toLatin1().constData()),
             [this, chipDef] {
                 if (_controller) chipDef.action(CoverLayerSheets::sheetContextOf(_services, this), *_controller, _services);
             },
@@ -339,15 +340,15 @@ namespace {
 
 using ChipAction = std::function<void(QWidget *, CoverDesignerController &, const CoverMenuServices &)>;
 
-void colorAction(QWidget *context, CoverDesignerController &c, const CoverMenuServices &) {
+void colorChipAction(QWidget *context, CoverDesignerController &c, const CoverMenuServices &) {
     CoverLayerSheets::showColorSheet(context, c);
 }
 
-void filterAction(QWidget *context, CoverDesignerController &c, const CoverMenuServices &) {
+void filterChipAction(QWidget *context, CoverDesignerController &c, const CoverMenuServices &) {
     CoverLayerSheets::showFilterSheet(context, c);
 }
 
-ChipAction pictureAction(bool background) {
+ChipAction pictureChipAction(bool background) {
     return [background](QWidget *context, CoverDesignerController &c, const CoverMenuServices &services) {
         CoverLayerSheets::showPictureSheet(context, c, services, background);
     };
@@ -373,10 +374,10 @@ QList<CoverPropertyMenu::ChipDef> _BgItemMenu::_chipDefs() {
     if (set == QLatin1String("bgText")) return _textChips();
     QList<ChipDef> defs;
     if (set == QLatin1String("bgImage")) {
-        defs.append({QStringLiteral("image"), QStringLiteral("coverPropertyPicture"), pictureAction(false)});
+        defs.append({QStringLiteral("image"), QStringLiteral("coverPropertyPicture"), pictureChipAction(false)});
     }
-    defs.append({QStringLiteral("palette"), QStringLiteral("coverPropertyColor"), colorAction});
-    defs.append({QStringLiteral("droplet"), QStringLiteral("coverSheetFilter"), filterAction});
+    defs.append({QStringLiteral("palette"), QStringLiteral("coverPropertyColor"), colorChipAction});
+    defs.append({QStringLiteral("droplet"), QStringLiteral("coverSheetFilter"), filterChipAction});
     return defs;
 }
 
@@ -388,13 +389,13 @@ _BannerMenu::_BannerMenu(CoverDesignerController &controller, CoverMenuServices 
 
 QList<CoverPropertyMenu::ChipDef> _BannerMenu::_chipDefs() {
     QPointer<QWidget> self(this);
-    return {{QStringLiteral("image"), QStringLiteral("coverSheetGallery"), pictureAction(false)},
+    return {{QStringLiteral("image"), QStringLiteral("coverSheetGallery"), pictureChipAction(false)},
             {QStringLiteral("addPhoto"), QStringLiteral("coverPropertyCustom"),
              [self](QWidget *, CoverDesignerController &c, const CoverMenuServices &services) {
                  detachTask(CoverLayerSheets::pickLocalImage(self, QPointer<CoverDesignerController>(&c), services, false));
              }},
-            {QStringLiteral("palette"), QStringLiteral("coverPropertyColor"), colorAction},
-            {QStringLiteral("droplet"), QStringLiteral("coverSheetFilter"), filterAction}};
+            {QStringLiteral("palette"), QStringLiteral("coverPropertyColor"), colorChipAction},
+            {QStringLiteral("droplet"), QStringLiteral("coverSheetFilter"), filterChipAction}};
 }
 
 _BackgroundMenu::_BackgroundMenu(CoverDesignerController &controller, CoverMenuServices services, QWidget *parent)
@@ -409,7 +410,7 @@ QList<CoverPropertyMenu::ChipDef> _BackgroundMenu::_chipDefs() {
              [](QWidget *context, CoverDesignerController &c, const CoverMenuServices &services) {
                  CoverLayerSheets::showGradientSheet(context, c, services);
              }},
-            {QStringLiteral("image"), QStringLiteral("coverPropertyPicture"), pictureAction(true)},
+            {QStringLiteral("image"), QStringLiteral("coverPropertyPicture"), pictureChipAction(true)},
             {QStringLiteral("addPhoto"), QStringLiteral("coverPropertyCustom"),
              [self](QWidget *, CoverDesignerController &c, const CoverMenuServices &services) {
                  detachTask(CoverLayerSheets::pickLocalImage(self, QPointer<CoverDesignerController>(&c), services, true));
@@ -466,7 +467,7 @@ void showFilterSheet(QWidget *context, CoverDesignerController &controller) {
     const double opacity = start("opacity", 1);
     const double stroke = start("strokeWidth", 0);
     const double blur = start("shadowBlur", 0);
-    coverOpenMenuSheet(context, coverMenuSheetConfig(message("coverSheetFilter")),
+    coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverSheetFilter")),
                        [guarded, opacity, stroke, blur](AppSheetFrame &) -> QWidget * {
                            auto *content = new QWidget;
                            content->setObjectName(QStringLiteral("cover-filter-sheet"));
@@ -477,7 +478,7 @@ void showFilterSheet(QWidget *context, CoverDesignerController &controller) {
                            const auto add = [&](const char *key, double min, double max, double value, int divisions,
                                                 int digits, void (CoverDesignerController::*apply)(double)) {
                                auto *slider = new _SheetSlider(
-                                   message(key), min, max, value, divisions,
+                                   coverMenuText(key), min, max, value, divisions,
                                    [guarded, apply](double next) {
                                        if (guarded) (guarded.data()->*apply)(next);
                                    },
@@ -502,11 +503,11 @@ void showFilterSheet(QWidget *context, CoverDesignerController &controller) {
 
 void showColorSheet(QWidget *context, CoverDesignerController &controller) {
     QPointer<CoverDesignerController> guarded(&controller);
-    coverOpenMenuSheet(context, coverMenuSheetConfig(message("coverPropertyColor")), [guarded](AppSheetFrame &frame) -> QWidget * {
+    coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverPropertyColor")), [guarded](AppSheetFrame &frame) -> QWidget * {
         QPointer<AppSheetFrame> sheet(&frame);
         auto *picker = new _ColorPickerContent([guarded, sheet](const QString &color) {
             if (guarded) guarded->updateLayerColor(color);
-            closeSheet(sheet);
+            coverCloseMenuSheet(sheet);
         });
         picker->setObjectName(QStringLiteral("cover-color-sheet"));
         return picker;
@@ -534,7 +535,7 @@ void showPictureSheet(QWidget *context, CoverDesignerController &controller, con
         }
     };
     auto shared = std::make_shared<SharedImagePickerConfig>(std::move(config));
-    coverOpenMenuSheet(context, coverMenuSheetConfig(message("coverWorkGalleryTitle")), [shared](AppSheetFrame &) -> QWidget * {
+    coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverWorkGalleryTitle")), [shared](AppSheetFrame &) -> QWidget * {
         auto *sheet = new SharedImagePickerSheet(*shared);
         sheet->setObjectName(QStringLiteral("cover-picture-sheet"));
         return sheet;
@@ -544,18 +545,18 @@ void showPictureSheet(QWidget *context, CoverDesignerController &controller, con
 void showGradientSheet(QWidget *context, CoverDesignerController &controller, const CoverMenuServices &services) {
     QPointer<CoverDesignerController> guarded(&controller);
     const std::shared_ptr<CoverLegacyCatalog> catalog = services.catalog;
-    coverOpenMenuSheet(context, coverMenuSheetConfig(message("coverSheetGradient")),
+    coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverSheetGradient")),
                        [guarded, catalog](AppSheetFrame &frame) -> QWidget * {
                            QPointer<AppSheetFrame> sheet(&frame);
                            auto *grid = new _GradientGrid(
                                catalog,
                                [guarded, sheet](const GradientPreset &preset) {
                                    if (guarded) guarded->applyGradientPreset(preset);
-                                   closeSheet(sheet);
+                                   coverCloseMenuSheet(sheet);
                                },
                                [guarded, sheet](const QString &color) {
                                    if (guarded) guarded->applySolidColor(color);
-                                   closeSheet(sheet);
+                                   coverCloseMenuSheet(sheet);
                                });
                            grid->setObjectName(QStringLiteral("cover-gradient-sheet"));
                            return grid;
@@ -577,7 +578,7 @@ QCoro::Task<> pickLocalImage(QPointer<QWidget> menu, QPointer<CoverDesignerContr
         }
         if (!controller) co_return;
         if (!stored) {
-            failure = message("coverWorkReadImageBytesFailed");
+            failure = coverMenuText("coverWorkReadImageBytesFailed");
         } else if (background) {
             controller->applyBackgroundImage(*stored);
         } else {
@@ -589,10 +590,10 @@ QCoro::Task<> pickLocalImage(QPointer<QWidget> menu, QPointer<CoverDesignerContr
             if (before != QLatin1String("banner")) controller->setCurrentMenu(before);
         }
     } catch (...) {
-        failure = failureText(std::current_exception());
+        failure = pickFailureText(std::current_exception());
     }
     if (!failure || !menu || !menu->isVisible()) co_return;
-    const QString notice = message("coverWorkPickImageFailed", {{QStringLiteral("error"), *failure}});
+    const QString notice = coverMenuText("coverWorkPickImageFailed", {{QStringLiteral("error"), *failure}});
     if (services.showSnackBar) {
         services.showSnackBar(notice);
     } else {

@@ -5,6 +5,7 @@
 #include "shared/data/photo_search_client.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -46,6 +47,12 @@ struct CoverMenuServices {
     std::shared_ptr<CoverLegacyCatalog> catalog;
     std::optional<PhotoSearchConfig> photoSearch;
 };
+
+// A catalogue text of the menus, the theme's colours now, and closing a sheet a choice was made
+// in unless it already went.
+QString coverMenuText(const char *key, const QHash<QString, QString> &named = {});
+const struct AppColorScheme &coverMenuScheme();
+void coverCloseMenuSheet(const QPointer<AppSheetFrame> &frame);
 
 // The configuration every menu sheet opens with.
 AppSheetConfig coverMenuSheetConfig(const QString &title);

@@ -22,25 +22,21 @@ namespace inkvale {
 
 namespace {
 
-QString message(const char *key) { return appText(QString::fromLatin1(key)); }
-
-const AppColorScheme &scheme() { return ThemeService::instance()->theme().scheme; }
-
-std::shared_ptr<CoverFontService> fontsOf(const CoverMenuServices &services) {
+std::shared_ptr<CoverFontService> textMenuFonts(const CoverMenuServices &services) {
     return services.fonts ? services.fonts : CoverFontService::shared();
 }
 
-bool styleFlag(const CoverDesignerController &controller, const char *key) {
+bool textStyleFlag(const CoverDesignerController &controller, const char *key) {
     const std::optional<Json> value = controller.getTextStyleValue(QString::fromLatin1(key));
     return value && value->is_boolean() && value->get<bool>();
 }
 
-std::optional<double> styleNumber(const CoverDesignerController &controller, const char *key) {
+std::optional<double> textStyleNumber(const CoverDesignerController &controller, const char *key) {
     const std::optional<Json> value = controller.getTextStyleValue(QString::fromLatin1(key));
     return value ? asDouble(*value) : std::nullopt;
 }
 
-void showNotice(const QPointer<QWidget> &notice, const QString &message) {
+void showTextMenuNotice(const QPointer<QWidget> &notice, const QString &message) {
     if (notice) AppSnackBar::show(notice, message);
 }
 
@@ -52,7 +48,7 @@ QCoro::Task<> applyPickedFont(QPointer<CoverDesignerController> controller, std:
         QCoro::Task<std::optional<QString>> loading = fonts->getOrLoadFontFamily(font.id);
         const std::optional<QString> family = co_await std::move(loading);
         if (!family) {
-            showNotice(notice, message("coverFontLoadFailed"));
+            showTextMenuNotice(notice, coverMenuText("coverFontLoadFailed"));
             if (sheet && !sheet->isFinished()) sheet->pop();
             co_return;
         }
@@ -92,11 +88,11 @@ void _BiuToggle::setActive(bool active) {
 }
 
 void _BiuToggle::_paintIcon() {
-    const QColor color = _active ? scheme().onPrimaryContainer : scheme().onSurfaceVariant;
+    const QColor color = _active ? coverMenuScheme().onPrimaryContainer : coverMenuScheme().onSurfaceVariant;
     setIcon(coverMenuIcon(_icon, color, 20));
     setIconSize(QSize(20, 20));
     setStyleSheet(_active ? QStringLiteral("QToolButton { background: %1; border: none; border-radius: 8px; padding: 4px; }")
-                                .arg(scheme().primaryContainer.name())
+                                .arg(coverMenuScheme().primaryContainer.name())
                           : QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 8px;"
                                            " padding: 4px; }"));
 }
@@ -125,10 +121,10 @@ CoverTextSizeSheet::CoverTextSizeSheet(CoverDesignerController &controller, QWid
     };
     const QPointer<CoverDesignerController> guarded(&controller);
     for (const Row &row : rows) {
-        const double start = styleNumber(controller, row.key).value_or(row.fallback);
+        const double start = textStyleNumber(controller, row.key).value_or(row.fallback);
         const auto apply = row.apply;
         auto *slider = new _SheetSlider(
-            message(row.label), row.min, row.max, start, row.divisions,
+            coverMenuText(row.label), row.min, row.max, start, row.divisions,
             [guarded, apply](double value) {
                 if (guarded) (guarded.data()->*apply)(value);
             },
@@ -151,7 +147,7 @@ CoverTextSizeSheet::CoverTextSizeSheet(CoverDesignerController &controller, QWid
     auto *lower = new QHBoxLayout;
     lower->setSpacing(12);
     auto *alignBox = new QWidget(this);
-    alignBox->setAccessibleName(message("readerTextAlign"));
+    alignBox->setAccessibleName(coverMenuText("readerTextAlign"));
     auto *alignRow = new QHBoxLayout(alignBox);
     alignRow->setContentsMargins(0, 0, 0, 0);
     alignRow->setSpacing(0);
@@ -164,12 +160,12 @@ CoverTextSizeSheet::CoverTextSizeSheet(CoverDesignerController &controller, QWid
         const QString alignment = QString::fromLatin1(value);
         segment->setObjectName(QStringLiteral("cover-align-") + alignment);
         segment->setCheckable(true);
-        segment->setAccessibleName(message(label));
-        segment->setToolTip(message(label));
+        segment->setAccessibleName(coverMenuText(label));
+        segment->setToolTip(coverMenuText(label));
         segment->setFocusPolicy(Qt::StrongFocus);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const QString icon = QStringLiteral("align") + alignment.left(1).toUpper() + alignment.mid(1);
-        coverBindMenuIcon(segment, icon, [] { return scheme().onSurfaceVariant; }, 20);
+        coverBindMenuIcon(segment, icon, [] { return coverMenuScheme().onSurfaceVariant; }, 20);
         connect(segment, &QToolButton::clicked, this, [guarded, alignment] {
             if (guarded) guarded->updateTextAlign(alignment);
         });
@@ -188,9 +184,9 @@ CoverTextSizeSheet::CoverTextSizeSheet(CoverDesignerController &controller, QWid
         const char *styleKey = key;
         const auto setter = apply;
         auto *toggle = new _BiuToggle(
-            QString::fromLatin1(icon), message(label),
+            QString::fromLatin1(icon), coverMenuText(label),
             [guarded, styleKey, setter] {
-                if (guarded) (guarded.data()->*setter)(!styleFlag(*guarded, styleKey));
+                if (guarded) (guarded.data()->*setter)(!textStyleFlag(*guarded, styleKey));
             },
             this);
         toggle->setObjectName(QStringLiteral("cover-toggle-") + QString::fromLatin1(key));
@@ -232,7 +228,7 @@ void CoverTextSizeSheet::_follow() {
     for (auto it = _alignButtons.cbegin(); it != _alignButtons.cend(); ++it) it.value()->setChecked(it.key() == alignment);
     _align->setExclusive(_alignButtons.contains(alignment));
     for (auto it = _toggles.cbegin(); it != _toggles.cend(); ++it) {
-        it.value()->setActive(styleFlag(*_controller, it.key().toLatin1().constData()));
+        it.value()->setActive(textStyleFlag(*_controller, it.key().toLatin1().constData()));
     }
 }
 
@@ -244,20 +240,20 @@ Json coverTextStudioStyle(const CoverDesignerController &controller) {
         return value ? *value : Json();
     };
     const auto number = [&controller](const char *key) -> Json {
-        const std::optional<double> value = styleNumber(controller, key);
+        const std::optional<double> value = textStyleNumber(controller, key);
         return value ? Json(*value) : Json();
     };
     Json style = Json::object();
-    style["fontSize"] = styleNumber(controller, "fontSize").value_or(28);
+    style["fontSize"] = textStyleNumber(controller, "fontSize").value_or(28);
     style["fontFamily"] = stored("fontFamily");
     const Json fill = stored("fill");
     style["fill"] = fill.is_null() ? Json("#FFFFFF") : fill;
     style["lineHeight"] = number("lineHeight");
     style["letterSpacing"] = number("letterSpacing");
-    for (const char *flag : {"bold", "italic", "upper"}) style[flag] = styleFlag(controller, flag);
+    for (const char *flag : {"bold", "italic", "upper"}) style[flag] = textStyleFlag(controller, flag);
     const Json align = stored("textAlign");
     style["textAlign"] = align.is_null() ? Json("center") : align;
-    style["opacity"] = styleNumber(controller, "opacity").value_or(1);
+    style["opacity"] = textStyleNumber(controller, "opacity").value_or(1);
     for (const char *key : {"layoutPreset", "effectPreset", "shapePreset", "strokeColor", "gradientStartColor",
                             "gradientEndColor", "shadowColor", "labelBackgroundColor", "waveAmplitude", "waveCycles",
                             "arcDegrees", "effectStrength", "shapeStrength"}) {
@@ -267,7 +263,7 @@ Json coverTextStudioStyle(const CoverDesignerController &controller) {
 }
 
 QString coverTextStudioText(const CoverDesignerController &controller) {
-    return controller.selectedText().value_or(message("textEffectDemoDefaultTitle"));
+    return controller.selectedText().value_or(coverMenuText("textEffectDemoDefaultTitle"));
 }
 
 QCoro::Task<bool> coverApplyQuickFont(QPointer<CoverDesignerController> controller,
@@ -280,7 +276,7 @@ QCoro::Task<bool> coverApplyQuickFont(QPointer<CoverDesignerController> controll
         family = co_await std::move(loading);
         // A font that did not load must not strip every text of its font.
         if (!family) {
-            showNotice(notice, message("coverFontLoadFailed"));
+            showTextMenuNotice(notice, coverMenuText("coverFontLoadFailed"));
             co_return false;
         }
     }
@@ -294,14 +290,14 @@ QCoro::Task<bool> coverApplyQuickFont(QPointer<CoverDesignerController> controll
 namespace _CoverTextMenuMixin {
 
 void showFontSheet(QWidget *context, CoverDesignerController &controller, const CoverMenuServices &services) {
-    const std::shared_ptr<CoverFontService> fonts = fontsOf(services);
+    const std::shared_ptr<CoverFontService> fonts = textMenuFonts(services);
     const std::optional<Json> stored = controller.getTextStyleValue(QStringLiteral("fontFamily"));
     const QString family = stored && stored->is_string() ? QString::fromStdString(stored->get<std::string>()) : QString();
     std::optional<QString> currentId;
     if (const std::optional<CoverFontItem> font = fonts->getFontByCode(family)) currentId = font->id;
     const QPointer<CoverDesignerController> guarded(&controller);
     const QPointer<QWidget> notice(context ? context->window() : nullptr);
-    coverOpenMenuSheet(context, coverMenuSheetConfig(message("coverSheetFont")),
+    coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverSheetFont")),
                        [guarded, fonts, currentId, notice](AppSheetFrame &frame) -> QWidget * {
                            QPointer<AppSheetFrame> sheet(&frame);
                            auto *swiper = new CoverFontSwiperSheet(
@@ -317,7 +313,7 @@ void showFontSheet(QWidget *context, CoverDesignerController &controller, const 
 
 void showSizeSheet(QWidget *context, CoverDesignerController &controller) {
     const QPointer<CoverDesignerController> guarded(&controller);
-    coverOpenMenuSheet(context, coverMenuSheetConfig(message("coverSheetSize")), [guarded](AppSheetFrame &) -> QWidget * {
+    coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverSheetSize")), [guarded](AppSheetFrame &) -> QWidget * {
         if (!guarded) return new QWidget;
         return new CoverTextSizeSheet(*guarded);
     });
@@ -325,7 +321,7 @@ void showSizeSheet(QWidget *context, CoverDesignerController &controller) {
 
 void showTextColorPicker(QWidget *context, CoverDesignerController &controller) {
     const QPointer<CoverDesignerController> guarded(&controller);
-    coverOpenMenuSheet(context, coverMenuSheetConfig(message("coverSheetTextColor")), [guarded](AppSheetFrame &frame) -> QWidget * {
+    coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverSheetTextColor")), [guarded](AppSheetFrame &frame) -> QWidget * {
         QPointer<AppSheetFrame> sheet(&frame);
         auto *picker = new _ColorPickerContent([guarded, sheet](const QString &color) {
             if (guarded) guarded->updateTextColor(color);
@@ -338,7 +334,7 @@ void showTextColorPicker(QWidget *context, CoverDesignerController &controller) 
 
 void showTextStyleStudioSheet(QWidget *context, CoverDesignerController &controller) {
     const QPointer<CoverDesignerController> guarded(&controller);
-    coverOpenMenuSheet(context, coverMenuSheetConfig(message("coverWorkEffectsAction")), [guarded](AppSheetFrame &) -> QWidget * {
+    coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverWorkEffectsAction")), [guarded](AppSheetFrame &) -> QWidget * {
         if (!guarded) return new QWidget;
         return coverTextStyleStudio(*guarded);
     });
