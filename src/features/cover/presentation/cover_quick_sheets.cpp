@@ -1,5 +1,6 @@
 #include "features/cover/presentation/cover_quick_sheets.h"
 
+#include "features/cover/presentation/designer/cover_text_style_studio.h"
 #include "l10n/localization_runtime.h"
 
 #include <QLabel>
@@ -9,7 +10,7 @@ namespace inkvale {
 
 namespace {
 
-// Until the template grid and the style studio are built, the sheet says what it will hold.
+// Until the template grid is built, its sheet says what it will hold.
 QWidget *standIn(const QString &name, const QString &titleKey) {
     auto *content = new QWidget;
     content->setObjectName(name);
@@ -31,8 +32,7 @@ QWidget *buildCoverQuickTemplateContent(CoverDesignerController &, std::function
     return content;
 }
 
-QWidget *buildCoverQuickTextStyleContent(CoverDesignerController &) {
-    return standIn(QStringLiteral("cover-quick-text-style-content"), QStringLiteral("coverWorkEffectsAction"));
-}
+// The same studio the text menu opens, on the title.
+QWidget *buildCoverQuickTextStyleContent(CoverDesignerController &controller) { return coverTextStyleStudio(controller); }
 
 } // namespace inkvale

@@ -59,17 +59,7 @@ constexpr int thumbHeight = 384;
 
 QString anonymousName() { return appText(QStringLiteral("userAnonymousDisplayName")); }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString errorText(std::exception_ptr error) { return describeException(std::move(error)); }
 
 bool pageHasBackgroundImage(const CoverDesignDraft &draft) {
     const CoverPageModel *page = coverCurrentPage(draft);
@@ -305,6 +295,9 @@ QCoro::Task<> CoverWorkPage::_runLoad(QPointer<CoverWorkPage> self, CoverActionS
     if (!self || generation != self->_loadGeneration) co_return;
     self->_work = result.work;
     self->_editingCoverId = result.editingCoverId;
+    // Views of an earlier load may still await their deferred deletion; the old controller
+    // goes after them.
+    if (self->_controller) self->_controller.release()->deleteLater();
     self->_controller = std::make_unique<CoverDesignerController>(result.draft, CoverTextMeasurer::qt(),
                                                                   CoverFontService::shared());
     QObject::connect(self->_controller.get(), &CoverDesignerController::changed, self.data(),
