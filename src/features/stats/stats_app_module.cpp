@@ -5,7 +5,6 @@
 #include "features/stats/application/stats_providers.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/presentation/stats_page.h"
-#include "features/stats/presentation/stats_page_today.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/domain/checkin_repository.h"
 
@@ -27,7 +26,6 @@ QList<AppRouteSpec> StatsAppModule::buildRoutes(AppServiceRegistry &) {
                              if (services.contains<CheckinRepository>()) inputs.checkin = services.get<CheckinRepository>();
                              if (services.contains<UserSessionController>()) inputs.session = services.get<UserSessionController>();
                              if (services.contains<AppSettingsNotifier>()) inputs.settings = services.get<AppSettingsNotifier>();
-                             inputs.loadToday = statsPageTodayLoad(inputs.stats, inputs.checkin);
                              return new StatsPage(std::move(inputs));
                          }}};
 }
