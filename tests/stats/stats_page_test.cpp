@@ -10,6 +10,7 @@
 #include "data/database/app_schema_migrator.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/database_app_settings_repository.h"
+#include "features/stats/application/checkin_streak_cache.h"
 #include "features/stats/presentation/stats_heatmap.h"
 #include "features/stats/presentation/stats_page.h"
 #include "features/stats/presentation/stats_trend_chart.h"
@@ -646,6 +647,12 @@ TEST_F(StatsPageTest, TheFakeServersClaimPaysIntoTheWalletOnceADay) {
     backEnd.checkins().seedDemo(writer->id);
     backEnd.wallet().seedDemo(writer->id);
     session->signIn(backEnd.accounts().issueTokens(writer->id).jwt);
+    // The module's shared streak cache, already holding today's status as the bookshelf's
+    // figures leave it.
+    blockingWait(StatsAppModule().registerServices(*registry));
+    const std::shared_ptr<CheckinStreakCache> cache = registry->get<CheckinStreakCache>();
+    const QString token = session->state().jwt.value_or(QString());
+    EXPECT_FALSE(blockingWait(cache->fetchStatus(token))->checkedIn);
     StatsPage *stats = open();
     ASSERT_TRUE(stats->checkinStatus());
     EXPECT_EQ(stats->checkinStatus()->rewardDetail, (CheckinReward{1, 2, 3}));
@@ -658,6 +665,8 @@ TEST_F(StatsPageTest, TheFakeServersClaimPaysIntoTheWalletOnceADay) {
     EXPECT_TRUE(stats->checkinStatus()->checkedIn);
     EXPECT_EQ(stats->checkinStatus()->streakDays, 3);
     EXPECT_FALSE(find(QStringLiteral("stats-checkin-claim")));
+    // The page claimed through the cache, so what the bookshelf reads next is today's.
+    EXPECT_TRUE(blockingWait(cache->fetchStatus(token))->checkedIn);
 
     // The same day again: refused, nothing paid.
     EXPECT_FALSE(blockingWait(registry->get<CheckinRepository>()->claimToday(session->state().jwt.value_or(QString()))).ok);
@@ -665,6 +674,7 @@ TEST_F(StatsPageTest, TheFakeServersClaimPaysIntoTheWalletOnceADay) {
     // A failing service says why, and pays nothing either.
     backEnd.checkins().today = [] { return QDate(2026, 3, 15); };
     backEnd.checkins().claimFails = true;
+    cache->invalidate();
     blockingWait(stats->refreshCheckinStatus());
     settle();
     click("stats-checkin-claim");

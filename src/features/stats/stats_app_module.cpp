@@ -55,7 +55,8 @@ QList<AppRouteSpec> StatsAppModule::buildRoutes(AppServiceRegistry &) {
                              inputs.stats = services.contains<AppClock>()
                                                 ? std::make_shared<StatsRepository>(nullptr, inputs.clock)
                                                 : statsRepositoryProvider();
-                             if (services.contains<CheckinRepository>()) inputs.checkin = services.get<CheckinRepository>();
+                             // The shared cache: a claim here clears the streak the bookshelf keeps.
+                             inputs.checkin = checkinFor(services);
                              if (services.contains<UserSessionController>()) inputs.session = services.get<UserSessionController>();
                              if (services.contains<AppSettingsNotifier>()) inputs.settings = services.get<AppSettingsNotifier>();
                              return new StatsPage(std::move(inputs));
