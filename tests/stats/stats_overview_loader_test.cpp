@@ -12,6 +12,7 @@
 #include "features/user/data/user_checkin_repository.h"
 #include "features/user/domain/user_auth_feature_config.h"
 
+#include "breakable_preferences.h"
 #include "fake_back_end.h"
 #include "manual_clock.h"
 #include "token_session.h"
@@ -104,9 +105,15 @@ TEST_F(StatsOverviewLoaderTest, AnyCheckinFailureCostsOnlyTheStreak) {
     }
 }
 
-TEST_F(StatsOverviewLoaderTest, AnUnreadableStoreFailsTheLoad) {
-    AppPreferences::shared()->setValue(StatsRepository::keyFor(clock->nowLocal(), QString()), QStringLiteral("not json"));
-    EXPECT_ANY_THROW(load(std::nullopt));
+TEST_F(StatsOverviewLoaderTest, ADamagedEntryCountsAsNothingButABrokenStoreFailsTheLoad) {
+    AppPreferences::shared()->setValue(StatsRepository::keyFor(clock->nowLocal(), QStringLiteral("w1")), QStringLiteral("not json"));
+    record(QStringLiteral("w2"), Json{{"word_count", 7}, {"reading_seconds", 90}});
+    EXPECT_EQ(load(std::nullopt), (StatsOverviewSnapshot{2, 7, 0}));
+
+    auto broken = std::make_shared<test::BreakablePreferences>(root.file(QStringLiteral("broken.ini")));
+    broken->broken = true;
+    const auto brokenStats = std::make_shared<StatsRepository>(broken, clock);
+    EXPECT_ANY_THROW(blockingWait(StatsOverviewLoader(brokenStats).loadToday()));
 }
 
 TEST_F(StatsOverviewLoaderTest, TheFakeServersStreakFollowsTheDaysInARow) {

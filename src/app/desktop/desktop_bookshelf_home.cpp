@@ -14,7 +14,6 @@
 #include "features/library/presentation/library_word_count_format.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/stats/data/stats_repository.h"
-#include "features/stats/presentation/stats_page_today.h"
 #include "app/desktop/desktop_stats_dialog.h"
 #include "app/desktop/desktop_stats_fallback_dialog.h"
 #include "features/story/data/story_list_watch.h"
@@ -1052,7 +1051,6 @@ void DesktopBookshelfHome::_openStatsDialog() {
         page.session = _inputs.session;
         page.settings = _inputs.settings;
         page.clock = _inputs.clock;
-        page.loadToday = statsPageTodayLoad(page.stats, page.checkin);
         page.inDialog = true;
         page.router = _inputs.router;
         detachTask(showDesktopStatsDialog(this, std::move(page)), QStringLiteral("desktop"));

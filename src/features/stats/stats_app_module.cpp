@@ -7,7 +7,6 @@
 #include "features/stats/application/stats_providers.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/presentation/stats_page.h"
-#include "features/stats/presentation/stats_page_today.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/domain/checkin_repository.h"
 
@@ -56,10 +55,10 @@ QList<AppRouteSpec> StatsAppModule::buildRoutes(AppServiceRegistry &) {
                              inputs.stats = services.contains<AppClock>()
                                                 ? std::make_shared<StatsRepository>(nullptr, inputs.clock)
                                                 : statsRepositoryProvider();
-                             if (services.contains<CheckinRepository>()) inputs.checkin = services.get<CheckinRepository>();
+                             // The shared cache: a claim here clears the streak the bookshelf keeps.
+                             inputs.checkin = checkinFor(services);
                              if (services.contains<UserSessionController>()) inputs.session = services.get<UserSessionController>();
                              if (services.contains<AppSettingsNotifier>()) inputs.settings = services.get<AppSettingsNotifier>();
-                             inputs.loadToday = statsPageTodayLoad(inputs.stats, inputs.checkin);
                              return new StatsPage(std::move(inputs));
                          }}};
 }
