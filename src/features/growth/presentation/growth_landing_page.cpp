@@ -131,7 +131,9 @@ QString GrowthLandingPage::formatOccurredAt(const QString &occurredAt) {
     if (!when.isValid()) when = QDateTime::fromString(occurredAt, Qt::ISODate);
     if (!when.isValid()) return occurredAt;
     const QDateTime local = when.toLocalTime();
-    const QLocale locale;
+    // The page's language decides the date's form; the platform's clock setting the hours'.
+    const LocalizationRuntime *runtime = LocalizationRuntime::current();
+    const QLocale locale = runtime && !runtime->currentLocale().isEmpty() ? QLocale(runtime->currentLocale()) : QLocale();
     const QString timeFormat = QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('H'))
                                    ? QStringLiteral("HH:mm")
                                    : locale.timeFormat(QLocale::ShortFormat);
