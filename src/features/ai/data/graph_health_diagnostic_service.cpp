@@ -60,7 +60,9 @@ void UnreadableNodes::add(const StoryGraphNode &node) {
 void UnreadableNodes::report(QList<GraphHealthFinding> &findings) const {
     if (_count == 0) return;
     const QString count = QString::number(_count);
-    findings << finding(GraphHealthSeverity::critical, QStringLiteral("NodesUnreadable"), {{QStringLiteral("count"), healthValue(count)}, {QStringLiteral("firstLabel"), healthValue(_firstLabel)}});
+    findings << finding(GraphHealthSeverity::critical, QStringLiteral("NodesUnreadable"),
+                        {{QStringLiteral("count"), healthValue(count)},
+                         {QStringLiteral("firstLabel"), healthValue(_firstLabel)}});
 }
 
 GraphHealthFinding finding(GraphHealthSeverity severity, const QString &code, GraphHealthArguments arguments) {
@@ -122,7 +124,8 @@ GraphHealthSectionReport buildCharacterSection(const QList<StoryCharacterProfile
         findings << finding(GraphHealthSeverity::warning, QStringLiteral("NoLead"));
     }
     if (leads > 2) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("TooManyLeads"), {{QStringLiteral("leads"), healthValue(leads)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("TooManyLeads"),
+                            {{QStringLiteral("leads"), healthValue(leads)}});
     }
     if (secondary == 0 && count > 3) {
         findings << finding(GraphHealthSeverity::info, QStringLiteral("FewSecondaryLeads"));
@@ -130,7 +133,8 @@ GraphHealthSectionReport buildCharacterSection(const QList<StoryCharacterProfile
     if (sparse > 0) {
         const GraphHealthSeverity severity =
             sparse < std::max<qint64>(2, count / 2) ? GraphHealthSeverity::info : GraphHealthSeverity::warning;
-        findings << finding(severity, QStringLiteral("SparseProfiles"), {{QStringLiteral("sparse"), healthValue(sparse)}});
+        findings << finding(severity, QStringLiteral("SparseProfiles"),
+                            {{QStringLiteral("sparse"), healthValue(sparse)}});
     }
     return buildSection(count == 0 ? 20 : 100, std::move(findings),
                         QStringLiteral("Characters"),
@@ -200,7 +204,8 @@ GraphHealthSectionReport buildRhythmSection(const QList<StoryChapter> &chapters,
 
     QList<GraphHealthFinding> findings;
     if (roots != 1) {
-        findings << finding(GraphHealthSeverity::critical, QStringLiteral("RhythmRootInvalid"), {{QStringLiteral("roots"), healthValue(roots)}});
+        findings << finding(GraphHealthSeverity::critical, QStringLiteral("RhythmRootInvalid"),
+                            {{QStringLiteral("roots"), healthValue(roots)}});
     }
     if (majors == 0) {
         findings << finding(GraphHealthSeverity::critical, QStringLiteral("NoMajorRhythms"));
@@ -209,17 +214,22 @@ GraphHealthSectionReport buildRhythmSection(const QList<StoryChapter> &chapters,
         findings << finding(GraphHealthSeverity::warning, QStringLiteral("NoMinorRhythms"));
     }
     if (withoutRange > 0) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("RangesMissing"), {{QStringLiteral("withoutRange"), healthValue(withoutRange)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("RangesMissing"),
+                            {{QStringLiteral("withoutRange"), healthValue(withoutRange)}});
     }
     if (gaps > 0) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("CoverageGaps"), {{QStringLiteral("gaps"), healthValue(gaps)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("CoverageGaps"),
+                            {{QStringLiteral("gaps"), healthValue(gaps)}});
     }
     if (overlaps > 0) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("RangesOverlap"), {{QStringLiteral("overlaps"), healthValue(overlaps)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("RangesOverlap"),
+                            {{QStringLiteral("overlaps"), healthValue(overlaps)}});
     }
     const qint64 chapterCount = chapters.size();
     if (chapterCount > 0 && covered < chapterCount) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("ChaptersBeyondCoverage"), {{QStringLiteral("chapterCount"), healthValue(chapterCount)}, {QStringLiteral("covered"), healthValue(covered)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("ChaptersBeyondCoverage"),
+                            {{QStringLiteral("chapterCount"), healthValue(chapterCount)},
+                             {QStringLiteral("covered"), healthValue(covered)}});
     }
     if (chapterCount == 0 && work.plannedChapterCount.value_or(0) > 0 && covered == 0) {
         findings << finding(GraphHealthSeverity::info, QStringLiteral("RhythmUnmapped"));

@@ -108,25 +108,31 @@ GraphHealthSectionReport buildBondSection(const GraphInput &bond, const QList<St
 
     QList<GraphHealthFinding> findings;
     if (anchors != 1) {
-        findings << finding(GraphHealthSeverity::critical, QStringLiteral("BondAnchorInvalid"), {{QStringLiteral("anchors"), healthValue(anchors)}});
+        findings << finding(GraphHealthSeverity::critical, QStringLiteral("BondAnchorInvalid"),
+                            {{QStringLiteral("anchors"), healthValue(anchors)}});
     }
     if (columns == 0) {
         findings << finding(GraphHealthSeverity::warning, QStringLiteral("NoBondColumns"));
     }
     if (emptyColumns > 0) {
-        findings << finding(GraphHealthSeverity::info, QStringLiteral("EmptyBondColumns"), {{QStringLiteral("emptyColumns"), healthValue(emptyColumns)}});
+        findings << finding(GraphHealthSeverity::info, QStringLiteral("EmptyBondColumns"),
+                            {{QStringLiteral("emptyColumns"), healthValue(emptyColumns)}});
     }
     if (unanchored > 0) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("EventsUnanchored"), {{QStringLiteral("unanchored"), healthValue(unanchored)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("EventsUnanchored"),
+                            {{QStringLiteral("unanchored"), healthValue(unanchored)}});
     }
     if (stale > 0) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("EventsStaleAnchors"), {{QStringLiteral("stale"), healthValue(stale)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("EventsStaleAnchors"),
+                            {{QStringLiteral("stale"), healthValue(stale)}});
     }
     if (thin > 0) {
-        findings << finding(GraphHealthSeverity::info, QStringLiteral("EventsThin"), {{QStringLiteral("thin"), healthValue(thin)}});
+        findings << finding(GraphHealthSeverity::info, QStringLiteral("EventsThin"),
+                            {{QStringLiteral("thin"), healthValue(thin)}});
     }
     if (columns > 0 && missingCore > 0) {
-        findings << finding(GraphHealthSeverity::info, QStringLiteral("CoreCharactersMissing"), {{QStringLiteral("missingCore"), healthValue(missingCore)}});
+        findings << finding(GraphHealthSeverity::info, QStringLiteral("CoreCharactersMissing"),
+                            {{QStringLiteral("missingCore"), healthValue(missingCore)}});
     }
     unreadable.report(findings);
     return buildSection(100, std::move(findings),
@@ -176,10 +182,12 @@ GraphHealthSectionReport buildWorldSection(const GraphInput &world) {
     if (formal == 0) {
         findings << finding(GraphHealthSeverity::critical, QStringLiteral("NoWorldRules"));
     } else if (formal < 3) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("FewWorldRules"), {{QStringLiteral("formal"), healthValue(formal)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("FewWorldRules"),
+                            {{QStringLiteral("formal"), healthValue(formal)}});
     }
     if (incomplete > 0) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("IncompleteWorldRules"), {{QStringLiteral("incomplete"), healthValue(incomplete)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("IncompleteWorldRules"),
+                            {{QStringLiteral("incomplete"), healthValue(incomplete)}});
     }
     if (formal > 0 && formal < synced) {
         findings << finding(GraphHealthSeverity::info, QStringLiteral("SyncedRulesDominate"));
@@ -235,16 +243,20 @@ GraphHealthSectionReport buildPowerSection(const GraphInput &world) {
         return buildSection(85, std::move(findings), QStringLiteral("NoStages"), {}, section);
     }
     if (count < 4) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("FewStages"), {{QStringLiteral("count"), healthValue(count)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("FewStages"),
+                            {{QStringLiteral("count"), healthValue(count)}});
     }
     if (decreases > 0) {
-        findings << finding(GraphHealthSeverity::critical, QStringLiteral("PowerOutOfOrder"), {{QStringLiteral("decreases"), healthValue(decreases)}});
+        findings << finding(GraphHealthSeverity::critical, QStringLiteral("PowerOutOfOrder"),
+                            {{QStringLiteral("decreases"), healthValue(decreases)}});
     }
     if (duplicates > 0) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("DuplicatePowerValues"), {{QStringLiteral("duplicates"), healthValue(duplicates)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("DuplicatePowerValues"),
+                            {{QStringLiteral("duplicates"), healthValue(duplicates)}});
     }
     if (duplicateNames > 0) {
-        findings << finding(GraphHealthSeverity::info, QStringLiteral("DuplicateStageNames"), {{QStringLiteral("duplicateNames"), healthValue(duplicateNames)}});
+        findings << finding(GraphHealthSeverity::info, QStringLiteral("DuplicateStageNames"),
+                            {{QStringLiteral("duplicateNames"), healthValue(duplicateNames)}});
     }
     unreadable.report(findings);
     return buildSection(100, std::move(findings), QStringLiteral("Power"),
@@ -302,13 +314,16 @@ GraphHealthSectionReport buildFactionSection(const GraphInput &world) {
         findings << finding(GraphHealthSeverity::warning, QStringLiteral("NoFactions"));
     }
     if (unassigned > 0) {
-        findings << finding(GraphHealthSeverity::warning, QStringLiteral("FactionsWithoutRegion"), {{QStringLiteral("unassigned"), healthValue(unassigned)}});
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("FactionsWithoutRegion"),
+                            {{QStringLiteral("unassigned"), healthValue(unassigned)}});
     }
     if (emptyRegions > 0) {
-        findings << finding(GraphHealthSeverity::info, QStringLiteral("EmptyRegions"), {{QStringLiteral("emptyRegions"), healthValue(emptyRegions)}});
+        findings << finding(GraphHealthSeverity::info, QStringLiteral("EmptyRegions"),
+                            {{QStringLiteral("emptyRegions"), healthValue(emptyRegions)}});
     }
     if (thin > 0) {
-        findings << finding(GraphHealthSeverity::info, QStringLiteral("ThinFactions"), {{QStringLiteral("thin"), healthValue(thin)}});
+        findings << finding(GraphHealthSeverity::info, QStringLiteral("ThinFactions"),
+                            {{QStringLiteral("thin"), healthValue(thin)}});
     }
     unreadable.report(findings);
     return buildSection(100, std::move(findings),

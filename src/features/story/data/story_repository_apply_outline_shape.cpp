@@ -181,7 +181,9 @@ QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionAp
         const std::optional<qint64> beatEnd = outline_apply::number(beatPayload, "endChapter");
         if (!beatStart || !beatEnd) continue;
         if (*beatStart <= end && start <= *beatEnd) {
-            throw StoryRefusal(StoryRefusal::mergeRangeHoldsOther, {{QStringLiteral("title"), block->title}, {QStringLiteral("range"), outlineShapeRange(*beatStart, *beatEnd)}});
+            throw StoryRefusal(StoryRefusal::mergeRangeHoldsOther,
+                               {{QStringLiteral("title"), block->title},
+                                {QStringLiteral("range"), outlineShapeRange(*beatStart, *beatEnd)}});
         }
     }
 

@@ -125,7 +125,8 @@ QCoro::Task<SummaryImpactPlan> StoryRepository::previewRhythmSummaryImpact(QStri
         std::optional<QString> beatId;
         for (const Beat &beat : beats) {
             if (beat.range.startChapter > number || number > beat.range.endChapter) continue;
-            if (beatId) throw StoryRefusal(StoryRefusal::chapterInSeveralMinorRhythms, {{QStringLiteral("chapter"), chapter.id}});
+            if (beatId) throw StoryRefusal(StoryRefusal::chapterInSeveralMinorRhythms,
+                                           {{QStringLiteral("chapter"), chapter.id}});
             beatId = beat.nodeId;
         }
         nodes << SummaryDependencyNode{chapter.id, beatId};

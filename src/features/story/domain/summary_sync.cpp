@@ -67,11 +67,13 @@ SummaryImpactPlan planSummaryImpact(const QString &sourceId, const QList<Summary
     QHash<QString, std::optional<QString>> parents;
     QHash<QString, QStringList> children;
     for (const SummaryDependencyNode &node : nodes) {
-        if (parents.contains(node.id)) throw StoryRefusal(StoryRefusal::summaryNodeRepeated, {{QStringLiteral("id"), node.id}});
+        if (parents.contains(node.id)) throw StoryRefusal(StoryRefusal::summaryNodeRepeated,
+                                                          {{QStringLiteral("id"), node.id}});
         parents.insert(node.id, node.parentId);
         if (node.parentId) children[*node.parentId] << node.id;
     }
-    if (!parents.contains(sourceId)) throw StoryRefusal(StoryRefusal::summaryNodeMissing, {{QStringLiteral("id"), sourceId}});
+    if (!parents.contains(sourceId)) throw StoryRefusal(StoryRefusal::summaryNodeMissing,
+                                                        {{QStringLiteral("id"), sourceId}});
     for (const SummaryDependencyNode &node : nodes) {
         if (node.parentId && !parents.contains(*node.parentId)) {
             throw StoryRefusal(StoryRefusal::summaryParentMissing, {{QStringLiteral("id"), *node.parentId}});
