@@ -26,7 +26,7 @@
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/story/presentation/story_design_graph_catalogue.h"
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 #include "shared/presentation/shared_line_icons.h"
