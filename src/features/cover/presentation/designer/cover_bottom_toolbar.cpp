@@ -206,20 +206,10 @@ _CoverBottomToolbar::_CoverBottomToolbar(CoverDesignerController &controller, QW
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(6);
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setWidgetResizable(true);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _strip = new QWidget(_scroll);
-    _strip->setAutoFillBackground(false);
-    _row = new QHBoxLayout(_strip);
-    _row->setContentsMargins(0, 0, 0, 0);
-    _row->setSpacing(4);
-    _row->addStretch(1);
-    _scroll->setWidget(_strip);
-    row->addWidget(_scroll, 1);
+    const CoverMenuStrip strip = coverMenuStrip(this, 4);
+    _strip = strip.strip;
+    _row = strip.row;
+    row->addWidget(strip.scroller, 1);
     _add = new _ToolbarButton(QStringLiteral("add"), coverMenuText("coverActionAdd"), false,
                               [this] { _showBgItemSheetForToolbar(); }, {}, this);
     _add->setObjectName(QStringLiteral("cover-toolbar-add"));
