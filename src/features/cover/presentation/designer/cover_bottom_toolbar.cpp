@@ -183,15 +183,7 @@ _AddItemTile::_AddItemTile(const QString &icon, const QString &label, std::funct
     small.setPointSizeF(labelPoints);
     setFont(small);
     coverBindMenuIcon(this, icon, [] { return coverMenuScheme().onSurfaceVariant; }, iconSize);
-    const auto style = [this] {
-        setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px; color: %2; padding: 6px; }"
-                                     "QToolButton:hover { background: %3; }"
-                                     "QToolButton:focus { border-color: %4; }")
-                          .arg(coverMenuScheme().outlineVariant.name(QColor::HexArgb), coverMenuScheme().onSurface.name(),
-                               coverMenuScheme().surfaceContainerHigh.name(), coverMenuScheme().primary.name()));
-    };
-    style();
-    connect(ThemeService::instance(), &ThemeService::changed, this, style);
+    coverStyleOutlined(this, 10, QStringLiteral("6px"));
     connect(this, &QToolButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed) onPressed();
     });

@@ -77,6 +77,21 @@ CoverMenuStrip coverMenuStrip(QWidget *parent, int spacing) {
     return made;
 }
 
+void coverStyleOutlined(QToolButton *button, int radius, const QString &padding) {
+    const auto style = [button, radius, padding] {
+        const AppColorScheme &colors = coverMenuScheme();
+        button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: %5px; padding: %6;"
+                                             " color: %2; background: transparent; }"
+                                             "QToolButton:hover { background: %3; }"
+                                             "QToolButton:focus { border-color: %4; }")
+                                  .arg(colors.outlineVariant.name(QColor::HexArgb), colors.onSurface.name(),
+                                       colors.surfaceContainerHigh.name(), colors.primary.name(), QString::number(radius),
+                                       padding));
+    };
+    style();
+    QObject::connect(ThemeService::instance(), &ThemeService::changed, button, style);
+}
+
 AppSheetConfig coverMenuSheetConfig(const QString &title) {
     AppSheetConfig config;
     config.title = title;
@@ -122,16 +137,7 @@ _MenuChip::_MenuChip(const QString &icon, const QString &label, std::function<vo
     chipFont.setWeight(QFont::Medium);
     setFont(chipFont);
     coverBindMenuIcon(this, icon, [] { return coverMenuScheme().onSurfaceVariant; }, 14);
-    const auto style = [this] {
-        setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 4px 8px;"
-                                     " color: %2; background: transparent; }"
-                                     "QToolButton:hover { background: %3; }"
-                                     "QToolButton:focus { border-color: %4; }")
-                          .arg(coverMenuScheme().outlineVariant.name(QColor::HexArgb), coverMenuScheme().onSurface.name(),
-                               coverMenuScheme().surfaceContainerHigh.name(), coverMenuScheme().primary.name()));
-    };
-    style();
-    connect(ThemeService::instance(), &ThemeService::changed, this, style);
+    coverStyleOutlined(this, 8, QStringLiteral("4px 8px"));
     connect(this, &QToolButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed) onPressed();
     });

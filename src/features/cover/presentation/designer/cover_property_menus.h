@@ -63,6 +63,9 @@ struct CoverMenuStrip {
 };
 CoverMenuStrip coverMenuStrip(QWidget *parent, int spacing);
 
+// The outlined look of chips and tiles, in the theme's colours, again after a theme change.
+void coverStyleOutlined(QToolButton *button, int radius, const QString &padding);
+
 // The configuration every menu sheet opens with.
 AppSheetConfig coverMenuSheetConfig(const QString &title);
 // Opens a sheet without waiting for it; the builder runs before this returns.
