@@ -14,6 +14,9 @@
 #include "data/database/app_database.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/cover/presentation/cover_ai_options_sheet.h"
+#include "features/cover/presentation/cover_display.h"
+#include "features/cover/presentation/settings/cover_settings_page.h"
+#include "features/cover/presentation/widgets/cover_segmented_choice.h"
 #include "data/database/story_graphs_table.h"
 #include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
@@ -461,11 +464,41 @@ TEST_F(DesktopFramePanelsTest, CoverSourcesRaiseTheWorkRevision) {
     ASSERT_TRUE(frame->coverPanel());
     EXPECT_EQ(frame->coverPanel()->objectName(), QStringLiteral("desktop-cover-manual-dialog"));
     EXPECT_EQ(frame->coverPanel()->accessibleName(), appText(QStringLiteral("i18nCoverSourceManual")));
+    const std::shared_ptr<AppPreferences> outerPreferences = AppPreferences::shared();
+    const auto coverPreferences = std::make_shared<MemoryAppPreferences>();
+    AppPreferences::setShared(coverPreferences);
     QTest::mouseClick(frame->coverPanel()->findChild<QPushButton *>(QStringLiteral("desktop-cover-quick-settings")), Qt::LeftButton);
     QWidget *dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = window.findChild<QWidget *>(QStringLiteral("desktop-cover-settings-dialog"))) != nullptr; }));
     panelsSettle();
     EXPECT_EQ(dialog->size(), desktopCoverSettingsBox(window.size()));
+    // The cover settings page under one header: the dialog's title and close, no bar of its own.
+    auto *settings = dialog->findChild<CoverSettingsPage *>();
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->showsAppBar());
+    int titles = 0;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (label->isVisible() && label->text() == appText(QStringLiteral("coverRouteSettingsTitle"))) ++titles;
+    }
+    EXPECT_EQ(titles, 1);
+    // A spine chosen there shows on the next cover that appears.
+    QTest::mouseClick(settings->spineChoice()->segment(QStringLiteral("solid")), Qt::LeftButton);
+    EXPECT_EQ(coverPreferences->getString(CoverDisplayPreferences::spineModeKey), QStringLiteral("solid"));
+    {
+        auto *paper = new QWidget;
+        paper->setAutoFillBackground(true);
+        QPalette palette = paper->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        paper->setPalette(palette);
+        CoverDisplay cover(paper);
+        cover.resize(150, 200);
+        cover.show();
+        const QImage shot = cover.grab().toImage();
+        const double ratio = shot.devicePixelRatio();
+        EXPECT_LT(shot.pixelColor(int(1 * ratio), int(100 * ratio)).red(), 190);
+        EXPECT_GT(shot.pixelColor(int(20 * ratio), int(100 * ratio)).red(), 250);
+    }
+    AppPreferences::setShared(outerPreferences);
     for (const auto &[given, box] : std::vector<std::pair<QSize, QSize>>{
              {{1280, 800}, {640, 640}}, {{300, 300}, {320, 360}}, {{500, 450}, {468, 418}}}) {
         EXPECT_EQ(desktopCoverSettingsBox(given), box);

@@ -4,6 +4,8 @@
 #include "app/desktop/desktop_overlay_panels.h"
 #include "app/desktop/desktop_settings_panels.h"
 #include "app/desktop/desktop_texts.h"
+#include "features/cover/presentation/settings/cover_settings_page.h"
+#include "l10n/localization_runtime.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -72,13 +74,15 @@ QCoro::Task<> showDesktopCoverSettingsDialog(QWidget *context) {
     surface->setObjectName(QStringLiteral("desktop-cover-settings-dialog"));
     auto *column = new QVBoxLayout(surface);
     column->setContentsMargins(0, 0, 0, 0);
+    // The shell gives the one title and close; the page shows no bar of its own here.
+    auto *page = new CoverSettingsPage;
+    page->setShowsAppBar(false);
     column->addWidget(new _DesktopPanelShell(
-        QStringLiteral("desktop-cover-settings-page"), desktopText(QStringLiteral("Quick settings"), QStringLiteral("快捷设置")),
+        QStringLiteral("desktop-cover-settings-page"), appText(QStringLiteral("coverRouteSettingsTitle")),
         [guarded = QPointer<DesktopModalLayer>(layer)] {
             if (guarded) guarded->reject();
         },
-        new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(
-            desktopText(QStringLiteral("The cover's quick settings"), QStringLiteral("封面快捷设置"))))));
+        page));
     layer->setContent(surface, [](QSize host) {
         const QSize box = desktopCoverSettingsBox(host);
         return QRect((host.width() - box.width()) / 2, (host.height() - box.height()) / 2, box.width(), box.height());
