@@ -5,6 +5,7 @@
 #include "features/cover/data/cover_image_preprocessor.h"
 #include "shared/data/image_header_check.h"
 
+#include "cover_test_picker.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -83,22 +84,7 @@ QByteArray pngDeclaring(int width, int height) {
     return png;
 }
 
-class ScriptedPicker final : public AppFilePicker {
-public:
-    std::optional<PickedFile> next;
-    std::optional<QString> savePath;
-    QString suggested;
-
-    QCoro::Task<std::optional<FilePickResult>> pickSingleFile() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType, bool, QStringList) override {
-        std::optional<FilePickResult> result;
-        if (next) result = FilePickResult{{*next}};
-        co_return result;
-    }
-    QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> pickDirectoryPath() override { co_return std::nullopt; }
-    bool supportsDirectoryPicker() const override { return false; }
-};
+using test::ScriptedPicker;
 
 std::optional<CoverPickedImage> pick(const QString &name, const QByteArray &bytes) {
     auto picker = std::make_shared<ScriptedPicker>();

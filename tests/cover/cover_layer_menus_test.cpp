@@ -14,6 +14,7 @@
 #include "shared/presentation/shared_image_picker_sheet.h"
 
 #include "cover_test_fonts.h"
+#include "cover_test_picker.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
@@ -57,20 +58,6 @@ QStringList chipKeys(const CoverPropertyMenu &menu) {
     return keys;
 }
 
-class ScriptedImagePicker final : public AppFilePicker {
-public:
-    std::optional<PickedFile> next;
-    QCoro::Task<std::optional<FilePickResult>> pickSingleFile() override { co_return std::nullopt; }
-    QCoro::Task<std::optional<FilePickResult>> pickFiles(FilePickType, bool, QStringList) override {
-        std::optional<FilePickResult> result;
-        if (next) result = FilePickResult{{*next}};
-        co_return result;
-    }
-    QCoro::Task<std::optional<FilePickResult>> pickFilePath(QStringList) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> pickDirectoryPath() override { co_return std::nullopt; }
-    bool supportsDirectoryPicker() const override { return false; }
-};
-
 QByteArray pngBytes() {
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
@@ -84,7 +71,7 @@ QByteArray pngBytes() {
 // What a page gives its menus: a store that answers with a path (or nothing), a scripted
 // picker and a notice list.
 struct MenuServicesFixture {
-    std::shared_ptr<ScriptedImagePicker> picker = std::make_shared<ScriptedImagePicker>();
+    std::shared_ptr<test::ScriptedPicker> picker = std::make_shared<test::ScriptedPicker>();
     std::optional<QString> storedPath = QStringLiteral("/covers/picked.png");
     QList<bool> storedForBackground;
     QStringList notices;

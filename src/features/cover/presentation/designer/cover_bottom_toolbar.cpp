@@ -183,15 +183,7 @@ _AddItemTile::_AddItemTile(const QString &icon, const QString &label, std::funct
     small.setPointSizeF(labelPoints);
     setFont(small);
     coverBindMenuIcon(this, icon, [] { return coverMenuScheme().onSurfaceVariant; }, iconSize);
-    const auto style = [this] {
-        setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px; color: %2; padding: 6px; }"
-                                     "QToolButton:hover { background: %3; }"
-                                     "QToolButton:focus { border-color: %4; }")
-                          .arg(coverMenuScheme().outlineVariant.name(QColor::HexArgb), coverMenuScheme().onSurface.name(),
-                               coverMenuScheme().surfaceContainerHigh.name(), coverMenuScheme().primary.name()));
-    };
-    style();
-    connect(ThemeService::instance(), &ThemeService::changed, this, style);
+    coverStyleOutlined(this, 10, QStringLiteral("6px"));
     connect(this, &QToolButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed) onPressed();
     });
@@ -206,20 +198,10 @@ _CoverBottomToolbar::_CoverBottomToolbar(CoverDesignerController &controller, QW
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(6);
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setWidgetResizable(true);
-    _scroll->viewport()->setAutoFillBackground(false);
-    _strip = new QWidget(_scroll);
-    _strip->setAutoFillBackground(false);
-    _row = new QHBoxLayout(_strip);
-    _row->setContentsMargins(0, 0, 0, 0);
-    _row->setSpacing(4);
-    _row->addStretch(1);
-    _scroll->setWidget(_strip);
-    row->addWidget(_scroll, 1);
+    const CoverMenuStrip strip = coverMenuStrip(this, 4);
+    _strip = strip.strip;
+    _row = strip.row;
+    row->addWidget(strip.scroller, 1);
     _add = new _ToolbarButton(QStringLiteral("add"), coverMenuText("coverActionAdd"), false,
                               [this] { _showBgItemSheetForToolbar(); }, {}, this);
     _add->setObjectName(QStringLiteral("cover-toolbar-add"));

@@ -10,7 +10,6 @@
 #include <functional>
 
 class QHBoxLayout;
-class QScrollArea;
 
 namespace inkvale {
 
@@ -95,7 +94,6 @@ private:
 
     QPointer<CoverDesignerController> _controller;
     QPointer<QWidget> _sheetContext;
-    QScrollArea *_scroll;
     QWidget *_strip;
     QHBoxLayout *_row;
     QList<_ToolbarButton *> _buttons;

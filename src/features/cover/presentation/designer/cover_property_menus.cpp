@@ -54,6 +54,44 @@ void coverCloseMenuSheet(const QPointer<AppSheetFrame> &frame) {
     if (frame && !frame->isFinished()) frame->pop();
 }
 
+CoverMenuStrip coverMenuStrip(QWidget *parent, int spacing) {
+    CoverMenuStrip made{};
+    made.scroller = new SharedHorizontalScroll(
+        [&made, spacing](QWidget *context) -> QAbstractScrollArea * {
+            auto *area = new QScrollArea(context);
+            area->setFrameShape(QFrame::NoFrame);
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            area->setWidgetResizable(true);
+            area->viewport()->setAutoFillBackground(false);
+            made.strip = new QWidget(area);
+            made.strip->setAutoFillBackground(false);
+            made.row = new QHBoxLayout(made.strip);
+            made.row->setContentsMargins(0, 0, 0, 0);
+            made.row->setSpacing(spacing);
+            made.row->addStretch(1);
+            area->setWidget(made.strip);
+            return area;
+        },
+        parent);
+    return made;
+}
+
+void coverStyleOutlined(QToolButton *button, int radius, const QString &padding) {
+    const auto style = [button, radius, padding] {
+        const AppColorScheme &colors = coverMenuScheme();
+        button->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: %5px; padding: %6;"
+                                             " color: %2; background: transparent; }"
+                                             "QToolButton:hover { background: %3; }"
+                                             "QToolButton:focus { border-color: %4; }")
+                                  .arg(colors.outlineVariant.name(QColor::HexArgb), colors.onSurface.name(),
+                                       colors.surfaceContainerHigh.name(), colors.primary.name(), QString::number(radius),
+                                       padding));
+    };
+    style();
+    QObject::connect(ThemeService::instance(), &ThemeService::changed, button, style);
+}
+
 AppSheetConfig coverMenuSheetConfig(const QString &title) {
     AppSheetConfig config;
     config.title = title;
@@ -99,16 +137,7 @@ _MenuChip::_MenuChip(const QString &icon, const QString &label, std::function<vo
     chipFont.setWeight(QFont::Medium);
     setFont(chipFont);
     coverBindMenuIcon(this, icon, [] { return coverMenuScheme().onSurfaceVariant; }, 14);
-    const auto style = [this] {
-        setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 8px; padding: 4px 8px;"
-                                     " color: %2; background: transparent; }"
-                                     "QToolButton:hover { background: %3; }"
-                                     "QToolButton:focus { border-color: %4; }")
-                          .arg(coverMenuScheme().outlineVariant.name(QColor::HexArgb), coverMenuScheme().onSurface.name(),
-                               coverMenuScheme().surfaceContainerHigh.name(), coverMenuScheme().primary.name()));
-    };
-    style();
-    connect(ThemeService::instance(), &ThemeService::changed, this, style);
+    coverStyleOutlined(this, 8, QStringLiteral("4px 8px"));
     connect(this, &QToolButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed) onPressed();
     });
@@ -233,26 +262,9 @@ CoverPropertyMenu::CoverPropertyMenu(CoverDesignerController &controller, CoverM
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    auto *scroll = new SharedHorizontalScroll(
-        [this](QWidget *context) -> QAbstractScrollArea * {
-            auto *area = new QScrollArea(context);
-            area->setFrameShape(QFrame::NoFrame);
-            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            area->setWidgetResizable(true);
-            area->viewport()->setAutoFillBackground(false);
-            _strip = new QWidget(area);
-            _strip->setAutoFillBackground(false);
-            _chipRow = new QHBoxLayout(_strip);
-            _chipRow->setContentsMargins(0, 0, 0, 0);
-            _chipRow->setSpacing(6);
-            _chipRow->addStretch(1);
-            area->setWidget(_strip);
-            return area;
-        },
-        this);
-    scroll->setFixedHeight(40);
-    row->addWidget(scroll, 1);
+    _chips = coverMenuStrip(this, 6);
+    _chips.scroller->setFixedHeight(40);
+    row->addWidget(_chips.scroller, 1);
     _visibility = new _VisibilityButton(this);
     row->addWidget(_visibility);
     connect(_visibility, &QToolButton::clicked, this, [this] {
@@ -271,8 +283,8 @@ void CoverPropertyMenu::_start() {
 
 QList<_MenuChip *> CoverPropertyMenu::chips() const {
     QList<_MenuChip *> found;
-    for (int i = 0; i < _chipRow->count(); ++i) {
-        if (auto *chip = qobject_cast<_MenuChip *>(_chipRow->itemAt(i)->widget())) found << chip;
+    for (int i = 0; i < _chips.row->count(); ++i) {
+        if (auto *chip = qobject_cast<_MenuChip *>(_chips.row->itemAt(i)->widget())) found << chip;
     }
     return found;
 }
@@ -296,7 +308,7 @@ void CoverPropertyMenu::_refresh() {
     _shownSet = set;
     // Chips of the earlier set may be the sender of the click being handled.
     for (_MenuChip *old : chips()) {
-        _chipRow->removeWidget(old);
+        _chips.row->removeWidget(old);
         old->hide();
         old->deleteLater();
     }
@@ -308,10 +320,10 @@ void CoverPropertyMenu::_refresh() {
             [this, chipDef] {
                 if (_controller) chipDef.action(CoverLayerSheets::sheetContextOf(_services, this), *_controller, _services);
             },
-            _strip);
+            _chips.strip);
         chip->setProperty("labelKey", def.labelKey);
         chip->setObjectName(QStringLiteral("cover-menu-chip-") + def.labelKey);
-        _chipRow->insertWidget(at++, chip);
+        _chips.row->insertWidget(at++, chip);
     }
 }
 

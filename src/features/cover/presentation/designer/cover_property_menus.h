@@ -54,6 +54,18 @@ QString coverMenuText(const char *key, const QHash<QString, QString> &named = {}
 const struct AppColorScheme &coverMenuScheme();
 void coverCloseMenuSheet(const QPointer<AppSheetFrame> &frame);
 
+// A row that scrolls sideways, by the wheel too: the scroller to lay out, and the strip's row
+// the caller fills (a stretch already closes it).
+struct CoverMenuStrip {
+    QWidget *scroller;
+    QWidget *strip;
+    QHBoxLayout *row;
+};
+CoverMenuStrip coverMenuStrip(QWidget *parent, int spacing);
+
+// The outlined look of chips and tiles, in the theme's colours, again after a theme change.
+void coverStyleOutlined(QToolButton *button, int radius, const QString &padding);
+
 // The configuration every menu sheet opens with.
 AppSheetConfig coverMenuSheetConfig(const QString &title);
 // Opens a sheet without waiting for it; the builder runs before this returns.
@@ -150,8 +162,7 @@ protected:
     CoverMenuServices _services;
 
 private:
-    QWidget *_strip;
-    QHBoxLayout *_chipRow;
+    CoverMenuStrip _chips;
     _VisibilityButton *_visibility;
     QString _shownSet;
 };
