@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_overlay_panels.h"
 #include "app/desktop/desktop_settings_panels.h"
 #include "app/desktop/desktop_texts.h"
+#include "features/cover/presentation/cover_work_page.h"
 #include "features/cover/presentation/settings/cover_settings_page.h"
 #include "l10n/localization_runtime.h"
 
@@ -20,13 +21,22 @@ namespace {
 class DesktopCoverCoordinatorActions final : public DesktopCoverActions {
 public:
     DesktopCoverCoordinatorActions(CoverActionServices services, QString workId, DesktopCoverPanelHost host)
-        : _coordinator(std::move(services), std::move(workId), std::move(host)) {}
+        : _services(services), _workId(workId), _coordinator(std::move(services), std::move(workId), std::move(host)) {}
     QCoro::Task<> openAi(QWidget *context, bool desktopDialog) override {
         co_await _coordinator.openAi(context, desktopDialog);
     }
     QCoro::Task<> importImage(QWidget *context) override { co_await _coordinator.importImage(context); }
+    QWidget *designerPage(DesktopCoverPanelComplete complete) override {
+        auto *page = new CoverWorkPage(_services, _workId, &showDesktopCoverSettingsDialog);
+        page->setBackHandler([complete] {
+            if (complete) complete(false);
+        });
+        return page;
+    }
 
 private:
+    CoverActionServices _services;
+    QString _workId;
     CoverActionCoordinator _coordinator;
 };
 
@@ -39,27 +49,6 @@ DesktopCoverActionsFactory desktopCoverActionsFactory(CoverActionServices servic
         if (repository) own.repository = std::move(repository);
         return std::make_shared<DesktopCoverCoordinatorActions>(std::move(own), std::move(workId), std::move(host));
     };
-}
-
-QWidget *desktopCoverWorkPage(std::shared_ptr<StoryWorkspaceRepository>, const QString &,
-                              std::function<void(QWidget *context)> openQuickSettings) {
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("desktop-cover-work-page"));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 16);
-    column->addWidget(new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(
-                          desktopText(QStringLiteral("The cover designer"), QStringLiteral("封面设计器"))),
-                                                   page),
-                      1);
-    auto *quick = new QPushButton(desktopText(QStringLiteral("Quick settings"), QStringLiteral("快捷设置")), page);
-    quick->setObjectName(QStringLiteral("desktop-cover-quick-settings"));
-    quick->setAccessibleName(quick->text());
-    quick->setProperty("appButton", QStringLiteral("outlined"));
-    QObject::connect(quick, &QPushButton::clicked, page, [page, openQuickSettings] {
-        if (openQuickSettings) openQuickSettings(page);
-    });
-    column->addWidget(quick, 0, Qt::AlignHCenter);
-    return page;
 }
 
 QSize desktopCoverSettingsBox(QSize window) {
