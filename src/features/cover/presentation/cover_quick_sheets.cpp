@@ -1,6 +1,6 @@
 #include "features/cover/presentation/cover_quick_sheets.h"
 
-#include "features/cover/presentation/designer/cover_text_style_studio.h"
+#include "features/cover/presentation/text_effects/cover_text_style_sheet.h"
 #include "l10n/localization_runtime.h"
 
 #include <QLabel>
@@ -33,6 +33,8 @@ QWidget *buildCoverQuickTemplateContent(CoverDesignerController &, std::function
 }
 
 // The same studio the text menu opens, on the title.
-QWidget *buildCoverQuickTextStyleContent(CoverDesignerController &controller) { return coverTextStyleStudio(controller); }
+QWidget *buildCoverQuickTextStyleContent(CoverDesignerController &controller) {
+    return CoverTextStyleSheet::forController(&controller);
+}
 
 } // namespace inkvale
