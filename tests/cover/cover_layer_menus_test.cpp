@@ -9,6 +9,7 @@
 #include "features/cover/presentation/designer/cover_designer_controller.h"
 #include "features/cover/presentation/designer/cover_property_menus.h"
 #include "features/cover/presentation/designer/cover_text_menu.h"
+#include "features/cover/presentation/text_effects/cover_text_style_sheet.h"
 #include "l10n/localization_runtime.h"
 #include "shared/presentation/shared_font_picker.h"
 #include "shared/presentation/shared_image_picker_sheet.h"
@@ -416,7 +417,7 @@ TEST(CoverTextMenuTest, TheStudioGetsTwentyThreeKeysWithItsDefaults) {
     test::LocaleScope english(QStringLiteral("en"));
     CoverDesignerController c(menuDraft());
     c.setCurrentMenu(QStringLiteral("author"));
-    const Json empty = coverTextStudioStyle(c);
+    const Json empty = CoverTextStyleSheet::styleFor(c);
     EXPECT_EQ(empty.size(), 23u);
     EXPECT_EQ(empty["fontSize"], Json(28));
     EXPECT_EQ(empty["fill"], Json("#FFFFFF"));
@@ -426,12 +427,12 @@ TEST(CoverTextMenuTest, TheStudioGetsTwentyThreeKeysWithItsDefaults) {
     for (const char *key : {"fontFamily", "lineHeight", "letterSpacing", "layoutPreset", "shapeStrength", "waveCycles"}) {
         EXPECT_TRUE(empty[key].is_null()) << key;
     }
-    EXPECT_EQ(coverTextStudioText(c), QStringLiteral("Author"));
+    EXPECT_EQ(CoverTextStyleSheet::textFor(c), QStringLiteral("Author"));
 
     c.setCurrentMenu(QStringLiteral("bg-rect-1"));
     c.updateBold(true);
     c.updateTextStyleValue(QStringLiteral("waveCycles"), 2.5);
-    const Json stored = coverTextStudioStyle(c);
+    const Json stored = CoverTextStyleSheet::styleFor(c);
     EXPECT_EQ(stored["fontSize"], Json(100));
     EXPECT_EQ(stored["textAlign"], Json("justify"));
     EXPECT_EQ(stored["bold"], Json(true));
@@ -440,7 +441,7 @@ TEST(CoverTextMenuTest, TheStudioGetsTwentyThreeKeysWithItsDefaults) {
 
     // Nothing selected: the sample title is previewed.
     c.clearSelection();
-    EXPECT_EQ(coverTextStudioText(c), QStringLiteral("Sample title"));
+    EXPECT_EQ(CoverTextStyleSheet::textFor(c), QStringLiteral("Sample title"));
 }
 
 TEST(CoverTextMenuTest, AFontThatCannotLoadChangesNothingAndSaysSo) {
@@ -497,11 +498,12 @@ TEST(CoverTextMenuTest, TextColourAndStudioFollowTheText) {
     host.open(QStringLiteral("bg-rect-1"));
     host.press(QStringLiteral("coverWorkEffectsAction"));
     ASSERT_NE(host.sheet(), nullptr);
-    auto *preview = host.inSheet<QLabel>(QStringLiteral("cover-text-style-studio-preview"));
-    ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(preview->text(), QStringLiteral("Free"));
-    host.controller.updateTextContent(QStringLiteral("Retyped"));
-    EXPECT_EQ(preview->text(), QStringLiteral("Retyped"));
+    auto *studio = host.inSheet<CoverTextStyleSheet>();
+    ASSERT_NE(studio, nullptr);
+    EXPECT_EQ(studio->style(), CoverTextStyleSheet::styleFor(host.controller));
+    // The studio follows the text while it is open.
+    host.controller.updateBold(true);
+    EXPECT_EQ(studio->style()["bold"], Json(true));
 }
 
 // ---- the look ----

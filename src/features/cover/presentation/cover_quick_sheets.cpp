@@ -15,6 +15,7 @@ QWidget *buildCoverQuickTemplateContent(CoverDesignerController &controller, std
     return sheet;
 }
 
+// The same studio the text menu opens, on the title.
 QWidget *buildCoverQuickTextStyleContent(CoverDesignerController &controller) {
     return CoverTextStyleSheet::forController(&controller);
 }

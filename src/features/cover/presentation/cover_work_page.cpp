@@ -19,6 +19,7 @@
 #include "features/cover/presentation/cover_quick_sheets.h"
 #include "features/cover/presentation/designer/cover_designer_canvas.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
+#include "features/cover/presentation/designer/cover_text_menu.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/localization_runtime.h"
@@ -527,22 +528,14 @@ AppSheetConfig quickSheetConfig(const QString &title) {
     return config;
 }
 
-// The picked font for every text layer: loaded first; a font that fails to load changes nothing.
+// The picked font for every text layer: loaded first; a font that fails to load changes nothing
+// and says so.
 QCoro::Task<> applyQuickFont(QPointer<CoverWorkPage> page, QPointer<CoverDesignerController> controller,
                              QPointer<AppSheetFrame> frame, CoverFontItem font) {
-    std::optional<QString> family;
-    if (!font.isSystem) {
-        const std::shared_ptr<CoverFontService> service = CoverFontService::shared();
-        if (service) family = co_await service->getOrLoadFontFamily(font.id);
-        if (!controller) co_return;
-        if (!family || family->trimmed().isEmpty()) {
-            if (page) page->menuContext().showSnackBar(appText(QStringLiteral("coverFontLoadFailed")));
-            co_return;
-        }
-    }
-    if (!controller) co_return;
-    controller->_commitDraft(CoverDraftWorkflow::applyFontFamily(controller->draft(), family));
-    if (frame && !frame->isFinished()) frame->pop();
+    const QPointer<QWidget> notice(page.data());
+    QCoro::Task<bool> applying = coverApplyQuickFont(controller, CoverFontService::shared(), std::move(font), notice);
+    const bool applied = co_await std::move(applying);
+    if (applied && frame && !frame->isFinished()) frame->pop();
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "features/cover/presentation/designer/cover_color_pickers.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
 #include "features/cover/presentation/designer/cover_menu_icons.h"
-#include "features/cover/presentation/designer/cover_text_style_studio.h"
+#include "features/cover/presentation/text_effects/cover_text_style_sheet.h"
 #include "l10n/localization_runtime.h"
 
 #include <QButtonGroup>
@@ -232,40 +232,6 @@ void CoverTextSizeSheet::_follow() {
     }
 }
 
-// ---- the studio's inputs ----
-
-Json coverTextStudioStyle(const CoverDesignerController &controller) {
-    const auto stored = [&controller](const char *key) -> Json {
-        const std::optional<Json> value = controller.getTextStyleValue(QString::fromLatin1(key));
-        return value ? *value : Json();
-    };
-    const auto number = [&controller](const char *key) -> Json {
-        const std::optional<double> value = textStyleNumber(controller, key);
-        return value ? Json(*value) : Json();
-    };
-    Json style = Json::object();
-    style["fontSize"] = textStyleNumber(controller, "fontSize").value_or(28);
-    style["fontFamily"] = stored("fontFamily");
-    const Json fill = stored("fill");
-    style["fill"] = fill.is_null() ? Json("#FFFFFF") : fill;
-    style["lineHeight"] = number("lineHeight");
-    style["letterSpacing"] = number("letterSpacing");
-    for (const char *flag : {"bold", "italic", "upper"}) style[flag] = textStyleFlag(controller, flag);
-    const Json align = stored("textAlign");
-    style["textAlign"] = align.is_null() ? Json("center") : align;
-    style["opacity"] = textStyleNumber(controller, "opacity").value_or(1);
-    for (const char *key : {"layoutPreset", "effectPreset", "shapePreset", "strokeColor", "gradientStartColor",
-                            "gradientEndColor", "shadowColor", "labelBackgroundColor", "waveAmplitude", "waveCycles",
-                            "arcDegrees", "effectStrength", "shapeStrength"}) {
-        style[key] = stored(key);
-    }
-    return style;
-}
-
-QString coverTextStudioText(const CoverDesignerController &controller) {
-    return controller.selectedText().value_or(coverMenuText("textEffectDemoDefaultTitle"));
-}
-
 QCoro::Task<bool> coverApplyQuickFont(QPointer<CoverDesignerController> controller,
                                       std::shared_ptr<CoverFontService> fonts, CoverFontItem font,
                                       QPointer<QWidget> notice) {
@@ -336,7 +302,7 @@ void showTextStyleStudioSheet(QWidget *context, CoverDesignerController &control
     const QPointer<CoverDesignerController> guarded(&controller);
     coverOpenMenuSheet(context, coverMenuSheetConfig(coverMenuText("coverWorkEffectsAction")), [guarded](AppSheetFrame &) -> QWidget * {
         if (!guarded) return new QWidget;
-        return coverTextStyleStudio(*guarded);
+        return CoverTextStyleSheet::forController(guarded.data());
     });
 }
 

@@ -57,12 +57,6 @@ private:
     QHash<QString, _BiuToggle *> _toggles;
 };
 
-// The style map the text style studio is given: always the same 23 keys, with the defaults
-// the studio shows for missing ones.
-Json coverTextStudioStyle(const CoverDesignerController &controller);
-// The text the studio previews: the selected text, else the sample title.
-QString coverTextStudioText(const CoverDesignerController &controller);
-
 // Loads a font for every text of the page and applies it as one edit. A font that fails to
 // load changes nothing and says so over `notice`; the system font removes the family. True
 // when the design changed hands.
