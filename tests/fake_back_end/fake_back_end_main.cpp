@@ -4,7 +4,7 @@
 //                                   [--release-version 9.9.9]
 //                                   [--invitees 45] [--invite-rewards-pending]
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--checkin-delay-ms 6000]
-//       [--cash-drop-withdraw-answer] [--growth-disabled] &
+//       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
@@ -66,6 +66,9 @@ int main(int argc, char **argv) {
                                                 QStringLiteral("\"/checkin/status\" is answered after this many ms."),
                                                 QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOption(checkinDelayOption);
+    const QCommandLineOption checkinFailOption(QStringLiteral("checkin-fail"),
+                                               QStringLiteral("\"/checkin/claim\" answers 500 with a message."));
+    parser.addOption(checkinFailOption);
     const QCommandLineOption cashDropOption(
         QStringLiteral("cash-drop-withdraw-answer"),
         QStringLiteral("The next cash withdrawal is made, then its connection is closed unanswered."));
@@ -133,6 +136,7 @@ int main(int argc, char **argv) {
         backEnd.checkins().seedDemo(writer->id);
     }
     backEnd.checkins().statusDelayMs = std::max(0, parser.value(checkinDelayOption).toInt());
+    backEnd.checkins().claimFails = parser.isSet(checkinFailOption);
     backEnd.cash().seedDemo(backEnd.accounts());
     backEnd.cash().dropNextWithdrawAnswer = parser.isSet(cashDropOption);
     backEnd.growth().seedDemo(backEnd.accounts());

@@ -386,7 +386,7 @@ TEST_F(GrowthPreviewTest, TheEntryShowsTheLevelAndReloadsWhenTheAuthorComesBack)
     QTest::qWait(100);
     EXPECT_EQ(count("/growth/me"), 3);
 
-    AppForegroundNotifier::instance()->notifyResumed();
+    AppForegroundNotifier::shared()->notifyResumed();
     ASSERT_TRUE(test::waitUntil([&] { return count("/growth/me") == 4; }));
     QTest::qWait(100);
     EXPECT_EQ(count("/growth/me"), 4);

@@ -16,7 +16,7 @@ AppForegroundNotifier::AppForegroundNotifier(QObject *parent) : QObject(parent) 
     });
 }
 
-AppForegroundNotifier *AppForegroundNotifier::instance() {
+AppForegroundNotifier *AppForegroundNotifier::shared() {
     static AppForegroundNotifier *notifier = new AppForegroundNotifier(QCoreApplication::instance());
     return notifier;
 }

@@ -9,7 +9,8 @@ namespace inkvale {
 class AppForegroundNotifier : public QObject {
     Q_OBJECT
 public:
-    static AppForegroundNotifier *instance();
+    // The application's notifier, owned by the application once one exists.
+    static AppForegroundNotifier *shared();
 
     void notifyResumed() { emit resumed(); }
 

@@ -37,7 +37,7 @@ GrowthMinePreview::GrowthMinePreview(std::shared_ptr<GrowthRepository> repositor
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setVisible(false);
-    connect(AppForegroundNotifier::instance(), &AppForegroundNotifier::resumed, this, [this] { reload(); });
+    connect(AppForegroundNotifier::shared(), &AppForegroundNotifier::resumed, this, [this] { reload(); });
     connectRetranslate(this, [this] { _render(); });
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _render(); });
     reload();
