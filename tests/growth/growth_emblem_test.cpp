@@ -125,6 +125,14 @@ TEST(GrowthEmblemTest, OnlyANewColourPaintsTheMotifAgain) {
     EXPECT_EQ(emblem.motifPaints(), 2);
     EXPECT_GT(differing(warm, night, 10), 0.05);
     ThemeService::instance()->apply(AppAppearanceState::defaults());
+    // Back to the first colour, on a denser device: drawn once at that density, then reused.
+    QImage dense(QSize(152, 152), QImage::Format_ARGB32_Premultiplied);
+    dense.setDevicePixelRatio(2);
+    for (int pass = 0; pass < 3; ++pass) {
+        dense.fill(Qt::transparent);
+        emblem.render(&dense, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    EXPECT_EQ(emblem.motifPaints(), 3);
 
     const GrowthLiteraryMotifPainter ink(GrowthLiteraryMotif::ink, Qt::black);
     EXPECT_FALSE(GrowthLiteraryMotifPainter(GrowthLiteraryMotif::ink, Qt::black).shouldRepaint(ink));
