@@ -122,7 +122,7 @@ void BM_WorldPanOrZoomFrame(benchmark::State &state) {
     hosted.workspace->_recenter();
     bool in = true;
     for (auto _ : state) {
-        hosted.workspace->_zoomBy(in ? TreeWorkspaceFrame::zoomInFactor : TreeWorkspaceFrame::zoomOutFactor);
+        hosted.workspace->_zoomBy(in ? TreeWorkspace::zoomInFactor : TreeWorkspace::zoomOutFactor);
         in = !in;
         hosted.paintFrame();
     }

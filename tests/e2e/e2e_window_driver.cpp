@@ -10,7 +10,7 @@
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/story/graph/story_graph_canvas.h"
 #include "features/story/presentation/tree_graph_view.h"
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 #include "l10n/localization_runtime.h"
 #include "test_support.h"
 
@@ -272,7 +272,7 @@ namespace {
 // until then a tap's selection is replaced by the stored one, as the workspace means it to be.
 bool outlineStateApplied(const QGraphicsView *view) {
     for (const QWidget *widget = view->parentWidget(); widget; widget = widget->parentWidget()) {
-        if (const auto *workspace = qobject_cast<const TreeWorkspaceFrame *>(widget)) {
+        if (const auto *workspace = qobject_cast<const TreeWorkspace *>(widget)) {
             return workspace->outlineStateReady() && workspace->outlineStateGraphId() == workspace->graphId();
         }
     }

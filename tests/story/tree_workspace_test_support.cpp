@@ -34,18 +34,18 @@ std::shared_ptr<const SyntheticTreeNode> syntheticTree(const QList<int> &beatsPe
 SyntheticTreeWorkspace::SyntheticTreeWorkspace(TreeWorkspaceKind kind, TreeWorkspaceController *controller,
                                                std::shared_ptr<const TreeViewPreferencesStore> store, QString graphId,
                                                std::shared_ptr<const SyntheticTreeNode> tree, QWidget *parent)
-    : TreeWorkspaceFrame(kind, controller, std::move(store), std::move(graphId), {tree}, parent),
-      _tree(std::move(tree)) {
-    _initState();
-}
+    : TreeWorkspace(std::make_unique<SyntheticTreeKind>(kind, tree), controller, std::move(store), std::move(graphId),
+                    {tree}, parent),
+      _synthetic(static_cast<SyntheticTreeKind *>(&kindModel())), mayDrag(_synthetic->mayDrag),
+      selectedByHost(_synthetic->selectedByHost), chapterReloads(_synthetic->chapterReloads) {}
 
 void SyntheticTreeWorkspace::setTree(TreeWorkspaceController *controller, const QString &graphId,
                                      std::shared_ptr<const SyntheticTreeNode> tree) {
-    _tree = tree;
+    _synthetic->setTree(tree);
     updateInputs(controller, graphId, {tree});
 }
 
-void SyntheticTreeWorkspace::_buildOutline() {
+void SyntheticTreeKind::buildOutline() {
     _nodes.clear();
     if (!_tree) return;
     const std::function<void(const SyntheticTreeNode &)> walk = [&](const SyntheticTreeNode &node) {
@@ -55,11 +55,11 @@ void SyntheticTreeWorkspace::_buildOutline() {
     walk(*_tree);
 }
 
-std::optional<QString> SyntheticTreeWorkspace::_outlineRootId() const {
+std::optional<QString> SyntheticTreeKind::outlineRootId() const {
     return _tree ? std::optional<QString>(_tree->id) : std::nullopt;
 }
 
-TreeIdSet SyntheticTreeWorkspace::_defaultCollapsedNodeIds() const {
+TreeIdSet SyntheticTreeKind::defaultCollapsedNodeIds() const {
     TreeIdSet ids;
     if (kind() != TreeWorkspaceKind::rhythm || !_tree) return ids;
     const std::function<void(const SyntheticTreeNode &)> walk = [&](const SyntheticTreeNode &node) {
@@ -70,14 +70,14 @@ TreeIdSet SyntheticTreeWorkspace::_defaultCollapsedNodeIds() const {
     return ids;
 }
 
-TreeWorkspaceVisibleGraph SyntheticTreeWorkspace::_buildVisibleGraph() {
+TreeWorkspaceVisibleGraph SyntheticTreeKind::buildVisibleGraph() {
     TreeWorkspaceVisibleGraph visible;
     if (!_tree) return visible;
-    const bool summaries = viewSettings().showSummary;
+    const bool summaries = workspace().viewSettings().showSummary;
     const std::function<void(const SyntheticTreeNode &, int)> add = [&](const SyntheticTreeNode &node, int parent) {
         const int index = visible.graph.addNode(node.id);
         if (parent >= 0) visible.graph.addEdge(parent, index);
-        const bool folded = collapsedIds().contains(node.id);
+        const bool folded = workspace().collapsedIds().contains(node.id);
         visible.cards.insert(node.id, {node.title, summaries ? node.summary : QString(), !node.children.isEmpty(), folded});
         if (folded) return;
         for (const SyntheticTreeNode &child : node.children) add(child, index);
@@ -86,24 +86,24 @@ TreeWorkspaceVisibleGraph SyntheticTreeWorkspace::_buildVisibleGraph() {
     return visible;
 }
 
-void SyntheticTreeWorkspace::_expandNode(const QString &nodeId) {
-    TreeIdSet collapsed = collapsedIds();
+void SyntheticTreeKind::expandNode(const QString &nodeId) {
+    TreeIdSet collapsed = workspace().collapsedIds();
     collapsed.remove(nodeId);
     const SyntheticTreeNode *node = _nodes.value(nodeId);
-    if (viewSettings().singleExpand && node && node->level == 1 && _tree) {
+    if (workspace().viewSettings().singleExpand && node && node->level == 1 && _tree) {
         for (const SyntheticTreeNode &stage : _tree->children) {
             if (stage.id != nodeId) collapsed.insert(stage.id);
         }
     }
-    _setCollapsedIds(collapsed);
+    workspace()._setCollapsedIds(collapsed);
 }
 
-QWidget *SyntheticTreeWorkspace::_buildOutlinePanel(QWidget *parent) {
+QWidget *SyntheticTreeKind::buildOutlinePanel(QWidget *parent) {
     auto *panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("synthetic-outline-panel"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 12, 12, 6);
-    auto *title = new QLabel(_text(kind() == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
+    auto *title = new QLabel(text(kind() == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
                                                                         : QStringLiteral("bondWorkspace.outline")),
                              panel);
     title->setTextFormat(Qt::PlainText);
@@ -116,7 +116,7 @@ QWidget *SyntheticTreeWorkspace::_buildOutlinePanel(QWidget *parent) {
         auto *item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(rows);
         item->setText(0, node.title);
         for (const SyntheticTreeNode &child : node.children) add(child, item);
-        item->setExpanded(!collapsedIds().contains(node.id));
+        item->setExpanded(!workspace().collapsedIds().contains(node.id));
     };
     if (_tree) add(*_tree, nullptr);
     column->addWidget(rows, 1);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/platform/app_preferences.h"
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 
 #include <QHash>
 #include <QList>
@@ -26,9 +26,37 @@ struct SyntheticTreeNode {
 std::shared_ptr<const SyntheticTreeNode> syntheticTree(const QList<int> &beatsPerStage, const QString &prefix = {},
                                                        bool chinese = false);
 
-// A workspace over a synthetic tree: the frame's hooks answered from the tree, single expansion
-// among stages, and a plain list as its outline panel.
-class SyntheticTreeWorkspace : public TreeWorkspaceFrame {
+// The kind of a synthetic tree: the workspace's questions answered from the tree, single
+// expansion among stages, and a plain list as its outline panel.
+class SyntheticTreeKind : public TreeMapKind {
+public:
+    SyntheticTreeKind(TreeWorkspaceKind kind, std::shared_ptr<const SyntheticTreeNode> tree)
+        : TreeMapKind(kind), _tree(std::move(tree)) {}
+
+    void setTree(std::shared_ptr<const SyntheticTreeNode> tree) { _tree = std::move(tree); }
+
+    std::function<bool(const QString &)> mayDrag;
+    QStringList selectedByHost;
+    int chapterReloads = 0;
+
+    void buildOutline() override;
+    bool outlineHasNode(const QString &nodeId) const override { return _nodes.contains(nodeId); }
+    std::optional<QString> outlineRootId() const override;
+    TreeWorkspaceVisibleGraph buildVisibleGraph() override;
+    void expandNode(const QString &nodeId) override;
+    QWidget *buildOutlinePanel(QWidget *parent) override;
+    TreeIdSet defaultCollapsedNodeIds() const override;
+    bool mayDragNode(const QString &nodeId) const override { return mayDrag ? mayDrag(nodeId) : true; }
+    void notifyNodeSelected(const QString &nodeId) override { selectedByHost.append(nodeId); }
+    void reloadOutlineChapters() override { ++chapterReloads; }
+
+private:
+    std::shared_ptr<const SyntheticTreeNode> _tree;
+    QHash<QString, const SyntheticTreeNode *> _nodes;
+};
+
+// A workspace over a synthetic tree.
+class SyntheticTreeWorkspace : public TreeWorkspace {
 public:
     SyntheticTreeWorkspace(TreeWorkspaceKind kind, TreeWorkspaceController *controller,
                            std::shared_ptr<const TreeViewPreferencesStore> store, QString graphId,
@@ -38,25 +66,13 @@ public:
     void setTree(TreeWorkspaceController *controller, const QString &graphId,
                  std::shared_ptr<const SyntheticTreeNode> tree);
 
-    std::function<bool(const QString &)> mayDrag;
-    QStringList selectedByHost;
-    int chapterReloads = 0;
-
-protected:
-    void _buildOutline() override;
-    bool _outlineHasNode(const QString &nodeId) const override { return _nodes.contains(nodeId); }
-    std::optional<QString> _outlineRootId() const override;
-    TreeWorkspaceVisibleGraph _buildVisibleGraph() override;
-    void _expandNode(const QString &nodeId) override;
-    QWidget *_buildOutlinePanel(QWidget *parent) override;
-    TreeIdSet _defaultCollapsedNodeIds() const override;
-    bool _mayDragNode(const QString &nodeId) const override { return mayDrag ? mayDrag(nodeId) : true; }
-    void _notifyNodeSelected(const QString &nodeId) override { selectedByHost.append(nodeId); }
-    void _reloadOutlineChapters() override { ++chapterReloads; }
-
 private:
-    std::shared_ptr<const SyntheticTreeNode> _tree;
-    QHash<QString, const SyntheticTreeNode *> _nodes;
+    SyntheticTreeKind *_synthetic;
+
+public:
+    std::function<bool(const QString &)> &mayDrag;
+    QStringList &selectedByHost;
+    int &chapterReloads;
 };
 
 // Counts the writes that reach a preferences store.

@@ -702,15 +702,15 @@ TEST(WorldSettingsWorkspaceTest, LongPressesThatCannotDragShowTheToolbar) {
 TEST(WorldSettingsWorkspaceTest, ZoomClampsAndWaitsForASize) {
     Host host;
     WorldSettingsWorkspace *ws = host.open();
-    for (int i = 0; i < 40; ++i) ws->_zoomBy(TreeWorkspaceFrame::zoomOutFactor);
+    for (int i = 0; i < 40; ++i) ws->_zoomBy(TreeWorkspace::zoomOutFactor);
     EXPECT_NEAR(ws->canvas()->transformation()->value().m11(), 0.02, 1e-9);
-    for (int i = 0; i < 60; ++i) ws->_zoomBy(TreeWorkspaceFrame::zoomInFactor);
+    for (int i = 0; i < 60; ++i) ws->_zoomBy(TreeWorkspace::zoomInFactor);
     EXPECT_NEAR(ws->canvas()->transformation()->value().m11(), 4.0, 1e-9);
 
     ws->resize(0, 0);
     ws->canvasArea()->resize(0, 0);
     const QTransform before = ws->canvas()->transformation()->value();
-    ws->_zoomBy(TreeWorkspaceFrame::zoomInFactor);
+    ws->_zoomBy(TreeWorkspace::zoomInFactor);
     ws->_recenter();
     EXPECT_EQ(ws->canvas()->transformation()->value(), before);
 }
@@ -738,7 +738,7 @@ TEST(WorldSettingsWorkspaceTest, OnlyLayoutChangesLayTheMapOutAgain) {
     Host host;
     WorldSettingsWorkspace *ws = host.open();
     const int generation = ws->canvasGeneration();
-    ws->_zoomBy(TreeWorkspaceFrame::zoomInFactor);
+    ws->_zoomBy(TreeWorkspace::zoomInFactor);
     const QTransform zoomed = ws->canvas()->transformation()->value();
 
     // Same inputs (a reported selection) and a changed entry text keep view and transform.

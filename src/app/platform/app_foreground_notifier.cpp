@@ -4,18 +4,20 @@
 
 namespace inkvale {
 
-AppForegroundNotifier::AppForegroundNotifier() {
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        setParent(app);
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive) emit resumed();
-        });
-    }
+AppForegroundNotifier::AppForegroundNotifier(QObject *parent) : QObject(parent) {
+    auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!application) return;
+    // The first activation at start-up is no return: views load when they are made.
+    _last = application->applicationState();
+    connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        const bool returning = state == Qt::ApplicationActive && _last != Qt::ApplicationActive;
+        _last = state;
+        if (returning) emit resumed();
+    });
 }
 
 AppForegroundNotifier *AppForegroundNotifier::shared() {
-    // Owned by the application (or leaked with the process when there is none).
-    static AppForegroundNotifier *notifier = new AppForegroundNotifier();
+    static AppForegroundNotifier *notifier = new AppForegroundNotifier(QCoreApplication::instance());
     return notifier;
 }
 

@@ -4,23 +4,23 @@
 
 namespace inkvale {
 
-// Tells screens that the application came back to the foreground, so figures that may have
-// changed elsewhere (another device, the server) are fetched again.
-class AppForegroundNotifier final : public QObject {
+// Tells views when the application comes back to the foreground (it turns active again after
+// having been inactive, hidden or suspended). Tests emit `resumed` themselves.
+class AppForegroundNotifier : public QObject {
     Q_OBJECT
 public:
-    // The application's notifier; it follows the application's state once a QGuiApplication
-    // exists.
+    // The application's notifier, owned by the application once one exists.
     static AppForegroundNotifier *shared();
 
-    // Announces a return to the foreground, as the application's state turning active does.
     void notifyResumed() { emit resumed(); }
 
 signals:
     void resumed();
 
 private:
-    AppForegroundNotifier();
+    explicit AppForegroundNotifier(QObject *parent = nullptr);
+
+    Qt::ApplicationState _last = Qt::ApplicationInactive;
 };
 
 } // namespace inkvale

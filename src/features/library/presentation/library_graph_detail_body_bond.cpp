@@ -8,7 +8,7 @@
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/presentation/bond_relationship_workspace.h"
 #include "features/story/presentation/tree_view_preferences_store.h"
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"

@@ -8,7 +8,7 @@
 #include "features/story/presentation/rhythm_tree_workspace.h"
 #include "features/story/presentation/rhythm_workspace_texts.h"
 #include "features/story/presentation/tree_view_preferences_store.h"
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "shared/domain/app_exception.h"

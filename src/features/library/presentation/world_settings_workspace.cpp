@@ -27,26 +27,34 @@ std::shared_ptr<const WorldSettingsViewPreferencesStore> worldStoreOr(
 
 } // namespace
 
-WorldSettingsWorkspace::WorldSettingsWorkspace(WorldSettingsWorkspaceParams params, QWidget *parent)
-    : TreeWorkspaceFrame(TreeWorkspaceKind::world, params.controller, worldStoreOr(params.preferencesStore), graphKey, {},
-                         parent),
-      _params(std::move(params)) {
-    setObjectName(QStringLiteral("world-settings-workspace"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
+WorldSettingsKind::WorldSettingsKind(WorldSettingsWorkspaceParams params)
+    : TreeMapKind(TreeWorkspaceKind::world), _params(std::move(params)) {
+    _nodeSignature = WorldSettingsOutline::nodeSignature(_params.nodes, _params.edges);
+    readerOpener = showWorldReaderSheet;
+}
+
+WorldSettingsKind::~WorldSettingsKind() = default;
+
+void WorldSettingsKind::attach() {
+    TreeWorkspace &ws = workspace();
+    ws.setObjectName(QStringLiteral("world-settings-workspace"));
+    ws.setAutoFillBackground(true);
+    QPalette palette = ws.palette();
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
     palette.setColor(QPalette::Window, colors.surfaceContainerLowest.isValid() ? colors.surfaceContainerLowest : colors.surface);
-    setPalette(palette);
-    _nodeSignature = WorldSettingsOutline::nodeSignature(_params.nodes, _params.edges);
-    connect(toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildNodeToolbar(); });
-    _emptyHint = _makeCanvasHint(QStringLiteral("world-empty-hint"));
-    readerOpener = showWorldReaderSheet;
-    _initState();
+    ws.setPalette(palette);
+    connect(ws.toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildNodeToolbar(); });
+    _emptyHint = ws._makeCanvasHint(QStringLiteral("world-empty-hint"));
 }
+
+WorldSettingsWorkspace::WorldSettingsWorkspace(WorldSettingsWorkspaceParams params, QWidget *parent)
+    : TreeWorkspace(std::make_unique<WorldSettingsKind>(params), params.controller,
+                    worldStoreOr(params.preferencesStore), graphKey, {}, parent),
+      _world(static_cast<WorldSettingsKind *>(&kindModel())), readerOpener(_world->readerOpener) {}
 
 WorldSettingsWorkspace::~WorldSettingsWorkspace() = default;
 
-void WorldSettingsWorkspace::setParams(WorldSettingsWorkspaceParams params) {
+void WorldSettingsKind::setParams(WorldSettingsWorkspaceParams params) {
     // A selection reported to the host comes back as the same inputs: rebuilding thousands of
     // cards for it would be wasted, so only changed nodes or edges rebuild.
     const bool sameData = params.nodes == _params.nodes && params.edges == _params.edges;
@@ -54,22 +62,22 @@ void WorldSettingsWorkspace::setParams(WorldSettingsWorkspaceParams params) {
     params.preferencesStore = _params.preferencesStore;
     _params = std::move(params);
     if (sameData) {
-        if (_params.controller != controller()) updateInputs(_params.controller, graphKey, {});
+        if (_params.controller != workspace().controller()) workspace().updateInputs(_params.controller, graphKey, {});
         if (readOnlyChanged) _buildNodeToolbar();
         return;
     }
     _nodeSignature = WorldSettingsOutline::nodeSignature(_params.nodes, _params.edges);
-    updateInputs(_params.controller, graphKey, {});
+    workspace().updateInputs(_params.controller, graphKey, {});
     _buildNodeToolbar();
 }
 
-QString WorldSettingsWorkspace::_text(const QString &key) const { return worldWorkspaceText(key); }
+QString WorldSettingsKind::text(const QString &key) const { return worldWorkspaceText(key); }
 
-QString WorldSettingsWorkspace::_layoutSignature() const {
-    return TreeWorkspaceFrame::_layoutSignature() + QLatin1Char('\n') + _nodeSignature;
+QString WorldSettingsKind::layoutSignature() const {
+    return TreeMapKind::layoutSignature() + QLatin1Char('\n') + _nodeSignature;
 }
 
-void WorldSettingsWorkspace::_buildOutline() {
+void WorldSettingsKind::buildOutline() {
     qsizetype total = 0;
     _outline = WorldSettingsOutline::_buildOutline(_params.nodes, _params.edges, &total);
     _totalEntryCount = total;
@@ -83,31 +91,31 @@ void WorldSettingsWorkspace::_buildOutline() {
     if (_emptyHint) {
         _emptyHint->setText(worldWorkspaceText(QStringLiteral("worldWorkspaceEmptyHint")));
         _emptyHint->setVisible(_totalEntryCount == 0);
-        _placeLayers();
+        placeLayers();
     }
 }
 
-const WorldOutlineNode *WorldSettingsWorkspace::_node(const QString &nodeId) const { return _index.value(nodeId); }
+const WorldOutlineNode *WorldSettingsKind::_node(const QString &nodeId) const { return _index.value(nodeId); }
 
-QWidget *WorldSettingsWorkspace::outlinePanel() const {
-    QWidget *side = outlineSidePanel();
-    if (!side || !side->isVisibleTo(const_cast<WorldSettingsWorkspace *>(this))) return nullptr;
+QWidget *WorldSettingsKind::outlinePanel() const {
+    QWidget *side = workspace().outlineSidePanel();
+    if (!side || !side->isVisibleTo(&workspace())) return nullptr;
     return side->findChild<WorldOutlinePanel *>();
 }
 
-TreeWorkspaceVisibleGraph WorldSettingsWorkspace::_buildVisibleGraph() {
+TreeWorkspaceVisibleGraph WorldSettingsKind::buildVisibleGraph() {
     TreeWorkspaceVisibleGraph visible;
-    if (canvas()) {
-        canvas()->setEdgePen(QPen(ThemeService::instance()->theme().scheme.outlineVariant, 2.4, Qt::SolidLine,
+    if (workspace().canvas()) {
+        workspace().canvas()->setEdgePen(QPen(ThemeService::instance()->theme().scheme.outlineVariant, 2.4, Qt::SolidLine,
                                   Qt::RoundCap, Qt::RoundJoin));
     }
-    const bool summaries = viewSettings().showSummary;
-    const QFont cardFont = font();
+    const bool summaries = workspace().viewSettings().showSummary;
+    const QFont cardFont = workspace().font();
     const qreal textScale = ThemeService::instance()->textScale();
     const std::function<void(const WorldOutlineNode &, int)> add = [&](const WorldOutlineNode &node, int parent) {
         const int index = visible.graph.addNode(node.id);
         if (parent >= 0) visible.graph.addEdge(parent, index);
-        const bool folded = collapsedIds().contains(node.id);
+        const bool folded = workspace().collapsedIds().contains(node.id);
         QString countLine;
         bool accent = false;
         if (node.level == WorldNodeLevel::category) {
@@ -135,7 +143,7 @@ TreeWorkspaceVisibleGraph WorldSettingsWorkspace::_buildVisibleGraph() {
     return visible;
 }
 
-QString WorldSettingsWorkspace::_accessibleNodeName(const QString &nodeId) const {
+QString WorldSettingsKind::accessibleNodeName(const QString &nodeId) const {
     const WorldOutlineNode *node = _node(nodeId);
     if (!node) return nodeId;
     QString name = worldLevelLabel(node->level) + QStringLiteral(": ") + node->title;
@@ -146,64 +154,64 @@ QString WorldSettingsWorkspace::_accessibleNodeName(const QString &nodeId) const
     return name;
 }
 
-void WorldSettingsWorkspace::_placeLayers() {
-    _placeHintAndToolbar(_emptyHint, _toolbar, toolbarInset, toolbarBottomInset, toolbarHeight);
+void WorldSettingsKind::placeLayers() {
+    workspace()._placeHintAndToolbar(_emptyHint, _toolbar, toolbarInset, toolbarBottomInset, toolbarHeight);
 }
 
 // Selection and the reader.
 
-void WorldSettingsWorkspace::_hideNodeToolbar() { toolbarId()->setValue(std::nullopt); }
+void WorldSettingsKind::_hideNodeToolbar() { workspace().toolbarId()->setValue(std::nullopt); }
 
-void WorldSettingsWorkspace::_notifyNodeSelected(const QString &nodeId) {
+void WorldSettingsKind::notifyNodeSelected(const QString &nodeId) {
     const WorldOutlineNode *node = _node(nodeId);
     if (!node || !node->node || !_params.onSelectNode) return;
     const StoryGraphNode graphNode = *node->node;
     _params.onSelectNode(graphNode);
 }
 
-void WorldSettingsWorkspace::_onCardPressed(const QString &nodeId) {
-    _notePress(nodeId);
-    _selectNode(nodeId);
+void WorldSettingsKind::cardPressed(const QString &nodeId) {
+    workspace()._notePress(nodeId);
+    selectNode(nodeId);
 }
 
-void WorldSettingsWorkspace::_onCardTapped(const QString &nodeId) {
-    if (!_tapFindsSelected(nodeId)) {
-        _selectNode(nodeId);
+void WorldSettingsKind::cardTapped(const QString &nodeId) {
+    if (!workspace()._tapFindsSelected(nodeId)) {
+        selectNode(nodeId);
         return;
     }
     detachTask(_openNodeReader(nodeId), worldWorkspaceSource);
 }
 
-QCoro::Task<> WorldSettingsWorkspace::_openNodeReader(QString nodeId) {
+QCoro::Task<> WorldSettingsKind::_openNodeReader(QString nodeId) {
     const WorldOutlineNode *found = _node(nodeId);
     if (!found) co_return;
     const WorldOutlineNode node = *found;
-    selectedId()->setValue(nodeId);
-    _notifyNodeSelected(nodeId);
+    workspace().selectedId()->setValue(nodeId);
+    notifyNodeSelected(nodeId);
     // The host may have rebuilt or closed the workspace in answer to the selection.
-    const QPointer<WorldSettingsWorkspace> self(this);
+    const QPointer<WorldSettingsKind> self(this);
     if (!self || !self->readerOpener) co_return;
     const WorldOutlineNode root = WorldSettingsOutline::_buildOutline(self->_params.nodes, self->_params.edges);
     const WorldReaderOpener opener = self->readerOpener;
-    QWidget *context = self.data();
+    QWidget *context = &self->workspace();
     co_await opener(context, node, root);
 }
 
 // Folding and reordering.
 
-void WorldSettingsWorkspace::_expandNode(const QString &nodeId) {
-    TreeIdSet collapsed = collapsedIds();
+void WorldSettingsKind::expandNode(const QString &nodeId) {
+    TreeIdSet collapsed = workspace().collapsedIds();
     collapsed.remove(nodeId);
-    _setCollapsedIds(collapsed);
+    workspace()._setCollapsedIds(collapsed);
 }
 
-bool WorldSettingsWorkspace::_canReorderNode(const QString &nodeId) const {
+bool WorldSettingsKind::_canReorderNode(const QString &nodeId) const {
     if (_params.readOnly || !_mapBuilt || !_params.onReorderEntry) return false;
     const WorldOutlineNode *node = _node(nodeId);
     return node && node->node && !node->isUnassignedGroup && node->category != WorldEntryCategory::growth;
 }
 
-void WorldSettingsWorkspace::_handleReorder(const QString &nodeId, int targetIndex) {
+void WorldSettingsKind::handleReorder(const QString &nodeId, int targetIndex) {
     const WorldOutlineNode *node = _node(nodeId);
     if (!node || !node->node || _params.readOnly || !_params.onReorderEntry) return;
     const StoryGraphNode graphNode = *node->node;
@@ -212,23 +220,23 @@ void WorldSettingsWorkspace::_handleReorder(const QString &nodeId, int targetInd
 
 // The toolbar.
 
-bool WorldSettingsWorkspace::_showsNodeToolbar() const {
-    const std::optional<QString> id = toolbarId()->value();
+bool WorldSettingsKind::showsNodeToolbar() const {
+    const std::optional<QString> id = workspace().toolbarId()->value();
     return !_params.readOnly && id && _node(*id);
 }
 
-void WorldSettingsWorkspace::_buildNodeToolbar() {
-    _dropToolbar(_toolbar);
-    _placeControls();
-    if (!_showsNodeToolbar()) return;
-    const WorldOutlineNode node = *_node(*toolbarId()->value());
+void WorldSettingsKind::_buildNodeToolbar() {
+    TreeWorkspace::_dropToolbar(_toolbar);
+    workspace()._placeControls();
+    if (!showsNodeToolbar()) return;
+    const WorldOutlineNode node = *_node(*workspace().toolbarId()->value());
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
-    QWidget *bar = _makeNodeToolbar(QStringLiteral("world-node-toolbar"));
+    QWidget *bar = workspace()._makeNodeToolbar(QStringLiteral("world-node-toolbar"));
     auto *row = static_cast<QHBoxLayout *>(bar->layout());
-    const QPointer<WorldSettingsWorkspace> self(this);
+    const QPointer<WorldSettingsKind> self(this);
     const auto button = [&](const char *key, const QString &tip, const QString &icon, const QColor &color,
                             std::function<void()> action, bool hides) {
-        return _makeToolbarButton(bar, QString::fromLatin1(key), tip, sharedLineIcon(icon, color, 20), std::move(action),
+        return workspace()._makeToolbarButton(bar, QString::fromLatin1(key), tip, sharedLineIcon(icon, color, 20), std::move(action),
                                   hides);
     };
     if (_params.onAddEntry && !node.isUnassignedGroup) {
@@ -280,26 +288,26 @@ void WorldSettingsWorkspace::_buildNodeToolbar() {
         }
     }
     _toolbar = bar;
-    _placeLayers();
+    placeLayers();
     bar->show();
 }
 
-QWidget *WorldSettingsWorkspace::_buildOutlinePanel(QWidget *parent) {
-    const QPointer<WorldSettingsWorkspace> self(this);
-    const TreeOutlineActions actions = _outlineActions([self](const QString &id) {
+QWidget *WorldSettingsKind::buildOutlinePanel(QWidget *parent) {
+    const QPointer<WorldSettingsKind> self(this);
+    const TreeOutlineActions actions = workspace()._outlineActions([self](const QString &id) {
         if (self) detachTask(self->_openNodeReader(id), worldWorkspaceSource);
     });
-    return new WorldOutlinePanel(_outline, _totalEntryCount, selectedId(), collapsedIds(), actions, parent);
+    return new WorldOutlinePanel(_outline, _totalEntryCount, workspace().selectedId(), workspace().collapsedIds(), actions, parent);
 }
 
-bool WorldSettingsWorkspace::_refreshOutlinePanel(QWidget *panel) {
+bool WorldSettingsKind::refreshOutlinePanel(QWidget *panel) {
     auto *outline = qobject_cast<WorldOutlinePanel *>(panel);
-    return outline && outline->refresh(_outline, _totalEntryCount, collapsedIds());
+    return outline && outline->refresh(_outline, _totalEntryCount, workspace().collapsedIds());
 }
 
-QCoro::Task<> WorldSettingsWorkspace::updatePreferences(WorldSettingsViewPreferences preferences) {
+QCoro::Task<> WorldSettingsKind::updatePreferences(WorldSettingsViewPreferences preferences) {
     const TreeViewSettings settings = preferences.toSettings();
-    co_await _updatePreferences(settings);
+    co_await workspace()._updatePreferences(settings);
 }
 
 } // namespace inkvale

@@ -2,7 +2,7 @@
 
 #include "features/library/presentation/world_settings_outline.h"
 #include "features/library/presentation/world_settings_view_preferences.h"
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 
 #include <QPointer>
 
@@ -45,8 +45,9 @@ struct WorldSettingsWorkspaceParams {
 using WorldReaderOpener = std::function<QCoro::Task<>(QWidget *context, WorldOutlineNode node, WorldOutlineNode root)>;
 
 // A work's world settings as one tree shown twice: an outline beside the map (or in a drawer on a
-// narrow window) and a zoomable map of cards with a toolbar for the selected node.
-class WorldSettingsWorkspace : public TreeWorkspaceFrame {
+// narrow window) and a zoomable map of cards with a toolbar for the selected node. The kind of
+// the workspace below.
+class WorldSettingsKind : public TreeMapKind {
     Q_OBJECT
 public:
     static constexpr int toolbarHeight = 48;
@@ -54,8 +55,8 @@ public:
     static constexpr int toolbarBottomInset = 24;
     static inline const QString graphKey = QStringLiteral("world");
 
-    explicit WorldSettingsWorkspace(WorldSettingsWorkspaceParams params, QWidget *parent = nullptr);
-    ~WorldSettingsWorkspace() override;
+    explicit WorldSettingsKind(WorldSettingsWorkspaceParams params);
+    ~WorldSettingsKind() override;
 
     // New inputs from the host. The same nodes and edges only take the new callbacks.
     void setParams(WorldSettingsWorkspaceParams params);
@@ -64,9 +65,6 @@ public:
     const WorldOutlineNode &outline() const { return _outline; }
     qsizetype totalEntryCount() const { return _totalEntryCount; }
     const QString &nodeSignature() const { return _nodeSignature; }
-    WorldSettingsViewPreferences preferences() const { return WorldSettingsViewPreferences::of(viewSettings()); }
-    TreeSelectionHolder *focusedNodeId() const { return selectedId(); }
-    TreeSelectionHolder *toolbarNodeId() const { return toolbarId(); }
     QWidget *nodeToolbar() const { return _toolbar; }
     QLabel *emptyHint() const { return _emptyHint; }
     // The outline panel on a wide window while it is open, else null.
@@ -80,25 +78,25 @@ public:
     void _hideNodeToolbar();
     bool _canReorderNode(const QString &nodeId) const;
     const WorldOutlineNode *_node(const QString &nodeId) const;
-    QString _accessibleNodeName(const QString &nodeId) const override;
 
-protected:
-    void _buildOutline() override;
-    bool _outlineHasNode(const QString &nodeId) const override { return _node(nodeId) != nullptr; }
-    std::optional<QString> _outlineRootId() const override { return _outline.id; }
-    TreeWorkspaceVisibleGraph _buildVisibleGraph() override;
-    void _expandNode(const QString &nodeId) override;
-    QWidget *_buildOutlinePanel(QWidget *parent) override;
-    bool _refreshOutlinePanel(QWidget *panel) override;
-    bool _mayDragNode(const QString &nodeId) const override { return _canReorderNode(nodeId); }
-    void _handleReorder(const QString &nodeId, int targetIndex) override;
-    void _notifyNodeSelected(const QString &nodeId) override;
-    void _onCardPressed(const QString &nodeId) override;
-    void _onCardTapped(const QString &nodeId) override;
-    bool _showsNodeToolbar() const override;
-    QString _text(const QString &key) const override;
-    QString _layoutSignature() const override;
-    void _placeLayers() override;
+    void attach() override;
+    void buildOutline() override;
+    bool outlineHasNode(const QString &nodeId) const override { return _node(nodeId) != nullptr; }
+    std::optional<QString> outlineRootId() const override { return _outline.id; }
+    TreeWorkspaceVisibleGraph buildVisibleGraph() override;
+    void expandNode(const QString &nodeId) override;
+    QWidget *buildOutlinePanel(QWidget *parent) override;
+    bool refreshOutlinePanel(QWidget *panel) override;
+    bool mayDragNode(const QString &nodeId) const override { return _canReorderNode(nodeId); }
+    void handleReorder(const QString &nodeId, int targetIndex) override;
+    void notifyNodeSelected(const QString &nodeId) override;
+    void cardPressed(const QString &nodeId) override;
+    void cardTapped(const QString &nodeId) override;
+    QString accessibleNodeName(const QString &nodeId) const override;
+    bool showsNodeToolbar() const override;
+    QString text(const QString &key) const override;
+    QString layoutSignature() const override;
+    void placeLayers() override;
 
 private:
     void _buildNodeToolbar();
@@ -111,6 +109,49 @@ private:
     bool _mapBuilt = false;
     QPointer<QWidget> _toolbar;
     QLabel *_emptyHint = nullptr;
+};
+
+// The tree workspace of the world kind, as hosts and tests hold it.
+class WorldSettingsWorkspace : public TreeWorkspace {
+    Q_OBJECT
+public:
+    static constexpr int toolbarHeight = WorldSettingsKind::toolbarHeight;
+    static constexpr int toolbarInset = WorldSettingsKind::toolbarInset;
+    static constexpr int toolbarBottomInset = WorldSettingsKind::toolbarBottomInset;
+    static inline const QString graphKey = WorldSettingsKind::graphKey;
+
+    explicit WorldSettingsWorkspace(WorldSettingsWorkspaceParams params, QWidget *parent = nullptr);
+    ~WorldSettingsWorkspace() override;
+
+    WorldSettingsKind &world() const { return *_world; }
+
+    void setParams(WorldSettingsWorkspaceParams params) { _world->setParams(std::move(params)); }
+    const WorldSettingsWorkspaceParams &params() const { return _world->params(); }
+    const WorldOutlineNode &outline() const { return _world->outline(); }
+    qsizetype totalEntryCount() const { return _world->totalEntryCount(); }
+    const QString &nodeSignature() const { return _world->nodeSignature(); }
+    WorldSettingsViewPreferences preferences() const { return WorldSettingsViewPreferences::of(viewSettings()); }
+    TreeSelectionHolder *focusedNodeId() const { return selectedId(); }
+    TreeSelectionHolder *toolbarNodeId() const { return toolbarId(); }
+    QWidget *nodeToolbar() const { return _world->nodeToolbar(); }
+    QLabel *emptyHint() const { return _world->emptyHint(); }
+    QWidget *outlinePanel() const { return _world->outlinePanel(); }
+
+    QCoro::Task<> updatePreferences(WorldSettingsViewPreferences preferences) {
+        return _world->updatePreferences(std::move(preferences));
+    }
+    QCoro::Task<> _openNodeReader(QString nodeId) { return _world->_openNodeReader(std::move(nodeId)); }
+    void _hideNodeToolbar() { _world->_hideNodeToolbar(); }
+    bool _canReorderNode(const QString &nodeId) const { return _world->_canReorderNode(nodeId); }
+    const WorldOutlineNode *_node(const QString &nodeId) const { return _world->_node(nodeId); }
+    QString _accessibleNodeName(const QString &nodeId) const { return _world->accessibleNodeName(nodeId); }
+
+private:
+    WorldSettingsKind *_world;
+
+public:
+    // The kind's reader opener, by reference.
+    WorldReaderOpener &readerOpener;
 };
 
 } // namespace inkvale

@@ -4,7 +4,7 @@
 #include "app/theme_service.h"
 #include "features/story/presentation/bond_workspace_texts.h"
 #include "features/story/presentation/tree_display_settings_sheet.h"
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_text.h"
 
@@ -133,7 +133,7 @@ TreeOutlinePanel::Look bondPanelLook() {
 
 } // namespace
 
-BondOutlinePanel::BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspaceFrame *workspace, Actions actions,
+BondOutlinePanel::BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspace *workspace, Actions actions,
                                    QWidget *parent)
     : TreeOutlinePanel(QStringLiteral("bond-outline-panel"), bondWorkspaceText(parent, QStringLiteral("bondWorkspace.outline")),
                        QStringLiteral("bond-outline-count"), bondPanelLook(), parent),

@@ -11,7 +11,7 @@
 
 namespace inkvale {
 
-class TreeWorkspaceFrame;
+class TreeWorkspace;
 
 // One row of the outline panel: the node's title, its second line and, for a lane with events,
 // the arrow that folds it.
@@ -51,7 +51,7 @@ class BondOutlinePanel : public TreeOutlinePanel {
 public:
     using Actions = TreeOutlineActions;
 
-    BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspaceFrame *workspace, Actions actions,
+    BondOutlinePanel(BondRelationshipOutline outline, TreeWorkspace *workspace, Actions actions,
                      QWidget *parent = nullptr);
 
     QList<BondOutlineRow *> rows() const { return typedRows<BondOutlineRow>(); }
@@ -67,7 +67,7 @@ private:
     void _showCount();
 
     BondRelationshipOutline _outline;
-    QPointer<TreeWorkspaceFrame> _workspace;
+    QPointer<TreeWorkspace> _workspace;
     Actions _actions;
 };
 

@@ -54,43 +54,53 @@ QIcon bondToolbarIcon(const QString &name, const QColor &color) {
 
 } // namespace
 
-BondRelationshipWorkspace::BondRelationshipWorkspace(BondRelationshipWorkspaceParams params, QWidget *parent)
-    : TreeWorkspaceFrame(TreeWorkspaceKind::bond, params.controller, params.preferencesStore, params.bundle.graph.id, {},
-                         parent),
-      _params(std::move(params)) {
-    setObjectName(QStringLiteral("bond-relationship-workspace"));
-    connect(toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildNodeToolbar(); });
-    _emptyHint = _makeCanvasHint(QStringLiteral("bond-empty-hint"));
-    _emptyHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+BondRelationshipKind::BondRelationshipKind(BondRelationshipWorkspaceParams params)
+    : TreeMapKind(TreeWorkspaceKind::bond), _params(std::move(params)) {
     readerOpener = showBondNodeReaderSheet;
-    _initState();
+}
+
+BondRelationshipKind::~BondRelationshipKind() = default;
+
+void BondRelationshipKind::attach() {
+    TreeWorkspace &ws = workspace();
+    ws.setObjectName(QStringLiteral("bond-relationship-workspace"));
+    connect(ws.toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildNodeToolbar(); });
+    _emptyHint = ws._makeCanvasHint(QStringLiteral("bond-empty-hint"));
+    _emptyHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+BondRelationshipWorkspace::BondRelationshipWorkspace(BondRelationshipWorkspaceParams params, QWidget *parent)
+    : TreeWorkspace(std::make_unique<BondRelationshipKind>(params), params.controller, params.preferencesStore,
+                    params.bundle.graph.id, {}, parent),
+      _bond(static_cast<BondRelationshipKind *>(&kindModel())), readerOpener(_bond->readerOpener) {
+    connect(_bond, &BondRelationshipKind::readerOpening, this, &BondRelationshipWorkspace::readerOpening);
 }
 
 BondRelationshipWorkspace::~BondRelationshipWorkspace() = default;
 
-void BondRelationshipWorkspace::setParams(BondRelationshipWorkspaceParams params) {
+void BondRelationshipKind::setParams(BondRelationshipWorkspaceParams params) {
     _params = std::move(params);
-    updateInputs(_params.controller, _params.bundle.graph.id);
+    workspace().updateInputs(_params.controller, _params.bundle.graph.id);
     _buildNodeToolbar();
 }
 
-QString BondRelationshipWorkspace::_textWith(const QString &key, const QHash<QString, QString> &args) const {
-    return bondWorkspaceText(this, key, args);
+QString BondRelationshipKind::_textWith(const QString &key, const QHash<QString, QString> &args) const {
+    return bondWorkspaceText(&workspace(), key, args);
 }
 
-void BondRelationshipWorkspace::_buildOutline() {
+void BondRelationshipKind::buildOutline() {
     _outline = BondRelationshipOutline::fromBundle(_params.bundle, _params.workTitle, _params.workSummary);
     _updateEmptyHint();
 }
 
-const BondOutlineNode *BondRelationshipWorkspace::_node(const QString &nodeId) const {
+const BondOutlineNode *BondRelationshipKind::_node(const QString &nodeId) const {
     const auto found = _outline.nodesById.constFind(nodeId);
     return found == _outline.nodesById.constEnd() ? nullptr : &*found;
 }
 
-BondMapNodeCard::Lines BondRelationshipWorkspace::_cardLines(const BondOutlineNode &node) const {
+BondMapNodeCard::Lines BondRelationshipKind::_cardLines(const BondOutlineNode &node) const {
     BondMapNodeCard::Lines lines;
-    const bool summaries = viewSettings().showSummary;
+    const bool summaries = workspace().viewSettings().showSummary;
     if (node.level == BondOutlineLevel::relationship) {
         lines.subtitle = node.subtitle;
         lines.eventCount = _textWith(QStringLiteral("bondMvp.eventCount"), {{QStringLiteral("count"), QString::number(node.eventCount)}});
@@ -105,18 +115,18 @@ BondMapNodeCard::Lines BondRelationshipWorkspace::_cardLines(const BondOutlineNo
     return lines;
 }
 
-TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
+TreeWorkspaceVisibleGraph BondRelationshipKind::buildVisibleGraph() {
     TreeWorkspaceVisibleGraph visible;
-    if (canvas()) {
-        canvas()->setEdgePen(QPen(ThemeService::instance()->theme().scheme.outlineVariant, 2.4, Qt::SolidLine,
+    if (workspace().canvas()) {
+        workspace().canvas()->setEdgePen(QPen(ThemeService::instance()->theme().scheme.outlineVariant, 2.4, Qt::SolidLine,
                                   Qt::RoundCap, Qt::RoundJoin));
     }
-    const QFont cardFont = font();
+    const QFont cardFont = workspace().font();
     QHash<QString, std::shared_ptr<const TreeMapCard>> faces;
     const std::function<void(const BondOutlineNode &, int)> add = [&](const BondOutlineNode &node, int parent) {
         const int index = visible.graph.addNode(node.id);
         if (parent >= 0) visible.graph.addEdge(parent, index);
-        const bool folded = collapsedIds().contains(node.id);
+        const bool folded = workspace().collapsedIds().contains(node.id);
         TreeCardContent content;
         content.title = node.title;
         content.summary = node.level == BondOutlineLevel::event ? node.description : node.summary;
@@ -128,7 +138,7 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
         if (!face || !face->shows(look)) face = std::make_shared<const TreeMapCard>(look, _avatarPictures);
         faces.insert(node.id, face);
         content.face = face;
-        content.accessibleDescription = bondNodeAccessibleDescription(this, node);
+        content.accessibleDescription = bondNodeAccessibleDescription(&workspace(), node);
         visible.cards.insert(node.id, content);
         const QString uri = TextRules::trim(node.avatarUri.value_or(QString()));
         if (node.level != BondOutlineLevel::protagonist && !uri.isEmpty()) _loadAvatar(uri, node.title);
@@ -140,21 +150,21 @@ TreeWorkspaceVisibleGraph BondRelationshipWorkspace::_buildVisibleGraph() {
     return visible;
 }
 
-void BondRelationshipWorkspace::_loadAvatar(const QString &uri, const QString &title) {
+void BondRelationshipKind::_loadAvatar(const QString &uri, const QString &title) {
     if (_avatarLoaders.contains(uri)) return;
     StoryCharacterProfile profile;
     profile.characterName = title;
     profile.avatarUri = uri;
     // The character avatar loader decides what may be read: the avatar folder and https only.
     auto *loader = new StoryCharacterAvatar(profile, static_cast<int>(BondMapNodeCard::avatarSide), QString(),
-                                            BondMapNodeCard::avatarSide / 2, this);
+                                            BondMapNodeCard::avatarSide / 2, &workspace());
     loader->hide();
     _avatarLoaders.insert(uri, loader);
-    const QPointer<BondRelationshipWorkspace> self(this);
+    const QPointer<BondRelationshipKind> self(this);
     const auto take = [self, uri, loader] {
         if (!self || loader->shown() != StoryCharacterAvatar::Shown::picture) return;
         self->_avatarPictures->insert(uri, loader->grab());
-        if (TreeGraphView *view = self->canvas()) {
+        if (TreeGraphView *view = self->workspace().canvas()) {
             for (TreeCardItem *card : view->cardList()) card->refreshLook();
         }
     };
@@ -162,70 +172,70 @@ void BondRelationshipWorkspace::_loadAvatar(const QString &uri, const QString &t
     else connect(loader, &StoryCharacterAvatar::settled, this, take);
 }
 
-bool BondRelationshipWorkspace::avatarsSettled() const {
+bool BondRelationshipKind::avatarsSettled() const {
     for (const QPointer<StoryCharacterAvatar> &loader : _avatarLoaders) {
         if (loader && !loader->isSettled()) return false;
     }
     return true;
 }
 
-void BondRelationshipWorkspace::_updateEmptyHint() {
+void BondRelationshipKind::_updateEmptyHint() {
     if (!_emptyHint) return;
     _emptyHint->setText(_textWith(QStringLiteral("bondWorkspace.emptyRelationships"), {}));
     _emptyHint->setVisible(_outline.root.children.isEmpty());
-    _placeLayers();
+    placeLayers();
 }
 
-void BondRelationshipWorkspace::_placeLayers() {
-    _placeHintAndToolbar(_emptyHint, _toolbar, layerInset, layerInset, toolbarHeight);
+void BondRelationshipKind::placeLayers() {
+    workspace()._placeHintAndToolbar(_emptyHint, _toolbar, layerInset, layerInset, toolbarHeight);
 }
 
 // Selection, gestures and the reader.
 
-void BondRelationshipWorkspace::_notifyNodeSelected(const QString &nodeId) {
+void BondRelationshipKind::notifyNodeSelected(const QString &nodeId) {
     if (const BondOutlineNode *node = _node(nodeId); node && _params.onNodeSelected) _params.onNodeSelected(*node);
 }
 
-void BondRelationshipWorkspace::_onCardPressed(const QString &nodeId) {
-    _notePress(nodeId);
-    _selectNode(nodeId);
+void BondRelationshipKind::cardPressed(const QString &nodeId) {
+    workspace()._notePress(nodeId);
+    selectNode(nodeId);
 }
 
-void BondRelationshipWorkspace::_onCardTapped(const QString &nodeId) {
-    if (!_tapFindsSelected(nodeId)) {
-        _selectNode(nodeId);
+void BondRelationshipKind::cardTapped(const QString &nodeId) {
+    if (!workspace()._tapFindsSelected(nodeId)) {
+        selectNode(nodeId);
         return;
     }
     detachTask(_openNodeReader(nodeId), bondWorkspaceSource);
 }
 
-QCoro::Task<> BondRelationshipWorkspace::_openNodeReader(QString nodeId) {
+QCoro::Task<> BondRelationshipKind::_openNodeReader(QString nodeId) {
     const BondOutlineNode *found = _node(nodeId);
     if (!found) co_return;
     const BondOutlineNode node = *found;
-    selectedId()->setValue(nodeId);
-    _notifyNodeSelected(nodeId);
-    _persistOutlineState();
+    workspace().selectedId()->setValue(nodeId);
+    notifyNodeSelected(nodeId);
+    workspace()._persistOutlineState();
     const BondRelationshipOutline fresh =
         BondRelationshipOutline::fromBundle(_params.bundle, _params.workTitle, _params.workSummary);
-    const QPointer<BondRelationshipWorkspace> self(this);
+    const QPointer<BondRelationshipKind> self(this);
     std::optional<StoryCharacterProfile> profile = co_await _resolveCharacterProfile(node);
     // The workspace may have closed while the character was read.
-    if (!self || !self->isVisible()) co_return;
+    if (!self || !self->workspace().isVisible()) co_return;
     emit self->readerOpening(nodeId);
     if (!self->readerOpener) co_return;
     const BondNodeReaderOpener opener = self->readerOpener;
-    co_await opener(self.data(), std::move(profile), node, fresh);
+    co_await opener(&self->workspace(), std::move(profile), node, fresh);
 }
 
-Json BondRelationshipWorkspace::_decodeBondPayload(const QString &payloadJson) {
+Json BondRelationshipKind::_decodeBondPayload(const QString &payloadJson) {
     if (TextRules::isBlank(payloadJson) || payloadJson.size() > bondPayloadByteLimit) return Json::object();
     std::optional<Json> parsed = json::tryParse(payloadJson);
     if (!parsed || !parsed->is_object()) return Json::object();
     return std::move(*parsed);
 }
 
-QStringList BondRelationshipWorkspace::_readBondStringList(const Json &value) {
+QStringList BondRelationshipKind::_readBondStringList(const Json &value) {
     QStringList items;
     if (!value.is_array()) return items;
     for (const Json &item : value) {
@@ -236,7 +246,7 @@ QStringList BondRelationshipWorkspace::_readBondStringList(const Json &value) {
     return items;
 }
 
-StoryCharacterProfile BondRelationshipWorkspace::_profileFromPayload(const BondOutlineNode &node, const QString &workId) {
+StoryCharacterProfile BondRelationshipKind::_profileFromPayload(const BondOutlineNode &node, const QString &workId) {
     const Json payload = _decodeBondPayload(node.graphNode ? node.graphNode->payloadJson : QString());
     const auto text = [&payload](const char *key) -> std::optional<QString> {
         const auto found = payload.find(key);
@@ -270,7 +280,7 @@ StoryCharacterProfile BondRelationshipWorkspace::_profileFromPayload(const BondO
     return profile;
 }
 
-QCoro::Task<std::optional<StoryCharacterProfile>> BondRelationshipWorkspace::_resolveCharacterProfile(BondOutlineNode node) {
+QCoro::Task<std::optional<StoryCharacterProfile>> BondRelationshipKind::_resolveCharacterProfile(BondOutlineNode node) {
     if (node.level == BondOutlineLevel::event || !node.graphNode) co_return std::nullopt;
     const QString workId = _params.bundle.graph.workId;
     const Json payload = _decodeBondPayload(node.graphNode->payloadJson);
@@ -288,27 +298,27 @@ QCoro::Task<std::optional<StoryCharacterProfile>> BondRelationshipWorkspace::_re
 
 // Folding and reordering.
 
-void BondRelationshipWorkspace::_expandNode(const QString &nodeId) {
-    TreeIdSet collapsed = collapsedIds();
+void BondRelationshipKind::expandNode(const QString &nodeId) {
+    TreeIdSet collapsed = workspace().collapsedIds();
     collapsed.remove(nodeId);
     const BondOutlineNode *node = _node(nodeId);
-    if (viewSettings().singleExpand && node && node->level == BondOutlineLevel::relationship) {
+    if (workspace().viewSettings().singleExpand && node && node->level == BondOutlineLevel::relationship) {
         const BondRelationshipOutline fresh =
             BondRelationshipOutline::fromBundle(_params.bundle, _params.workTitle, _params.workSummary);
         for (const BondOutlineNode &lane : fresh.root.children) {
             if (lane.id != nodeId && lane.level == BondOutlineLevel::relationship) collapsed.insert(lane.id);
         }
     }
-    _setCollapsedIds(collapsed);
+    workspace()._setCollapsedIds(collapsed);
 }
 
-bool BondRelationshipWorkspace::_canReorderNode(const QString &nodeId) const {
+bool BondRelationshipKind::_canReorderNode(const QString &nodeId) const {
     if (_params.readOnly) return false;
     const BondOutlineNode *node = _node(nodeId);
     return node && node->level == BondOutlineLevel::relationship;
 }
 
-void BondRelationshipWorkspace::_handleReorder(const QString &nodeId, int targetIndex) {
+void BondRelationshipKind::handleReorder(const QString &nodeId, int targetIndex) {
     const BondOutlineNode *node = _node(nodeId);
     if (!node || _params.readOnly || !_params.onReorderRelationship) return;
     const BondOutlineNode copy = *node;
@@ -317,26 +327,26 @@ void BondRelationshipWorkspace::_handleReorder(const QString &nodeId, int target
 
 // The toolbar.
 
-bool BondRelationshipWorkspace::_showsNodeToolbar() const {
+bool BondRelationshipKind::showsNodeToolbar() const {
     // A read-only work has no toolbar, nor has an id the outline no longer holds.
-    const std::optional<QString> id = toolbarId()->value();
+    const std::optional<QString> id = workspace().toolbarId()->value();
     return !_params.readOnly && id && _node(*id);
 }
 
-void BondRelationshipWorkspace::_buildNodeToolbar() {
-    _dropToolbar(_toolbar);
-    _placeControls();
-    const std::optional<QString> id = toolbarId()->value();
+void BondRelationshipKind::_buildNodeToolbar() {
+    TreeWorkspace::_dropToolbar(_toolbar);
+    workspace()._placeControls();
+    const std::optional<QString> id = workspace().toolbarId()->value();
     const BondOutlineNode *node = id ? _node(*id) : nullptr;
     if (!node || _params.readOnly) return;
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
-    QWidget *bar = _makeNodeToolbar(QStringLiteral("bond-node-toolbar"));
+    QWidget *bar = workspace()._makeNodeToolbar(QStringLiteral("bond-node-toolbar"));
     auto *row = static_cast<QHBoxLayout *>(bar->layout());
     const BondOutlineNode target = *node;
-    const QPointer<BondRelationshipWorkspace> self(this);
+    const QPointer<BondRelationshipKind> self(this);
     const auto button = [&](const char *key, const QString &tip, const QString &icon, const QColor &color,
                             std::function<void()> action, bool hides) {
-        return _makeToolbarButton(bar, QString::fromLatin1(key), tip, bondToolbarIcon(icon, color), std::move(action),
+        return workspace()._makeToolbarButton(bar, QString::fromLatin1(key), tip, bondToolbarIcon(icon, color), std::move(action),
                                   hides);
     };
     const bool protagonist = node->level == BondOutlineLevel::protagonist;
@@ -375,19 +385,19 @@ void BondRelationshipWorkspace::_buildNodeToolbar() {
                               true));
     }
     _toolbar = bar;
-    _placeLayers();
+    placeLayers();
     bar->show();
 }
 
-QWidget *BondRelationshipWorkspace::_buildOutlinePanel(QWidget *parent) {
-    const QPointer<BondRelationshipWorkspace> self(this);
-    return new BondOutlinePanel(_outline, this, _outlineActions([self](const QString &id) {
+QWidget *BondRelationshipKind::buildOutlinePanel(QWidget *parent) {
+    const QPointer<BondRelationshipKind> self(this);
+    return new BondOutlinePanel(_outline, &workspace(), workspace()._outlineActions([self](const QString &id) {
                                     if (self) detachTask(self->_openNodeReader(id), bondWorkspaceSource);
                                 }),
                                 parent);
 }
 
-bool BondRelationshipWorkspace::_refreshOutlinePanel(QWidget *panel) {
+bool BondRelationshipKind::refreshOutlinePanel(QWidget *panel) {
     auto *outline = qobject_cast<BondOutlinePanel *>(panel);
     if (!outline) return false;
     outline->setOutline(_outline);

@@ -5,7 +5,7 @@
 #include "features/story/domain/story_character_profile.h"
 #include "features/story/presentation/bond_map_node_card.h"
 #include "features/story/presentation/tree_display_settings_sheet.h"
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 
 #include <QHash>
 #include <QPointer>
@@ -47,15 +47,15 @@ using BondNodeReaderOpener = std::function<QCoro::Task<>(QWidget *context, std::
 
 // The relationship map of a work: the protagonist, a node per character lane and the lane's
 // events as a foldable tree, a toolbar for the selected node, the outline beside it, and lanes
-// reordered by dragging.
-class BondRelationshipWorkspace : public TreeWorkspaceFrame {
+// reordered by dragging. The kind of the workspace below.
+class BondRelationshipKind : public TreeMapKind {
     Q_OBJECT
 public:
     static constexpr int toolbarHeight = 48;
     static constexpr int layerInset = 12;
 
-    explicit BondRelationshipWorkspace(BondRelationshipWorkspaceParams params, QWidget *parent = nullptr);
-    ~BondRelationshipWorkspace() override;
+    explicit BondRelationshipKind(BondRelationshipWorkspaceParams params);
+    ~BondRelationshipKind() override;
 
     // The host rebuilt the map with new inputs.
     void setParams(BondRelationshipWorkspaceParams params);
@@ -81,29 +81,29 @@ public:
     static Json _decodeBondPayload(const QString &payloadJson);
     static QStringList _readBondStringList(const Json &value);
 
-    void _expandNode(const QString &nodeId) override;
     bool _canReorderNode(const QString &nodeId) const;
     // A node of the current outline, or null.
     const BondOutlineNode *_node(const QString &nodeId) const;
 
+    void attach() override;
+    void buildOutline() override;
+    bool outlineHasNode(const QString &nodeId) const override { return _outline.nodesById.contains(nodeId); }
+    std::optional<QString> outlineRootId() const override { return _outline.root.id; }
+    TreeWorkspaceVisibleGraph buildVisibleGraph() override;
+    void expandNode(const QString &nodeId) override;
+    QWidget *buildOutlinePanel(QWidget *parent) override;
+    bool refreshOutlinePanel(QWidget *panel) override;
+    bool mayDragNode(const QString &nodeId) const override { return _canReorderNode(nodeId); }
+    void handleReorder(const QString &nodeId, int targetIndex) override;
+    void notifyNodeSelected(const QString &nodeId) override;
+    void cardPressed(const QString &nodeId) override;
+    void cardTapped(const QString &nodeId) override;
+    bool showsNodeToolbar() const override;
+    void placeLayers() override;
+
 signals:
     // The reader of a node is about to open (after the profile was resolved).
     void readerOpening(const QString &nodeId);
-
-protected:
-    void _buildOutline() override;
-    bool _outlineHasNode(const QString &nodeId) const override { return _outline.nodesById.contains(nodeId); }
-    std::optional<QString> _outlineRootId() const override { return _outline.root.id; }
-    TreeWorkspaceVisibleGraph _buildVisibleGraph() override;
-    QWidget *_buildOutlinePanel(QWidget *parent) override;
-    bool _refreshOutlinePanel(QWidget *panel) override;
-    bool _mayDragNode(const QString &nodeId) const override { return _canReorderNode(nodeId); }
-    void _handleReorder(const QString &nodeId, int targetIndex) override;
-    void _notifyNodeSelected(const QString &nodeId) override;
-    void _onCardPressed(const QString &nodeId) override;
-    void _onCardTapped(const QString &nodeId) override;
-    bool _showsNodeToolbar() const override;
-    void _placeLayers() override;
 
 private:
     QString _textWith(const QString &key, const QHash<QString, QString> &args) const;
@@ -120,6 +120,53 @@ private:
     // The faces of the last build, kept while their node reads the same.
     QHash<QString, std::shared_ptr<const TreeMapCard>> _faces;
     QHash<QString, QPointer<StoryCharacterAvatar>> _avatarLoaders;
+};
+
+// The tree workspace of the relationship kind, as hosts and tests hold it.
+class BondRelationshipWorkspace : public TreeWorkspace {
+    Q_OBJECT
+public:
+    static constexpr int toolbarHeight = BondRelationshipKind::toolbarHeight;
+    static constexpr int layerInset = BondRelationshipKind::layerInset;
+
+    explicit BondRelationshipWorkspace(BondRelationshipWorkspaceParams params, QWidget *parent = nullptr);
+    ~BondRelationshipWorkspace() override;
+
+    BondRelationshipKind &bond() const { return *_bond; }
+
+    void setParams(BondRelationshipWorkspaceParams params) { _bond->setParams(std::move(params)); }
+    const BondRelationshipWorkspaceParams &params() const { return _bond->params(); }
+    const BondRelationshipOutline &outline() const { return _bond->outline(); }
+    QWidget *nodeToolbar() const { return _bond->nodeToolbar(); }
+    QLabel *emptyHint() const { return _bond->emptyHint(); }
+    const BondAvatarPictures &avatarPictures() const { return _bond->avatarPictures(); }
+    bool avatarsSettled() const { return _bond->avatarsSettled(); }
+
+    QCoro::Task<> _openNodeReader(QString nodeId) { return _bond->_openNodeReader(std::move(nodeId)); }
+    QCoro::Task<std::optional<StoryCharacterProfile>> _resolveCharacterProfile(BondOutlineNode node) {
+        return _bond->_resolveCharacterProfile(std::move(node));
+    }
+    static StoryCharacterProfile _profileFromPayload(const BondOutlineNode &node, const QString &workId) {
+        return BondRelationshipKind::_profileFromPayload(node, workId);
+    }
+    static Json _decodeBondPayload(const QString &payloadJson) {
+        return BondRelationshipKind::_decodeBondPayload(payloadJson);
+    }
+    static QStringList _readBondStringList(const Json &value) { return BondRelationshipKind::_readBondStringList(value); }
+    void _expandNode(const QString &nodeId) { _bond->expandNode(nodeId); }
+    bool _canReorderNode(const QString &nodeId) const { return _bond->_canReorderNode(nodeId); }
+    const BondOutlineNode *_node(const QString &nodeId) const { return _bond->_node(nodeId); }
+
+signals:
+    // The reader of a node is about to open (after the profile was resolved).
+    void readerOpening(const QString &nodeId);
+
+private:
+    BondRelationshipKind *_bond;
+
+public:
+    // The kind's reader opener, by reference.
+    BondNodeReaderOpener &readerOpener;
 };
 
 } // namespace inkvale

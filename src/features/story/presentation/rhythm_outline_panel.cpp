@@ -235,16 +235,16 @@ TreeOutlinePanel::Look rhythmPanelLook() {
 
 } // namespace
 
-RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, bool followsMap,
+RhythmOutlinePanel::RhythmOutlinePanel(RhythmTreeKind *workspace, Actions actions, bool followsMap,
                                        QWidget *parent)
     : TreeOutlinePanel(QStringLiteral("rhythm-outline-panel"), rhythmWorkspaceText(parent, QStringLiteral("rhythmTree.view.outline")),
                        QStringLiteral("rhythm-outline-count"), rhythmPanelLook(), parent),
       _workspace(workspace), _actions(std::move(actions)) {
     if (_workspace) {
         // Rows show the selection by repainting the two that change; nothing is rebuilt.
-        followSelection(_workspace->selectedId(), false);
+        followSelection(_workspace->workspace().selectedId(), false);
         if (followsMap) {
-            connect(_workspace, &RhythmTreeWorkspace::mapRebuilt, this, [this] { refreshRows(); },
+            connect(_workspace, &RhythmTreeKind::mapRebuilt, this, [this] { refreshRows(); },
                     Qt::QueuedConnection);
         }
     }
@@ -310,10 +310,10 @@ void RhythmOutlinePanel::_fillRows(int width) {
         if (auto *row = qobject_cast<RhythmOutlineRow *>(focused)) _focusedId = row->nodeId();
     }
     const double textScale = ThemeService::instance()->textScale();
-    const RhythmTreeWorkspace &workspace = *_workspace;
+    const RhythmTreeKind &workspace = *_workspace;
     countLabel()->setText(rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.nodeCount"),
                                               {{QStringLiteral("count"), QString::number(workspace.outline().nodeCount())}}));
-    const TreeIdSet &collapsed = workspace.collapsedIds();
+    const TreeIdSet &collapsed = workspace.workspace().collapsedIds();
     const std::optional<QString> selected = shownSelection();
     TreeOutlineRow::ArrowStyle arrowStyle;
     arrowStyle.color = rhythmPanelScheme().onSurfaceVariant;

@@ -12,7 +12,7 @@
 
 namespace inkvale {
 
-class RhythmTreeWorkspace;
+class RhythmTreeKind;
 
 // One row of the rhythm outline: the fold arrow when it has rows under it, the title and, for
 // stages and beats, the range; a chapter row its number, title and, for a summary that was
@@ -68,7 +68,7 @@ public:
     using Actions = TreeOutlineActions;
 
     // `followsMap`: rebuilt whenever the workspace rebuilds its map (for the drawer, which outlives builds).
-    RhythmOutlinePanel(RhythmTreeWorkspace *workspace, Actions actions, bool followsMap = false,
+    RhythmOutlinePanel(RhythmTreeKind *workspace, Actions actions, bool followsMap = false,
                        QWidget *parent = nullptr);
 
     QList<RhythmOutlineRow *> rows() const { return typedRows<RhythmOutlineRow>(); }
@@ -84,7 +84,7 @@ protected:
 private:
     void _bindRow(RhythmOutlineRow *row, const RhythmTreeOutlineNode &node);
 
-    QPointer<RhythmTreeWorkspace> _workspace;
+    QPointer<RhythmTreeKind> _workspace;
     Actions _actions;
     QString _focusedId;
     // Whether the keyboard was in the rows when they were rebuilt.

@@ -128,19 +128,8 @@ bool rhythmIsNode(const RhythmTreeOutlineNode &node, RhythmTreeOutlineLevel leve
 
 } // namespace
 
-RhythmTreeWorkspace::RhythmTreeWorkspace(RhythmTreeWorkspaceParams params, QWidget *parent)
-    : TreeWorkspaceFrame(TreeWorkspaceKind::rhythm, params.controller, params.preferencesStore,
-                         params.bundle ? params.bundle->graph.id : QString(), {params.bundle, params.blocks}, parent),
-      _params(std::move(params)) {
-    setObjectName(QStringLiteral("rhythm-tree-workspace"));
-    setAutoFillBackground(true);
-    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, rhythmOr(colors.surfaceContainerLowest, colors.surface));
-    setPalette(palette);
-    connect(toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildToolbar(); });
-    // Faces take their fonts from the theme.
-    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _faces.clear(); });
+RhythmTreeKind::RhythmTreeKind(RhythmTreeWorkspaceParams params)
+    : TreeMapKind(TreeWorkspaceKind::rhythm), _params(std::move(params)) {
     chapterDetailOpener = [](QWidget *context, ChapterDetailSheetOptions options) {
         return showChapterDetailSheet(context, std::move(options));
     };
@@ -148,25 +137,57 @@ RhythmTreeWorkspace::RhythmTreeWorkspace(RhythmTreeWorkspaceParams params, QWidg
         return showChapterMetaEditorSheet(context, std::move(summary), std::move(title));
     };
     confirm = [](QWidget *context, SharedConfirmSheet sheet) { return showSharedConfirmSheet(context, std::move(sheet)); };
+}
+
+RhythmTreeKind::~RhythmTreeKind() = default;
+
+void RhythmTreeKind::attach() {
+    TreeWorkspace &ws = workspace();
+    ws.setObjectName(QStringLiteral("rhythm-tree-workspace"));
+    ws.setAutoFillBackground(true);
+    const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
+    QPalette palette = ws.palette();
+    palette.setColor(QPalette::Window, rhythmOr(colors.surfaceContainerLowest, colors.surface));
+    ws.setPalette(palette);
+    connect(ws.toolbarId(), &TreeSelectionHolder::changed, this, [this] { _buildToolbar(); });
+    // Faces take their fonts from the theme.
+    connect(ThemeService::instance(), &ThemeService::changed, this, [this] { _faces.clear(); });
+}
+
+QList<std::shared_ptr<const void>> RhythmTreeKind::contentOf(const RhythmTreeWorkspaceParams &params) {
+    return {params.bundle, params.blocks};
+}
+
+QString RhythmTreeKind::graphIdOf(const RhythmTreeWorkspaceParams &params) {
+    return params.bundle ? params.bundle->graph.id : QString();
+}
+
+RhythmTreeWorkspace::RhythmTreeWorkspace(RhythmTreeWorkspaceParams params, QWidget *parent)
+    : TreeWorkspace(std::make_unique<RhythmTreeKind>(params), params.controller, params.preferencesStore,
+                    RhythmTreeKind::graphIdOf(params), RhythmTreeKind::contentOf(params), parent),
+      _rhythm(static_cast<RhythmTreeKind *>(&kindModel())), nodeReaderOpener(_rhythm->nodeReaderOpener),
+      chapterDetailOpener(_rhythm->chapterDetailOpener), chapterMetaEditor(_rhythm->chapterMetaEditor),
+      confirm(_rhythm->confirm), proseGenerationOpener(_rhythm->proseGenerationOpener),
+      _outlineFocusId(_rhythm->_outlineFocusId) {
+    connect(_rhythm, &RhythmTreeKind::chaptersApplied, this, &RhythmTreeWorkspace::chaptersApplied);
+    connect(_rhythm, &RhythmTreeKind::mapRebuilt, this, &RhythmTreeWorkspace::mapRebuilt);
     nodeReaderOpener = [this](const RhythmTreeOutlineNode &node) {
         detachTask(openRhythmNodeReader(this, node), rhythmWorkspaceSource);
     };
-    _initState();
-    detachTask(_loadOutlineChapters(), rhythmWorkspaceSource);
+    detachTask(_rhythm->_loadOutlineChapters(), rhythmWorkspaceSource);
 }
 
 RhythmTreeWorkspace::~RhythmTreeWorkspace() = default;
 
-void RhythmTreeWorkspace::setParams(RhythmTreeWorkspaceParams params) {
+void RhythmTreeKind::setParams(RhythmTreeWorkspaceParams params) {
     _params = std::move(params);
-    updateInputs(_params.controller, _params.bundle ? _params.bundle->graph.id : QString(),
-                 {_params.bundle, _params.blocks});
+    workspace().updateInputs(_params.controller, graphIdOf(_params), contentOf(_params));
     _buildToolbar();
 }
 
 // The outline and its chapters.
 
-void RhythmTreeWorkspace::_buildOutline() {
+void RhythmTreeKind::buildOutline() {
     static const StoryGraphBundle emptyBundle;
     static const QList<StoryBlock> noBlocks;
     const StoryGraphBundle &bundle = _params.bundle ? *_params.bundle : emptyBundle;
@@ -186,14 +207,14 @@ void RhythmTreeWorkspace::_buildOutline() {
     _owners = RhythmChapterOwners::compute(_outline.root, _chapters.bodyChapters);
 }
 
-RhythmTreeOutline RhythmTreeWorkspace::_freshOutline() const { return _outline; }
+RhythmTreeOutline RhythmTreeKind::_freshOutline() const { return _outline; }
 
-bool RhythmTreeWorkspace::_outlineHasNode(const QString &nodeId) const {
+bool RhythmTreeKind::outlineHasNode(const QString &nodeId) const {
     return _outline.nodesById.contains(nodeId) || _chapterNodesById.contains(nodeId) ||
            nodeId == RhythmOutlineChapters::unassignedGroupId;
 }
 
-const RhythmTreeOutlineNode *RhythmTreeWorkspace::_nodeById(const QString &id) const {
+const RhythmTreeOutlineNode *RhythmTreeKind::_nodeById(const QString &id) const {
     if (id == _outline.root.id()) return &_outline.root;
     if (const auto found = _outline.nodesById.constFind(id); found != _outline.nodesById.constEnd()) return &*found;
     if (const auto found = _chapterNodesById.constFind(id); found != _chapterNodesById.constEnd()) return &*found;
@@ -201,7 +222,7 @@ const RhythmTreeOutlineNode *RhythmTreeWorkspace::_nodeById(const QString &id) c
     return nullptr;
 }
 
-TreeIdSet RhythmTreeWorkspace::_defaultCollapsedNodeIds() const {
+TreeIdSet RhythmTreeKind::defaultCollapsedNodeIds() const {
     TreeIdSet ids;
     for (const RhythmTreeOutlineNode &child : _outline.root.children) {
         if (child.level == RhythmTreeOutlineLevel::stage && child.hasChildren()) ids.insert(child.id());
@@ -209,21 +230,21 @@ TreeIdSet RhythmTreeWorkspace::_defaultCollapsedNodeIds() const {
     return ids;
 }
 
-QList<RhythmTreeOutlineNode> RhythmTreeWorkspace::_chaptersOfBeat(const RhythmTreeOutlineNode &beat) const {
+QList<RhythmTreeOutlineNode> RhythmTreeKind::_chaptersOfBeat(const RhythmTreeOutlineNode &beat) const {
     if (_chapters.bodyChapters.isEmpty()) return {};
     return rhythmChaptersOfBeat(_owners, beat, _chapters.bodyChapters, _chapters.numbering);
 }
 
-QList<RhythmTreeOutlineNode> RhythmTreeWorkspace::_unassignedChapterNodes() const {
+QList<RhythmTreeOutlineNode> RhythmTreeKind::_unassignedChapterNodes() const {
     return rhythmUnassignedChapterNodes(_owners, _outline.root, _chapters.bodyChapters, _chapters.numbering,
                                         rhythmUnassignedChapterLimit);
 }
 
-QString RhythmTreeWorkspace::_unassignedChaptersTitle() const {
-    return rhythmUnassignedChaptersTitle(this, _owners.unassigned.size());
+QString RhythmTreeKind::_unassignedChaptersTitle() const {
+    return rhythmUnassignedChaptersTitle(&workspace(), _owners.unassigned.size());
 }
 
-QString RhythmTreeWorkspace::_rangeLine(const RhythmTreeOutlineNode &node) const {
+QString RhythmTreeKind::_rangeLine(const RhythmTreeOutlineNode &node) const {
     QString range;
     if (node.level == RhythmTreeOutlineLevel::ancillary) return {};
     if (node.level == RhythmTreeOutlineLevel::chapter) {
@@ -241,35 +262,35 @@ QString RhythmTreeWorkspace::_rangeLine(const RhythmTreeOutlineNode &node) const
     } else {
         range = node.chapterRangeLabel();
     }
-    return rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.chapterRange"), {{QStringLiteral("range"), range}});
+    return rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.view.chapterRange"), {{QStringLiteral("range"), range}});
 }
 
-QString RhythmTreeWorkspace::_levelName(RhythmTreeOutlineLevel level) const {
+QString RhythmTreeKind::_levelName(RhythmTreeOutlineLevel level) const {
     switch (level) {
-    case RhythmTreeOutlineLevel::book: return rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.depth.book"));
-    case RhythmTreeOutlineLevel::stage: return rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.depth.stage"));
-    case RhythmTreeOutlineLevel::beat: return rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.depth.beat"));
+    case RhythmTreeOutlineLevel::book: return rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.view.depth.book"));
+    case RhythmTreeOutlineLevel::stage: return rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.view.depth.stage"));
+    case RhythmTreeOutlineLevel::beat: return rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.view.depth.beat"));
     case RhythmTreeOutlineLevel::chapter:
-        return rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.depth.chapter"));
+        return rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.view.depth.chapter"));
     case RhythmTreeOutlineLevel::ancillary:
-        return rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.depth.ancillary"));
+        return rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.view.depth.ancillary"));
     }
     return {};
 }
 
-QString RhythmTreeWorkspace::_accessibleNodeName(const QString &nodeId) const {
+QString RhythmTreeKind::accessibleNodeName(const QString &nodeId) const {
     const RhythmTreeOutlineNode *node = _nodeById(nodeId);
     if (!node) return nodeId;
     const QString range = _rangeLine(*node);
     if (node->id() == RhythmOutlineChapters::unassignedGroupId) {
         return range.isEmpty() ? node->title
-                               : rhythmWorkspaceText(this, QStringLiteral("rhythmTree.view.groupAccessibleName"),
+                               : rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.view.groupAccessibleName"),
                                                      {{QStringLiteral("title"), node->title}, {QStringLiteral("range"), range}});
     }
     const QHash<QString, QString> args{{QStringLiteral("level"), _levelName(node->level)},
                                        {QStringLiteral("title"), node->title},
                                        {QStringLiteral("range"), range}};
-    return rhythmWorkspaceText(this,
+    return rhythmWorkspaceText(&workspace(),
                                range.isEmpty() ? QStringLiteral("rhythmTree.view.nodeAccessibleNameNoRange")
                                                : QStringLiteral("rhythmTree.view.nodeAccessibleName"),
                                args);
@@ -277,18 +298,18 @@ QString RhythmTreeWorkspace::_accessibleNodeName(const QString &nodeId) const {
 
 // Loading chapters.
 
-void RhythmTreeWorkspace::_applyChapters(const QList<StoryChapter> &loaded) {
+void RhythmTreeKind::_applyChapters(const QList<StoryChapter> &loaded) {
     _chapters._applyOutlineChapters(loaded);
     _chaptersLoaded = true;
-    refresh();
+    workspace().refresh();
     _buildToolbar();
     emit chaptersApplied();
 }
 
-QCoro::Task<> RhythmTreeWorkspace::_loadOutlineChapters() {
+QCoro::Task<> RhythmTreeKind::_loadOutlineChapters() {
     if (_chaptersRequested || !_params.loadChapters) co_return;
     _chaptersRequested = true;
-    const QPointer<RhythmTreeWorkspace> self(this);
+    const QPointer<RhythmTreeKind> self(this);
     const auto load = _params.loadChapters;
     QList<StoryChapter> loaded;
     try {
@@ -302,11 +323,11 @@ QCoro::Task<> RhythmTreeWorkspace::_loadOutlineChapters() {
     self->_applyChapters(loaded);
 }
 
-void RhythmTreeWorkspace::_reloadOutlineChapters() { detachTask(_reloadOutlineChaptersTask(), rhythmWorkspaceSource); }
+void RhythmTreeKind::reloadOutlineChapters() { detachTask(_reloadOutlineChaptersTask(), rhythmWorkspaceSource); }
 
-QCoro::Task<> RhythmTreeWorkspace::_reloadOutlineChaptersTask() {
+QCoro::Task<> RhythmTreeKind::_reloadOutlineChaptersTask() {
     if (!_params.loadChapters) co_return;
-    const QPointer<RhythmTreeWorkspace> self(this);
+    const QPointer<RhythmTreeKind> self(this);
     const auto load = _params.loadChapters;
     QList<StoryChapter> loaded;
     try {
@@ -322,14 +343,14 @@ QCoro::Task<> RhythmTreeWorkspace::_reloadOutlineChaptersTask() {
 
 // The map.
 
-TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
+TreeWorkspaceVisibleGraph RhythmTreeKind::buildVisibleGraph() {
     TreeWorkspaceVisibleGraph visible;
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
-    if (canvas()) {
-        canvas()->setEdgePen(QPen(rhythmOr(colors.outlineVariant, colors.onBackground), 2.4, Qt::SolidLine,
+    if (workspace().canvas()) {
+        workspace().canvas()->setEdgePen(QPen(rhythmOr(colors.outlineVariant, colors.onBackground), 2.4, Qt::SolidLine,
                                   Qt::RoundCap, Qt::RoundJoin));
     }
-    const TreeIdSet &collapsed = collapsedIds();
+    const TreeIdSet &collapsed = workspace().collapsedIds();
     const QStringList collapsedList = collapsed.values();
     const QSet<QString> collapsedSet(collapsedList.cbegin(), collapsedList.cend());
     const QList<RhythmTreeOutlineNode> shown = _outline.flatten(collapsedSet, depthOf(RhythmTreeOutlineLevel::beat));
@@ -383,7 +404,7 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
     }
 
     const double textScale = ThemeService::instance()->textScale();
-    const bool summaries = viewSettings().showSummary;
+    const bool summaries = workspace().viewSettings().showSummary;
     QHash<QString, std::shared_ptr<const TreeMapCard>> faces;
     for (const Entry &entry : std::as_const(entries)) {
         const int index = visible.graph.addNode(entry.node.id());
@@ -419,7 +440,7 @@ TreeWorkspaceVisibleGraph RhythmTreeWorkspace::_buildVisibleGraph() {
     return visible;
 }
 
-const TreeGraphNode *RhythmTreeWorkspace::_graphNodeById(const TreeGraph *graph, const QString &id) {
+const TreeGraphNode *RhythmTreeKind::_graphNodeById(const TreeGraph *graph, const QString &id) {
     if (!graph) return nullptr;
     const int index = graph->indexOf(id);
     return index < 0 ? nullptr : &graph->node(index);
@@ -427,45 +448,45 @@ const TreeGraphNode *RhythmTreeWorkspace::_graphNodeById(const TreeGraph *graph,
 
 // Selection and gestures.
 
-void RhythmTreeWorkspace::_selectNode(const QString &nodeId) {
-    toolbarId()->setValue(nodeId);
-    selectedId()->setValue(nodeId);
-    _notifyNodeSelected(nodeId);
-    _persistOutlineState();
+void RhythmTreeKind::selectNode(const QString &nodeId) {
+    workspace().toolbarId()->setValue(nodeId);
+    workspace().selectedId()->setValue(nodeId);
+    notifyNodeSelected(nodeId);
+    workspace()._persistOutlineState();
 }
 
-void RhythmTreeWorkspace::_notifyNodeSelected(const QString &nodeId) {
+void RhythmTreeKind::notifyNodeSelected(const QString &nodeId) {
     const RhythmTreeOutlineNode *node = _nodeById(nodeId);
     if (!node || node->isPlaceholder() || node->level == RhythmTreeOutlineLevel::chapter) return;
     if (_params.onNodeSelected) _params.onNodeSelected(node->node);
 }
 
-void RhythmTreeWorkspace::_selectChapterNode(const QString &chapterId) {
-    selectedId()->setValue(chapterId);
-    toolbarId()->setValue(chapterId);
+void RhythmTreeKind::_selectChapterNode(const QString &chapterId) {
+    workspace().selectedId()->setValue(chapterId);
+    workspace().toolbarId()->setValue(chapterId);
 }
 
-void RhythmTreeWorkspace::_onCardPressed(const QString &nodeId) {
-    _pressed = std::make_pair(nodeId, selectedId()->value() == nodeId);
+void RhythmTreeKind::cardPressed(const QString &nodeId) {
+    _pressed = std::make_pair(nodeId, workspace().selectedId()->value() == nodeId);
     if (nodeId == RhythmOutlineChapters::unassignedGroupId) return;
     if (_chapterNodesById.contains(nodeId)) _selectChapterNode(nodeId);
-    else if (_outline.nodesById.contains(nodeId)) _selectNode(nodeId);
+    else if (_outline.nodesById.contains(nodeId)) selectNode(nodeId);
 }
 
-void RhythmTreeWorkspace::_onCardTapped(const QString &nodeId) {
+void RhythmTreeKind::cardTapped(const QString &nodeId) {
     // Enter on the focused card has no pointer down: it reads the selection as it is.
     const bool pressed = _pressed && _pressed->first == nodeId;
-    const bool wasSelected = pressed ? _pressed->second : selectedId()->value() == nodeId;
+    const bool wasSelected = pressed ? _pressed->second : workspace().selectedId()->value() == nodeId;
     _pressed.reset();
     if (!wasSelected) {
-        if (!pressed) _onCardPressed(nodeId);
+        if (!pressed) cardPressed(nodeId);
         _pressed.reset();
         return;
     }
     _openNode(nodeId);
 }
 
-void RhythmTreeWorkspace::_openNode(const QString &nodeId) {
+void RhythmTreeKind::_openNode(const QString &nodeId) {
     if (nodeId == RhythmOutlineChapters::unassignedGroupId) return;
     if (_chapterNodesById.contains(nodeId)) {
         detachTask(_openChapterDetail(nodeId), rhythmWorkspaceSource);
@@ -475,7 +496,7 @@ void RhythmTreeWorkspace::_openNode(const QString &nodeId) {
     if (node && nodeReaderOpener) nodeReaderOpener(*node);
 }
 
-void RhythmTreeWorkspace::_onCardToggled(const QString &nodeId) {
+void RhythmTreeKind::cardToggled(const QString &nodeId) {
     if (nodeId == RhythmOutlineChapters::unassignedGroupId) {
         if (_group) _toggleUnassignedChapters();
         return;
@@ -486,17 +507,17 @@ void RhythmTreeWorkspace::_onCardToggled(const QString &nodeId) {
     }
     const RhythmTreeOutlineNode *node = _nodeById(nodeId);
     if (node && node->hasChildren() && depthOf(node->level) < depthOf(RhythmTreeOutlineLevel::beat)) {
-        _toggleCollapse(nodeId);
+        workspace()._toggleCollapse(nodeId);
     }
 }
 
 // Folding.
 
-void RhythmTreeWorkspace::_expandNode(const QString &nodeId) {
-    TreeIdSet collapsed = collapsedIds();
+void RhythmTreeKind::expandNode(const QString &nodeId) {
+    TreeIdSet collapsed = workspace().collapsedIds();
     collapsed.remove(nodeId);
     const RhythmTreeOutlineNode *node = _nodeById(nodeId);
-    if (viewSettings().singleExpand && node && node->level == RhythmTreeOutlineLevel::stage) {
+    if (workspace().viewSettings().singleExpand && node && node->level == RhythmTreeOutlineLevel::stage) {
         const RhythmTreeOutline fresh = _freshOutline();
         const std::function<void(const RhythmTreeOutlineNode &)> walk = [&](const RhythmTreeOutlineNode &n) {
             if (n.level == RhythmTreeOutlineLevel::stage && n.id() != nodeId) collapsed.insert(n.id());
@@ -504,47 +525,47 @@ void RhythmTreeWorkspace::_expandNode(const QString &nodeId) {
         };
         walk(fresh.root);
     }
-    _setCollapsedIds(collapsed);
+    workspace()._setCollapsedIds(collapsed);
 }
 
-void RhythmTreeWorkspace::_toggleChapterExpansion(const QString &beatId) {
+void RhythmTreeKind::_toggleChapterExpansion(const QString &beatId) {
     const bool expanding = _expandedChapterBeatId != beatId;
     _expandedChapterBeatId = expanding ? std::optional<QString>(beatId) : std::nullopt;
-    _refreshFolding();
+    workspace()._refreshFolding();
     if (!expanding) return;
-    selectedId()->setValue(beatId);
-    _notifyNodeSelected(beatId);
-    const QPointer<RhythmTreeWorkspace> self(this);
-    const QString graphId = this->graphId();
+    workspace().selectedId()->setValue(beatId);
+    notifyNodeSelected(beatId);
+    const QPointer<RhythmTreeKind> self(this);
+    const QString graphId = workspace().graphId();
     QTimer::singleShot(0, this, [self, graphId] {
-        if (self && self->graphId() == graphId && self->isVisible()) self->_fitToViewport();
+        if (self && self->workspace().graphId() == graphId && self->workspace().isVisible()) self->workspace()._fitToViewport();
     });
 }
 
-void RhythmTreeWorkspace::_toggleUnassignedChapters() {
+void RhythmTreeKind::_toggleUnassignedChapters() {
     const QString groupId = RhythmOutlineChapters::unassignedGroupId;
     std::optional<QPointF> previous;
-    if (const TreeGraphNode *node = _graphNodeById(canvas() ? &canvas()->graph() : nullptr, groupId)) {
+    if (const TreeGraphNode *node = _graphNodeById(workspace().canvas() ? &workspace().canvas()->graph() : nullptr, groupId)) {
         previous = node->position;
     }
     _chapters.toggleUnassignedChapters();
-    _refreshFolding();
-    _settleAfterCollapseToggle(previous, _chapters.unassignedExpanded, groupId);
+    workspace()._refreshFolding();
+    workspace()._settleAfterCollapseToggle(previous, _chapters.unassignedExpanded, groupId);
 }
 
 // Dragging.
 
-bool RhythmTreeWorkspace::_mayDragRhythmNode(const QString &nodeId) const {
+bool RhythmTreeKind::_mayDragRhythmNode(const QString &nodeId) const {
     if (_params.readOnly) return false;
     const auto found = _outline.nodesById.constFind(nodeId);
     if (found == _outline.nodesById.constEnd() || found->syntheticId) return false;
     return found->level == RhythmTreeOutlineLevel::stage || found->level == RhythmTreeOutlineLevel::beat;
 }
 
-void RhythmTreeWorkspace::_handleReorder(const QString &nodeId, int targetIndex) {
-    if (!_mayDragRhythmNode(nodeId) || !canvas()) return;
+void RhythmTreeKind::handleReorder(const QString &nodeId, int targetIndex) {
+    if (!_mayDragRhythmNode(nodeId) || !workspace().canvas()) return;
     const RhythmTreeOutlineNode node = _outline.nodesById.value(nodeId);
-    const TreeGraph &graph = canvas()->graph();
+    const TreeGraph &graph = workspace().canvas()->graph();
     const int self = graph.indexOf(nodeId);
     const int parent = node.parentId ? graph.indexOf(*node.parentId) : -1;
     if (self < 0 || parent < 0) return;
@@ -572,11 +593,11 @@ void RhythmTreeWorkspace::_handleReorder(const QString &nodeId, int targetIndex)
 
 // Toolbars.
 
-void RhythmTreeWorkspace::_placeLayers() { _placeHintAndToolbar(nullptr, _toolbar, layerInset, layerInset, toolbarHeight); }
+void RhythmTreeKind::placeLayers() { workspace()._placeHintAndToolbar(nullptr, _toolbar, layerInset, layerInset, toolbarHeight); }
 
-void RhythmTreeWorkspace::_buildToolbar() {
-    _dropToolbar(_toolbar);
-    const std::optional<QString> id = toolbarId()->value();
+void RhythmTreeKind::_buildToolbar() {
+    TreeWorkspace::_dropToolbar(_toolbar);
+    const std::optional<QString> id = workspace().toolbarId()->value();
     if (!id || *id == RhythmOutlineChapters::unassignedGroupId) return;
     QWidget *bar = nullptr;
     if (const auto found = _outline.nodesById.constFind(*id); found != _outline.nodesById.constEnd()) {
@@ -588,11 +609,11 @@ void RhythmTreeWorkspace::_buildToolbar() {
     }
     if (!bar) return;
     _toolbar = bar;
-    _placeLayers();
+    placeLayers();
     bar->show();
 }
 
-QWidget *RhythmTreeWorkspace::_buildNodeToolbar(const RhythmTreeOutlineNode &node) {
+QWidget *RhythmTreeKind::_buildNodeToolbar(const RhythmTreeOutlineNode &node) {
     // Prefaces and appendices carry the book's graph node: editing or deleting them would
     // reach the book, so they get no toolbar. Nothing on a read-only work writes.
     if (_params.readOnly || node.level == RhythmTreeOutlineLevel::ancillary ||
@@ -604,12 +625,12 @@ QWidget *RhythmTreeWorkspace::_buildNodeToolbar(const RhythmTreeOutlineNode &nod
     const bool placeholder = node.isPlaceholder();
     const bool stage = rhythmIsNode(node, RhythmTreeOutlineLevel::stage);
     const bool beat = rhythmIsNode(node, RhythmTreeOutlineLevel::beat);
-    auto *bar = new RhythmToolbarBar(16, 0.35, canvasArea());
+    auto *bar = new RhythmToolbarBar(16, 0.35, workspace().canvasArea());
     bar->setObjectName(QStringLiteral("rhythm-node-toolbar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(2);
-    const QPointer<RhythmTreeWorkspace> self(this);
+    const QPointer<RhythmTreeKind> self(this);
     const StoryGraphNode graphNode = node.node;
     const auto button = [&](const char *key, const QString &tip, const QIcon &icon,
                             const std::function<void(const StoryGraphNode &)> &handler, bool hides) {
@@ -632,17 +653,17 @@ QWidget *RhythmTreeWorkspace::_buildNodeToolbar(const RhythmTreeOutlineNode &nod
     };
     const QColor ink = colors.onSurface;
     if (book || stage) {
-        row->addWidget(button("rhythm-toolbar-add-act", rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.addAct")),
+        row->addWidget(button("rhythm-toolbar-add-act", rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.addAct")),
                               rhythmAddNodeToolbarIcon(QStringLiteral("agenda"), ink),
                               book ? _params.onAddChild : _params.onAddSibling, true));
     }
     if (stage || beat) {
-        row->addWidget(button("rhythm-toolbar-add-beat", rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.addBeat")),
+        row->addWidget(button("rhythm-toolbar-add-beat", rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.addBeat")),
                               rhythmAddNodeToolbarIcon(QStringLiteral("stream"), ink),
                               stage ? _params.onAddChild : _params.onAddSibling, true));
     }
     if (book && _params.onAnalyzeBook) {
-        const QString text = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.analyzeBook"));
+        const QString text = rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.analyzeBook"));
         auto *analyze = new QToolButton(bar);
         analyze->setObjectName(QStringLiteral("rhythm-toolbar-analyze-book"));
         analyze->setText(text);
@@ -657,16 +678,16 @@ QWidget *RhythmTreeWorkspace::_buildNodeToolbar(const RhythmTreeOutlineNode &nod
     }
     row->addStretch(1);
     if (!placeholder) {
-        row->addWidget(button("rhythm-toolbar-edit", rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.editShort")),
+        row->addWidget(button("rhythm-toolbar-edit", rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.editShort")),
                               sharedLineIcon(QStringLiteral("pencil"), ink, 22), _params.onEditNode, false));
     }
     if (beat) {
         row->addWidget(button("rhythm-toolbar-chapters",
-                              rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.editChapters")),
+                              rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.editChapters")),
                               rhythmGlyphIcon(QStringLiteral("numbered"), ink), _params.onOpenChapterPlanner, false));
     }
     if (!placeholder) {
-        const QString tip = rhythmWorkspaceText(this, book ? QStringLiteral("rhythmTree.toolbar.deleteBookBlocked")
+        const QString tip = rhythmWorkspaceText(&workspace(), book ? QStringLiteral("rhythmTree.toolbar.deleteBookBlocked")
                                                            : QStringLiteral("rhythmTree.toolbar.delete"));
         QToolButton *remove = button("rhythm-toolbar-delete", tip, sharedLineIcon(QStringLiteral("delete"), colors.error, 22),
                                      _params.onDeleteNode, true);
@@ -680,19 +701,19 @@ QWidget *RhythmTreeWorkspace::_buildNodeToolbar(const RhythmTreeOutlineNode &nod
     return bar;
 }
 
-QWidget *RhythmTreeWorkspace::_buildChapterToolbar(const RhythmTreeOutlineNode &node) {
+QWidget *RhythmTreeKind::_buildChapterToolbar(const RhythmTreeOutlineNode &node) {
     if (_params.readOnly) return nullptr;
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
     const QList<RhythmTreeOutlineNode> path = node.parentId ? _freshOutline().pathTo(*node.parentId)
                                                             : QList<RhythmTreeOutlineNode>();
     const std::optional<StoryGraphNode> parent =
         path.isEmpty() ? std::nullopt : std::optional<StoryGraphNode>(path.last().node);
-    auto *bar = new RhythmToolbarBar(24, 0.2, canvasArea());
+    auto *bar = new RhythmToolbarBar(24, 0.2, workspace().canvasArea());
     bar->setObjectName(QStringLiteral("rhythm-node-toolbar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(2);
-    const QPointer<RhythmTreeWorkspace> self(this);
+    const QPointer<RhythmTreeKind> self(this);
     const QString chapterId = node.chapterId.value_or(QString());
     const auto button = [&](const char *key, const QString &tip, const QIcon &icon, bool enabled,
                             std::function<void()> action) {
@@ -711,7 +732,7 @@ QWidget *RhythmTreeWorkspace::_buildChapterToolbar(const RhythmTreeOutlineNode &
         return control;
     };
     const QColor ink = colors.onSurface;
-    row->addWidget(button("rhythm-toolbar-add-chapter", rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.addChapter")),
+    row->addWidget(button("rhythm-toolbar-add-chapter", rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.addChapter")),
                           rhythmGlyphIcon(QStringLiteral("postAdd"), ink), parent && _params.onOpenChapterPlanner,
                           [self, parent] {
                               if (self && parent && self->_params.onOpenChapterPlanner) {
@@ -719,12 +740,12 @@ QWidget *RhythmTreeWorkspace::_buildChapterToolbar(const RhythmTreeOutlineNode &
                               }
                           }));
     row->addStretch(1);
-    row->addWidget(button("rhythm-toolbar-edit-chapter", rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.editChapter")),
+    row->addWidget(button("rhythm-toolbar-edit-chapter", rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.editChapter")),
                           sharedLineIcon(QStringLiteral("pencil"), ink, 22), !chapterId.isEmpty(), [self, chapterId] {
                               if (self) detachTask(self->_editChapterMeta(chapterId), rhythmWorkspaceSource);
                           }));
     row->addWidget(button("rhythm-toolbar-delete-chapter",
-                          rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.deleteChapter")),
+                          rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.deleteChapter")),
                           sharedLineIcon(QStringLiteral("delete"), colors.error, 22), !chapterId.isEmpty(),
                           [self, chapterId] {
                               if (self) detachTask(self->_deleteChapter(chapterId), rhythmWorkspaceSource);
@@ -734,18 +755,18 @@ QWidget *RhythmTreeWorkspace::_buildChapterToolbar(const RhythmTreeOutlineNode &
 
 // Chapter actions. Each checks after every wait that the workspace is still there.
 
-void RhythmTreeWorkspace::_showFailure(const QString &message) {
+void RhythmTreeKind::_showFailure(const QString &message) {
     const QString text =
-        TextRules::isBlank(message) ? rhythmWorkspaceText(this, QStringLiteral("rhythmTree.detail.actionFailed")) : message;
-    AppSnackBar::show(this, text);
+        TextRules::isBlank(message) ? rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.detail.actionFailed")) : message;
+    AppSnackBar::show(&workspace(), text);
 }
 
-QCoro::Task<> RhythmTreeWorkspace::_deleteChapter(QString chapterId) {
+QCoro::Task<> RhythmTreeKind::_deleteChapter(QString chapterId) {
     if (chapterId.isEmpty() || _params.readOnly || !_params.repository) co_return;
-    const QPointer<RhythmTreeWorkspace> self(this);
+    const QPointer<RhythmTreeKind> self(this);
     SharedConfirmSheet sheet;
-    sheet.title = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.deleteChapterTitle"));
-    sheet.body = rhythmWorkspaceText(this, QStringLiteral("rhythmTree.toolbar.deleteChapterBody"));
+    sheet.title = rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.deleteChapterTitle"));
+    sheet.body = rhythmWorkspaceText(&workspace(), QStringLiteral("rhythmTree.toolbar.deleteChapterBody"));
     sheet.cancelText = appText(QStringLiteral("cancel"));
     sheet.confirmText = appText(QStringLiteral("messageDelete"));
     sheet.objectPrefix = QStringLiteral("rhythm-delete-chapter");
@@ -754,8 +775,8 @@ QCoro::Task<> RhythmTreeWorkspace::_deleteChapter(QString chapterId) {
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
     sheet.confirmColors = std::make_pair(colors.error, colors.onError);
     const auto ask = confirm;
-    const bool yes = co_await ask(this, std::move(sheet));
-    if (!self || !yes || !self->isVisible()) co_return;
+    const bool yes = co_await ask(&workspace(), std::move(sheet));
+    if (!self || !yes || !self->workspace().isVisible()) co_return;
     const std::shared_ptr<StoryRepository> repository = self->_params.repository;
     try {
         co_await repository->deleteChapter(chapterId);
@@ -765,22 +786,22 @@ QCoro::Task<> RhythmTreeWorkspace::_deleteChapter(QString chapterId) {
         if (self) self->_showFailure(message);
         co_return;
     }
-    if (!self || !self->isVisible()) co_return;
+    if (!self || !self->workspace().isVisible()) co_return;
     self->_hideNodeToolbar();
-    self->selectedId()->setValue(std::nullopt);
+    self->workspace().selectedId()->setValue(std::nullopt);
     co_await self->_reloadOutlineChaptersTask();
 }
 
-QCoro::Task<> RhythmTreeWorkspace::_editChapterMeta(QString chapterId) {
+QCoro::Task<> RhythmTreeKind::_editChapterMeta(QString chapterId) {
     if (chapterId.isEmpty() || _params.readOnly || !_params.repository) co_return;
     const auto found = std::find_if(_chapters.bodyChapters.cbegin(), _chapters.bodyChapters.cend(),
                                     [&chapterId](const StoryChapter &chapter) { return chapter.id == chapterId; });
     if (found == _chapters.bodyChapters.cend()) co_return;
     const StoryChapter chapter = *found;
-    const QPointer<RhythmTreeWorkspace> self(this);
+    const QPointer<RhythmTreeKind> self(this);
     const auto edit = chapterMetaEditor;
-    const std::optional<ChapterMetaEdit> answer = co_await edit(this, chapter.summary, chapter.title);
-    if (!self || !answer || !self->isVisible()) co_return;
+    const std::optional<ChapterMetaEdit> answer = co_await edit(&workspace(), chapter.summary, chapter.title);
+    if (!self || !answer || !self->workspace().isVisible()) co_return;
     const std::shared_ptr<StoryRepository> repository = self->_params.repository;
     try {
         co_await repository->updateChapterOutline(chapterId, answer->summary, answer->title);
@@ -795,7 +816,7 @@ QCoro::Task<> RhythmTreeWorkspace::_editChapterMeta(QString chapterId) {
     co_await self->_reloadOutlineChaptersTask();
 }
 
-QCoro::Task<> RhythmTreeWorkspace::_openChapterDetail(QString chapterId) {
+QCoro::Task<> RhythmTreeKind::_openChapterDetail(QString chapterId) {
     if (chapterId.isEmpty()) co_return;
     const auto found = std::find_if(_chapters.bodyChapters.cbegin(), _chapters.bodyChapters.cend(),
                                     [&chapterId](const StoryChapter &chapter) { return chapter.id == chapterId; });
@@ -803,13 +824,13 @@ QCoro::Task<> RhythmTreeWorkspace::_openChapterDetail(QString chapterId) {
         if (_params.onOpenChapter) _params.onOpenChapter(chapterId);
         co_return;
     }
-    const QPointer<RhythmTreeWorkspace> self(this);
+    const QPointer<RhythmTreeKind> self(this);
     ChapterDetailSheetOptions options;
     options.repository = std::make_shared<StoryRepositoryChapterDetailStore>(_params.repository);
     options.workId = _params.bundle ? _params.bundle->graph.workId : _params.work.id;
     options.chapter = *found;
     options.onChanged = [self] {
-        if (self) self->_reloadOutlineChapters();
+        if (self) self->reloadOutlineChapters();
     };
     if (proseGenerationOpener && !_params.readOnly) {
         options.onOpenProseGeneration = [self](const QString &id) {
@@ -819,23 +840,23 @@ QCoro::Task<> RhythmTreeWorkspace::_openChapterDetail(QString chapterId) {
     const auto openChapter = _params.onOpenChapter;
     if (openChapter) options.onOpenProse = [openChapter](const QString &id) { openChapter(id); };
     const auto open = chapterDetailOpener;
-    co_await open(this, std::move(options));
+    co_await open(&workspace(), std::move(options));
 }
 
-QCoro::Task<> RhythmTreeWorkspace::_openProseGeneration(QString chapterId) {
-    if (!isVisible() || !proseGenerationOpener) co_return;
-    const QPointer<RhythmTreeWorkspace> self(this);
+QCoro::Task<> RhythmTreeKind::_openProseGeneration(QString chapterId) {
+    if (!workspace().isVisible() || !proseGenerationOpener) co_return;
+    const QPointer<RhythmTreeKind> self(this);
     const auto open = proseGenerationOpener;
-    co_await open(this, chapterId);
+    co_await open(&workspace(), chapterId);
     if (!self) co_return;
     co_await self->_reloadOutlineChaptersTask();
 }
 
 // The panel.
 
-QWidget *RhythmTreeWorkspace::_buildOutlinePanel(QWidget *parent) {
-    const QPointer<RhythmTreeWorkspace> self(this);
-    TreeOutlineActions actions = _outlineActions([self](const QString &id) {
+QWidget *RhythmTreeKind::buildOutlinePanel(QWidget *parent) {
+    const QPointer<RhythmTreeKind> self(this);
+    TreeOutlineActions actions = workspace()._outlineActions([self](const QString &id) {
         const RhythmTreeOutlineNode *node = self->_nodeById(id);
         if (node && self->nodeReaderOpener && id != RhythmOutlineChapters::unassignedGroupId) self->nodeReaderOpener(*node);
     });
@@ -852,7 +873,7 @@ QWidget *RhythmTreeWorkspace::_buildOutlinePanel(QWidget *parent) {
     return new RhythmOutlinePanel(this, actions, parent == nullptr, parent);
 }
 
-bool RhythmTreeWorkspace::_refreshOutlinePanel(QWidget *panel) {
+bool RhythmTreeKind::refreshOutlinePanel(QWidget *panel) {
     auto *outline = qobject_cast<RhythmOutlinePanel *>(panel);
     if (!outline) return false;
     outline->refreshRows();

@@ -9,7 +9,7 @@
 #include "features/story/presentation/chapter_meta_editor_sheet.h"
 #include "features/story/presentation/rhythm_outline_chapter_nodes.h"
 #include "features/story/presentation/rhythm_workspace_texts.h"
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 #include "shared/presentation/shared_confirm_sheet.h"
 
 #include <QHash>
@@ -61,15 +61,20 @@ struct RhythmTreeWorkspaceParams {
 
 // The rhythm tree of a work as a map: the book, its stages, their beats and one beat's
 // chapters as cards, the chapters no beat covers in a group, a toolbar for the selected node,
-// the outline beside the map, and stages and beats reordered by dragging.
-class RhythmTreeWorkspace : public TreeWorkspaceFrame {
+// the outline beside the map, and stages and beats reordered by dragging. The kind of the
+// workspace below; it reaches the map through workspace().
+class RhythmTreeKind : public TreeMapKind {
     Q_OBJECT
 public:
     static constexpr int toolbarHeight = 48;
     static constexpr int layerInset = 12;
 
-    explicit RhythmTreeWorkspace(RhythmTreeWorkspaceParams params, QWidget *parent = nullptr);
-    ~RhythmTreeWorkspace() override;
+    explicit RhythmTreeKind(RhythmTreeWorkspaceParams params);
+    ~RhythmTreeKind() override;
+
+    // What the workspace is built for: its graph and the content objects compared by identity.
+    static QString graphIdOf(const RhythmTreeWorkspaceParams &params);
+    static QList<std::shared_ptr<const void>> contentOf(const RhythmTreeWorkspaceParams &params);
 
     void setParams(RhythmTreeWorkspaceParams params);
     const RhythmTreeWorkspaceParams &params() const { return _params; }
@@ -97,18 +102,11 @@ public:
 
     // A node of the current outline, a placed chapter node or the group, or null.
     const RhythmTreeOutlineNode *_nodeById(const QString &id) const;
-    void _selectNode(const QString &nodeId) override;
     void _selectChapterNode(const QString &chapterId);
-    void _onCardPressed(const QString &nodeId) override;
-    void _onCardTapped(const QString &nodeId) override;
-    void _onCardToggled(const QString &nodeId) override;
-    QString _accessibleNodeName(const QString &nodeId) const override;
-    void _hideNodeToolbar() { toolbarId()->setValue(std::nullopt); }
-    void _expandNode(const QString &nodeId) override;
+    void _hideNodeToolbar() { workspace().toolbarId()->setValue(std::nullopt); }
     void _toggleChapterExpansion(const QString &beatId);
     void _toggleUnassignedChapters();
     static const TreeGraphNode *_graphNodeById(const TreeGraph *graph, const QString &id);
-    void _handleReorder(const QString &nodeId, int targetIndex) override;
     bool _mayDragRhythmNode(const QString &nodeId) const;
 
     QCoro::Task<> _loadOutlineChapters();
@@ -130,24 +128,32 @@ public:
     // The outline row the keyboard was on when the panel was rebuilt under it.
     QString _outlineFocusId;
 
+    void attach() override;
+    void buildOutline() override;
+    bool outlineHasNode(const QString &nodeId) const override;
+    std::optional<QString> outlineRootId() const override { return _outline.root.id(); }
+    TreeWorkspaceVisibleGraph buildVisibleGraph() override;
+    void expandNode(const QString &nodeId) override;
+    QWidget *buildOutlinePanel(QWidget *parent) override;
+    bool refreshOutlinePanel(QWidget *panel) override;
+    TreeIdSet defaultCollapsedNodeIds() const override;
+    bool mayDragNode(const QString &nodeId) const override { return _mayDragRhythmNode(nodeId); }
+    void handleReorder(const QString &nodeId, int targetIndex) override;
+    void notifyNodeSelected(const QString &nodeId) override;
+    // Selects again even when the node holds the selection: the toolbar comes back.
+    void selectNode(const QString &nodeId) override;
+    void cardPressed(const QString &nodeId) override;
+    void cardTapped(const QString &nodeId) override;
+    void cardToggled(const QString &nodeId) override;
+    QString accessibleNodeName(const QString &nodeId) const override;
+    void reloadOutlineChapters() override;
+    void placeLayers() override;
+
 signals:
     // A chapter load (first or again) finished and was applied.
     void chaptersApplied();
     // The map was built again from the current state.
     void mapRebuilt();
-
-protected:
-    void _buildOutline() override;
-    bool _outlineHasNode(const QString &nodeId) const override;
-    std::optional<QString> _outlineRootId() const override { return _outline.root.id(); }
-    TreeWorkspaceVisibleGraph _buildVisibleGraph() override;
-    QWidget *_buildOutlinePanel(QWidget *parent) override;
-    bool _refreshOutlinePanel(QWidget *panel) override;
-    TreeIdSet _defaultCollapsedNodeIds() const override;
-    bool _mayDragNode(const QString &nodeId) const override { return _mayDragRhythmNode(nodeId); }
-    void _notifyNodeSelected(const QString &nodeId) override;
-    void _reloadOutlineChapters() override;
-    void _placeLayers() override;
 
 private:
     RhythmTreeOutline _freshOutline() const;
@@ -173,6 +179,78 @@ private:
     QPointer<QWidget> _toolbar;
     // The node under the last pointer down and whether it was selected at that moment.
     std::optional<std::pair<QString, bool>> _pressed;
+};
+
+// The tree workspace of the rhythm kind, as hosts and tests hold it.
+class RhythmTreeWorkspace : public TreeWorkspace {
+    Q_OBJECT
+public:
+    static constexpr int toolbarHeight = RhythmTreeKind::toolbarHeight;
+    static constexpr int layerInset = RhythmTreeKind::layerInset;
+
+    explicit RhythmTreeWorkspace(RhythmTreeWorkspaceParams params, QWidget *parent = nullptr);
+    ~RhythmTreeWorkspace() override;
+
+    RhythmTreeKind &rhythm() const { return *_rhythm; }
+
+    void setParams(RhythmTreeWorkspaceParams params) { _rhythm->setParams(std::move(params)); }
+    const RhythmTreeWorkspaceParams &params() const { return _rhythm->params(); }
+    const RhythmTreeOutline &outline() const { return _rhythm->outline(); }
+    const RhythmOutlineChapters &chapters() const { return _rhythm->chapters(); }
+    const std::optional<QString> &expandedChapterBeatId() const { return _rhythm->expandedChapterBeatId(); }
+    bool unassignedChaptersShown() const { return _rhythm->unassignedChaptersShown(); }
+    bool chaptersLoaded() const { return _rhythm->chaptersLoaded(); }
+    const QHash<QString, RhythmTreeOutlineNode> &chapterNodesById() const { return _rhythm->chapterNodesById(); }
+    const QSet<QString> &beatsWithChapters() const { return _rhythm->beatsWithChapters(); }
+    QWidget *nodeToolbar() const { return _rhythm->nodeToolbar(); }
+
+    const RhythmTreeOutlineNode *_nodeById(const QString &id) const { return _rhythm->_nodeById(id); }
+    void _selectChapterNode(const QString &chapterId) { _rhythm->_selectChapterNode(chapterId); }
+    void _onCardPressed(const QString &nodeId) { _rhythm->cardPressed(nodeId); }
+    void _onCardTapped(const QString &nodeId) { _rhythm->cardTapped(nodeId); }
+    void _onCardToggled(const QString &nodeId) { _rhythm->cardToggled(nodeId); }
+    QString _accessibleNodeName(const QString &nodeId) const { return _rhythm->accessibleNodeName(nodeId); }
+    void _hideNodeToolbar() { _rhythm->_hideNodeToolbar(); }
+    void _expandNode(const QString &nodeId) { _rhythm->expandNode(nodeId); }
+    void _toggleChapterExpansion(const QString &beatId) { _rhythm->_toggleChapterExpansion(beatId); }
+    void _toggleUnassignedChapters() { _rhythm->_toggleUnassignedChapters(); }
+    static const TreeGraphNode *_graphNodeById(const TreeGraph *graph, const QString &id) {
+        return RhythmTreeKind::_graphNodeById(graph, id);
+    }
+    void _handleReorder(const QString &nodeId, int targetIndex) { _rhythm->handleReorder(nodeId, targetIndex); }
+    bool _mayDragRhythmNode(const QString &nodeId) const { return _rhythm->_mayDragRhythmNode(nodeId); }
+    QCoro::Task<> _reloadOutlineChaptersTask() { return _rhythm->_reloadOutlineChaptersTask(); }
+    QCoro::Task<> _openChapterDetail(QString chapterId) { return _rhythm->_openChapterDetail(std::move(chapterId)); }
+    QCoro::Task<> _editChapterMeta(QString chapterId) { return _rhythm->_editChapterMeta(std::move(chapterId)); }
+    QCoro::Task<> _deleteChapter(QString chapterId) { return _rhythm->_deleteChapter(std::move(chapterId)); }
+    QCoro::Task<> _openProseGeneration(QString chapterId) { return _rhythm->_openProseGeneration(std::move(chapterId)); }
+    QList<RhythmTreeOutlineNode> _unassignedChapterNodes() const { return _rhythm->_unassignedChapterNodes(); }
+    QList<RhythmTreeOutlineNode> _chaptersOfBeat(const RhythmTreeOutlineNode &beat) const {
+        return _rhythm->_chaptersOfBeat(beat);
+    }
+    qsizetype _unassignedChapterCount() const { return _rhythm->_unassignedChapterCount(); }
+    QString _unassignedChaptersTitle() const { return _rhythm->_unassignedChaptersTitle(); }
+    QString _rangeLine(const RhythmTreeOutlineNode &node) const { return _rhythm->_rangeLine(node); }
+    QString _levelName(RhythmTreeOutlineLevel level) const { return _rhythm->_levelName(level); }
+
+signals:
+    // A chapter load (first or again) finished and was applied.
+    void chaptersApplied();
+    // The map was built again from the current state.
+    void mapRebuilt();
+
+private:
+    RhythmTreeKind *_rhythm;
+
+public:
+    // The kind's openers and the outline row the keyboard was on, by reference.
+    std::function<void(const RhythmTreeOutlineNode &)> &nodeReaderOpener;
+    std::function<QCoro::Task<>(QWidget *, ChapterDetailSheetOptions)> &chapterDetailOpener;
+    std::function<QCoro::Task<std::optional<ChapterMetaEdit>>(QWidget *, QString summary, QString title)>
+        &chapterMetaEditor;
+    std::function<QCoro::Task<bool>(QWidget *, SharedConfirmSheet)> &confirm;
+    std::function<QCoro::Task<>(QWidget *, QString chapterId)> &proseGenerationOpener;
+    QString &_outlineFocusId;
 };
 
 } // namespace inkvale

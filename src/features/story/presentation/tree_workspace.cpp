@@ -1,4 +1,4 @@
-#include "features/story/presentation/tree_workspace_frame.h"
+#include "features/story/presentation/tree_workspace.h"
 
 #include "app/navigation/app_route_observer.h"
 #include "app/navigation/app_route_page.h"
@@ -39,7 +39,7 @@ class TreeCanvasControlsPanel : public QWidget {
 public:
     explicit TreeCanvasControlsPanel(QWidget *parent) : QWidget(parent) {
         setGraphicsEffect(new SharedRoundedShadowEffect(8, QPointF(0, 2), QColor(0, 0, 0, 60), [](QSizeF size) {
-            return std::min<qreal>(TreeWorkspaceFrame::controlsRadius, std::min(size.width(), size.height()) / 2.0);
+            return std::min<qreal>(TreeWorkspace::controlsRadius, std::min(size.width(), size.height()) / 2.0);
         }, this));
     }
 
@@ -48,7 +48,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        const qreal radius = std::min<qreal>(TreeWorkspaceFrame::controlsRadius, std::min(width(), height()) / 2.0);
+        const qreal radius = std::min<qreal>(TreeWorkspace::controlsRadius, std::min(width(), height()) / 2.0);
         path.addRoundedRect(QRectF(rect()), radius, radius);
         painter.fillPath(path, ThemeService::instance()->theme().scheme.surface);
     }
@@ -104,13 +104,33 @@ void TreeWorkspaceController::showOutline() {
     if (_state) _state->openOutlinePanel();
 }
 
-TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceController *controller,
-                                       std::shared_ptr<const TreeViewPreferencesStore> store, QString graphId,
-                                       QList<std::shared_ptr<const void>> content, QWidget *parent)
-    : QWidget(parent), _kind(kind), _controller(controller), _store(std::move(store)), _graphId(std::move(graphId)),
+TreeMapKind::~TreeMapKind() = default;
+
+void TreeMapKind::selectNode(const QString &nodeId) { _workspace->_selectOnce(nodeId); }
+
+void TreeMapKind::cardTapped(const QString &nodeId) { _workspace->_selectNode(nodeId); }
+
+void TreeMapKind::cardToggled(const QString &nodeId) { _workspace->_toggleCollapse(nodeId); }
+
+QString TreeMapKind::accessibleNodeName(const QString &nodeId) const { return _workspace->_cardTitle(nodeId); }
+
+QString TreeMapKind::text(const QString &key) const {
+    return _kind == TreeWorkspaceKind::rhythm ? rhythmWorkspaceText(_workspace, key) : bondWorkspaceText(_workspace, key);
+}
+
+QString TreeMapKind::layoutSignature() const { return _workspace->viewSettings().relayoutSignature(); }
+
+bool TreeMapKind::showsNodeToolbar() const { return _workspace->toolbarId()->value().has_value(); }
+
+TreeWorkspace::TreeWorkspace(std::unique_ptr<TreeMapKind> kind, TreeWorkspaceController *controller,
+                             std::shared_ptr<const TreeViewPreferencesStore> store, QString graphId,
+                             QList<std::shared_ptr<const void>> content, QWidget *parent)
+    : QWidget(parent), _kind(kind->kind()), _model(std::move(kind)), _controller(controller), _store(std::move(store)),
+      _graphId(std::move(graphId)),
       _content(std::move(content)),
       _selectedId(new TreeSelectionHolder(this)), _toolbarId(new TreeSelectionHolder(this)),
       _sidePanel(new QWidget(this)), _panelDivider(new TreePanelDivider(this)), _canvasArea(new QWidget(this)) {
+    _model->_workspace = this;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -130,7 +150,7 @@ TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceCont
     connect(_selectedId, &TreeSelectionHolder::changed, this, [this] {
         if (_canvas) _canvas->selection()->setValue(_selectedId->value());
     });
-    connect(_toolbarId, &TreeSelectionHolder::changed, this, &TreeWorkspaceFrame::_placeControls);
+    connect(_toolbarId, &TreeSelectionHolder::changed, this, &TreeWorkspace::_placeControls);
     _mountCanvas();
     _buildCanvasControls();
     connectRetranslate(this, [this] { _retranslate(); });
@@ -138,18 +158,22 @@ TreeWorkspaceFrame::TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceCont
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
         if (_initialized) refresh();
     });
+    _model->attach();
+    _initState();
 }
 
-TreeWorkspaceFrame::~TreeWorkspaceFrame() {
+TreeWorkspace::~TreeWorkspace() {
+    // The kind goes first: nothing after this point asks it.
+    _model.reset();
     QObject::disconnect(_routeSubscription);
     if (_controller && _controller->_state == this) _controller->_state = nullptr;
     if (_dragController) _dragController->end();
 }
 
-void TreeWorkspaceFrame::_initState() {
+void TreeWorkspace::_initState() {
     if (_initialized) return;
     _initialized = true;
-    // The workspace's own texts, now that its overrides answer.
+    // The kind's texts, now that it is attached.
     _retranslate();
     if (_controller) _controller->_state = this;
     _initializeOutlineState();
@@ -157,7 +181,7 @@ void TreeWorkspaceFrame::_initState() {
     refresh();
 }
 
-QString TreeWorkspaceFrame::_kindName() const {
+QString TreeWorkspace::_kindName() const {
     switch (_kind) {
     case TreeWorkspaceKind::rhythm: return QStringLiteral("rhythm");
     case TreeWorkspaceKind::bond: return QStringLiteral("bond");
@@ -166,23 +190,19 @@ QString TreeWorkspaceFrame::_kindName() const {
     return {};
 }
 
-QString TreeWorkspaceFrame::_canvasKeyPrefix() const {
+QString TreeWorkspace::_canvasKeyPrefix() const {
     if (_kind == TreeWorkspaceKind::world) return QStringLiteral("world-settings-canvas-");
     return _kindName() + QStringLiteral("-canvas-");
 }
 
-QString TreeWorkspaceFrame::_text(const QString &key) const {
-    return _kind == TreeWorkspaceKind::rhythm ? rhythmWorkspaceText(this, key) : bondWorkspaceText(this, key);
-}
-
-qreal TreeWorkspaceFrame::_canvasScale(const QTransform &matrix) const {
+qreal TreeWorkspace::_canvasScale(const QTransform &matrix) const {
     return TreeWorkspaceViewport::scaleOf(matrix, _kind == TreeWorkspaceKind::bond
                                                       ? TreeWorkspaceViewport::ScaleRule::largestAxis
                                                       : TreeWorkspaceViewport::ScaleRule::firstColumn);
 }
 
-void TreeWorkspaceFrame::_afterFrame(std::function<void()> step) {
-    const QPointer<TreeWorkspaceFrame> self(this);
+void TreeWorkspace::_afterFrame(std::function<void()> step) {
+    const QPointer<TreeWorkspace> self(this);
     const QString graphId = _graphId;
     QTimer::singleShot(0, this, [self, graphId, step = std::move(step)] {
         if (!self || self->_graphId != graphId) return;
@@ -192,8 +212,8 @@ void TreeWorkspaceFrame::_afterFrame(std::function<void()> step) {
 
 // Lifecycle and outline state.
 
-QCoro::Task<> TreeWorkspaceFrame::_loadPreferences() {
-    const QPointer<TreeWorkspaceFrame> self(this);
+QCoro::Task<> TreeWorkspace::_loadPreferences() {
+    const QPointer<TreeWorkspace> self(this);
     const std::shared_ptr<const TreeViewPreferencesStore> store = _store;
     TreeViewSettings loaded;
     if (store) loaded = co_await store->loadSettings();
@@ -204,9 +224,9 @@ QCoro::Task<> TreeWorkspaceFrame::_loadPreferences() {
     emit self->preferencesLoaded();
 }
 
-void TreeWorkspaceFrame::_initializeOutlineState() {
-    _buildOutline();
-    _collapsed = _defaultCollapsedNodeIds();
+void TreeWorkspace::_initializeOutlineState() {
+    _model->buildOutline();
+    _collapsed = _model->defaultCollapsedNodeIds();
     _showOutlinePanel = true;
     _outlineStateReady = false;
     _outlineStateGraphId = _graphId;
@@ -218,24 +238,24 @@ void TreeWorkspaceFrame::_initializeOutlineState() {
     detachTask(_restoreOutlineState(_graphId), treeWorkspaceSource);
 }
 
-QCoro::Task<> TreeWorkspaceFrame::_restoreOutlineState(QString graphId) {
-    const QPointer<TreeWorkspaceFrame> self(this);
+QCoro::Task<> TreeWorkspace::_restoreOutlineState(QString graphId) {
+    const QPointer<TreeWorkspace> self(this);
     const std::shared_ptr<const TreeViewPreferencesStore> store = _store;
     std::optional<TreeOutlineState> stored;
     if (store) stored = co_await store->loadOutlineState(graphId);
     // A closed workspace is not touched; another graph has a restore of its own.
     if (!self || self->_graphId != graphId) co_return;
-    self->_buildOutline();
+    self->_model->buildOutline();
     if (stored) {
         self->_collapsed = stored->collapsed;
         if (self->_kind == TreeWorkspaceKind::bond) {
-            if (const std::optional<QString> root = self->_outlineRootId()) self->_collapsed.remove(*root);
+            if (const std::optional<QString> root = self->_model->outlineRootId()) self->_collapsed.remove(*root);
         } else {
             self->_showOutlinePanel = stored->showPanel;
         }
     }
     if (self->_kind == TreeWorkspaceKind::bond) self->_showOutlinePanel = true;
-    const bool known = stored && stored->selected && self->_outlineHasNode(*stored->selected);
+    const bool known = stored && stored->selected && self->_model->outlineHasNode(*stored->selected);
     self->_selectedId->setValue(known ? stored->selected : std::nullopt);
     self->_outlineStateGraphId = graphId;
     self->_outlineStateReady = true;
@@ -243,13 +263,13 @@ QCoro::Task<> TreeWorkspaceFrame::_restoreOutlineState(QString graphId) {
     emit self->outlineStateRestored();
 }
 
-void TreeWorkspaceFrame::_persistOutlineState() {
+void TreeWorkspace::_persistOutlineState() {
     if (!_outlineStateReady || _outlineStateGraphId != _graphId || !_store || _kind == TreeWorkspaceKind::world) return;
     detachTask(_store->saveOutlineState(_graphId, {_collapsed, _selectedId->value(), _showOutlinePanel}),
                treeWorkspaceSource);
 }
 
-void TreeWorkspaceFrame::updateInputs(TreeWorkspaceController *controller, const QString &graphId,
+void TreeWorkspace::updateInputs(TreeWorkspaceController *controller, const QString &graphId,
                                       const QList<std::shared_ptr<const void>> &content) {
     if (controller != _controller) {
         if (_controller && _controller->_state == this) _controller->_state = nullptr;
@@ -269,17 +289,17 @@ void TreeWorkspaceFrame::updateInputs(TreeWorkspaceController *controller, const
     bool replaced = content.size() != _content.size();
     for (qsizetype i = 0; !replaced && i < content.size(); ++i) replaced = content[i].get() != _content[i].get();
     _content = content;
-    if (replaced && _kind == TreeWorkspaceKind::rhythm) _reloadOutlineChapters();
+    if (replaced && _kind == TreeWorkspaceKind::rhythm) _model->reloadOutlineChapters();
     refresh();
 }
 
-void TreeWorkspaceFrame::showEvent(QShowEvent *event) {
+void TreeWorkspace::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (_kind == TreeWorkspaceKind::rhythm) _subscribeToRoute();
     _updateSidePanel();
 }
 
-void TreeWorkspaceFrame::_subscribeToRoute() {
+void TreeWorkspace::_subscribeToRoute() {
     AppRoutePage *page = nullptr;
     for (QWidget *widget = parentWidget(); widget && !page; widget = widget->parentWidget()) {
         page = qobject_cast<AppRoutePage *>(widget);
@@ -293,33 +313,33 @@ void TreeWorkspaceFrame::_subscribeToRoute() {
                                  [this](QWidget *popped, QWidget *previous) {
                                      auto *closed = qobject_cast<AppRoutePage *>(popped);
                                      if (!previous || previous != _routePage || (closed && !closed->isOpaque())) return;
-                                     _reloadOutlineChapters();
+                                     _model->reloadOutlineChapters();
                                  });
 }
 
 // The map, its canvas and the outline panel.
 
-void TreeWorkspaceFrame::refresh() {
-    _buildOutline();
+void TreeWorkspace::refresh() {
+    _model->buildOutline();
     _buildMapPane();
     _updateSidePanel();
     _placeControls();
 }
 
-void TreeWorkspaceFrame::_refreshFolding() {
+void TreeWorkspace::_refreshFolding() {
     // The outline is read from the data alone: folding changes only what map and panel show.
     _buildMapPane();
     _updateSidePanel();
     _placeControls();
 }
 
-bool TreeWorkspaceFrame::_isWideWindow() const { return window()->width() >= wideWindowWidth; }
+bool TreeWorkspace::_isWideWindow() const { return window()->width() >= wideWindowWidth; }
 
-void TreeWorkspaceFrame::_updateSidePanel() {
+void TreeWorkspace::_updateSidePanel() {
     const bool shown = _initialized && _showOutlinePanel && _isWideWindow();
     // The panel keeps its rows across rebuilds: its keyboard focus and scroll stay with them.
     _panelDivider->setVisible(shown);
-    if (shown && _sidePanelContent && _refreshOutlinePanel(_sidePanelContent)) {
+    if (shown && _sidePanelContent && _model->refreshOutlinePanel(_sidePanelContent)) {
         _sidePanel->setVisible(true);
         return;
     }
@@ -329,28 +349,28 @@ void TreeWorkspaceFrame::_updateSidePanel() {
         _sidePanelContent = nullptr;
     }
     if (shown) {
-        _sidePanelContent = _buildOutlinePanel(_sidePanel);
+        _sidePanelContent = _model->buildOutlinePanel(_sidePanel);
         if (_sidePanelContent) _sidePanel->layout()->addWidget(_sidePanelContent);
     }
     _sidePanel->setVisible(shown);
 }
 
-void TreeWorkspaceFrame::resizeEvent(QResizeEvent *event) {
+void TreeWorkspace::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     if (_initialized && _sidePanel->isVisible() != (_showOutlinePanel && _isWideWindow())) _updateSidePanel();
 }
 
-bool TreeWorkspaceFrame::eventFilter(QObject *watched, QEvent *event) {
+bool TreeWorkspace::eventFilter(QObject *watched, QEvent *event) {
     if (watched == _canvasArea && event->type() == QEvent::Resize) {
         if (_canvas) _canvas->setGeometry(_canvasArea->rect());
         if (_dragOverlay) _dragOverlay->setGeometry(_canvasArea->rect());
         _placeControls();
-        _placeLayers();
+        _model->placeLayers();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TreeWorkspaceFrame::_mountCanvas() {
+void TreeWorkspace::_mountCanvas() {
     auto *view = new TreeGraphView(_canvasArea);
     view->setObjectName(_canvasKeyPrefix() + QString::number(_canvasGeneration));
     view->setHooks(_canvasHooks(view));
@@ -367,20 +387,20 @@ void TreeWorkspaceFrame::_mountCanvas() {
     if (_dragOverlay) _dragOverlay->raise();
 }
 
-TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *) {
+TreeGraphViewHooks TreeWorkspace::_canvasHooks(TreeGraphView *) {
     TreeGraphViewHooks hooks;
-    const QPointer<TreeWorkspaceFrame> self(this);
+    const QPointer<TreeWorkspace> self(this);
     hooks.onClick = [self](const QString &nodeId) {
-        if (self) self->_onCardTapped(nodeId);
+        if (self && self->_model) self->_model->cardTapped(nodeId);
     };
     hooks.onPress = [self](const QString &nodeId) {
-        if (self) self->_onCardPressed(nodeId);
+        if (self && self->_model) self->_model->cardPressed(nodeId);
     };
     // The tap arrives from inside the toggle, which the rebuild deletes: it runs right after.
     hooks.onToggle = [self](const QString &nodeId) {
         QMetaObject::invokeMethod(
             self.data(), [self, nodeId] {
-                if (self) self->_onCardToggled(nodeId);
+                if (self && self->_model) self->_model->cardToggled(nodeId);
             },
             Qt::QueuedConnection);
     };
@@ -392,7 +412,7 @@ TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *) {
     hooks.onLongPressEnd = [self] {
         if (self) self->_endNodeDrag();
     };
-    hooks.accessibleName = [self](const QString &nodeId) { return self ? self->_accessibleNodeName(nodeId) : nodeId; };
+    hooks.accessibleName = [self](const QString &nodeId) { return self && self->_model ? self->_model->accessibleNodeName(nodeId) : nodeId; };
     hooks.expandToolTip = _text(QStringLiteral("rhythmTree.view.expandNode"));
     hooks.collapseToolTip = _text(QStringLiteral("rhythmTree.view.collapseNode"));
     hooks.canvasName = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
@@ -401,7 +421,7 @@ TreeGraphViewHooks TreeWorkspaceFrame::_canvasHooks(TreeGraphView *) {
     return hooks;
 }
 
-void TreeWorkspaceFrame::_retranslate() {
+void TreeWorkspace::_retranslate() {
     if (_controls) {
         for (auto *button : _controls->findChildren<TreeCanvasControlButton *>()) {
             const QString text = _text(button->objectName());
@@ -413,9 +433,9 @@ void TreeWorkspaceFrame::_retranslate() {
     if (_initialized) refresh();
 }
 
-void TreeWorkspaceFrame::_buildMapPane() {
+void TreeWorkspace::_buildMapPane() {
     if (!_canvas) return;
-    TreeWorkspaceVisibleGraph visible = _buildVisibleGraph();
+    TreeWorkspaceVisibleGraph visible = _model->buildVisibleGraph();
     const TreeOrientation orientation = _settings.effectiveOrientation();
     const TreeEdgeAxis axis = treeEdgeAxisOf(orientation);
     QSet<QString> toggles;
@@ -431,17 +451,17 @@ void TreeWorkspaceFrame::_buildMapPane() {
     _scheduleRelayout();
 }
 
-TreeDragReorderController *TreeWorkspaceFrame::dragController() {
+TreeDragReorderController *TreeWorkspace::dragController() {
     if (_dragController) return _dragController;
-    const QPointer<TreeWorkspaceFrame> self(this);
+    const QPointer<TreeWorkspace> self(this);
     TreeDragReorderController::Inputs inputs;
     inputs.axis = [self] { return self ? self->_dragAxis : TreeEdgeAxis::horizontal; };
-    inputs.mayDrag = [self](const QString &nodeId) { return self && self->_mayDragNode(nodeId); };
+    inputs.mayDrag = [self](const QString &nodeId) { return self && self->_model && self->_model->mayDragNode(nodeId); };
     inputs.graph = [self]() -> const TreeGraph * {
         return self && self->_hasLastGraph && self->_canvas ? &self->_canvas->graph() : nullptr;
     };
     inputs.onReorder = [self](const QString &nodeId, int targetIndex) {
-        if (self) self->_handleReorder(nodeId, targetIndex);
+        if (self && self->_model) self->_model->handleReorder(nodeId, targetIndex);
     };
     inputs.transformation = [self] {
         return self && self->_canvas ? self->_canvas->transformation()->value() : QTransform();
@@ -459,13 +479,13 @@ TreeDragReorderController *TreeWorkspaceFrame::dragController() {
     return _dragController;
 }
 
-void TreeWorkspaceFrame::_startNodeDrag(const QString &nodeId, QPointF globalPoint) {
+void TreeWorkspace::_startNodeDrag(const QString &nodeId, QPointF globalPoint) {
     _toolbarId->setValue(std::nullopt);
     if (!dragController()->begin(nodeId, globalPoint)) _toolbarId->setValue(nodeId);
     else _draggingNodeId = nodeId;
 }
 
-void TreeWorkspaceFrame::_endNodeDrag() {
+void TreeWorkspace::_endNodeDrag() {
     TreeDragReorderController *controller = dragController();
     const std::optional<QString> remembered =
         controller->dragging() ? std::optional<QString>(_draggingNodeId) : _toolbarId->value();
@@ -474,45 +494,43 @@ void TreeWorkspaceFrame::_endNodeDrag() {
     if (remembered) _toolbarId->setValue(remembered);
 }
 
-QPixmap TreeWorkspaceFrame::_buildDragGhost(const QString &nodeId, TreeEdgeAxis axis) {
-    if (!_outlineHasNode(nodeId)) return QPixmap();
-    return _buildMapCard(nodeId, axis);
+QPixmap TreeWorkspace::_buildDragGhost(const QString &nodeId, TreeEdgeAxis axis) {
+    if (!_model || !_model->outlineHasNode(nodeId)) return QPixmap();
+    return _canvas ? _canvas->cardPixmap(nodeId) : QPixmap();
 }
 
-QString TreeWorkspaceFrame::_accessibleNodeName(const QString &nodeId) const {
+QString TreeWorkspace::_cardTitle(const QString &nodeId) const {
     const TreeCardItem *card = _canvas ? _canvas->card(nodeId) : nullptr;
     return card ? card->content().title : nodeId;
 }
 
-QPixmap TreeWorkspaceFrame::_buildMapCard(const QString &nodeId, TreeEdgeAxis) {
-    return _canvas ? _canvas->cardPixmap(nodeId) : QPixmap();
-}
+void TreeWorkspace::_selectNode(const QString &nodeId) { _model->selectNode(nodeId); }
 
-void TreeWorkspaceFrame::_selectNode(const QString &nodeId) {
+void TreeWorkspace::_selectOnce(const QString &nodeId) {
     if (_selectedId->value() == nodeId && _toolbarId->value() == nodeId) return;
     _selectedId->setValue(nodeId);
     _toolbarId->setValue(nodeId);
-    _notifyNodeSelected(nodeId);
+    _model->notifyNodeSelected(nodeId);
     _persistOutlineState();
 }
 
 // The viewport.
 
-void TreeWorkspaceFrame::_scheduleRelayout() {
-    const QString signature = _layoutSignature();
+void TreeWorkspace::_scheduleRelayout() {
+    const QString signature = _model->layoutSignature();
     if (_relayoutSignature == signature) return;
     _relayoutSignature = signature;
     _afterFrame([this] { _relayoutCanvas(); });
 }
 
-void TreeWorkspaceFrame::_relayoutCanvas() {
+void TreeWorkspace::_relayoutCanvas() {
     ++_canvasGeneration;
     _mountCanvas();
     refresh();
     _afterFrame([this] { _fitToViewport(); });
 }
 
-void TreeWorkspaceFrame::_fitToViewport() {
+void TreeWorkspace::_fitToViewport() {
     if (!_canvas) return;
     if (_kind == TreeWorkspaceKind::world) {
         _canvas->controller()->fit(true);
@@ -528,19 +546,19 @@ void TreeWorkspaceFrame::_fitToViewport() {
     if (fit) _canvas->controller()->animateTo(*fit);
 }
 
-void TreeWorkspaceFrame::_zoomBy(qreal factor) {
+void TreeWorkspace::_zoomBy(qreal factor) {
     // The canvas fills the area: its zoom tools zoom about the area's centre.
     if (_canvas && !_canvasArea->size().isEmpty()) _canvas->zoomBy(factor);
 }
 
-void TreeWorkspaceFrame::_buildCanvasControls() {
+void TreeWorkspace::_buildCanvasControls() {
     auto *panel = new TreeCanvasControlsPanel(_canvasArea);
     panel->setObjectName(_kindName() + QStringLiteral("-canvas-controls"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(4, 6, 4, 6);
     column->setSpacing(2);
     const QColor iconColor = ThemeService::instance()->theme().scheme.onSurface;
-    const QPointer<TreeWorkspaceFrame> self(this);
+    const QPointer<TreeWorkspace> self(this);
     const bool world = _kind == TreeWorkspaceKind::world;
     const struct {
         const char *icon;
@@ -563,10 +581,10 @@ void TreeWorkspaceFrame::_buildCanvasControls() {
     _placeControls();
 }
 
-void TreeWorkspaceFrame::_placeControls() {
+void TreeWorkspace::_placeControls() {
     if (!_controls) return;
     const QSize size = _controls->sizeHint();
-    const bool toolbar = _showsNodeToolbar();
+    const bool toolbar = _model->showsNodeToolbar();
     const int bottom = _kind == TreeWorkspaceKind::world
                            ? (toolbar ? worldControlsBottomInsetWithToolbar : worldControlsBottomInset)
                            : (toolbar ? controlsBottomInsetWithToolbar : controlsBottomInset);
@@ -574,23 +592,23 @@ void TreeWorkspaceFrame::_placeControls() {
                            _canvasArea->height() - bottom - size.height(), size.width(), size.height());
 }
 
-void TreeWorkspaceFrame::_toggleCollapse(const QString &nodeId) {
+void TreeWorkspace::_toggleCollapse(const QString &nodeId) {
     std::optional<QPointF> previous;
     if (_hasLastGraph && _canvas) {
         const int index = _canvas->graph().indexOf(nodeId);
         if (index >= 0) previous = _canvas->graph().node(index).position;
     }
     const bool wasCollapsed = _collapsed.contains(nodeId);
-    if (wasCollapsed) _expandNode(nodeId);
+    if (wasCollapsed) _model->expandNode(nodeId);
     else _collapsed.insert(nodeId);
     _refreshFolding();
     _selectedId->setValue(nodeId);
-    _notifyNodeSelected(nodeId);
+    _model->notifyNodeSelected(nodeId);
     _persistOutlineState();
     _settleAfterCollapseToggle(previous, wasCollapsed, nodeId);
 }
 
-void TreeWorkspaceFrame::_settleAfterCollapseToggle(std::optional<QPointF> previousPosition, bool expanded,
+void TreeWorkspace::_settleAfterCollapseToggle(std::optional<QPointF> previousPosition, bool expanded,
                                                     const QString &nodeId) {
     _afterFrame([this, previousPosition, expanded, nodeId] {
         const QSizeF area = _canvasArea->size();
@@ -618,9 +636,9 @@ void TreeWorkspaceFrame::_settleAfterCollapseToggle(std::optional<QPointF> previ
 
 // The sheet and the outline.
 
-void TreeWorkspaceFrame::openDisplaySettingsForHost() { detachTask(_openDisplaySettings(), treeWorkspaceSource); }
+void TreeWorkspace::openDisplaySettingsForHost() { detachTask(_openDisplaySettings(), treeWorkspaceSource); }
 
-QCoro::Task<> TreeWorkspaceFrame::_openDisplaySettings() {
+QCoro::Task<> TreeWorkspace::_openDisplaySettings() {
     const bool rhythm = _kind == TreeWorkspaceKind::rhythm;
     const bool world = _kind == TreeWorkspaceKind::world;
     AppSheetConfig config;
@@ -653,7 +671,7 @@ QCoro::Task<> TreeWorkspaceFrame::_openDisplaySettings() {
               : _text(rhythm ? QStringLiteral("rhythmTree.view.singleExpandStageHint")
                              : QStringLiteral("bondWorkspace.singleExpandCharacterEventsHint")),
     };
-    const QPointer<TreeWorkspaceFrame> self(this);
+    const QPointer<TreeWorkspace> self(this);
     AppSheet::Builder builder = [self, texts](AppSheetFrame &) -> QWidget * {
         auto *sheet = new TreeDisplaySettingsSheet(
             texts, [self] { return self ? self->_settings : TreeViewSettings{}; },
@@ -668,7 +686,7 @@ QCoro::Task<> TreeWorkspaceFrame::_openDisplaySettings() {
     co_await std::move(shown);
 }
 
-QCoro::Task<> TreeWorkspaceFrame::_updatePreferences(TreeViewSettings settings) {
+QCoro::Task<> TreeWorkspace::_updatePreferences(TreeViewSettings settings) {
     if (settings == _settings) co_return;
     _settings = settings;
     refresh();
@@ -677,8 +695,8 @@ QCoro::Task<> TreeWorkspaceFrame::_updatePreferences(TreeViewSettings settings) 
     if (store) co_await store->saveSettings(settings);
 }
 
-void TreeWorkspaceFrame::openOutlinePanel() {
-    _buildOutline();
+void TreeWorkspace::openOutlinePanel() {
+    _model->buildOutline();
     if (_isWideWindow()) {
         _showOutlinePanel = !_showOutlinePanel;
         refresh();
@@ -688,8 +706,8 @@ void TreeWorkspaceFrame::openOutlinePanel() {
     detachTask(_openOutlineDrawer(), treeWorkspaceSource);
 }
 
-QCoro::Task<> TreeWorkspaceFrame::_openOutlineDrawer() {
-    QWidget *content = _buildOutlinePanel(nullptr);
+QCoro::Task<> TreeWorkspace::_openOutlineDrawer() {
+    QWidget *content = _model->buildOutlinePanel(nullptr);
     const bool world = _kind == TreeWorkspaceKind::world;
     const QString label = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
                                 : world                            ? QStringLiteral("worldWorkspaceOutlineTitle")
@@ -697,11 +715,11 @@ QCoro::Task<> TreeWorkspaceFrame::_openOutlineDrawer() {
     co_await TreeOutlineDrawer::show(this, content, label, world);
 }
 
-TreeDisplaySettingsSheet *TreeWorkspaceFrame::displaySettingsSheet() const { return _displaySheet; }
+TreeDisplaySettingsSheet *TreeWorkspace::displaySettingsSheet() const { return _displaySheet; }
 
 // Layers and gestures of the workspaces.
 
-QLabel *TreeWorkspaceFrame::_makeCanvasHint(const QString &objectName) {
+QLabel *TreeWorkspace::_makeCanvasHint(const QString &objectName) {
     auto *hint = new QLabel(_canvasArea);
     hint->setObjectName(objectName);
     hint->setTextFormat(Qt::PlainText);
@@ -711,7 +729,7 @@ QLabel *TreeWorkspaceFrame::_makeCanvasHint(const QString &objectName) {
     return hint;
 }
 
-void TreeWorkspaceFrame::_placeHintAndToolbar(QLabel *hint, QWidget *toolbar, int inset, int toolbarBottomInset,
+void TreeWorkspace::_placeHintAndToolbar(QLabel *hint, QWidget *toolbar, int inset, int toolbarBottomInset,
                                               int toolbarHeight) {
     const QRect area = _canvasArea->rect();
     if (hint) {
@@ -726,14 +744,14 @@ void TreeWorkspaceFrame::_placeHintAndToolbar(QLabel *hint, QWidget *toolbar, in
     }
 }
 
-void TreeWorkspaceFrame::_dropToolbar(QPointer<QWidget> &toolbar) {
+void TreeWorkspace::_dropToolbar(QPointer<QWidget> &toolbar) {
     if (!toolbar) return;
     toolbar->hide();
     toolbar->deleteLater();
     toolbar = nullptr;
 }
 
-QWidget *TreeWorkspaceFrame::_makeNodeToolbar(const QString &objectName) {
+QWidget *TreeWorkspace::_makeNodeToolbar(const QString &objectName) {
     const AppColorScheme &colors = ThemeService::instance()->theme().scheme;
     auto *bar = new QWidget(_canvasArea);
     bar->setObjectName(objectName);
@@ -746,7 +764,7 @@ QWidget *TreeWorkspaceFrame::_makeNodeToolbar(const QString &objectName) {
     return bar;
 }
 
-QToolButton *TreeWorkspaceFrame::_makeToolbarButton(QWidget *bar, const QString &key, const QString &tip,
+QToolButton *TreeWorkspace::_makeToolbarButton(QWidget *bar, const QString &key, const QString &tip,
                                                     const QIcon &icon, std::function<void()> action, bool hides) {
     auto *control = new QToolButton(bar);
     control->setObjectName(key);
@@ -755,7 +773,7 @@ QToolButton *TreeWorkspaceFrame::_makeToolbarButton(QWidget *bar, const QString 
     control->setAutoRaise(true);
     control->setToolTip(sharedPlainToolTip(tip));
     control->setAccessibleName(tip);
-    const QPointer<TreeWorkspaceFrame> self(this);
+    const QPointer<TreeWorkspace> self(this);
     connect(control, &QToolButton::clicked, this, [self, action = std::move(action), hides] {
         if (!self) return;
         if (hides) self->_toolbarId->setValue(std::nullopt);
@@ -764,8 +782,8 @@ QToolButton *TreeWorkspaceFrame::_makeToolbarButton(QWidget *bar, const QString 
     return control;
 }
 
-TreeOutlineActions TreeWorkspaceFrame::_outlineActions(std::function<void(const QString &)> open) {
-    const QPointer<TreeWorkspaceFrame> self(this);
+TreeOutlineActions TreeWorkspace::_outlineActions(std::function<void(const QString &)> open) {
+    const QPointer<TreeWorkspace> self(this);
     TreeOutlineActions actions;
     actions.select = [self](const QString &id) {
         if (self) self->_selectNode(id);
@@ -779,20 +797,20 @@ TreeOutlineActions TreeWorkspaceFrame::_outlineActions(std::function<void(const 
     return actions;
 }
 
-void TreeWorkspaceFrame::_foldFromOutline(const QString &nodeId, bool expanded) {
+void TreeWorkspace::_foldFromOutline(const QString &nodeId, bool expanded) {
     const TreeIdSet before = _collapsed;
-    if (expanded) _expandNode(nodeId);
+    if (expanded) _model->expandNode(nodeId);
     else _collapsed.insert(nodeId);
     if (_collapsed == before) return;
     refresh();
     _persistOutlineState();
 }
 
-void TreeWorkspaceFrame::_notePress(const QString &nodeId) {
+void TreeWorkspace::_notePress(const QString &nodeId) {
     _pressed = std::make_pair(nodeId, _selectedId->value() == nodeId);
 }
 
-bool TreeWorkspaceFrame::_tapFindsSelected(const QString &nodeId) {
+bool TreeWorkspace::_tapFindsSelected(const QString &nodeId) {
     const bool selected = _pressed && _pressed->first == nodeId ? _pressed->second : _selectedId->value() == nodeId;
     _pressed.reset();
     return selected;

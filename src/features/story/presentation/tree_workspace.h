@@ -25,9 +25,10 @@ namespace inkvale {
 class TreeDisplaySettingsSheet;
 class TreeDragOverlay;
 class TreeDragReorderController;
-class TreeWorkspaceFrame;
+class TreeMapKind;
+class TreeWorkspace;
 
-// The two tree workspaces sharing the frame; they differ in the few places this decides.
+// The kinds of tree workspace; they differ in the few places the workspace decides by kind.
 enum class TreeWorkspaceKind { rhythm, bond, world };
 
 // The host's handle on a workspace: it reaches the workspace attached to it, and does nothing
@@ -37,13 +38,13 @@ class TreeWorkspaceController : public QObject {
 public:
     using QObject::QObject;
 
-    TreeWorkspaceFrame *state() const { return _state; }
+    TreeWorkspace *state() const { return _state; }
     void showDisplaySettings();
     void showOutline();
 
 private:
-    friend class TreeWorkspaceFrame;
-    QPointer<TreeWorkspaceFrame> _state;
+    friend class TreeWorkspace;
+    QPointer<TreeWorkspace> _state;
 };
 
 class RhythmTreeWorkspaceController : public TreeWorkspaceController {
@@ -64,12 +65,72 @@ struct TreeWorkspaceVisibleGraph {
     QHash<QString, TreeCardContent> cards;
 };
 
-// The frame of a tree workspace: the map canvas with its zoom controls, the outline beside it
-// on a wide window or in a drawer on a narrow one, the view preferences and their settings
-// sheet, and per graph the folded nodes, the selection and the panel, restored from and kept
-// in the preferences store. A workspace fills in its content through the hooks below and calls
-// _initState() once it is built.
-class TreeWorkspaceFrame : public QWidget {
+// What sets one kind of tree map apart: its outline and the map built from it, its outline
+// panel, its gestures, its layers (hint, toolbar) and its texts. The one workspace owns it and
+// asks it; it reaches the workspace back through workspace().
+class TreeMapKind : public QObject {
+    Q_OBJECT
+public:
+    explicit TreeMapKind(TreeWorkspaceKind kind) : _kind(kind) {}
+    ~TreeMapKind() override;
+
+    TreeWorkspaceKind kind() const { return _kind; }
+    TreeWorkspace &workspace() const { return *_workspace; }
+
+    // The workspace was built around the kind: its layers and connections go in here.
+    virtual void attach() {}
+    // The outline, built afresh from the kind's inputs on every refresh (a fold keeps it).
+    virtual void buildOutline() = 0;
+    virtual bool outlineHasNode(const QString &nodeId) const = 0;
+    // The root of the outline, if it has one.
+    virtual std::optional<QString> outlineRootId() const = 0;
+    // The map for the current folds, selection and settings.
+    virtual TreeWorkspaceVisibleGraph buildVisibleGraph() = 0;
+    // Unfolds a node, folding others where single expansion asks for it.
+    virtual void expandNode(const QString &nodeId) = 0;
+    // The outline list shown beside the map or in the drawer.
+    virtual QWidget *buildOutlinePanel(QWidget *parent) = 0;
+    // Brings a side panel built earlier up to date; false asks for a new one.
+    virtual bool refreshOutlinePanel(QWidget *) { return false; }
+    // What a first open of a graph folds: the rhythm map folds every stage with children.
+    virtual TreeIdSet defaultCollapsedNodeIds() const { return {}; }
+    virtual bool mayDragNode(const QString &) const { return true; }
+    virtual void handleReorder(const QString &, int) {}
+    // The host is told about a selected node.
+    virtual void notifyNodeSelected(const QString &) {}
+    // Selects a node on the canvas; by default once (see TreeWorkspace::_selectOnce).
+    virtual void selectNode(const QString &nodeId);
+    // The pointer went down on a card, and a tap on a card completed: by default only the tap
+    // selects.
+    virtual void cardPressed(const QString &) {}
+    virtual void cardTapped(const QString &nodeId);
+    // A card's toggle was pressed (or Space on the focused card): by default it folds the node.
+    virtual void cardToggled(const QString &nodeId);
+    // What a screen reader hears for a card: by default its title.
+    virtual QString accessibleNodeName(const QString &nodeId) const;
+    // Chapters are read again after a page on top of the workspace closed.
+    virtual void reloadOutlineChapters() {}
+    // A text of the kind's table, by key.
+    virtual QString text(const QString &key) const;
+    // What a new canvas is laid out for: when it changes, the canvas is laid out again and fitted.
+    virtual QString layoutSignature() const;
+    // Whether a node toolbar takes the bottom of the canvas, lifting the zoom controls above it.
+    virtual bool showsNodeToolbar() const;
+    // The kind's own layers over the canvas (hint, toolbar), placed again after every resize.
+    virtual void placeLayers() {}
+
+private:
+    friend class TreeWorkspace;
+    TreeWorkspaceKind _kind;
+    TreeWorkspace *_workspace = nullptr;
+};
+
+// A tree workspace: the map canvas with its zoom controls, the outline beside it on a wide
+// window or in a drawer on a narrow one, the view preferences and their settings sheet, and per
+// graph the folded nodes, the selection and the panel, restored from and kept in the
+// preferences store. What its kind shows and does comes from its kind object, which the
+// workspace owns.
+class TreeWorkspace : public QWidget {
     Q_OBJECT
 public:
     static constexpr int wideWindowWidth = 720;
@@ -83,12 +144,14 @@ public:
     static constexpr qreal zoomInFactor = 1.25;
     static constexpr qreal zoomOutFactor = 0.8;
 
-    TreeWorkspaceFrame(TreeWorkspaceKind kind, TreeWorkspaceController *controller,
-                       std::shared_ptr<const TreeViewPreferencesStore> store, QString graphId,
-                       QList<std::shared_ptr<const void>> content = {}, QWidget *parent = nullptr);
-    ~TreeWorkspaceFrame() override;
+    // `content`: the objects the kind builds from, compared by identity on every update.
+    TreeWorkspace(std::unique_ptr<TreeMapKind> kind, TreeWorkspaceController *controller,
+                  std::shared_ptr<const TreeViewPreferencesStore> store, QString graphId,
+                  QList<std::shared_ptr<const void>> content = {}, QWidget *parent = nullptr);
+    ~TreeWorkspace() override;
 
     TreeWorkspaceKind kind() const { return _kind; }
+    TreeMapKind &kindModel() const { return *_model; }
     const QString &graphId() const { return _graphId; }
     TreeWorkspaceController *controller() const { return _controller; }
 
@@ -125,7 +188,7 @@ public:
     TreeDisplaySettingsSheet *displaySettingsSheet() const;
     TreeDragReorderController *dragController();
 
-    // The frame's operations, run by its own controls and the workspace's.
+    // The workspace's operations, run by its own controls and its kind's.
     QCoro::Task<> _openDisplaySettings();
     QCoro::Task<> _updatePreferences(TreeViewSettings settings);
     void _scheduleRelayout();
@@ -140,69 +203,23 @@ public:
     void _endNodeDrag();
     QPixmap _buildDragGhost(const QString &nodeId, TreeEdgeAxis axis);
     QCoro::Task<> _openOutlineDrawer();
-    // Selects a node on the canvas: the selection and its toolbar, the host told, state kept.
-    // Nothing happens when the node holds both already.
-    virtual void _selectNode(const QString &nodeId);
+    // Selects a node on the canvas the way the kind does.
+    void _selectNode(const QString &nodeId);
+    // The selection and its toolbar, the host told, state kept. Nothing happens when the node
+    // holds both already.
+    void _selectOnce(const QString &nodeId);
+    // The title of a node's card on the canvas, or the id while it has none.
+    QString _cardTitle(const QString &nodeId) const;
+    // A text of the kind's table, by key.
+    QString _text(const QString &key) const { return _model->text(key); }
 
-signals:
-    // The stored preferences were read and taken (whether or not they differ).
-    void preferencesLoaded();
-    // The stored outline state of the current graph was applied.
-    void outlineStateRestored();
-
-protected:
     // The map and the panel again after a fold or unfold; the outline stays as built.
     void _refreshFolding();
-    // Must run once the workspace can answer its hooks: attaches to the controller, folds the
-    // graph by default and starts reading its stored state and the view preferences.
-    void _initState();
-
-    // The workspace's outline, built afresh from its inputs on every refresh (a fold keeps it).
-    virtual void _buildOutline() = 0;
-    virtual bool _outlineHasNode(const QString &nodeId) const = 0;
-    // The root of the outline, if it has one.
-    virtual std::optional<QString> _outlineRootId() const = 0;
-    // The map for the current folds, selection and settings.
-    virtual TreeWorkspaceVisibleGraph _buildVisibleGraph() = 0;
-    // Unfolds a node, folding others where single expansion asks for it.
-    virtual void _expandNode(const QString &nodeId) = 0;
-    // The outline list shown beside the map or in the drawer.
-    virtual QWidget *_buildOutlinePanel(QWidget *parent) = 0;
-    // Brings a side panel built earlier up to date; false asks for a new one.
-    virtual bool _refreshOutlinePanel(QWidget *) { return false; }
-    // What a first open of a graph folds: the rhythm workspace folds every stage with children.
-    virtual TreeIdSet _defaultCollapsedNodeIds() const { return {}; }
-    virtual bool _mayDragNode(const QString &) const { return true; }
-    virtual void _handleReorder(const QString &, int) {}
-    // The host is told about a selected node.
-    virtual void _notifyNodeSelected(const QString &) {}
-    // The pointer went down on a card, and a tap on a card completed: by default only the tap
-    // selects.
-    virtual void _onCardPressed(const QString &) {}
-    virtual void _onCardTapped(const QString &nodeId) { _selectNode(nodeId); }
-    // A card's toggle was pressed (or Space on the focused card): by default it folds the node.
-    virtual void _onCardToggled(const QString &nodeId) { _toggleCollapse(nodeId); }
-    // What a screen reader hears for a card: by default its title.
-    virtual QString _accessibleNodeName(const QString &nodeId) const;
-    // The card under the pointer while the node is dragged: by default its card on the canvas.
-    virtual QPixmap _buildMapCard(const QString &nodeId, TreeEdgeAxis axis);
-    // The rhythm workspace reads its chapters again after a page on top of it closed.
-    virtual void _reloadOutlineChapters() {}
-    // A text of the workspace's table, by key.
-    virtual QString _text(const QString &key) const;
-    virtual qreal _canvasScale(const QTransform &matrix) const;
-    // What a new canvas is laid out for: when it changes, the canvas is laid out again and fitted.
-    virtual QString _layoutSignature() const { return _settings.relayoutSignature(); }
     // For the expand operation, which may fold other nodes as it unfolds one.
     void _setCollapsedIds(TreeIdSet ids) { _collapsed = std::move(ids); }
-    // Whether a node toolbar takes the bottom of the canvas, lifting the zoom controls above it.
-    virtual bool _showsNodeToolbar() const { return _toolbarId->value().has_value(); }
     void _placeControls();
-    // The workspace's own layers over the canvas (hint, toolbar), placed again after every
-    // resize of the canvas area.
-    virtual void _placeLayers() {}
 
-    // Pieces the workspaces build their layers and gestures from.
+    // Pieces the kinds build their layers and gestures from.
     // A plain-text hint over the canvas, hidden and letting the pointer through.
     QLabel *_makeCanvasHint(const QString &objectName);
     // The hint across the top of the canvas area and the toolbar across its bottom.
@@ -215,7 +232,7 @@ protected:
     // `hides` (the selection stays), then runs the action.
     QToolButton *_makeToolbarButton(QWidget *bar, const QString &key, const QString &tip, const QIcon &icon,
                                     std::function<void()> action, bool hides);
-    // The rows of an outline panel select through _selectNode, fold through the workspace's own
+    // The rows of an outline panel select through _selectNode, fold through the kind's own
     // expand (the state kept) and read through `open`.
     TreeOutlineActions _outlineActions(std::function<void(const QString &nodeId)> open);
     void _foldFromOutline(const QString &nodeId, bool expanded);
@@ -224,17 +241,28 @@ protected:
     void _notePress(const QString &nodeId);
     bool _tapFindsSelected(const QString &nodeId);
 
+signals:
+    // The stored preferences were read and taken (whether or not they differ).
+    void preferencesLoaded();
+    // The stored outline state of the current graph was applied.
+    void outlineStateRestored();
+
+protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Attaches to the controller, folds the graph by default and starts reading its stored
+    // state and the view preferences; runs once the kind is attached.
+    void _initState();
     QCoro::Task<> _loadPreferences();
     QCoro::Task<> _restoreOutlineState(QString graphId);
     void _initializeOutlineState();
     void _buildMapPane();
     void _mountCanvas();
     TreeGraphViewHooks _canvasHooks(TreeGraphView *view);
+    qreal _canvasScale(const QTransform &matrix) const;
     // Texts of the controls and the canvas in the current language.
     void _retranslate();
     void _buildCanvasControls();
@@ -248,6 +276,7 @@ private:
     QString _kindName() const;
 
     TreeWorkspaceKind _kind;
+    std::unique_ptr<TreeMapKind> _model;
     QPointer<TreeWorkspaceController> _controller;
     std::shared_ptr<const TreeViewPreferencesStore> _store;
     QString _graphId;
