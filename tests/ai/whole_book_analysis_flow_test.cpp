@@ -4,6 +4,7 @@
 #include "app/platform/platform_profile.h"
 #include "features/ai/presentation/ai_generation_flow_support.h"
 #include "features/ai/presentation/whole_book_analysis_flow.h"
+#include "features/library/data/chapter_document_store_factory.h"
 #include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -148,6 +149,27 @@ TEST_F(WholeBookFlowTest, PreviewRunAndResult) {
     const QList<AiAnalysisRun> stored = blockingWait(runs->listRuns(work));
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().status, QStringLiteral("completed"));
+}
+
+TEST_F(WholeBookFlowTest, ARunIsStampedOnTheStorysClock) {
+    makeBook(2);
+    // The same book through a repository on the test's clock, far from the machine's time.
+    clock->advance(qint64(86'400'000) * 400);
+    const auto timed = std::make_shared<StoryRepository>(story.database, createPlatformChapterDocumentStore(), clock);
+    workspace = std::make_shared<StoryWorkspaceRepository>(story.database, timed);
+    auto done = open();
+    QPushButton *start = waitFor(QStringLiteral("whole-book-preflight-start"));
+    ASSERT_TRUE(start);
+    start->click();
+    QPushButton *close = waitFor(QStringLiteral("whole-book-result-close"));
+    ASSERT_TRUE(close);
+    close->click();
+    ASSERT_TRUE(waitUntil([&] { return *done; }));
+    const QList<AiAnalysisRun> stored = blockingWait(runs->listRuns(work));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().status, QStringLiteral("completed"));
+    EXPECT_EQ(stored.first().startedAt, clock->nowMs());
+    EXPECT_EQ(stored.first().finishedAt, clock->nowMs());
 }
 
 TEST_F(WholeBookFlowTest, UnfinishedRunIsKeptOnEscapeAndDiscardedOnlyByItsButton) {

@@ -1,3 +1,4 @@
+#include "app/platform/app_asset_bundle.h"
 #include "app/modular/app_service_registry.h"
 #include "app/platform/app_asset_bundle.h"
 #include "app/navigation/app_route_stand_in_page.h"

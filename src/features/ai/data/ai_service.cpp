@@ -1,5 +1,7 @@
 #include "features/ai/data/ai_service.h"
 
+#include "app/platform/app_clock.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -33,10 +35,8 @@ std::optional<double> billingNumber(const Json &object, const char *key) {
     return it->get<double>();
 }
 
-qint64 systemMicros() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+// The application's clock, the one the story's writes are stamped with.
+qint64 systemMicros() { return AppClock::system()->nowMicros(); }
 
 struct OperationIdSource {
     std::function<qint64()> micros = systemMicros;

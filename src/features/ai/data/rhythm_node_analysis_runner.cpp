@@ -59,6 +59,10 @@ RhythmNodeAnalysisRunner::RhythmNodeAnalysisRunner(std::shared_ptr<StoryReposito
     : _repository(std::move(repository)), _runs(std::move(runs)), _ai(std::move(ai)), _reader(std::move(reader)),
       _sleeper(std::move(sleeper)) {
     if (!_reader) _reader = std::make_shared<RhythmHierarchyReader>(_repository);
+    if (!_sleeper) {
+        // The composer's retry waits run on the story's clock, as the run's timings do.
+        _sleeper = [clock = _repository->clock()](qint64 ms) { return AppClock::sleep(clock, ms); };
+    }
 }
 
 std::pair<std::optional<QString>, QList<SummaryChildInput>>

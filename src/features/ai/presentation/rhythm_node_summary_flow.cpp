@@ -308,11 +308,12 @@ QCoro::Task<RhythmNodeSummaryFlowResult> runSummaryFlow(QPointer<QWidget> contex
                                                  std::shared_ptr<StoryRepository> repository, QString workId,
                                                  QString nodeId) {
     RhythmNodeSummaryFlowResult nothing;
-    const auto config = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase());
+    const auto config = std::make_shared<AiPromptConfigStore>(repository->sharedDatabase(), repository->clock());
     const AiFlowPreambleTexts preambleTexts = aiRhythmFlowPreambleTexts();
     const std::optional<AiFlowSettings> settings = co_await aiFlowPreamble(context, config, tokenReader, preambleTexts);
     if (!settings) co_return nothing;
-    const auto runs = std::make_shared<WholeBookAnalysisRepository>(repository->sharedDatabase());
+    // Runs are timed on the clock the story's own writes use.
+    const auto runs = std::make_shared<WholeBookAnalysisRepository>(repository->sharedDatabase(), repository->clock());
     RhythmNodeAnalysisPreflightService preflights(repository, runs, std::make_shared<RhythmHierarchyReader>(repository));
     RhythmNodeAnalysisPreflight preflight = co_await preflights.build(nodeId, workId, false);
     if (!context) co_return nothing;

@@ -556,7 +556,7 @@ struct FlowServices {
                                                                    WholeBookAnalysisRunner::LadderProgressCallback onProgress) {
             return climbLadder(ladder, std::move(changed), std::move(runId), std::move(workId), std::move(onProgress));
         };
-        runner = std::make_shared<WholeBookAnalysisRunner>(story, runs, config, ai, nullptr, std::move(step));
+        runner = std::make_shared<WholeBookAnalysisRunner>(story, runs, config, ai, story->clock(), std::move(step));
         adopter = std::make_shared<BookAnalysisAutoAdopter>(story, runs);
     }
 };
@@ -612,8 +612,9 @@ QCoro::Task<ResultAnswer> runWholeBookFlow(AiAccessTokenReader tokenReader, QPoi
                                   QPointer<AiBillingSettlementNotifier> notifier, _WholeBookStrings s) {
     FlowServices services;
     services.story = story;
-    services.config = std::make_shared<AiPromptConfigStore>(story->sharedDatabase());
-    services.runs = std::make_shared<WholeBookAnalysisRepository>(story->sharedDatabase());
+    services.config = std::make_shared<AiPromptConfigStore>(story->sharedDatabase(), story->clock());
+    // Runs are timed on the clock the story's own writes use.
+    services.runs = std::make_shared<WholeBookAnalysisRepository>(story->sharedDatabase(), story->clock());
 
     AiFlowPreambleTexts texts;
     texts.loadFailed = aiFlowMessage(MessageKeys::aiWholeBookFailedPrefix);

@@ -187,7 +187,8 @@ QString LibraryGraphDetailBody::_buildGraphPngFileName(const QString &title, qin
 
 QString LibraryGraphDetailBody::_buildGraphPngFileName() const {
     const QString title = _graphMeta ? _graphMeta->title : QStringLiteral("graph");
-    return _buildGraphPngFileName(title, QDateTime::currentMSecsSinceEpoch());
+    const qint64 now = _params.repository ? _params.repository->clock()->nowMs() : AppClock::system()->nowMs();
+    return _buildGraphPngFileName(title, now);
 }
 
 // ---------------------------------------------------------------- export and share
