@@ -3,9 +3,9 @@
 // file; and one paint of the calendar and of a month chart at device pixel ratio 1 and 2.
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
+#include "features/stats/application/stats_overview_loader.h"
 #include "features/stats/data/stats_repository.h"
 #include "features/stats/presentation/stats_heatmap.h"
-#include "features/stats/presentation/stats_page_today.h"
 #include "features/stats/presentation/stats_trend_chart.h"
 
 #include <QDir>
@@ -82,11 +82,10 @@ static void BM_StatsPageLoads(benchmark::State &state) {
         state.SkipWithError("the file holds no statistics");
         return;
     }
-    const auto loadToday = statsPageTodayLoad(stats, nullptr);
     const QDateTime first(QDate(2026, 3, 1), QTime(0, 0));
     const QDateTime last(QDate(2026, 3, 31), QTime(0, 0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(blockingWait(loadToday(QString())));
+        benchmark::DoNotOptimize(blockingWait(StatsOverviewLoader(stats).loadToday()));
         benchmark::DoNotOptimize(blockingWait(stats->loadRangeAggregated(first, last)));
         benchmark::DoNotOptimize(blockingWait(stats->loadRangeAggregated(first.addMonths(-1), last.addMonths(-1).addDays(-3))));
     }

@@ -2,6 +2,7 @@
 
 #include "app/platform/platform_profile.h"
 #include "app/theme_service.h"
+#include "features/ai/data/graph_health_sections.h"
 #include "features/ai/presentation/graph_health_report_sheet.h"
 
 #include <QLabel>
@@ -107,6 +108,38 @@ TEST_F(GraphHealthReportSheetTest, ACriticalFindingColoursTheHeaderTheScoreAndIt
         for (const QLabel *label : content.findChildren<QLabel *>()) {
             if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GraphHealthReportSheetTest, AReportMadeInOneLanguageIsShownInTheInterfaceLanguage) {
+    language("zh_CN");
+    GraphHealthReport report;
+    report.sections << graph_health::buildSection(
+        100,
+        {graph_health::finding(GraphHealthSeverity::warning, QStringLiteral("TooManyLeads"),
+                               {{QStringLiteral("leads"), QStringLiteral("3")}})},
+        QStringLiteral("Characters"),
+        {{QStringLiteral("count"), QStringLiteral("4")}, {QStringLiteral("leads"), QStringLiteral("3")},
+         {QStringLiteral("secondary"), QStringLiteral("0")}},
+        QStringLiteral("character"));
+    ASSERT_EQ(report.sections.first().findings.first().title, QStringLiteral("主角层偏多"));
+
+    language("en");
+    GraphHealthReportContent content(report);
+    ASSERT_EQ(content.sectionCards().size(), 1);
+    const QStringList texts = labelTexts(content.sectionCards().first());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Characters"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("4 formal characters, 3 leads, 0 secondary leads.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Too many lead-tier characters")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("3 characters are marked as leads, which may dilute the narrative center.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Suggestion: Unless this is an ensemble story, narrow it to 1-2 leads and "
+                                              "move the rest to secondary lead or supporting.")));
+    for (const QString &text : texts) {
+        for (const QChar c : text) EXPECT_FALSE(c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff) << text.toStdString();
     }
 }
 

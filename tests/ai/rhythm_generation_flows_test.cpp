@@ -146,6 +146,8 @@ TEST_F(RhythmFlowsTest, ChapterPlansAreWrittenOnlyAfterConfirmation) {
 }
 
 TEST_F(RhythmFlowsTest, BlankBeatTitleSendsNoRequest) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     work = newWork(2);
     writeTree(work, QStringLiteral("book 1-4 = \"全书\" { stage \"起\" 1-4 = \"开端\" { beat \"甲\" 1-4 = \"林舟入城\" } }"));
     RhythmTreeOutlineNode beat = outlineNode(work, QStringLiteral("甲"));

@@ -4,6 +4,7 @@
 #include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_tasks.h"
 #include "features/cloud_backup/data/writing_handoff_repository.h"
+#include "features/cloud_backup/domain/cloud_backup_remote_records.h"
 #include "shared/presentation/qr_code_matrix.h"
 
 #include "cloud_backup_test_session.h"
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace inkvale;
 using test::FakeBackEnd;
@@ -260,6 +263,52 @@ TEST(WritingHandoffDialogTest, ALinkTheServiceGetsWrongIsAFailureWithoutACode) {
     rig.start();
     EXPECT_EQ(rig.text(QStringLiteral("handoff-sync-error")),
               QStringLiteral("接力服务未完成请求：writing_handoff_revision_mismatch（HTTP 409）。"));
+}
+
+TEST(WritingHandoffDialogTest, FailuresReadInTheAuthorsWordsAndALinkNoCodeHoldsIsRefused) {
+    const test::LocaleScope english(QStringLiteral("en"));
+    // Each failure the preparation or the link can end in, as the dialog shows it.
+    const struct {
+        const char *name;
+        std::function<void()> fail;
+        const char *shown;
+    } rows[] = {
+        {"cloud backup service", [] { throw CloudBackupRemoteException(QStringLiteral("cloud_backup_failed"), 500); },
+         "The cloud backup did not finish. Try again."},
+        {"cloud space full", [] { throw CloudBackupRemoteException(QStringLiteral("quota"), 507); },
+         "Your cloud space is full. Free up space to keep backing up."},
+        {"network", [] { throw AppException(QStringLiteral("network_unavailable"), QStringLiteral("Operation canceled")); },
+         "Couldn't reach the hand-off service. Check the connection and try again."},
+        {"time-out", [] { throw TimeoutException(QStringLiteral("The hand-off request timed out.")); },
+         "The connection timed out. Try again."},
+        {"state", [] { throw StateError(QStringLiteral("Bad state: revision not verified")); }, "revision not verified"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QString shown;
+        try {
+            row.fail();
+        } catch (...) {
+            shown = desktopHandoffFailureText(std::current_exception());
+        }
+        EXPECT_EQ(shown, QString::fromUtf8(row.shown));
+        EXPECT_FALSE(shown.contains(QLatin1String("Exception")));
+    }
+
+    // A link longer than any QR code holds: a failure that says so, never a blank square.
+    const DesktopWritingHandoffDialog::Prepare prepare = []() -> QCoro::Task<WritingHandoffSnapshot> {
+        co_return snapshotOf(QStringLiteral("r-1"));
+    };
+    const QUrl tooLong(link + QStringLiteral("?pad=") + QString(4000, QLatin1Char('a')));
+    const DesktopWritingHandoffDialog::Link linkBuilder = [tooLong](WritingHandoffSnapshot) -> QCoro::Task<QUrl> {
+        co_return tooLong;
+    };
+    DialogRig rig(prepare, linkBuilder);
+    rig.start();
+    EXPECT_EQ(rig.dialog->state(), State::failed);
+    EXPECT_EQ(rig.text(QStringLiteral("handoff-sync-error")),
+              QStringLiteral("The hand-off link is too long for a QR code. Sync again."));
+    EXPECT_FALSE(rig.dialog->findChild<QWidget *>(QStringLiteral("handoff-ready-qr")));
 }
 
 } // namespace writing_handoff_dialog_test

@@ -350,4 +350,32 @@ TEST(WritingHandoffWaitPageTest, ASignedOutPhoneWaitsForTheSignInAndBadTicketsEn
     EXPECT_FALSE(blockingWait(WritingSessionStore::read(work)));
 }
 
+TEST(WritingHandoffWaitPageTest, AVerifiedRestoreOpensTheChapterEvenWhenTheTicketCannotBeMarkedUsed) {
+    const test::LocaleScope english(QStringLiteral("en"));
+    forgetWritingSessions();
+    FakeBackEnd backEnd;
+    Desktop desktop(backEnd);
+    desktop.half.device.seedFixtureWork(work);
+    EngineHalf phoneHalf(backEnd, QStringLiteral("phone"));
+    const QString token = desktop.handOff(Json{{"cursorOffset", 3}});
+    backEnd.script(QStringLiteral("POST"), QStringLiteral("/inkvale/writing-handoff/") + token + QStringLiteral("/consume"),
+                   {FakeBackEnd::Reply::json(500, Json{{"ok", false}, {"error", "writing_handoff_unavailable"}})});
+
+    Phone phone(phoneHalf);
+    WritingHandoffWaitPage *page = phone.open(token);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->needsCloudConfirm());
+    phone.click(QStringLiteral("handoff-confirm-cloud"));
+    // The work came down and was verified: the author is taken to the chapter, not told of a
+    // failure that changed nothing of it.
+    EXPECT_EQ(phone.router().currentLocation(), QStringLiteral("/library/work/w-harbour/chapter/w-harbour-ch-2"));
+    EXPECT_EQ(backEnd.requests(QStringLiteral("POST"), QStringLiteral("/inkvale/writing-handoff/") + token +
+                                                           QStringLiteral("/consume")).size(),
+              1);
+    EXPECT_FALSE(backEnd.writingHandoff().tickets.value(token).consumed);
+    const std::optional<WritingSession> session = blockingWait(WritingSessionStore::read(work));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->cursorOffset, 3);
+}
+
 } // namespace writing_handoff_wait_page_test

@@ -5,6 +5,7 @@
 #include "shared/data/runtime_font_loader.h"
 #include "shared/presentation/shared_font_picker.h"
 
+#include "cover_test_fonts.h"
 #include "shared_kit_test_support.h"
 #include "test_support.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace inkvale;
+using inkvale::test::SheetFonts;
 
 namespace {
 
@@ -24,33 +26,6 @@ CoverFontItem font(const char *id, const char *family, const char *name, const c
     item.englishName = QString::fromUtf8(english);
     return item;
 }
-
-// The shipped Caladea file behind a catalogue of our own, counting registrations.
-struct SheetFonts {
-    std::shared_ptr<test::MapAssetBundle> bundle = std::make_shared<test::MapAssetBundle>();
-    std::unique_ptr<AppFontCatalog> catalog;
-    std::unique_ptr<AppFontCatalog> loaderCatalog;
-    std::unique_ptr<RuntimeFontLoader> loader;
-    std::shared_ptr<CoverFontService> service;
-    int registrations = 0;
-
-    explicit SheetFonts(bool empty = false) {
-        bundle->put(AppFontCatalog::assetPath, empty ? QByteArray("[]") : QByteArray(R"([
-            {"id": "caladea", "name": "卡拉迪亚", "englishName": "Caladea", "family": "caladea", "asset": "fonts/caladea.ttf"},
-            {"id": "broken", "name": "坏", "family": "brokenfamily", "asset": "fonts/missing.ttf"},
-            {"id": "system-default", "name": "系统字体", "englishName": "System font", "family": "none", "isSystem": true}
-        ])"));
-        const ResourceAssetBundle shipped;
-        bundle->put(QStringLiteral("fonts/caladea.ttf"), shipped.load(QStringLiteral("assets/cover/legacy/ttf/Caladea-Regular.ttf")));
-        catalog = std::make_unique<AppFontCatalog>(bundle);
-        loaderCatalog = std::make_unique<AppFontCatalog>(bundle);
-        loader = std::make_unique<RuntimeFontLoader>(loaderCatalog.get(), bundle, [this](const QByteArray &bytes) {
-            ++registrations;
-            return RuntimeFontLoader::registerWithFontDatabase(bytes);
-        });
-        service = std::make_shared<CoverFontService>(catalog.get(), loader.get());
-    }
-};
 
 struct FontSheetHost {
     QWidget window;

@@ -12,7 +12,9 @@
 #include "app/platform/platform_profile.h"
 #include "l10n/localization_runtime.h"
 #include "manual_clock.h"
+#include "shared/presentation/shared_person_cards.h"
 #include "shared/presentation/shared_scheme_colors.h"
+#include "shared/presentation/shared_text.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -185,21 +187,23 @@ TEST_F(DesktopBookshelfHomeTest, AnEmptyShelfOffersTheCreateSlideAndSectionsStar
 
 // The statistics strip is labelled again when the language changes while the home shows.
 TEST_F(DesktopBookshelfHomeTest, TheStatisticsCardsFollowALanguageChange) {
-    const auto card = [&](int i) {
-        return home()->statsStrip()->findChild<QPushButton *>(QStringLiteral("desktop-home-stats-card-%1").arg(i));
-    };
-    ASSERT_TRUE(card(2));
-    EXPECT_TRUE(card(1)->text().startsWith(QStringLiteral("Check-in days")));
+    const auto card = [&](int i) { return home()->statsStrip()->cards().at(i); };
+    ASSERT_EQ(home()->statsStrip()->cards().size(), 3);
+    EXPECT_EQ(card(1)->objectName(), QStringLiteral("library-home-stat-checkin"));
+    EXPECT_EQ(card(1)->labelText()->text(), QStringLiteral("Check-in streak"));
     AppLanguage::setOverride(QLocale(QStringLiteral("zh")));
     blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("zh")));
-    const char *chinese[] = {"今日字数", "签到天数", "阅读分钟"};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(card(i)->text().startsWith(QString::fromUtf8(chinese[i]))) << card(i)->text().toStdString();
-        EXPECT_EQ(card(i)->accessibleName(), QString::fromUtf8(chinese[i]));
+        EXPECT_EQ(card(i)->labelText()->text(), appText(
+                                                    QStringList{QStringLiteral("libraryHomeStatWriting"),
+                                                                QStringLiteral("libraryHomeStatCheckin"),
+                                                                QStringLiteral("libraryHomeStatReading")}.at(i)));
+        EXPECT_TRUE(card(i)->accessibleName().startsWith(card(i)->labelText()->text()));
+        EXPECT_FALSE(card(i)->labelText()->text().contains(QLatin1String("Reading")));
     }
     AppLanguage::setOverride(QLocale(QStringLiteral("en")));
     blockingWait(LocalizationRuntime::current()->setLocale(QStringLiteral("en")));
-    EXPECT_TRUE(card(2)->text().startsWith(QStringLiteral("Reading minutes")));
+    EXPECT_EQ(card(2)->labelText()->text(), QStringLiteral("Reading"));
 }
 
 TEST_F(DesktopBookshelfHomeTest, SlidesAreNamedForWhatATapDoesAndTheSelectionFollowsItsWork) {

@@ -223,7 +223,7 @@ TEST_F(DesktopChapterTreeTest, TheActivePathOpensOncePerActiveChapterAndTheListS
     // The book, the group, the chapter titled so and the one whose subtitle reads "Chapter 39".
     ASSERT_EQ(panel->rows().size(), 4);
     panel->searchField()->setText(QStringLiteral("zzz"));
-    EXPECT_EQ(panel->bodyMessage(), QStringLiteral("No matching chapters or beats"));
+    EXPECT_EQ(panel->bodyMessage(), QStringLiteral("No matching chapters or rhythms"));
 }
 
 TEST_F(DesktopChapterTreeTest, ALongListBuildsOnlyTheRowsInViewAndTheKeyboardReachesAndOpensTheLast) {
@@ -302,7 +302,7 @@ TEST_F(DesktopChapterTreeTest, ANewChapterIsNamedCreatedAndOpened) {
     // A change of language reaches a tree already on screen.
     const auto switchTo = [](const QString &language) {
         AppLanguage::setOverride(QLocale(language));
-        emit LocalizationRuntime::current()->localeChanged(language);
+        blockingWait(LocalizationRuntime::current()->setLocale(language));
     };
     switchTo(QStringLiteral("zh"));
     EXPECT_EQ(panel->addChapterButton()->text(), QStringLiteral("新建章节"));

@@ -1,5 +1,7 @@
 #include "app/app_appearance.h"
 #include "app/desktop/desktop_cover_actions.h"
+#include "app/desktop/desktop_modal_layer.h"
+#include "features/cover/presentation/cover_work_page.h"
 #include "app/desktop/desktop_key_sound_section.h"
 #include "app/desktop/desktop_overlay_panels.h"
 #include "app/desktop/desktop_settings_panels.h"
@@ -14,6 +16,9 @@
 #include "data/database/app_database.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/cover/presentation/cover_ai_options_sheet.h"
+#include "features/cover/presentation/cover_display.h"
+#include "features/cover/presentation/settings/cover_settings_page.h"
+#include "features/cover/presentation/widgets/cover_segmented_choice.h"
 #include "data/database/story_graphs_table.h"
 #include "features/story/data/analysis_live_holds.h"
 #include "features/story/data/story_repository.h"
@@ -454,25 +459,85 @@ TEST_F(DesktopFramePanelsTest, CoverSourcesRaiseTheWorkRevision) {
     blockingWait(frame->_openCoverSource(QStringLiteral("upload")));
     EXPECT_EQ(frame->workRevision(), 2);
     flushAnswer = true;
+}
 
-    // The manual source hosts the designer, whose quick settings open in a bounded dialog.
+// The manual source hosts the cover designer: its settings open in a bounded dialog, a save
+// stores the cover, and going back closes the panel (with false) and raises the work revision.
+TEST_F(DesktopFramePanelsTest, TheManualSourceHostsTheCoverDesigner) {
+    makeFrame(chapter);
     auto manual = test::startDetached(frame->_openCoverSource(QStringLiteral("manual")));
     panelsSettle();
     ASSERT_TRUE(frame->coverPanel());
     EXPECT_EQ(frame->coverPanel()->objectName(), QStringLiteral("desktop-cover-manual-dialog"));
     EXPECT_EQ(frame->coverPanel()->accessibleName(), appText(QStringLiteral("i18nCoverSourceManual")));
-    QTest::mouseClick(frame->coverPanel()->findChild<QPushButton *>(QStringLiteral("desktop-cover-quick-settings")), Qt::LeftButton);
+    auto *page = frame->coverPanel()->findChild<CoverWorkPage *>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil([&] { return page->phase() == CoverWorkPage::Phase::ready; }));
+    EXPECT_EQ(page->work()->title, QStringLiteral("Alpha"));
+
+    const std::shared_ptr<AppPreferences> outerPreferences = AppPreferences::shared();
+    const auto coverPreferences = std::make_shared<MemoryAppPreferences>();
+    AppPreferences::setShared(coverPreferences);
+    auto settingsRun = test::startDetached(page->topMenuAction(QStringLiteral("settings")));
     QWidget *dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = window.findChild<QWidget *>(QStringLiteral("desktop-cover-settings-dialog"))) != nullptr; }));
     panelsSettle();
     EXPECT_EQ(dialog->size(), desktopCoverSettingsBox(window.size()));
+    // The cover settings page under one header: the dialog's title and close, no bar of its own.
+    auto *settings = dialog->findChild<CoverSettingsPage *>();
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->showsAppBar());
+    int titles = 0;
+    for (QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (label->isVisible() && label->text() == appText(QStringLiteral("coverRouteSettingsTitle"))) ++titles;
+    }
+    EXPECT_EQ(titles, 1);
+    // A spine chosen there shows on the next cover that appears.
+    QTest::mouseClick(settings->spineChoice()->segment(QStringLiteral("solid")), Qt::LeftButton);
+    EXPECT_EQ(coverPreferences->getString(CoverDisplayPreferences::spineModeKey), QStringLiteral("solid"));
+    {
+        auto *paper = new QWidget;
+        paper->setAutoFillBackground(true);
+        QPalette palette = paper->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        paper->setPalette(palette);
+        CoverDisplay cover(paper);
+        cover.resize(150, 200);
+        cover.show();
+        const QImage shot = cover.grab().toImage();
+        const double ratio = shot.devicePixelRatio();
+        EXPECT_LT(shot.pixelColor(int(1 * ratio), int(100 * ratio)).red(), 190);
+        EXPECT_GT(shot.pixelColor(int(20 * ratio), int(100 * ratio)).red(), 250);
+    }
+    AppPreferences::setShared(outerPreferences);
     for (const auto &[given, box] : std::vector<std::pair<QSize, QSize>>{
              {{1280, 800}, {640, 640}}, {{300, 300}, {320, 360}}, {{500, 450}, {468, 418}}}) {
         EXPECT_EQ(desktopCoverSettingsBox(given), box);
     }
-    frame->_closeCoverPanel(false);
-    EXPECT_TRUE(waitUntil([&] { return *manual; }));
-    EXPECT_EQ(frame->workRevision(), 3);
+    window.findChild<DesktopModalLayer *>()->reject();
+    ASSERT_TRUE(waitUntil([&] { return *settingsRun; }));
+    EXPECT_EQ(page->canvasRevision(), 1);
+
+    blockingWait(page->save());
+    EXPECT_TRUE(blockingWait(f.repository()->getWorkCoverIndex(work.id)));
+    page->findChild<QToolButton *>(QStringLiteral("cover-back-btn"))->click();
+    ASSERT_TRUE(waitUntil([&] { return *manual; }));
+    panelsSettle();
+    EXPECT_FALSE(frame->coverPanel());
+    EXPECT_EQ(frame->workRevision(), 1);
+
+    // Going back finishes the panel with false.
+    const std::shared_ptr<DesktopCoverActions> actions =
+        desktopCoverActionsFactory(CoverActionServices())(f.repository(), work.id, DesktopCoverPanelHost());
+    auto hosted = test::startDetached(frame->_hostCoverPanel(
+        [actions](DesktopCoverPanelComplete complete) { return actions->designerPage(std::move(complete)); },
+        QStringLiteral("desktop-cover-manual-dialog"), QStringLiteral("designer")));
+    panelsSettle();
+    auto *again = frame->coverPanel()->findChild<CoverWorkPage *>();
+    ASSERT_TRUE(again);
+    again->goBack();
+    ASSERT_TRUE(waitUntil([&] { return hosted->has_value(); }));
+    EXPECT_EQ(**hosted, std::optional<bool>(false));
 }
 
 // While an AI cover is drawn, the panel's close button does not close it and the author is told

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace inkvale;
+using inkvale::test::TempDataRoot;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "app/platform/app_tasks.h"
 #include "desktop_workspace_test_support.h"
 #include "features/stats/presentation/stats_page.h"
+#include "features/stats/stats_app_module.h"
 #include "features/user/application/user_session_controller.h"
 #include "features/user/data/user_checkin_repository.h"
 #include "features/user/domain/user_auth_feature_config.h"
@@ -94,7 +95,8 @@ protected:
     FakeBackEnd backEnd;
     std::shared_ptr<test::TokenSession> session = std::make_shared<test::TokenSession>();
     std::unique_ptr<DesktopWorkspaceFixture> f = std::make_unique<DesktopWorkspaceFixture>(
-        QList<std::shared_ptr<AppModule>>{std::make_shared<CheckinTestModule>(backEnd.baseUrl(), session)});
+        QList<std::shared_ptr<AppModule>>{std::make_shared<CheckinTestModule>(backEnd.baseUrl(), session),
+                                          std::make_shared<StatsAppModule>()});
 };
 
 TEST_F(DesktopStatsDialogTest, TheDialogHoldsThePageCentredAndItsCloseButtonClosesIt) {

@@ -16,7 +16,6 @@
 #include "features/library/application/chapter_editor_content.h"
 #include "features/library/data/writing_session_store.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
-#include "features/library/presentation/library_start_list_page.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/localization_runtime.h"
 #include "shared/domain/text_rules.h"

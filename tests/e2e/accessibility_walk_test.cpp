@@ -472,7 +472,7 @@ TEST_F(AccessibilityWalkTest, EveryControlOnEveryPageHasAName) {
 
     const QList<A11yPage> pages = {
         {QStringLiteral("bookshelf home"), [&] { return go(QStringLiteral("/home"), QStringLiteral("Continue writing")); },
-         QStringList{QStringLiteral("New work"), QStringLiteral("desktop-home-stats-card-0"),
+         QStringList{QStringLiteral("New work"), QStringLiteral("library-home-stat-writing"),
                      QStringLiteral("desktop-work-actions-") + novel.id} +
              topBar},
         {QStringLiteral("library archive"),

@@ -4,7 +4,7 @@
 //                                   [--release-version 9.9.9]
 //                                   [--invitees 45] [--invite-rewards-pending]
 //       [--cloud-quota-bytes 1000000] [--cloud-expire-after-uploads 2] [--checkin-delay-ms 6000]
-//       [--cash-drop-withdraw-answer] &
+//       [--checkin-fail] [--cash-drop-withdraw-answer] [--growth-disabled] &
 //   INKVALE_API_BASE_URL=http://127.0.0.1:8787/api/inkvale build/bin/inkvale
 //
 // It holds the demo account writer@example.org / inkvale-demo (phone 13800000001) with a few
@@ -66,9 +66,15 @@ int main(int argc, char **argv) {
                                                 QStringLiteral("\"/checkin/status\" is answered after this many ms."),
                                                 QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOption(checkinDelayOption);
+    const QCommandLineOption checkinFailOption(QStringLiteral("checkin-fail"),
+                                               QStringLiteral("\"/checkin/claim\" answers 500 with a message."));
+    parser.addOption(checkinFailOption);
     const QCommandLineOption cashDropOption(
         QStringLiteral("cash-drop-withdraw-answer"),
         QStringLiteral("The next cash withdrawal is made, then its connection is closed unanswered."));
+    const QCommandLineOption growthOffOption(QStringLiteral("growth-disabled"),
+                                             QStringLiteral("Growth points are switched off on the server."));
+    parser.addOption(growthOffOption);
     parser.addOptions({cashDropOption, portOption, pendingOption, quietCodesOption, storageFullOption, analysisDelayOption, coverDelayOption,
                        releaseVersionOption, inviteesOption, rewardsPendingOption, noConversationsOption,
                        cloudQuotaOption, cloudExpireOption});
@@ -130,8 +136,11 @@ int main(int argc, char **argv) {
         backEnd.checkins().seedDemo(writer->id);
     }
     backEnd.checkins().statusDelayMs = std::max(0, parser.value(checkinDelayOption).toInt());
+    backEnd.checkins().claimFails = parser.isSet(checkinFailOption);
     backEnd.cash().seedDemo(backEnd.accounts());
     backEnd.cash().dropNextWithdrawAnswer = parser.isSet(cashDropOption);
+    backEnd.growth().seedDemo(backEnd.accounts());
+    backEnd.growth().switchedOff = parser.isSet(growthOffOption);
     backEnd.messages().conversationsSupported = !parser.isSet(noConversationsOption);
     // After the accounts: the reader's code goes to the reader account seeded there.
     backEnd.invites().seedDemo(backEnd.accounts());

@@ -23,7 +23,8 @@
 #include "features/library/presentation/library_character_pages.h"
 #include "features/library/presentation/library_search_page.h"
 #include "features/library/presentation/library_work_page.h"
-#include "features/library/presentation/library_start_list_page.h"
+#include "features/library/presentation/library_genre_page.h"
+#include "features/library/presentation/library_home_page.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/library/presentation/library_trash_page.h"
 #include "features/reader/data/reader_local_state_repository.h"
@@ -179,7 +180,7 @@ protected:
 
 TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
     open(std::make_shared<LibraryAppModule>());
-    EXPECT_TRUE(go<LibraryStartListPage>(QStringLiteral("/home")));
+    EXPECT_TRUE(go<LibraryWorkspaceHomePage>(QStringLiteral("/home")));
 
     const struct {
         const char *location;
@@ -191,7 +192,9 @@ TEST_F(LibraryRoutesTest, LocationsReachTheirRoutesWithTheirParameters) {
         {"/library/genre/poetry", "library-genre", {{"genre", "poetry"}}, {}},
     };
     for (const auto &row : rows) {
-        EXPECT_TRUE(go<AppRouteStandInPage>(QString::fromUtf8(row.location))) << row.location;
+        LibraryGenrePage *genre = go<LibraryGenrePage>(QString::fromUtf8(row.location));
+        ASSERT_TRUE(genre) << row.location;
+        EXPECT_EQ(genre->genre(), PlumetGenre::longNovel);
         EXPECT_EQ(state().name, QString::fromUtf8(row.name)) << row.location;
         EXPECT_EQ(state().pathParameters, row.path) << row.location;
         EXPECT_EQ(state().queryParameters, row.query) << row.location;

@@ -15,6 +15,9 @@
 #include "features/library/application/library_open_work_closer.h"
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_archive_page.h"
+#include "features/library/presentation/library_genre_page.h"
+#include "features/library/presentation/library_labels.h"
+#include "l10n/app_localizations.h"
 #include "features/library/presentation/library_page_frame.h"
 #include "features/library/presentation/library_trash_page.h"
 #include "features/library/presentation/library_widgets.h"
@@ -462,6 +465,49 @@ TEST_F(LibraryShelfPagesTest, TheViewChoiceIsSharedAndTheNoticeStaysClosed) {
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->notice());
     EXPECT_TRUE(again->body()->isGrid());
+}
+
+TEST_F(LibraryShelfPagesTest, AGenrePageListsItsGenreOnlyAndItsToggleSwitchesTheOtherListPages) {
+    const PlumetWork verses = create(QStringLiteral("Verses"), PlumetGenre::article);
+    setState(verses.id, QStringLiteral("draft"), 1000);
+    const PlumetWork poem = create(QStringLiteral("Odes"), PlumetGenre::article);
+    setState(poem.id, QStringLiteral("draft"), 2000);
+    setState(create(QStringLiteral("Old verse"), PlumetGenre::article).id, QStringLiteral("archived"), 3000);
+    const PlumetWork saga = create(QStringLiteral("Saga"), PlumetGenre::longNovel);
+    create(QStringLiteral("Sample verse"), PlumetGenre::article, {}, QStringLiteral("model_essay"));
+
+    auto *page = go<LibraryGenrePage>(QStringLiteral("/library/genre/article"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->genre(), PlumetGenre::article);
+    EXPECT_TRUE(shows(*page->body(), {poem.id, verses.id}));
+    EXPECT_EQ(page->frame()->titleText(), plumetGenreLabel(PlumetGenre::article, *AppLocalizations::of(page)));
+    EXPECT_EQ(page->createButton()->accessibleName(), QStringLiteral("Create work"));
+    EXPECT_FALSE(page->viewToggle()->accessibleName().isEmpty());
+
+    // An unknown or missing genre shows the long novels.
+    auto *unknown = go<LibraryGenrePage>(QStringLiteral("/library/genre/poetry"));
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->genre(), PlumetGenre::longNovel);
+    EXPECT_TRUE(shows(*unknown->body(), {saga.id}));
+    EXPECT_EQ(LibraryGenrePage::genreOfPath(QString()), PlumetGenre::longNovel);
+    EXPECT_EQ(LibraryGenrePage::genreOfPath(QStringLiteral("medium-short")), PlumetGenre::mediumShort);
+
+    // The toggle is the setting every list page reads.
+    unknown->viewToggle()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return unknown->body()->isGrid() && settings()->value().preferGridView; }));
+    auto *archive = go<LibraryArchivePage>(QStringLiteral("/library/archive"));
+    ASSERT_TRUE(archive);
+    EXPECT_TRUE(archive->body()->isGrid());
+    archive->viewToggle()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !archive->body()->isGrid(); }));
+    auto *again = go<LibraryGenrePage>(QStringLiteral("/library/genre/article"));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->body()->isGrid());
+
+    // The create button opens the new-work page of the genre.
+    again->createButton()->click();
+    EXPECT_TRUE(test::waitUntil([&] { return router().currentLocation() == QStringLiteral("/new-work/article"); }))
+        << router().currentLocation().toStdString();
 }
 
 TEST_F(LibraryShelfPagesTest, FailuresSaySoAndLeaveTheListAsStored) {

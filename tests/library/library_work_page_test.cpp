@@ -28,7 +28,6 @@
 #include "features/library/library_app_module.h"
 #include "features/library/presentation/library_chapter_editor_page.h"
 #include "features/library/presentation/library_long_text_view.h"
-#include "features/library/presentation/library_start_list_page.h"
 #include "features/library/presentation/library_work_card.h"
 #include "features/library/presentation/library_work_chapter_list.h"
 #include "features/library/presentation/library_work_cloud_badge.h"

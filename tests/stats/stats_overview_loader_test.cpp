@@ -1,16 +1,21 @@
 // Today's three figures: the local ones from the statistics store, the streak from the
 // check-in service on 127.0.0.1, bounded so that a slow or refusing server costs only the
 // streak.
+#include "app/modular/app_service_registry.h"
+#include "app/platform/app_foreground_notifier.h"
 #include "app/platform/app_preferences.h"
 #include "app/platform/app_tasks.h"
 #include "features/stats/application/checkin_streak_cache.h"
 #include "features/stats/application/stats_overview_loader.h"
 #include "features/stats/data/stats_repository.h"
+#include "features/stats/stats_app_module.h"
 #include "features/user/data/user_checkin_repository.h"
 #include "features/user/domain/user_auth_feature_config.h"
 
+#include "breakable_preferences.h"
 #include "fake_back_end.h"
 #include "manual_clock.h"
+#include "token_session.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -100,9 +105,15 @@ TEST_F(StatsOverviewLoaderTest, AnyCheckinFailureCostsOnlyTheStreak) {
     }
 }
 
-TEST_F(StatsOverviewLoaderTest, AnUnreadableStoreFailsTheLoad) {
-    AppPreferences::shared()->setValue(StatsRepository::keyFor(clock->nowLocal(), QString()), QStringLiteral("not json"));
-    EXPECT_ANY_THROW(load(std::nullopt));
+TEST_F(StatsOverviewLoaderTest, ADamagedEntryCountsAsNothingButABrokenStoreFailsTheLoad) {
+    AppPreferences::shared()->setValue(StatsRepository::keyFor(clock->nowLocal(), QStringLiteral("w1")), QStringLiteral("not json"));
+    record(QStringLiteral("w2"), Json{{"word_count", 7}, {"reading_seconds", 90}});
+    EXPECT_EQ(load(std::nullopt), (StatsOverviewSnapshot{2, 7, 0}));
+
+    auto broken = std::make_shared<test::BreakablePreferences>(root.file(QStringLiteral("broken.ini")));
+    broken->broken = true;
+    const auto brokenStats = std::make_shared<StatsRepository>(broken, clock);
+    EXPECT_ANY_THROW(blockingWait(StatsOverviewLoader(brokenStats).loadToday()));
 }
 
 TEST_F(StatsOverviewLoaderTest, TheFakeServersStreakFollowsTheDaysInARow) {
@@ -162,4 +173,40 @@ TEST_F(StatsOverviewLoaderTest, TheStreakCacheAsksTheServerOnceForManyLoads) {
     EXPECT_EQ(loadCached(other).streakDays, 0);
     EXPECT_EQ(loadCached(other).streakDays, 2);
     EXPECT_EQ(statusRequests(), 6);
+}
+
+TEST_F(StatsOverviewLoaderTest, TheStatsModuleSharesOneCacheThatAsksAgainForAnotherToken) {
+    backEnd.accounts().seedDemo();
+    const FakeUser *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"));
+    ASSERT_TRUE(writer);
+    backEnd.checkins().seedDemo(writer->id);
+    AppServiceRegistry registry;
+    EXPECT_EQ(StatsAppModule::checkinFor(registry), nullptr);
+    const auto session = std::make_shared<test::TokenSession>();
+    registry.registerSingleton<CheckinRepository>(checkins);
+    registry.registerSingleton<UserSessionController>(session);
+    registry.registerSingleton<AppClock>(clock);
+    blockingWait(StatsAppModule().registerServices(registry));
+    ASSERT_TRUE(registry.contains<CheckinStreakCache>());
+    const std::shared_ptr<CheckinRepository> shared = StatsAppModule::checkinFor(registry);
+    EXPECT_EQ(shared, registry.get<CheckinStreakCache>());
+    EXPECT_EQ(StatsAppModule::checkinFor(registry), shared);
+
+    const QString token = backEnd.accounts().issueTokens(writer->id).jwt;
+    session->signIn(token);
+    for (int load = 0; load < 3; ++load) EXPECT_EQ(blockingWait(StatsOverviewLoader(stats, shared).loadToday(token)).streakDays, 2);
+    EXPECT_EQ(statusRequests(), 1);
+    // The same token again changes nothing; a sign-in with another one drops what was kept.
+    session->signIn(token);
+    blockingWait(shared->fetchStatus(token));
+    EXPECT_EQ(statusRequests(), 1);
+    session->signIn(backEnd.accounts().issueTokens(writer->id).jwt);
+    blockingWait(shared->fetchStatus(token));
+    EXPECT_EQ(statusRequests(), 2);
+    blockingWait(shared->fetchStatus(token));
+    EXPECT_EQ(statusRequests(), 2);
+    // Back in the foreground, the server is asked again.
+    AppForegroundNotifier::shared()->notifyResumed();
+    blockingWait(shared->fetchStatus(token));
+    EXPECT_EQ(statusRequests(), 3);
 }

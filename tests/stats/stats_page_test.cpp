@@ -10,6 +10,7 @@
 #include "data/database/app_schema_migrator.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/data/database_app_settings_repository.h"
+#include "features/stats/application/checkin_streak_cache.h"
 #include "features/stats/presentation/stats_heatmap.h"
 #include "features/stats/presentation/stats_page.h"
 #include "features/stats/presentation/stats_trend_chart.h"
@@ -24,6 +25,7 @@
 #include "shared/presentation/shared_text.h"
 
 #include "accessible_controls.h"
+#include "breakable_preferences.h"
 #include "fake_back_end.h"
 #include "token_session.h"
 #include "manual_clock.h"
@@ -46,29 +48,7 @@ using Reply = test::FakeBackEnd::Reply;
 
 namespace {
 
-// The preferences INI file, able to fail every read as a broken store does.
-class BreakablePreferences final : public AppPreferences {
-public:
-    explicit BreakablePreferences(const QString &path) : _file(path) {}
-    std::optional<QVariant> value(const QString &key) const override {
-        _check();
-        return _file.value(key);
-    }
-    void setValue(const QString &key, const QVariant &value) override { _file.setValue(key, value); }
-    void remove(const QString &key) override { _file.remove(key); }
-    QStringList keys() const override {
-        _check();
-        return _file.keys();
-    }
-    void sync() override { _file.sync(); }
-    bool broken = false;
-
-private:
-    void _check() const {
-        if (broken) throw AppException(QStringLiteral("preferences_unreadable"), QStringLiteral("The preferences file cannot be read"));
-    }
-    FileAppPreferences _file;
-};
+using test::BreakablePreferences;
 
 Json status(bool checkedIn, bool canClaim, int streak, int reward, int base, int streakReward,
             std::optional<std::string> last = std::nullopt) {
@@ -428,6 +408,21 @@ TEST_F(StatsPageTest, AFailingStoreShowsTheErrorViewUntilARetrySucceeds) {
     EXPECT_FALSE(find(QStringLiteral("stats-content")));
 }
 
+TEST_F(StatsPageTest, ADamagedDayShowsAsNoReadingAndTheRestAsStored) {
+    putEntry(QStringLiteral("stats.w1.2026-03-10"), QStringLiteral("{\"reading_seconds\":1800,"));
+    putEntry(QStringLiteral("stats.w1.2026-03-11"), QStringLiteral("{\"reading_seconds\":3600,\"word_count\":50}"));
+    putEntry(QStringLiteral("stats.w1.2026-03-14"), QStringLiteral("{\"word_count\":40}"));
+    putEntry(QStringLiteral("stats.migrated.v1"), QStringLiteral("done, nothing to move"));
+    test::ConsoleCapture console;
+    StatsPage *stats = open();
+    EXPECT_FALSE(stats->loadFailed());
+    EXPECT_EQ(stats->heatmap()->minutesOn(10), 0);
+    EXPECT_EQ(stats->heatmap()->minutesOn(11), 60);
+    EXPECT_EQ(stats->writingChart()->values().at(10), 50);
+    EXPECT_EQ(cardValue("stats-writing-metric-card"), QStringLiteral("40 words"));
+    EXPECT_EQ(console.lines().filter(QStringLiteral("[stats]")), QStringList{QStringLiteral("[stats] unreadable entry stats.w1.2026-03-10")});
+}
+
 TEST_F(StatsPageTest, DaysAcrossADaylightSavingChangeEachShowOnce) {
     const QByteArray zone = qgetenv("TZ");
     qputenv("TZ", "Europe/Berlin");
@@ -640,6 +635,77 @@ TEST_F(StatsPageTest, AClaimReloadsTheStatusAndSaysWhatItBrought) {
     const test::FakeRequest claim = backEnd.last(QStringLiteral("POST"), QStringLiteral("/checkin/claim"));
     EXPECT_EQ(claim.body, QByteArray("{}"));
     EXPECT_EQ(claim.bearer(), QStringLiteral("token-1"));
+}
+
+TEST_F(StatsPageTest, TheFakeServersClaimPaysIntoTheWalletOnceADay) {
+    // The fake's own check-in endpoints, in place of the fixture's canned answers.
+    test::installFakeCheckinEndpoints(backEnd, backEnd.checkins());
+    backEnd.accounts().seedDemo();
+    const test::FakeUser *writer = backEnd.accounts().userByEmail(QStringLiteral("writer@example.org"));
+    ASSERT_TRUE(writer);
+    backEnd.checkins().today = [] { return QDate(2026, 3, 14); };
+    backEnd.checkins().seedDemo(writer->id);
+    backEnd.wallet().seedDemo(writer->id);
+    session->signIn(backEnd.accounts().issueTokens(writer->id).jwt);
+    // The module's shared streak cache, already holding today's status as the bookshelf's
+    // figures leave it.
+    blockingWait(StatsAppModule().registerServices(*registry));
+    const std::shared_ptr<CheckinStreakCache> cache = registry->get<CheckinStreakCache>();
+    const QString token = session->state().jwt.value_or(QString());
+    EXPECT_FALSE(blockingWait(cache->fetchStatus(token))->checkedIn);
+    StatsPage *stats = open();
+    ASSERT_TRUE(stats->checkinStatus());
+    EXPECT_EQ(stats->checkinStatus()->rewardDetail, (CheckinReward{1, 2, 3}));
+    click("stats-checkin-claim");
+    ASSERT_TRUE(test::waitUntil([&] { return !stats->isClaimingCheckin() && !snacks().isEmpty(); }));
+    settle();
+    EXPECT_EQ(snacks(), QStringList{QStringLiteral("Checked in: +3 credits. Balance: 123.")});
+    EXPECT_DOUBLE_EQ(backEnd.wallet().account(writer->id).balance, 123);
+    ASSERT_TRUE(stats->checkinStatus());
+    EXPECT_TRUE(stats->checkinStatus()->checkedIn);
+    EXPECT_EQ(stats->checkinStatus()->streakDays, 3);
+    EXPECT_FALSE(find(QStringLiteral("stats-checkin-claim")));
+    // The page claimed through the cache, so what the bookshelf reads next is today's.
+    EXPECT_TRUE(blockingWait(cache->fetchStatus(token))->checkedIn);
+
+    // The same day again: refused, nothing paid.
+    EXPECT_FALSE(blockingWait(registry->get<CheckinRepository>()->claimToday(session->state().jwt.value_or(QString()))).ok);
+    EXPECT_DOUBLE_EQ(backEnd.wallet().account(writer->id).balance, 123);
+    // A failing service says why, and pays nothing either.
+    backEnd.checkins().today = [] { return QDate(2026, 3, 15); };
+    backEnd.checkins().claimFails = true;
+    cache->invalidate();
+    blockingWait(stats->refreshCheckinStatus());
+    settle();
+    click("stats-checkin-claim");
+    EXPECT_TRUE(test::waitUntil([&] { return snacks().contains(QStringLiteral("Couldn't check in: 签到服务暂不可用")); }))
+        << snacks().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(stats->isClaimingCheckin());
+    EXPECT_DOUBLE_EQ(backEnd.wallet().account(writer->id).balance, 123);
+}
+
+TEST_F(StatsPageTest, AStatusThatNeverComesCostsOnlyTheStreakThenGivesTheSignIn) {
+    // The check-in client's own time limit runs on the test's clock.
+    InkvaleCheckinRepositoryOptions options;
+    options.clock = clock;
+    UserBackendAddresses addresses;
+    addresses.apiBaseUrl = backEnd.baseUrl();
+    registry->registerSingleton<CheckinRepository>(std::make_shared<InkvaleCheckinRepository>(
+        std::make_shared<UserAuthFeatureConfig>(UserBackendEnvironment::remoteProd, addresses, QLocale(QLocale::English)),
+        options));
+    putEntry(QStringLiteral("stats.w1.2026-03-14"), QStringLiteral("{\"word_count\":40}"));
+    session->signIn(QStringLiteral("token-1"));
+    backEnd.server().setHeld(QStringLiteral("/api/inkvale/checkin/status"), true);
+    // Today's figures wait 4 seconds for the streak, then show without it.
+    StatsPage *stats = open();
+    ASSERT_TRUE(stats->hasLoaded());
+    EXPECT_EQ(cardValue("stats-writing-metric-card"), QStringLiteral("40 words"));
+    EXPECT_EQ(cardValue("stats-streak-metric-card"), QStringLiteral("0 days"));
+    EXPECT_TRUE(stats->isCheckinLoading());
+    clock->advance(15'000);
+    ASSERT_TRUE(test::waitUntil([&] { return find(QStringLiteral("stats-checkin-sign-in")) != nullptr; }));
+    EXPECT_FALSE(stats->checkinStatus());
+    backEnd.server().releaseAll();
 }
 
 TEST_F(StatsPageTest, ADoublePressClaimsOnceAndALeftPageShowsNothingLate) {

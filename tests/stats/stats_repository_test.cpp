@@ -77,18 +77,55 @@ TEST_F(StatsRepositoryTest, LoadsBySCopeByDayAndOverAllTime) {
     EXPECT_EQ(blockingWait(reading.loadTotalSeconds()), 76);
 }
 
-TEST_F(StatsRepositoryTest, ADamagedEntryFailsTheReadAndIsNotOverwritten) {
+TEST_F(StatsRepositoryTest, ADamagedEntryReadsAsNothingIsLoggedAndTodaysStartsAfresh) {
     const QString key = QStringLiteral("stats.w1.2026-03-14");
-    for (const QString &text : {QStringLiteral("{broken"), QStringLiteral("[1]"), QStringLiteral(R"({"word_count":"5"})")}) {
+    const QString yesterday = QStringLiteral("stats.w1.2026-03-13");
+    prefs->setValue(QStringLiteral("stats.w2.2026-03-14"), QStringLiteral(R"({"word_count":3,"reading_seconds":30})"));
+    prefs->setValue(QStringLiteral("stats.w2.2026-03-13"), QStringLiteral(R"({"reading_seconds":45})"));
+    // Not day entries: never read, never logged.
+    prefs->setValue(QStringLiteral("stats.migrated.v1"), QStringLiteral("done, nothing to move"));
+    prefs->setValue(QStringLiteral("stats..2026-03-14"), QStringLiteral("{broken"));
+    prefs->setValue(QStringLiteral("stats.w1.2026-3-14"), QStringLiteral("{broken"));
+    ReadingStatProvider reading(stats);
+    for (const QString &text : {QStringLiteral("{broken"), QStringLiteral("[1]"), QStringLiteral(R"({"word_count":"5"})"),
+                                QString(600, QLatin1Char('['))}) {
+        SCOPED_TRACE(text.left(20).toStdString());
         prefs->setValue(key, text);
+        prefs->setValue(yesterday, text);
+        test::ConsoleCapture console;
+        const QList<StatSnapshot> today = blockingWait(stats->loadRecentAggregated(1));
+        EXPECT_EQ(today.at(0).values.dump(), R"({"word_count":3,"reading_seconds":30})");
+        EXPECT_EQ(console.lines(), QStringList{QStringLiteral("[stats] unreadable entry stats.w1.2026-03-14")});
+        const QList<StatSnapshot> days =
+            blockingWait(stats->loadRangeAggregated(now.addDays(-1), now));
+        EXPECT_EQ(days.at(0).values.dump(), R"({"reading_seconds":45})");
+        EXPECT_EQ(days.at(1).values.dump(), R"({"word_count":3,"reading_seconds":30})");
+        EXPECT_TRUE(blockingWait(stats->loadRecent(QStringLiteral("w1"), 1)).at(0).values.empty());
+        EXPECT_EQ(blockingWait(reading.loadTotalSeconds()), 75);
+
+        // Today's damaged entry gives way to the new recording; yesterday's is left as it was.
         Json values = Json::object();
         values["word_count"] = 1;
-        EXPECT_ANY_THROW(blockingWait(stats->saveToday(values, QStringLiteral("w1")))) << text.toStdString();
-        EXPECT_EQ(entry(key), text);
-        EXPECT_ANY_THROW(blockingWait(stats->loadRecentAggregated(1)));
+        blockingWait(stats->saveToday(values, QStringLiteral("w1")));
+        EXPECT_EQ(entry(key), QStringLiteral(R"({"word_count":1})"));
+        EXPECT_EQ(entry(yesterday), text);
+        EXPECT_EQ(console.lines().filter(QStringLiteral("stats.migrated")), QStringList{});
     }
     prefs->setValue(key, QStringLiteral("  "));
     EXPECT_TRUE(blockingWait(stats->loadRecent(QStringLiteral("w1"), 1)).at(0).values.empty());
+}
+
+TEST(StatsDayKeyTest, OnlyDayEntriesAreDayKeys) {
+    const struct {
+        const char *key;
+        bool day;
+    } cases[] = {
+        {"stats.2026-03-14", true},          {"stats.w1.2026-03-14", true},  {"stats.a.b.2026-03-14", true},
+        {"stats.migrated.v1", false},        {"stats..2026-03-14", false},   {"stats.w12026-03-14", false},
+        {"stats.w1.2026-3-14", false},       {"stats.w1.2026-03-1x", false}, {"other.2026-03-14", false},
+        {"stats.w1.2026-03-14.bak", false},  {"stats.w1.٢٠٢٦-03-14", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(StatsRepository::isDayKey(QString::fromUtf8(c.key)), c.day) << c.key;
 }
 
 TEST(ReadingSessionClockTest, ElapsedTimeAccumulatesUntilFiveSeconds) {

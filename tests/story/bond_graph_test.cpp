@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graph_nodes_table.h"
@@ -177,6 +178,8 @@ TEST_F(BondGraphTest, FirstLaneMakesTheProtagonistAndStoresTheFormat) {
 }
 
 TEST_F(BondGraphTest, RefusalsWriteNothing) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const QString hero = character(QStringLiteral("林舟"), StoryCharacterRoleTier::lead);
     const QString side = character(QStringLiteral("路人"), StoryCharacterRoleTier::supporting);
     const QString stranger = character(QStringLiteral("外人"), StoryCharacterRoleTier::lead, fx.newWork().id);
@@ -393,6 +396,8 @@ TEST_F(BondGraphTest, LaneDeleteTakesItsEventsAndNothingElse) {
 }
 
 TEST_F(BondGraphTest, TwoAdditionsOfOneCharacterStartedTogetherGiveOneLane) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const QString partner = character(QStringLiteral("苏禾"), StoryCharacterRoleTier::lead);
     QCoro::Task<StoryGraphNode> first = repo().addBondCharacterColumn(partner, graph.id, work.id);
     QCoro::Task<StoryGraphNode> second = repo().addBondCharacterColumn(partner, graph.id, work.id);

@@ -180,8 +180,8 @@ TEST(DesignGraphViewsTest, FactionsAreGroupedByRegionAndUncontainedOnesStayHidde
     EXPECT_EQ(added, QStringList{QStringLiteral("r1")});
 }
 
-TEST(DesignGraphViewsTest, EmptyGraphsShowOneCardAndFallBackWithoutACatalogue) {
-    ASSERT_EQ(LocalizationRuntime::current(), nullptr);
+TEST(DesignGraphViewsTest, EmptyGraphsShowOneCard) {
+    EnglishTexts texts;
     DesignPowerGraphViewParams power;
     DesignPowerGraphView powerView(power);
     EXPECT_EQ(powerView.header(), nullptr);

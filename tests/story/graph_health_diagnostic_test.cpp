@@ -1,4 +1,5 @@
 #include "rhythm_tree_fixture.h"
+#include "shared_kit_test_support.h"
 #include "story_test_support.h"
 
 #include "app/platform/app_tasks.h"
@@ -19,8 +20,8 @@ enum HealthSection { characterSection, rhythmSection, bondSection, worldSection,
 
 class GraphHealthTest : public ::testing::Test {
 protected:
-    GraphHealthTest() { AppLanguage::setOverride(QLocale(QStringLiteral("zh_CN"))); }
-    ~GraphHealthTest() override { AppLanguage::setOverride(std::nullopt); }
+    // The texts come from the installed catalogue of the interface language.
+    LocaleScope chinese{QStringLiteral("zh")};
 
     QString newWork() { return fx.newWork().id; }
 
@@ -79,7 +80,23 @@ protected:
 
     GraphHealthReport run(const QString &workId) {
         GraphHealthDiagnosticService service(fx.repository);
-        return blockingWait(service.run(workId));
+        GraphHealthReport report = blockingWait(service.run(workId));
+        // Every code the run gave names texts of the catalogue in both languages.
+        for (const QString &locale : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            const LocaleScope scope(locale);
+            for (const GraphHealthSectionReport &section : report.sections) {
+                for (const QString &text : {section.shownTitle(), section.shownSummary()}) {
+                    EXPECT_FALSE(text.isEmpty() || text.startsWith(QLatin1String("aiGraphHealth"))) << section.code.toStdString();
+                }
+                for (const GraphHealthFinding &f : section.findings) {
+                    for (const QString &text : {f.shownTitle(), f.shownDetail(), f.shownSuggestion()}) {
+                        EXPECT_FALSE(text.isEmpty() || text.startsWith(QLatin1String("aiGraphHealth")) || text.contains(u'{'))
+                            << f.code.toStdString();
+                    }
+                }
+            }
+        }
+        return report;
     }
 
     static QStringList titles(const GraphHealthSectionReport &section) {
@@ -199,7 +216,7 @@ TEST_F(GraphHealthTest, UnreadableNodesAreReportedAndLeftOutInsteadOfFailingTheR
     EXPECT_EQ(outline.findings.first().detail, QStringLiteral("2 个节点的数据无法读取，未计入本项统计，例如「Broken」。"));
     EXPECT_EQ(outline.findings.first().suggestion, QStringLiteral("在图谱中重新保存或删除这些节点。"));
     const GraphHealthSectionReport ladder = report.sections.at(powerSection);
-    EXPECT_EQ(ladder.summary, QStringLiteral("阶段节点 0 个。"));
+    EXPECT_EQ(ladder.summary, QStringLiteral("境界节点 0 个。"));
     EXPECT_TRUE(titles(ladder).contains(QStringLiteral("部分节点数据无法读取")));
     EXPECT_TRUE(ladder.findings.last().detail.contains(QStringLiteral("「<b>阶</b>」")));
 }
@@ -253,7 +270,7 @@ TEST_F(GraphHealthTest, WorldProgressionAndFactionSections) {
              QStringLiteral("{\"category\":\"growth\"%1}").arg(value), i);
     }
     const GraphHealthSectionReport ladder = run(ladderWork).sections.at(powerSection);
-    EXPECT_EQ(titles(ladder), QStringList({"战力数值顺序倒挂", "战力阶段数值重复", "战力阶段命名重复"}));
+    EXPECT_EQ(titles(ladder), QStringList({"战力数值顺序倒挂", "战力境界数值重复", "境界命名重复"}));
     EXPECT_EQ(ladder.score, 59);
 
     const QString mapWork = newWork();
@@ -268,17 +285,36 @@ TEST_F(GraphHealthTest, WorldProgressionAndFactionSections) {
     EXPECT_EQ(map.summary, QStringLiteral("地域 3 个，势力 0 个，归属边 1 条。"));
 }
 
-TEST_F(GraphHealthTest, TextsFollowTheLanguageAtBuildTime) {
+TEST_F(GraphHealthTest, TextsAreStoredInTheLanguageAtBuildTimeAndShownInTheLanguageOfTheMoment) {
     const QString workId = newWork();
-    AppLanguage::setOverride(QLocale(QStringLiteral("en_US")));
-    const GraphHealthReport english = run(workId);
-    EXPECT_EQ(english.sections.at(characterSection).title, QStringLiteral("Characters"));
-    EXPECT_EQ(english.sections.at(characterSection).findings.first().title, QStringLiteral("Character profiles are still empty"));
+    std::optional<GraphHealthReport> built;
+    {
+        const LocaleScope english(QStringLiteral("en"));
+        built = run(workId);
+    }
+    const GraphHealthReport &english = *built;
+    const GraphHealthSectionReport &characters = english.sections.at(characterSection);
+    EXPECT_EQ(characters.title, QStringLiteral("Characters"));
+    EXPECT_EQ(characters.findings.first().title, QStringLiteral("Character profiles are still empty"));
     EXPECT_EQ(english.sections.at(rhythmSection).summary, QStringLiteral("No rhythm tree created."));
     EXPECT_EQ(english.sections.at(factionSection).title, QStringLiteral("Factions"));
     // An empty work: 0, 33, 77, 79, 82 and 82.
     EXPECT_EQ(english.score, 59);
     EXPECT_EQ(english.severity(), GraphHealthSeverity::critical);
+
+    // The screen reads the codes, so the same report reads Chinese after a switch.
+    QStringList codes;
+    for (const GraphHealthSectionReport &section : english.sections) codes << section.code;
+    EXPECT_EQ(codes, QStringList({"character", "rhythm_tree", "bond", "world", "power", "faction"}));
+    EXPECT_EQ(characters.findings.first().code, QStringLiteral("CharactersEmpty"));
+    EXPECT_EQ(characters.shownTitle(), QStringLiteral("角色资料"));
+    EXPECT_EQ(characters.findings.first().shownTitle(), QStringLiteral("角色资料仍为空"));
+    EXPECT_EQ(characters.shownSummary(), QStringLiteral("正式角色 0 名，主角 0 名，次主 0 名。"));
+    EXPECT_EQ(english.sections.at(powerSection).shownSummary(), QStringLiteral("成长体系暂无境界。"));
+
+    // A finding of texts alone shows them as they are.
+    GraphHealthFinding plain{GraphHealthSeverity::info, QStringLiteral("T"), QStringLiteral("D"), QStringLiteral("S")};
+    EXPECT_EQ(plain.shownTitle() + plain.shownDetail() + plain.shownSuggestion(), QStringLiteral("TDS"));
 }
 
 TEST_F(GraphHealthTest, TheOverallScoreRoundsHalvesUp) {
@@ -291,9 +327,9 @@ TEST_F(GraphHealthTest, TheOverallScoreRoundsHalvesUp) {
     EXPECT_EQ(scored({0, 0, 0, 0, 0, 2}), 0);
     EXPECT_EQ(scored({100, 100, 100, 100, 100, 100}), 100);
     EXPECT_EQ(scored({0, 33, 88, 76, 85, 100}), 64);
-    EXPECT_EQ(graph_health::buildSection(20, {graph_health::finding(GraphHealthSeverity::critical, {}, {}, {}),
-                                              graph_health::finding(GraphHealthSeverity::warning, {}, {}, {})},
-                                         {}, {})
+    EXPECT_EQ(graph_health::buildSection(20, {graph_health::finding(GraphHealthSeverity::critical, QString()),
+                                              graph_health::finding(GraphHealthSeverity::warning, QString())},
+                                         QString(), {}, QString())
                   .score,
               0);
 }

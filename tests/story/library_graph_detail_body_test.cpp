@@ -548,11 +548,11 @@ TEST(LibraryGraphDetailBodyTest, ANewLaneLeavesTheMapAgainWhenItsEditorIsCancell
     EXPECT_EQ(body->selectedNodeId(), host.editedLanes.last());
     host.run(body->_addBondCharacterColumnOnly());
     EXPECT_EQ(host.pickerExclusions.last(), (QSet<QString>{lead, ada}));
-    EXPECT_EQ(host.snack(), QStringLiteral("该角色已存在于当前人物关系图。"));
+    EXPECT_EQ(host.snack(), QStringLiteral("This character is already in the relationship graph."));
 
     host.pickerAnswer = QStringList{extra};
     host.run(body->_addBondCharacterColumnOnly());
-    EXPECT_EQ(host.snack(), QStringLiteral("人物关系只允许引用主角或次主角。"));
+    EXPECT_EQ(host.snack(), QStringLiteral("A relationship can only name a lead or a secondary lead."));
     EXPECT_EQ(nodeCount(host, graph.id, QStringLiteral("bond_character")), 1);
 
     // The page closes while the editor is open: the unsaved lane is still taken back.

@@ -307,7 +307,7 @@ TEST(SummaryChangeReviewSheetTest, OnlyAChangeStillCurrentIsWritten) {
         blockingWait(showSummaryChangeReviewSheet(&w.window, graphId, same, w.repo, w.workId));
         ADD_FAILURE() << "an unchanged proposal was reviewed";
     } catch (const StateError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("只有待确认的概要才能进入审核"));
+        EXPECT_EQ(error.message(), QStringLiteral("Only a summary waiting for confirmation can be reviewed."));
     }
     EXPECT_EQ(AppSheetFrame::topmostIn(&w.window), nullptr);
 
@@ -315,7 +315,7 @@ TEST(SummaryChangeReviewSheetTest, OnlyAChangeStillCurrentIsWritten) {
     RhythmTreeMutationService service(w.repo);
     blockingWait(service.updateNode(w.node("S1"), QStringLiteral("S1"), QStringLiteral("edited meanwhile")));
     EXPECT_FALSE(review(stale, "summary-review-accept"));
-    EXPECT_EQ(w.snack(), QStringLiteral("Couldn't update the summary: 概要在等待确认期间已变化，请重新生成"));
+    EXPECT_EQ(w.snack(), QStringLiteral("Couldn't update the summary: The summary changed while waiting for confirmation; generate it again."));
 
     EXPECT_FALSE(review(prepared(QStringLiteral("kept away")), "summary-review-keep"));
     EXPECT_TRUE(review(prepared(QStringLiteral("the newest half")), "summary-review-accept"));

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "outline_apply_test_support.h"
 #include "rhythm_tree_fixture.h"
 
@@ -227,6 +228,8 @@ TEST_F(OutlineBeatApplyTest, ArcSegmentLandsInTheOneStageHoldingIt) {
 }
 
 TEST_F(OutlineBeatApplyTest, ArcSegmentRefusals) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     struct Case {
         const char *tree;
         Json payload;

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "outline_apply_test_support.h"
 #include "rhythm_tree_fixture.h"
 
@@ -92,6 +93,8 @@ TEST_F(OutlineShapeApplyTest, MergeReplacesTheBeatsOfOneStage) {
 }
 
 TEST_F(OutlineShapeApplyTest, MergeRefusesWhatIsNotBeatsOfOneStageAndDeletesNothing) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const RhythmTreeWritten tree = writeRhythmTree(
         *s.repo, s.work.id,
         QStringLiteral("book 1-10 { stage 1-6 { beat 1-2; beat 3-3; beat 4-4 }; stage 7-10 { beat 5-7; beat 8-10 } }"));
@@ -127,6 +130,8 @@ TEST_F(OutlineShapeApplyTest, MergeRefusesWhatIsNotBeatsOfOneStageAndDeletesNoth
 }
 
 TEST_F(OutlineShapeApplyTest, SplitMovesTheChosenBeatsUnderANewStage) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const RhythmTreeWritten tree = writeRhythmTree(
         *s.repo, s.work.id,
         QStringLiteral("book 1-20 { stage 1-20 { beat 1-5; beat 6-10; beat 11-15; beat 16-20; beat \"Loose\" 0-0 } }"));
@@ -148,10 +153,12 @@ TEST_F(OutlineShapeApplyTest, SplitMovesTheChosenBeatsUnderANewStage) {
     EXPECT_TRUE(moved.payloadJson.contains(QStringLiteral("\"parentBlockId\":\"%1\"").arg(stage.id)));
 
     // Applied again (a second proposal of the same split), it finds the beats gone.
-    expectRefused(propose(payload), QStringLiteral("被划出的小节奏已不在源阶段下，请刷新大纲后重试。"));
+    expectRefused(propose(payload), QStringLiteral("被划出的小节奏已不在源大节奏下，请刷新大纲后重试。"));
 }
 
 TEST_F(OutlineShapeApplyTest, SplitRefusals) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const RhythmTreeWritten tree = writeRhythmTree(
         *s.repo, s.work.id, QStringLiteral("book 1-20 { stage 1-20 { beat 1-5; beat \"Open\" 0-0 }; stage 21-30 { beat 21-30 } }"));
     s.fx.exec(QStringLiteral("UPDATE story_blocks SET payload_json = '{}' WHERE id = ?"), {SqlValue(tree.blockIds.value("Open"))});
@@ -165,19 +172,19 @@ TEST_F(OutlineShapeApplyTest, SplitRefusals) {
     Json untitled = split(tree, {"Beat 1"}, {});
     untitled["title"] = "  ";
     const Case cases[] = {
-        {split(tree, {"Open"}, {"Beat 1"}), "被划出的小节奏都缺少章节范围，无法拆出新阶段。"},
-        {split(tree, {"Beat 1", "Beat 2"}, {}), "被划出的小节奏已不在源阶段下，请刷新大纲后重试。"},
+        {split(tree, {"Open"}, {"Beat 1"}), "被划出的小节奏都缺少章节范围，无法拆出新大节奏。"},
+        {split(tree, {"Beat 1", "Beat 2"}, {}), "被划出的小节奏已不在源大节奏下，请刷新大纲后重试。"},
         {split(tree, {"Beat 1", "missing"}, {}), "被划出的小节奏不存在，请刷新大纲后重试。"},
-        {noStage, "源阶段不存在，请刷新大纲后重试。"},
-        {untitled, "阶段拆分建议缺少标题、源阶段或被划出的小节奏。"},
-        {split(tree, {}, {"Beat 1"}), "阶段拆分建议缺少标题、源阶段或被划出的小节奏。"},
+        {noStage, "源大节奏不存在，请刷新大纲后重试。"},
+        {untitled, "大节奏拆分建议缺少标题、源大节奏或被划出的小节奏。"},
+        {split(tree, {}, {"Beat 1"}), "大节奏拆分建议缺少标题、源大节奏或被划出的小节奏。"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
         expectRefused(propose(c.payload), QString::fromUtf8(c.message));
     }
     s.fx.exec(QStringLiteral("DELETE FROM story_graph_edges WHERE edge_type = 'book_to_major'"));
-    expectRefused(propose(bookless), QStringLiteral("源阶段没有上级书节点，无法确定新阶段位置。"));
+    expectRefused(propose(bookless), QStringLiteral("源大节奏没有上级书节点，无法确定新大节奏的位置。"));
 }
 
 class OutlineBootstrapTest : public OutlineShapeApplyTest {
@@ -224,6 +231,8 @@ protected:
 };
 
 TEST_F(OutlineBootstrapTest, BuildsTheWholeFirstOutline) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const QString id = propose(standard());
     ASSERT_EQ(s.apply(id), QString());
     EXPECT_EQ(dump(), QStringLiteral("book Work 1-5 { stage 第1阶段 1-3 { beat 相遇 1-2; beat 分离 3-3 }; "
@@ -256,6 +265,8 @@ TEST_F(OutlineBootstrapTest, BuildsTheWholeFirstOutline) {
 }
 
 TEST_F(OutlineBootstrapTest, RefusesAProposalTheChaptersNoLongerMatch) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const QString edited = propose(standard());
     s.save(chapters[1].id, QStringLiteral("改过的第二章。"));
     expectRefused(edited, QStringLiteral("正文发生变化，请重新生成首次大纲建议。"));
@@ -277,7 +288,7 @@ TEST_F(OutlineBootstrapTest, RefusesAProposalTheChaptersNoLongerMatch) {
     expectRefused(propose(proposal(Json::array({Json{{"beats", Json::array()}}}))), QStringLiteral("大节奏必须包含小节奏。"));
     expectRefused(propose(proposal(Json::array({"stage"}))), QStringLiteral("大节奏结构无效。"));
     expectRefused(propose(proposal(Json::array({Json{{"beats", Json::array({7})}}}))), QStringLiteral("小节奏结构无效。"));
-    expectRefused(propose(proposal(Json::array())), QStringLiteral("首次建树建议缺少有效的章节或阶段。"));
+    expectRefused(propose(proposal(Json::array())), QStringLiteral("首次建树建议缺少有效的章节或大节奏。"));
     Json missingHash = standard();
     missingHash["chapterHashes"].erase(json::toStd(chapters[0].id));
     expectRefused(propose(missingHash), QStringLiteral("首次大纲缺少完整的正文来源版本。"));

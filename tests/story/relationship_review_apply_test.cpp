@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "outline_apply_test_support.h"
 
 #include "data/database/story_blocks_table.h"
@@ -142,6 +143,8 @@ TEST(RelationshipReviewApplyTest, CreatesTheLaneItsStateAndTheChaptersEvent) {
 }
 
 TEST(RelationshipReviewApplyTest, RefusalsInStepOrderLeaveNothingBehind) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     struct Case {
         const char *name;
         std::function<Json(RelationshipWorld &)> payload;

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "features/story/domain/rhythm_ai_proposal_prompts.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ TEST(RhythmAiProposalPromptTest, NodeProposalGoldenText) {
 }
 
 TEST(RhythmAiProposalPromptTest, CutsAndRefusals) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const auto proposal = [](const QString &summary, const QString &name, const QString &reference) {
         return buildRhythmAiProposalPrompt(RhythmAiProposalKind::optimize, summary, name, reference);
     };
@@ -43,6 +46,8 @@ TEST(RhythmAiProposalPromptTest, CutsAndRefusals) {
 }
 
 TEST(RhythmChapterOutlinePromptTest, GoldenTextCutsAndRefusals) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const SummaryAiPrompt prompt = buildRhythmChapterOutlinePrompt(
         QStringLiteral("参考"), QStringLiteral("进入秘境"), QStringLiteral("南荒秘境"),
         {{12, QStringLiteral("入口")}, {13, QString(121, QChar(u'题'))}});
@@ -105,6 +110,8 @@ TEST(RhythmChapterOutlineParserTest, Answers) {
 }
 
 TEST(ChapterProseSummaryPromptTest, GoldenTextAndCap) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const SummaryAiPrompt prompt =
         buildChapterProseSummaryPrompt(QStringLiteral("第一章"), QStringLiteral("旧概要"), QStringLiteral("正文内容"));
     EXPECT_EQ(prompt.system, QStringLiteral("你是小说编辑。仅输出JSON对象：{\"summary\":\"章节概要\"}。根据已经写成的章节正文提炼准确、简洁的章节概要。summary字段只写概要正文，不要添加正文中不存在的事实、人物或事件。"));

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "rhythm_tree_fixture.h"
 #include "data/database/story_blocks_table.h"
 #include "story_test_support.h"
@@ -69,6 +70,8 @@ TEST(RhythmChapterGenerationParserTest, AcceptsExactlyOneLinePerSlot) {
 }
 
 TEST(RhythmChapterGenerationPromptTest, GoldenTextsAndCuts) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const SummaryAiPrompt prompt =
         buildRhythmChapterGenerationPrompt(QStringLiteral("上一章：出发"), QStringLiteral("进城"), QStringLiteral("入城"),
                                            {{5, QStringLiteral(" 旧题 ")}, {6, QStringLiteral(" ")}});
@@ -221,6 +224,8 @@ TEST_F(RhythmChapterGenerationTest, FillsTheEmptySummaryAndCreatesTheMissingChap
 }
 
 TEST_F(RhythmChapterGenerationTest, RefusalsBeforeTheWriteChangeNothing) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     arrange(QStringLiteral("4-8"));
     const QStringList before = stored();
     const auto five = [&](const QString &title, const QString &summary) { return choose(5, title, summary); };

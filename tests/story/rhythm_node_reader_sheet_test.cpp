@@ -340,7 +340,7 @@ TEST(RhythmBeatRangeEditorTest, ARefusalStaysUntilTheNextMoveAndTheSliderIsInert
     RangeHost host(3, 7, 1, 10);
     host.answer = []() -> QCoro::Task<std::optional<QString>> {
         co_await QCoro::sleepFor(30ms);
-        co_return QStringLiteral("相邻小节奏至少需要保留 1 章");
+        co_return QStringLiteral("Neighbouring minor rhythms must keep at least one chapter each.");
     };
     host.editor->slider()->moveEndTo(10);
     QTest::mouseClick(host.editor->saveButton(), Qt::LeftButton);
@@ -352,7 +352,7 @@ TEST(RhythmBeatRangeEditorTest, ARefusalStaysUntilTheNextMoveAndTheSliderIsInert
     ASSERT_TRUE(waitUntil([&] { return !host.editor->isSaving(); }));
     EXPECT_EQ(host.submitted, (QList<std::pair<qint64, qint64>>{{3, 10}}));
     EXPECT_TRUE(host.error()->isVisible());
-    EXPECT_EQ(host.error()->text(), QStringLiteral("相邻小节奏至少需要保留 1 章"));
+    EXPECT_EQ(host.error()->text(), QStringLiteral("Neighbouring minor rhythms must keep at least one chapter each."));
     EXPECT_EQ(host.editor->rangeEndChapter(), 10) << "the values stay for another try";
     EXPECT_EQ(host.saved, 0);
     host.editor->slider()->moveEndTo(9);
@@ -697,7 +697,7 @@ TEST(RhythmNodeReaderHostTest, RangeSavesThroughTheRepository) {
     editor->slider()->moveEndTo(9);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return editor->rangeError().has_value(); }));
-    EXPECT_EQ(*editor->rangeError(), QStringLiteral("相邻小节奏至少需要保留 1 章"));
+    EXPECT_EQ(*editor->rangeError(), QStringLiteral("Neighbouring minor rhythms must keep at least one chapter each."));
     EXPECT_TRUE(host.reader()) << "a refusal keeps the reader open";
 
     editor->slider()->moveEndTo(3);

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "rhythm_tree_fixture.h"
 #include "story_test_support.h"
 
@@ -231,6 +232,8 @@ TEST_F(RhythmSiblingReorderTest, RebalanceOneBeat) {
 }
 
 TEST_F(RhythmSiblingReorderTest, RebalanceRefusalsAndNoOps) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     write(QStringLiteral(R"(book 1-30 { stage "S" 1-30 { beat "X" 1-10; beat "Y" 11-20; beat "Z" 21-30 } })"));
     const auto strayBeat = [this](Json payload) {
         StoryBlockDraft draft;

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "story_test_support.h"
 
 #include "app/platform/app_tasks.h"
@@ -230,6 +231,8 @@ public:
 };
 
 TEST_F(ForeshadowingBlocksTest, CreateOrFind) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const QString description = QStringLiteral("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十X");
     const StoryBlock block = create(draftOf(QStringLiteral("  ") + description, 4));
     EXPECT_EQ(block.kind, QStringLiteral("foreshadowing"));
@@ -270,6 +273,17 @@ TEST_F(ForeshadowingBlocksTest, CreateOrFind) {
         FAIL() << "blank description";
     } catch (const StateError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("伏笔描述不能为空"));
+    }
+    {
+        // The same refusal on an English screen reads English, with its code and no prefix.
+        const inkvale::test::LocaleScope english(QStringLiteral("en"));
+        try {
+            create(draftOf(QStringLiteral(" "), 1));
+            FAIL() << "blank description";
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.code(), QStringLiteral("foreshadowingBlank"));
+            EXPECT_EQ(error.toString(), QStringLiteral("A foreshadowing needs a description."));
+        }
     }
     // A matching block whose payload is not JSON fails the creation.
     fx.exec(QStringLiteral("UPDATE story_blocks SET payload_json = 'not json' WHERE id = ?"), {SqlValue(block.id)});

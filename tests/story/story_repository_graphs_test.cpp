@@ -1,4 +1,5 @@
 #include "story_test_support.h"
+#include "shared_kit_test_support.h"
 
 #include "app/platform/app_tasks.h"
 #include "data/database/story_blocks_table.h"
@@ -59,6 +60,8 @@ protected:
     }
     StoryBlock storedBlock(const QString &id) { return *blockingWait(fx.repository->getBlock(id)); }
     void expectStateError(const std::function<void()> &call, const QString &message) {
+        // Refusals are told in the interface language.
+        const test::LocaleScope chinese(QStringLiteral("zh"));
         try {
             call();
             ADD_FAILURE() << "no failure, expected " << message.toStdString();

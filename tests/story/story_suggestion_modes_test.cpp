@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "story_suggestion_test_support.h"
 
 #include "data/database/story_blocks_table.h"
@@ -120,6 +121,8 @@ TEST_F(SuggestionModesTest, FactionFindsOrCreatesItsRegion) {
 
 // Each refusal leaves no block, node, edge or graph behind and the row "accepted".
 TEST_F(SuggestionModesTest, FactionRefusalsWriteNothing) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     putEntry(QStringLiteral("西域"), {{"category", "region"}});
     putEntry(QStringLiteral(" 西域"), {{"category", "region"}});
     struct Case {
@@ -189,6 +192,8 @@ TEST_F(SuggestionModesTest, PowerStageValuesAndLadderOrder) {
 }
 
 TEST_F(SuggestionModesTest, BlockCreatesAndTheirRefusals) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     SuggestionShape shape;
     shape.chapterId = chapter.id;
     const Json rule = {{"mode", "block_create"}, {"blockKind", "world_rule"}, {"title", "山门"}, {"summary", "禁飞"}};

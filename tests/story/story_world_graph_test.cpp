@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "data/database/story_blocks_table.h"
 #include "data/database/story_graph_edges_table.h"
 #include "data/database/story_graph_nodes_table.h"
@@ -164,6 +165,8 @@ TEST_F(WorldGraphTest, CategoriesFlagsAndNextSortOrders) {
 }
 
 TEST_F(WorldGraphTest, UpdateChecksTheLimitsAndTheEntry) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const StoryGraph graph = seed();
     const StoryGraphNode node = entry(graph.id, QStringLiteral("潮汐"), "rule", 1);
     const QString title20 = QString(20, QChar(u'字'));

@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "rhythm_tree_fixture.h"
 #include "data/database/story_blocks_table.h"
 #include "story_test_support.h"
@@ -38,6 +39,8 @@ QString plannedImpact(const QString &source, const QList<SummaryDependencyNode> 
 }
 
 TEST(SummaryImpactPlanTest, AncestorsNearestFirstDescendantsInPreOrderOrRefused) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const auto node = [](const char *id, const char *parent = nullptr) {
         return SummaryDependencyNode{QString::fromLatin1(id),
                                      parent ? std::optional<QString>(QString::fromLatin1(parent)) : std::nullopt};
@@ -76,6 +79,8 @@ TEST(SummaryImpactPlanTest, AncestorsNearestFirstDescendantsInPreOrderOrRefused)
 }
 
 TEST(SummaryChangeTest, PreparedStateFollowsDirectionApprovalAndText) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const SummaryTargetSnapshot target{"t", " 旧概要 ", 4, false};
     struct Case {
         SummarySyncDirection direction;
@@ -106,6 +111,8 @@ TEST(SummaryChangeTest, PreparedStateFollowsDirectionApprovalAndText) {
 }
 
 TEST(SummaryGenerationPromptTest, GoldenTexts) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const SummaryAiPrompt prompt = buildSummaryGenerationPrompt(
         QStringLiteral("reviseDownward"), QStringLiteral("主角离家"), SummaryTargetSnapshot{"c1", " 旧的 ", 1, true});
     EXPECT_EQ(prompt.system, QStringLiteral("你是小说创作助手。仅输出JSON对象：{\"summary\":\"更新后的概要\"}。保留已确定的人物、"
@@ -198,6 +205,8 @@ protected:
 };
 
 TEST_F(SummarySyncTest, ForestComesFromTheStoredTreeAndChapterRanges) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const auto impact = [&](const QString &source) {
         const SummaryImpactPlan plan =
             blockingWait(fx.repository->previewRhythmSummaryImpact(source, tree.graphId, work.id));
@@ -227,6 +236,8 @@ TEST_F(SummarySyncTest, ForestComesFromTheStoredTreeAndChapterRanges) {
 }
 
 TEST_F(SummarySyncTest, UpwardFromAChapterProposesOnlyItsBeatFromAllItsChapters) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const SummaryBatchResult result = sync(chapter(3), SummaryPropagationIntent::summarizeUpward);
     EXPECT_EQ(pendingTargets(result), QStringList{block("Beat 2")});
     EXPECT_EQ(result.pendingChanges.first().proposal.summary, QStringLiteral("节奏二·新"));
@@ -251,6 +262,8 @@ TEST_F(SummarySyncTest, UpwardFromAChapterProposesOnlyItsBeatFromAllItsChapters)
 }
 
 TEST_F(SummarySyncTest, DownwardFromTheBookVisitsEveryDescendantInPreOrder) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     replies.insert(QStringLiteral("s2"), test::fakeai::jsonOk(Json{{"summary", "  s2\n"}}));
     replies.insert(QStringLiteral("节奏二"), test::FakeBackEnd::error(503, QStringLiteral("upstream_timeout")));
     replies.insert(QStringLiteral("s4"), test::fakeai::jsonOk(Json{{"text", "   "}}));
@@ -279,6 +292,8 @@ TEST_F(SummarySyncTest, DownwardFromTheBookVisitsEveryDescendantInPreOrder) {
 }
 
 TEST_F(SummarySyncTest, SourceEditedWhileAReplyIsHeldFailsThatTargetAndEveryLaterOne) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const QString heldPath = test::FakeBackEnd::basePath + test::fakeai::jsonPath;
     backEnd.server().setHeld(heldPath, true);
     const auto result = test::startDetached(
@@ -307,6 +322,8 @@ TEST_F(SummarySyncTest, SourceEditedWhileAReplyIsHeldFailsThatTargetAndEveryLate
 }
 
 TEST_F(SummarySyncTest, TargetsAreReadByChapterNodeOrBlockId) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     EXPECT_EQ(blockingWait(fx.repository->readSummaryTarget(tree.graphId, chapter(2), work.id)),
               (SummaryTargetSnapshot{chapter(2), "s2", fx.chapter(chapter(2)).revision, true}));
     const StoryBlock beat = test::rhythmBlock(*fx.repository, work.id, QStringLiteral("Beat 1"));

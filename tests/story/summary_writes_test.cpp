@@ -1,3 +1,4 @@
+#include "shared_kit_test_support.h"
 #include "manual_clock.h"
 #include "data/database/story_blocks_table.h"
 #include "rhythm_tree_fixture.h"
@@ -62,6 +63,8 @@ protected:
 };
 
 TEST_F(SummaryWritesTest, ApprovalWritesOnlyWhatIsStillAsPrepared) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const StoryBlock before = beat(QStringLiteral("Beat 1"));
     const qint64 chapterRevision = fx.chapter(chapters.at(0)).revision;
     const SummaryPreparedChange first = pending(before.id, QStringLiteral(" 甲新 "));
@@ -97,6 +100,8 @@ TEST_F(SummaryWritesTest, ApprovalWritesOnlyWhatIsStillAsPrepared) {
 }
 
 TEST_F(SummaryWritesTest, RefusalsWriteNothing) {
+    // Refusals are told in the interface language.
+    const inkvale::test::LocaleScope chinese(QStringLiteral("zh"));
     const StoryBlock block = beat(QStringLiteral("Beat 1"));
     const SummaryTargetSnapshot snapshot = target(block.id);
     const SummaryPreparedChange ready =

@@ -32,6 +32,7 @@ FakeBackEnd::FakeBackEnd(quint16 port) : _server(port) {
     installFakeWalletEndpoints(*this, _wallet);
     installFakeCheckinEndpoints(*this, _checkins);
     installFakeCashEndpoints(*this, _cash);
+    installFakeGrowthEndpoints(*this, _growth);
 }
 
 void FakeBackEnd::handle(const QString &method, const QString &pattern, Handler handler) {

@@ -4,6 +4,7 @@
 #include "fake_cash_model.h"
 #include "fake_cloud_backup_model.h"
 #include "fake_feedback_model.h"
+#include "fake_growth_model.h"
 #include "fake_invite_model.h"
 #include "fake_message_model.h"
 #include "fake_release_model.h"
@@ -99,6 +100,7 @@ public:
     FakeWalletModel &wallet() { return _wallet; }
     FakeCheckinModel &checkins() { return _checkins; }
     FakeCashModel &cash() { return _cash; }
+    FakeGrowthModel &growth() { return _growth; }
 
     // The account a request's bearer token belongs to. Nothing when the token is missing,
     // unknown, or access tokens are expired.
@@ -133,6 +135,7 @@ private:
     FakeWalletModel _wallet;
     FakeCheckinModel _checkins;
     FakeCashModel _cash;
+    FakeGrowthModel _growth;
 };
 
 // The account, sign-in and legacy-account endpoints over the account model.
@@ -148,6 +151,8 @@ void installFakeCheckinEndpoints(FakeBackEnd &backEnd, FakeCheckinModel &model);
 // Cash earnings, settlements, the money ledger and withdrawals over the cash model; only
 // eligible accounts are answered (403 "cash_wallet_not_eligible" otherwise).
 void installFakeCashEndpoints(FakeBackEnd &backEnd, FakeCashModel &model);
+// Growth points: the summary and ledger (bearer token, else 401), the rules and public levels.
+void installFakeGrowthEndpoints(FakeBackEnd &backEnd, FakeGrowthModel &model);
 // Messages, conversations and the push status over the message model.
 void installFakeMessageEndpoints(FakeBackEnd &backEnd, FakeMessageModel &model);
 // The release check and the release notes over the release model.

@@ -30,6 +30,15 @@ Json FakeCheckinModel::statusJson(const QString &userId) const {
     return body;
 }
 
+FakeCheckinModel::Claim FakeCheckinModel::claim(const QString &userId) {
+    const QDate day = today();
+    FakeCheckinAccount &checkin = account(userId);
+    if (checkin.lastCheckin == day) return {};
+    checkin.streak = checkin.lastCheckin == day.addDays(-1) ? checkin.streak + 1 : 1;
+    checkin.lastCheckin = day;
+    return {true, baseReward, checkin.streak >= 3 ? streakReward : 0};
+}
+
 void FakeCheckinModel::seedDemo(const QString &writerId) {
     FakeCheckinAccount &writer = account(writerId);
     writer.lastCheckin = today().addDays(-1);
@@ -42,6 +51,29 @@ void installFakeCheckinEndpoints(FakeBackEnd &backEnd, FakeCheckinModel &model) 
         FakeBackEnd::Reply reply = user ? FakeBackEnd::json(model.statusJson(user->id)) : FakeBackEnd::unauthorized();
         reply.delayMs = model.statusDelayMs;
         return reply;
+    });
+    backEnd.handle(QStringLiteral("POST"), QStringLiteral("/checkin/claim"), [&backEnd, &model](FakeRequest &request) {
+        FakeUser *user = backEnd.authenticate(request);
+        if (!user) return FakeBackEnd::unauthorized();
+        if (model.claimFails) return FakeBackEnd::Reply::json(500, Json{{"message", "签到服务暂不可用"}});
+        const FakeCheckinModel::Claim claim = model.claim(user->id);
+        const Json reward{{"baseReward", claim.baseReward}, {"streakReward", claim.streakReward}, {"totalReward", claim.total()}};
+        if (!claim.ok) return FakeBackEnd::json(Json{{"ok", false}, {"reward", reward}});
+        FakeWalletAccount &wallet = backEnd.wallet().account(user->id);
+        wallet.balance += claim.total();
+        wallet.totalIn += claim.total();
+        FakeLedgerEntry entry;
+        entry.id = QStringLiteral("checkin-") + model.today().toString(Qt::ISODate);
+        entry.type = QStringLiteral("credit");
+        entry.amount = claim.total();
+        entry.balanceAfter = wallet.balance;
+        entry.source = QStringLiteral("checkin_reward");
+        entry.noteCode = QStringLiteral("checkin_reward");
+        entry.noteParams = Json{{"day", model.currentStreak(user->id)}, {"streak", model.currentStreak(user->id)}};
+        entry.note = QStringLiteral("每日签到");
+        entry.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+        wallet.ledger.prepend(entry);
+        return FakeBackEnd::json(Json{{"ok", true}, {"reward", reward}, {"balanceAfter", wallet.balance}});
     });
 }
 

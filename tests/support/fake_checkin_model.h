@@ -20,7 +20,8 @@ struct FakeCheckinAccount {
 
 // The back end's daily check-in by account: the last check-in and the streak. A claim on the
 // day after the last one continues the streak; from the third day in a row it pays the streak
-// reward on top of the base reward.
+// reward on top of the base reward. The credits go to the account's wallet (the wallet model
+// keeps the one balance every page reads).
 struct FakeCheckinModel {
     QHash<QString, FakeCheckinAccount> accounts;
     // The server's day; the UTC date unless a test sets its own.
@@ -29,6 +30,8 @@ struct FakeCheckinModel {
     int streakReward = 2;
     // The status answer leaves this long after the request, as a slow server's does.
     int statusDelayMs = 0;
+    // Claims fail with 500 {"message": "签到服务暂不可用"}.
+    bool claimFails = false;
 
     FakeCheckinAccount &account(const QString &userId) { return accounts[userId]; }
     // The streak as of today: the stored one while it is unbroken (checked in today or
@@ -37,6 +40,15 @@ struct FakeCheckinModel {
     // {checkedIn, canClaim, streakDays, reward, rewardDetail {baseReward, streakReward,
     // totalReward}, lastCheckinAt (ISO, "Z"; absent before the first)}.
     Json statusJson(const QString &userId) const;
+    // Today's check-in of the account: the reward it brought (zeros when the account had
+    // checked in today already).
+    struct Claim {
+        bool ok = false;
+        int baseReward = 0;
+        int streakReward = 0;
+        int total() const { return baseReward + streakReward; }
+    };
+    Claim claim(const QString &userId);
     // The demo writer checked in yesterday, two days in a row.
     void seedDemo(const QString &writerId);
 };

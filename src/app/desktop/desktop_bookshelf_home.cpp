@@ -14,8 +14,8 @@
 #include "features/library/presentation/library_word_count_format.h"
 #include "features/library/presentation/library_work_cover.h"
 #include "features/stats/data/stats_repository.h"
-#include "features/stats/presentation/stats_page_today.h"
 #include "app/desktop/desktop_stats_dialog.h"
+#include "app/desktop/desktop_stats_fallback_dialog.h"
 #include "features/story/data/story_list_watch.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "l10n/app_localizations.h"
@@ -562,30 +562,19 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     quoteRow->addWidget(_quotes);
     column->addLayout(quoteRow);
 
-    // Stands in for the home statistics cards: today's words, and the two figures the
-    // check-in and reading services will give.
-    _statsStrip = new QWidget(this);
-    _statsStrip->setObjectName(QStringLiteral("desktop-home-stats"));
-    auto *stats = new QHBoxLayout(_statsStrip);
-    stats->setContentsMargins(20, 0, 20, 0);
-    stats->addStretch(1);
-    for (int i = 0; i < 3; ++i) {
-        auto *card = new QPushButton(_statsStrip);
-        card->setObjectName(QStringLiteral("desktop-home-stats-card-%1").arg(i));
-        card->setFlat(true);
-        card->setCursor(Qt::PointingHandCursor);
-        connect(card, &QPushButton::clicked, this, &DesktopBookshelfHome::_openStatsDialog);
-        stats->addWidget(card);
-        if (i == 0) _todayCard = card;
-        _statsCards << card;
-        _statsFigures << QString::fromUtf8("—");
-    }
-    _labelStatsCards();
-    stats->addStretch(1);
+    // Today's figures, quiet beside the shelf; any card opens the statistics.
+    LibraryHomeStatsSectionInputs statsInputs = _statsInputs();
+    statsInputs.openStatistics = [this] { _openStatsDialog(); };
+    statsInputs.compact = true;
+    statsInputs.dense = true;
+    _statsStrip = new LibraryHomeStatsSection(std::move(statsInputs), this);
     auto *fade = new QGraphicsOpacityEffect(_statsStrip);
     fade->setOpacity(0.5);
     _statsStrip->setGraphicsEffect(fade);
-    column->addWidget(_statsStrip);
+    auto *statsRow = new QHBoxLayout;
+    statsRow->setContentsMargins(20, 0, 20, 0);
+    statsRow->addWidget(_statsStrip);
+    column->addLayout(statsRow);
 
     _carousel = new _DesktopBookshelfCarousel(this);
     _carousel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -644,11 +633,6 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
     connect(_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { _setPosition(value.toDouble()); });
 
-    if (_inputs.repository) {
-        connect(_inputs.repository.get(), &StoryWorkspaceRepository::writingStatsChanges, this,
-                [this] { detachTask(_refreshStats(), QStringLiteral("desktop")); });
-    }
-    detachTask(_refreshStats(), QStringLiteral("desktop"));
     _restyle();
     connect(ThemeService::instance(), &ThemeService::changed, this, [this] {
         _restyle();
@@ -662,9 +646,7 @@ DesktopBookshelfHome::DesktopBookshelfHome(DesktopBookshelfHomeInputs inputs, QW
             _sectionButtons.at(i)->setText(label);
             _sectionButtons.at(i)->setAccessibleName(label);
         }
-        _labelStatsCards();
         _rebuildSlides();
-        detachTask(_refreshStats(), QStringLiteral("desktop"));
     });
 }
 
@@ -1053,44 +1035,6 @@ QCoro::Task<> DesktopBookshelfHome::_performWorkAction(PlumetWork work, QString 
     emit workActionFinished();
 }
 
-namespace {
-
-qint64 todayWords(const QList<StatSnapshot> &days) {
-    if (days.isEmpty()) return 0;
-    const Json &values = days.last().values;
-    const auto found = values.find("word_count");
-    return found != values.end() && found->is_number() ? static_cast<qint64>(found->get<double>()) : 0;
-}
-
-} // namespace
-
-QCoro::Task<> DesktopBookshelfHome::_refreshStats() {
-    const QPointer<DesktopBookshelfHome> self(this);
-    const std::shared_ptr<StatsRepository> stats = _inputs.stats;
-    if (!stats) co_return;
-    qint64 words = 0;
-    try {
-        const QList<StatSnapshot> days = co_await stats->loadRecentAggregated(1);
-        words = todayWords(days);
-    } catch (...) {
-        // The figure stays a dash when the statistics cannot be read.
-        co_return;
-    }
-    if (!self || !_todayCard) co_return;
-    _statsFigures[0] = QString::number(words);
-    _labelStatsCards();
-}
-
-void DesktopBookshelfHome::_labelStatsCards() {
-    const QStringList labels = {homeText(_english, "Words today", "今日字数"),
-                                homeText(_english, "Check-in days", "签到天数"),
-                                homeText(_english, "Reading minutes", "阅读分钟")};
-    for (int i = 0; i < _statsCards.size(); ++i) {
-        _statsCards.at(i)->setText(labels.at(i) + QStringLiteral("  ") + _statsFigures.at(i));
-        _statsCards.at(i)->setAccessibleName(labels.at(i));
-    }
-}
-
 void DesktopBookshelfHome::_createWork() {
     if (const std::optional<PlumetGenre> genre = sectionGenre(_section)) {
         if (_inputs.newWorkInGenre) _inputs.newWorkInGenre(*genre);
@@ -1107,56 +1051,21 @@ void DesktopBookshelfHome::_openStatsDialog() {
         page.session = _inputs.session;
         page.settings = _inputs.settings;
         page.clock = _inputs.clock;
-        page.loadToday = statsPageTodayLoad(page.stats, page.checkin);
         page.inDialog = true;
         page.router = _inputs.router;
         detachTask(showDesktopStatsDialog(this, std::move(page)), QStringLiteral("desktop"));
         return;
     }
-    const bool english = _english;
-    const std::shared_ptr<StatsRepository> stats = _inputs.stats;
-    AppSheetConfig config;
-    config.title = homeText(english, "Writing statistics", "创作统计");
-    config.maxWidth = 640;
-    config.showDragHandle = false;
-    config.dragEnabled = false;
-    config.contentKey = QStringLiteral("desktop-stats-dialog-fallback");
-    AppSheet::Builder builder = [english, stats](AppSheetFrame &) {
-        auto *content = new QWidget;
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(24, 18, 24, 24);
-        auto *today = new QLabel(homeText(english, "Words today", "今日字数") + QStringLiteral("  ") +
-                                     QString::fromUtf8("—"),
-                                 content);
-        today->setObjectName(QStringLiteral("desktop-stats-today"));
-        column->addWidget(today);
-        column->addWidget(new QLabel(homeText(english, "Check-in days", "签到天数") + QStringLiteral("  —"), content));
-        column->addWidget(new QLabel(homeText(english, "Reading minutes", "阅读分钟") + QStringLiteral("  —"), content));
-        if (stats) {
-            const QPointer<QLabel> label(today);
-            detachTask(
-                [](std::shared_ptr<StatsRepository> stats, QPointer<QLabel> label, bool english) -> QCoro::Task<> {
-                    QList<StatSnapshot> days;
-                    try {
-                        days = co_await stats->loadRecentAggregated(1);
-                    } catch (...) {
-                        co_return;
-                    }
-                    if (!label) co_return;
-                    const qint64 words = todayWords(days);
-                    label->setText(homeText(english, "Words today", "今日字数") + QStringLiteral("  ") +
-                                   QString::number(words));
-                }(stats, label, english),
-                QStringLiteral("desktop"));
-        }
-        return content;
-    };
-    detachTask(
-        [](QPointer<DesktopBookshelfHome> self, AppSheetConfig config, AppSheet::Builder builder) -> QCoro::Task<> {
-            if (!self) co_return;
-            co_await AppSheet::show(self, config, std::move(builder));
-        }(QPointer<DesktopBookshelfHome>(this), config, std::move(builder)),
-        QStringLiteral("desktop"));
+    detachTask(showDesktopStatsFallbackDialog(this, _statsInputs(), _english), QStringLiteral("desktop"));
+}
+
+LibraryHomeStatsSectionInputs DesktopBookshelfHome::_statsInputs() const {
+    LibraryHomeStatsSectionInputs inputs;
+    inputs.changes = libraryWritingStatsChanges(_inputs.repository);
+    inputs.stats = _inputs.stats;
+    inputs.checkin = _inputs.checkin;
+    inputs.session = _inputs.session;
+    return inputs;
 }
 
 void DesktopBookshelfHome::setActive(bool active) {

@@ -2,6 +2,7 @@
 
 #include "features/library/domain/plumet_types.h"
 #include "features/library/domain/plumet_work.h"
+#include "features/library/presentation/library_home_stats_section.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -158,7 +159,7 @@ public:
     QLabel *emptyLabel() const { return _emptyLabel; }
     QPushButton *sectionButton(_DesktopHomeSection section) const;
     DesktopDailyQuoteStrip *quoteStrip() const { return _quotes; }
-    QWidget *statsStrip() const { return _statsStrip; }
+    LibraryHomeStatsSection *statsStrip() const { return _statsStrip; }
 
     void _moveBy(int delta);
     void _goToPage(int page);
@@ -186,7 +187,6 @@ private:
     void _onList(const QList<PlumetWork> &works);
     void _onFailure();
     void _rebuildSlides();
-    void _labelStatsCards();
     QWidget *_buildSlide(int index);
     void _layoutSlides();
     void _applySelection(const DesktopCarouselSelection &selection);
@@ -199,7 +199,7 @@ private:
     void _restyle();
     void _updatePositionRow();
     void _requestFocus();
-    QCoro::Task<> _refreshStats();
+    LibraryHomeStatsSectionInputs _statsInputs() const;
     QString _slideName(const PlumetWork &work, bool selected) const;
 
     DesktopBookshelfHomeInputs _inputs;
@@ -215,11 +215,7 @@ private:
     bool _active = false;
 
     DesktopDailyQuoteStrip *_quotes = nullptr;
-    QWidget *_statsStrip = nullptr;
-    QPushButton *_todayCard = nullptr;
-    // The three statistics cards and their figures, labelled again on a change of language.
-    QList<QPushButton *> _statsCards;
-    QStringList _statsFigures;
+    LibraryHomeStatsSection *_statsStrip = nullptr;
     _DesktopBookshelfCarousel *_carousel = nullptr;
     QLabel *_emptyLabel = nullptr;
     QWidget *_positionRow = nullptr;

@@ -13,6 +13,7 @@
 #include "features/story/data/story_list_watch.h"
 #include "features/story/data/story_repository.h"
 #include "features/story/data/story_workspace_repository.h"
+#include "l10n/localization_runtime.h"
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 #include "shared/presentation/shared_line_icons.h"
@@ -151,7 +152,7 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _workMenu->setIcon(sharedLineIcon(QStringLiteral("moreVertical"), SharedSchemeColors::current().onSurfaceVariant, 18));
     connect(_workMenu, &QToolButton::clicked, this, [this] {
         auto *menu = new QMenu(this);
-        QAction *edit = menu->addAction(_english ? QStringLiteral("Edit") : QStringLiteral("编辑"));
+        QAction *edit = menu->addAction(appText(QStringLiteral("desktopChapterTreeEdit")));
         edit->setObjectName(QStringLiteral("edit"));
         connect(edit, &QAction::triggered, this, [this] {
             if (_config.onOpenWorkSettings) _config.onOpenWorkSettings();
@@ -186,7 +187,7 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
     _search->setObjectName(QStringLiteral("desktop-chapter-search"));
     _search->setFixedHeight(34);
     sharedAddSearchGlyph(_search, SharedSchemeColors::current().onSurfaceVariant, 16,
-                         _english ? QStringLiteral("Search") : QStringLiteral("搜索"));
+                         appText(QStringLiteral("desktopChapterTreeSearch")));
     _clearSearch = treeToolButton(_searchRow, QStringLiteral("desktop-chapter-search-clear"));
     _clearSearch->setIcon(sharedLineIcon(QStringLiteral("close"), SharedSchemeColors::current().onSurfaceVariant, 14));
     connect(_clearSearch, &QToolButton::clicked, _search, &QLineEdit::clear);
@@ -266,11 +267,11 @@ DesktopChapterTree::DesktopChapterTree(DesktopChapterTreeConfig config, std::sha
 }
 
 void DesktopChapterTree::_applyFixedTexts() {
-    setTreeTip(_workMenu, _english ? QStringLiteral("Work menu") : QStringLiteral("作品菜单"));
-    setTreeTip(_clearSearch, _english ? QStringLiteral("Clear search") : QStringLiteral("清除搜索"));
-    setTreeTip(_chaptersToggle, _english ? QStringLiteral("Chapters") : QStringLiteral("章节"));
-    setTreeTip(_outlineToggle, _english ? QStringLiteral("Story outline") : QStringLiteral("故事大纲"));
-    const QString newChapter = _english ? QStringLiteral("New chapter") : QStringLiteral("新建章节");
+    setTreeTip(_workMenu, appText(QStringLiteral("desktopChapterTreeWorkMenu")));
+    setTreeTip(_clearSearch, appText(QStringLiteral("desktopChapterTreeClearSearch")));
+    setTreeTip(_chaptersToggle, appText(QStringLiteral("desktopChapterTreeChapters")));
+    setTreeTip(_outlineToggle, appText(QStringLiteral("desktopChapterTreeStoryOutline")));
+    const QString newChapter = appText(QStringLiteral("desktopChapterTreeNewChapter"));
     _addChapter->setText(newChapter);
     _addChapter->setAccessibleName(newChapter);
     setTreeTip(_collapsedAdd, newChapter);
@@ -504,19 +505,18 @@ QCoro::Task<> DesktopChapterTree::_createChapter() {
     const auto sameWork = [&] { return self && self->_config.workId == workId; };
     if (!load->data) {
         if (sameWork()) {
-            _showMessage(english ? QStringLiteral("The story outline could not be loaded. Try again before creating a chapter.")
-                                 : QStringLiteral("故事大纲加载失败，暂时无法新建章节。"));
+            _showMessage(appText(QStringLiteral("desktopChapterTreeOutlineUnavailable")));
             emit chapterActionFinished();
         }
         co_return;
     }
     if (!sameWork() || _outline != load || !_outlineReady || load->data->isReadOnly()) co_return;
     DesktopChapterTitleDialogInputs inputs;
-    inputs.title = english ? QStringLiteral("New chapter") : QStringLiteral("新建章节");
-    inputs.label = english ? QStringLiteral("Chapter title") : QStringLiteral("章节标题");
-    inputs.confirmLabel = english ? QStringLiteral("Create") : QStringLiteral("创建");
-    inputs.cancelLabel = english ? QStringLiteral("Cancel") : QStringLiteral("取消");
-    inputs.hintText = english ? QStringLiteral("Enter a chapter title") : QStringLiteral("输入章节标题");
+    inputs.title = appText(QStringLiteral("desktopChapterTreeNewChapter"));
+    inputs.label = appText(QStringLiteral("desktopChapterTreeChapterTitle"));
+    inputs.confirmLabel = appText(QStringLiteral("desktopChapterTreeCreate"));
+    inputs.cancelLabel = appText(QStringLiteral("desktopChapterTreeCancel"));
+    inputs.hintText = appText(QStringLiteral("desktopChapterTreeEnterAChapterTitle"));
     const std::optional<QString> title = co_await desktopChapterTitleDialog(this, inputs);
     if (!sameWork() || _outline != load || !title) {
         if (self) emit chapterActionFinished();
@@ -531,7 +531,7 @@ QCoro::Task<> DesktopChapterTree::_createChapter() {
     }
     if (!sameWork()) co_return;
     if (failure) {
-        _showMessage((english ? QStringLiteral("Could not create chapter: ") : QStringLiteral("创建章节失败：")) + *failure);
+        _showMessage(appText(QStringLiteral("desktopChapterTreeCreateFailed"), {{QStringLiteral("error"), *failure}}));
     }
     emit chapterActionFinished();
 }
@@ -544,10 +544,10 @@ QCoro::Task<> DesktopChapterTree::_renameChapter(DesktopTreeNode node) {
     const bool english = _english;
     if (!repository) co_return;
     DesktopChapterTitleDialogInputs inputs;
-    inputs.title = english ? QStringLiteral("Rename chapter") : QStringLiteral("重命名章节");
-    inputs.label = english ? QStringLiteral("Chapter title") : QStringLiteral("章节标题");
-    inputs.confirmLabel = english ? QStringLiteral("Save") : QStringLiteral("保存");
-    inputs.cancelLabel = english ? QStringLiteral("Cancel") : QStringLiteral("取消");
+    inputs.title = appText(QStringLiteral("desktopChapterTreeRenameChapter"));
+    inputs.label = appText(QStringLiteral("desktopChapterTreeChapterTitle"));
+    inputs.confirmLabel = appText(QStringLiteral("desktopChapterTreeSave"));
+    inputs.cancelLabel = appText(QStringLiteral("desktopChapterTreeCancel"));
     inputs.initialText = node.title;
     inputs.maxLength = 80;
     const std::optional<QString> title = co_await desktopChapterTitleDialog(this, inputs);
@@ -563,7 +563,7 @@ QCoro::Task<> DesktopChapterTree::_renameChapter(DesktopTreeNode node) {
         failure = describeException(error);
     }
     if (!sameWork()) co_return;
-    if (failure) _showMessage((english ? QStringLiteral("Rename failed: ") : QStringLiteral("重命名失败：")) + *failure);
+    if (failure) _showMessage(appText(QStringLiteral("desktopChapterTreeRenameFailed"), {{QStringLiteral("error"), *failure}}));
     emit chapterActionFinished();
 }
 
@@ -575,7 +575,7 @@ void DesktopChapterTree::_handleChapterMenuAction(const QString &action, const D
     if (action != QLatin1String("copy")) return;
     const QPointer<DesktopChapterTree> self(this);
     const std::shared_ptr<AppClipboardService> clipboard = _clipboard;
-    const QString copied = _english ? QStringLiteral("Chapter title copied.") : QStringLiteral("已复制章节标题。");
+    const QString copied = appText(QStringLiteral("desktopChapterTreeChapterTitleCopied"));
     detachTask(
         [](QPointer<DesktopChapterTree> self, std::shared_ptr<AppClipboardService> clipboard, QString title,
            QString copied) -> QCoro::Task<> {
@@ -641,29 +641,31 @@ void DesktopChapterTree::_rebuildCard() {
     _cardTitle->setText(work.title);
     const QString author = TextRules::trim(work.author);
     _cardLine->setText(!author.isEmpty() ? author
-                                         : (_english ? QStringLiteral("%1 chapters") : QStringLiteral("%1 章")).arg(work.chapterCount));
+                                         : appText(work.chapterCount == 1 ? QStringLiteral("desktopChapterTreeChapterCountOne")
+                                                                             : QStringLiteral("desktopChapterTreeChapterCount"),
+                                                {{QStringLiteral("count"), QString::number(work.chapterCount)}}));
 }
 
 void DesktopChapterTree::_rebuildHeader() {
     const SharedSchemeColors colors = SharedSchemeColors::current();
     const bool chaptersView = _view == DesktopChapterTreeView::chapters;
-    _viewTitle->setText(chaptersView ? (_english ? QStringLiteral("Chapters") : QStringLiteral("章节"))
-                                     : (_english ? QStringLiteral("Story outline") : QStringLiteral("故事大纲")));
+    _viewTitle->setText(chaptersView ? (appText(QStringLiteral("desktopChapterTreeChapters")))
+                                     : (appText(QStringLiteral("desktopChapterTreeStoryOutline"))));
     _listBody->setAccessibleName(_viewTitle->text());
     _sort->setVisible(chaptersView);
-    setTreeTip(_sort, _sortDescending ? (_english ? QStringLiteral("Sort ascending") : QStringLiteral("切换为正序"))
-                                  : (_english ? QStringLiteral("Sort descending") : QStringLiteral("切换为倒序")));
+    setTreeTip(_sort, _sortDescending ? (appText(QStringLiteral("desktopChapterTreeSortAscending")))
+                                  : (appText(QStringLiteral("desktopChapterTreeSortDescending"))));
     _sort->setText(_sortDescending ? QStringLiteral("↓") : QStringLiteral("↑"));
-    setTreeTip(_searchToggle, _searchOpen ? (_english ? QStringLiteral("Close search") : QStringLiteral("收起搜索"))
-                                      : (_english ? QStringLiteral("Search") : QStringLiteral("搜索")));
+    setTreeTip(_searchToggle, _searchOpen ? (appText(QStringLiteral("desktopChapterTreeCloseSearch")))
+                                      : (appText(QStringLiteral("desktopChapterTreeSearch"))));
     _searchToggle->setIcon(sharedLineIcon(_searchOpen ? QStringLiteral("close") : QStringLiteral("search"),
                                           colors.onSurfaceVariant, 16));
-    setTreeTip(_refresh, _outlineFailed ? (_english ? QStringLiteral("Outline load failed · Retry") : QStringLiteral("目录读取失败，点击重试"))
-                                    : (_english ? QStringLiteral("Refresh outline") : QStringLiteral("刷新目录")));
+    setTreeTip(_refresh, _outlineFailed ? (appText(QStringLiteral("desktopChapterTreeOutlineLoadFailedRetry")))
+                                    : (appText(QStringLiteral("desktopChapterTreeRefreshOutline"))));
     _refresh->setIcon(sharedLineIcon(QStringLiteral("restart"), _outlineFailed ? QColor(0xB3261E) : colors.onSurfaceVariant, 16));
     _searchRow->setVisible(_searchOpen);
-    _search->setPlaceholderText(_outlineFailed ? (_english ? QStringLiteral("Search chapters only") : QStringLiteral("仅搜索章节"))
-                                               : (_english ? QStringLiteral("Search chapters / beats") : QStringLiteral("搜索章节 / 节奏")));
+    _search->setPlaceholderText(_outlineFailed ? (appText(QStringLiteral("desktopChapterTreeSearchChaptersOnly")))
+                                               : (appText(QStringLiteral("desktopChapterTreeSearchChaptersAndRhythms"))));
     _search->setAccessibleName(_search->placeholderText());
     _clearSearch->setVisible(!_query.isEmpty());
     // The selected view sits on its container colour and takes that container's ink, which every
@@ -711,11 +713,11 @@ void DesktopChapterTree::_rebuild() {
         _list->hide();
     };
     if (_outlineLoadError) {
-        showStatus(_english ? QStringLiteral("Could not load outline") : QStringLiteral("目录加载失败"), true);
+        showStatus(appText(QStringLiteral("desktopChapterTreeCouldNotLoadOutline")), true);
     } else if (!_shownData) {
         showStatus(QString(), false);
     } else if (_chaptersFailed) {
-        showStatus(_english ? QStringLiteral("Could not load chapters") : QStringLiteral("章节加载失败"), true);
+        showStatus(appText(QStringLiteral("desktopChapterTreeCouldNotLoadChapters")), true);
     } else if (!_chapters) {
         showStatus(QString(), false);
     } else {
@@ -747,9 +749,9 @@ void DesktopChapterTree::_rebuild() {
         const bool onlyEmptyBook = !chaptersView && blankQuery && _rows.size() == 1 &&
                                    _rows.first().node.kind == QLatin1String("book") && !_rows.first().node.isExpandable();
         if (_rows.isEmpty() && !blankQuery) {
-            showStatus(_english ? QStringLiteral("No matching chapters or beats") : QStringLiteral("没有匹配的章节或节奏"), false);
+            showStatus(appText(QStringLiteral("desktopChapterTreeNoMatchingChaptersOrRhythms")), false);
         } else if (_rows.isEmpty() || onlyEmptyBook) {
-            showStatus(_english ? QStringLiteral("No chapters yet") : QStringLiteral("还没有章节"), false);
+            showStatus(appText(QStringLiteral("desktopChapterTreeNoChaptersYet")), false);
         } else {
             _status->hide();
             _list->show();

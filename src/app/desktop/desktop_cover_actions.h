@@ -35,6 +35,9 @@ public:
     virtual QCoro::Task<> openAi(QWidget *context, bool desktopDialog) = 0;
     // A picked local image as the work's cover.
     virtual QCoro::Task<> importImage(QWidget *context) = 0;
+    // The cover designer of the work for the cover panel; going back finishes the panel with
+    // false, since the panel lives inside the workspace. None where there is no designer.
+    virtual QWidget *designerPage(DesktopCoverPanelComplete complete) { return nullptr; }
 };
 
 using DesktopCoverActionsFactory = std::function<std::shared_ptr<DesktopCoverActions>(
@@ -44,9 +47,6 @@ using DesktopCoverActionsFactory = std::function<std::shared_ptr<DesktopCoverAct
 // host of each call take the place of those in the services.
 DesktopCoverActionsFactory desktopCoverActionsFactory(CoverActionServices services);
 
-// The cover designer of a work, whose quick settings open through the opener.
-QWidget *desktopCoverWorkPage(std::shared_ptr<StoryWorkspaceRepository> repository, const QString &workId,
-                              std::function<void(QWidget *context)> openQuickSettings);
 // The box of the quick settings dialog for a window of the given size.
 QSize desktopCoverSettingsBox(QSize window);
 // Shows the cover's quick settings in a dialog ("desktop-cover-settings-dialog") over the window.

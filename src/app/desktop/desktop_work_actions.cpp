@@ -100,10 +100,10 @@ QCoro::Task<WritingHandoffSnapshot> prepareDesktopHandoff(DesktopHandoffPrepareS
 
 QString desktopHandoffFailureText(std::exception_ptr error) { return writingHandoffFailureText(std::move(error)); }
 
-DesktopHandoffQrCode::DesktopHandoffQrCode(const QString &text, QWidget *parent) : QWidget(parent), _text(text) {
+DesktopHandoffQrCode::DesktopHandoffQrCode(const QString &text, QWidget *parent)
+    : QWidget(parent), _matrix(QrCodeMatrix::encode(text)) {
     setObjectName(QStringLiteral("handoff-ready-qr"));
     setFixedSize(side, side);
-    if (const std::optional<QrCodeMatrix> matrix = QrCodeMatrix::encode(text)) _modules = matrix->size();
     setAccessibleName(appText(MessageKeys::handoffQrCodeName));
     setAccessibleDescription(text);
 }
@@ -111,7 +111,7 @@ DesktopHandoffQrCode::DesktopHandoffQrCode(const QString &text, QWidget *parent)
 void DesktopHandoffQrCode::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    const std::optional<QrCodeMatrix> matrix = QrCodeMatrix::encode(_text);
+    const std::optional<QrCodeMatrix> &matrix = _matrix;
     if (!matrix) return;
     // Whole device pixels per module, so no module is smeared across two pixels. The scale to
     // device pixels is the painter's: a widget painted into a high-density image reports its
@@ -253,6 +253,10 @@ QCoro::Task<> DesktopWritingHandoffDialog::start() {
         if (linkBuilder) {
             link = co_await linkBuilder(snapshot);
             if (!current()) co_return;
+            // A link no code holds would paint a blank square the phone cannot scan.
+            if (link && !QrCodeMatrix::encode(link->toString(QUrl::FullyEncoded))) {
+                throw AppException(QStringLiteral("handoff_link_unencodable"), QStringLiteral("the link is too long for a QR code"));
+            }
         }
         AppDiagnostics::logFlow(QStringLiteral("handoff"),
                                 QStringLiteral("ready revision=%1 qr=%2")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/data/json_support.h"
+#include "shared/presentation/qr_code_matrix.h"
 
 #include <QRect>
 #include <QString>
@@ -93,7 +94,7 @@ QString desktopHandoffFailureText(std::exception_ptr error);
 
 // The link as a QR code: black modules with a quiet zone of four, each a whole number of
 // device pixels (the largest that fits), centred on white, never smoothed. White alone for a
-// text no code holds.
+// text no code holds (the dialog never shows one: it refuses such a link first).
 class DesktopHandoffQrCode : public QWidget {
     Q_OBJECT
 public:
@@ -101,14 +102,14 @@ public:
     static constexpr int quietZone = 4;
 
     explicit DesktopHandoffQrCode(const QString &text, QWidget *parent = nullptr);
-    bool hasCode() const { return _modules > 0; }
+    bool hasCode() const { return _matrix.has_value(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString _text;
-    int _modules = 0;
+    // Encoded once: the code does not change while the dialog shows it.
+    std::optional<QrCodeMatrix> _matrix;
 };
 
 // The hand-off dialog: runs the preparation (save, verified backup, writing position), then

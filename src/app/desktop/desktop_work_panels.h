@@ -21,8 +21,8 @@ enum class _DesktopWorkPanel {
 };
 
 struct _DesktopWorkPanelInfo {
-    QString chineseLabel;
-    QString englishLabel;
+    // The catalogue key of its name.
+    QString labelKey;
     QString icon; // a rail glyph name
     bool wide = false;
 

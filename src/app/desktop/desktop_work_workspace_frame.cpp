@@ -929,10 +929,8 @@ QCoro::Task<> DesktopWorkWorkspaceFrame::_openCoverSource(QString source) {
         } else if (source == QLatin1String("upload")) {
             co_await coordinator->importImage(this);
         } else if (source == QLatin1String("manual")) {
-            DesktopCoverPanelContent designer = [repository, workId](DesktopCoverPanelComplete) {
-                return desktopCoverWorkPage(repository, workId, [](QWidget *context) {
-                    detachTask(showDesktopCoverSettingsDialog(context), frameTaskSource);
-                });
+            DesktopCoverPanelContent designer = [coordinator](DesktopCoverPanelComplete complete) {
+                return coordinator->designerPage(std::move(complete));
             };
             co_await _hostCoverPanel(std::move(designer), QStringLiteral("desktop-cover-manual-dialog"),
                                      appText(QStringLiteral("i18nCoverSourceManual")));

@@ -32,6 +32,17 @@ QCoro::Task<std::optional<QVariant>> AppRouteResult::pushNamed(AppRouter *router
     if (!router) co_return std::nullopt;
     const QPointer<QWidget> before = router->currentPage();
     router->pushNamed(name, pathParameters, queryParameters);
+    co_return co_await awaitPushed(router, before);
+}
+
+QCoro::Task<std::optional<QVariant>> AppRouteResult::push(AppRouter *router, QString location) {
+    if (!router) co_return std::nullopt;
+    const QPointer<QWidget> before = router->currentPage();
+    router->push(location);
+    co_return co_await awaitPushed(router, before);
+}
+
+QCoro::Task<std::optional<QVariant>> AppRouteResult::awaitPushed(AppRouter *router, QPointer<QWidget> before) {
     const QPointer<QWidget> pushed = router->currentPage();
     if (!pushed || pushed == before) co_return std::nullopt;
     auto value = std::make_shared<std::optional<QVariant>>();

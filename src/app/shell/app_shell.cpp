@@ -28,6 +28,7 @@
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/application/library_open_work_closer.h"
 #include "features/stats/data/stats_repository.h"
+#include "features/stats/stats_app_module.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/reader/data/reader_local_state_repository.h"
 #include "features/reader/data/story_reader_content_source.h"
@@ -73,7 +74,8 @@ DesktopBookshelfHomeInputs desktopHomeInputs(std::shared_ptr<StoryWorkspaceRepos
     };
     inputs.stats = services->contains<StatsRepository>() ? services->get<StatsRepository>()
                                                          : std::make_shared<StatsRepository>();
-    if (services->contains<CheckinRepository>()) inputs.checkin = services->get<CheckinRepository>();
+    // Through the shared streak cache, so the home's figures cost no request per autosave.
+    inputs.checkin = StatsAppModule::checkinFor(*services);
     if (services->contains<UserSessionController>()) inputs.session = services->get<UserSessionController>();
     if (services->contains<AppSettingsNotifier>()) inputs.settings = services->get<AppSettingsNotifier>();
     inputs.router = router;

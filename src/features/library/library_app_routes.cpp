@@ -16,6 +16,7 @@
 #include "features/library/application/work_cover_draft_facade.h"
 #include "features/library/presentation/foreshadowing_board_page.h"
 #include "features/library/presentation/library_archive_page.h"
+#include "features/library/presentation/library_genre_page.h"
 #include "features/library/presentation/library_bond_edit_pages.h"
 #include "features/library/presentation/library_bond_events_page.h"
 #include "features/library/presentation/library_character_library_page.h"
@@ -26,7 +27,12 @@
 #include "features/library/presentation/library_list_page_support.h"
 #include "features/library/presentation/library_new_work_page.h"
 #include "features/library/presentation/library_search_page.h"
-#include "features/library/presentation/library_start_list_page.h"
+#include "app/platform/app_clock.h"
+#include "features/library/presentation/library_home_page.h"
+#include "features/library/presentation/library_model_essay_list_page.h"
+#include "features/stats/application/stats_providers.h"
+#include "features/stats/data/stats_repository.h"
+#include "features/stats/stats_app_module.h"
 #include "features/library/presentation/library_storage_unsupported_page.h"
 #include "features/library/presentation/library_trash_page.h"
 #include "features/library/presentation/library_work_page.h"
@@ -181,21 +187,30 @@ AppRouteSpec libraryRoute(const LibraryRoutePath &route) {
     if (name == QLatin1String("library")) {
         return {name, QLatin1String(route.path),
                 [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
-                    // A card opens its work page.
-                    auto shown = std::make_shared<QPointer<QWidget>>();
-                    auto *page = new LibraryStartListPage(registry.get<StoryWorkspaceRepository>(), [shown](const PlumetWork &work) {
-                        if (*shown) libraryOpenWorkPage(*shown, work.id);
-                    });
-                    *shown = page;
-                    // The sample work is installed (or checked) once per build of the page,
-                    // without holding it up; a failure goes to the log.
-                    if (ModelEssayImporter::installsAtStart()) {
-                        const std::shared_ptr<ModelEssayImporter> importer = libraryModelEssayImporter(registry);
-                        detachTask([](std::shared_ptr<ModelEssayImporter> importer) -> QCoro::Task<> {
-                            co_await importer->ensureBundledImports();
-                        }(importer));
-                    }
-                    return page;
+                    LibraryHomePageServices services;
+                    services.repository = registry.get<StoryWorkspaceRepository>();
+                    services.stats = registry.contains<AppClock>()
+                                         ? std::make_shared<StatsRepository>(nullptr, registry.get<AppClock>())
+                                         : statsRepositoryProvider();
+                    services.checkin = StatsAppModule::checkinFor(registry);
+                    if (registry.contains<UserSessionController>()) services.session = registry.get<UserSessionController>();
+                    // The sample work is installed (or checked) once per build of the page.
+                    if (ModelEssayImporter::installsAtStart()) services.importer = libraryModelEssayImporter(registry);
+                    return new LibraryWorkspaceHomePage(std::move(services));
+                }};
+    }
+    if (name == QLatin1String("library-model-essays")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &) -> QWidget * {
+                    return new LibraryModelEssayListPage(registry.get<StoryWorkspaceRepository>(),
+                                                         libraryModelEssayImporter(registry));
+                }};
+    }
+    if (name == QLatin1String("library-genre")) {
+        return {name, QLatin1String(route.path),
+                [](QWidget *, AppServiceRegistry &registry, const AppRouterState &state) -> QWidget * {
+                    return new LibraryGenrePage(LibraryListPageServices::fromRegistry(registry),
+                                                LibraryGenrePage::genreOfPath(state.pathParameters.value(QStringLiteral("genre"))));
                 }};
     }
     if (name == QLatin1String("library-archive")) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace inkvale {
 
 class UserAuthFeatureConfig;
@@ -33,6 +35,10 @@ public:
                                                      QStringLiteral("/user/change-password")};
     // "/login?from=" and the whole requested address as one encoded component.
     static QString signInRedirect(const QString &requestedAddress);
+    // For a page its guard let through while the session was still being restored: when the
+    // restore ends signed out and the router still shows one of `paths`, the page makes way
+    // for sign-in with its address to come back to.
+    static void leaveWhenRestoreEndsSignedOut(QWidget *page, AppServiceRegistry &registry, QStringList paths);
     // The rule of the invite adapter: the production API base URL in the production
     // environment, else the development one; empty when that one is not configured.
     static QString apiBaseUrlOf(const UserAuthFeatureConfig &config);

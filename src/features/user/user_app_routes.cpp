@@ -2,6 +2,7 @@
 #include "app/navigation/app_router.h"
 #include "features/online_store/data/online_store_repository.h"
 #include "features/reading/reading_home_page.h"
+#include "features/growth/data/growth_repository.h"
 #include "features/invite/data/invite_repository.h"
 #include "features/story/data/character_avatar_repository.h"
 #include "features/story/data/story_workspace_repository.h"
@@ -44,27 +45,6 @@ void readSignInArguments(UserRouteArguments &arguments, AppServiceRegistry &regi
     arguments.from = UserRouteArguments::inAppReturnPath(userQuery(state, QStringLiteral("from")));
 }
 
-// A security page opened while the session was still being restored: when the restore ends
-// signed out and the page is still on screen, it makes way for sign-in at once.
-void leaveWhenRestoreEndsSignedOut(QWidget *page, AppServiceRegistry &registry) {
-    if (!registry.contains<UserSessionController>()) return;
-    const std::shared_ptr<UserSessionController> controller = registry.get<UserSessionController>();
-    if (controller->state().status != UserSessionStatus::bootstrapping) return;
-    QPointer<QWidget> watched(page);
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(controller.get(), &UserSessionController::stateChanged, page, [watched, connection,
-                                                                                                 controller] {
-        const UserSessionState state = controller->state();
-        if (state.status == UserSessionStatus::bootstrapping) return;
-        QObject::disconnect(*connection);
-        if (state.isAuthenticated() || !watched) return;
-        AppRouter *router = AppRouter::of(watched);
-        if (!router) return;
-        const AppRouterState shown = router->currentState();
-        if (UserAppModule::securityPaths.contains(shown.path)) router->go(UserAppModule::signInRedirect(shown.uri));
-    });
-}
-
 using UserPageBuilder = std::function<QWidget *(UserRouteArguments arguments, AppServiceRegistry &registry)>;
 
 AppRouteSpec userRoute(const char *name, const char *path, UserArgumentsReader read, bool guarded = false,
@@ -76,7 +56,7 @@ AppRouteSpec userRoute(const char *name, const char *path, UserArgumentsReader r
                 if (read) read(arguments, registry, state);
                 QWidget *page = build ? build(std::move(arguments), registry)
                                       : new UserRouteStandInPage(std::move(arguments));
-                if (guarded) leaveWhenRestoreEndsSignedOut(page, registry);
+                if (guarded) UserAppModule::leaveWhenRestoreEndsSignedOut(page, registry, UserAppModule::securityPaths);
                 return page;
             }};
 }
@@ -97,6 +77,25 @@ QWidget *buildSignInPage(UserRouteArguments arguments, AppServiceRegistry &regis
 
 } // namespace
 
+void UserAppModule::leaveWhenRestoreEndsSignedOut(QWidget *page, AppServiceRegistry &registry, QStringList paths) {
+    if (!registry.contains<UserSessionController>()) return;
+    const std::shared_ptr<UserSessionController> controller = registry.get<UserSessionController>();
+    if (controller->state().status != UserSessionStatus::bootstrapping) return;
+    QPointer<QWidget> watched(page);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(controller.get(), &UserSessionController::stateChanged, page, [watched, connection,
+                                                                                                 controller, paths] {
+        const UserSessionState state = controller->state();
+        if (state.status == UserSessionStatus::bootstrapping) return;
+        QObject::disconnect(*connection);
+        if (state.isAuthenticated() || !watched) return;
+        AppRouter *router = AppRouter::of(watched);
+        if (!router) return;
+        const AppRouterState shown = router->currentState();
+        if (paths.contains(shown.path)) router->go(UserAppModule::signInRedirect(shown.uri));
+    });
+}
+
 QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
     QList<AppRouteSpec> routes;
     // Submissions, reading and calls homes take services whose features are still to come;
@@ -109,6 +108,7 @@ QList<AppRouteSpec> UserAppModule::buildRoutes(AppServiceRegistry &) {
         if (registry.contains<MessageUnreadNotifier>()) services.unread = registry.get<MessageUnreadNotifier>();
         if (registry.contains<AppUpdateNotifier>()) services.update = registry.get<AppUpdateNotifier>();
         if (registry.contains<AppClipboardService>()) services.clipboard = registry.get<AppClipboardService>();
+        if (registry.contains<GrowthRepository>()) services.growth = registry.get<GrowthRepository>();
         services.isIOS = userPlatform(registry).isIOS;
         return new LibraryMinePage(std::move(services));
     });

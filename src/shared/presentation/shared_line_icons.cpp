@@ -300,6 +300,21 @@ void sharedLineIconMore(QPainter &painter, const QString &name, const QColor &co
         arc.arcTo(QRectF(4.5, 5, 15, 15), 110, 290);
         painter.drawPath(arc);
         painter.drawPolyline(QPolygonF({QPointF(6.5, 3), QPointF(9.5, 5.7), QPointF(6.8, 8.8)}));
+    } else if (name == QLatin1String("undo") || name == QLatin1String("redo")) {
+        // A hooked arrow, turned back for undo.
+        painter.save();
+        if (name == QLatin1String("redo")) {
+            painter.translate(24, 0);
+            painter.scale(-1, 1);
+        }
+        QPainterPath hook;
+        hook.moveTo(5, 10);
+        hook.lineTo(15, 10);
+        hook.cubicTo(21.5, 10, 21.5, 19, 15, 19);
+        hook.lineTo(9, 19);
+        painter.drawPath(hook);
+        painter.drawPolyline(QPolygonF({QPointF(9, 6), QPointF(5, 10), QPointF(9, 14)}));
+        painter.restore();
     } else if (name == QLatin1String("paintRoller")) {
         painter.drawRoundedRect(QRectF(4, 3.5, 14, 5.5), 1.5, 1.5);
         painter.drawPolyline(QPolygonF({QPointF(18, 6.2), QPointF(20.5, 6.2), QPointF(20.5, 11.5), QPointF(12, 11.5),

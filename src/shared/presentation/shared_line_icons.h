@@ -25,7 +25,7 @@ namespace inkvale {
 // "history" and "historyOff", and for the about pages "mail", "openInNew", "share",
 // "systemUpdate", "newReleases", "widgets", "video", "privacy" and "apps", and for the feedback
 // pages "send", "star", "gift", "hourglass", "info", "error", "storage", "cloud", "devices" and
-// "addComment", for the work overview "visibility", "rule", "map", "inventory" and
+// "addComment", "undo" and "redo", for the work overview "visibility", "rule", "map", "inventory" and
 // "trendingUp", and for the cloud space "cloudDone" and "cloudOff". Filled draws the solid
 // form where there is one (home, archive, delete). An unknown name draws nothing.
 QIcon sharedLineIcon(const QString &name, const QColor &color, int size = 24, bool filled = false);

@@ -16,10 +16,6 @@ namespace inkvale {
 
 namespace graph_health {
 
-QString localText(const char *zh, const char *en) {
-    return AppLanguage::isChinese() ? QString::fromUtf8(zh) : QString::fromUtf8(en);
-}
-
 Json decodePayload(const QString &text) {
     const std::optional<Json> decoded = json::tryParse(text);
     if (!decoded) throw UnreadableData{};
@@ -64,20 +60,24 @@ void UnreadableNodes::add(const StoryGraphNode &node) {
 void UnreadableNodes::report(QList<GraphHealthFinding> &findings) const {
     if (_count == 0) return;
     const QString count = QString::number(_count);
-    findings << finding(GraphHealthSeverity::critical, localText("部分节点数据无法读取", "Some node data cannot be read"),
-                        localText("%1 个节点的数据无法读取，未计入本项统计，例如「%2」。",
-                                  "%1 nodes hold data that cannot be read and are left out of these counts, "
-                                  "such as \"%2\".")
-                            .arg(count, _firstLabel),
-                        localText("在图谱中重新保存或删除这些节点。", "Save these nodes again in their graph, or delete them."));
+    findings << finding(GraphHealthSeverity::critical, QStringLiteral("NodesUnreadable"),
+                        {{QStringLiteral("count"), healthValue(count)},
+                         {QStringLiteral("firstLabel"), healthValue(_firstLabel)}});
 }
 
-GraphHealthFinding finding(GraphHealthSeverity severity, QString title, QString detail, QString suggestion) {
-    return GraphHealthFinding{severity, std::move(title), std::move(detail), std::move(suggestion)};
+GraphHealthFinding finding(GraphHealthSeverity severity, const QString &code, GraphHealthArguments arguments) {
+    GraphHealthFinding made;
+    made.severity = severity;
+    made.code = code;
+    made.arguments = std::move(arguments);
+    made.title = made.shownTitle();
+    made.detail = made.shownDetail();
+    made.suggestion = made.shownSuggestion();
+    return made;
 }
 
-GraphHealthSectionReport buildSection(qint64 baseScore, QList<GraphHealthFinding> findings, QString summary,
-                                      QString title) {
+GraphHealthSectionReport buildSection(qint64 baseScore, QList<GraphHealthFinding> findings, const QString &summaryCode,
+                                      GraphHealthArguments summaryArguments, const QString &sectionCode) {
     qint64 score = baseScore;
     for (const GraphHealthFinding &f : findings) {
         switch (f.severity) {
@@ -87,8 +87,11 @@ GraphHealthSectionReport buildSection(qint64 baseScore, QList<GraphHealthFinding
         }
     }
     GraphHealthSectionReport section;
-    section.title = std::move(title);
-    section.summary = std::move(summary);
+    section.code = sectionCode;
+    section.summaryCode = summaryCode;
+    section.summaryArguments = std::move(summaryArguments);
+    section.title = section.shownTitle();
+    section.summary = section.shownSummary();
     section.score = std::clamp<qint64>(score, 0, 100);
     section.findings = std::move(findings);
     return section;
@@ -115,57 +118,30 @@ GraphHealthSectionReport buildCharacterSection(const QList<StoryCharacterProfile
     const qint64 count = profiles.size();
     QList<GraphHealthFinding> findings;
     if (count == 0) {
-        findings << finding(GraphHealthSeverity::critical, localText("角色资料仍为空", "Character profiles are still empty"),
-                            localText("当前作品还没有沉淀任何正式角色资料，图谱很难稳定约束写作。",
-                                      "This work has no formal character profiles yet, so the graph can barely "
-                                      "constrain the writing."),
-                            localText("先补至少 1 名主角与 2-3 名关键角色，再继续依赖图谱控制节奏与关系。",
-                                      "Add at least one lead and 2-3 key characters before relying on the graph for "
-                                      "pacing and relationships."));
+        findings << finding(GraphHealthSeverity::critical, QStringLiteral("CharactersEmpty"));
     }
     if (leads == 0) {
-        findings << finding(GraphHealthSeverity::warning, localText("主角层未明确", "No lead-tier character yet"),
-                            localText("角色库里还没有被标记为主角层的正式角色。",
-                                      "No formal character is marked as the lead tier."),
-                            localText("至少明确 1 名主角层角色，避免章分析和关系线抽取失去叙事中心。",
-                                      "Mark at least one lead so chapter analysis and relationship extraction keep a "
-                                      "narrative center."));
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("NoLead"));
     }
     if (leads > 2) {
-        findings << finding(GraphHealthSeverity::warning, localText("主角层偏多", "Too many lead-tier characters"),
-                            localText("当前共有 %1 名主角层角色，核心叙事中心可能被稀释。",
-                                      "%1 characters are marked as leads, which may dilute the narrative center.")
-                                .arg(leads),
-                            localText("如非群像主叙事，建议收敛为 1-2 名主角层，其余转为次主或配角。",
-                                      "Unless this is an ensemble story, narrow it to 1-2 leads and move the rest to "
-                                      "secondary lead or supporting."));
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("TooManyLeads"),
+                            {{QStringLiteral("leads"), healthValue(leads)}});
     }
     if (secondary == 0 && count > 3) {
-        findings << finding(GraphHealthSeverity::info, localText("次主角层仍偏弱", "Secondary-lead tier is thin"),
-                            localText("正式角色数量已经扩展，但还没有明确的次主角层承接副线。",
-                                      "The cast has grown but no secondary lead carries the subplots."),
-                            localText("若作品存在稳定副线，建议补出 1-2 名次主角色，便于 bond 与节奏树协同。",
-                                      "If there are steady subplots, add 1-2 secondary leads so bonds and the rhythm "
-                                      "tree work together."));
+        findings << finding(GraphHealthSeverity::info, QStringLiteral("FewSecondaryLeads"));
     }
     if (sparse > 0) {
         const GraphHealthSeverity severity =
             sparse < std::max<qint64>(2, count / 2) ? GraphHealthSeverity::info : GraphHealthSeverity::warning;
-        findings << finding(severity, localText("角色资料偏稀疏", "Character profiles are sparse"),
-                            localText("%1 名正式角色缺少稳定摘要或背景描述。",
-                                      "%1 formal characters have no stable summary or background.")
-                                .arg(sparse),
-                            localText("优先补全高频角色的摘要、来历与动机，让 AI 更容易维持人物语气和行为一致性。",
-                                      "Fill in summaries, origins and motives for frequent characters so the AI can "
-                                      "keep voice and behavior consistent."));
+        findings << finding(severity, QStringLiteral("SparseProfiles"),
+                            {{QStringLiteral("sparse"), healthValue(sparse)}});
     }
     return buildSection(count == 0 ? 20 : 100, std::move(findings),
-                        localText("正式角色 %1 名，主角 %2 名，次主 %3 名。",
-                                  "%1 formal characters, %2 leads, %3 secondary leads.")
-                            .arg(count)
-                            .arg(leads)
-                            .arg(secondary),
-                        localText("角色资料", "Characters"));
+                        QStringLiteral("Characters"),
+                        {{QStringLiteral("count"), healthValue(count)},
+                         {QStringLiteral("leads"), healthValue(leads)},
+                         {QStringLiteral("secondary"), healthValue(secondary)}},
+                        QStringLiteral("character"));
 }
 
 namespace {
@@ -179,16 +155,11 @@ struct ChapterRange {
 
 GraphHealthSectionReport buildRhythmSection(const QList<StoryChapter> &chapters, const GraphInput &rhythm,
                                             const StoryWork &work) {
-    const QString title = localText("节奏树", "Rhythm tree");
+    const QString section = QStringLiteral("rhythm_tree");
     if (!rhythm.bundle) {
         QList<GraphHealthFinding> findings{
-            finding(GraphHealthSeverity::warning, localText("节奏树尚未建立", "No rhythm tree yet"),
-                    localText("当前作品还没有 rhythm tree，block graph 无法承担节奏控制职责。",
-                              "This work has no rhythm tree, so the block graph cannot control pacing."),
-                    localText("先建立至少一版主线节奏树，再让章节分析和标题生成围绕它收敛。",
-                              "Create a first main-line rhythm tree so chapter analysis and title generation can "
-                              "converge on it."))};
-        return buildSection(45, std::move(findings), localText("未创建节奏树。", "No rhythm tree created."), title);
+            finding(GraphHealthSeverity::warning, QStringLiteral("NoRhythmTree"))};
+        return buildSection(45, std::move(findings), QStringLiteral("NoRhythmTree"), {}, section);
     }
     qint64 roots = 0;
     qint64 majors = 0;
@@ -233,84 +204,43 @@ GraphHealthSectionReport buildRhythmSection(const QList<StoryChapter> &chapters,
 
     QList<GraphHealthFinding> findings;
     if (roots != 1) {
-        findings << finding(GraphHealthSeverity::critical, localText("节奏树根节点异常", "Rhythm tree root is invalid"),
-                            localText("节奏树应当只有 1 个根节点，当前检测到 %1 个。",
-                                      "The rhythm tree should have exactly one root node; found %1.")
-                                .arg(roots),
-                            localText("检查种子图是否重复创建，或是否误删了根节点对应的 block。",
-                                      "Check whether the seed graph was created twice or the root block was deleted."));
+        findings << finding(GraphHealthSeverity::critical, QStringLiteral("RhythmRootInvalid"),
+                            {{QStringLiteral("roots"), healthValue(roots)}});
     }
     if (majors == 0) {
-        findings << finding(GraphHealthSeverity::critical, localText("缺少大节奏层", "No major-beat tier"),
-                            localText("当前节奏树还没有 major 节点，无法稳定承接长篇阶段推进。",
-                                      "The rhythm tree has no major nodes yet, so long-form stages cannot be carried."),
-                            localText("至少补齐 3-4 个大节奏阶段，再让小节奏和章节规划挂载进去。",
-                                      "Add 3-4 major stages, then attach minor beats and chapter plans to them."));
+        findings << finding(GraphHealthSeverity::critical, QStringLiteral("NoMajorRhythms"));
     }
     if (minors == 0) {
-        findings << finding(GraphHealthSeverity::warning, localText("缺少小节奏层", "No minor-beat tier"),
-                            localText("当前节奏树只有根或大节奏，无法细化到章节规划与关系事件抽取。",
-                                      "The rhythm tree stops at root or major level, so chapter planning and "
-                                      "relationship events cannot be refined."),
-                            localText("优先给已成型的大节奏补小节奏节点，让章节规划和 bond 事件有稳定锚点。",
-                                      "Add minor beats under existing major stages so chapter plans and bond events "
-                                      "have stable anchors."));
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("NoMinorRhythms"));
     }
     if (withoutRange > 0) {
-        findings << finding(GraphHealthSeverity::warning,
-                            localText("部分小节奏缺少章节范围", "Some minor beats lack chapter ranges"),
-                            localText("%1 个小节奏节点没有有效的起止章节范围。",
-                                      "%1 minor beats have no valid start/end chapter range.")
-                                .arg(withoutRange),
-                            localText("补齐 startChapter / endChapter，让节奏树真正能反向约束章节规划与分析范围。",
-                                      "Fill in startChapter / endChapter so the rhythm tree can constrain chapter "
-                                      "planning and analysis scope."));
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("RangesMissing"),
+                            {{QStringLiteral("withoutRange"), healthValue(withoutRange)}});
     }
     if (gaps > 0) {
-        findings << finding(GraphHealthSeverity::warning, localText("小节奏覆盖存在断层", "Minor-beat coverage has gaps"),
-                            localText("当前检测到 %1 处章节范围空档，小节奏对正文的覆盖不连续。",
-                                      "Found %1 gaps in chapter coverage; minor beats do not cover the text "
-                                      "continuously.")
-                                .arg(gaps),
-                            localText("补齐中间缺口，避免章节进入“无节奏锚点”的灰区。",
-                                      "Close the gaps so no chapter falls into an unanchored gray zone."));
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("CoverageGaps"),
+                            {{QStringLiteral("gaps"), healthValue(gaps)}});
     }
     if (overlaps > 0) {
-        findings << finding(GraphHealthSeverity::warning, localText("小节奏章节范围重叠", "Minor-beat ranges overlap"),
-                            localText("当前检测到 %1 处小节奏章节范围交叠，后续分析会出现归属歧义。",
-                                      "Found %1 overlapping minor-beat ranges, which makes attribution ambiguous "
-                                      "later.")
-                                .arg(overlaps),
-                            localText("收紧相邻小节奏的章节边界，保持每章只被一个主小节奏稳定承接。",
-                                      "Tighten adjacent ranges so each chapter belongs to one primary beat."));
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("RangesOverlap"),
+                            {{QStringLiteral("overlaps"), healthValue(overlaps)}});
     }
     const qint64 chapterCount = chapters.size();
     if (chapterCount > 0 && covered < chapterCount) {
-        findings << finding(GraphHealthSeverity::warning,
-                            localText("已写章节超出节奏树覆盖", "Drafted chapters exceed rhythm coverage"),
-                            localText("正文已写到第 %1 章，但节奏树当前只稳定覆盖到第 %2 章。",
-                                      "The draft has %1 chapters but the rhythm tree only covers up to chapter %2.")
-                                .arg(chapterCount)
-                                .arg(covered),
-                            localText("继续写作前先把后续章节挂进节奏树，否则 AI 会失去稳定的节奏约束来源。",
-                                      "Attach the following chapters to the rhythm tree before writing on, or the AI "
-                                      "loses its pacing anchor."));
+        findings << finding(GraphHealthSeverity::warning, QStringLiteral("ChaptersBeyondCoverage"),
+                            {{QStringLiteral("chapterCount"), healthValue(chapterCount)},
+                             {QStringLiteral("covered"), healthValue(covered)}});
     }
     if (chapterCount == 0 && work.plannedChapterCount.value_or(0) > 0 && covered == 0) {
-        findings << finding(GraphHealthSeverity::info,
-                            localText("节奏树尚未落到章节编号", "Rhythm tree is not mapped to chapter numbers"),
-                            localText("作品已有规划，但小节奏暂未绑定明确章节范围。",
-                                      "The work has a plan, but minor beats are not bound to chapter ranges."),
-                            localText("在正式批量标题或章节规划前，先给小节奏标出章节区间。",
-                                      "Mark chapter ranges on minor beats before batch titles or chapter planning."));
+        findings << finding(GraphHealthSeverity::info, QStringLiteral("RhythmUnmapped"));
     }
     unreadable.report(findings);
     return buildSection(100, std::move(findings),
-                        localText("根节点 %1 个，大节奏 %2 个，小节奏 %3 个。", "%1 root, %2 major, %3 minor nodes.")
-                            .arg(roots)
-                            .arg(majors)
-                            .arg(minors),
-                        title);
+                        QStringLiteral("Rhythm"),
+                        {{QStringLiteral("roots"), healthValue(roots)},
+                         {QStringLiteral("majors"), healthValue(majors)},
+                         {QStringLiteral("minors"), healthValue(minors)}},
+                        section);
 }
 
 } // namespace graph_health

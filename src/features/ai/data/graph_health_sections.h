@@ -23,8 +23,9 @@ struct GraphInput {
     QHash<QString, StoryBlock> blocksById;
 };
 
-// The Chinese or the English text, by the current language.
-QString localText(const char *zh, const char *en);
+// A value a finding's text names.
+inline QString healthValue(qint64 value) { return QString::number(value); }
+inline QString healthValue(const QString &value) { return value; }
 
 // A stored value the check cannot read: text that is not JSON, or a key of the wrong type.
 struct UnreadableData {};
@@ -53,10 +54,12 @@ private:
     QString _firstLabel;
 };
 
-GraphHealthFinding finding(GraphHealthSeverity severity, QString title, QString detail, QString suggestion);
-// The base score less 26, 12 and 3 per critical, warning and info finding, within 0..100.
-GraphHealthSectionReport buildSection(qint64 baseScore, QList<GraphHealthFinding> findings, QString summary,
-                                      QString title);
+// The finding of the catalogue entry `code`, its texts in the current language.
+GraphHealthFinding finding(GraphHealthSeverity severity, const QString &code, GraphHealthArguments arguments = {});
+// The section `sectionCode` with the summary of the catalogue entry `summaryCode`; its score is the
+// base score less 26, 12 and 3 per critical, warning and info finding, within 0..100.
+GraphHealthSectionReport buildSection(qint64 baseScore, QList<GraphHealthFinding> findings, const QString &summaryCode,
+                                      GraphHealthArguments summaryArguments, const QString &sectionCode);
 // The mean of the section scores, halves rounded away from zero.
 qint64 overallScore(const QList<GraphHealthSectionReport> &sections);
 

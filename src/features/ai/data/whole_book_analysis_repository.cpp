@@ -6,6 +6,7 @@
 
 #include "app/platform/app_clock.h"
 #include "data/database/app_database.h"
+#include "data/database/story_blocks_table.h"
 #include "data/database/story_chapter_cards_table.h"
 #include "data/database/story_chapters_table.h"
 

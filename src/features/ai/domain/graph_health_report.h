@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -10,6 +11,9 @@ enum class GraphHealthSeverity { info, warning, critical };
 
 QString memberName(GraphHealthSeverity severity);
 
+// The values a catalogue text of the report names, by placeholder.
+using GraphHealthArguments = QHash<QString, QString>;
+
 struct GraphHealthFinding {
     GraphHealthSeverity severity = GraphHealthSeverity::info;
     // The short name of the problem.
@@ -18,6 +22,16 @@ struct GraphHealthFinding {
     QString detail;
     // What the author can do.
     QString suggestion;
+    // The catalogue entry of the three texts ("aiGraphHealthFinding<code>Title", "…Detail",
+    // "…Suggestion") and the values the detail names, so a screen can show them in the
+    // interface language of the moment; empty for a finding made of texts alone.
+    QString code;
+    GraphHealthArguments arguments;
+
+    // The texts to show: from the catalogue when there is a code, else as stored.
+    QString shownTitle() const;
+    QString shownDetail() const;
+    QString shownSuggestion() const;
 
     bool operator==(const GraphHealthFinding &) const = default;
 };
@@ -32,6 +46,15 @@ struct GraphHealthSectionReport {
     qint64 score = 100;
     // In the order found.
     QList<GraphHealthFinding> findings;
+    // The section ("character", "rhythm_tree", "bond", "world", "power", "faction"), which names
+    // its title "aiGraphHealthSection<Code>"; the summary's catalogue entry
+    // "aiGraphHealthSummary<summaryCode>" with its values. Empty codes show the stored texts.
+    QString code;
+    QString summaryCode;
+    GraphHealthArguments summaryArguments;
+
+    QString shownTitle() const;
+    QString shownSummary() const;
 
     // The gravest finding's severity; `info` without findings.
     GraphHealthSeverity severity() const;

@@ -5,6 +5,7 @@
 #include "app/app_theme_tokens.h"
 #include "app/platform/app_tasks.h"
 #include "app/theme_service.h"
+#include "features/ai/data/ai_error_feedback.h"
 #include "features/ai/presentation/ai_context_preview.h"
 #include "features/ai/presentation/ai_generation_sheet_kit.h"
 #include "features/ai/presentation/ai_prompt_config_widgets.h"

@@ -18,8 +18,13 @@ QString writingHandoffFailureText(std::exception_ptr error) {
     } catch (const TimeoutException &) {
         return appText(MessageKeys::handoffTimedOut);
     } catch (const CloudBackupRemoteException &remote) {
-        text = remote.toString();
+        // The exception's own text names classes and codes; the author reads what it means.
+        return appText(remote.status() == 507 ? MessageKeys::cloudSpaceQuotaBlocked : MessageKeys::handoffCloudBackupFailed);
     } catch (const AppException &app) {
+        // The network layer's own words ("Operation canceled", "Connection refused") are not
+        // written for the author.
+        if (app.code() == QLatin1String("network_unavailable")) return appText(MessageKeys::handoffNetworkUnavailable);
+        if (app.code() == QLatin1String("handoff_link_unencodable")) return appText(MessageKeys::handoffLinkUnencodable);
         text = app.message().isEmpty() ? app.code() : app.message();
     } catch (const std::exception &other) {
         text = QString::fromUtf8(other.what());

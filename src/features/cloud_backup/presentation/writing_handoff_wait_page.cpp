@@ -1,6 +1,7 @@
 #include "features/cloud_backup/presentation/writing_handoff_wait_page.h"
 
 #include "app/app_background.h"
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/navigation/app_location.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
@@ -15,6 +16,7 @@
 #include "l10n/localization_runtime.h"
 #include "l10n/message_keys.h"
 #include "l10n/retranslate.h"
+#include "shared/domain/app_exception.h"
 #include "shared/presentation/shared_line_icons.h"
 #include "shared/presentation/shared_progress_ring.h"
 #include "shared/presentation/shared_scheme_colors.h"
@@ -262,7 +264,14 @@ QCoro::Task<> WritingHandoffWaitPage::_restoreAndOpen(WritingHandoffDestination 
     session.updatedAt = QDateTime::currentMSecsSinceEpoch();
     co_await WritingSessionStore::write(session);
     if (!self || !self->_isCurrent(generation)) co_return;
-    co_await inputs.handoff->consume(inputs.token);
+    // The work is restored and verified by now: a ticket the service failed to mark as used
+    // only expires on its own, so its failure must not hide the restore from the author.
+    try {
+        co_await inputs.handoff->consume(inputs.token);
+    } catch (...) {
+        AppDiagnostics::logFlow(QStringLiteral("handoff"),
+                                QStringLiteral("consume failed ") + describeException(std::current_exception()));
+    }
     if (!self || !self->_isCurrent(generation)) co_return;
     // The page stays busy until the editor replaces it.
     self->_go(QStringLiteral("/library/work/") + AppLocation::encodePathSegment(workId) + QStringLiteral("/chapter/") +

@@ -177,6 +177,7 @@ CoverActionServices CoverActionServices::fromRegistry(AppServiceRegistry &regist
     if (registry.contains<AppFilePicker>()) services.filePicker = registry.get<AppFilePicker>();
     services.ai = AiSheetServices::fromRegistry(registry);
     services.clock = registry.contains<AppClock>() ? registry.get<AppClock>() : AppClock::system();
+    if (registry.contains<UserSessionController>()) services.user = registry.get<UserSessionController>();
     return services;
 }
 

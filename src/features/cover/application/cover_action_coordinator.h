@@ -25,6 +25,7 @@ class AppDatabase;
 class AppFilePicker;
 class AppServiceRegistry;
 class StoryWorkspaceRepository;
+class UserSessionController;
 struct PlumetWork;
 
 // Finishes a hosted panel with a result; later calls change nothing.
@@ -47,6 +48,8 @@ struct CoverActionServices {
     std::shared_ptr<AppClock> clock;
     CoverAiTimings aiTimings;
     CoverDownloadOptions download;
+    // The signed-in user's session, whose name a cover without a real author takes.
+    std::weak_ptr<UserSessionController> user;
 
     // The registered services; any of them may be missing.
     static CoverActionServices fromRegistry(AppServiceRegistry &registry);

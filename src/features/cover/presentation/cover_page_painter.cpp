@@ -262,6 +262,12 @@ QByteArray CoverStaticPreviewCapture::capturePngBytes(const CoverDesignDraft &dr
 }
 
 QByteArray CoverStaticPreviewCapture::captureSizedPng(const CoverDesignDraft &draft, int width, int height) {
+    const QByteArray png = coverPng(renderSizedImage(draft, width, height));
+    if (png.isEmpty()) throw AppException(QStringLiteral("cover_export_failed"), QStringLiteral("Cover export failed."));
+    return png;
+}
+
+QImage CoverStaticPreviewCapture::renderSizedImage(const CoverDesignDraft &draft, int width, int height) {
     coverDraftOrThrow(draft);
     if (width <= 0 || height <= 0) {
         throw AppException(QStringLiteral("cover_preview_not_ready"), QStringLiteral("Cover preview boundary is not ready."));
@@ -284,9 +290,7 @@ QByteArray CoverStaticPreviewCapture::captureSizedPng(const CoverDesignDraft &dr
         const QSizeF drawn(page.width() * s, page.height() * s);
         painter.drawImage(QRectF(QPointF((width - drawn.width()) / 2, (height - drawn.height()) / 2), drawn), page);
     }
-    const QByteArray png = coverPng(canvas);
-    if (png.isEmpty()) throw AppException(QStringLiteral("cover_export_failed"), QStringLiteral("Cover export failed."));
-    return png;
+    return canvas;
 }
 
 QCoro::Task<> CoverStaticPreviewCapture::waitForResourcesReady(CoverDesignDraft draft, QPointer<QObject> owner,

@@ -59,6 +59,8 @@ public:
     // Exactly width × height: the page contained, centred, on opaque #151515, smoothly scaled.
     // Fails with "cover_preview_not_ready" or "cover_export_failed".
     static QByteArray captureSizedPng(const CoverDesignDraft &draft, int width, int height);
+    // The same picture before encoding, so the encoding can run off the UI thread.
+    static QImage renderSizedImage(const CoverDesignDraft &draft, int width, int height);
     // Resolves the page's pictures one after another (background, items, banner); each waits at
     // most perSource, the whole at most total; a late or failing source is drawn as nothing.
     // Stops when the owner is destroyed.

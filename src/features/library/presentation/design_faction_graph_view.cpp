@@ -46,9 +46,9 @@ DesignFactionListItem::DesignFactionListItem(const StoryGraphNode &node, bool se
     std::optional<DesignGraphCardTitle::Menu> menu;
     if (edit || remove) {
         menu = DesignGraphCardTitle::Menu{
-            DesignGraphComponents::text(QStringLiteral("libraryEditFactionAction"), QStringLiteral("Edit faction")),
+            DesignGraphComponents::text(QStringLiteral("libraryEditFactionAction")),
             [edit, copy] { if (edit) edit(copy); },
-            DesignGraphComponents::text(QStringLiteral("libraryDeleteFactionTitle"), QStringLiteral("Delete faction")),
+            DesignGraphComponents::text(QStringLiteral("libraryDeleteFactionTitle")),
             [remove, copy] { if (remove) remove(copy); }};
     }
     _title = std::make_unique<DesignGraphCardTitle>(this, node.label, true, std::move(menu));
@@ -57,11 +57,9 @@ DesignFactionListItem::DesignFactionListItem(const StoryGraphNode &node, bool se
     const QString influenceText = QString::number(_influence);
     const QColor primary = DesignGraphComponents::scheme().primary;
     _badges = {{DesignGraphComponents::alignmentLabel(_alignment), alignmentColor()},
-               {DesignGraphComponents::text(QStringLiteral("i18nGraphCharacterCount"), count + QStringLiteral(" characters"),
-                                            {{QStringLiteral("count"), count}}),
+               {DesignGraphComponents::text(QStringLiteral("i18nGraphCharacterCount"), {{QStringLiteral("count"), count}}),
                 primary},
-               {DesignGraphComponents::text(QStringLiteral("i18nGraphInfluence"), QStringLiteral("Influence ") + influenceText,
-                                            {{QStringLiteral("value"), influenceText}}),
+               {DesignGraphComponents::text(QStringLiteral("i18nGraphInfluence"), {{QStringLiteral("value"), influenceText}}),
                 primary}};
     QStringList badgeTexts;
     for (const DesignGraphBadge &badge : std::as_const(_badges)) badgeTexts << badge.text;
@@ -222,16 +220,15 @@ void DesignFactionGraphView::_rebuild() {
         if (node.nodeType == QLatin1String("faction_region")) regions << node;
     }
     std::stable_sort(regions.begin(), regions.end(), bySortOrder);
-    const auto emptyCard = [&](const char *key, const char *fallback, const char *bodyKey, const char *bodyFallback) {
-        auto *card = new DesignGraphEmptyCard(DesignGraphComponents::text(QLatin1String(key), QLatin1String(fallback)),
-                                              DesignGraphComponents::text(QLatin1String(bodyKey), QLatin1String(bodyFallback)),
+    const auto emptyCard = [&](const char *key, const char *bodyKey) {
+        auto *card = new DesignGraphEmptyCard(DesignGraphComponents::text(QLatin1String(key)),
+                                              DesignGraphComponents::text(QLatin1String(bodyKey)),
                                               content);
         _emptyCards << card;
         column->addWidget(card);
     };
     if (regions.isEmpty()) {
-        emptyCard("designGraphComponentFactionEmpty", "No region or faction structure yet.",
-                  "designGraphComponentRegionEmpty", "This region has no factions yet.");
+        emptyCard("designGraphComponentFactionEmpty", "designGraphComponentRegionEmpty");
     }
     const QHash<QString, QList<StoryGraphNode>> map = _buildRegionFactionMap(_params.bundle);
     for (const StoryGraphNode &region : regions) {
@@ -243,7 +240,7 @@ void DesignFactionGraphView::_rebuild() {
             add->setText(QStringLiteral("+"));
             add->setAutoRaise(true);
             const QString addText =
-                DesignGraphComponents::text(QStringLiteral("i18nGraphAddFaction"), QStringLiteral("Add faction"));
+                DesignGraphComponents::text(QStringLiteral("i18nGraphAddFaction"));
             add->setToolTip(addText);
             add->setAccessibleName(addText + QStringLiteral(": ") + region.label);
             const DesignGraphNodeAction onAdd = _params.onAddFaction;
@@ -254,9 +251,9 @@ void DesignFactionGraphView::_rebuild() {
         const DesignGraphNodeAction remove = _params.onDeleteRegion;
         if (edit || remove) {
             actions << DesignGraphComponents::menuButton(
-                region.label, DesignGraphComponents::text(QStringLiteral("libraryEditRegionAction"), QStringLiteral("Edit region")),
+                region.label, DesignGraphComponents::text(QStringLiteral("libraryEditRegionAction")),
                 [edit, region] { if (edit) edit(region); },
-                DesignGraphComponents::text(QStringLiteral("libraryDeleteRegionTitle"), QStringLiteral("Delete region")),
+                DesignGraphComponents::text(QStringLiteral("libraryDeleteRegionTitle")),
                 [remove, region] { if (remove) remove(region); }, nullptr);
         }
         auto *header = new DesignGraphSectionHeader(region.label, QString::number(factions.size()), actions, content);
@@ -264,8 +261,7 @@ void DesignFactionGraphView::_rebuild() {
         column->addSpacing(8);
         column->addWidget(header);
         if (factions.isEmpty()) {
-            emptyCard("designGraphComponentRegionEmpty", "This region has no factions yet.",
-                      "designGraphComponentNoSummary", "No additional note yet.");
+            emptyCard("designGraphComponentRegionEmpty", "designGraphComponentNoSummary");
             continue;
         }
         for (const StoryGraphNode &faction : factions) {

@@ -26,21 +26,18 @@ constexpr int badgePaddingY = 2;
 
 namespace DesignGraphComponents {
 
-QString text(const QString &key, const QString &fallback, const QHash<QString, QString> &named) {
-    if (!LocalizationRuntime::current()) return LocalizationRuntime::fillPlaceholders(fallback, named, {});
-    return appText(key, named);
-}
+QString text(const QString &key, const QHash<QString, QString> &named) { return appText(key, named); }
 
 Json decodeNodePayload(const StoryGraphNode &node) { return StoryGraphSheetSupport::decodePayload(node.payloadJson); }
 
 QString alignmentLabel(FactionAlignment alignment) {
     switch (alignment) {
     case FactionAlignment::righteous:
-        return text(QStringLiteral("factionInspectorAlignmentRighteous"), QStringLiteral("Righteous"));
-    case FactionAlignment::evil: return text(QStringLiteral("factionInspectorAlignmentEvil"), QStringLiteral("Evil"));
+        return text(QStringLiteral("factionInspectorAlignmentRighteous"));
+    case FactionAlignment::evil: return text(QStringLiteral("factionInspectorAlignmentEvil"));
     case FactionAlignment::neutral: break;
     }
-    return text(QStringLiteral("factionInspectorAlignmentNeutral"), QStringLiteral("Neutral"));
+    return text(QStringLiteral("factionInspectorAlignmentNeutral"));
 }
 
 QColor alignmentColor(FactionAlignment alignment) {

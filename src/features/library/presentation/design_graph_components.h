@@ -23,12 +23,12 @@ namespace inkvale {
 
 class DesignGraphMenuButton;
 
-// What the power and faction views share: texts with built-in fallbacks, payload reading,
+// What the power and faction views share: texts, payload reading,
 // colours and the small cards and badges.
 namespace DesignGraphComponents {
 
-// The catalogue's message with the placeholders filled in; the fallback when no catalogue runs.
-QString text(const QString &key, const QString &fallback, const QHash<QString, QString> &named = {});
+// The catalogue's message with the placeholders filled in.
+QString text(const QString &key, const QHash<QString, QString> &named = {});
 // The node's payload as an object; anything that is not one gives an empty object.
 Json decodeNodePayload(const StoryGraphNode &node);
 QString alignmentLabel(FactionAlignment alignment);

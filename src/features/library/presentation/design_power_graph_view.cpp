@@ -100,9 +100,9 @@ DesignPowerTimelineItem::DesignPowerTimelineItem(int position, int count, const 
     std::optional<DesignGraphCardTitle::Menu> menu;
     if (edit || remove) {
         menu = DesignGraphCardTitle::Menu{
-            DesignGraphComponents::text(QStringLiteral("libraryEditPowerStageAction"), QStringLiteral("Edit stage")),
+            DesignGraphComponents::text(QStringLiteral("libraryEditPowerStageAction")),
             [edit, copy] { if (edit) edit(copy); },
-            DesignGraphComponents::text(QStringLiteral("libraryDeletePowerStageTitle"), QStringLiteral("Delete stage")),
+            DesignGraphComponents::text(QStringLiteral("libraryDeletePowerStageTitle")),
             [remove, copy] { if (remove) remove(copy); }};
     }
     auto *card = new DesignPowerStageCard(node.label, std::move(menu), this);
@@ -141,14 +141,12 @@ double DesignPowerTimelineItem::barFraction() const {
 
 QString DesignPowerTimelineItem::powerText() const {
     const QString value = QString::number(_powerValue);
-    return DesignGraphComponents::text(QStringLiteral("designGraphComponentPowerValue"),
-                                       QStringLiteral("Power ") + value, {{QStringLiteral("value"), value}});
+    return DesignGraphComponents::text(QStringLiteral("designGraphComponentPowerValue"), {{QStringLiteral("value"), value}});
 }
 
 QString DesignPowerTimelineItem::charactersText() const {
     if (_characterNames.isEmpty()) {
-        return DesignGraphComponents::text(QStringLiteral("designGraphComponentNoCharacters"),
-                                           QStringLiteral("No linked characters"));
+        return DesignGraphComponents::text(QStringLiteral("designGraphComponentNoCharacters"));
     }
     return _characterNames.mid(0, characterNamesShown).join(QStringLiteral(" · "));
 }
@@ -231,15 +229,14 @@ void DesignPowerGraphView::_rebuild() {
     if (nodes.isEmpty()) {
         _header = nullptr;
         _empty = new DesignGraphEmptyCard(
-            DesignGraphComponents::text(QStringLiteral("designGraphComponentPowerEmpty"), QStringLiteral("No stages yet.")),
-            DesignGraphComponents::text(QStringLiteral("designGraphComponentNoSummary"),
-                                        QStringLiteral("No additional note yet.")),
+            DesignGraphComponents::text(QStringLiteral("designGraphComponentPowerEmpty")),
+            DesignGraphComponents::text(QStringLiteral("designGraphComponentNoSummary")),
             content);
         column->addWidget(_empty);
     } else {
         _empty = nullptr;
         _header = new DesignGraphSectionHeader(
-            DesignGraphComponents::text(QStringLiteral("i18nGraphPowerTitle"), QStringLiteral("Power system")),
+            DesignGraphComponents::text(QStringLiteral("i18nGraphPowerTitle")),
             QString::number(nodes.size()), {}, content);
         column->addWidget(_header);
         column->addSpacing(8);

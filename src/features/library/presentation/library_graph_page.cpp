@@ -48,12 +48,6 @@ namespace {
 
 const QString pageTaskSource = QStringLiteral("graph-page");
 
-bool pageIsChinese() { return libraryIsChinese(); }
-
-QString zhOrEn(const char *chinese, const char *english) {
-    return pageIsChinese() ? QString::fromUtf8(chinese) : QString::fromUtf8(english);
-}
-
 QColor onSurface() { return ThemeService::instance()->theme().scheme.onSurface; }
 
 QToolButton *barButton(QWidget *parent, const char *key, const QString &icon, const QString &tooltip) {
@@ -74,11 +68,11 @@ QToolButton *barButton(QWidget *parent, const char *key, const QString &icon, co
 QString resolveGraphPageTitle(const QString &kind, const QString &title) {
     const StoryDesignGraphDescriptor *descriptor = findStoryDesignGraphDescriptor(kind);
     if (kind == QLatin1String("bond")) return appText(QStringLiteral("creativeRelationship"));
-    if (kind == QLatin1String("rhythm_tree") && descriptor) return zhOrEn("故事大纲", "Story outline");
+    if (kind == QLatin1String("rhythm_tree") && descriptor) return appText(QStringLiteral("libraryGraphPageStoryOutline"));
     if (!title.isEmpty()) return title;
-    if (!descriptor) return zhOrEn("设计图谱", "Design Maps");
-    if (descriptor->kind == StoryDesignGraphKind::world) return zhOrEn("世界观", "Worldview");
-    return zhOrEn("人物关系", "Relationships");
+    if (!descriptor) return appText(QStringLiteral("libraryGraphPageDesignMaps"));
+    if (descriptor->kind == StoryDesignGraphKind::world) return appText(QStringLiteral("libraryGraphPageWorldview"));
+    return appText(QStringLiteral("libraryGraphPageRelationships"));
 }
 
 double graphPlannerDrawerWidth(double areaWidth) {
@@ -391,17 +385,17 @@ QList<GraphPageMenuItem> LibraryGraphPage::_buildAppBarMenuItems() const {
     items << exportItem;
     if (canShare) items << shareItem;
     if (_aiEnabled) {
-        items << GraphPageMenuItem{QStringLiteral("analyze_book"), zhOrEn("智能全书分析", "Smart Book Analysis"),
+        items << GraphPageMenuItem{QStringLiteral("analyze_book"), appText(QStringLiteral("libraryGraphPageSmartBookAnalysis")),
                                    QStringLiteral("autoAwesome")};
     }
     if (_hooks.showAnalysisHistoryPage) {
-        items << GraphPageMenuItem{QStringLiteral("analysis_history"), zhOrEn("分析历史", "Analysis History"),
+        items << GraphPageMenuItem{QStringLiteral("analysis_history"), appText(QStringLiteral("libraryGraphPageAnalysisHistory")),
                                    QStringLiteral("history")};
     }
     if (_hooks.showAiInboxPage) {
-        items << GraphPageMenuItem{QStringLiteral("ai_inbox"), zhOrEn("待审建议", "AI Inbox"), QStringLiteral("forum")};
+        items << GraphPageMenuItem{QStringLiteral("ai_inbox"), appText(QStringLiteral("libraryGraphPageAIInbox")), QStringLiteral("forum")};
     }
-    items << GraphPageMenuItem{QStringLiteral("inspect_graph_health"), zhOrEn("图谱体检", "Graph Health"),
+    items << GraphPageMenuItem{QStringLiteral("inspect_graph_health"), appText(QStringLiteral("libraryGraphPageGraphHealth")),
                                QStringLiteral("insights")};
     return items;
 }
@@ -474,7 +468,7 @@ QCoro::Task<> LibraryGraphPage::_openGraphHealthReport() {
         co_await showGraphHealthReportSheet(self, report);
     } catch (...) {
         qWarning().noquote() << "[graph] health check failed:" << describeException(std::current_exception());
-        if (self) AppSnackBar::show(self, zhOrEn("图谱体检生成失败", "Graph health check failed"));
+        if (self) AppSnackBar::show(self, appText(QStringLiteral("libraryGraphPageGraphHealthCheckFailed")));
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include "app/app_theme.h"
 #include "app/desktop/desktop_utility_panel.h"
+#include "app/navigation/app_route_result.h"
 #include "app/navigation/app_router.h"
 #include "app/platform/app_tasks.h"
 #include "app/platform/platform_profile.h"
 #include "app/shell/app_clipboard_service.h"
 #include "app/shell/app_snack_bar.h"
+#include "features/growth/presentation/growth_previews.h"
 #include "features/message/application/message_unread_notifier.h"
 #include "features/settings/application/app_settings_notifier.h"
 #include "features/settings/application/app_update_notifier.h"
@@ -39,6 +41,14 @@ namespace inkvale {
 namespace {
 
 const QString mineSource = QStringLiteral("library_mine");
+
+// The growth page over this one; done when the author comes back from it.
+QCoro::Task<> pushGrowthHome(QPointer<QWidget> page) {
+    AppRouter *router = page ? AppRouter::of(page) : nullptr;
+    if (!router) co_return;
+    const QString route = QStringLiteral("growth-home");
+    co_await AppRouteResult::pushNamed(router, route);
+}
 
 bool isAuthenticatedKind(const UserSessionState &state) {
     return state.identity && state.identity->kind == UserIdentityKind::authenticated;
@@ -349,6 +359,23 @@ void LibraryMinePage::_rebuild() {
 
     _rebuildAppBar();
     _rebuildRows();
+    _rebuildGrowthPreview();
+}
+
+GrowthMinePreview *LibraryMinePage::growthPreview() const { return _growthPreview.data(); }
+
+void LibraryMinePage::_rebuildGrowthPreview() {
+    const UserSessionState state = _services.session ? _services.session->state() : UserSessionState{};
+    const QString userId = state.identity ? state.identity->id : QString();
+    const bool shows = isSignedIn() && _services.growth && !TextRules::isBlank(userId);
+    const QString key = QStringLiteral("growth-mine-") + userId;
+    // Another author gets a fresh entry; the same one keeps it (and its loaded level).
+    if (_growthPreview && (!shows || _growthPreview->property("previewKey").toString() != key)) delete _growthPreview;
+    if (!shows || _growthPreview) return;
+    const QPointer<QWidget> self(this);
+    _growthPreview = new GrowthMinePreview(_services.growth, userId, [self] { return pushGrowthHome(self); });
+    _growthPreview->setProperty("previewKey", key);
+    _column->insertWidget(_column->indexOf(_card) + 1, _growthPreview);
 }
 
 void LibraryMinePage::_rebuildAppBar() {

@@ -20,6 +20,8 @@ namespace inkvale {
 class AppClipboardService;
 class AppSettingsNotifier;
 class AppUpdateNotifier;
+class GrowthMinePreview;
+class GrowthRepository;
 class MessageUnreadNotifier;
 class UserSessionNotifier;
 
@@ -31,6 +33,8 @@ struct LibraryMinePageServices {
     // Without it the settings button carries no dot.
     std::shared_ptr<AppUpdateNotifier> update;
     std::shared_ptr<AppClipboardService> clipboard; // the system clipboard when absent
+    // Without it the card has no growth entry.
+    std::shared_ptr<GrowthRepository> growth;
     bool isIOS = false;
 };
 
@@ -56,6 +60,8 @@ public:
     bool settingsShowsDot() const { return _settingsDot; }
     QPushButton *accountCard() const { return _card; }
     QToolButton *copyButton() const { return _copy; }
+    // The growth entry under the card, when one is shown.
+    GrowthMinePreview *growthPreview() const;
     // The entry and menu rows shown, in order, by key.
     QList<QPushButton *> rows() const { return _rows; }
     QPushButton *row(const QString &key) const;
@@ -71,6 +77,7 @@ private:
     void _rebuild();
     void _rebuildAppBar();
     void _rebuildRows();
+    void _rebuildGrowthPreview();
     QPushButton *_menuItem(const QString &key, const QString &icon, const QString &title, const QString &subtitle,
                            QString trailing, std::function<void()> onTap);
     void _open(const QString &signedInRoute, const QString &fromPath);
@@ -93,6 +100,7 @@ private:
     QToolButton *_copy = nullptr;
     QLabel *_line = nullptr;
     QLabel *_chevron = nullptr;
+    QPointer<GrowthMinePreview> _growthPreview;
     QWidget *_contentBlock = nullptr;
     QWidget *_menuBlock = nullptr;
     QList<QPushButton *> _rows;

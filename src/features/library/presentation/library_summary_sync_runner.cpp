@@ -1,4 +1,5 @@
 #include "features/library/presentation/library_summary_sync_runner.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "features/ai/data/ai_prompt_config_store.h"
@@ -12,7 +13,7 @@ namespace inkvale {
 QCoro::Task<SummaryBatchResult> runRhythmSummarySync(SummarySyncRunnerParams params, QString sourceId,
                                                      SummaryPropagationIntent intent) {
     if (!params.aiEnabled) throw StateError(appText(QStringLiteral("libraryGraphAiOff")));
-    if (!params.repository || !params.database) throw StateError(QStringLiteral("AI 摘要服务不可用"));
+    if (!params.repository || !params.database) throw StoryRefusal(StoryRefusal::summaryServiceUnavailable);
     AiPromptConfigStore store(params.database);
     const QString baseUrl = co_await store.loadBackendUrl();
     // Without a gateway every target would fail one by one; the run fails once instead.

@@ -1,4 +1,5 @@
 #include "features/library/presentation/library_summary_sync_sheets.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "app/platform/app_tasks.h"
 #include "app/shell/app_sheet.h"
@@ -188,7 +189,7 @@ QCoro::Task<bool> showSummaryChangeReviewSheet(QWidget *context, QString graphId
                                                std::shared_ptr<StoryRepository> repository, QString workId,
                                                QString targetName) {
     if (change.state != SummaryProposalState::needsReview) {
-        throw StateError(QStringLiteral("只有待确认的概要才能进入审核"));
+        throw StoryRefusal(StoryRefusal::summaryReviewNeedsPending);
     }
     const QPointer<QWidget> caller(context);
     AppSheetConfig config;

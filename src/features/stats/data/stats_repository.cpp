@@ -1,7 +1,7 @@
 #include "features/stats/data/stats_repository.h"
 
+#include "app/diagnostics/app_diagnostics.h"
 #include "app/platform/app_preferences.h"
-#include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
 
 #include <QHash>
@@ -9,11 +9,6 @@
 namespace inkvale {
 
 namespace {
-
-const QString &statsEntryInvalidCode() {
-    static const QString code = QStringLiteral("stats_entry_invalid");
-    return code;
-}
 
 // Integers add as integers; once a real number is involved the sum is real.
 Json statsAddNumbers(const Json &stored, const Json &added) {
@@ -51,31 +46,47 @@ QString StatsRepository::keyFor(const QDateTime &date, const QString &scope) {
     return key + statDatePart(date);
 }
 
-Json StatsRepository::_decodeEntry(const AppPreferences &store, const QString &key) {
-    const std::optional<QVariant> stored = store.value(key);
-    if (!stored) return Json::object();
-    if (stored->typeId() != QMetaType::QString) {
-        throw AppException(statsEntryInvalidCode(), QStringLiteral("Statistics entry %1 is not text").arg(key));
-    }
-    const QString text = stored->toString();
+std::optional<Json> StatsRepository::_decodeEntry(const QVariant &stored) {
+    if (stored.typeId() != QMetaType::QString) return std::nullopt;
+    const QString text = stored.toString();
     if (TextRules::isBlank(text)) return Json::object();
-    Json decoded = json::parse(text);
-    if (!decoded.is_object()) {
-        throw AppException(statsEntryInvalidCode(),
-                           QStringLiteral("Statistics entry %1 is not a JSON object").arg(key));
-    }
-    for (const auto &[metric, value] : decoded.items()) {
-        if (!value.is_number()) {
-            throw AppException(statsEntryInvalidCode(), QStringLiteral("Statistics entry %1 holds a non-number under %2")
-                                                            .arg(key, json::toQString(metric)));
-        }
+    std::optional<Json> decoded = json::tryParse(text);
+    if (!decoded || !decoded->is_object()) return std::nullopt;
+    for (const auto &[metric, value] : decoded->items()) {
+        if (!value.is_number()) return std::nullopt;
     }
     return decoded;
 }
 
+Json StatsRepository::_readEntry(const AppPreferences &store, const QString &key) {
+    // A failure of the store itself propagates; only an entry's own text is forgiven.
+    const std::optional<QVariant> stored = store.value(key);
+    if (!stored) return Json::object();
+    std::optional<Json> decoded = _decodeEntry(*stored);
+    if (decoded) return std::move(*decoded);
+    AppDiagnostics::debugConsole(QStringLiteral("[stats] unreadable entry ") + key);
+    return Json::object();
+}
+
+bool StatsRepository::isDayKey(const QString &key) {
+    // The prefix, an optional non-empty scope followed by ".", then "YYYY-MM-DD" in ASCII digits.
+    constexpr qsizetype dateLength = 10;
+    const qsizetype prefixLength = keyPrefix.size();
+    if (!key.startsWith(keyPrefix) || key.size() < prefixLength + dateLength) return false;
+    const qsizetype scopeLength = key.size() - prefixLength - dateLength;
+    if (scopeLength == 1 || (scopeLength > 1 && key.at(prefixLength + scopeLength - 1) != QLatin1Char('.'))) return false;
+    const QStringView date = QStringView(key).right(dateLength);
+    for (qsizetype i = 0; i < dateLength; ++i) {
+        const QChar c = date.at(i);
+        const bool ok = (i == 4 || i == 7) ? c == QLatin1Char('-') : (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (!ok) return false;
+    }
+    return true;
+}
+
 QStringList StatsRepository::_entryKeys(const AppPreferences &store) {
     QStringList keys = store.keys();
-    keys.removeIf([](const QString &key) { return !key.startsWith(keyPrefix); });
+    keys.removeIf([](const QString &key) { return !isDayKey(key); });
     return keys;
 }
 
@@ -84,7 +95,7 @@ Json StatsRepository::_aggregate(const AppPreferences &store, const QStringList 
     Json sums = Json::object();
     for (const QString &key : entryKeys) {
         if (!key.endsWith(suffix)) continue;
-        statsMergeInto(sums, _decodeEntry(store, key));
+        statsMergeInto(sums, _readEntry(store, key));
     }
     return sums;
 }
@@ -92,7 +103,9 @@ Json StatsRepository::_aggregate(const AppPreferences &store, const QStringList 
 QCoro::Task<> StatsRepository::saveToday(Json values, QString scope) {
     const std::shared_ptr<AppPreferences> store = _store();
     const QString key = keyFor(_now(), scope);
-    Json entry = _decodeEntry(*store, key);
+    // An unreadable entry of today starts afresh: keeping it would fail every recording of the
+    // day (and with it every autosave's bookkeeping) until midnight.
+    Json entry = _readEntry(*store, key);
     statsMergeInto(entry, values);
     store->setValue(key, json::dump(entry));
     co_return;
@@ -105,7 +118,7 @@ QCoro::Task<QList<StatSnapshot>> StatsRepository::loadRecent(QString scope, int 
     for (int i = days - 1; i >= 0; --i) {
         // Calendar days back, so a day of 23 or 25 hours neither skips nor repeats a date.
         const QDateTime date = now.addDays(-i);
-        snapshots.append(StatSnapshot{date, _decodeEntry(*store, keyFor(date, scope))});
+        snapshots.append(StatSnapshot{date, _readEntry(*store, keyFor(date, scope))});
     }
     co_return snapshots;
 }
@@ -147,7 +160,7 @@ QCoro::Task<double> StatsRepository::sumMetricAllTime(QString metric) {
     double sum = 0;
     const QStringList entryKeys = _entryKeys(*store);
     for (const QString &key : entryKeys) {
-        const Json entry = _decodeEntry(*store, key);
+        const Json entry = _readEntry(*store, key);
         const auto value = entry.find(name);
         if (value != entry.end()) sum += value->get<double>();
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,7 +24,10 @@ class AppPreferences;
 // are never deleted.
 //
 // Holds no state of its own: any number of instances read and write the same entries. An
-// entry that is not a JSON object of numbers (or not text) fails the operation that reads it.
+// entry that is not text holding a JSON object of numbers (a hand-edited file, a write cut
+// short) reads as no statistics and is logged: one damaged day must not fail every load and
+// every recording. Keys under the prefix that are not day keys are never read. A failure of
+// the preferences store itself still fails the operation.
 class StatsRepository {
 public:
     // Without a store, each operation takes the application's shared preferences store.
@@ -31,7 +35,8 @@ public:
     explicit StatsRepository(std::shared_ptr<AppPreferences> preferences = nullptr,
                              std::shared_ptr<AppClock> clock = AppClock::system());
 
-    // Adds each value to today's entry of the scope (a metric not stored yet takes the value).
+    // Adds each value to today's entry of the scope (a metric not stored yet takes the value);
+    // an unreadable entry of today is started afresh.
     // The read, the merge and the write happen without waiting in between, so concurrent
     // recordings lose no increment.
     QCoro::Task<> saveToday(Json values, QString scope);
@@ -48,11 +53,16 @@ public:
     // "stats." + (scope + "." when not empty) + the date part.
     static QString keyFor(const QDateTime &date, const QString &scope);
     static inline const QString keyPrefix = QStringLiteral("stats.");
+    // "stats." + (scope + ".") + "YYYY-MM-DD": the keys of day entries.
+    static bool isDayKey(const QString &key);
 
 private:
     std::shared_ptr<AppPreferences> _store() const;
     QDateTime _now() const;
-    static Json _decodeEntry(const AppPreferences &store, const QString &key);
+    // Nothing when the stored value is not a readable entry.
+    static std::optional<Json> _decodeEntry(const QVariant &stored);
+    // The entry's metrics; an unreadable entry is logged and reads as none.
+    static Json _readEntry(const AppPreferences &store, const QString &key);
     // The keys of every statistics entry, read once per call rather than once per day.
     static QStringList _entryKeys(const AppPreferences &store);
     static Json _aggregate(const AppPreferences &store, const QStringList &entryKeys, const QDateTime &date);

@@ -203,8 +203,8 @@ QCoro::Task<> StatsPage::refresh() {
     _render();
     detachTask(refreshCheckinStatus(), statsPageSource);
 
-    bool failed = !stats || !_inputs.loadToday;
-    StatsPageToday today;
+    bool failed = !stats;
+    StatsOverviewSnapshot today;
     QList<StatSnapshot> reading;
     QList<StatSnapshot> writing;
     QList<StatSnapshot> heatmap;
@@ -212,7 +212,8 @@ QCoro::Task<> StatsPage::refresh() {
         // Both charts show the same month, and the calendar often too: each distinct month is
         // read once (a read scans every key of the store). The loads start at once and each is
         // awaited, so none outlives the page's reach.
-        QCoro::Task<StatsPageToday> todayTask = _inputs.loadToday(token);
+        StatsOverviewLoader loader(stats, _inputs.checkin, _inputs.checkinBound);
+        QCoro::Task<StatsOverviewSnapshot> todayTask = loader.loadToday(token);
         QCoro::Task<QList<StatSnapshot>> trendTask =
             stats->loadRangeAggregated(localMidnight(trend), localMidnight(trend.addMonths(1).addDays(-1)));
         std::optional<QCoro::Task<QList<StatSnapshot>>> heatmapTask;

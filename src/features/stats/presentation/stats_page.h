@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/platform/app_clock.h"
+#include "features/stats/application/stats_overview_loader.h"
 #include "features/stats/domain/stat_snapshot.h"
 #include "features/user/domain/checkin_repository.h"
 
@@ -11,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,21 +32,14 @@ class StatsTrendChart;
 class StatsRepository;
 class UserSessionController;
 
-// Today's figures at the top of the page.
-struct StatsPageToday {
-    int readingMinutes = 0;
-    qint64 wordCount = 0;
-    int streakDays = 0;
-};
-
 struct StatsPageInputs {
     std::shared_ptr<StatsRepository> stats;
     std::shared_ptr<CheckinRepository> checkin;
     std::shared_ptr<UserSessionController> session;
     // The overview notice follows its setting; without settings it is not shown.
     std::shared_ptr<AppSettingsNotifier> settings;
-    // Today's figures for the session's token (blank when signed out).
-    std::function<QCoro::Task<StatsPageToday>(QString token)> loadToday;
+    // How long today's streak may wait on the check-in service before it shows 0.
+    std::chrono::milliseconds checkinBound = StatsOverviewLoader::defaultCheckinBound;
     std::shared_ptr<AppClock> clock = AppClock::system();
     // Inside the bookshelf's dialog: a close button instead of the back arrow.
     bool inDialog = false;
@@ -114,7 +109,7 @@ private:
     QDate _heatmapMonth;
     QDate _trendMonth;
 
-    std::optional<StatsPageToday> _today;
+    std::optional<StatsOverviewSnapshot> _today;
     QList<StatSnapshot> _readingData;
     QList<StatSnapshot> _writingData;
     QList<StatSnapshot> _heatmapData;

@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -184,13 +185,11 @@ QCoro::Task<> StoryRepository::_applyBlockCreateSuggestion(StorySuggestionApply 
         }
     } else if (kind == storyApplyWorldRuleKind) {
         const QString name = TextRules::trim(title);
-        if (const std::optional<QString> message = validateWorldEntry(name, TextRules::trim(summary))) {
-            throw StateError(*message);
-        }
+        if (const auto refusal = worldEntryRefusal(name, TextRules::trim(summary))) throw StoryRefusal::worldEntry(*refusal);
         const QList<StoryBlock> existing =
             co_await _database->storyBlocks().listByWorkAndKind(apply.tx, suggestion.workId, kind);
         for (const StoryBlock &block : existing) {
-            if (TextRules::trim(block.title) == name) throw StateError(QStringLiteral("同名世界设定已存在，请改为修订"));
+            if (TextRules::trim(block.title) == name) throw StoryRefusal(StoryRefusal::worldEntryNameTaken);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 #include "features/story/data/story_repository_apply_outline_support.h"
 
 #include "data/database/app_database.h"
@@ -233,14 +234,14 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
     const qint64 s = outline_apply::number(payload, "startChapter").value_or(0);
     const qint64 e = outline_apply::number(payload, "endChapter").value_or(0);
     if (title.isEmpty() || summary.isEmpty() || s < 1 || e < s) {
-        throw StateError(QStringLiteral("分段建议缺少有效的标题、概要与章节范围。"));
+        throw StoryRefusal(StoryRefusal::segmentIncomplete);
     }
 
     QList<StoryGraph> trees;
     for (const StoryGraph &graph : co_await listGraphs(tx, suggestion.workId)) {
         if (graph.kind == outline_apply::treeKind) trees << graph;
     }
-    if (trees.size() != 1) throw StateError(QStringLiteral("需要唯一的故事大纲才能落位小节奏，请先整理节奏树。"));
+    if (trees.size() != 1) throw StoryRefusal(StoryRefusal::segmentNeedsOneOutline);
     const StoryGraphBundle snapshot = co_await getGraphBundle(tx, trees.front().id);
     qsizetype books = 0;
     QList<StoryGraphNode> stages;
@@ -251,7 +252,7 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
         if (node.nodeType == outline_apply::beatType) beats << node;
     }
     if (books != 1 || stages.isEmpty()) {
-        throw StateError(QStringLiteral("需要唯一的书节点及可定位的大节奏才能落位小节奏。"));
+        throw StoryRefusal(StoryRefusal::segmentNeedsBookAndMajor);
     }
 
     QList<std::pair<StoryGraphNode, StoryBlock>> hosts;
@@ -262,7 +263,7 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
         const auto bounds = outlineBeatBounds(*block);
         if (bounds && bounds->first <= s && e <= bounds->second) hosts.append({stage, *block});
     }
-    if (hosts.size() != 1) throw StateError(QStringLiteral("分段范围未落在唯一的大节奏内，请审核大纲区间。"));
+    if (hosts.size() != 1) throw StoryRefusal(StoryRefusal::segmentOutsideOneMajor);
     const auto &[host, hostBlock] = hosts.front();
 
     for (const StoryGraphNode &beat : std::as_const(beats)) {
@@ -271,9 +272,9 @@ QCoro::Task<> StoryRepository::_applyArcSegmentSuggestion(StorySuggestionApply &
         if (!block) continue;
         const auto bounds = outlineBeatBounds(*block);
         if (!bounds) continue;
-        if (bounds->first == s && bounds->second == e) throw StateError(QStringLiteral("该章节范围的小节奏已存在。"));
+        if (bounds->first == s && bounds->second == e) throw StoryRefusal(StoryRefusal::segmentExists);
         if (bounds->first <= e && s <= bounds->second) {
-            throw StateError(QStringLiteral("分段与已有小节奏范围重叠，请先审核边界。"));
+            throw StoryRefusal(StoryRefusal::segmentOverlaps);
         }
     }
 

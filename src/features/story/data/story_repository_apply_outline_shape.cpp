@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 #include "features/story/data/story_repository_apply_outline_support.h"
 
 #include "data/database/app_database.h"
@@ -136,11 +137,11 @@ QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionAp
     const QStringList beatBlockIds = _joinList(outlineShapeMember(payload, "beatBlockIds"));
     const QStringList chapterIds = _joinList(outlineShapeMember(payload, "chapterIds"));
     if (title.isEmpty() || start < 1 || end < start || beatNodeIds.isEmpty()) {
-        throw StateError(QStringLiteral("小节奏合并建议缺少标题、章节范围或被合并节点。"));
+        throw StoryRefusal(StoryRefusal::mergeProposalIncomplete);
     }
 
     const QList<StoryGraph> trees = outlineShapeTrees(co_await listGraphs(tx, suggestion.workId));
-    if (trees.size() != 1) throw StateError(QStringLiteral("需要唯一的故事大纲才能合并小节奏，请先整理节奏树。"));
+    if (trees.size() != 1) throw StoryRefusal(StoryRefusal::mergeNeedsOneOutline);
     const StoryGraphBundle snapshot = co_await getGraphBundle(tx, trees.front().id);
     const QSet<QString> listed(beatNodeIds.begin(), beatNodeIds.end());
 
@@ -180,8 +181,9 @@ QCoro::Task<> StoryRepository::_applyRhythmBeatMergeSuggestion(StorySuggestionAp
         const std::optional<qint64> beatEnd = outline_apply::number(beatPayload, "endChapter");
         if (!beatStart || !beatEnd) continue;
         if (*beatStart <= end && start <= *beatEnd) {
-            throw StateError(QStringLiteral("合并范围内还有其它小节奏「%1」（第%2章），请先审核大纲区间。")
-                                 .arg(block->title, outlineShapeRange(*beatStart, *beatEnd)));
+            throw StoryRefusal(StoryRefusal::mergeRangeHoldsOther,
+                               {{QStringLiteral("title"), block->title},
+                                {QStringLiteral("range"), outlineShapeRange(*beatStart, *beatEnd)}});
         }
     }
 
@@ -215,20 +217,20 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
     const QStringList moving = _joinList(outlineShapeMember(payload, "movingBeatNodeIds"));
     const QStringList keeping = _joinList(outlineShapeMember(payload, "keepBeatNodeIds"));
     if (title.isEmpty() || stageNodeId.isEmpty() || moving.isEmpty()) {
-        throw StateError(QStringLiteral("阶段拆分建议缺少标题、源阶段或被划出的小节奏。"));
+        throw StoryRefusal(StoryRefusal::splitProposalIncomplete);
     }
 
     const QList<StoryGraph> trees = outlineShapeTrees(co_await listGraphs(tx, suggestion.workId));
-    if (trees.size() != 1) throw StateError(QStringLiteral("需要唯一的故事大纲才能拆分阶段，请先整理节奏树。"));
+    if (trees.size() != 1) throw StoryRefusal(StoryRefusal::splitNeedsOneOutline);
     const StoryGraphBundle snapshot = co_await getGraphBundle(tx, trees.front().id);
     const QString graphId = snapshot.graph.id;
 
     const StoryGraphNode *source = outlineShapeNode(snapshot, stageNodeId);
-    if (!source || !source->blockId) throw StateError(QStringLiteral("源阶段不存在，请刷新大纲后重试。"));
+    if (!source || !source->blockId) throw StoryRefusal(StoryRefusal::splitSourceMissing);
     const std::optional<StoryBlock> sourceBlock = co_await _getBlock(tx, *source->blockId);
-    if (!sourceBlock) throw StateError(QStringLiteral("源阶段数据缺失，请刷新大纲后重试。"));
+    if (!sourceBlock) throw StoryRefusal(StoryRefusal::splitSourceRecordMissing);
     const StoryGraphEdge *bookLink = outlineShapeEdgeInto(snapshot, stageNodeId, outline_apply::bookEdge);
-    if (!bookLink) throw StateError(QStringLiteral("源阶段没有上级书节点，无法确定新阶段位置。"));
+    if (!bookLink) throw StoryRefusal(StoryRefusal::splitSourceWithoutBook);
 
     struct MovingBeat {
         QString nodeId;
@@ -240,13 +242,13 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
     qint64 newEnd = 0;
     for (const QString &id : moving) {
         const StoryGraphNode *beat = outlineShapeNode(snapshot, id);
-        if (!beat || !beat->blockId) throw StateError(QStringLiteral("被划出的小节奏不存在，请刷新大纲后重试。"));
+        if (!beat || !beat->blockId) throw StoryRefusal(StoryRefusal::splitMinorMissing);
         const std::optional<StoryBlock> block = co_await _getBlock(tx, *beat->blockId);
-        if (!block) throw StateError(QStringLiteral("被划出的小节奏数据缺失，请刷新大纲后重试。"));
+        if (!block) throw StoryRefusal(StoryRefusal::splitMinorRecordMissing);
         // A stale proposal, or one applied twice, would otherwise empty the stage it split off.
         const StoryGraphEdge *parent = outlineShapeEdgeInto(snapshot, id, outline_apply::stageEdge);
         if (!parent || parent->fromNodeId != stageNodeId) {
-            throw StateError(QStringLiteral("被划出的小节奏已不在源阶段下，请刷新大纲后重试。"));
+            throw StoryRefusal(StoryRefusal::splitMinorMoved);
         }
         const Json beatPayload = _decodeObject(block->payloadJson);
         const std::optional<qint64> start = outline_apply::number(beatPayload, "startChapter");
@@ -256,11 +258,11 @@ QCoro::Task<> StoryRepository::_applyRhythmStageSplitSuggestion(StorySuggestionA
         newEnd = collected.isEmpty() ? end : std::max(newEnd, end);
         collected.append({id, *block, beatPayload});
     }
-    if (collected.isEmpty()) throw StateError(QStringLiteral("被划出的小节奏都缺少章节范围，无法拆出新阶段。"));
+    if (collected.isEmpty()) throw StoryRefusal(StoryRefusal::splitMinorsWithoutRanges);
 
     if (summary.isEmpty()) summary = QStringLiteral("第%1章：拆出的新阶段。").arg(outlineShapeRange(newStart, newEnd));
     const StoryGraphNode *book = outlineShapeNode(snapshot, bookLink->fromNodeId);
-    if (!book) throw StateError(QStringLiteral("源阶段没有上级书节点，无法确定新阶段位置。"));
+    if (!book) throw StoryRefusal(StoryRefusal::splitSourceWithoutBook);
     const QString bookId = book->id;
     Json blockPayload = Json::object();
     blockPayload["level"] = "major";
@@ -314,44 +316,43 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
                                                                StorySuggestion suggestion, Json payload) {
     DatabaseTransaction &tx = apply.tx;
     if (!outlineShapeTrees(co_await listGraphs(tx, suggestion.workId)).isEmpty()) {
-        throw StateError(QStringLiteral("作品已有正式大纲，不能应用首次建树建议。"));
+        throw StoryRefusal(StoryRefusal::draftOutlineExists);
     }
     const QList<StoryChapter> chapters = co_await listChapters(tx, suggestion.workId);
     const Json stages = outlineShapeMember(payload, "stages");
     if (chapters.isEmpty() || !stages.is_array() || stages.empty()) {
-        throw StateError(QStringLiteral("首次建树建议缺少有效的章节或阶段。"));
+        throw StoryRefusal(StoryRefusal::draftIncomplete);
     }
     const qint64 total = chapters.size();
 
-    const QString notContiguous = QStringLiteral("首次大纲的章节必须连续且完整覆盖正文。");
     qint64 expected = 1;
     for (const Json &stage : stages) {
-        if (!stage.is_object()) throw StateError(QStringLiteral("大节奏结构无效。"));
+        if (!stage.is_object()) throw StoryRefusal(StoryRefusal::draftMajorInvalid);
         const Json beats = outlineShapeMember(stage, "beats");
-        if (!beats.is_array() || beats.empty()) throw StateError(QStringLiteral("大节奏必须包含小节奏。"));
+        if (!beats.is_array() || beats.empty()) throw StoryRefusal(StoryRefusal::draftMajorEmpty);
         for (const Json &beat : beats) {
-            if (!beat.is_object()) throw StateError(QStringLiteral("小节奏结构无效。"));
+            if (!beat.is_object()) throw StoryRefusal(StoryRefusal::draftMinorInvalid);
             const std::optional<qint64> start = outline_apply::number(beat, "startChapter");
             const std::optional<qint64> end = outline_apply::number(beat, "endChapter");
-            if (!start || *start != expected || !end || *end < *start || *end > total) throw StateError(notContiguous);
+            if (!start || *start != expected || !end || *end < *start || *end > total) throw StoryRefusal(StoryRefusal::draftNotContiguous);
             const Json ids = outlineShapeMember(beat, "chapterIds");
             if (!ids.is_array() || qint64(ids.size()) != *end - *start + 1) {
-                throw StateError(QStringLiteral("首次大纲的章节身份已经变化。"));
+                throw StoryRefusal(StoryRefusal::draftChaptersChanged);
             }
             for (qint64 k = 0; k < qint64(ids.size()); ++k) {
                 const Json &id = ids[size_t(k)];
                 if (!id.is_string() || json::toQString(id.get<std::string>()) != chapters.at(*start - 1 + k).id) {
-                    throw StateError(QStringLiteral("正文顺序已改变，请重新生成大纲建议。"));
+                    throw StoryRefusal(StoryRefusal::draftOrderChanged);
                 }
             }
             expected = *end + 1;
         }
     }
-    if (expected != total + 1) throw StateError(QStringLiteral("首次大纲未覆盖全部章节。"));
+    if (expected != total + 1) throw StoryRefusal(StoryRefusal::draftNotCovering);
 
     const Json hashes = outlineShapeMember(payload, "chapterHashes");
     if (!hashes.is_object() || qint64(hashes.size()) != total) {
-        throw StateError(QStringLiteral("首次大纲缺少完整的正文来源版本。"));
+        throw StoryRefusal(StoryRefusal::draftVersionsMissing);
     }
     // The map keeps its members in order, and finding one there walks them all.
     QHash<QString, Json> hashById;
@@ -360,7 +361,7 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
     for (const StoryChapter &chapter : chapters) {
         const Json hash = hashById.value(chapter.id);
         if (!hash.is_string() || json::toQString(hash.get<std::string>()) != chapter.contentHash.value_or(QString())) {
-            throw StateError(QStringLiteral("正文发生变化，请重新生成首次大纲建议。"));
+            throw StoryRefusal(StoryRefusal::draftTextChanged);
         }
     }
     // One read of the work's cards instead of one per chapter.
@@ -373,7 +374,7 @@ QCoro::Task<> StoryRepository::_applyRhythmBootstrapSuggestion(StorySuggestionAp
         const std::optional<StoryChapterCard> found =
             card == cards.constEnd() ? std::nullopt : std::optional<StoryChapterCard>(*card);
         if (!chapterCardIsFresh(found, chapter.contentHash)) {
-            throw StateError(QStringLiteral("章节分析已过期，请重新生成首次大纲建议。"));
+            throw StoryRefusal(StoryRefusal::draftAnalysisStale);
         }
     }
 

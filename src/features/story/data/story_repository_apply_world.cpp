@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -130,7 +131,7 @@ QCoro::Task<> StoryRepository::_applyFactionSuggestion(StorySuggestionApply &app
             if (TextRules::trim(node.label) == regionName) matches << node;
         }
         if (matches.size() > 1) {
-            throw StateError(QStringLiteral("地域「") + regionName + QStringLiteral("」重复，无法确定势力归属。"));
+            throw StoryRefusal(StoryRefusal::regionAmbiguous, {{QStringLiteral("name"), regionName}});
         }
         if (matches.size() == 1) {
             region = matches.front();

@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -28,7 +29,7 @@ QString storyBlocksWorldRuleContent(const Json &payload, const QString &fallback
 }
 
 void storyBlocksRequireWorldEntry(const QString &title, const QString &content) {
-    if (const auto message = validateWorldEntry(title, content)) throw StateError(*message);
+    if (const auto refusal = worldEntryRefusal(title, content)) throw StoryRefusal::worldEntry(*refusal);
 }
 
 // An event's chapter place; events without a chapter (or of a chapter that is gone) last.

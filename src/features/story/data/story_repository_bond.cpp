@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -266,7 +267,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_addBondCharacterColumn(DatabaseExe
         }
         if (!profile || (profile->roleTier != StoryCharacterRoleTier::lead &&
                          profile->roleTier != StoryCharacterRoleTier::secondaryLead)) {
-            throw StateError(QStringLiteral("人物关系只允许引用主角或次主角。"));
+            throw StoryRefusal(StoryRefusal::bondCoreOnly);
         }
         const StoryGraphBundle bundle = co_await getGraphBundle(tx, graphId);
         qint64 lanes = 0;
@@ -275,7 +276,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_addBondCharacterColumn(DatabaseExe
             ++lanes;
             const Json payload = bond::decodePayloadOrEmpty(node.payloadJson);
             if (bond::text(payload, "characterBlockId") == characterBlockId) {
-                throw StateError(QStringLiteral("该角色已存在于当前人物关系图。"));
+                throw StoryRefusal(StoryRefusal::bondCharacterPresent);
             }
         }
         const StoryGraphNode protagonist = co_await _ensureBondProtagonistNode(tx, bundle, graph, workId);
@@ -329,7 +330,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::_addBondEventNode(DatabaseExecutor 
             return node.id == characterGraphNodeId;
         });
         if (lane == bundle.nodes.cend()) throw StateError(bondNoLaneMessage());
-        if (lane->nodeType != bond::characterType) throw StateError(QStringLiteral("只能在羁绊角色列下新增事件。"));
+        if (lane->nodeType != bond::characterType) throw StoryRefusal(StoryRefusal::bondEventNeedsLane);
         qint64 existing = 0;
         for (const StoryGraphNode &node : bundle.nodes) {
             if (bondLaneOf(node) == characterGraphNodeId) ++existing;

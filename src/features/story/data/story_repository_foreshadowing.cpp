@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -34,7 +35,7 @@ QCoro::Task<QList<StoryBlock>> StoryRepository::listForeshadowingBlocks(Database
 
 QCoro::Task<StoryBlock> StoryRepository::createForeshadowingBlock(ForeshadowingDraft draft) {
     const QString description = TextRules::trim(draft.description);
-    if (description.isEmpty()) throw StateError(QStringLiteral("伏笔描述不能为空"));
+    if (description.isEmpty()) throw StoryRefusal(StoryRefusal::foreshadowingBlank);
 
     AppDatabase *database = _database.get();
     // The search and the insert run in one transaction: two imports of one annotation at

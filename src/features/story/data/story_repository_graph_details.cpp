@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_graph_nodes_table.h"
@@ -13,7 +14,7 @@ QCoro::Task<> StoryRepository::saveFactionDetails(QString nodeId, QString name, 
         const SqlValue key(nodeId);
         const StoryGraphNode node = co_await _database->storyGraphNodes().getByKeyOrThrow(tx, key);
         if (node.nodeType == QLatin1String("world_rule")) {
-            if (const std::optional<QString> refusal = validateWorldEntry(name, description)) throw StateError(*refusal);
+            if (const auto refusal = worldEntryRefusal(name, description)) throw StoryRefusal::worldEntry(*refusal);
         }
         co_await _updateGraphNode(tx, nodeId, name, payload, std::nullopt);
         if (node.blockId) co_await _updateBlockRecord(tx, *node.blockId, payload, std::nullopt, description, name);

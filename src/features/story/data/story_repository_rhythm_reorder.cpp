@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -145,23 +146,23 @@ QCoro::Task<> StoryRepository::rebalanceRhythmBeatChapterRange(QString beatBlock
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue key(beatBlockId);
         const std::optional<StoryBlock> beat = co_await _database->storyBlocks().findByKey(tx, key);
-        if (!beat || beat->kind != reorderMinorKind) throw StateError(QStringLiteral("未找到目标小节奏"));
+        if (!beat || beat->kind != reorderMinorKind) throw StoryRefusal(StoryRefusal::reorderMinorMissing);
         const Json payload = _decodeRhythmPayload(*beat);
         std::optional<QString> graphId = reorderNonEmptyText(payload, "graphId");
         if (!graphId) {
             const QList<StoryGraphNode> nodes = co_await _database->storyGraphNodes().listByBlock(tx, beat->id);
             if (!nodes.isEmpty()) graphId = nodes.first().graphId;
         }
-        if (!graphId) throw StateError(QStringLiteral("当前小节奏未关联图谱"));
+        if (!graphId) throw StoryRefusal(StoryRefusal::reorderMinorWithoutTree);
         const std::optional<QString> parentId = reorderNonEmptyText(payload, "parentBlockId");
-        if (!parentId) throw StateError(QStringLiteral("当前小节奏缺少父级信息"));
+        if (!parentId) throw StoryRefusal(StoryRefusal::reorderMinorWithoutParent);
         const SqlValue parentKey(*parentId);
         const std::optional<StoryBlock> parent = co_await _database->storyBlocks().findByKey(tx, parentKey);
-        if (!parent) throw StateError(QStringLiteral("未找到所属大节奏"));
+        if (!parent) throw StoryRefusal(StoryRefusal::reorderParentMissing);
 
         auto tree = std::make_shared<RhythmTreeBlocks>(co_await _rhythmBlocks(tx, *graphId));
         const QList<StoryBlock> siblings = _minorBlocksOf(*tree, *parentId);
-        if (siblings.isEmpty()) throw StateError(QStringLiteral("未找到可调整的小节奏"));
+        if (siblings.isEmpty()) throw StoryRefusal(StoryRefusal::reorderNoSiblings);
         QList<RhythmBeatSlot> beatSlots;
         for (const StoryBlock &sibling : siblings) {
             const RhythmTreeBlocks::Facts facts = tree->factsOf(sibling);

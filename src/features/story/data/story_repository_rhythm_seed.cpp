@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -271,7 +272,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::ensureRhythmBookNode(QString graphI
 QCoro::Task<StoryGraphNode> StoryRepository::ensureRhythmBookNode(DatabaseExecutor &tx, QString graphId) {
     const SqlValue key(graphId);
     const StoryGraph graph = co_await _database->storyGraphs().getByKeyOrThrow(tx, key);
-    if (graph.kind != QLatin1String("rhythm_tree")) throw StateError(QStringLiteral("未找到节奏树"));
+    if (graph.kind != QLatin1String("rhythm_tree")) throw StoryRefusal(StoryRefusal::rhythmTreeMissing);
     // An outline that already has its book keeps it.
     const QList<StoryGraphNode> existing = co_await _database->storyGraphNodes().listByGraph(tx, graphId);
     for (const StoryGraphNode &node : existing) {
@@ -285,7 +286,7 @@ QCoro::Task<StoryGraphNode> StoryRepository::ensureRhythmBookNode(DatabaseExecut
     for (const StoryGraphNode &node : written) {
         if (node.nodeType == QLatin1String("rhythm_book")) co_return node;
     }
-    throw StateError(QStringLiteral("未找到节奏树"));
+    throw StoryRefusal(StoryRefusal::rhythmTreeMissing);
 }
 
 } // namespace inkvale

@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -24,7 +25,7 @@ const QString summarySyncBeatKind = QStringLiteral("rhythm_minor");
 
 void summarySyncRequireTreeOfWork(const StoryGraphBundle &bundle, const QString &workId) {
     if (bundle.graph.workId != workId || bundle.graph.kind != QLatin1String("rhythm_tree")) {
-        throw StateError(QStringLiteral("节奏树不属于当前作品"));
+        throw StoryRefusal(StoryRefusal::rhythmTreeOfOtherWork);
     }
 }
 
@@ -60,7 +61,7 @@ QCoro::Task<QString> summarySyncGenerate(StoryRepository *repository, SummaryAiR
     const auto verifySource = [&]() -> QCoro::Task<> {
         const SummaryTargetSnapshot now = co_await repository->readSummaryTarget(graphId, sourceId, workId);
         if (now.revision != source.revision || now.summary != source.summary) {
-            throw StateError(QStringLiteral("来源概要已变化，请重新生成建议"));
+            throw StoryRefusal(StoryRefusal::sourceSummaryChanged);
         }
     };
     co_await verifySource();
@@ -124,7 +125,8 @@ QCoro::Task<SummaryImpactPlan> StoryRepository::previewRhythmSummaryImpact(QStri
         std::optional<QString> beatId;
         for (const Beat &beat : beats) {
             if (beat.range.startChapter > number || number > beat.range.endChapter) continue;
-            if (beatId) throw StateError(QStringLiteral("章节归属多个小节奏：") + chapter.id);
+            if (beatId) throw StoryRefusal(StoryRefusal::chapterInSeveralMinorRhythms,
+                                           {{QStringLiteral("chapter"), chapter.id}});
             beatId = beat.nodeId;
         }
         nodes << SummaryDependencyNode{chapter.id, beatId};
@@ -147,7 +149,7 @@ QCoro::Task<SummaryBatchResult> StoryRepository::synchronizeSummariesViaRelay(QS
                                                                               SummaryPropagationIntent intent,
                                                                               SummaryAiRelay &relay, QString workId) {
     const SummaryTargetSnapshot source = co_await readSummaryTarget(graphId, sourceId, workId);
-    if (TextRules::isBlank(source.summary)) throw StateError(QStringLiteral("来源概要为空，无法进行同步"));
+    if (TextRules::isBlank(source.summary)) throw StoryRefusal(StoryRefusal::sourceSummaryBlank);
     SummaryAiRelay *relayPointer = &relay;
     const SummaryGenerate generate = [this, relayPointer, source, sourceId, graphId, intent,
                                       workId](SummaryTargetSnapshot target) {
@@ -172,9 +174,9 @@ QCoro::Task<SummaryTargetSnapshot> StoryRepository::readSummaryTarget(QString gr
             break;
         }
     }
-    if (!blockId) throw StateError(QStringLiteral("未找到概要同步目标"));
+    if (!blockId) throw StoryRefusal(StoryRefusal::syncTargetMissing);
     const std::optional<StoryBlock> block = co_await getBlock(*blockId);
-    if (!block || block->workId != workId) throw StateError(QStringLiteral("未找到概要同步目标"));
+    if (!block || block->workId != workId) throw StoryRefusal(StoryRefusal::syncTargetMissing);
     co_return SummaryTargetSnapshot{block->id, block->summary, block->revision, false};
 }
 
@@ -185,20 +187,20 @@ QCoro::Task<QString> StoryRepository::readSummaryChildrenContext(QString graphId
     for (const StoryGraphNode &node : bundle.nodes) {
         if (node.id == targetId || (node.blockId && *node.blockId == targetId)) matches << node;
     }
-    if (matches.size() != 1 || !matches.first().blockId) throw StateError(QStringLiteral("未找到上级节奏节点"));
+    if (matches.size() != 1 || !matches.first().blockId) throw StoryRefusal(StoryRefusal::parentRhythmMissing);
     const StoryGraphNode target = matches.first();
 
     QStringList lines;
     if (target.nodeType == summarySyncBeatKind) {
         const std::optional<StoryBlock> block = co_await getBlock(*target.blockId);
-        if (!block) throw StateError(QStringLiteral("小节奏内容不存在"));
+        if (!block) throw StoryRefusal(StoryRefusal::minorRhythmRecordMissing);
         if (const std::optional<RhythmTreeChapterRange> range = _rangeFromBlockPayload(*block)) {
             const QList<StoryChapter> chapters = co_await listChapters(workId);
             for (const StoryChapter &chapter : chapters) {
                 const qint64 number = chapter.sortOrder + 1;
                 if (number < range->startChapter || number > range->endChapter) continue;
                 if (TextRules::isBlank(chapter.summary)) {
-                    throw StateError(QStringLiteral("章节「") + chapter.title + QStringLiteral("」概要为空，无法完整归纳"));
+                    throw StoryRefusal(StoryRefusal::chapterSummaryBlank, {{QStringLiteral("title"), chapter.title}});
                 }
                 lines << QStringLiteral("第") + QString::number(number) + QStringLiteral("章 ") + chapter.title +
                              QStringLiteral("：") + chapter.summary;
@@ -221,12 +223,12 @@ QCoro::Task<QString> StoryRepository::readSummaryChildrenContext(QString graphId
             if (found == blocks.constEnd()) continue;
             if (summarySyncParentBlockId(_decodeObject(found->payloadJson)) != target.blockId) continue;
             if (TextRules::isBlank(found->summary)) {
-                throw StateError(QStringLiteral("下级节奏「") + found->title + QStringLiteral("」概要为空，无法完整归纳"));
+                throw StoryRefusal(StoryRefusal::childSummaryBlank, {{QStringLiteral("title"), found->title}});
             }
             lines << found->title + QStringLiteral("：") + found->summary;
         }
     }
-    if (lines.isEmpty()) throw StateError(QStringLiteral("没有可归纳的下级概要"));
+    if (lines.isEmpty()) throw StoryRefusal(StoryRefusal::noChildSummaries);
     // A literal backslash and "n", not a line break: the children text has always been sent so.
     co_return lines.join(QStringLiteral("\\n"));
 }

@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -19,11 +20,11 @@ bool summaryWriteLacksApproval(const SummaryChangeProposal &proposal) {
 
 QCoro::Task<> StoryRepository::approvePendingSummary(QString graphId, SummaryPreparedChange change, QString workId) {
     if (change.state != SummaryProposalState::needsReview) {
-        throw StateError(QStringLiteral("该概要变更不需要确认"));
+        throw StoryRefusal(StoryRefusal::summaryNeedsNoApproval);
     }
     const SummaryTargetSnapshot target = co_await readSummaryTarget(graphId, change.proposal.targetId, workId);
     if (target.revision != change.proposal.baseRevision || target.summary != change.proposal.previousSummary) {
-        throw StateError(QStringLiteral("概要在等待确认期间已变化，请重新生成"));
+        throw StoryRefusal(StoryRefusal::summaryChangedWhileWaiting);
     }
     const SummaryPreparedChange approved =
         prepareSummaryChange(change.proposal.direction, change.proposal.summary, target, true);
@@ -31,8 +32,8 @@ QCoro::Task<> StoryRepository::approvePendingSummary(QString graphId, SummaryPre
 }
 
 QCoro::Task<> StoryRepository::applySummaryProposal(SummaryPreparedChange change, SummaryTargetSnapshot target) {
-    if (change.proposal.targetId != target.id) throw StateError(QStringLiteral("概要目标与变更不一致"));
-    if (change.state != SummaryProposalState::ready) throw StateError(QStringLiteral("概要尚未达到自动提交条件"));
+    if (change.proposal.targetId != target.id) throw StoryRefusal(StoryRefusal::summaryTargetMismatch);
+    if (change.state != SummaryProposalState::ready) throw StoryRefusal(StoryRefusal::summaryNotReady);
     if (target.isChapter) {
         co_await acceptChapterSummaryChange(change.proposal);
     } else {
@@ -54,13 +55,13 @@ QCoro::Task<StoryBlock> StoryRepository::acceptRhythmSummaryChange(DatabaseExecu
                                                                    std::optional<Json> payloadPatch) {
     const StoryTransactionBody<StoryBlock> body = [&](DatabaseTransaction &tx) -> QCoro::Task<StoryBlock> {
         const std::optional<StoryBlock> block = co_await _getBlock(tx, proposal.targetId);
-        if (!block) throw StateError(QStringLiteral("节奏节点不存在"));
+        if (!block) throw StoryRefusal(StoryRefusal::rhythmNodeMissing);
         if (block->revision != proposal.baseRevision || block->summary != proposal.previousSummary) {
-            throw StateError(QStringLiteral("概要已被其他修改更新，请重新检查后提交"));
+            throw StoryRefusal(StoryRefusal::summaryChangedElsewhere);
         }
         const QString summary = TextRules::trim(proposal.summary);
-        if (summary.isEmpty()) throw StateError(QStringLiteral("概要不能为空"));
-        if (summaryWriteLacksApproval(proposal)) throw StateError(QStringLiteral("跨层 AI 同步需要作者确认"));
+        if (summary.isEmpty()) throw StoryRefusal(StoryRefusal::summaryBlank);
+        if (summaryWriteLacksApproval(proposal)) throw StoryRefusal(StoryRefusal::summaryNeedsApproval);
         std::optional<Json> payload;
         if (payloadPatch) {
             Json merged = _decodeObjectOrEmpty(block->payloadJson);
@@ -82,11 +83,11 @@ QCoro::Task<> StoryRepository::acceptChapterSummaryChange(SummaryChangeProposal 
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const StoryChapter chapter = co_await _chapterOrThrow(tx, proposal.targetId);
         if (chapter.revision != proposal.baseRevision || chapter.summary != proposal.previousSummary) {
-            throw StateError(QStringLiteral("章节概要已变化，请重新检查后提交"));
+            throw StoryRefusal(StoryRefusal::chapterSummaryChanged);
         }
         const QString summary = TextRules::trim(proposal.summary);
-        if (summary.isEmpty()) throw StateError(QStringLiteral("概要不能为空"));
-        if (summaryWriteLacksApproval(proposal)) throw StateError(QStringLiteral("跨层 AI 同步需要作者确认"));
+        if (summary.isEmpty()) throw StoryRefusal(StoryRefusal::summaryBlank);
+        if (summaryWriteLacksApproval(proposal)) throw StoryRefusal(StoryRefusal::summaryNeedsApproval);
         const QString source = QStringLiteral("ai");
         co_await updateChapterOutline(tx, chapter.id, summary, chapter.title, source);
     };

@@ -1,4 +1,5 @@
 #include "features/story/data/story_repository.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "data/database/app_database.h"
 #include "data/database/story_blocks_table.h"
@@ -169,13 +170,13 @@ qint64 StoryRepository::_nextWorldSortOrder(const StoryGraphBundle &bundle, Worl
 }
 
 QCoro::Task<> StoryRepository::updateWorldEntry(QString nodeId, QString title, QString content, Json payload) {
-    if (const std::optional<QString> message = validateWorldEntry(title, content)) throw StateError(*message);
+    if (const auto refusal = worldEntryRefusal(title, content)) throw StoryRefusal::worldEntry(*refusal);
     const StoryTransactionBody<> body = [&](DatabaseTransaction &tx) -> QCoro::Task<> {
         const SqlValue key(nodeId);
         const StoryGraphNode node = co_await _database->storyGraphNodes().getByKeyOrThrow(tx, key);
-        if (node.nodeType != storyWorldEntryType || !node.blockId) throw StateError(QStringLiteral("世界设定关联数据不存在"));
+        if (node.nodeType != storyWorldEntryType || !node.blockId) throw StoryRefusal(StoryRefusal::worldEntryNodeMissing);
         const std::optional<StoryBlock> block = co_await _getBlock(tx, *node.blockId);
-        if (!block || block->kind != storyWorldEntryType) throw StateError(QStringLiteral("世界设定正式数据不存在"));
+        if (!block || block->kind != storyWorldEntryType) throw StoryRefusal(StoryRefusal::worldEntryBlockMissing);
         co_await _updateBlockRecord(tx, block->id, payload, std::nullopt, content, title);
         co_await _updateGraphNode(tx, nodeId, title, payload, std::nullopt);
     };

@@ -1,4 +1,5 @@
 #include "features/story/domain/rhythm_ai_proposal_prompts.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "shared/domain/text_rules.h"
 
@@ -49,7 +50,7 @@ QString enumText(RhythmAiProposalKind kind) {
 SummaryAiPrompt buildRhythmAiProposalPrompt(RhythmAiProposalKind kind, const QString &summary, const QString &name,
                                             const QString &referenceText) {
     if (TextRules::isBlank(name) || TextRules::isBlank(summary)) {
-        throw StateError(QStringLiteral("需要先填写节奏名称和概要"));
+        throw StoryRefusal(StoryRefusal::rhythmTitleAndSummaryNeeded);
     }
     QString task;
     switch (kind) {
@@ -69,7 +70,7 @@ SummaryAiPrompt buildRhythmChapterOutlinePrompt(const QString &referenceContext,
                                                 const QString &beatName,
                                                 const QList<RhythmChapterOutlineTarget> &targets) {
     if (TextRules::isBlank(beatName) || TextRules::isBlank(beatSummary)) {
-        throw StateError(QStringLiteral("请先确定小节奏的名称与概要"));
+        throw StoryRefusal(StoryRefusal::minorRhythmTitleAndSummaryNeeded);
     }
     bool valid = !targets.isEmpty() && targets.size() <= 3;
     QSet<qint64> numbers;
@@ -127,7 +128,7 @@ QList<RhythmChapterOutlineCandidate> parseRhythmChapterOutlineCandidates(const Q
 
 SummaryAiPrompt buildChapterProseSummaryPrompt(const QString &chapterTitle, const QString &currentSummary,
                                                const QString &prose) {
-    if (TextRules::isBlank(prose)) throw StateError(QStringLiteral("章节正文为空"));
+    if (TextRules::isBlank(prose)) throw StoryRefusal(StoryRefusal::chapterTextBlank);
     SummaryAiPrompt prompt;
     prompt.system = QStringLiteral("你是小说编辑。仅输出JSON对象：{\"summary\":\"章节概要\"}。"
                                    "根据已经写成的章节正文提炼准确、简洁的章节概要。"

@@ -1,4 +1,5 @@
 #include "features/story/domain/rhythm_chapter_generation.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "shared/domain/text_rules.h"
 
@@ -31,7 +32,7 @@ SummaryAiPrompt buildRhythmChapterGenerationPrompt(const QString &referenceText,
                                                    const QString &beatName,
                                                    const QList<RhythmChapterGenerationTarget> &targets) {
     if (TextRules::isBlank(beatName) || TextRules::isBlank(beatSummary)) {
-        throw StateError(QStringLiteral("请先确定小节奏的名称与概要"));
+        throw StoryRefusal(StoryRefusal::minorRhythmTitleAndSummaryNeeded);
     }
     bool validTargets = !targets.isEmpty() && targets.size() <= rhythmChapterGenerationMaxCount;
     QSet<qint64> numbers;

@@ -1,4 +1,5 @@
 #include "features/story/domain/rhythm_chapter_range_policy.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "shared/domain/app_exception.h"
 
@@ -35,7 +36,7 @@ RhythmChapterRangePlan RhythmChapterRangePolicy::absorbSiblings(qint64 newEnd, c
 
     // A neighbour squeezed to nothing would leave the beats overlapping or reversed.
     const auto refuseEmpty = [](const RhythmChapterNumberRange &range) {
-        if (range.isEmpty()) throw StateError(QStringLiteral("相邻小节奏至少需要保留 1 章"));
+        if (range.isEmpty()) throw StoryRefusal(StoryRefusal::neighbourNeedsAChapter);
     };
     if (index > 0) {
         const RhythmBeatSlot &previous = sorted[index - 1];

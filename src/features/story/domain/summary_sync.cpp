@@ -1,4 +1,5 @@
 #include "features/story/domain/summary_sync.h"
+#include "features/story/domain/story_refusal.h"
 
 #include "shared/domain/app_exception.h"
 #include "shared/domain/text_rules.h"
@@ -10,7 +11,7 @@ namespace inkvale {
 
 namespace {
 
-[[noreturn]] void summaryImpactCycleError() { throw StateError(QStringLiteral("概要依赖存在循环")); }
+[[noreturn]] void summaryImpactCycleError() { throw StoryRefusal(StoryRefusal::summaryDependencyCycle); }
 
 } // namespace
 
@@ -66,14 +67,16 @@ SummaryImpactPlan planSummaryImpact(const QString &sourceId, const QList<Summary
     QHash<QString, std::optional<QString>> parents;
     QHash<QString, QStringList> children;
     for (const SummaryDependencyNode &node : nodes) {
-        if (parents.contains(node.id)) throw StateError(QStringLiteral("重复的概要节点：") + node.id);
+        if (parents.contains(node.id)) throw StoryRefusal(StoryRefusal::summaryNodeRepeated,
+                                                          {{QStringLiteral("id"), node.id}});
         parents.insert(node.id, node.parentId);
         if (node.parentId) children[*node.parentId] << node.id;
     }
-    if (!parents.contains(sourceId)) throw StateError(QStringLiteral("概要节点不存在：") + sourceId);
+    if (!parents.contains(sourceId)) throw StoryRefusal(StoryRefusal::summaryNodeMissing,
+                                                        {{QStringLiteral("id"), sourceId}});
     for (const SummaryDependencyNode &node : nodes) {
         if (node.parentId && !parents.contains(*node.parentId)) {
-            throw StateError(QStringLiteral("缺少父节点：") + *node.parentId);
+            throw StoryRefusal(StoryRefusal::summaryParentMissing, {{QStringLiteral("id"), *node.parentId}});
         }
     }
 
@@ -168,7 +171,7 @@ QCoro::Task<SummaryBatchResult> executeSummaryBatch(SummarySyncBatch batch, Summ
 
 SummaryAiPrompt buildSummaryGenerationPrompt(const QString &intentName, const QString &sourceText,
                                              const SummaryTargetSnapshot &target) {
-    if (TextRules::isBlank(sourceText)) throw StateError(QStringLiteral("同步来源概要为空"));
+    if (TextRules::isBlank(sourceText)) throw StoryRefusal(StoryRefusal::syncSourceBlank);
     SummaryAiPrompt prompt;
     prompt.system = QStringLiteral("你是小说创作助手。仅输出JSON对象：{\"summary\":\"更新后的概要\"}。"
                                    "保留已确定的人物、事件、时间线和设定；不要凭空补充事实。"
@@ -181,7 +184,7 @@ SummaryAiPrompt buildSummaryGenerationPrompt(const QString &intentName, const QS
 SummaryPreparedChange prepareSummaryChange(SummarySyncDirection direction, const QString &newSummary,
                                            const SummaryTargetSnapshot &target, bool authorApproved) {
     const QString summary = TextRules::trim(newSummary);
-    if (summary.isEmpty()) throw StateError(QStringLiteral("AI 未生成有效概要"));
+    if (summary.isEmpty()) throw StoryRefusal(StoryRefusal::aiSummaryEmpty);
     SummaryPreparedChange change;
     change.proposal.targetId = target.id;
     change.proposal.baseRevision = target.revision;

@@ -525,6 +525,12 @@ void paintCoverTextEffect(QPainter &painter, const QPointF &topLeft, const Cover
 CoverTextEffectPreview::CoverTextEffectPreview(CoverTextEffectInput input, QWidget *parent)
     : QWidget(parent), _input(std::move(input)) {}
 
+void CoverTextEffectPreview::setInput(CoverTextEffectInput input) {
+    _input = std::move(input);
+    updateGeometry();
+    update();
+}
+
 QSize CoverTextEffectPreview::sizeHint() const { return coverTextEffectNaturalSize(_input).toSize(); }
 
 void CoverTextEffectPreview::paintEvent(QPaintEvent *) {

@@ -44,6 +44,8 @@ class CoverTextEffectPreview : public QWidget {
 public:
     explicit CoverTextEffectPreview(CoverTextEffectInput input, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    const CoverTextEffectInput &input() const { return _input; }
+    void setInput(CoverTextEffectInput input);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
