@@ -1,4 +1,5 @@
 #include "app/modular/app_service_registry.h"
+#include "app/platform/app_asset_bundle.h"
 #include "app/navigation/app_route_stand_in_page.h"
 #include "features/library/library_app_module.h"
 #include "app/shell/app_file_picker.h"
