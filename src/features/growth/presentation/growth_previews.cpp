@@ -26,7 +26,7 @@ namespace {
 
 const QString previewSource = QStringLiteral("GrowthMinePreview");
 
-const AppColorScheme &growthPreviewScheme() { return ThemeService::instance()->theme().scheme; }
+const AppColorScheme &previewScheme() { return ThemeService::instance()->theme().scheme; }
 
 
 } // namespace
@@ -100,7 +100,7 @@ void GrowthMinePreview::_render() {
     column->setSpacing(4);
     auto *line = new QFrame(_content);
     line->setFixedHeight(1);
-    QColor lineColor = growthPreviewScheme().outlineVariant;
+    QColor lineColor = previewScheme().outlineVariant;
     lineColor.setAlphaF(0.75);
     line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(lineColor.name(QColor::HexArgb)));
     auto *inset = new QHBoxLayout;
@@ -112,7 +112,7 @@ void GrowthMinePreview::_render() {
     _entry->setObjectName(QStringLiteral("mine-growth-entry"));
     _entry->setCursor(Qt::PointingHandCursor);
     _entry->setFlat(true);
-    QColor hover = growthPreviewScheme().onSurface;
+    QColor hover = previewScheme().onSurface;
     hover.setAlphaF(0.06);
     _entry->setStyleSheet(QStringLiteral("QPushButton#mine-growth-entry { border: none; border-radius: 12px; text-align: left; }"
                                          " QPushButton#mine-growth-entry:hover { background: %1; }")
@@ -137,7 +137,7 @@ void GrowthMinePreview::_render() {
     _bar->setAttribute(Qt::WA_TransparentForMouseEvents);
     _bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
                                        " QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                            .arg(growthPreviewScheme().surfaceContainerHigh.name(QColor::HexArgb), growthPreviewScheme().primary.name()));
+                            .arg(previewScheme().surfaceContainerHigh.name(QColor::HexArgb), previewScheme().primary.name()));
     progress->addWidget(_bar);
     auto *numbers = new QLabel(progressText(), _entry);
     numbers->setObjectName(QStringLiteral("mine-growth-numbers"));
@@ -147,12 +147,12 @@ void GrowthMinePreview::_render() {
     numbers->setProperty("appText", QStringLiteral("bodySmall"));
     numbers->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette muted = numbers->palette();
-    muted.setColor(QPalette::WindowText, growthPreviewScheme().onSurfaceVariant);
+    muted.setColor(QPalette::WindowText, previewScheme().onSurfaceVariant);
     numbers->setPalette(muted);
     progress->addWidget(numbers);
     row->addLayout(progress, 4);
     auto *chevron = new QLabel(_entry);
-    chevron->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), growthPreviewScheme().onSurfaceVariant, 18).pixmap(18, 18));
+    chevron->setPixmap(sharedLineIcon(QStringLiteral("chevronRight"), previewScheme().onSurfaceVariant, 18).pixmap(18, 18));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chevron);
     _entry->setAccessibleName(badge->label() + QStringLiteral(", ") + progressText());

@@ -4,6 +4,7 @@
 #include "app/platform/app_tasks.h"
 #include "features/library/presentation/library_labels.h"
 #include "features/library/presentation/library_word_count_format.h"
+#include "features/stats/data/stats_repository.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
 #include "l10n/localization_runtime.h"
@@ -36,6 +37,8 @@ const QString dash = QString(QChar(0x2014));
 LibraryHomeStatsSection::LibraryHomeStatsSection(LibraryHomeStatsSectionInputs inputs, QWidget *parent)
     : QWidget(parent), _inputs(std::move(inputs)) {
     setObjectName(QStringLiteral("library-home-stats"));
+    // Without a store of its own the section reads the application's statistics.
+    if (!_inputs.stats) _inputs.stats = std::make_shared<StatsRepository>();
     SharedMetricCardOptions options;
     options.elevated = true;
     options.compact = _inputs.compact;
