@@ -21,13 +21,10 @@
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetricsF>
-#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -450,8 +447,9 @@ TEST(WorldSettingsWorkspaceTest, StartsWithTheTreeThePanelAndAFit) {
     auto *panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
     ASSERT_TRUE(panel);
     EXPECT_EQ(ws->outlineSidePanel()->width(), 300);
-    EXPECT_EQ(panel->model()->index(0, 0).data(WorldOutlinePanel::secondLineRole).toString(),
-              QStringLiteral("5 categories · 0 entries"));
+    ASSERT_TRUE(panel->row(QStringLiteral("world-root")));
+    EXPECT_EQ(panel->rows().first(), panel->row(QStringLiteral("world-root")));
+    EXPECT_EQ(panel->row(QStringLiteral("world-root"))->secondLine(), QStringLiteral("5 categories · 0 entries"));
     EXPECT_EQ(ws->findChild<QWidget *>(QStringLiteral("world-canvas-controls"))->isVisible(), true);
     // The start fit put the tree on screen.
     EXPECT_NE(ws->canvas()->transformation()->value(), QTransform());
@@ -510,32 +508,29 @@ TEST(WorldSettingsWorkspaceTest, PanelRowsSelectReadAndFoldWithTheMap) {
     WorldSettingsWorkspace *ws = host.open();
     auto *panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
     ASSERT_TRUE(panel);
-    QTreeView *tree = panel->tree();
-    const QModelIndex rootIndex = panel->indexOf(QStringLiteral("world-root"));
-    EXPECT_EQ(rootIndex.data(WorldOutlinePanel::keyRole).toString(), QStringLiteral("world-outline-root"));
-    EXPECT_EQ(panel->indexOf(QStringLiteral("world-category-region")).data(WorldOutlinePanel::keyRole).toString(),
+    WorldOutlineRow *rootRow = panel->row(QStringLiteral("world-root"));
+    ASSERT_TRUE(rootRow);
+    EXPECT_EQ(rootRow->objectName(), QStringLiteral("world-outline-root"));
+    EXPECT_EQ(panel->row(QStringLiteral("world-category-region"))->objectName(),
               QStringLiteral("world-outline-category-region"));
-    EXPECT_EQ(panel->indexOf(QStringLiteral("north")).data(WorldOutlinePanel::secondLineRole).toString(),
-              QStringLiteral("Cold hills."));
-    EXPECT_FALSE(tree->rootIsDecorated());
-    // The root cannot be folded from the outline.
-    tree->collapse(rootIndex);
+    EXPECT_EQ(panel->row(QStringLiteral("north"))->secondLine(), QStringLiteral("Cold hills."));
+    // The root has no fold arrow and cannot be folded from the outline.
+    EXPECT_FALSE(rootRow->arrow());
+    rootRow->setFocus();
+    QTest::keyClick(rootRow, Qt::Key_Left);
     drain();
-    EXPECT_TRUE(tree->isExpanded(rootIndex));
+    EXPECT_TRUE(panel->row(QStringLiteral("world-root"))->isExpanded());
     EXPECT_FALSE(ws->collapsedIds().contains(QStringLiteral("world-root")));
 
-    const QModelIndex north = panel->indexOf(QStringLiteral("north"));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(north).center());
+    QTest::mouseClick(panel->row(QStringLiteral("north")), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return ws->focusedNodeId()->value() == QStringLiteral("north"); }));
     EXPECT_EQ(ws->toolbarNodeId()->value(), QStringLiteral("north"));
     EXPECT_EQ(host.selected.last(), QStringLiteral("north"));
 
     panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
-    tree = panel->tree();
-    const QModelIndex law = panel->indexOf(QStringLiteral("law"));
     // A real double click: a click, then the second press that doubles it.
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(law).center());
-    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(law).center());
+    QTest::mouseClick(panel->row(QStringLiteral("law")), Qt::LeftButton);
+    QTest::mouseDClick(panel->row(QStringLiteral("law")), Qt::LeftButton);
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     drain();
     EXPECT_EQ(host.readers, QStringList{"law"});
@@ -543,10 +538,12 @@ TEST(WorldSettingsWorkspaceTest, PanelRowsSelectReadAndFoldWithTheMap) {
     EXPECT_EQ(ws->toolbarNodeId()->value(), QStringLiteral("north"));
 
     panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
-    panel->tree()->collapse(panel->indexOf(QStringLiteral("world-category-region")));
+    ASSERT_TRUE(panel->row(QStringLiteral("world-category-region"))->arrow());
+    QTest::mouseClick(panel->row(QStringLiteral("world-category-region"))->arrow(), Qt::LeftButton);
     drain();
     EXPECT_TRUE(ws->collapsedIds().contains(QStringLiteral("world-category-region")));
     EXPECT_FALSE(host.cardIds().contains(QStringLiteral("north")));
+    EXPECT_FALSE(panel->row(QStringLiteral("north")));
 
     // Folds and new texts on the same tree keep the panel's rows; a new entry rebuilds them.
     const QPointer<WorldOutlinePanel> kept = panel;
@@ -555,23 +552,75 @@ TEST(WorldSettingsWorkspaceTest, PanelRowsSelectReadAndFoldWithTheMap) {
     ws->_toggleCollapse(QStringLiteral("world-category-rule"));
     drain();
     ASSERT_EQ(ws->outlinePanel(), kept);
-    EXPECT_TRUE(kept->tree()->isExpanded(kept->indexOf(QStringLiteral("world-category-region"))));
-    EXPECT_FALSE(kept->tree()->isExpanded(kept->indexOf(QStringLiteral("world-category-rule"))));
+    EXPECT_TRUE(kept->row(QStringLiteral("world-category-region"))->isExpanded());
+    EXPECT_FALSE(kept->row(QStringLiteral("world-category-rule"))->isExpanded());
     EXPECT_TRUE(ws->collapsedIds().contains(QStringLiteral("world-category-rule")));
     host.world.nodes[2] = entry(QStringLiteral("north"), QStringLiteral("region"), 1, QStringLiteral("Warm hills."));
     ws->setParams(host.params());
     drain();
     ASSERT_EQ(ws->outlinePanel(), kept);
-    EXPECT_EQ(kept->indexOf(QStringLiteral("north")).data(WorldOutlinePanel::secondLineRole).toString(),
-              QStringLiteral("Warm hills."));
+    EXPECT_EQ(kept->row(QStringLiteral("north"))->secondLine(), QStringLiteral("Warm hills."));
     host.world.nodes << entry(QStringLiteral("sword"), QStringLiteral("item"), 1);
     ws->setParams(host.params());
     drain();
     EXPECT_TRUE(waitUntil([&] { return !kept; }));
     panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
     ASSERT_TRUE(panel);
-    EXPECT_TRUE(panel->indexOf(QStringLiteral("sword")).isValid());
-    EXPECT_FALSE(panel->tree()->isExpanded(panel->indexOf(QStringLiteral("world-category-rule"))));
+    EXPECT_TRUE(panel->row(QStringLiteral("sword")));
+    EXPECT_FALSE(panel->row(QStringLiteral("world-category-rule"))->isExpanded());
+}
+
+TEST(WorldSettingsWorkspaceTest, PanelRowsWalkFoldReadAndSelectFromTheKeyboard) {
+    Host host;
+    WorldSettingsWorkspace *ws = host.open();
+    auto *panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
+    ASSERT_TRUE(panel);
+    const auto focusedRow = [] {
+        auto *row = qobject_cast<WorldOutlineRow *>(QApplication::focusWidget());
+        return row ? row->nodeId() : QString();
+    };
+    const QString region = QStringLiteral("world-category-region");
+    panel->row(QStringLiteral("world-root"))->setFocus();
+    // Down walks the rows in order, Up back; Home and End reach the ends.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    const QString second = panel->rows().at(1)->nodeId();
+    EXPECT_EQ(focusedRow(), second);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(focusedRow(), QStringLiteral("world-root"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    EXPECT_EQ(focusedRow(), panel->rows().last()->nodeId());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+    EXPECT_EQ(focusedRow(), QStringLiteral("world-root"));
+
+    // Left folds an open row, Right opens it again; Left on a leaf goes to its parent.
+    panel->row(region)->setFocus();
+    QTest::keyClick(panel->row(region), Qt::Key_Left);
+    drain();
+    EXPECT_TRUE(ws->collapsedIds().contains(region));
+    panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
+    EXPECT_FALSE(panel->row(QStringLiteral("north")));
+    QTest::keyClick(panel->row(region), Qt::Key_Right);
+    drain();
+    EXPECT_FALSE(ws->collapsedIds().contains(region));
+    panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
+    ASSERT_TRUE(panel->row(QStringLiteral("north")));
+    ASSERT_TRUE(panel->row(QStringLiteral("law")));
+    ASSERT_FALSE(panel->row(QStringLiteral("law"))->arrow());
+    panel->row(QStringLiteral("law"))->setFocus();
+    QTest::keyClick(panel->row(QStringLiteral("law")), Qt::Key_Left);
+    EXPECT_EQ(focusedRow(), QStringLiteral("world-category-rule"));
+
+    // Space selects, Enter reads.
+    panel->row(QStringLiteral("north"))->setFocus();
+    QTest::keyClick(panel->row(QStringLiteral("north")), Qt::Key_Space);
+    drain();
+    EXPECT_EQ(ws->focusedNodeId()->value(), QStringLiteral("north"));
+    EXPECT_TRUE(host.readers.isEmpty());
+    panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
+    panel->row(QStringLiteral("north"))->setFocus();
+    QTest::keyClick(panel->row(QStringLiteral("north")), Qt::Key_Return);
+    drain();
+    EXPECT_EQ(host.readers, QStringList{"north"});
 }
 
 TEST(WorldSettingsWorkspaceTest, CardsSelectThenReadAndCarryTheirNames) {
@@ -731,7 +780,9 @@ TEST(WorldSettingsWorkspaceTest, FoldingKeepsTheNodeInPlace) {
     EXPECT_EQ(host.cardIds(), QStringList{"world-root"});
     // The outline keeps showing the tree below its root.
     auto *panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
-    EXPECT_TRUE(panel->tree()->isExpanded(panel->indexOf(QStringLiteral("world-root"))));
+    ASSERT_TRUE(panel->row(QStringLiteral("world-root")));
+    EXPECT_TRUE(panel->row(QStringLiteral("world-root"))->isExpanded());
+    EXPECT_TRUE(panel->row(QStringLiteral("world-category-region")));
 }
 
 TEST(WorldSettingsWorkspaceTest, OnlyLayoutChangesLayTheMapOutAgain) {
@@ -840,7 +891,8 @@ TEST(WorldSettingsWorkspaceTest, FollowsTheThemeAndTheLanguage) {
             EXPECT_EQ(shot.pixelColor(line * shot.devicePixelRatio()).rgb(), scheme.outlineVariant.rgb());
             auto *panel = qobject_cast<WorldOutlinePanel *>(ws->outlinePanel());
             ASSERT_TRUE(panel);
-            EXPECT_EQ(panel->indexOf(QStringLiteral("world-category-region")).data().toString(),
+            ASSERT_TRUE(panel->row(QStringLiteral("world-category-region")));
+            EXPECT_EQ(panel->row(QStringLiteral("world-category-region"))->title(),
                       language == QLatin1String("zh") ? QStringLiteral("地域") : QStringLiteral("Regions"));
         }
     }

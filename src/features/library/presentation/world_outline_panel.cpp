@@ -7,18 +7,13 @@
 #include "shared/presentation/shared_line_icons.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFontMetricsF>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QSignalBlocker>
-#include <QStandardItemModel>
+#include <QScrollArea>
 #include <QTimer>
-#include <QTreeView>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -43,178 +38,258 @@ QFont titleFontFor(WorldNodeLevel level, const QFont &base) {
     return base;
 }
 
+TreeOutlinePanel::Look worldPanelLook(const QFont &base) {
+    TreeOutlinePanel::Look look;
+    look.headerMargins = QMargins(16, 12, 16, 8);
+    look.headerSpacing = 8;
+    look.glyph = sharedLineIcon(QStringLiteral("globe"), panelScheme().primary, 20).pixmap(20, 20);
+    look.titleObjectName = QStringLiteral("world-outline-title");
+    look.titleFont = ThemeService::instance()->theme().font(AppTextRole::titleMedium, base);
+    look.countFont = base;
+    look.countColor = panelScheme().onSurfaceVariant;
+    look.listObjectName = QStringLiteral("world-outline-tree");
+    // The list shows the panel's surface, as the header does.
+    look.transparentList = true;
+    return look;
+}
+
 } // namespace
+
+WorldOutlineRow::WorldOutlineRow(QString rowKey, const WorldOutlineNode &node, QString secondLine, int depth,
+                                 bool expanded, bool selected, QSize size, const ArrowStyle &arrowStyle, QWidget *parent)
+    : TreeOutlineRow(std::move(rowKey), parent), _entryId(node.id), _level(node.level) {
+    setObjectName(WorldOutlinePanel::keyOf(node));
+    setContent(node, std::move(secondLine), depth, expanded, selected, size, arrowStyle);
+}
+
+void WorldOutlineRow::setContent(const WorldOutlineNode &node, QString secondLine, int depth, bool expanded,
+                                 bool selected, QSize size, const ArrowStyle &arrowStyle) {
+    const bool changed = _level != node.level || _title != node.title || this->secondLine() != secondLine || _depth != depth;
+    _level = node.level;
+    _title = node.title;
+    _depth = depth;
+    const QString name = secondLine.isEmpty() ? node.title : node.title + QStringLiteral(", ") + secondLine;
+    _setSecondLine(std::move(secondLine));
+    if (accessibleName() != name) setAccessibleName(name);
+    if (this->size() != size) setFixedSize(size);
+    const bool arrowShown = depth > 0 && !node.children.isEmpty();
+    const int side = arrowStyle.iconSide + 4;
+    _setArrow(arrowShown, expanded, arrowStyle, QRect((depth - 1) * indent + (indent - side) / 2, (size.height() - side) / 2, side, side));
+    if (arrowShown && arrow()->objectName().isEmpty()) arrow()->setObjectName(QStringLiteral("world-outline-arrow-") + node.id);
+    setSelected(selected);
+    if (changed) update();
+}
+
+void WorldOutlineRow::_arrowClicked() {
+    if (onToggle) onToggle(!_expanded);
+}
+
+void WorldOutlineRow::paintEvent(QPaintEvent *) {
+    const AppColorScheme &colors = panelScheme();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF row = QRectF(rect()).adjusted(_depth * indent + 2, 2, -2, -2);
+    if (isSelected()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors.secondaryContainer.isValid() ? colors.secondaryContainer : colors.primaryContainer);
+        painter.drawRoundedRect(row, 8, 8);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(colors.primary, 1.2, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+    const QFont titleFont = titleFontFor(_level, font());
+    const QFont secondFont = ThemeService::instance()->theme().font(AppTextRole::bodySmall, font());
+    const QString &second = secondLine();
+    const QRectF text = row.adjusted(8, 0, -8, 0);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF secondMetrics(secondFont);
+    const qreal height = titleMetrics.height() + (second.isEmpty() ? 0 : 2 + secondMetrics.height());
+    qreal y = text.center().y() - height / 2;
+    // Titles and entry texts are data: drawn as plain text, one line each.
+    painter.setFont(titleFont);
+    painter.setPen(colors.onSurface);
+    painter.drawText(QRectF(text.left(), y, text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(_title, Qt::ElideRight, text.width()));
+    if (!second.isEmpty()) {
+        y += titleMetrics.height() + 2;
+        painter.setFont(secondFont);
+        painter.setPen(colors.onSurfaceVariant);
+        const QString flat = QString(second).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        painter.drawText(QRectF(text.left(), y, text.width(), secondMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         secondMetrics.elidedText(flat, Qt::ElideRight, text.width()));
+    }
+}
+
+void WorldOutlineRow::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton) return;
+    setFocus(Qt::MouseFocusReason);
+    if (onPress) onPress();
+}
+
+void WorldOutlineRow::mouseDoubleClickEvent(QMouseEvent *event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton && onDoubleClick) onDoubleClick();
+}
+
+void WorldOutlineRow::keyPressEvent(QKeyEvent *event) {
+    const int key = event->key();
+    if (key == Qt::Key_Space && onSelect) {
+        onSelect();
+    } else if ((key == Qt::Key_Home || key == Qt::Key_End) && onMoveToEnd) {
+        onMoveToEnd(key == Qt::Key_End);
+    } else if (key == Qt::Key_Left && !(arrow() && _expanded) && onMoveToParent) {
+        onMoveToParent();
+    } else if (key == Qt::Key_Right && !(arrow() && !_expanded)) {
+        // An open row steps into its first child, the row under it.
+        if (_expanded && (arrow() || _depth == 0) && onMoveFocus) onMoveFocus(1);
+    } else {
+        TreeOutlineRow::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
 
 WorldOutlinePanel::WorldOutlinePanel(const WorldOutlineNode &root, qsizetype totalEntries, TreeSelectionHolder *focused,
                                      const TreeIdSet &collapsed, Actions actions, QWidget *parent)
-    : QWidget(parent), _count(new QLabel(this)), _tree(new QTreeView(this)), _model(new QStandardItemModel(this)),
-      _focused(focused), _actions(std::move(actions)), _pendingClick(new QTimer(this)) {
-    setObjectName(QStringLiteral("world-outline-panel"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(16, 12, 16, 8);
-    header->setSpacing(8);
-    auto *globe = new QLabel(this);
-    globe->setPixmap(sharedLineIcon(QStringLiteral("globe"), panelScheme().primary, 20).pixmap(20, 20));
-    header->addWidget(globe);
-    const QString title = worldWorkspaceText(QStringLiteral("worldWorkspaceOutlineTitle"));
-    auto *titleLabel = new QLabel(title, this);
-    titleLabel->setObjectName(QStringLiteral("world-outline-title"));
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setFont(ThemeService::instance()->theme().font(AppTextRole::titleMedium, font()));
-    header->addWidget(titleLabel, 1);
-    _count->setObjectName(QStringLiteral("world-outline-count"));
-    _count->setTextFormat(Qt::PlainText);
-    _count->setText(worldEntryCountLabel(totalEntries));
-    QPalette muted = _count->palette();
-    muted.setColor(QPalette::WindowText, panelScheme().onSurfaceVariant);
-    _count->setPalette(muted);
-    header->addWidget(_count);
-    column->addLayout(header);
-
-    _tree->setObjectName(QStringLiteral("world-outline-tree"));
-    _tree->setAccessibleName(title);
-    _tree->setHeaderHidden(true);
-    _tree->setRootIsDecorated(false);
-    _tree->setExpandsOnDoubleClick(false);
-    _tree->setUniformRowHeights(false);
-    _tree->setSelectionMode(QAbstractItemView::NoSelection);
-    _tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _tree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    _tree->setFrameShape(QFrame::NoFrame);
-    _tree->header()->setStretchLastSection(false);
-    _tree->header()->setSectionResizeMode(QHeaderView::Fixed);
-    _tree->setItemDelegate(new WorldOutlineRowDelegate(this));
-    _tree->setModel(_model);
-    _tree->installEventFilter(this);
-    column->addWidget(_tree, 1);
-
-    _addRows(_model->invisibleRootItem(), root, totalEntries);
-    _applyFolds(_model->index(0, 0), collapsed);
-    _updateColumnWidth();
-
-    const QPointer<WorldOutlinePanel> self(this);
-    const auto idAt = [](const QModelIndex &index) { return index.data(idRole).toString(); };
+    : TreeOutlinePanel(QStringLiteral("world-outline-panel"), worldWorkspaceText(QStringLiteral("worldWorkspaceOutlineTitle")),
+                       QStringLiteral("world-outline-count"), worldPanelLook(parent ? parent->font() : QFont()), parent),
+      _actions(std::move(actions)), _pendingClick(new QTimer(this)) {
     // A click selects only once no second click follows, so a double click reads without moving
     // the selection and the map's toolbar.
     _pendingClick->setSingleShot(true);
     _pendingClick->setInterval(QApplication::doubleClickInterval());
+    const QPointer<WorldOutlinePanel> self(this);
     connect(_pendingClick, &QTimer::timeout, this, [self] {
         if (self && self->_actions.select && !self->_pendingId.isEmpty()) self->_actions.select(self->_pendingId);
     });
-    connect(_tree, &QTreeView::clicked, this, [self, idAt](const QModelIndex &index) {
-        if (!self) return;
-        self->_pendingId = idAt(index);
-        self->_pendingClick->start();
-    });
-    connect(_tree, &QTreeView::doubleClicked, this, [self, idAt](const QModelIndex &index) {
-        if (!self) return;
-        self->_pendingClick->stop();
-        if (self->_actions.open) self->_actions.open(idAt(index));
-    });
-    const auto folded = [self, idAt](const QModelIndex &index, bool expanded) {
-        if (!self) return;
-        // The root always stays open here; only the map folds the whole tree.
-        if (!index.parent().isValid()) {
-            if (!expanded) self->_tree->expand(index);
-            return;
-        }
-        const QString id = idAt(index);
-        // The workspace rebuilds this panel in answer, so the report leaves the view's signal first.
-        QMetaObject::invokeMethod(
-            self.data(), [self, id, expanded] {
-                if (self && self->_actions.toggle) self->_actions.toggle(id, expanded);
-            },
-            Qt::QueuedConnection);
-    };
-    connect(_tree, &QTreeView::expanded, this, [folded](const QModelIndex &index) { folded(index, true); });
-    connect(_tree, &QTreeView::collapsed, this, [folded](const QModelIndex &index) { folded(index, false); });
-    if (_focused) {
-        connect(_focused, &TreeSelectionHolder::changed, this, [self] {
-            if (self) self->_tree->viewport()->update();
-        });
-    }
+    followSelection(focused, false);
+    refresh(root, totalEntries, collapsed);
 }
 
 namespace {
 
-void setRowData(QStandardItem *item, const WorldOutlineNode &node, const QString &key, const QString &second) {
-    const auto put = [item](int role, const QVariant &value) {
-        if (item->data(role) != value) item->setData(value, role);
-    };
-    put(Qt::DisplayRole, node.title);
-    put(WorldOutlinePanel::idRole, node.id);
-    put(WorldOutlinePanel::levelRole, int(node.level));
-    put(WorldOutlinePanel::keyRole, key);
-    put(WorldOutlinePanel::secondLineRole, second);
-    put(Qt::AccessibleTextRole, second.isEmpty() ? node.title : node.title + QStringLiteral(", ") + second);
-}
-
-bool sameShape(const QStandardItem *item, const WorldOutlineNode &node) {
-    if (!item || item->rowCount() != node.children.size() ||
-        item->data(WorldOutlinePanel::idRole).toString() != node.id) {
-        return false;
-    }
-    for (qsizetype i = 0; i < node.children.size(); ++i) {
-        if (!sameShape(item->child(int(i)), node.children[i])) return false;
-    }
-    return true;
+// The ids in their places: a refresh of the same shape keeps the rows.
+QString shapeOf(const WorldOutlineNode &node) {
+    QString shape = node.id + QLatin1Char('(');
+    for (const WorldOutlineNode &child : node.children) shape += shapeOf(child) + QLatin1Char(',');
+    return shape + QLatin1Char(')');
 }
 
 } // namespace
 
-void WorldOutlinePanel::_addRows(QStandardItem *parent, const WorldOutlineNode &node, qsizetype totalEntries) {
-    auto *item = new QStandardItem;
-    item->setEditable(false);
-    setRowData(item, node, keyOf(node), secondLine(node, totalEntries));
-    parent->appendRow(item);
-    _items.insert(node.id, item);
-    int depth = 0;
-    for (QStandardItem *up = item->parent(); up; up = up->parent()) ++depth;
-    _depth = std::max(_depth, depth);
-    for (const WorldOutlineNode &child : node.children) _addRows(item, child, totalEntries);
-}
-
-void WorldOutlinePanel::_updateRows(QStandardItem *item, const WorldOutlineNode &node, qsizetype totalEntries) {
-    setRowData(item, node, keyOf(node), secondLine(node, totalEntries));
-    for (qsizetype i = 0; i < node.children.size(); ++i) _updateRows(item->child(int(i)), node.children[i], totalEntries);
-}
-
 bool WorldOutlinePanel::refresh(const WorldOutlineNode &root, qsizetype totalEntries, const TreeIdSet &collapsed) {
-    QStandardItem *top = _model->item(0);
-    if (_model->rowCount() != 1 || !sameShape(top, root)) return false;
-    _updateRows(top, root, totalEntries);
-    _count->setText(worldEntryCountLabel(totalEntries));
-    // Folds come from the workspace here: they are not reported back to it.
-    const QSignalBlocker quiet(_tree);
-    _applyFolds(_model->index(0, 0), collapsed);
+    const QString shape = shapeOf(root);
+    if (!_shape.isEmpty() && shape != _shape) return false;
+    _shape = shape;
+    _root = root;
+    _totalEntries = totalEntries;
+    _collapsed = collapsed;
+    countLabel()->setText(worldEntryCountLabel(totalEntries));
+    refreshRows();
     return true;
 }
 
-void WorldOutlinePanel::_applyFolds(const QModelIndex &index, const TreeIdSet &collapsed) {
-    if (!index.isValid()) return;
-    const bool isRoot = !index.parent().isValid();
-    _tree->setExpanded(index, isRoot || !collapsed.contains(index.data(idRole).toString()));
-    for (int row = 0; row < _model->rowCount(index); ++row) _applyFolds(_model->index(row, 0, index), collapsed);
+int WorldOutlinePanel::_rowWidth() const { return rowWidthFor(width()); }
+
+void WorldOutlinePanel::_fillRows(int width) {
+    _parents.clear();
+    const double textScale = ThemeService::instance()->textScale();
+    const std::optional<QString> selected = shownSelection();
+    TreeOutlineRow::ArrowStyle arrowStyle;
+    arrowStyle.iconSide = 14;
+    arrowStyle.stroke = 1.8;
+    arrowStyle.color = panelScheme().onSurfaceVariant;
+    arrowStyle.expandTip = worldWorkspaceText(QStringLiteral("rhythmTree.view.expandNode"));
+    arrowStyle.collapseTip = worldWorkspaceText(QStringLiteral("rhythmTree.view.collapseNode"));
+    QHash<QString, int> shown;
+    const std::function<void(const WorldOutlineNode &, int, const QString &)> add = [&](const WorldOutlineNode &node,
+                                                                                         int depth, const QString &parentKey) {
+        const int seen = shown[node.id]++;
+        const QString key = seen == 0 ? node.id : node.id + QLatin1Char('\n') + QString::number(seen);
+        if (!parentKey.isEmpty()) _parents.insert(key, parentKey);
+        // The root always stays open here; only the map folds the whole tree.
+        const bool expanded = depth == 0 || !_collapsed.contains(node.id);
+        const QString second = secondLine(node, _totalEntries);
+        const QSize size(width, rowHeightFor(node.level, textScale));
+        bool made = false;
+        WorldOutlineRow *row = rowsHost()->rowFor<WorldOutlineRow>(key, [&](QWidget *host) {
+            made = true;
+            return new WorldOutlineRow(key, node, second, depth, expanded, selected == node.id, size, arrowStyle, host);
+        });
+        if (made) _bind(row, node.id, key, depth == 0);
+        else row->setContent(node, second, depth, expanded, selected == node.id, size, arrowStyle);
+        if (!expanded) return;
+        for (const WorldOutlineNode &child : node.children) add(child, depth + 1, key);
+    };
+    add(_root, 0, QString());
 }
 
-QModelIndex WorldOutlinePanel::indexOf(const QString &id) const {
-    QStandardItem *item = _items.value(id);
-    return item ? item->index() : QModelIndex();
+void WorldOutlinePanel::_bind(WorldOutlineRow *row, const QString &id, const QString &key, bool root) {
+    const QPointer<WorldOutlinePanel> self(this);
+    row->onPress = [self, id] {
+        if (!self) return;
+        self->_pendingId = id;
+        self->_pendingClick->start();
+    };
+    row->onDoubleClick = [self, id] {
+        if (!self) return;
+        self->_pendingClick->stop();
+        if (self->_actions.open) self->_actions.open(id);
+    };
+    row->onOpen = [self, id] {
+        if (self && self->_actions.open) self->_actions.open(id);
+    };
+    row->onSelect = [self, id] {
+        if (self && self->_actions.select) self->_actions.select(id);
+    };
+    if (!root) {
+        // The workspace rebuilds the rows in answer, so the fold leaves the key or click first.
+        row->onToggle = [self, id](bool expand) {
+            if (!self || !self->_actions.toggle) return;
+            self->foldLater([self, id, expand] { self->_actions.toggle(id, expand); });
+        };
+    }
+    row->onMoveFocus = [self, key](int step) {
+        if (self) self->_moveFocus(key, step);
+    };
+    row->onMoveToEnd = [self](bool last) {
+        if (!self || self->rowsHost()->rows().isEmpty()) return;
+        const QList<TreeOutlineRow *> &rows = self->rowsHost()->rows();
+        self->_focusRow((last ? rows.last() : rows.first())->nodeId());
+    };
+    row->onMoveToParent = [self, key] {
+        if (self && self->_parents.contains(key)) self->_focusRow(self->_parents.value(key));
+    };
 }
 
-std::optional<QString> WorldOutlinePanel::focusedId() const { return _focused ? _focused->value() : std::nullopt; }
+void WorldOutlinePanel::_moveFocus(const QString &fromId, int step) {
+    const QList<TreeOutlineRow *> &rows = rowsHost()->rows();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i]->nodeId() == fromId) at = i;
+    }
+    if (at < 0) return;
+    const qsizetype next = std::clamp<qsizetype>(at + step, 0, rows.size() - 1);
+    _focusRow(rows[next]->nodeId());
+}
+
+void WorldOutlinePanel::_focusRow(const QString &id) {
+    TreeOutlineRow *target = rowsHost()->row(id);
+    if (!target) return;
+    target->show();
+    target->setFocus(Qt::OtherFocusReason);
+    scroll()->ensureWidgetVisible(target, 0, 0);
+}
 
 int WorldOutlinePanel::rowHeightFor(WorldNodeLevel level, double textScale) {
     const int base = level == WorldNodeLevel::root ? 60 : level == WorldNodeLevel::category ? 56 : 48;
-    return base + int(std::lround(32 * std::clamp(textScale - 1, 0.0, 3.0)));
+    return TreeOutlineRow::scaledHeight(base, textScale);
 }
 
-int WorldOutlinePanel::rowWidthFor(int available) { return std::clamp(available - 22, 180, 420); }
+int WorldOutlinePanel::rowWidthFor(int available) { return TreeOutlineRow::widthFor(available); }
 
 QString WorldOutlinePanel::secondLine(const WorldOutlineNode &node, qsizetype totalEntries) {
     QString text;
@@ -230,77 +305,6 @@ QString WorldOutlinePanel::keyOf(const WorldOutlineNode &node) {
         return QStringLiteral("world-outline-category-") + node.category->name();
     }
     return QStringLiteral("world-outline-entry-") + node.id;
-}
-
-void WorldOutlinePanel::_updateColumnWidth() {
-    _tree->setColumnWidth(0, rowWidthFor(width()) + _depth * _tree->indentation());
-    _tree->doItemsLayout();
-}
-
-void WorldOutlinePanel::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    _updateColumnWidth();
-}
-
-bool WorldOutlinePanel::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == _tree && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const QModelIndex current = _tree->currentIndex();
-        if (current.isValid() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            if (_actions.open) _actions.open(current.data(idRole).toString());
-            return true;
-        }
-        if (current.isValid() && key == Qt::Key_Space) {
-            if (_actions.select) _actions.select(current.data(idRole).toString());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-WorldOutlineRowDelegate::WorldOutlineRowDelegate(WorldOutlinePanel *panel) : QStyledItemDelegate(panel), _panel(panel) {}
-
-QSize WorldOutlineRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const {
-    const auto level = WorldNodeLevel(index.data(WorldOutlinePanel::levelRole).toInt());
-    return QSize(WorldOutlinePanel::rowWidthFor(_panel->width()),
-                 WorldOutlinePanel::rowHeightFor(level, ThemeService::instance()->textScale()));
-}
-
-void WorldOutlineRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
-    const AppColorScheme &colors = panelScheme();
-    const QString id = index.data(WorldOutlinePanel::idRole).toString();
-    const auto level = WorldNodeLevel(index.data(WorldOutlinePanel::levelRole).toInt());
-    const QRectF row = QRectF(option.rect).adjusted(2, 2, -2, -2);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (_panel->focusedId() == id) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(colors.secondaryContainer.isValid() ? colors.secondaryContainer : colors.primaryContainer);
-        painter->drawRoundedRect(row, 8, 8);
-    }
-    const QFont titleFont = titleFontFor(level, option.font);
-    QFont secondFont = ThemeService::instance()->theme().font(AppTextRole::bodySmall, option.font);
-    const QString title = index.data(Qt::DisplayRole).toString();
-    const QString second = index.data(WorldOutlinePanel::secondLineRole).toString();
-    const QRectF text = row.adjusted(8, 0, -8, 0);
-    const QFontMetricsF titleMetrics(titleFont);
-    const QFontMetricsF secondMetrics(secondFont);
-    const qreal height = titleMetrics.height() + (second.isEmpty() ? 0 : 2 + secondMetrics.height());
-    qreal y = text.center().y() - height / 2;
-    // Titles and entry texts are data: drawn as plain text, one line each.
-    painter->setFont(titleFont);
-    painter->setPen(colors.onSurface);
-    painter->drawText(QRectF(text.left(), y, text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(title, Qt::ElideRight, text.width()));
-    if (!second.isEmpty()) {
-        y += titleMetrics.height() + 2;
-        painter->setFont(secondFont);
-        painter->setPen(colors.onSurfaceVariant);
-        const QString flat = QString(second).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        painter->drawText(QRectF(text.left(), y, text.width(), secondMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          secondMetrics.elidedText(flat, Qt::ElideRight, text.width()));
-    }
-    painter->restore();
 }
 
 } // namespace inkvale

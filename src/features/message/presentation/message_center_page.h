@@ -5,13 +5,13 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <memory>
 
 class QLabel;
 class QStackedWidget;
-class QTabWidget;
 class QToolButton;
 
 namespace inkvale {

@@ -59,7 +59,7 @@ void BondOutlineRow::setContent(const BondOutlineNode &node, QString secondLine,
 }
 
 void BondOutlineRow::_arrowClicked() {
-    if (onToggle) onToggle();
+    if (onArrow) onArrow();
 }
 
 int BondOutlineRow::heightFor(BondOutlineLevel level, double textScale) {
@@ -197,7 +197,7 @@ void BondOutlinePanel::_fillRows(int width) {
                 if (self && self->_actions.open) self->_actions.open(id);
             };
             const QPointer<BondOutlineRow> toggled(row);
-            row->onToggle = [self, id, toggled] {
+            row->onArrow = [self, id, toggled] {
                 if (!self || !toggled || !self->_actions.toggle) return;
                 const bool expand = !toggled->isExpanded();
                 self->foldLater([self, id, expand] { self->_actions.toggle(id, expand); });

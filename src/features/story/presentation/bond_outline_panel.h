@@ -28,9 +28,8 @@ public:
     // The row's height for a level at a text scale.
     static int heightFor(BondOutlineLevel level, double textScale);
 
-    std::function<void()> onPress;
-    std::function<void()> onDoubleClick;
-    std::function<void()> onToggle;
+    // The fold arrow was pressed.
+    std::function<void()> onArrow;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -193,31 +193,6 @@ void RhythmOutlineRow::mouseDoubleClickEvent(QMouseEvent *event) {
     event->accept();
 }
 
-void RhythmOutlineRow::keyPressEvent(QKeyEvent *event) {
-    switch (event->key()) {
-    case Qt::Key_Right:
-        if (arrow() && !_expanded && onToggle) onToggle(true);
-        break;
-    case Qt::Key_Left:
-        if (arrow() && _expanded && onToggle) onToggle(false);
-        break;
-    case Qt::Key_Up:
-        if (onMoveFocus) onMoveFocus(-1);
-        break;
-    case Qt::Key_Down:
-        if (onMoveFocus) onMoveFocus(1);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (onOpen) onOpen();
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    event->accept();
-}
-
 namespace {
 
 TreeOutlinePanel::Look rhythmPanelLook() {

@@ -37,17 +37,10 @@ public:
     // The row's height for a level at a text scale.
     static int heightFor(RhythmTreeOutlineLevel level, double textScale);
 
-    std::function<void()> onPress;
-    std::function<void()> onDoubleClick;
-    std::function<void()> onOpen;
-    std::function<void(bool expand)> onToggle;
-    std::function<void(int step)> onMoveFocus;
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void _arrowClicked() override;
 
 private:

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -98,6 +99,23 @@ void TreeOutlineRow::_setArrow(bool shown, bool expanded, const ArrowStyle &styl
     if (!geometry.isNull() && _arrow->geometry() != geometry) _arrow->setGeometry(geometry);
 }
 
+void TreeOutlineRow::keyPressEvent(QKeyEvent *event) {
+    // A key whose action the row lacks goes on to the list (Up and Down scroll it).
+    const int key = event->key();
+    if ((key == Qt::Key_Right || key == Qt::Key_Left) && onToggle) {
+        const bool expand = key == Qt::Key_Right;
+        if (arrow() && _expanded != expand) onToggle(expand);
+    } else if ((key == Qt::Key_Up || key == Qt::Key_Down) && onMoveFocus) {
+        onMoveFocus(key == Qt::Key_Up ? -1 : 1);
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && onOpen) {
+        onOpen();
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
 void TreeOutlineRow::_paintSelection(QPainter &painter, const QColor &fill) const {
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 8, 8);
@@ -168,10 +186,12 @@ TreeOutlinePanel::TreeOutlinePanel(const QString &objectName, const QString &tit
     header->setContentsMargins(look.headerMargins);
     if (look.headerSpacing >= 0) header->setSpacing(look.headerSpacing);
     auto *icon = new QLabel(this);
-    icon->setPixmap(treeOutlineGlyph(ThemeService::instance()->theme().scheme.primary, look.glyphSide));
+    icon->setPixmap(look.glyph.isNull() ? treeOutlineGlyph(ThemeService::instance()->theme().scheme.primary, look.glyphSide)
+                                        : look.glyph);
     header->addWidget(icon);
     auto *heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);
+    if (!look.titleObjectName.isEmpty()) heading->setObjectName(look.titleObjectName);
     heading->setFont(look.titleFont);
     header->addWidget(heading);
     header->addStretch(1);
@@ -189,6 +209,7 @@ TreeOutlinePanel::TreeOutlinePanel(const QString &objectName, const QString &tit
     _scroll->setWidgetResizable(false);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setAccessibleName(title);
+    if (!look.listObjectName.isEmpty()) _scroll->setObjectName(look.listObjectName);
     if (look.transparentList) _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setWidget(_rowsHost);
     _rowsHost->followViewport(_scroll);

@@ -58,6 +58,13 @@ public:
     // A level's base height grown with the text scale.
     static int scaledHeight(int base, double textScale);
 
+    // A click and a double click; Enter; the arrow, Left or Right; Up and Down.
+    std::function<void()> onPress;
+    std::function<void()> onDoubleClick;
+    std::function<void()> onOpen;
+    std::function<void(bool expand)> onToggle;
+    std::function<void(int step)> onMoveFocus;
+
     // How the fold arrow looks; a panel makes it once per rebuild for all its rows.
     struct ArrowStyle {
         int iconSide = 22;
@@ -74,6 +81,8 @@ protected:
     // The rounded fill behind a selected row.
     void _paintSelection(QPainter &painter, const QColor &fill) const;
     virtual void _arrowClicked() = 0;
+    // Right unfolds, Left folds, Up and Down move, Enter opens.
+    void keyPressEvent(QKeyEvent *event) override;
 
     bool _expanded = false;
 
@@ -146,6 +155,10 @@ public:
         QColor countColor;
         // Whether the list lets the panel's surface show through.
         bool transparentList = false;
+        // The picture before the title, when not the tree glyph; names for the title and list.
+        QPixmap glyph;
+        QString titleObjectName;
+        QString listObjectName;
     };
 
     QLabel *countLabel() const { return _count; }

@@ -104,6 +104,55 @@ void TreeWorkspaceController::showOutline() {
     if (_state) _state->openOutlinePanel();
 }
 
+TreeWorkspaceTraits TreeWorkspaceTraits::of(TreeWorkspaceKind kind) {
+    TreeWorkspaceTraits traits;
+    traits.zoomInKey = QStringLiteral("rhythmTree.view.zoomIn");
+    traits.zoomOutKey = QStringLiteral("rhythmTree.view.zoomOut");
+    traits.recenterKey = QStringLiteral("rhythmTree.view.recenter");
+    traits.summaryToggleKey = QStringLiteral("rhythmTree.view.summaryToggle");
+    traits.edgeDash = DashedTreeEdgeRenderer::storyGraphDash;
+    traits.controlsBottomInset = TreeWorkspace::controlsBottomInset;
+    traits.controlsBottomInsetWithToolbar = TreeWorkspace::controlsBottomInsetWithToolbar;
+    switch (kind) {
+    case TreeWorkspaceKind::rhythm:
+        traits.name = QStringLiteral("rhythm");
+        traits.canvasNameKey = traits.outlineTitleKey = QStringLiteral("rhythmTree.view.outline");
+        traits.displayTitleKey = QStringLiteral("rhythmTree.view.display");
+        traits.singleExpandKey = QStringLiteral("rhythmTree.view.singleExpandStage");
+        traits.singleExpandHintKey = QStringLiteral("rhythmTree.view.singleExpandStageHint");
+        traits.edgeDash = DashedTreeEdgeRenderer::rhythmDash;
+        traits.reloadsChapters = true;
+        break;
+    case TreeWorkspaceKind::bond:
+        traits.name = QStringLiteral("bond");
+        traits.canvasNameKey = traits.outlineTitleKey = QStringLiteral("bondWorkspace.outline");
+        traits.displayTitleKey = QStringLiteral("bondWorkspace.display");
+        traits.singleExpandKey = QStringLiteral("bondWorkspace.singleExpandCharacterEvents");
+        traits.singleExpandHintKey = QStringLiteral("bondWorkspace.singleExpandCharacterEventsHint");
+        traits.scaleRule = TreeWorkspaceViewport::ScaleRule::largestAxis;
+        traits.keepsRootOpen = true;
+        break;
+    case TreeWorkspaceKind::world:
+        traits.name = QStringLiteral("world");
+        traits.canvasNameKey = QStringLiteral("creativeWorld");
+        traits.outlineTitleKey = QStringLiteral("worldWorkspaceOutlineTitle");
+        traits.zoomInKey = QStringLiteral("worldWorkspaceZoomIn");
+        traits.zoomOutKey = QStringLiteral("worldWorkspaceZoomOut");
+        traits.recenterKey = QStringLiteral("worldWorkspaceResetView");
+        traits.displayTitleKey = QStringLiteral("worldWorkspaceDisplaySettings");
+        traits.summaryToggleKey = QStringLiteral("worldWorkspaceShowSummary");
+        traits.controlsBottomInset = TreeWorkspace::worldControlsBottomInset;
+        traits.controlsBottomInsetWithToolbar = TreeWorkspace::worldControlsBottomInsetWithToolbar;
+        traits.keepsOutlineState = false;
+        traits.fitsWholeTree = true;
+        traits.drawerClosesOnBarrierTap = true;
+        break;
+    }
+    traits.canvasKeyPrefix = kind == TreeWorkspaceKind::world ? QStringLiteral("world-settings-canvas-")
+                                                              : traits.name + QStringLiteral("-canvas-");
+    return traits;
+}
+
 TreeMapKind::~TreeMapKind() = default;
 
 void TreeMapKind::selectNode(const QString &nodeId) { _workspace->_selectOnce(nodeId); }
@@ -125,7 +174,7 @@ bool TreeMapKind::showsNodeToolbar() const { return _workspace->toolbarId()->val
 TreeWorkspace::TreeWorkspace(std::unique_ptr<TreeMapKind> kind, TreeWorkspaceController *controller,
                              std::shared_ptr<const TreeViewPreferencesStore> store, QString graphId,
                              QList<std::shared_ptr<const void>> content, QWidget *parent)
-    : QWidget(parent), _kind(kind->kind()), _model(std::move(kind)), _controller(controller), _store(std::move(store)),
+    : QWidget(parent), _kind(kind->kind()), _traits(kind->traits()), _model(std::move(kind)), _controller(controller), _store(std::move(store)),
       _graphId(std::move(graphId)),
       _content(std::move(content)),
       _selectedId(new TreeSelectionHolder(this)), _toolbarId(new TreeSelectionHolder(this)),
@@ -134,16 +183,16 @@ TreeWorkspace::TreeWorkspace(std::unique_ptr<TreeMapKind> kind, TreeWorkspaceCon
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    _sidePanel->setObjectName(_kindName() + QStringLiteral("-outline-side-panel"));
+    _sidePanel->setObjectName(_traits.name + QStringLiteral("-outline-side-panel"));
     _sidePanel->setFixedWidth(sidePanelWidth);
     auto *panelColumn = new QVBoxLayout(_sidePanel);
     panelColumn->setContentsMargins(0, 0, 0, 0);
     _sidePanel->hide();
     row->addWidget(_sidePanel);
-    _panelDivider->setObjectName(_kindName() + QStringLiteral("-outline-divider"));
+    _panelDivider->setObjectName(_traits.name + QStringLiteral("-outline-divider"));
     _panelDivider->hide();
     row->addWidget(_panelDivider);
-    _canvasArea->setObjectName(_kindName() + QStringLiteral("-canvas-area"));
+    _canvasArea->setObjectName(_traits.name + QStringLiteral("-canvas-area"));
     _canvasArea->installEventFilter(this);
     row->addWidget(_canvasArea, 1);
 
@@ -181,24 +230,8 @@ void TreeWorkspace::_initState() {
     refresh();
 }
 
-QString TreeWorkspace::_kindName() const {
-    switch (_kind) {
-    case TreeWorkspaceKind::rhythm: return QStringLiteral("rhythm");
-    case TreeWorkspaceKind::bond: return QStringLiteral("bond");
-    case TreeWorkspaceKind::world: return QStringLiteral("world");
-    }
-    return {};
-}
-
-QString TreeWorkspace::_canvasKeyPrefix() const {
-    if (_kind == TreeWorkspaceKind::world) return QStringLiteral("world-settings-canvas-");
-    return _kindName() + QStringLiteral("-canvas-");
-}
-
 qreal TreeWorkspace::_canvasScale(const QTransform &matrix) const {
-    return TreeWorkspaceViewport::scaleOf(matrix, _kind == TreeWorkspaceKind::bond
-                                                      ? TreeWorkspaceViewport::ScaleRule::largestAxis
-                                                      : TreeWorkspaceViewport::ScaleRule::firstColumn);
+    return TreeWorkspaceViewport::scaleOf(matrix, _traits.scaleRule);
 }
 
 void TreeWorkspace::_afterFrame(std::function<void()> step) {
@@ -231,7 +264,7 @@ void TreeWorkspace::_initializeOutlineState() {
     _outlineStateReady = false;
     _outlineStateGraphId = _graphId;
     // World folds live only as long as the workspace.
-    if (_kind == TreeWorkspaceKind::world) {
+    if (!_traits.keepsOutlineState) {
         _outlineStateReady = true;
         return;
     }
@@ -248,13 +281,13 @@ QCoro::Task<> TreeWorkspace::_restoreOutlineState(QString graphId) {
     self->_model->buildOutline();
     if (stored) {
         self->_collapsed = stored->collapsed;
-        if (self->_kind == TreeWorkspaceKind::bond) {
+        if (self->_traits.keepsRootOpen) {
             if (const std::optional<QString> root = self->_model->outlineRootId()) self->_collapsed.remove(*root);
         } else {
             self->_showOutlinePanel = stored->showPanel;
         }
     }
-    if (self->_kind == TreeWorkspaceKind::bond) self->_showOutlinePanel = true;
+    if (self->_traits.keepsRootOpen) self->_showOutlinePanel = true;
     const bool known = stored && stored->selected && self->_model->outlineHasNode(*stored->selected);
     self->_selectedId->setValue(known ? stored->selected : std::nullopt);
     self->_outlineStateGraphId = graphId;
@@ -264,7 +297,7 @@ QCoro::Task<> TreeWorkspace::_restoreOutlineState(QString graphId) {
 }
 
 void TreeWorkspace::_persistOutlineState() {
-    if (!_outlineStateReady || _outlineStateGraphId != _graphId || !_store || _kind == TreeWorkspaceKind::world) return;
+    if (!_outlineStateReady || _outlineStateGraphId != _graphId || !_store || !_traits.keepsOutlineState) return;
     detachTask(_store->saveOutlineState(_graphId, {_collapsed, _selectedId->value(), _showOutlinePanel}),
                treeWorkspaceSource);
 }
@@ -289,13 +322,13 @@ void TreeWorkspace::updateInputs(TreeWorkspaceController *controller, const QStr
     bool replaced = content.size() != _content.size();
     for (qsizetype i = 0; !replaced && i < content.size(); ++i) replaced = content[i].get() != _content[i].get();
     _content = content;
-    if (replaced && _kind == TreeWorkspaceKind::rhythm) _model->reloadOutlineChapters();
+    if (replaced && _traits.reloadsChapters) _model->reloadOutlineChapters();
     refresh();
 }
 
 void TreeWorkspace::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    if (_kind == TreeWorkspaceKind::rhythm) _subscribeToRoute();
+    if (_traits.reloadsChapters) _subscribeToRoute();
     _updateSidePanel();
 }
 
@@ -372,7 +405,7 @@ bool TreeWorkspace::eventFilter(QObject *watched, QEvent *event) {
 
 void TreeWorkspace::_mountCanvas() {
     auto *view = new TreeGraphView(_canvasArea);
-    view->setObjectName(_canvasKeyPrefix() + QString::number(_canvasGeneration));
+    view->setObjectName(_traits.canvasKeyPrefix + QString::number(_canvasGeneration));
     view->setHooks(_canvasHooks(view));
     view->setDragController(dragController());
     view->selection()->setValue(_selectedId->value());
@@ -415,9 +448,7 @@ TreeGraphViewHooks TreeWorkspace::_canvasHooks(TreeGraphView *) {
     hooks.accessibleName = [self](const QString &nodeId) { return self && self->_model ? self->_model->accessibleNodeName(nodeId) : nodeId; };
     hooks.expandToolTip = _text(QStringLiteral("rhythmTree.view.expandNode"));
     hooks.collapseToolTip = _text(QStringLiteral("rhythmTree.view.collapseNode"));
-    hooks.canvasName = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
-                             : _kind == TreeWorkspaceKind::bond ? QStringLiteral("bondWorkspace.outline")
-                                                                : QStringLiteral("creativeWorld"));
+    hooks.canvasName = _text(_traits.canvasNameKey);
     return hooks;
 }
 
@@ -442,9 +473,7 @@ void TreeWorkspace::_buildMapPane() {
     for (auto it = visible.cards.cbegin(); it != visible.cards.cend(); ++it) {
         if (it->hasToggle) toggles.insert(it.key());
     }
-    const qreal dash =
-        _kind == TreeWorkspaceKind::rhythm ? DashedTreeEdgeRenderer::rhythmDash : DashedTreeEdgeRenderer::storyGraphDash;
-    auto renderer = createTreeEdgeRenderer(orientation, _settings.edgeStyle, toggles, dash);
+    auto renderer = createTreeEdgeRenderer(orientation, _settings.edgeStyle, toggles, _traits.edgeDash);
     _canvas->setTree(std::move(visible.graph), visible.cards, createTreeLayout(orientation, renderer), axis);
     _dragAxis = axis;
     _hasLastGraph = true;
@@ -532,7 +561,7 @@ void TreeWorkspace::_relayoutCanvas() {
 
 void TreeWorkspace::_fitToViewport() {
     if (!_canvas) return;
-    if (_kind == TreeWorkspaceKind::world) {
+    if (_traits.fitsWholeTree) {
         _canvas->controller()->fit(true);
         return;
     }
@@ -553,26 +582,25 @@ void TreeWorkspace::_zoomBy(qreal factor) {
 
 void TreeWorkspace::_buildCanvasControls() {
     auto *panel = new TreeCanvasControlsPanel(_canvasArea);
-    panel->setObjectName(_kindName() + QStringLiteral("-canvas-controls"));
+    panel->setObjectName(_traits.name + QStringLiteral("-canvas-controls"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(4, 6, 4, 6);
     column->setSpacing(2);
     const QColor iconColor = ThemeService::instance()->theme().scheme.onSurface;
     const QPointer<TreeWorkspace> self(this);
-    const bool world = _kind == TreeWorkspaceKind::world;
     const struct {
         const char *icon;
-        const char *key;
+        QString key;
         std::function<void()> action;
     } buttons[] = {
-        {"plus", world ? "worldWorkspaceZoomIn" : "rhythmTree.view.zoomIn", [self] { if (self) self->_zoomBy(zoomInFactor); }},
-        {"minus", world ? "worldWorkspaceZoomOut" : "rhythmTree.view.zoomOut", [self] { if (self) self->_zoomBy(zoomOutFactor); }},
-        {"focus", world ? "worldWorkspaceResetView" : "rhythmTree.view.recenter", [self] { if (self) self->_recenter(); }},
+        {"plus", _traits.zoomInKey, [self] { if (self) self->_zoomBy(zoomInFactor); }},
+        {"minus", _traits.zoomOutKey, [self] { if (self) self->_zoomBy(zoomOutFactor); }},
+        {"focus", _traits.recenterKey, [self] { if (self) self->_recenter(); }},
     };
     for (const auto &button : buttons) {
         auto *control = new TreeCanvasControlButton(treeControlIcon(QLatin1String(button.icon), iconColor),
-                                                    _text(QLatin1String(button.key)), button.action, panel);
-        control->setObjectName(QString::fromLatin1(button.key));
+                                                    _text(button.key), button.action, panel);
+        control->setObjectName(button.key);
         column->addWidget(control);
     }
     panel->adjustSize();
@@ -585,9 +613,7 @@ void TreeWorkspace::_placeControls() {
     if (!_controls) return;
     const QSize size = _controls->sizeHint();
     const bool toolbar = _model->showsNodeToolbar();
-    const int bottom = _kind == TreeWorkspaceKind::world
-                           ? (toolbar ? worldControlsBottomInsetWithToolbar : worldControlsBottomInset)
-                           : (toolbar ? controlsBottomInsetWithToolbar : controlsBottomInset);
+    const int bottom = toolbar ? _traits.controlsBottomInsetWithToolbar : _traits.controlsBottomInset;
     _controls->setGeometry(_canvasArea->width() - controlsRightInset - size.width(),
                            _canvasArea->height() - bottom - size.height(), size.width(), size.height());
 }
@@ -639,18 +665,14 @@ void TreeWorkspace::_settleAfterCollapseToggle(std::optional<QPointF> previousPo
 void TreeWorkspace::openDisplaySettingsForHost() { detachTask(_openDisplaySettings(), treeWorkspaceSource); }
 
 QCoro::Task<> TreeWorkspace::_openDisplaySettings() {
-    const bool rhythm = _kind == TreeWorkspaceKind::rhythm;
-    const bool world = _kind == TreeWorkspaceKind::world;
     AppSheetConfig config;
-    config.title = _text(rhythm  ? QStringLiteral("rhythmTree.view.display")
-                         : world ? QStringLiteral("worldWorkspaceDisplaySettings")
-                                 : QStringLiteral("bondWorkspace.display"));
+    config.title = _text(_traits.displayTitleKey);
     config.maxWidth = 640;
     config.showDragHandle = true;
     const double fraction = appSheetContentHeightFraction(this);
     config.minHeightFraction = fraction;
     config.maxHeightFraction = fraction;
-    config.contentKey = _kindName() + QStringLiteral("-display-settings-sheet");
+    config.contentKey = _traits.name + QStringLiteral("-display-settings-sheet");
     config.dismissible = true;
     config.dragEnabled = true;
     config.headerSpacing = 12;
@@ -663,13 +685,9 @@ QCoro::Task<> TreeWorkspace::_openDisplaySettings() {
         _text(QStringLiteral("rhythmTree.view.edgeStyle.curve")),
         _text(QStringLiteral("rhythmTree.view.edgeStyle.orthogonal")),
         _text(QStringLiteral("rhythmTree.view.edgeStyle.dashed")),
-        _text(world ? QStringLiteral("worldWorkspaceShowSummary") : QStringLiteral("rhythmTree.view.summaryToggle")),
-        world ? QString()
-              : _text(rhythm ? QStringLiteral("rhythmTree.view.singleExpandStage")
-                             : QStringLiteral("bondWorkspace.singleExpandCharacterEvents")),
-        world ? QString()
-              : _text(rhythm ? QStringLiteral("rhythmTree.view.singleExpandStageHint")
-                             : QStringLiteral("bondWorkspace.singleExpandCharacterEventsHint")),
+        _text(_traits.summaryToggleKey),
+        _traits.singleExpandKey.isEmpty() ? QString() : _text(_traits.singleExpandKey),
+        _traits.singleExpandHintKey.isEmpty() ? QString() : _text(_traits.singleExpandHintKey),
     };
     const QPointer<TreeWorkspace> self(this);
     AppSheet::Builder builder = [self, texts](AppSheetFrame &) -> QWidget * {
@@ -708,11 +726,8 @@ void TreeWorkspace::openOutlinePanel() {
 
 QCoro::Task<> TreeWorkspace::_openOutlineDrawer() {
     QWidget *content = _model->buildOutlinePanel(nullptr);
-    const bool world = _kind == TreeWorkspaceKind::world;
-    const QString label = _text(_kind == TreeWorkspaceKind::rhythm ? QStringLiteral("rhythmTree.view.outline")
-                                : world                            ? QStringLiteral("worldWorkspaceOutlineTitle")
-                                                                   : QStringLiteral("bondWorkspace.outline"));
-    co_await TreeOutlineDrawer::show(this, content, label, world);
+    const QString label = _text(_traits.outlineTitleKey);
+    co_await TreeOutlineDrawer::show(this, content, label, _traits.drawerClosesOnBarrierTap);
 }
 
 TreeDisplaySettingsSheet *TreeWorkspace::displaySettingsSheet() const { return _displaySheet; }

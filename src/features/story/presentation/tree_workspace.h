@@ -65,16 +65,50 @@ struct TreeWorkspaceVisibleGraph {
     QHash<QString, TreeCardContent> cards;
 };
 
+// What the workspace shows and keeps differently for each kind: the names of its widgets, the
+// texts of its own controls, sheet and drawer, how it keeps the outline state, how its edges
+// are dashed and where its zoom controls sit.
+struct TreeWorkspaceTraits {
+    QString name;
+    QString canvasKeyPrefix;
+    QString canvasNameKey;
+    QString outlineTitleKey;
+    QString zoomInKey;
+    QString zoomOutKey;
+    QString recenterKey;
+    QString displayTitleKey;
+    QString summaryToggleKey;
+    // Empty where the kind has no single expansion.
+    QString singleExpandKey;
+    QString singleExpandHintKey;
+    qreal edgeDash = 0;
+    TreeWorkspaceViewport::ScaleRule scaleRule = TreeWorkspaceViewport::ScaleRule::firstColumn;
+    int controlsBottomInset = 0;
+    int controlsBottomInsetWithToolbar = 0;
+    // Folds, selection and panel are stored per graph; else they live as long as the workspace.
+    bool keepsOutlineState = true;
+    // A restore never folds the root and always shows the panel.
+    bool keepsRootOpen = false;
+    // Chapters are read again when the content changes or a page on top closes.
+    bool reloadsChapters = false;
+    // The home view fits the whole tree by the canvas's own fit.
+    bool fitsWholeTree = false;
+    bool drawerClosesOnBarrierTap = false;
+
+    static TreeWorkspaceTraits of(TreeWorkspaceKind kind);
+};
+
 // What sets one kind of tree map apart: its outline and the map built from it, its outline
 // panel, its gestures, its layers (hint, toolbar) and its texts. The one workspace owns it and
 // asks it; it reaches the workspace back through workspace().
 class TreeMapKind : public QObject {
     Q_OBJECT
 public:
-    explicit TreeMapKind(TreeWorkspaceKind kind) : _kind(kind) {}
+    explicit TreeMapKind(TreeWorkspaceKind kind) : _kind(kind), _traits(TreeWorkspaceTraits::of(kind)) {}
     ~TreeMapKind() override;
 
     TreeWorkspaceKind kind() const { return _kind; }
+    const TreeWorkspaceTraits &traits() const { return _traits; }
     TreeWorkspace &workspace() const { return *_workspace; }
 
     // The workspace was built around the kind: its layers and connections go in here.
@@ -122,6 +156,7 @@ public:
 private:
     friend class TreeWorkspace;
     TreeWorkspaceKind _kind;
+    TreeWorkspaceTraits _traits;
     TreeWorkspace *_workspace = nullptr;
 };
 
@@ -272,10 +307,9 @@ private:
     // graph it showed when the step was asked for.
     void _afterFrame(std::function<void()> step);
     bool _isWideWindow() const;
-    QString _canvasKeyPrefix() const;
-    QString _kindName() const;
 
     TreeWorkspaceKind _kind;
+    TreeWorkspaceTraits _traits;
     std::unique_ptr<TreeMapKind> _model;
     QPointer<TreeWorkspaceController> _controller;
     std::shared_ptr<const TreeViewPreferencesStore> _store;
