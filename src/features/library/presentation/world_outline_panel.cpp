@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
