@@ -222,7 +222,8 @@ TEST(StoryWorkspaceChaptersTest, StoryWritesAndStatisticsReadTheOneClock) {
     EXPECT_EQ(chaptersTestMetric(days.at(1).values, "word_count"), 10);
 }
 
-// The body is saved even when today's statistics entry cannot be read.
+// The body is saved even when today's statistics entry cannot be read; the damaged entry is
+// started afresh from this save.
 TEST(StoryWorkspaceChaptersTest, ABrokenStatisticsEntryDoesNotFailTheSave) {
     WorkspaceFixture f;
     const PlumetWork work = f.createWork(QStringLiteral("W"));
@@ -232,7 +233,10 @@ TEST(StoryWorkspaceChaptersTest, ABrokenStatisticsEntryDoesNotFailTheSave) {
     QSignalSpy events(f.workspace.get(), &StoryWorkspaceRepository::writingStatsChanges);
     blockingWait(f.ws().saveChapterMarkdownDocument(chapter.id, QStringLiteral("新文"), {}, 10, work.id));
     EXPECT_EQ(blockingWait(f.ws().getChapterMarkdownDocument(chapter.id)), QStringLiteral("新文"));
-    EXPECT_EQ(events.count(), 0);
+    EXPECT_EQ(events.count(), 1);
+    EXPECT_NE(AppPreferences::shared()->getString(key), std::optional<QString>(QStringLiteral("{broken")));
+    const QList<StatSnapshot> days = blockingWait(StatsRepository(nullptr, f.clock).loadRecent(work.id, 1));
+    ASSERT_EQ(days.size(), 1);
 }
 
 } // namespace

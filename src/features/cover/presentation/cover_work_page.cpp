@@ -19,6 +19,7 @@
 #include "features/cover/presentation/cover_quick_sheets.h"
 #include "features/cover/presentation/designer/cover_designer_canvas.h"
 #include "features/cover/presentation/designer/cover_designer_controller.h"
+#include "features/cover/presentation/designer/cover_property_menus.h"
 #include "features/cover/presentation/designer/cover_text_menu.h"
 #include "features/story/data/story_workspace_repository.h"
 #include "features/user/application/user_session_controller.h"
@@ -516,18 +517,6 @@ bool CoverWorkPage::_designerReady() {
 
 namespace {
 
-AppSheetConfig quickSheetConfig(const QString &title) {
-    AppSheetConfig config;
-    config.title = title;
-    config.maxWidth = 640;
-    config.showDragHandle = true;
-    config.showHeader = true;
-    config.dismissible = true;
-    config.dragEnabled = true;
-    config.headerSpacing = 12;
-    return config;
-}
-
 // The picked font for every text layer: loaded first; a font that fails to load changes nothing
 // and says so.
 QCoro::Task<> applyQuickFont(QPointer<CoverWorkPage> page, QPointer<CoverDesignerController> controller,
@@ -543,7 +532,7 @@ QCoro::Task<> applyQuickFont(QPointer<CoverWorkPage> page, QPointer<CoverDesigne
 QCoro::Task<> CoverWorkPage::openQuickTemplateSheet() {
     if (!_designerReady()) co_return;
     const QPointer<CoverDesignerController> controller(_controller.get());
-    const AppSheetConfig config = quickSheetConfig(appText(QStringLiteral("coverWorkPickTemplate")));
+    const AppSheetConfig config = coverMenuSheetConfig(appText(QStringLiteral("coverWorkPickTemplate")));
     const AppSheet::Builder builder = [controller](AppSheetFrame &frame) -> QWidget * {
         const QPointer<AppSheetFrame> guarded(&frame);
         return buildCoverQuickTemplateContent(*controller, [guarded] {
@@ -563,7 +552,7 @@ QCoro::Task<> CoverWorkPage::openQuickFontSheet() {
     if (const std::shared_ptr<CoverFontService> service = CoverFontService::shared()) {
         if (const std::optional<CoverFontItem> font = service->getFontByCode(code)) currentId = font->id;
     }
-    const AppSheetConfig config = quickSheetConfig(appText(QStringLiteral("coverWorkPickFont")));
+    const AppSheetConfig config = coverMenuSheetConfig(appText(QStringLiteral("coverWorkPickFont")));
     const AppSheet::Builder builder = [self, controller, currentId](AppSheetFrame &frame) -> QWidget * {
         const QPointer<AppSheetFrame> guarded(&frame);
         return new CoverFontSwiperSheet(currentId, [self, controller, guarded](const CoverFontItem &font) {
@@ -579,7 +568,7 @@ QCoro::Task<> CoverWorkPage::openQuickTextStyleSheet() {
     const QPointer<CoverDesignerController> controller(_controller.get());
     const QString previous = _controller->currentMenu();
     _controller->setCurrentMenu(QStringLiteral("title"));
-    const AppSheetConfig config = quickSheetConfig(appText(QStringLiteral("coverWorkEffectsAction")));
+    const AppSheetConfig config = coverMenuSheetConfig(appText(QStringLiteral("coverWorkEffectsAction")));
     const AppSheet::Builder builder = [controller](AppSheetFrame &) -> QWidget * {
         return buildCoverQuickTextStyleContent(*controller);
     };
