@@ -1056,7 +1056,7 @@ void DesktopBookshelfHome::_openStatsDialog() {
         detachTask(showDesktopStatsDialog(this, std::move(page)), QStringLiteral("desktop"));
         return;
     }
-    detachTask(showDesktopStatsFallbackDialog(this, _statsInputs(), _english), QStringLiteral("desktop"));
+    detachTask(showDesktopStatsFallbackDialog(this, _statsInputs()), QStringLiteral("desktop"));
 }
 
 LibraryHomeStatsSectionInputs DesktopBookshelfHome::_statsInputs() const {

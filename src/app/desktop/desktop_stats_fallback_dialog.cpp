@@ -17,7 +17,7 @@
 
 namespace inkvale {
 
-QCoro::Task<> showDesktopStatsFallbackDialog(QWidget *context, LibraryHomeStatsSectionInputs inputs, bool english) {
+QCoro::Task<> showDesktopStatsFallbackDialog(QWidget *context, LibraryHomeStatsSectionInputs inputs) {
     auto *layer = new DesktopModalLayer(DesktopModalLayer::hostOf(context), true, 0.32);
     auto *surface = new DesktopDialogSurface(18);
     surface->setObjectName(QStringLiteral("desktop-stats-dialog-fallback"));
@@ -25,7 +25,7 @@ QCoro::Task<> showDesktopStatsFallbackDialog(QWidget *context, LibraryHomeStatsS
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);
     auto *titleRow = new QHBoxLayout;
-    const QString title = english ? QStringLiteral("Writing statistics") : QString::fromUtf8("创作统计");
+    const QString title = appText(QStringLiteral("statsWritingStatisticsTitle"));
     auto *heading = new SharedText(title, sharedTextFont(SharedTextRole::titleMedium, 700), QColor(), 1, surface);
     heading->setObjectName(QStringLiteral("desktop-stats-dialog-title"));
     titleRow->addWidget(heading, 1);

@@ -11,6 +11,6 @@ namespace inkvale {
 // Without a check-in service the statistics dialog shows today's figures in their full form
 // under the title and a close button, sized as the statistics page's dialog. Completes once
 // the dialog closes.
-QCoro::Task<> showDesktopStatsFallbackDialog(QWidget *context, LibraryHomeStatsSectionInputs inputs, bool english);
+QCoro::Task<> showDesktopStatsFallbackDialog(QWidget *context, LibraryHomeStatsSectionInputs inputs);
 
 } // namespace inkvale

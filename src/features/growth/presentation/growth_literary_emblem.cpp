@@ -198,20 +198,15 @@ QRectF GrowthLiteraryEmblem::motifRect() const {
 void GrowthLiteraryEmblem::paintEvent(QPaintEvent *) {
     const AppColorScheme &scheme = ThemeService::instance()->theme().scheme;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = scheme.surface;
     fill.setAlphaF(0.72);
     QColor ring = scheme.primary;
     ring.setAlphaF(0.28);
-    painter.setPen(QPen(ring, 1.0));
-    painter.setBrush(fill);
-    painter.drawEllipse(QRectF(0.5, 0.5, _size - 1.0, _size - 1.0));
-
-    const QRectF target = motifRect();
-    // The device painted on: a high-density image or screen gets a motif of its own density.
+    // The device painted on: a high-density image or screen gets an emblem of its own density.
     const double ratio = painter.paintEngine() && painter.paintEngine()->paintDevice()
                              ? painter.paintEngine()->paintDevice()->devicePixelRatioF()
                              : devicePixelRatioF();
+    const QRectF target = motifRect();
     if (!_cacheValid || ratio != _cacheRatio) {
         const QSize pixels(int(std::ceil(target.width() * ratio)), int(std::ceil(target.height() * ratio)));
         _motifCache = QPixmap(pixels);
@@ -221,9 +216,28 @@ void GrowthLiteraryEmblem::paintEvent(QPaintEvent *) {
         _painter.paint(motif, target.size());
         _cacheRatio = ratio;
         _cacheValid = true;
+        _emblemValid = false;
         ++_motifPaints;
     }
-    painter.drawPixmap(target.topLeft(), _motifCache);
+    // Repaints (a list scrolling, a hover nearby) copy one picture instead of drawing the
+    // antialiased disc again.
+    if (!_emblemValid || ratio != _emblemRatio || fill.rgba() != _emblemFill || ring.rgba() != _emblemRing) {
+        const int side = int(std::ceil(_size));
+        _emblemCache = QPixmap(QSize(int(std::ceil(side * ratio)), int(std::ceil(side * ratio))));
+        _emblemCache.setDevicePixelRatio(ratio);
+        _emblemCache.fill(Qt::transparent);
+        QPainter emblem(&_emblemCache);
+        emblem.setRenderHint(QPainter::Antialiasing);
+        emblem.setPen(QPen(ring, 1.0));
+        emblem.setBrush(fill);
+        emblem.drawEllipse(QRectF(0.5, 0.5, _size - 1.0, _size - 1.0));
+        emblem.drawPixmap(target.topLeft(), _motifCache);
+        _emblemFill = fill.rgba();
+        _emblemRing = ring.rgba();
+        _emblemRatio = ratio;
+        _emblemValid = true;
+    }
+    painter.drawPixmap(QPointF(0, 0), _emblemCache);
 }
 
 } // namespace inkvale

@@ -61,6 +61,12 @@ private:
     double _cacheRatio = 0;
     bool _cacheValid = false;
     int _motifPaints = 0;
+    // The whole emblem (disc, ring and motif) as last painted, for its colours and density.
+    QPixmap _emblemCache;
+    QRgb _emblemFill = 0;
+    QRgb _emblemRing = 0;
+    double _emblemRatio = 0;
+    bool _emblemValid = false;
 };
 
 } // namespace inkvale
