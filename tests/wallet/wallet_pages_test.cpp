@@ -22,6 +22,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "token_session.h"
+
 #include <gtest/gtest.h>
 
 using namespace inkvale;
@@ -29,23 +31,7 @@ using Reply = test::FakeBackEnd::Reply;
 
 namespace {
 
-class TokenSession final : public UserSessionController {
-public:
-    UserSessionState state() const override { return _state; }
-    bool startBackgroundRestore() override { return false; }
-    void applyTokenRefresh(const QString &, const Json &) override {}
-    QCoro::Task<> expireSession() override { co_return; }
-    void signIn(const QString &token) {
-        UserIdentity identity;
-        identity.kind = UserIdentityKind::authenticated;
-        identity.id = QStringLiteral("u-me");
-        _state = UserSessionState{UserSessionStatus::authenticated, identity, token, std::nullopt};
-        emit stateChanged();
-    }
-
-private:
-    UserSessionState _state{UserSessionStatus::anonymous, std::nullopt, std::nullopt, std::nullopt};
-};
+using test::TokenSession;
 
 Json ledgerItems(int count, const QString &prefix, const char *type = "debit") {
     Json items = Json::array();
