@@ -32,12 +32,6 @@ namespace inkvale {
 
 namespace {
 const QString overlayPanelSource = QStringLiteral("desktop_panels");
-
-QWidget *embeddedStandIn(const QString &key, const QString &pageName, QWidget *parent) {
-    auto *standIn = new _DesktopPanelPlaceholder(DesktopEmbeddedPages::standInText(pageName), parent);
-    standIn->setObjectName(key);
-    return standIn;
-}
 } // namespace
 
 // ---------------------------------------------------------------- embedded pages
