@@ -657,7 +657,9 @@ TEST_P(CoverPhotoSheetsLook, PickerPresetsAndOnlinePhotos) {
     config.allowReset = true;
     openPicker(config);
     for (QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
-        if (button->isVisible()) EXPECT_FALSE(button->accessibleName().trimmed().isEmpty()) << button->objectName().toStdString();
+        if (button->isVisible()) {
+            EXPECT_FALSE(button->accessibleName().trimmed().isEmpty()) << button->objectName().toStdString();
+        }
     }
     test::windowWithSheets(window, QStringLiteral("cover-picker-") + suffix);
     choosePresets();
