@@ -195,7 +195,8 @@ int main(int argc, char **argv) {
     QObject::connect(&autosave, &QTimer::timeout, [&] {
         ++saves;
         words += 40;
-        const QString body = QString(QStringLiteral("雪夜里一封旧信。")).repeated(int(words / 8));
+        // One ideograph per word, so the chapter's own count is the count the save reports.
+        const QString body(int(words), QChar(0x96EA));
         detachTask([](std::shared_ptr<StoryWorkspaceRepository> repository, QString chapter, QString text, qint64 count,
                       QString work, int *done) -> QCoro::Task<> {
             const std::optional<QString> scope = work;
