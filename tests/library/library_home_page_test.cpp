@@ -39,6 +39,14 @@ using namespace inkvale;
 
 namespace {
 
+// The theme and language a look test grabs its pictures in.
+void lookIn(const QString &preset, const QString &language) {
+    ThemeService::instance()->apply(
+        AppAppearanceState::defaults().copyWith({.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
+    AppLanguage::setOverride(QLocale(language));
+    blockingWait(LocalizationRuntime::current()->setLocale(language));
+}
+
 class LibraryHomePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -251,10 +259,7 @@ TEST_F(LibraryHomePageTest, EveryControlIsNamedInBothLanguages) {
     ASSERT_TRUE(test::waitUntil([&] { return home()->statsSection()->snapshot().has_value(); }));
     for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")})
     for (const QString &language : {QStringLiteral("zh"), QStringLiteral("en")}) {
-        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
-            {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
-        AppLanguage::setOverride(QLocale(language));
-        blockingWait(LocalizationRuntime::current()->setLocale(language));
+        lookIn(preset, language);
         QTest::qWait(100);
         test::screenshot(window, QStringLiteral("library-home-") + preset + QLatin1Char('-') + language);
         for (QAbstractButton *button : home()->findChildren<QAbstractButton *>()) {
@@ -388,10 +393,7 @@ TEST_F(LibraryModelEssayPageTest, TheSampleAndGenrePagesAreNamedInBothLanguagesA
     };
     for (const QString &preset : {QStringLiteral("warm_paper"), QStringLiteral("night_voyage")})
     for (const QString &language : {QStringLiteral("zh"), QStringLiteral("en")}) {
-        ThemeService::instance()->apply(AppAppearanceState::defaults().copyWith(
-            {.presetId = preset, .background = AppBackgroundSpec::noBackground()}));
-        AppLanguage::setOverride(QLocale(language));
-        blockingWait(LocalizationRuntime::current()->setLocale(language));
+        lookIn(preset, language);
         QTest::qWait(50);
         const QString suffix = preset + QLatin1Char('-') + language;
         test::screenshot(window, QStringLiteral("library-model-essays-") + suffix);
