@@ -236,7 +236,13 @@ _CollectionPreviewPanel::_CollectionPreviewPanel(QWidget *parent) : QWidget(pare
     _preview->setObjectName(QStringLiteral("cover-collection-preview"));
     _preview->setMaximumWidth(300);
     _preview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    column->addWidget(_preview, 1, Qt::AlignHCenter);
+    // Centred, at most 300 wide, in the space below the title.
+    auto *centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(0);
+    centred->addWidget(_preview, 1);
+    centred->addStretch(0);
+    column->addLayout(centred, 1);
 }
 
 void _CollectionPreviewPanel::setTitle(const QString &title) { _title->setText(title); }
